@@ -1,0 +1,111 @@
+#pragma once
+// Points and vectors of 2 or 3 components. Equality is tolerant, as positions come back from
+// float arithmetic and text: |a - b| <= 1e-5 * min(|a| + 1, |b| + 1) per component.
+
+#include <cmath>
+#include <cstddef>
+
+namespace kcore::matl {
+
+namespace detail {
+template <typename T> bool NearlyEqual(T a, T b) {
+    const T tolerance = T(1e-5) * std::fmin(std::fabs(a) + T(1), std::fabs(b) + T(1));
+    return std::fabs(a - b) <= tolerance;
+}
+
+// The component storage and the operations common to points and vectors.
+template <int N, typename T> struct Components;
+
+template <typename T> struct Components<2, T> {
+    T x{}, y{};
+    constexpr Components() = default;
+    constexpr Components(T x_, T y_) : x(x_), y(y_) {}
+    T& operator[](std::size_t i) { return i == 0 ? x : y; }
+    const T& operator[](std::size_t i) const { return i == 0 ? x : y; }
+};
+
+template <typename T> struct Components<3, T> {
+    T x{}, y{}, z{};
+    constexpr Components() = default;
+    constexpr Components(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    T& operator[](std::size_t i) { return i == 0 ? x : (i == 1 ? y : z); }
+    const T& operator[](std::size_t i) const { return i == 0 ? x : (i == 1 ? y : z); }
+};
+
+template <int N, typename T, typename Derived> struct Tuple : Components<N, T> {
+    using Components<N, T>::Components;
+    static constexpr int Size = N;
+
+    friend bool operator==(const Derived& a, const Derived& b) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (!NearlyEqual(a[i], b[i])) return false;
+        return true;
+    }
+    friend bool operator!=(const Derived& a, const Derived& b) { return !(a == b); }
+    // Exact comparison, for caches that must see any change at all.
+    bool Identical(const Derived& o) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if ((*this)[i] != o[i]) return false;
+        return true;
+    }
+    bool IsZero() const {
+        for (std::size_t i = 0; i < N; ++i)
+            if ((*this)[i] != T(0)) return false;
+        return true;
+    }
+    friend Derived operator+(Derived a, const Derived& b) {
+        for (std::size_t i = 0; i < N; ++i) a[i] += b[i];
+        return a;
+    }
+    friend Derived operator-(Derived a, const Derived& b) {
+        for (std::size_t i = 0; i < N; ++i) a[i] -= b[i];
+        return a;
+    }
+    friend Derived operator*(Derived a, T s) {
+        for (std::size_t i = 0; i < N; ++i) a[i] *= s;
+        return a;
+    }
+    friend Derived operator*(T s, Derived a) { return a * s; }
+    Derived& operator+=(const Derived& b) { return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) + b; }
+    Derived& operator-=(const Derived& b) { return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) - b; }
+};
+} // namespace detail
+
+template <int N, typename T> struct KtPoint : detail::Tuple<N, T, KtPoint<N, T>> {
+    using detail::Tuple<N, T, KtPoint<N, T>>::Tuple;
+};
+
+template <int N, typename T> struct KtVector : detail::Tuple<N, T, KtVector<N, T>> {
+    using detail::Tuple<N, T, KtVector<N, T>>::Tuple;
+
+    T Dot(const KtVector& o) const {
+        T sum = T(0);
+        for (std::size_t i = 0; i < N; ++i) sum += (*this)[i] * o[i];
+        return sum;
+    }
+    // Euclidean length, in the vector's own precision.
+    T Length() const { return std::sqrt(Dot(*this)); }
+    KtVector Cross(const KtVector& o) const
+        requires(N == 3)
+    {
+        return KtVector(this->y * o.z - this->z * o.y, this->z * o.x - this->x * o.z, this->x * o.y - this->y * o.x);
+    }
+    // Scales to unit length; a zero vector stays zero.
+    void Normalise() {
+        const T len = Length();
+        if (len > T(0))
+            for (std::size_t i = 0; i < N; ++i) (*this)[i] /= len;
+    }
+};
+
+using KtPoint2_32f = KtPoint<2, float>;
+using KtPoint3_32f = KtPoint<3, float>;
+using KtVector2_32f = KtVector<2, float>;
+using KtVector3_32f = KtVector<3, float>;
+
+} // namespace kcore::matl
+
+namespace kcore {
+using matl::KtPoint;
+using matl::KtVector;
+} // namespace kcore

@@ -1,0 +1,170 @@
+#include <project/XmlHelpers.h>
+
+#include <project/Exceptions.h>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <typeinfo>
+
+namespace oxel::project::xml {
+
+namespace {
+template <typename T> QString FormatGeneral(T value, int digits) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+std::string Narrow(const QString& s) { return s.toStdString(); }
+} // namespace
+
+QString FormatFloat(float value) { return FormatGeneral(value, 9); }
+QString FormatDouble(double value) { return FormatGeneral(value, 17); }
+
+float ParseFloat(const QString& text) {
+    bool ok = false;
+    const float v = text.toFloat(&ok);
+    return ok && std::isfinite(v) ? v : 0.0f;
+}
+
+double ParseDouble(const QString& text) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int ParseInt(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+unsigned ParseUInt(const QString& text) {
+    bool ok = false;
+    const unsigned v = text.toUInt(&ok, 10);
+    return ok ? v : 0u;
+}
+
+bool ParseBool(const QString& text) {
+    if (text == QLatin1String("1")) return true;
+    if (text == QLatin1String("0")) return false;
+    throw boost::bad_lexical_cast(typeid(std::string), typeid(bool));
+}
+
+void ParseDocument(QDomDocument& doc, const QString& text) { (void)doc.setContent(text); }
+
+QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
+
+void CheckTagName(const QDomElement& element, const QString& expected) {
+    if (element.isNull() || element.tagName().compare(expected, Qt::CaseInsensitive) != 0)
+        throw XmlParseException("Wrong tag name", Narrow(expected));
+}
+
+void CheckAttribute(const QDomElement& element, const QString& attribute) {
+    if (!element.hasAttribute(attribute))
+        throw XmlParseException(Narrow(element.nodeName()) + " is missing attribute " + Narrow(attribute), "");
+}
+
+void CheckElementFound(const QDomElement& element, const QString& name) {
+    if (element.isNull()) throw XmlParseException("Missing element", Narrow(name));
+}
+
+QDomElement RequiredChild(const QDomElement& parent, const QString& name) {
+    QDomElement child = parent.firstChildElement(name);
+    CheckElementFound(child, name);
+    return child;
+}
+
+unsigned ReadVersionAttribute(const QDomElement& element) {
+    CheckAttribute(element, QStringLiteral("Version"));
+    return ParseUInt(element.attribute(QStringLiteral("Version"), QStringLiteral("0")));
+}
+
+unsigned ReadVersion(const QDomElement& element, unsigned highest) {
+    const unsigned version = ReadVersionAttribute(element);
+    if (version > highest) throw InvalidProjectVersionException();
+    return version;
+}
+
+void WriteVersion(QDomElement& element, unsigned version) {
+    element.setAttribute(QStringLiteral("Version"), QString::number(version));
+}
+
+QDomElement AppendTextElement(QDomDocument& doc, QDomNode& parent, const QString& name, const QString& text) {
+    QDomElement element = doc.createElement(name);
+    parent.appendChild(element);
+    element.appendChild(doc.createTextNode(text));
+    return element;
+}
+
+void AppendBoolElement(QDomDocument& doc, QDomNode& parent, const QString& name, const bool& value) {
+    AppendTextElement(doc, parent, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void AppendIntElement(QDomDocument& doc, QDomNode& parent, const QString& name, const int& value) {
+    AppendTextElement(doc, parent, name, QString::number(value));
+}
+
+void WriteFloatElement(QDomDocument& doc, QDomNode& parent, const QString& name, float value) {
+    AppendTextElement(doc, parent, name, FormatFloat(value));
+}
+
+void WriteDoubleElement(QDomDocument& doc, QDomNode& parent, const QString& name, double value) {
+    AppendTextElement(doc, parent, name, FormatDouble(value));
+}
+
+void WriteStringElement(QDomDocument& doc, QDomNode& parent, const QString& name, const std::wstring& value) {
+    AppendTextElement(doc, parent, name, ToQString(value));
+}
+
+void WriteIDElement(QDomDocument& doc, QDomNode& parent, const QString& name, const kcore::KtID& value) {
+    AppendTextElement(doc, parent, name, QString::fromStdString(value.ToStdString()));
+}
+
+void AppendColorElement(QDomDocument& doc, QDomNode& parent, const QString& name,
+                        const kcore::KtColorRGBA_32f& value) {
+    QDomElement element = doc.createElement(name);
+    parent.appendChild(element);
+    element.setAttribute(QStringLiteral("R"), FormatFloat(value.R));
+    element.setAttribute(QStringLiteral("G"), FormatFloat(value.G));
+    element.setAttribute(QStringLiteral("B"), FormatFloat(value.B));
+    element.setAttribute(QStringLiteral("A"), FormatFloat(value.A));
+}
+
+void ReadBoolElement(const QDomElement& parent, const QString& name, bool& out) {
+    out = ParseBool(RequiredChild(parent, name).text());
+}
+
+void ReadIntElement(const QDomElement& parent, const QString& name, int& out) {
+    out = ParseInt(RequiredChild(parent, name).text());
+}
+
+void ReadFloatElement(const QDomElement& parent, const QString& name, float& out) {
+    out = ParseFloat(RequiredChild(parent, name).text());
+}
+
+void ReadDoubleElement(const QDomElement& parent, const QString& name, double& out) {
+    out = ParseDouble(RequiredChild(parent, name).text());
+}
+
+void ReadStringElement(const QDomElement& parent, const QString& name, std::wstring& out) {
+    out = ToWString(RequiredChild(parent, name).text());
+}
+
+void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& out) {
+    out = kcore::KtID(RequiredChild(parent, name).text().toStdString());
+}
+
+void ReadColorElement(const QDomElement& parent, const QString& name, kcore::KtColorRGBA_32f& out) {
+    const QDomElement element = RequiredChild(parent, name);
+    for (const char* attribute : {"R", "G", "B", "A"}) CheckAttribute(element, QString::fromLatin1(attribute));
+    out.R = ParseFloat(element.attribute(QStringLiteral("R"), QStringLiteral("0")));
+    out.G = ParseFloat(element.attribute(QStringLiteral("G"), QStringLiteral("0")));
+    out.B = ParseFloat(element.attribute(QStringLiteral("B"), QStringLiteral("0")));
+    out.A = ParseFloat(element.attribute(QStringLiteral("A"), QStringLiteral("0")));
+}
+
+} // namespace oxel::project::xml

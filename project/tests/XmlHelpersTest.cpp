@@ -1,0 +1,185 @@
+#include <project/Exceptions.h>
+#include <project/XmlHelpers.h>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace oxel::project;
+namespace px = oxel::project::xml;
+
+namespace {
+QDomElement Parse(QDomDocument& doc, const char* text) {
+    px::ParseDocument(doc, QString::fromUtf8(text));
+    return doc.documentElement();
+}
+
+std::string Message(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+} // namespace
+
+TEST(XmlNumbers, FloatAndDoubleTextsRoundTripBitForBit) {
+    struct Case {
+        double value;
+        const char* doubleText;
+    } cases[] = {{30.0, "30"}, {29.97, "29.969999999999999"}, {-0.5, "-0.5"}, {1e-7, "9.9999999999999995e-08"}};
+    for (const Case& c : cases) EXPECT_EQ(px::FormatDouble(c.value).toStdString(), c.doubleText);
+
+    EXPECT_EQ(px::FormatFloat(123456789.0f).toStdString(), "123456792");
+    EXPECT_EQ(px::FormatFloat(1234567890.0f).toStdString(), "1.23456794e+09");
+    EXPECT_EQ(px::FormatFloat(0.1f).toStdString(), "0.100000001");
+    EXPECT_EQ(px::FormatFloat(0.00001f).toStdString(), "9.99999975e-06");
+    for (float f : {12345.678f, 3.1415926f, -1e-20f, 1e30f, std::numeric_limits<float>::denorm_min()})
+        EXPECT_EQ(px::ParseFloat(px::FormatFloat(f)), f);
+    for (double d : {29.97, 1.0 / 3.0, std::nextafter(29.97, 30.0), -1e300})
+        EXPECT_EQ(px::ParseDouble(px::FormatDouble(d)), d);
+}
+
+TEST(XmlNumbers, UnreadableNumbersReadAsZero) {
+    for (const char* text : {"abc", "", "1e40", "nan", "inf", "1,5"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(px::ParseFloat(text), 0.0f);
+        EXPECT_EQ(px::ParseInt(text), 0);
+    }
+    EXPECT_EQ(px::ParseDouble("1e400"), 0.0);
+    EXPECT_EQ(px::ParseInt("-7"), -7);
+    EXPECT_EQ(px::ParseInt("2147483648"), 0);
+    EXPECT_EQ(px::ParseUInt("-1"), 0u);
+    EXPECT_EQ(px::ParseUInt("00"), 0u);
+}
+
+TEST(XmlFields, WritersProduceTheDocumentedTexts) {
+    QDomDocument doc;
+    QDomElement root = doc.createElement("Root");
+    doc.appendChild(root);
+    px::AppendIntElement(doc, root, "I", -7);
+    px::AppendBoolElement(doc, root, "B", true);
+    px::WriteFloatElement(doc, root, "F", 0.25f);
+    px::WriteDoubleElement(doc, root, "D", 29.97);
+    px::WriteStringElement(doc, root, "S", L"h\u00e9llo <&>");
+    const kcore::KtID id = kcore::KtID::Generate();
+    px::WriteIDElement(doc, root, "ID", id);
+    enum class Kind { A = 3 };
+    px::AppendEnumElement(doc, root, "E", Kind::A);
+    px::AppendColorElement(doc, root, "C", kcore::KtColorRGBA_32f{1.0f, 0.5f, 0.1f, 0.0f});
+
+    QDomDocument reread;
+    const QDomElement r = Parse(reread, px::DocumentText(doc).toUtf8().constData());
+    EXPECT_FALSE(px::DocumentText(doc).startsWith("<?xml"));
+    EXPECT_EQ(r.firstChildElement("I").text(), "-7");
+    EXPECT_EQ(r.firstChildElement("B").text(), "1");
+    EXPECT_EQ(r.firstChildElement("E").text(), "3");
+    EXPECT_EQ(r.firstChildElement("C").attribute("G"), "0.5");
+    EXPECT_EQ(r.firstChildElement("C").attribute("B"), "0.100000001");
+
+    int i = 0;
+    bool b = false;
+    float f = 0;
+    double d = 0;
+    std::wstring s;
+    kcore::KtID readId;
+    Kind kind{};
+    kcore::KtColorRGBA_32f c;
+    px::ReadIntElement(r, "I", i);
+    px::ReadBoolElement(r, "B", b);
+    px::ReadFloatElement(r, "F", f);
+    px::ReadDoubleElement(r, "D", d);
+    px::ReadStringElement(r, "S", s);
+    px::ReadIDElement(r, "ID", readId);
+    px::ReadEnumElement(r, "E", kind);
+    px::ReadColorElement(r, "C", c);
+    EXPECT_EQ(i, -7);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(f, 0.25f);
+    EXPECT_EQ(d, 29.97);
+    EXPECT_EQ(s, L"h\u00e9llo <&>");
+    EXPECT_EQ(readId, id);
+    EXPECT_EQ(kind, Kind::A);
+    EXPECT_EQ(c, (kcore::KtColorRGBA_32f{1.0f, 0.5f, 0.1f, 0.0f}));
+}
+
+TEST(XmlFields, BoolAcceptsExactlyZeroOrOne) {
+    struct Case {
+        const char* text;
+        bool throws;
+        bool value;
+    } cases[] = {{"1", false, true}, {"0", false, false}, {"true", true, false}, {" 1", true, false},
+                 {"01", true, false}, {"+1", true, false}, {"", true, false}, {"2", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QDomDocument doc;
+        const QDomElement root = Parse(doc, (std::string("<R><B>") + c.text + "</B></R>").c_str());
+        bool out = !c.value;
+        if (c.throws) {
+            out = true;
+            EXPECT_THROW(px::ReadBoolElement(root, "B", out), boost::bad_lexical_cast);
+            EXPECT_TRUE(out) << "a failed read leaves the value as it was";
+        } else {
+            px::ReadBoolElement(root, "B", out);
+            EXPECT_EQ(out, c.value);
+        }
+    }
+}
+
+TEST(XmlFields, ChildLookupIsCaseSensitiveAndTakesTheFirst) {
+    QDomDocument doc;
+    const QDomElement root = Parse(doc, "<R><v>9</v><V>1</V><V>2</V><Bad>x</Bad></R>");
+    int v = 0;
+    px::ReadIntElement(root, "V", v);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(Message([&] { px::ReadIntElement(root, "ShutterPhase", v); }), "Missing element\nShutterPhase");
+    kcore::KtID id = kcore::KtID::Generate();
+    const kcore::KtID before = id;
+    EXPECT_EQ(Message([&] { px::ReadIDElement(root, "Bad", id); }), "Cannot construct KtID from string");
+    EXPECT_EQ(id, before);
+}
+
+TEST(XmlChecks, MessagesNameTheExpectedThing) {
+    QDomDocument doc;
+    const QDomElement foo = Parse(doc, "<Foo><BGColor R=\"1\" G=\"1\" B=\"1\"/></Foo>");
+    EXPECT_EQ(Message([&] { px::CheckTagName(foo, "ProjectSettings"); }), "Wrong tag name\nProjectSettings");
+    EXPECT_NO_THROW(px::CheckTagName(foo, "fOO"));
+    EXPECT_EQ(Message([&] { px::CheckTagName(QDomElement(), "RenderSettings"); }), "Wrong tag name\nRenderSettings");
+    kcore::KtColorRGBA_32f c{9, 9, 9, 9};
+    EXPECT_EQ(Message([&] { px::ReadColorElement(foo, "BGColor", c); }), "BGColor is missing attribute A\n");
+    EXPECT_EQ(c, (kcore::KtColorRGBA_32f{9, 9, 9, 9}));
+
+    QDomDocument notXml;
+    EXPECT_EQ(Message([&] { px::CheckTagName(Parse(notXml, "this is <not xml"), "Project"); }),
+              "Wrong tag name\nProject");
+}
+
+TEST(XmlChecks, VersionRule) {
+    struct Case {
+        const char* element;
+        unsigned highest;
+        const char* outcome; // "" for accepted
+        unsigned version;
+    } cases[] = {
+        {"<E Version=\"0\"/>", 0, "", 0},
+        {"<E Version=\"00\"/>", 0, "", 0},
+        {"<E Version=\"x\"/>", 0, "", 0},
+        {"<E Version=\"\"/>", 0, "", 0},
+        {"<E Version=\"2\"/>", 3, "", 2},
+        {"<E Version=\"1\"/>", 0, "The project file was saved by a newer version of the application than this one.", 0},
+        {"<E/>", 0, "E is missing attribute Version\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        QDomDocument doc;
+        const QDomElement e = Parse(doc, c.element);
+        if (*c.outcome) {
+            EXPECT_EQ(Message([&] { px::ReadVersion(e, c.highest); }), c.outcome);
+        } else {
+            EXPECT_EQ(px::ReadVersion(e, c.highest), c.version);
+        }
+    }
+}
