@@ -152,9 +152,11 @@ TEST(XmlChecks, MessagesNameTheExpectedThing) {
     EXPECT_EQ(Message([&] { px::ReadColorElement(foo, "BGColor", c); }), "BGColor is missing attribute A\n");
     EXPECT_EQ(c, (kcore::KtColorRGBA_32f{9, 9, 9, 9}));
 
-    QDomDocument notXml;
-    EXPECT_EQ(Message([&] { px::CheckTagName(Parse(notXml, "this is <not xml"), "Project"); }),
-              "Wrong tag name\nProject");
+    for (const char* broken : {"this is <not xml", "<Project Version=\"0\"><ProjectSettings/>"}) {
+        SCOPED_TRACE(broken);
+        QDomDocument doc2;
+        EXPECT_EQ(Message([&] { px::CheckTagName(Parse(doc2, broken), "Project"); }), "Wrong tag name\nProject");
+    }
 }
 
 TEST(XmlChecks, VersionRule) {

@@ -29,8 +29,8 @@ unsigned ParseUInt(const QString& text); // base 10; 0 when not an unsigned 32-b
 // Exactly "0" or "1"; anything else (blanks included) throws boost::bad_lexical_cast.
 bool ParseBool(const QString& text);
 
-// Parses XML text into doc. The parse result is deliberately not reported: text that is not XML
-// leaves a null document element, which the reader's tag check then refuses.
+// Parses XML text into doc. Text that is not well-formed XML (truncated included) leaves an empty
+// document, whose null document element the reader's tag check then refuses.
 void ParseDocument(QDomDocument& doc, const QString& text);
 // The whole document as text, indented one space per level, without an XML declaration.
 QString DocumentText(const QDomDocument& doc);

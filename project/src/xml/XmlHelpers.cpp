@@ -54,7 +54,10 @@ bool ParseBool(const QString& text) {
     throw boost::bad_lexical_cast(typeid(std::string), typeid(bool));
 }
 
-void ParseDocument(QDomDocument& doc, const QString& text) { (void)doc.setContent(text); }
+void ParseDocument(QDomDocument& doc, const QString& text) {
+    // A truncated text still yields the tree read so far; a half document must not load as a whole one.
+    if (!doc.setContent(text)) doc = QDomDocument();
+}
 
 QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
 
