@@ -15,17 +15,21 @@ using namespace oxel::project;
 using Font = FontCache::Font;
 
 namespace {
-QString Q(const std::wstring& s) { return QString::fromStdWString(s); }
+QString Q(const std::wstring& s) {
+    return QString::fromStdWString(s);
+}
 
 const Font* FindFamily(const kcore::KtList<Font>& list, const std::wstring& family) {
     for (const Font& font : list)
-        if (font.familyName == family) return &font;
+        if (font.familyName == family)
+            return &font;
     return nullptr;
 }
 
 std::vector<std::wstring> FullNames(const kcore::KtList<Font>& list) {
     std::vector<std::wstring> names;
-    for (const Font& font : list) names.push_back(font.fullName);
+    for (const Font& font : list)
+        names.push_back(font.fullName);
     return names;
 }
 
@@ -90,14 +94,15 @@ TEST_F(Fonts, StylesOfAFamilyEachHaveTheirOwnFile) {
          {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSans-Oblique.ttf"}},
         // A face name that begins another family's name must not take that family's files.
         {L"Liberation Sans",
-         {L"Liberation Sans", L"Liberation Sans Bold", L"Liberation Sans Bold Italic", L"Liberation Sans Italic"},
+         {L"Liberation Sans", L"Liberation Sans Bold", L"Liberation Sans Bold Italic",
+          L"Liberation Sans Italic"},
          {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-BoldItalic.ttf",
           "LiberationSans-Italic.ttf"}},
         {L"Liberation Sans Narrow",
          {L"Liberation Sans Narrow", L"Liberation Sans Narrow Bold", L"Liberation Sans Narrow Bold Italic",
           L"Liberation Sans Narrow Italic"},
-         {"LiberationSansNarrow-Regular.ttf", "LiberationSansNarrow-Bold.ttf", "LiberationSansNarrow-BoldItalic.ttf",
-          "LiberationSansNarrow-Italic.ttf"}},
+         {"LiberationSansNarrow-Regular.ttf", "LiberationSansNarrow-Bold.ttf",
+          "LiberationSansNarrow-BoldItalic.ttf", "LiberationSansNarrow-Italic.ttf"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Q(c.family).toStdString());
@@ -129,5 +134,6 @@ TEST_F(Fonts, PathsAreAbsoluteAndTheFolderHasNoTrailingSeparator) {
     const Font relative{L"X", L"X", L"x.ttf"};
     EXPECT_EQ(cache_->FontFilePath(relative), cache_->FontsPath() + L"/x.ttf");
 
-    for (const Font& font : cache_->FontStyles(L"DejaVu Serif")) EXPECT_TRUE(QDir::isAbsolutePath(Q(font.fileName)));
+    for (const Font& font : cache_->FontStyles(L"DejaVu Serif"))
+        EXPECT_TRUE(QDir::isAbsolutePath(Q(font.fileName)));
 }

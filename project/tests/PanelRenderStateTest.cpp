@@ -9,13 +9,20 @@ using kcore::KtID;
 using PRS = PanelRenderState;
 
 namespace {
-PRS::LayoutType L(int value) { return static_cast<PRS::LayoutType>(value); }
-PRS::SplitterType S(int value) { return static_cast<PRS::SplitterType>(value); }
-PRS::ViewType V(int value) { return static_cast<PRS::ViewType>(value); }
+PRS::LayoutType L(int value) {
+    return static_cast<PRS::LayoutType>(value);
+}
+PRS::SplitterType S(int value) {
+    return static_cast<PRS::SplitterType>(value);
+}
+PRS::ViewType V(int value) {
+    return static_cast<PRS::ViewType>(value);
+}
 
 std::vector<KtID> ListedIDs(const PRS& state) {
     std::vector<KtID> ids;
-    for (const PRS::State* record : state.ViewStates()) ids.push_back(record->id);
+    for (const PRS::State* record : state.ViewStates())
+        ids.push_back(record->id);
     return ids;
 }
 
@@ -156,7 +163,8 @@ TEST(PanelRenderState, ActivityFollowsThePlacedViews) {
     state.SetActiveViewInLayout(PRS::LayoutThree, elsewhere);
     EXPECT_EQ(state.ActivePositionInLayout(PRS::LayoutThree), -1);
     EXPECT_TRUE(state.ActiveViewInLayout(PRS::LayoutThree).IsNull());
-    for (const KtID& id : placed) EXPECT_FALSE(state.ViewState(id).active);
+    for (const KtID& id : placed)
+        EXPECT_FALSE(state.ViewState(id).active);
     EXPECT_TRUE(state.ViewState(elsewhere).active); // stands at no position of layout 3
 
     EXPECT_EQ(state.ActivePositionInLayout(PRS::LayoutFour), -1); // no table
@@ -226,7 +234,8 @@ TEST(PanelRenderState, ResetLayoutForgetsOnlyThatLayout) {
 
     for (int position = 0; position < 4; ++position)
         EXPECT_FALSE(state.HasViewStateForPosition(PRS::LayoutFour, position));
-    for (const KtID& id : placed) EXPECT_FALSE(state.HasViewState(id));
+    for (const KtID& id : placed)
+        EXPECT_FALSE(state.HasViewState(id));
     for (int splitter = 0; splitter < 3; ++splitter)
         EXPECT_EQ(state.LayoutSplitterPosition(PRS::LayoutFour, S(splitter)), 0.5);
     EXPECT_EQ(ListedIDs(state), (std::vector<KtID>{unplaced, inTwo}));
@@ -258,7 +267,8 @@ TEST(PanelRenderState, CopiesAreIndependent) {
     source.SetLayout(PRS::LayoutTwo);
     source.SetLayoutSplitterPosition(PRS::LayoutTwo, PRS::SplitterCentral, 0.2);
     std::vector<KtID> ids;
-    for (int i = 0; i < 5; ++i) ids.push_back(source.AddViewState(V(i), PRS::LayoutTwo));
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(source.AddViewState(V(i), PRS::LayoutTwo));
     source.SetViewStateForPosition(ids[3], PRS::LayoutTwo, 1);
     source.SetActivePositionInLayout(PRS::LayoutTwo, 1);
 
@@ -267,7 +277,8 @@ TEST(PanelRenderState, CopiesAreIndependent) {
     EXPECT_EQ(copy.Layout(), PRS::LayoutTwo);
     EXPECT_EQ(copy.LayoutSplitterPosition(PRS::LayoutTwo, PRS::SplitterCentral), 0.2);
     EXPECT_EQ(copy.ActiveViewInLayout(PRS::LayoutTwo), ids[3]);
-    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_NE(copy.ViewStates()[i], source.ViewStates()[i]);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_NE(copy.ViewStates()[i], source.ViewStates()[i]);
 
     copy.ViewStates()[0]->cameraScale = 9.0;
     copy.ViewState(ids[1]).options.lights = false;

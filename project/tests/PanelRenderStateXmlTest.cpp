@@ -45,7 +45,8 @@ using Access = PanelRenderStateTestAccess;
 namespace {
 std::vector<KtID> ListedIDs(const PRS& state) {
     std::vector<KtID> ids;
-    for (const PRS::State* record : state.ViewStates()) ids.push_back(record->id);
+    for (const PRS::State* record : state.ViewStates())
+        ids.push_back(record->id);
     return ids;
 }
 
@@ -56,7 +57,9 @@ std::vector<QString> ChildNames(const QDomElement& element) {
     return names;
 }
 
-QDomElement Root(const QDomDocument& doc) { return doc.documentElement().firstChildElement(); }
+QDomElement Root(const QDomDocument& doc) {
+    return doc.documentElement().firstChildElement();
+}
 
 // The written "ViewerState" element alone, as text.
 QString Text(const QDomDocument& doc) {
@@ -76,26 +79,30 @@ std::string Message(const std::function<void()>& fn) {
 }
 
 // A complete view element whose pieces the tests replace.
-QString StateElement(const QString& id, const QString& attributes = QString(), const QString& rotation = QString(),
-                     const QString& options = QString()) {
+QString StateElement(const QString& id, const QString& attributes = QString(),
+                     const QString& rotation = QString(), const QString& options = QString()) {
     return QStringLiteral("<State ID=\"%1\" %2>"
                           "<TexturePosition X=\"1\" Y=\"2\"/>"
                           "<CameraPosition X=\"3\" Y=\"4\" Z=\"5\"/>"
                           "%3%4</State>")
         .arg(id, attributes,
              rotation.isNull() ? QStringLiteral("<CameraRotation X=\"0\" Y=\"0\" Z=\"0\"/>") : rotation,
-             options.isNull() ? QStringLiteral("<Options Qu=\"1\"><BGColor R=\"0\" G=\"0\" B=\"0\" A=\"1\"/></Options>")
-                              : options);
+             options.isNull()
+                 ? QStringLiteral("<Options Qu=\"1\"><BGColor R=\"0\" G=\"0\" B=\"0\" A=\"1\"/></Options>")
+                 : options);
 }
 
 QString Element(const QString& body, const QString& rootAttributes = QStringLiteral("Version=\"0\"")) {
-    return QStringLiteral("<ViewerState %1><CurrentLayout>0</CurrentLayout>%2</ViewerState>").arg(rootAttributes, body);
+    return QStringLiteral("<ViewerState %1><CurrentLayout>0</CurrentLayout>%2</ViewerState>")
+        .arg(rootAttributes, body);
 }
 
 const QString kA = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
 const QString kB = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000b");
 const QString kC = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000c");
-KtID ID(const QString& text) { return KtID(text.toStdString()); }
+KtID ID(const QString& text) {
+    return KtID(text.toStdString());
+}
 } // namespace
 
 TEST(ViewerStateXml, NewStateWritesFiveLayoutsAndNoViews) {
@@ -103,8 +110,8 @@ TEST(ViewerStateXml, NewStateWritesFiveLayoutsAndNoViews) {
     const QDomElement root = Root(doc);
     EXPECT_EQ(root.tagName(), "ViewerState");
     EXPECT_EQ(root.attribute("Version"), "0");
-    EXPECT_EQ(ChildNames(root),
-              (std::vector<QString>{"CurrentLayout", "Layout0", "Layout1", "Layout2", "Layout3", "Layout4", "Views"}));
+    EXPECT_EQ(ChildNames(root), (std::vector<QString>{"CurrentLayout", "Layout0", "Layout1", "Layout2",
+                                                      "Layout3", "Layout4", "Views"}));
     EXPECT_EQ(root.firstChildElement("CurrentLayout").text(), "0");
 
     const char* expected[5][3] = {{}, {}, {"0.5", "0", "0"}, {"0.5", "0", "0.5"}, {"0.5", "0.5", "0.5"}};
@@ -146,7 +153,8 @@ TEST(ViewerStateXml, WrittenStateReadsBackExactly) {
     EXPECT_EQ(layout4.attribute("Pos0"), QString::fromStdString(free.ToStdString()));
     EXPECT_EQ(layout4.attribute("Pos3"), QString::fromStdString(back.ToStdString()));
     EXPECT_FALSE(layout4.hasAttribute("Pos1"));
-    const QDomElement written = Root(doc).firstChildElement("Views").firstChildElement("State").nextSiblingElement();
+    const QDomElement written =
+        Root(doc).firstChildElement("Views").firstChildElement("State").nextSiblingElement();
     EXPECT_EQ(ChildNames(written),
               (std::vector<QString>{"TexturePosition", "CameraPosition", "CameraRotation", "Options"}));
     EXPECT_EQ(written.attribute("Active"), "1");
@@ -182,10 +190,10 @@ TEST(ViewerStateXml, WrittenStateReadsBackExactly) {
         EXPECT_TRUE(b.cameraPosition.Identical(a.cameraPosition));
         EXPECT_TRUE(b.cameraRotation.Identical(a.cameraRotation));
         const PRS::RenderOptions &x = a.options, &y = b.options;
-        EXPECT_EQ(std::tie(y.alignment, y.channels, y.quality, y.lights, y.shadows, y.motionBlur, y.depthOfField, y.vol,
-                           y.floorPlane, y.trCb),
-                  std::tie(x.alignment, x.channels, x.quality, x.lights, x.shadows, x.motionBlur, x.depthOfField, x.vol,
-                           x.floorPlane, x.trCb));
+        EXPECT_EQ(std::tie(y.alignment, y.channels, y.quality, y.lights, y.shadows, y.motionBlur,
+                           y.depthOfField, y.vol, y.floorPlane, y.trCb),
+                  std::tie(x.alignment, x.channels, x.quality, x.lights, x.shadows, x.motionBlur,
+                           x.depthOfField, x.vol, x.floorPlane, x.trCb));
         EXPECT_EQ(y.backgroundColor, x.backgroundColor);
         // Fields the viewer keeps in memory only come back as defaults.
         EXPECT_TRUE(b.cameraStartPosition.IsZero());
@@ -210,12 +218,15 @@ TEST(ViewerStateXml, ReadingRefusesMalformedElements) {
         {Element("<Layout3 Pos1=\"xyz\"/>"), "Cannot construct KtID from string"},
         {Element("<Views>" + StateElement("") + "</Views>"), "Cannot construct KtID from string"},
         {Element("<Views><State/></Views>"), "Cannot construct KtID from string"},
-        {Element("<Views>" + StateElement(a, "", "<Rotation/>") + "</Views>"), "Missing element\nCameraRotation"},
+        {Element("<Views>" + StateElement(a, "", "<Rotation/>") + "</Views>"),
+         "Missing element\nCameraRotation"},
         {Element("<Views>" + StateElement(a, "", "<CameraRotation X=\"0\" Y=\"0\"/>") + "</Views>"),
          "CameraRotation is missing attribute Z\n"},
-        {Element("<Views>" + StateElement(a, "", QString(), "<Options/>") + "</Views>"), "Missing element\nBGColor"},
-        {Element("<Views>" + StateElement(a, "", QString(), "<Options><BGColor R=\"0\" G=\"0\" B=\"0\"/></Options>") +
-                     "</Views>"),
+        {Element("<Views>" + StateElement(a, "", QString(), "<Options/>") + "</Views>"),
+         "Missing element\nBGColor"},
+        {Element("<Views>" +
+                 StateElement(a, "", QString(), "<Options><BGColor R=\"0\" G=\"0\" B=\"0\"/></Options>") +
+                 "</Views>"),
          "BGColor is missing attribute A\n"},
     };
     for (const Case& c : cases) {
@@ -234,8 +245,10 @@ TEST(ViewerStateXml, ReadingRefusesMalformedElements) {
         EXPECT_THROW(Access::Read(state, Element("", QStringLiteral("Version=\"%1\"").arg(version))),
                      InvalidProjectVersionException);
     for (const char* version : {"", "abc", "0", "-1"})
-        EXPECT_NO_THROW(Access::Read(state, Element("", QStringLiteral("Version=\"%1\"").arg(version)))) << version;
-    EXPECT_NO_THROW(Access::Read(state, "<VIEWERSTATE Version=\"0\"><CurrentLayout>2</CurrentLayout></VIEWERSTATE>"));
+        EXPECT_NO_THROW(Access::Read(state, Element("", QStringLiteral("Version=\"%1\"").arg(version))))
+            << version;
+    EXPECT_NO_THROW(
+        Access::Read(state, "<VIEWERSTATE Version=\"0\"><CurrentLayout>2</CurrentLayout></VIEWERSTATE>"));
     EXPECT_EQ(state.Layout(), PRS::LayoutTwo);
 }
 
@@ -259,7 +272,8 @@ TEST(ViewerStateXml, LenientValuesAndRepeatedViews) {
     EXPECT_FALSE(a.options.lights); // absent switches read as 0
     EXPECT_EQ(a.options.backgroundColor.A, 1.0f);
 
-    PRS first = Access::FromElement(Element("<Views>" + StateElement(kA, "Active=\"7\" Type=\"abc\"") + "</Views>"));
+    PRS first =
+        Access::FromElement(Element("<Views>" + StateElement(kA, "Active=\"7\" Type=\"abc\"") + "</Views>"));
     EXPECT_TRUE(first.ViewState(ID(kA)).active);
     EXPECT_EQ(first.ViewState(ID(kA)).type, PRS::View2D);
 }
@@ -269,8 +283,8 @@ TEST(ViewerStateXml, LayoutElementsAndCurrentLayout) {
     state.SetLayoutSplitterPosition(PRS::LayoutThree, PRS::SplitterRight, 0.9);
     state.SetLayoutSplitterPosition(PRS::LayoutFour, PRS::SplitterRight, 0.9);
     Access::Read(state, Element("<Layout1 Sp0=\"0.3\"/><Layout2 Sp0=\"0.25\" Sp2=\"abc\"/>"
-                                    "<Layout4 Sp0=\"0.75\" Pos0=\"\" Pos4=\"" +
-                                    kA + "\"/>"));
+                                "<Layout4 Sp0=\"0.75\" Pos0=\"\" Pos4=\"" +
+                                kA + "\"/>"));
     EXPECT_EQ(state.LayoutSplitterPosition(PRS::LayoutOne, PRS::SplitterCentral), 0.0);
     EXPECT_EQ(state.LayoutSplitterPosition(PRS::LayoutTwo, PRS::SplitterCentral), 0.25);
     EXPECT_EQ(state.LayoutSplitterPosition(PRS::LayoutTwo, PRS::SplitterLeft), 0.0);
@@ -278,18 +292,19 @@ TEST(ViewerStateXml, LayoutElementsAndCurrentLayout) {
     EXPECT_EQ(state.LayoutSplitterPosition(PRS::LayoutThree, PRS::SplitterRight), 0.9); // no Layout3 element
     EXPECT_EQ(state.LayoutSplitterPosition(PRS::LayoutFour, PRS::SplitterRight), 0.0);
     EXPECT_FALSE(state.HasViewStateForPosition(PRS::LayoutFour, 0)); // empty value skipped
-    EXPECT_TRUE(state.ViewStates().IsEmpty());                      // Pos4 lies outside layout 4
+    EXPECT_TRUE(state.ViewStates().IsEmpty());                       // Pos4 lies outside layout 4
 
     struct Case {
         const char* text;
         PRS::LayoutType expected;
-    } cases[] = {{"4", PRS::LayoutFour}, {"3", PRS::LayoutThree}, {"5", PRS::LayoutFixed},
+    } cases[] = {{"4", PRS::LayoutFour},  {"3", PRS::LayoutThree},  {"5", PRS::LayoutFixed},
                  {"7", PRS::LayoutFixed}, {"-1", PRS::LayoutFixed}, {"abc", PRS::LayoutFixed}};
     for (const Case& c : cases) {
         PRS read = PRS::Create();
         read.SetLayout(PRS::LayoutTwo);
-        Access::Read(read, QStringLiteral("<ViewerState Version=\"0\"><CurrentLayout>%1</CurrentLayout></ViewerState>")
-                               .arg(c.text));
+        Access::Read(
+            read, QStringLiteral("<ViewerState Version=\"0\"><CurrentLayout>%1</CurrentLayout></ViewerState>")
+                      .arg(c.text));
         EXPECT_EQ(read.Layout(), c.expected) << c.text;
         EXPECT_EQ(read.ActivePositionInLayout(read.Layout()), -1);
     }
@@ -297,9 +312,9 @@ TEST(ViewerStateXml, LayoutElementsAndCurrentLayout) {
 
 TEST(ViewerStateXml, PositionsWithoutViewsGetListedRecordsOfTheirOwn) {
     // kA is placed twice and has no view element; kB is placed before its view is read.
-    const QString text = Element("<Layout2 Pos0=\"" + kA + "\" Pos1=\"" + kB + "\"/><Layout4 Pos2=\"" + kA +
-                                     "\"/><Views>" + StateElement(kC, "Layout=\"5\"") +
-                                     StateElement(kB, "Layout=\"2\" Type=\"2\"") + "</Views>");
+    const QString text =
+        Element("<Layout2 Pos0=\"" + kA + "\" Pos1=\"" + kB + "\"/><Layout4 Pos2=\"" + kA + "\"/><Views>" +
+                StateElement(kC, "Layout=\"5\"") + StateElement(kB, "Layout=\"2\" Type=\"2\"") + "</Views>");
     PRS state = Access::FromElement(text);
     EXPECT_EQ(ListedIDs(state), (std::vector<KtID>{ID(kC), ID(kB), ID(kA)}));
     EXPECT_EQ(state.ViewState(ID(kA)).id, ID(kA));

@@ -19,7 +19,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     // Path inside the test folder, as the cache's wide text.
-    std::wstring Path(const QString& name) const { return (dir_.path() + QLatin1Char('/') + name).toStdWString(); }
+    std::wstring Path(const QString& name) const {
+        return (dir_.path() + QLatin1Char('/') + name).toStdWString();
+    }
 
     void WritePng(const std::wstring& path, int width, int height) const {
         const QString file = QString::fromStdWString(path);
@@ -41,7 +43,8 @@ protected:
 
 std::size_t LiveCount(const ProjectTextureImageCache& cache) {
     std::size_t live = 0;
-    for (const auto& entry : cache.TextureImages()) live += entry.expired() ? 0 : 1;
+    for (const auto& entry : cache.TextureImages())
+        live += entry.expired() ? 0 : 1;
     return live;
 }
 } // namespace
@@ -132,9 +135,8 @@ TEST_F(TextureCache, RelativeNamesThatClimbOutOfTheFolderAreNotProbed) {
         std::wstring name;
         bool probed;
     } cases[] = {
-        {L"../outside.png", false},        {L"sub/../../outside.png", false},
-        {L"/../outside.png", false},       {L"sub/../inside.png", true},
-        {L"./inside.png", true},           {L"inside.png", true},
+        {L"../outside.png", false},   {L"sub/../../outside.png", false}, {L"/../outside.png", false},
+        {L"sub/../inside.png", true}, {L"./inside.png", true},           {L"inside.png", true},
     };
     std::vector<std::shared_ptr<TextureImage>> held;
     for (const Case& c : cases) {
@@ -160,9 +162,10 @@ TEST_F(TextureCache, FilesThatGiveNoPositiveSizeFailTheProbe) {
     WriteBytes(text, "not an image");
     // A PNG whose header is well formed but declares a width of 0.
     const std::wstring zeroWidth = Path("zero.png");
-    WriteBytes(zeroWidth, QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x00"
-                                     "\x00\x00\x00\x15\x08\x06\x00\x00\x00\x68\x90\xef\x3a",
-                                     33));
+    WriteBytes(zeroWidth,
+               QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x00"
+                          "\x00\x00\x00\x15\x08\x06\x00\x00\x00\x68\x90\xef\x3a",
+                          33));
     QImageReader reader(QString::fromStdWString(zeroWidth));
     EXPECT_TRUE(reader.canRead()); // the decoder accepts the file, yet reports no usable size
 

@@ -22,11 +22,14 @@ namespace {
 // The size from the image header, or from one decode when the header does not give it. The reader
 // and any decoded pixels are gone when this returns.
 QSize ProbeImageSize(const std::wstring& filePath) {
-    if (filePath.empty()) return {};
+    if (filePath.empty())
+        return {};
     QImageReader reader(QString::fromStdWString(filePath));
-    if (!reader.canRead()) return {};
+    if (!reader.canRead())
+        return {};
     QSize size = reader.size();
-    if (size.width() <= 0 || size.height() <= 0) size = reader.read().size();
+    if (size.width() <= 0 || size.height() <= 0)
+        size = reader.read().size();
     return size;
 }
 } // namespace
@@ -65,10 +68,20 @@ void TextureImage::Withhold(const std::wstring& filePath) {
     Reload();
 }
 
-bool TextureImage::LoadSuccessful() const { return impl_->loaded; }
-int TextureImage::Width() const { return impl_->width; }
-int TextureImage::Height() const { return impl_->height; }
-const kcore::KtID& TextureImage::ID() const { return impl_->id; }
-const std::wstring& TextureImage::FilePath() const { return impl_->filePath; }
+bool TextureImage::LoadSuccessful() const {
+    return impl_->loaded;
+}
+int TextureImage::Width() const {
+    return impl_->width;
+}
+int TextureImage::Height() const {
+    return impl_->height;
+}
+const kcore::KtID& TextureImage::ID() const {
+    return impl_->id;
+}
+const std::wstring& TextureImage::FilePath() const {
+    return impl_->filePath;
+}
 
 } // namespace oxel::project

@@ -14,10 +14,18 @@ const QString kViewerState = QStringLiteral("ViewerState");
 const QString kZero = QStringLiteral("0");
 const QString kZeroReal = QStringLiteral("0.0");
 
-QString LayoutElementName(int layout) { return QStringLiteral("Layout%1").arg(layout); }
-QString PositionAttributeName(int position) { return QStringLiteral("Pos%1").arg(position); }
-QString IDText(const kcore::KtID& id) { return QString::fromStdString(id.ToStdString()); }
-QString BoolText(bool value) { return value ? QStringLiteral("1") : kZero; }
+QString LayoutElementName(int layout) {
+    return QStringLiteral("Layout%1").arg(layout);
+}
+QString PositionAttributeName(int position) {
+    return QStringLiteral("Pos%1").arg(position);
+}
+QString IDText(const kcore::KtID& id) {
+    return QString::fromStdString(id.ToStdString());
+}
+QString BoolText(bool value) {
+    return value ? QStringLiteral("1") : kZero;
+}
 
 QDomElement AppendElement(QDomDocument& doc, QDomNode& parent, const QString& name) {
     QDomElement element = doc.createElement(name);
@@ -30,28 +38,35 @@ void AppendPointElement(QDomDocument& doc, QDomNode& parent, const QString& name
                         const kcore::KtPoint<N, float>& point) {
     static const char* const axes[] = {"X", "Y", "Z"};
     QDomElement element = AppendElement(doc, parent, name);
-    for (int i = 0; i < N; ++i) element.setAttribute(QString::fromLatin1(axes[i]), xml::FormatFloat(point[i]));
+    for (int i = 0; i < N; ++i)
+        element.setAttribute(QString::fromLatin1(axes[i]), xml::FormatFloat(point[i]));
 }
 
 template <int N> kcore::KtPoint<N, float> ReadPointElement(const QDomElement& parent, const QString& name) {
     static const char* const axes[] = {"X", "Y", "Z"};
     const QDomElement element = xml::RequiredChild(parent, name);
-    for (int i = 0; i < N; ++i) xml::CheckAttribute(element, QString::fromLatin1(axes[i]));
+    for (int i = 0; i < N; ++i)
+        xml::CheckAttribute(element, QString::fromLatin1(axes[i]));
     kcore::KtPoint<N, float> point;
-    for (int i = 0; i < N; ++i) point[i] = xml::ParseFloat(element.attribute(QString::fromLatin1(axes[i]), kZero));
+    for (int i = 0; i < N; ++i)
+        point[i] = xml::ParseFloat(element.attribute(QString::fromLatin1(axes[i]), kZero));
     return point;
 }
 
 int IntAttribute(const QDomElement& element, const char* name) {
     return xml::ParseInt(element.attribute(QString::fromLatin1(name), kZero));
 }
-bool FlagAttribute(const QDomElement& element, const char* name) { return IntAttribute(element, name) != 0; }
+bool FlagAttribute(const QDomElement& element, const char* name) {
+    return IntAttribute(element, name) != 0;
+}
 double DoubleAttribute(const QDomElement& element, const char* name) {
     return xml::ParseDouble(element.attribute(QString::fromLatin1(name), kZeroReal));
 }
 } // namespace
 
-PanelRenderState::PanelRenderState(void* element) : PanelRenderState() { Deserialize(element); }
+PanelRenderState::PanelRenderState(void* element) : PanelRenderState() {
+    Deserialize(element);
+}
 
 void PanelRenderState::Serialize(void* docPointer, void* parentPointer) const {
     QDomDocument& doc = *static_cast<QDomDocument*>(docPointer);
@@ -70,10 +85,12 @@ void PanelRenderState::Serialize(void* docPointer, void* parentPointer) const {
                                      xml::FormatDouble(impl.splitterPositions[layout][splitter]));
         }
         const auto table = impl.positionTables.find(layout);
-        if (table == impl.positionTables.end()) continue;
+        if (table == impl.positionTables.end())
+            continue;
         for (int position = 0; position < Impl::PositionCount(layout); ++position) {
             const auto entry = table->second.find(position);
-            if (entry != table->second.end()) element.setAttribute(PositionAttributeName(position), IDText(entry->second));
+            if (entry != table->second.end())
+                element.setAttribute(PositionAttributeName(position), IDText(entry->second));
         }
     }
 
@@ -117,23 +134,26 @@ void PanelRenderState::Deserialize(void* elementPointer) {
     const int layoutRead = xml::ParseInt(xml::RequiredChild(element, QStringLiteral("CurrentLayout")).text());
     // Every operation takes the current layout as a table index; a value from a damaged or newer
     // file would point past the tables.
-    read->currentLayout =
-        layoutRead >= 0 && layoutRead < Impl::kLayoutCount ? static_cast<LayoutType>(layoutRead) : LayoutFixed;
+    read->currentLayout = layoutRead >= 0 && layoutRead < Impl::kLayoutCount
+                              ? static_cast<LayoutType>(layoutRead)
+                              : LayoutFixed;
 
     // Identifiers named by positions get their records here, listed only once the views are read,
     // so that the list keeps the order of the file's views.
     std::vector<kcore::KtID> placed;
     for (int layout = 0; layout < Impl::kLayoutCount; ++layout) {
         const QDomElement layoutElement = element.firstChildElement(LayoutElementName(layout));
-        if (layoutElement.isNull()) continue;
+        if (layoutElement.isNull())
+            continue;
         if (Impl::HasSplitters(layout)) {
             for (int splitter = 0; splitter < Impl::kSplitterCount; ++splitter)
-                read->splitterPositions[layout][splitter] =
-                    xml::ParseDouble(layoutElement.attribute(QStringLiteral("Sp%1").arg(splitter), kZeroReal));
+                read->splitterPositions[layout][splitter] = xml::ParseDouble(
+                    layoutElement.attribute(QStringLiteral("Sp%1").arg(splitter), kZeroReal));
         }
         for (int position = 0; position < Impl::PositionCount(layout); ++position) {
             const QString text = layoutElement.attribute(PositionAttributeName(position));
-            if (text.isEmpty()) continue;
+            if (text.isEmpty())
+                continue;
             const kcore::KtID id(text.toStdString());
             read->Place(id, layout, position, false);
             placed.push_back(id);
@@ -155,7 +175,8 @@ void PanelRenderState::Deserialize(void* elementPointer) {
         record.cameraRotation = ReadPointElement<3>(stateElement, QStringLiteral("CameraRotation"));
 
         const QDomElement options = stateElement.firstChildElement(QStringLiteral("Options"));
-        if (options.isNull()) continue;
+        if (options.isNull())
+            continue;
         RenderOptions& o = record.options;
         o.alignment = IntAttribute(options, "Gz");
         o.channels = IntAttribute(options, "Ch");
@@ -174,7 +195,8 @@ void PanelRenderState::Deserialize(void* elementPointer) {
 
     for (const kcore::KtID& id : placed) {
         State* record = read->Find(id);
-        if (record && !read->IsListed(record)) read->viewList.Append(record);
+        if (record && !read->IsListed(record))
+            read->viewList.Append(record);
     }
 
     impl_.swap(read);
