@@ -78,7 +78,7 @@ std::string Message(const std::function<void()>& fn) {
     return "<no exception>";
 }
 
-// A complete view element whose pieces the tests replace.
+// A complete view element; the tests swap in broken attributes or children.
 QString StateElement(const QString& id, const QString& attributes = QString(),
                      const QString& rotation = QString(), const QString& options = QString()) {
     return QStringLiteral("<State ID=\"%1\" %2>"
