@@ -1,0 +1,49 @@
+#pragma once
+// The installed TrueType fonts, each with the file that holds it, for text layers: the text panel
+// fills its family and style pickers from it and the renderer loads faces from its files.
+
+#include <kcore/KtList.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace oxel::project {
+
+class FontCache {
+public:
+    // The character set whose fonts are listed. Only fonts that cover basic Latin are listed,
+    // whatever the value.
+    enum Charset : std::int32_t {
+        CharsetAnsi = 0,
+    };
+
+    struct Font {
+        std::wstring familyName; // the face's (style-linking) family name
+        std::wstring fullName;   // the family with its style words; text formats store it as their style
+        std::wstring fileName;   // the file that holds the face; an absolute path here
+        friend bool operator==(const Font&, const Font&) = default;
+    };
+
+    // Throws std::runtime_error "Cannot get system fonts path" when there is no font folder.
+    explicit FontCache(Charset charset = CharsetAnsi);
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache();
+
+    // One record per family, built once; sorted by full name in UTF-16 code units.
+    const kcore::KtList<Font>& FontFamilies() const;
+    // Every face of the family (exact name), enumerated afresh and sorted like FontFamilies. An
+    // empty name gives one record per family, as FontFamilies would if it were built now.
+    kcore::KtList<Font> FontStyles(const std::wstring& familyName) const;
+    // The first font folder of the system, without a trailing separator.
+    const std::wstring& FontsPath() const;
+    // The absolute path of a record's file: fileName itself when absolute, else joined to FontsPath.
+    std::wstring FontFilePath(const Font& font) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace oxel::project
