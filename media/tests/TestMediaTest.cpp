@@ -159,3 +159,48 @@ TEST(TestMedia, ImageSequencesAreNumberedPngs) {
     EXPECT_EQ(rgba.streams[0].codec, AV_CODEC_ID_PNG);
     EXPECT_EQ(rgba.streams[0].width, 4);
 }
+
+namespace {
+mediatest::VideoSpec Video(const char* codec, const char* tag = "") {
+    mediatest::VideoSpec spec;
+    spec.codec = codec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.codecTag = tag;
+    return spec;
+}
+} // namespace
+
+TEST(TestMedia, GenericWriterCoversTheOtherContainers) {
+    mediatest::ScratchDir dir;
+    using mediatest::AudioSpec;
+    struct Case {
+        const char* name;
+        mediatest::MovieSpec spec;
+        std::vector<AVCodecID> codecs;
+    } cases[] = {
+        {"clip.wmv",
+         {"asf", Video("wmv2"), AudioSpec{"wmav2", 44100, 2, 5000}},
+         {AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2}},
+        {"song.mp3", {"mp3", std::nullopt, AudioSpec{"libmp3lame", 44100, 2, 5000}}, {AV_CODEC_ID_MP3}},
+        {"prog.mpg",
+         {"mpeg", Video("mpeg2video"), AudioSpec{"mp2", 48000, 2, 5000}},
+         {AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2}},
+        {"cam.mts",
+         {"mpegts", Video("libx264"), AudioSpec{"ac3", 48000, 2, 5000}},
+         {AV_CODEC_ID_H264, AV_CODEC_ID_AC3}},
+        {"movie.mov", {"mov", Video("libx264"), std::nullopt}, {AV_CODEC_ID_H264}},
+        {"divx.avi", {"avi", Video("mpeg4", "DIVX"), std::nullopt}, {AV_CODEC_ID_MPEG4}},
+        {"tone.aac", {"adts", std::nullopt, AudioSpec{"aac", 48000, 1, 3000}}, {AV_CODEC_ID_AAC}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mediatest::WriteMovie(dir / c.name, c.spec);
+        const FileFacts facts = Inspect(dir / c.name);
+        ASSERT_EQ(facts.streams.size(), c.codecs.size());
+        for (std::size_t i = 0; i < c.codecs.size(); ++i) {
+            EXPECT_EQ(facts.streams[i].codec, c.codecs[i]);
+            EXPECT_GT(facts.packets[i], 0);
+        }
+    }
+}
