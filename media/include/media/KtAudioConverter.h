@@ -1,0 +1,29 @@
+#pragma once
+// Conforms a whole audio stream to a file of headerless, interleaved, signed 16-bit stereo PCM at
+// the sample rate the caller chooses. The playback library's audio cache calls it on its worker
+// thread; one conversion runs entirely on the calling thread.
+
+#include <media/KtAbstractAudioStream.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kstw::media {
+
+class KtAudioConverter {
+public:
+    // Creates or truncates the file at path and writes the converted stream into it. Returns a
+    // media result code: 0 when the whole stream was written; 38, 39, 40, 13, or the stream's own
+    // read code. After a failure the partly written file stays; the caller deletes it.
+    static int Convert(const std::shared_ptr<KtAbstractAudioStream>& stream, const std::wstring& path,
+                       std::uint32_t sampleRate);
+
+    // The class has no state and no instances.
+    KtAudioConverter& operator=(const KtAudioConverter&) { return *this; }
+
+private:
+    KtAudioConverter() = default;
+};
+
+} // namespace kstw::media

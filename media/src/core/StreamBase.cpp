@@ -1,0 +1,33 @@
+#include "core/StreamBase.h"
+
+#include "core/DurationTimeCode.h"
+
+#include <climits>
+
+namespace kstw::media {
+
+std::string AudioStreamBase::DurationTimeCode() const {
+    return kstw::media::DurationTimeCode(sampleCount_, sampleRate_);
+}
+
+int AudioStreamBase::CheckSampleRequest(std::int64_t start, int count, const std::uint8_t* buffer,
+                                        int bufferBytes) const {
+    if (buffer == nullptr || start < 0 || count < 1)
+        return kMediaInvalidArgument;
+    if (static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(count) > sampleCount_)
+        return kMediaOutOfRange;
+    const std::int64_t needed = static_cast<std::int64_t>(count) * SampleFrameBytes();
+    if (bufferBytes < needed)
+        return kMediaBufferTooSmall;
+    return kMediaOk;
+}
+
+int VideoStreamBase::FrameBufferSize(KtImageChannels channels) const {
+    const std::int64_t bytesPerPixel = channels == ThreeChannels ? 3 : 4;
+    const std::int64_t size = bytesPerPixel * width_ * height_;
+    if (size < 0 || size > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(size);
+}
+
+} // namespace kstw::media

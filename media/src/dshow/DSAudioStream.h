@@ -1,0 +1,36 @@
+#pragma once
+// An audio stream decoded whole through DShowReader into a headerless PCM temporary file ("KtM"),
+// from which every sample request is served. Used by the MP3 reader and by the AVI reader for AVI
+// audio that is not PCM. The temporary file lives exactly as long as the stream object.
+
+#include "core/StreamBase.h"
+#include "shim/TempFile.h"
+
+#include <dshow/DShowReader.h>
+
+#include <memory>
+#include <string>
+
+namespace kstw::media {
+
+class DSAudioStream final : public AudioStreamBase {
+public:
+    // Picks the first audio stream of the handle (the handle stays the caller's), decodes it into
+    // the temporary file and reads its format. mp3 chooses the codec: 4 and "MPEG Audio Layer-3
+    // (MP3)" when set, else 11 and "DirectShow Audio Decoder". An empty tempFolder means the
+    // system's temporary folder. Throws ReadAudioHeaderException or InvalidFileFormatException.
+    DSAudioStream(DSHandle handle, const std::wstring& tempFolder, bool mp3);
+    ~DSAudioStream() override;
+
+    int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
+                   int* samplesRead) override;
+
+private:
+    DSHandle handle_;
+    int streamIndex_ = -1;
+    std::wstring tempFolder_;
+    bool mp3_;
+    std::unique_ptr<shim::TempFile> decoded_;
+};
+
+} // namespace kstw::media
