@@ -1,0 +1,80 @@
+#pragma once
+// The root of an open document: its identity, name and file name, its settings, assets, media
+// files, metadata and texture images, and the shared editor sequence, plug-in manager and
+// expression engine. Written and read as the "Project" element that the program's file handling
+// wraps into a project file.
+
+#include <project/AssetList.h>
+#include <project/EditorSequence.h>
+#include <project/MediaManager.h>
+#include <project/ProjectMetadata.h>
+#include <project/ProjectSettings.h>
+#include <project/ProjectTextureImageCache.h>
+
+#include <kcore/KtID.h>
+
+#include <memory>
+#include <string>
+
+namespace oxel::project {
+
+class AbstractPluginManager;
+class AbstractExpressionEngine;
+class Abstract3DEffectFactory;
+class Project;
+using ProjectPtr = std::shared_ptr<Project>;
+
+class Project {
+public:
+    // A new, empty project; a non-empty plug-in manager is told of it once.
+    static ProjectPtr Create(const std::shared_ptr<AbstractPluginManager>& pluginManager);
+    // The project read from the text of a "Project" element. The textures folder is set before
+    // anything is read; the manager and the factory go on to the readers of the assets. Throws the
+    // document errors; a failed read keeps nothing and tells the manager nothing.
+    static ProjectPtr CreateFromXml(const std::wstring& text, const std::wstring& texturesFolderPath,
+                                    const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                    const Abstract3DEffectFactory& effectFactory);
+
+    // A standalone project as Create makes it, without a plug-in manager and telling no one.
+    Project();
+    ~Project();
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // The "Project" element as text, indented one space per level, without an XML declaration.
+    std::wstring Serialize() const;
+
+    const kcore::KtID& ID() const;
+    const std::wstring& Name() const;
+    void SetName(const std::wstring& name);
+    // Where the project was opened from or saved to; never written into the element.
+    const std::wstring& Filename() const;
+    void SetFilename(const std::wstring& path);
+
+    ProjectSettings& Settings();
+    const ProjectSettings& Settings() const;
+    AssetList& Assets();
+    const AssetList& Assets() const;
+    MediaManager& Media();
+    const MediaManager& Media() const;
+    ProjectMetadata& Metadata();
+    const ProjectMetadata& Metadata() const;
+    ProjectTextureImageCache& TextureImageCache();
+    const ProjectTextureImageCache& TextureImageCache() const;
+
+    EditorSequencePtr Sequence() const;
+    void SetSequence(EditorSequencePtr sequence);
+    const std::shared_ptr<AbstractPluginManager>& PluginManager() const;
+    // Replaces the manager without telling the new one of this project.
+    void SetPluginManager(const std::shared_ptr<AbstractPluginManager>& pluginManager);
+    // Modifiable even through a const project: evaluating a property of a const document hands the
+    // engine on by non-const reference.
+    std::shared_ptr<AbstractExpressionEngine>& ExpressionEngine() const;
+    void SetExpressionEngine(const std::shared_ptr<AbstractExpressionEngine>& engine);
+
+private:
+    struct Project_Impl;
+    std::unique_ptr<Project_Impl> impl_;
+};
+
+} // namespace oxel::project
