@@ -185,3 +185,17 @@ TEST(XmlChecks, VersionRule) {
         }
     }
 }
+
+TEST(XmlFields, TextThatXmlCannotHoldIsDroppedSoTheFileStaysReadable) {
+    QDomDocument doc;
+    QDomElement root = doc.createElement("R");
+    doc.appendChild(root);
+    const std::wstring name = L"a\u0001b\tc\U0001F600d\uFFFE";
+    px::WriteStringElement(doc, root, "S", name);
+    QDomDocument reread;
+    const QDomElement r = Parse(reread, px::DocumentText(doc).toUtf8().constData());
+    ASSERT_EQ(r.tagName(), "R");
+    std::wstring out;
+    px::ReadStringElement(r, "S", out);
+    EXPECT_EQ(out, L"ab\tc\U0001F600d");
+}

@@ -49,6 +49,10 @@ unsigned ReadVersionAttribute(const QDomElement& element);
 unsigned ReadVersion(const QDomElement& element, unsigned highest);
 void WriteVersion(QDomElement& element, unsigned version);
 
+// Text as XML 1.0 can hold it: characters it forbids (most control characters, unpaired surrogates,
+// U+FFFE/U+FFFF) are dropped, since one of them would make the whole saved file unreadable.
+QString XmlSafeText(const QString& text);
+
 // --- writers: each appends a child element of that name as the parent's last child -------------
 QDomElement AppendTextElement(QDomDocument& doc, QDomNode& parent, const QString& name, const QString& text);
 void AppendBoolElement(QDomDocument& doc, QDomNode& parent, const QString& name, const bool& value);

@@ -63,7 +63,7 @@ template <> struct Kind<kcore::KtID> {
 
 template <> struct Kind<std::wstring> {
     static QString Name() { return QStringLiteral("wstring"); }
-    static QString Write(const std::wstring& v) { return xml::ToQString(v); }
+    static QString Write(const std::wstring& v) { return xml::XmlSafeText(xml::ToQString(v)); }
     static std::wstring Read(const QDomElement& item) { return xml::ToWString(item.attribute(kV)); }
 };
 

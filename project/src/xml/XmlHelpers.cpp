@@ -96,10 +96,27 @@ void WriteVersion(QDomElement& element, unsigned version) {
     element.setAttribute(QStringLiteral("Version"), QString::number(version));
 }
 
+QString XmlSafeText(const QString& text) {
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            safe.append(c).append(text[++i]);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
+                             (u >= 0xE000 && u <= 0xFFFD);
+        if (allowed) safe.append(c);
+    }
+    return safe;
+}
+
 QDomElement AppendTextElement(QDomDocument& doc, QDomNode& parent, const QString& name, const QString& text) {
     QDomElement element = doc.createElement(name);
     parent.appendChild(element);
-    element.appendChild(doc.createTextNode(text));
+    element.appendChild(doc.createTextNode(XmlSafeText(text)));
     return element;
 }
 
