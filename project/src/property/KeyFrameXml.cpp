@@ -63,7 +63,9 @@ KeyFrame KeyFrameList::DeserializeKeyFrame(const void* elementPointer) {
 
 std::wstring KeyFrameList::SerializeKeyFrame(const KeyFrame& key) {
     QDomDocument doc;
-    QDomNode root = doc;
+    // The document is its own parent here; a copied QDomNode of a still empty document would be
+    // a null node, so pass the document itself as a node.
+    QDomNode& root = doc;
     SerializeKeyFrame(key, &doc, &root);
     return xml::DocumentText(doc).toStdWString();
 }
