@@ -125,6 +125,8 @@ TEST(KeyFrameXml, ReaderErrorsNameWhatIsMissing) {
     } cases[] = {
         {"", "Wrong tag name\nKey"},
         {"not xml <", "Wrong tag name\nKey"},
+        // Truncated text must not pass for the part that was parsed.
+        {R"(<Key Time="1" Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/>)", "Wrong tag name\nKey"},
         {"<Keys Time=\"0\" Type=\"1\"/>", "Wrong tag name\nKey"},
         {R"(<Key Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/></Key>)", "Key is missing attribute Time\n"},
         {R"(<Key Time="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/></Key>)", "Key is missing attribute Type\n"},

@@ -54,7 +54,11 @@ bool ParseBool(const QString& text) {
     throw boost::bad_lexical_cast(typeid(std::string), typeid(bool));
 }
 
-void ParseDocument(QDomDocument& doc, const QString& text) { (void)doc.setContent(text); }
+// Qt keeps the part of the tree built before a syntax error; a truncated file would then read as
+// a document with less in it. Dropping it leaves the null element the readers refuse.
+void ParseDocument(QDomDocument& doc, const QString& text) {
+    if (!doc.setContent(text)) doc.clear();
+}
 
 QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
 
