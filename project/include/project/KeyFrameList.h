@@ -26,7 +26,7 @@ public:
 
     KeyFrameList();
     // Deep copy: keys with their identifiers and flags, the index, the spatial type and the curve
-    // tables. The copy has a lock of its own.
+    // tables. The copy has a lock of its own; the source's is held while it is read.
     KeyFrameList(const KeyFrameList& other);
     KeyFrameList& operator=(KeyFrameList other);
     ~KeyFrameList();

@@ -131,6 +131,9 @@ public:
     void Deserialize(const std::wstring& text);
     // element is a const QDomElement*.
     void Deserialize(const void* element);
+    // Text literals would otherwise be taken for an element.
+    void Deserialize(const wchar_t*) = delete;
+    void Deserialize(const char*) = delete;
 
 private:
     struct Impl;

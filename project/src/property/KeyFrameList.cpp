@@ -11,7 +11,11 @@ constexpr std::int32_t kLinear = 1;
 
 KeyFrameList::KeyFrameList() : impl_(std::make_unique<Impl>()) {}
 
-KeyFrameList::KeyFrameList(const KeyFrameList& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+KeyFrameList::KeyFrameList(const KeyFrameList& other) {
+    // Render threads may be filling the source's curve tables while it is copied.
+    kcore::thread::KtScopedLock guard(other.impl_->lock);
+    impl_ = std::make_unique<Impl>(*other.impl_);
+}
 
 KeyFrameList& KeyFrameList::operator=(KeyFrameList other) {
     std::swap(impl_, other.impl_);
