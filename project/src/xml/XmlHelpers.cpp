@@ -54,10 +54,9 @@ bool ParseBool(const QString& text) {
     throw boost::bad_lexical_cast(typeid(std::string), typeid(bool));
 }
 
-// Qt keeps the part of the tree built before a syntax error; a truncated file would then read as
-// a document with less in it. Dropping it leaves the null element the readers refuse.
 void ParseDocument(QDomDocument& doc, const QString& text) {
-    if (!doc.setContent(text)) doc.clear();
+    // A truncated text still yields the tree read so far; a half document must not load as a whole one.
+    if (!doc.setContent(text)) doc = QDomDocument();
 }
 
 QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
