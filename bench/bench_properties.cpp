@@ -55,7 +55,8 @@ Fixture Spatial() {
 
 // Times cycle over the whole animation so that lookups land in every part of the tables.
 void Run(benchmark::State& state, Fixture f) {
-    for (int t = 0; t <= 2000; ++t) benchmark::DoNotOptimize(f.manager->ValueAtTime(f.id, t, f.engine, f.composition));
+    for (int t = 0; t <= 2000; ++t)
+        benchmark::DoNotOptimize(f.manager->ValueAtTime(f.id, t, f.engine, f.composition));
     int time = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.manager->ValueAtTime(f.id, time, f.engine, f.composition));
@@ -63,9 +64,15 @@ void Run(benchmark::State& state, Fixture f) {
     }
 }
 
-void BM_ValueAtTime_Linear(benchmark::State& state) { Run(state, Linear()); }
-void BM_ValueAtTime_TemporalBezier(benchmark::State& state) { Run(state, TemporalBezier()); }
-void BM_ValueAtTime_Spatial3Keys(benchmark::State& state) { Run(state, Spatial()); }
+void BM_ValueAtTime_Linear(benchmark::State& state) {
+    Run(state, Linear());
+}
+void BM_ValueAtTime_TemporalBezier(benchmark::State& state) {
+    Run(state, TemporalBezier());
+}
+void BM_ValueAtTime_Spatial3Keys(benchmark::State& state) {
+    Run(state, Spatial());
+}
 
 void BM_ValueAtTime_Linear_ByName(benchmark::State& state) {
     Fixture f = Linear();

@@ -41,9 +41,7 @@ TEST(KtQuaternion, ToEulerRecoversSingleAxisRotationsAndHandlesThePoles) {
         float ax, ay, az, angle;
         float ex, ey, ez;
     } cases[] = {
-        {1, 0, 0, 0.5f, 0.5f, 0, 0},
-        {0, 1, 0, -0.7f, 0, -0.7f, 0},
-        {0, 0, 1, 1.1f, 0, 0, 1.1f},
+        {1, 0, 0, 0.5f, 0.5f, 0, 0},         {0, 1, 0, -0.7f, 0, -0.7f, 0}, {0, 0, 1, 1.1f, 0, 0, 1.1f},
         {0, 1, 0, kPi / 2, 0, kPi / 2, 0},   // north pole: s above 0.49999 n
         {0, 1, 0, -kPi / 2, 0, -kPi / 2, 0}, // south pole
     };

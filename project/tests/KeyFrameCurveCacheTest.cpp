@@ -27,13 +27,15 @@ KeyFrameList TwoKeys(int t0, int t1, KtPoint2_32f out = {}, KtPoint2_32f in = {}
 KeyFrameList Path2D(const std::vector<KtPoint2_32f>& positions, int step = 1000) {
     KeyFrameList list;
     list.SetSpatialType(KeyFrameList::Spatial2D);
-    for (std::size_t i = 0; i < positions.size(); ++i) list.Add(KeyFrame(int(i) * step, positions[i]));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        list.Add(KeyFrame(int(i) * step, positions[i]));
     return list;
 }
 
 std::vector<int> Keys(const TimeTable& table) {
     std::vector<int> keys;
-    for (const auto& entry : table) keys.push_back(entry.first);
+    for (const auto& entry : table)
+        keys.push_back(entry.first);
     return keys;
 }
 
@@ -63,8 +65,8 @@ TEST(TemporalCurveCache, ZeroHandlePieceTableAndLookups) {
     // Between two entries: the straight blend of their parameters.
     const auto upper = table.upper_bound(503);
     const auto lower = std::prev(upper);
-    const double expected =
-        lower->second + (503 - lower->first) * ((upper->second - lower->second) / (upper->first - lower->first));
+    const double expected = lower->second + (503 - lower->first) * ((upper->second - lower->second) /
+                                                                    (upper->first - lower->first));
     EXPECT_EQ(Access::ParamT(list, a, b, 503), expected);
     if (lower->first != 503) {
         EXPECT_NE(expected, lower->second);
@@ -79,7 +81,8 @@ TEST(TemporalCurveCache, ShortPieceIsRefinedToSingleMilliseconds) {
     const KeyFrameList list = TwoKeys(0, 50);
     Access::BuildTemporal(list, list.At(0), list.At(50));
     std::vector<int> expected = {0};
-    for (int t = 2; t <= 50; ++t) expected.push_back(t);
+    for (int t = 2; t <= 50; ++t)
+        expected.push_back(t);
     EXPECT_EQ(Keys(*Access::Times(list, 0, 50)), expected);
 }
 
@@ -102,7 +105,8 @@ TEST(TemporalCurveCache, FlagsDecideARebuildAndAnAbsentTableIsAlwaysBuilt) {
 
     // A handle change marks its flag, and the piece is rebuilt.
     list.ForEach([](KeyFrame& k) {
-        if (k.Time() == 0) k.SetOutgoingPoint(KtPoint2_32f(0, 5));
+        if (k.Time() == 0)
+            k.SetOutgoingPoint(KtPoint2_32f(0, 5));
     });
     Access::BuildTemporal(list, a, b);
     EXPECT_NE(Access::ParamT(list, a, b, 500), easedIn);
@@ -111,8 +115,9 @@ TEST(TemporalCurveCache, FlagsDecideARebuildAndAnAbsentTableIsAlwaysBuilt) {
     // must still be built, or evaluation would fail on it.
     const KeyFrame linearA = KeyFrameList::DeserializeKeyFrame(std::wstring(
         L"<Key Time=\"0\" Type=\"1\"><IncomingPt X=\"0\" Y=\"0\"/><OutgoingPt X=\"300\" Y=\"0\"/></Key>"));
-    const KeyFrame linearB = KeyFrameList::DeserializeKeyFrame(std::wstring(
-        L"<Key Time=\"2000\" Type=\"1\"><IncomingPt X=\"-300\" Y=\"0\"/><OutgoingPt X=\"0\" Y=\"0\"/></Key>"));
+    const KeyFrame linearB = KeyFrameList::DeserializeKeyFrame(
+        std::wstring(L"<Key Time=\"2000\" Type=\"1\"><IncomingPt X=\"-300\" Y=\"0\"/><OutgoingPt X=\"0\" "
+                     L"Y=\"0\"/></Key>"));
     ASSERT_FALSE(linearA.OutgoingChanged() || linearB.IncomingChanged());
     Access::BuildTemporal(list, linearA, linearB);
     EXPECT_NE(Access::Times(list, 0, 2000), nullptr);
@@ -171,7 +176,8 @@ TEST(SpatialCurveCache, AutomaticHandlesFollowTheNeighbours) {
     Access::ConfigureAutoBezier(list, list.At(1000));
     KeyFrameList moved = list;
     moved.ForEach([](KeyFrame& k) {
-        if (k.Time() == 2000) k.SetValue(KtPoint2_32f(100, 0));
+        if (k.Time() == 2000)
+            k.SetValue(KtPoint2_32f(100, 0));
     });
     Access::ConfigureAutoBezier(moved, moved.At(1000));
     ExpectVector(moved.At(1000).SpatialOutHandle(), 5, 0, 0);

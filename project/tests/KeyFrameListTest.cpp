@@ -15,7 +15,9 @@ using Access = KeyFrameListTestAccess;
 namespace {
 bool AllFlagsSet(const KeyFrameList& list) {
     bool all = true;
-    list.ForEach([&all](const KeyFrame& k) { all = all && k.IncomingChanged() && k.OutgoingChanged() && k.SpatialChanged(); });
+    list.ForEach([&all](const KeyFrame& k) {
+        all = all && k.IncomingChanged() && k.OutgoingChanged() && k.SpatialChanged();
+    });
     return all;
 }
 
@@ -45,7 +47,9 @@ KeyFrameList ListWithTables() {
     return list;
 }
 
-int TimeOf(const KeyFrame* key) { return key ? key->Time() : -999; }
+int TimeOf(const KeyFrame* key) {
+    return key ? key->Time() : -999;
+}
 } // namespace
 
 TEST(KeyFrameList, EmptyListAnswersEverythingWithoutFailing) {
@@ -86,7 +90,8 @@ TEST(KeyFrameList, UnmetPreconditionsThrowOutOfRangeOrDoNothing) {
 TEST(KeyFrameList, OrdersByTimeAndKeepsInsertionOrderAtEqualTimes) {
     KeyFrameList list;
     const KeyFrame k300(300, 3), k100(100, 1), second100(100, 11), k200(200, 2);
-    for (const KeyFrame& key : {k300, k100, second100, k200}) list.Add(key);
+    for (const KeyFrame& key : {k300, k100, second100, k200})
+        list.Add(key);
 
     EXPECT_EQ(list.Count(), 4u);
     EXPECT_EQ(list.CountAt(100), 2u);
@@ -130,11 +135,13 @@ TEST(KeyFrameList, NearestToTime) {
     struct Case {
         int time, expected;
     } cases[] = {{50, 0}, {51, 100}, {-10, 0}, {500, 100}, {100, 100}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(list.NearestToTime(c.time).Time(), c.expected) << c.time;
+    for (const Case& c : cases)
+        EXPECT_EQ(list.NearestToTime(c.time).Time(), c.expected) << c.time;
 
     KeyFrameList single;
     single.Set(40, 1);
-    for (int t : {-100000, 40, 100000}) EXPECT_EQ(single.NearestToTime(t).Time(), 40);
+    for (int t : {-100000, 40, 100000})
+        EXPECT_EQ(single.NearestToTime(t).Time(), 40);
 
     KeyFrameList extremes;
     extremes.Set(INT_MIN, 0);
@@ -264,7 +271,8 @@ TEST(KeyFrameList, MoveRemoveAndClearEmptyTheCachesAndMarkEveryKey) {
 TEST(KeyFrameList, AddMarksFlagsByItsNeighbours) {
     const auto build = [](bool spatial) {
         KeyFrameList list;
-        if (spatial) list.SetSpatialType(KeyFrameList::Spatial2D);
+        if (spatial)
+            list.SetSpatialType(KeyFrameList::Spatial2D);
         list.Add(KeyFrame(0, KtPoint2_32f(0, 0)));
         list.Add(KeyFrame(200, KtPoint2_32f(2, 0)));
         ClearFlags(list);
@@ -293,7 +301,8 @@ TEST(KeyFrameList, AddMarksFlagsByItsNeighbours) {
 
     KeyFrameList spatial = build(true);
     spatial.Add(KeyFrame(100, KtPoint2_32f(1, 0)));
-    EXPECT_TRUE(spatial.At(0).SpatialChanged() && spatial.At(100).SpatialChanged() && spatial.At(200).SpatialChanged());
+    EXPECT_TRUE(spatial.At(0).SpatialChanged() && spatial.At(100).SpatialChanged() &&
+                spatial.At(200).SpatialChanged());
 
     // Changing a position in place marks its neighbours too: their handles depend on it.
     KeyFrameList edited = build(true);

@@ -17,7 +17,9 @@ namespace px = oxel::project::xml;
 
 namespace {
 
-KeyFrame Read(const char* text) { return KeyFrameList::DeserializeKeyFrame(QString::fromUtf8(text).toStdWString()); }
+KeyFrame Read(const char* text) {
+    return KeyFrameList::DeserializeKeyFrame(QString::fromUtf8(text).toStdWString());
+}
 } // namespace
 
 TEST(KeyFrame, NewKeysAndSettersMarkTheRightFlags) {
@@ -126,10 +128,13 @@ TEST(KeyFrameXml, ReaderErrorsNameWhatIsMissing) {
         {"", "Wrong tag name\nKey"},
         {"not xml <", "Wrong tag name\nKey"},
         // Truncated text must not pass for the part that was parsed.
-        {R"(<Key Time="1" Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/>)", "Wrong tag name\nKey"},
+        {R"(<Key Time="1" Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/>)",
+         "Wrong tag name\nKey"},
         {"<Keys Time=\"0\" Type=\"1\"/>", "Wrong tag name\nKey"},
-        {R"(<Key Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/></Key>)", "Key is missing attribute Time\n"},
-        {R"(<Key Time="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/></Key>)", "Key is missing attribute Type\n"},
+        {R"(<Key Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/></Key>)",
+         "Key is missing attribute Time\n"},
+        {R"(<Key Time="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/></Key>)",
+         "Key is missing attribute Type\n"},
         {R"(<Key Time="1" Type="1"><OutgoingPt X="0" Y="0"/></Key>)", "Missing element\nIncomingPt"},
         {R"(<Key Time="1" Type="1"><IncomingPt X="0" Y="0"/></Key>)", "Missing element\nOutgoingPt"},
         {R"(<Key Time="1" Type="1"><IncomingPt X="0"/><OutgoingPt X="0" Y="0"/><Value><int32_t>1</int32_t></Value></Key>)",
@@ -137,5 +142,6 @@ TEST(KeyFrameXml, ReaderErrorsNameWhatIsMissing) {
         {R"(<Key Time="1" Type="1"><IncomingPt X="0" Y="0"/><OutgoingPt X="0" Y="0"/><Value><bool>yes</bool></Value></Key>)",
          "bad lexical cast: source type value could not be interpreted as target"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ThrownMessage([&] { Read(c.text); }), c.message) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ThrownMessage([&] { Read(c.text); }), c.message) << c.text;
 }

@@ -17,7 +17,8 @@ using PM = PropertyManager;
 namespace {
 class MockEngine : public AbstractExpressionEngine {
 public:
-    MOCK_METHOD(void, PrepareContext, (const std::shared_ptr<CompositionAsset>&, const PropertyValue&), (override));
+    MOCK_METHOD(void, PrepareContext, (const std::shared_ptr<CompositionAsset>&, const PropertyValue&),
+                (override));
     MOCK_METHOD(bool, CheckSyntax, (const std::string&, std::wstring*), (override));
     MOCK_METHOD(bool, Evaluate, (const std::string&, PropertyValue&, std::wstring*), (override));
 };
@@ -26,13 +27,16 @@ PropertyValue Eval(const PM& manager, const char* name, int time) {
     std::shared_ptr<AbstractExpressionEngine> none;
     return manager.ValueAtTime(name, time, none, nullptr);
 }
-PropertyValue Eval(const PropertyManagerPtr& manager, const char* name, int time) { return Eval(*manager, name, time); }
+PropertyValue Eval(const PropertyManagerPtr& manager, const char* name, int time) {
+    return Eval(*manager, name, time);
+}
 
 // A property "v" keyed with the given (time, value) pairs, of the given type for the first key.
 PropertyManagerPtr Keyed(std::initializer_list<std::pair<int, PropertyValue>> keys, int firstType = 1) {
     auto manager = PM::Create();
     manager->CreateProperty("v", keys.begin()->second, PM::Animatable);
-    for (const auto& [time, value] : keys) manager->KeyFrames("v").Set(time, value);
+    for (const auto& [time, value] : keys)
+        manager->KeyFrames("v").Set(time, value);
     manager->KeyFrames("v").At(keys.begin()->first).SetType(firstType);
     return manager;
 }
@@ -49,9 +53,13 @@ PropertyManagerPtr Path(std::initializer_list<KtPoint2_32f> positions) {
     return manager;
 }
 
-KtPoint2_32f Point(const PropertyValue& value) { return boost::get<KtPoint2_32f>(value); }
+KtPoint2_32f Point(const PropertyValue& value) {
+    return boost::get<KtPoint2_32f>(value);
+}
 
-float Distance(const KtPoint2_32f& a, const KtPoint2_32f& b) { return KtVector2_32f(a.x - b.x, a.y - b.y).Length(); }
+float Distance(const KtPoint2_32f& a, const KtPoint2_32f& b) {
+    return KtVector2_32f(a.x - b.x, a.y - b.y).Length();
+}
 } // namespace
 
 TEST(PropertyEvaluation, StaticValueAndSingleKeyHoldEverywhere) {
@@ -60,10 +68,12 @@ TEST(PropertyEvaluation, StaticValueAndSingleKeyHoldEverywhere) {
     manager.CreateProperty("opacity", 100.0f, PM::Animatable, &id);
     manager.StaticValue(id) = 42.0f;
     std::shared_ptr<AbstractExpressionEngine> none;
-    for (int t : {-5000, 0, 1000000}) EXPECT_EQ(manager.ValueAtTime(id, t, none, nullptr), PropertyValue(42.0f));
+    for (int t : {-5000, 0, 1000000})
+        EXPECT_EQ(manager.ValueAtTime(id, t, none, nullptr), PropertyValue(42.0f));
 
     manager.KeyFrames("opacity").Set(1000, 7.0f);
-    for (int t : {0, 1000, 5000}) EXPECT_EQ(Eval(manager, "opacity", t), PropertyValue(7.0f));
+    for (int t : {0, 1000, 5000})
+        EXPECT_EQ(Eval(manager, "opacity", t), PropertyValue(7.0f));
     EXPECT_THROW(manager.ValueAtTime(PM::PropertyID{1}, 0, none, nullptr), std::out_of_range);
     EXPECT_THROW(Eval(manager, "opacty", 0), std::out_of_range);
 }
@@ -74,10 +84,12 @@ TEST(PropertyEvaluation, KeysHoldOutsideTheirRangeAndConstantKeysHoldInside) {
         int time;
         float value;
     } cases[] = {{-10, 10}, {0, 10}, {250, 12.5f}, {1000, 20}, {2000, 20}};
-    for (const Case& c : cases) EXPECT_EQ(Eval(linear, "v", c.time), PropertyValue(c.value)) << c.time;
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(linear, "v", c.time), PropertyValue(c.value)) << c.time;
 
     const auto hold = Keyed({{0, 10.0f}, {1000, 20.0f}}, 2);
-    for (int t : {1, 500, 999}) EXPECT_EQ(Eval(hold, "v", t), PropertyValue(10.0f)) << t;
+    for (int t : {1, 500, 999})
+        EXPECT_EQ(Eval(hold, "v", t), PropertyValue(10.0f)) << t;
     EXPECT_EQ(Eval(hold, "v", 1000), PropertyValue(20.0f));
 }
 
@@ -95,7 +107,8 @@ TEST(PropertyEvaluation, HandlesChooseBetweenLineAndCurve) {
     const auto flat = Keyed({{0, 5.0f}, {1000, 5.0f}});
     flat->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(300, 50));
     flat->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-300, 50));
-    for (int t : {100, 500, 900}) EXPECT_EQ(Eval(flat, "v", t), PropertyValue(5.0f));
+    for (int t : {100, 500, 900})
+        EXPECT_EQ(Eval(flat, "v", t), PropertyValue(5.0f));
 
     // Signed zeros are zero: the straight line, exactly.
     const auto zeros = Keyed({{0, 0.0f}, {1000, 1.0f}});
@@ -155,21 +168,30 @@ TEST(PropertyInterpolation, CurveMeetsTheKeysAndWrapsUnsignedKinds) {
     KeyFrameList list;
     const KeyFrame plain(0, 0), end(1000, 0);
     const std::vector<std::pair<PropertyValue, PropertyValue>> pairs = {
-        {-4, 9}, {1u, 9u}, {(unsigned char)1, (unsigned char)9}, {0.5f, 2.0f}, {0.5, 2.0},
-        {Scale3D{1, 2, 3}, Scale3D{4, 5, 6}}, {Orientation3D{0, 0, 0}, Orientation3D{0, 350, 0}},
-        {KtColorRGBA_32f{0, 0, 0, 0}, KtColorRGBA_32f{1, 1, 1, 1}}, {KtPoint2_32f(1, 2), KtPoint2_32f(3, 4)},
-        {KtPoint3_32f(1, 2, 3), KtPoint3_32f(3, 4, 5)}, {KtVector2_32f(1, 2), KtVector2_32f(3, 4)},
+        {-4, 9},
+        {1u, 9u},
+        {(unsigned char)1, (unsigned char)9},
+        {0.5f, 2.0f},
+        {0.5, 2.0},
+        {Scale3D{1, 2, 3}, Scale3D{4, 5, 6}},
+        {Orientation3D{0, 0, 0}, Orientation3D{0, 350, 0}},
+        {KtColorRGBA_32f{0, 0, 0, 0}, KtColorRGBA_32f{1, 1, 1, 1}},
+        {KtPoint2_32f(1, 2), KtPoint2_32f(3, 4)},
+        {KtPoint3_32f(1, 2, 3), KtPoint3_32f(3, 4, 5)},
+        {KtVector2_32f(1, 2), KtVector2_32f(3, 4)},
         {KtVector3_32f(1, 2, 3), KtVector3_32f(3, 4, 5)}};
     for (const auto& [earlier, later] : pairs) {
-        EXPECT_EQ(InterpolateTemporalCurve(0.0, list, plain, end, earlier, later), earlier) << earlier.which();
+        EXPECT_EQ(InterpolateTemporalCurve(0.0, list, plain, end, earlier, later), earlier)
+            << earlier.which();
         EXPECT_EQ(InterpolateTemporalCurve(1.0, list, plain, end, earlier, later), later) << earlier.which();
     }
     const KtID id = KtID::Generate();
     EXPECT_EQ(InterpolateTemporalCurve(0.7, list, plain, end, id, KtID()), PropertyValue(id));
     EXPECT_EQ(InterpolateTemporalCurve(1.0, list, plain, end, true, false), PropertyValue(true));
     // On the curve, angles blend as numbers: no wrapping at 360.
-    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, plain, end, Orientation3D{0, 0, 0}, Orientation3D{0, 350, 0}),
-              PropertyValue(Orientation3D{0, 175, 0}));
+    EXPECT_EQ(
+        InterpolateTemporalCurve(0.5, list, plain, end, Orientation3D{0, 0, 0}, Orientation3D{0, 350, 0}),
+        PropertyValue(Orientation3D{0, 175, 0}));
 
     // Value handles that overshoot: bytes and unsigned integers wrap, integers round away from 0.
     KeyFrame up(0, 0), down(0, 0);
@@ -177,8 +199,9 @@ TEST(PropertyInterpolation, CurveMeetsTheKeysAndWrapsUnsignedKinds) {
     down.SetOutgoingPoint(KtPoint2_32f(0, -8));
     EXPECT_EQ(InterpolateTemporalCurve(0.5, list, up, end, (unsigned char)250, (unsigned char)255),
               PropertyValue((unsigned char)34)); // 290 modulo 256
-    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, down, end, 0u, 0u), PropertyValue(4294967294u)); // -2.5 + 0.5
-    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, down, end, 0, 1), PropertyValue(-3));           // -2.5
+    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, down, end, 0u, 0u),
+              PropertyValue(4294967294u));                                              // -2.5 + 0.5
+    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, down, end, 0, 1), PropertyValue(-3)); // -2.5
     EXPECT_THROW(InterpolateTemporalCurve(0.5, list, plain, end, 1.0f, 1.0), std::runtime_error);
 }
 
@@ -202,7 +225,8 @@ TEST(PropertyInterpolation, OrientationsBlendAsRotations) {
     EXPECT_NEAR(o.X, 45, 1e-2);
     o = at({0, 0, 20}, {0, 0, 40}, 250);
     EXPECT_NEAR(o.Z, 25, 1e-2);
-    for (float angle : {o.X, o.Y}) EXPECT_TRUE(angle == 0.0f || std::fabs(angle - 360.0f) < 1e-3f) << angle;
+    for (float angle : {o.X, o.Y})
+        EXPECT_TRUE(angle == 0.0f || std::fabs(angle - 360.0f) < 1e-3f) << angle;
 }
 
 TEST(PropertyEvaluation, TwoKeyPathsAreStraightAndLongerPathsCurve) {
@@ -221,7 +245,8 @@ TEST(PropertyEvaluation, TwoKeyPathsAreStraightAndLongerPathsCurve) {
         previous = p;
     }
     const float total = travelled.back();
-    for (int quarter : {25, 50, 75}) EXPECT_NEAR(travelled[quarter] / total, quarter / 100.0f, 0.01f) << quarter;
+    for (int quarter : {25, 50, 75})
+        EXPECT_NEAR(travelled[quarter] / total, quarter / 100.0f, 0.01f) << quarter;
     EXPECT_EQ(Eval(three, "position", 1000), PropertyValue(KtPoint2_32f(100, 0)));
 }
 
@@ -231,11 +256,13 @@ TEST(PropertyEvaluation, EasedPositionsStayOnTheirPath) {
     eased->KeyFrames("position").At(0).SetType(3);
     eased->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(400, 0));
     std::vector<KtPoint2_32f> path;
-    for (int t = 0; t <= 1000; ++t) path.push_back(Point(Eval(linear, "position", t)));
+    for (int t = 0; t <= 1000; ++t)
+        path.push_back(Point(Eval(linear, "position", t)));
     for (int t : {100, 300, 700}) {
         const KtPoint2_32f p = Point(Eval(eased, "position", t));
         float nearest = 1e9f;
-        for (const KtPoint2_32f& q : path) nearest = std::min(nearest, Distance(p, q));
+        for (const KtPoint2_32f& q : path)
+            nearest = std::min(nearest, Distance(p, q));
         EXPECT_LT(nearest, 0.2f) << t;
         EXPECT_NE(p, Point(Eval(linear, "position", t))) << "timing differs";
     }
@@ -248,7 +275,8 @@ TEST(PropertyEvaluation, EasedPositionsStayOnTheirPath) {
 
 TEST(PropertyEvaluation, EditedPositionsGiveTheSamePathAsAfterReloading) {
     const auto manager = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}});
-    for (int t = 0; t <= 3000; t += 100) Eval(manager, "position", t); // build every table
+    for (int t = 0; t <= 3000; t += 100)
+        Eval(manager, "position", t); // build every table
     // A viewer drag changes one key's value in place; the pieces beside it depend on it.
     manager->KeyFrames("position").At(2000).SetValue(KtPoint2_32f(200, -150));
     const auto reloaded = PM::CreateFromXml(manager->Serialize());
@@ -282,7 +310,8 @@ TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
     };
     const auto reference = build();
     std::vector<KtPoint2_32f> expected;
-    for (int t = 0; t <= 3000; t += 7) expected.push_back(Point(Eval(*reference, "position", t)));
+    for (int t = 0; t <= 3000; t += 7)
+        expected.push_back(Point(Eval(*reference, "position", t)));
 
     const auto shared = build();
     std::vector<std::vector<KtPoint2_32f>> results(8);
@@ -300,7 +329,8 @@ TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
             result = points;
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     for (const auto& result : results) {
         ASSERT_EQ(result.size(), expected.size());
         for (std::size_t k = 0; k < expected.size(); ++k)

@@ -54,7 +54,8 @@ TEST(PropertyManager, CreationHandsOutIdentifiersInOrder) {
     EXPECT_TRUE(manager.CanAnimate("opacity"));
     EXPECT_EQ(manager.PropertyNames(), (std::vector<std::string>{"opacity", "scaleLinked", "anchorPoint"}));
 
-    EXPECT_EQ(manager.StaticValue("opacity"), PropertyValue(100.0f)) << "the static value starts as the default";
+    EXPECT_EQ(manager.StaticValue("opacity"), PropertyValue(100.0f))
+        << "the static value starts as the default";
     EXPECT_EQ(manager.StaticValue(PM::PropertyID{1}), PropertyValue(true));
 }
 
@@ -65,7 +66,9 @@ TEST(PropertyManager, NamesThatCannotBeWrittenAreRefused) {
         EXPECT_FALSE(manager.HasProperty(name));
     }
     EXPECT_EQ(manager.CreateProperty(nullptr, 0, PM::Animatable), PM::kInvalidName);
-    for (const char* name : {"opacity", "_x", "rotation.x", "color-2", "gr\xc3\xb6\xc3\x9f" "e"})
+    for (const char* name : {"opacity", "_x", "rotation.x", "color-2",
+                             "gr\xc3\xb6\xc3\x9f"
+                             "e"})
         EXPECT_EQ(manager.CreateProperty(name, 0, PM::Animatable), PM::kCreated) << name;
     EXPECT_EQ(manager.PropertyCount(), 5u);
 }
@@ -90,7 +93,8 @@ TEST(PropertyManager, UnknownNamesThrowAndNeverInsert) {
         [&] { manager->StaticValue(PM::PropertyID{3}); },
         [&] { manager->IsSpatial(PM::PropertyID{3}); },
     };
-    for (std::size_t i = 0; i < lookups.size(); ++i) EXPECT_THROW(lookups[i](), std::out_of_range) << i;
+    for (std::size_t i = 0; i < lookups.size(); ++i)
+        EXPECT_THROW(lookups[i](), std::out_of_range) << i;
     EXPECT_EQ(ThrownMessage([&] { manager->StaticValue("opacty"); }), "unknown property opacty");
     EXPECT_EQ(manager->PropertyCount(), 3u);
     EXPECT_FALSE(manager->HasProperty("opacty"));
@@ -193,7 +197,8 @@ TEST(PropertyManager, CopiesShareNothingAndRenameEveryKey) {
             EXPECT_EQ(copy->Expression(n), source->Expression(n));
             EXPECT_EQ(copy->KeyFrames(n).Locations(), source->KeyFrames(n).Locations());
             EXPECT_EQ(copy->KeyFrames(n).SpatialType(), source->KeyFrames(n).SpatialType());
-            const std::vector<KtID> copied = KeyIDs(copy->KeyFrames(n)), original = KeyIDs(source->KeyFrames(n));
+            const std::vector<KtID> copied = KeyIDs(copy->KeyFrames(n)),
+                                    original = KeyIDs(source->KeyFrames(n));
             for (const KtID& id : copied) {
                 EXPECT_EQ(std::count(original.begin(), original.end(), id), 0);
                 EXPECT_TRUE(copy->KeyFrames(n).Exists(id)) << "the index follows the new identifiers";
@@ -238,7 +243,8 @@ TEST(PropertyManager, ReferencesSurviveTheManagersGrowth) {
     manager.CreateProperty("first", 1.0f, PM::Animatable);
     KeyFrameList& keys = manager.KeyFrames("first");
     PropertyValue& value = manager.StaticValue("first");
-    for (int i = 0; i < 100; ++i) manager.CreateProperty(("p" + std::to_string(i)).c_str(), i, PM::Animatable);
+    for (int i = 0; i < 100; ++i)
+        manager.CreateProperty(("p" + std::to_string(i)).c_str(), i, PM::Animatable);
     keys.Set(0, 2.0f);
     value = 3.0f;
     EXPECT_EQ(manager.KeyFrames("first").Count(), 1u);

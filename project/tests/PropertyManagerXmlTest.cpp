@@ -15,7 +15,9 @@ using PM = PropertyManager;
 namespace px = oxel::project::xml;
 
 namespace {
-std::wstring W(const char* utf8) { return QString::fromUtf8(utf8).toStdWString(); }
+std::wstring W(const char* utf8) {
+    return QString::fromUtf8(utf8).toStdWString();
+}
 
 QDomElement Root(QDomDocument& doc, const std::wstring& text) {
     px::ParseDocument(doc, QString::fromStdWString(text));
@@ -93,16 +95,27 @@ TEST(PropertyManagerXml, WriterShapesEachPropertyElement) {
     EXPECT_EQ(times, (std::vector<std::string>{"-40", "300", "900"}));
 
     const QDomElement scripted = root.firstChildElement("scripted");
-    EXPECT_EQ(ChildTags(scripted), (std::vector<std::string>{"Default", "Static", "Animation", "Expression"}));
+    EXPECT_EQ(ChildTags(scripted),
+              (std::vector<std::string>{"Default", "Static", "Animation", "Expression"}));
     EXPECT_EQ(scripted.firstChildElement("Expression").text(), "time * 2");
 }
 
 TEST(PropertyManagerXml, RoundTripKeepsEverythingButKeyIdentifiers) {
     PM source;
-    const std::vector<PropertyValue> values = {
-        -7, 7u, (unsigned char)7, 0.1f, 29.97, true, Scale3D{50, 75.25, 12.345678901234567},
-        Orientation3D{12.3456789f, 0, -90}, KtColorRGBA_32f{1, 0.5f, 0.25f, 0.1f}, KtPoint2_32f(12345.678f, 1),
-        KtPoint3_32f(1, 2, 3), KtVector2_32f(-1, -2), KtVector3_32f(4, 5, 6), KtID::Generate()};
+    const std::vector<PropertyValue> values = {-7,
+                                               7u,
+                                               (unsigned char)7,
+                                               0.1f,
+                                               29.97,
+                                               true,
+                                               Scale3D{50, 75.25, 12.345678901234567},
+                                               Orientation3D{12.3456789f, 0, -90},
+                                               KtColorRGBA_32f{1, 0.5f, 0.25f, 0.1f},
+                                               KtPoint2_32f(12345.678f, 1),
+                                               KtPoint3_32f(1, 2, 3),
+                                               KtVector2_32f(-1, -2),
+                                               KtVector3_32f(4, 5, 6),
+                                               KtID::Generate()};
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string name = "kind" + std::to_string(i);
         source.CreateSpatialProperty(name.c_str(), values[i], i % 2 ? PM::Animatable : PM::StaticSwitch);
@@ -163,7 +176,8 @@ TEST(PropertyManagerXml, SpatialAttributeAsksOnlyPointDefaults) {
     };
     for (const Case& c : cases) {
         const std::string text = std::string("<PropertyManager Version=\"0\"><p Type=\"0\" ") + c.attribute +
-                                 "><Default>" + c.value + "</Default><Static>" + c.value + "</Static></p></PropertyManager>";
+                                 "><Default>" + c.value + "</Default><Static>" + c.value +
+                                 "</Static></p></PropertyManager>";
         const auto manager = PM::CreateFromXml(W(text.c_str()));
         EXPECT_EQ(manager->IsSpatial("p"), c.spatial) << text;
         EXPECT_EQ(manager->KeyFrames("p").IsSpatial(), c.spatial) << text;
@@ -234,7 +248,8 @@ TEST(PropertyManagerXml, ReadingReplacesTheContent) {
     PM manager;
     manager.CreateProperty("a", 1, PM::Animatable);
     manager.CreateProperty("b", 2, PM::Animatable);
-    manager.Deserialize(W(R"(<PropertyManager Version="0"><c Type="0"><Default/><Static/></c></PropertyManager>)"));
+    manager.Deserialize(
+        W(R"(<PropertyManager Version="0"><c Type="0"><Default/><Static/></c></PropertyManager>)"));
     EXPECT_EQ(manager.PropertyNames(), std::vector<std::string>{"c"});
     EXPECT_EQ(manager.GetPropertyID("c").Index, 0u);
     EXPECT_FALSE(manager.HasProperty("a"));
@@ -276,5 +291,6 @@ TEST(PropertyManagerXml, KeysReadFromAFileEvaluateOnTheirCurves) {
  </Animation></v></PropertyManager>)"));
     EXPECT_EQ(Eval(*manager, "v", 500), PropertyValue(5.0f));
     EXPECT_EQ(Eval(*manager, "v", 1500), PropertyValue(15.0f));
-    EXPECT_LT(boost::get<float>(Eval(*manager, "v", 100)), 1.0f) << "eased: slower than linear near the start";
+    EXPECT_LT(boost::get<float>(Eval(*manager, "v", 100)), 1.0f)
+        << "eased: slower than linear near the start";
 }

@@ -19,13 +19,16 @@ struct PropertyValuePrinter : boost::static_visitor<void> {
     void operator()(double v) const { *os << "double " << v; }
     void operator()(bool v) const { *os << "bool " << v; }
     void operator()(const Scale3D& v) const { *os << "Scale3D " << v.X << ", " << v.Y << ", " << v.Z; }
-    void operator()(const Orientation3D& v) const { *os << "Orientation3D " << v.X << ", " << v.Y << ", " << v.Z; }
+    void operator()(const Orientation3D& v) const {
+        *os << "Orientation3D " << v.X << ", " << v.Y << ", " << v.Z;
+    }
     void operator()(const KtColorRGBA_32f& v) const {
         *os << "colour " << v.R << ", " << v.G << ", " << v.B << ", " << v.A;
     }
     template <typename Tuple> void operator()(const Tuple& v) const {
         *os << "tuple";
-        for (int i = 0; i < Tuple::Size; ++i) *os << (i ? ", " : " ") << v[i];
+        for (int i = 0; i < Tuple::Size; ++i)
+            *os << (i ? ", " : " ") << v[i];
     }
     void operator()(const KtID& v) const { *os << "KtID " << v.ToStdString(); }
 };

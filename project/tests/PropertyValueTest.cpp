@@ -32,7 +32,6 @@ QDomElement Holder(QDomDocument& doc, const char* text) {
     return doc.documentElement();
 }
 
-
 // The held components as doubles (exact for every kind), so that round trips are shown to be
 // bit-exact rather than within the tolerant equality.
 struct Components : boost::static_visitor<std::vector<double>> {
@@ -47,12 +46,14 @@ struct Components : boost::static_visitor<std::vector<double>> {
     std::vector<double> operator()(const KtColorRGBA_32f& v) const { return {v.R, v.G, v.B, v.A}; }
     template <typename Tuple> std::vector<double> operator()(const Tuple& v) const {
         std::vector<double> out;
-        for (int i = 0; i < Tuple::Size; ++i) out.push_back(v[i]);
+        for (int i = 0; i < Tuple::Size; ++i)
+            out.push_back(v[i]);
         return out;
     }
     std::vector<double> operator()(const KtID& v) const {
         std::vector<double> out;
-        for (char c : v.ToStdString()) out.push_back(c);
+        for (char c : v.ToStdString())
+            out.push_back(c);
         return out;
     }
 };
@@ -60,9 +61,11 @@ struct Components : boost::static_visitor<std::vector<double>> {
 bool SameBits(const PropertyValue& a, const PropertyValue& b) {
     const std::vector<double> x = boost::apply_visitor(Components(), a);
     const std::vector<double> y = boost::apply_visitor(Components(), b);
-    if (a.which() != b.which() || x.size() != y.size()) return false;
+    if (a.which() != b.which() || x.size() != y.size())
+        return false;
     for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::signbit(x[i]) != std::signbit(y[i]) || !(x[i] == y[i])) return false;
+        if (std::signbit(x[i]) != std::signbit(y[i]) || !(x[i] == y[i]))
+            return false;
     return true;
 }
 } // namespace
@@ -70,10 +73,22 @@ bool SameBits(const PropertyValue& a, const PropertyValue& b) {
 TEST(PropertyValue, KindIndicesAndDefaultsAreFixed) {
     EXPECT_EQ(PropertyValue().which(), 0);
     EXPECT_EQ(boost::get<int>(PropertyValue()), 0);
-    const std::vector<PropertyValue> kinds = {
-        1, 1u, (unsigned char)1, 1.0f, 1.0, true, Scale3D(), Orientation3D(), KtColorRGBA_32f(),
-        KtPoint2_32f(), KtPoint3_32f(), KtVector2_32f(), KtVector3_32f(), KtID()};
-    for (int i = 0; i < int(kinds.size()); ++i) EXPECT_EQ(kinds[i].which(), i);
+    const std::vector<PropertyValue> kinds = {1,
+                                              1u,
+                                              (unsigned char)1,
+                                              1.0f,
+                                              1.0,
+                                              true,
+                                              Scale3D(),
+                                              Orientation3D(),
+                                              KtColorRGBA_32f(),
+                                              KtPoint2_32f(),
+                                              KtPoint3_32f(),
+                                              KtVector2_32f(),
+                                              KtVector3_32f(),
+                                              KtID()};
+    for (int i = 0; i < int(kinds.size()); ++i)
+        EXPECT_EQ(kinds[i].which(), i);
 
     const Scale3D scale;
     EXPECT_EQ(scale.X, 100.0);
@@ -102,7 +117,8 @@ TEST(PropertyValue, EqualityUsesEachKindsTolerance) {
         {"colour NaN", KtColorRGBA_32f{NAN, 0, 0, 1}, KtColorRGBA_32f{NAN, 0, 0, 1}, false},
         {"identifiers", KtID(std::string("00000000-0000-0000-0000-000000000001")), KtID(), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.a == c.b, c.equal) << c.what;
 }
 
 TEST(PropertyValueXml, WriterTextsAndAttributes) {
@@ -119,7 +135,8 @@ TEST(PropertyValueXml, WriterTextsAndAttributes) {
         {29.97, "double", "29.969999999999999"},
         {true, "bool", "1"},
         {false, "bool", "0"},
-        {KtID(std::string("6BA7B810-9DAD-11D1-80B4-00C04FD430C8")), "KtID", "6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+        {KtID(std::string("6BA7B810-9DAD-11D1-80B4-00C04FD430C8")), "KtID",
+         "6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
     };
     for (const TextCase& c : texts) {
         QDomDocument doc;
@@ -139,7 +156,8 @@ TEST(PropertyValueXml, WriterTextsAndAttributes) {
     EXPECT_EQ(colour.attribute("A"), "0.100000001");
     EXPECT_FALSE(colour.hasChildNodes());
     const QDomElement scale = holder.firstChildElement("Scale3D");
-    for (const char* axis : {"X", "Y", "Z"}) EXPECT_EQ(scale.attribute(axis), "100");
+    for (const char* axis : {"X", "Y", "Z"})
+        EXPECT_EQ(scale.attribute(axis), "100");
     const QDomElement point = holder.firstChildElement("KtPoint2_32f");
     EXPECT_EQ(point.attribute("X"), "12345.6777");
     EXPECT_EQ(point.attribute("Y"), "-3");
@@ -169,10 +187,10 @@ TEST(PropertyValueXml, EveryKindRoundTripsBitForBit) {
     for (const PropertyValue& value : values) {
         QDomDocument doc;
         px::ParseDocument(doc, px::DocumentText([&] {
-                                   QDomDocument out;
-                                   Write(out, value);
-                                   return out;
-                               }()));
+                              QDomDocument out;
+                              Write(out, value);
+                              return out;
+                          }()));
         PropertyValue read = -1;
         px::ReadPropertyValueElement(doc.documentElement(), read);
         EXPECT_TRUE(SameBits(read, value)) << "kind " << value.which();
@@ -230,16 +248,19 @@ TEST(PropertyValueXml, ReaderFailuresAssignNothing) {
         {"<Value><KtVector3_32f X=\"1\" Y=\"2\"/></Value>", "KtVector3_32f is missing attribute Z\n"},
         {"<Value><OxelColor R=\"1\" G=\"1\" A=\"1\"/></Value>", "OxelColor is missing attribute B\n"},
         {"<Value><Scale3D Y=\"1\" Z=\"1\"/></Value>", "Scale3D is missing attribute X\n"},
-        {"<Value><KtID>{6ba7b810-9dad-11d1-80b4-00c04fd430c8}</KtID></Value>", "Cannot construct KtID from string"},
+        {"<Value><KtID>{6ba7b810-9dad-11d1-80b4-00c04fd430c8}</KtID></Value>",
+         "Cannot construct KtID from string"},
     };
     for (const Case& c : cases) {
         QDomDocument doc;
         PropertyValue value = 5;
-        EXPECT_EQ(ThrownMessage([&] { px::ReadPropertyValueElement(Holder(doc, c.text), value); }), c.message);
+        EXPECT_EQ(ThrownMessage([&] { px::ReadPropertyValueElement(Holder(doc, c.text), value); }),
+                  c.message);
         EXPECT_TRUE(value == PropertyValue(5));
     }
     QDomDocument doc;
     PropertyValue value;
-    EXPECT_THROW(px::ReadPropertyValueElement(Holder(doc, "<Value><KtPoint3_32f X=\"1\" Y=\"2\"/></Value>"), value),
-                 XmlParseException);
+    EXPECT_THROW(
+        px::ReadPropertyValueElement(Holder(doc, "<Value><KtPoint3_32f X=\"1\" Y=\"2\"/></Value>"), value),
+        XmlParseException);
 }

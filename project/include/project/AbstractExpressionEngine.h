@@ -20,7 +20,8 @@ public:
 
     // Makes the composition (may be empty) and the property's current value available to the
     // next evaluation.
-    virtual void PrepareContext(const std::shared_ptr<CompositionAsset>& composition, const PropertyValue& value) = 0;
+    virtual void PrepareContext(const std::shared_ptr<CompositionAsset>& composition,
+                                const PropertyValue& value) = 0;
     // Checks the text without running it. On failure, when error is not null, stores
     // "Line <n>\n<message>".
     virtual bool CheckSyntax(const std::string& expression, std::wstring* error) = 0;

@@ -23,7 +23,8 @@ PropertyValue InterpolateTemporalCurve(double t, const KeyFrameList& list, const
 
 // The straight-line blend at time, which lies strictly between the two keys' times. Orientations
 // are blended as rotations (spherical, the shorter arc) and come back in [0, 360).
-PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before, const KeyFrame& after,
-                                const PropertyValue& earlier, const PropertyValue& later);
+PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before,
+                                const KeyFrame& after, const PropertyValue& earlier,
+                                const PropertyValue& later);
 
 } // namespace oxel::project

@@ -116,7 +116,8 @@ public:
     // the result. Throws std::runtime_error "Cannot interpolate between different types" inside
     // a piece whose two keys hold different kinds; std::out_of_range for an identifier the
     // manager did not hand out.
-    PropertyValue ValueAtTime(const PropertyID& id, int time, std::shared_ptr<AbstractExpressionEngine>& engine,
+    PropertyValue ValueAtTime(const PropertyID& id, int time,
+                              std::shared_ptr<AbstractExpressionEngine>& engine,
                               const std::shared_ptr<CompositionAsset>& composition) const;
     PropertyValue ValueAtTime(const char* name, int time, std::shared_ptr<AbstractExpressionEngine>& engine,
                               const std::shared_ptr<CompositionAsset>& composition) const;
@@ -140,7 +141,8 @@ private:
     explicit PropertyManager(std::unique_ptr<Impl> impl);
     PropertyManager(const PropertyManager& other);
 
-    static PropertyValue Evaluate(const PropertyValue& staticValue, const KeyFrameList& keys, bool spatial, int time);
+    static PropertyValue Evaluate(const PropertyValue& staticValue, const KeyFrameList& keys, bool spatial,
+                                  int time);
     std::int32_t NewProperty(const char* name, const PropertyValue& defaultValue, Type type, bool spatial,
                              PropertyID* id);
 

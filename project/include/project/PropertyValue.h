@@ -34,10 +34,14 @@ struct Orientation3D {
 
 // Scales compare within 1e-12 relative: they are doubles, and a looser test would hide edits.
 bool operator==(const Scale3D& a, const Scale3D& b);
-inline bool operator!=(const Scale3D& a, const Scale3D& b) { return !(a == b); }
+inline bool operator!=(const Scale3D& a, const Scale3D& b) {
+    return !(a == b);
+}
 // Orientations compare like points: within 1e-5 relative per component, in single precision.
 bool operator==(const Orientation3D& a, const Orientation3D& b);
-inline bool operator!=(const Orientation3D& a, const Orientation3D& b) { return !(a == b); }
+inline bool operator!=(const Orientation3D& a, const Orientation3D& b) {
+    return !(a == b);
+}
 
 // Equality of two values (operator== of the variant): different kinds are unequal; points,
 // vectors and orientations compare within 1e-5 relative, scales within 1e-12, the rest exactly.

@@ -29,9 +29,12 @@ double CubicBezier(double c0, double c1, double c2, double c3, double s) {
 
 // Truncation toward zero, saturated so that handles far out of range cannot overflow an int.
 int TruncateToInt(double x) {
-    if (std::isnan(x)) return 0;
-    if (x <= double(INT_MIN)) return INT_MIN;
-    if (x >= double(INT_MAX)) return INT_MAX;
+    if (std::isnan(x))
+        return 0;
+    if (x <= double(INT_MIN))
+        return INT_MIN;
+    if (x >= double(INT_MAX))
+        return INT_MAX;
     return static_cast<int>(x);
 }
 
@@ -42,19 +45,21 @@ struct TimeCurve {
 
 void SubdivideTemporalCurve(TimeTable& table, TimeTable::const_iterator left, TimeTable::const_iterator right,
                             const TimeCurve& curve, int depth) {
-    if (std::int64_t(right->first) - left->first <= curve.minimumSpan || depth >= kMaxSubdivisionDepth) return;
+    if (std::int64_t(right->first) - left->first <= curve.minimumSpan || depth >= kMaxSubdivisionDepth)
+        return;
     const double s = left->second + (right->second - left->second) * 0.5;
     const int key = TruncateToInt(CubicBezier(curve.c0, curve.c1, curve.c2, curve.c3, s));
     const auto [middle, inserted] = table.emplace(key, s);
-    if (!inserted) return;
+    if (!inserted)
+        return;
     SubdivideTemporalCurve(table, left, middle, curve, depth + 1);
     SubdivideTemporalCurve(table, middle, right, curve, depth + 1);
 }
 
 // The tangent at C is parallel to N - P; each handle reaches half way to its neighbour, scaled
 // by that neighbour's share of the two distances.
-void AutoBezierHandles(const KtVector3_32f& P, const KtVector3_32f& C, const KtVector3_32f& N, KtVector3_32f& in,
-                       KtVector3_32f& out) {
+void AutoBezierHandles(const KtVector3_32f& P, const KtVector3_32f& C, const KtVector3_32f& N,
+                       KtVector3_32f& in, KtVector3_32f& out) {
     const KtVector3_32f m1 = (P + C) * 0.5f;
     const KtVector3_32f m2 = (C + N) * 0.5f;
     const float d1 = (C - P).Length();
@@ -66,16 +71,23 @@ void AutoBezierHandles(const KtVector3_32f& P, const KtVector3_32f& C, const KtV
     out = m2 - q;
 }
 
-KtVector3_32f AsVector(const KtPoint2_32f& p) { return KtVector3_32f(p.x, p.y, 0.0f); }
-KtVector3_32f AsVector(const KtPoint3_32f& p) { return KtVector3_32f(p.x, p.y, p.z); }
+KtVector3_32f AsVector(const KtPoint2_32f& p) {
+    return KtVector3_32f(p.x, p.y, 0.0f);
+}
+KtVector3_32f AsVector(const KtPoint3_32f& p) {
+    return KtVector3_32f(p.x, p.y, p.z);
+}
 
 // The key's position on the path: (x, y, 0) in a 2D list, (x, y, z) in a 3D list, and the
 // origin in a list that is not spatial. A value of another kind throws boost::bad_get.
 KtVector3_32f Position(KeyFrameList::SpatialDataType type, const PropertyValue& value) {
     switch (type) {
-    case KeyFrameList::Spatial2D: return AsVector(boost::get<KtPoint2_32f>(value));
-    case KeyFrameList::Spatial3D: return AsVector(boost::get<KtPoint3_32f>(value));
-    default: return KtVector3_32f();
+    case KeyFrameList::Spatial2D:
+        return AsVector(boost::get<KtPoint2_32f>(value));
+    case KeyFrameList::Spatial3D:
+        return AsVector(boost::get<KtPoint3_32f>(value));
+    default:
+        return KtVector3_32f();
     }
 }
 } // namespace
@@ -86,7 +98,8 @@ void KeyFrameList::CreateTemporalCurveCache(const KeyFrame& first, const KeyFram
     // A piece is also built when it has no table yet: linear keys read from a file may carry
     // handles without their flags, and evaluation must never find a curved piece unbuilt.
     const auto existing = impl_->temporalCache.find(piece);
-    if (existing != impl_->temporalCache.end() && !first.outgoingChanged_ && !second.incomingChanged_) return;
+    if (existing != impl_->temporalCache.end() && !first.outgoingChanged_ && !second.incomingChanged_)
+        return;
 
     TimeTable& table = impl_->temporalCache[piece];
     table.clear();
@@ -98,29 +111,36 @@ void KeyFrameList::CreateTemporalCurveCache(const KeyFrame& first, const KeyFram
     curve.minimumSpan = static_cast<int>(double(std::int64_t(second.time_) - first.time_) * 0.01);
     const auto left = table.emplace(first.time_, 0.0).first;
     const auto right = table.insert_or_assign(second.time_, 1.0).first;
-    if (second.time_ > first.time_) SubdivideTemporalCurve(table, left, right, curve, 0);
+    if (second.time_ > first.time_)
+        SubdivideTemporalCurve(table, left, right, curve, 0);
 
     first.outgoingChanged_ = false;
     second.incomingChanged_ = false;
 }
 
-double KeyFrameList::ParamTforTemporalCurveTime(const KeyFrame& first, const KeyFrame& second, int time) const {
+double KeyFrameList::ParamTforTemporalCurveTime(const KeyFrame& first, const KeyFrame& second,
+                                                int time) const {
     KtScopedLock guard(impl_->lock);
     const auto found = impl_->temporalCache.find(CurvePieceKey{first.time_, second.time_});
-    if (found == impl_->temporalCache.end()) throw std::runtime_error("Curve piece has not been cached");
+    if (found == impl_->temporalCache.end())
+        throw std::runtime_error("Curve piece has not been cached");
     const TimeTable& table = found->second;
     // Outside the table the nearer end answers.
     const auto upper = table.upper_bound(time);
-    if (upper == table.begin()) return upper->second;
+    if (upper == table.begin())
+        return upper->second;
     const auto lower = std::prev(upper);
-    if (upper == table.end()) return lower->second;
-    return lower->second + (double(time) - double(lower->first)) *
-                               ((upper->second - lower->second) / (double(upper->first) - double(lower->first)));
+    if (upper == table.end())
+        return lower->second;
+    return lower->second +
+           (double(time) - double(lower->first)) *
+               ((upper->second - lower->second) / (double(upper->first) - double(lower->first)));
 }
 
 void KeyFrameList::ConfigureAutoBezierSpatialKeyFrame(const KeyFrame& key) const {
     KtScopedLock guard(impl_->lock);
-    if (!key.spatialChanged_) return;
+    if (!key.spatialChanged_)
+        return;
     const SpatialDataType type = impl_->spatialType;
     if (type == Spatial2D || type == Spatial3D) {
         const KeyFrame *before, *after;
@@ -162,7 +182,8 @@ void KeyFrameList::CreateSpatialCurveCache(const KeyFrame& first, const KeyFrame
     table.entries.clear();
     table.controlPoints = control;
     table.degenerate = NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y) && NearlyEqual(a.z, b.z);
-    if (table.degenerate) return;
+    if (table.degenerate)
+        return;
 
     const auto pathAt = [&control](double s) {
         KtVector3_32f point;
@@ -188,23 +209,29 @@ void KeyFrameList::CreateSpatialCurveCache(const KeyFrame& first, const KeyFrame
 
 double KeyFrameList::ParamTforSpatialCurveLength(const KeyFrame& first, const KeyFrame& second,
                                                  double fraction) const {
-    if (fraction == 1.0) return 1.0;
+    if (fraction == 1.0)
+        return 1.0;
     KtScopedLock guard(impl_->lock);
     const auto found = impl_->spatialCache.find(CurvePieceKey{first.time_, second.time_});
-    if (found == impl_->spatialCache.end()) throw std::runtime_error("Curve piece key not found in spatial cache");
+    if (found == impl_->spatialCache.end())
+        throw std::runtime_error("Curve piece key not found in spatial cache");
     const LengthTable& table = found->second;
     if (table.entries.size() < 2) {
         // A path whose ends nearly coincide is a point: every parameter gives the same place.
-        if (!table.degenerate) throw std::runtime_error("Curve piece length has not been cached");
+        if (!table.degenerate)
+            throw std::runtime_error("Curve piece length has not been cached");
         return fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;
     }
-    if (!(fraction > 0.0)) return table.entries.begin()->second;
+    if (!(fraction > 0.0))
+        return table.entries.begin()->second;
     const double total = table.entries.rbegin()->first;
     const double length = fraction * total;
-    if (length >= total) return table.entries.rbegin()->second;
+    if (length >= total)
+        return table.entries.rbegin()->second;
     const auto upper = table.entries.upper_bound(length);
     const auto lower = std::prev(upper);
-    return lower->second + (length - lower->first) * ((upper->second - lower->second) / (upper->first - lower->first));
+    return lower->second +
+           (length - lower->first) * ((upper->second - lower->second) / (upper->first - lower->first));
 }
 
 } // namespace oxel::project

@@ -24,79 +24,108 @@ KeyFrameList& KeyFrameList::operator=(KeyFrameList other) {
 
 KeyFrameList::~KeyFrameList() = default;
 
-bool KeyFrameList::IsEmpty() const { return impl_->keys.empty(); }
+bool KeyFrameList::IsEmpty() const {
+    return impl_->keys.empty();
+}
 
-std::uint32_t KeyFrameList::Count() const { return static_cast<std::uint32_t>(impl_->keys.size()); }
+std::uint32_t KeyFrameList::Count() const {
+    return static_cast<std::uint32_t>(impl_->keys.size());
+}
 
-std::uint32_t KeyFrameList::CountAt(int time) const { return static_cast<std::uint32_t>(impl_->keys.count(time)); }
+std::uint32_t KeyFrameList::CountAt(int time) const {
+    return static_cast<std::uint32_t>(impl_->keys.count(time));
+}
 
-bool KeyFrameList::IsSpatial() const { return impl_->spatialType != NotSpatial; }
+bool KeyFrameList::IsSpatial() const {
+    return impl_->spatialType != NotSpatial;
+}
 
-KeyFrameList::SpatialDataType KeyFrameList::SpatialType() const { return impl_->spatialType; }
+KeyFrameList::SpatialDataType KeyFrameList::SpatialType() const {
+    return impl_->spatialType;
+}
 
-bool KeyFrameList::Exists(int time) const { return impl_->keys.find(time) != impl_->keys.end(); }
+bool KeyFrameList::Exists(int time) const {
+    return impl_->keys.find(time) != impl_->keys.end();
+}
 
 bool KeyFrameList::Exists(const KtID& id, int* time) const {
     const auto entry = impl_->index.find(id);
-    if (entry == impl_->index.end()) return false;
-    if (time) *time = entry->second;
+    if (entry == impl_->index.end())
+        return false;
+    if (time)
+        *time = entry->second;
     return true;
 }
 
 std::vector<KtID> KeyFrameList::Identifiers() const {
     std::vector<KtID> ids;
     ids.reserve(impl_->index.size());
-    for (const auto& entry : impl_->index) ids.push_back(entry.first);
+    for (const auto& entry : impl_->index)
+        ids.push_back(entry.first);
     return ids;
 }
 
 std::vector<KtID> KeyFrameList::IdentifiersAt(int time) const {
     std::vector<KtID> ids;
     const auto [first, last] = impl_->keys.equal_range(time);
-    for (auto it = first; it != last; ++it) ids.push_back(it->second.ID());
+    for (auto it = first; it != last; ++it)
+        ids.push_back(it->second.ID());
     return ids;
 }
 
 std::vector<int> KeyFrameList::Locations() const {
     std::vector<int> times;
     times.reserve(impl_->keys.size());
-    for (const auto& entry : impl_->keys) times.push_back(entry.first);
+    for (const auto& entry : impl_->keys)
+        times.push_back(entry.first);
     return times;
 }
 
 KeyFrame& KeyFrameList::At(int time) {
     const auto it = impl_->keys.lower_bound(time);
-    if (it == impl_->keys.end() || it->first != time) throw std::out_of_range("No keyframe at this time");
+    if (it == impl_->keys.end() || it->first != time)
+        throw std::out_of_range("No keyframe at this time");
     return it->second;
 }
 
-const KeyFrame& KeyFrameList::At(int time) const { return const_cast<KeyFrameList*>(this)->At(time); }
+const KeyFrame& KeyFrameList::At(int time) const {
+    return const_cast<KeyFrameList*>(this)->At(time);
+}
 
 KeyFrame& KeyFrameList::GetByID(const KtID& id) {
     const auto it = impl_->FindByID(id);
-    if (it == impl_->keys.end()) throw std::out_of_range("No keyframe with this identifier");
+    if (it == impl_->keys.end())
+        throw std::out_of_range("No keyframe with this identifier");
     return it->second;
 }
 
-const KeyFrame& KeyFrameList::GetByID(const KtID& id) const { return const_cast<KeyFrameList*>(this)->GetByID(id); }
+const KeyFrame& KeyFrameList::GetByID(const KtID& id) const {
+    return const_cast<KeyFrameList*>(this)->GetByID(id);
+}
 
 const KeyFrame& KeyFrameList::FirstByTime() const {
-    if (impl_->keys.empty()) throw std::out_of_range("The keyframe list is empty");
+    if (impl_->keys.empty())
+        throw std::out_of_range("The keyframe list is empty");
     return impl_->keys.begin()->second;
 }
 
 const KeyFrame& KeyFrameList::LastByTime() const {
-    if (impl_->keys.empty()) throw std::out_of_range("The keyframe list is empty");
+    if (impl_->keys.empty())
+        throw std::out_of_range("The keyframe list is empty");
     return std::prev(impl_->keys.end())->second;
 }
 
 const KeyFrame& KeyFrameList::NearestToTime(int time) const {
     const auto& keys = impl_->keys;
-    if (keys.empty()) throw std::out_of_range("The keyframe list is empty");
-    if (keys.size() == 1) return keys.begin()->second;
+    if (keys.empty())
+        throw std::out_of_range("The keyframe list is empty");
+    if (keys.size() == 1)
+        return keys.begin()->second;
     const auto later = keys.lower_bound(time);
-    if (later == keys.end()) return std::prev(later)->second;
-    if (later->first == time || later == keys.begin()) return later->second;
+    if (later == keys.end())
+        return std::prev(later)->second;
+    if (later->first == time || later == keys.begin())
+        return later->second;
     const auto earlier = std::prev(later);
     // In 64 bits: the distances between two ints do not fit an int.
     const std::int64_t toEarlier = std::int64_t(time) - earlier->first;
@@ -108,11 +137,14 @@ void KeyFrameList::AdjacentKeyFrames(int time, const KeyFrame** before, const Ke
     *before = nullptr;
     *after = nullptr;
     const auto& keys = impl_->keys;
-    if (keys.empty()) return;
+    if (keys.empty())
+        return;
     const auto later = keys.upper_bound(time);
-    if (later != keys.end()) *after = &later->second;
+    if (later != keys.end())
+        *after = &later->second;
     const auto atOrLater = keys.lower_bound(time);
-    if (atOrLater != keys.begin()) *before = &std::prev(atOrLater)->second;
+    if (atOrLater != keys.begin())
+        *before = &std::prev(atOrLater)->second;
 }
 
 bool KeyFrameList::Find(int& time, const std::function<bool(KeyFrame)>& predicate) const {
@@ -126,22 +158,28 @@ bool KeyFrameList::Find(int& time, const std::function<bool(KeyFrame)>& predicat
 }
 
 void KeyFrameList::ForEach(const std::function<void(const KeyFrame&)>& visit) const {
-    for (const auto& entry : impl_->keys) visit(entry.second);
+    for (const auto& entry : impl_->keys)
+        visit(entry.second);
 }
 
 void KeyFrameList::ForEachReverse(const std::function<void(const KeyFrame&)>& visit) const {
-    for (auto it = impl_->keys.rbegin(); it != impl_->keys.rend(); ++it) visit(it->second);
+    for (auto it = impl_->keys.rbegin(); it != impl_->keys.rend(); ++it)
+        visit(it->second);
 }
 
 void KeyFrameList::ForEach(const std::function<void(KeyFrame&)>& visit) {
-    for (auto& entry : impl_->keys) visit(entry.second);
+    for (auto& entry : impl_->keys)
+        visit(entry.second);
 }
 
 void KeyFrameList::ForEachReverse(const std::function<void(KeyFrame&)>& visit) {
-    for (auto it = impl_->keys.rbegin(); it != impl_->keys.rend(); ++it) visit(it->second);
+    for (auto it = impl_->keys.rbegin(); it != impl_->keys.rend(); ++it)
+        visit(it->second);
 }
 
-void KeyFrameList::SetSpatialType(SpatialDataType type) { impl_->spatialType = type; }
+void KeyFrameList::SetSpatialType(SpatialDataType type) {
+    impl_->spatialType = type;
+}
 
 void KeyFrameList::Set(int time, PropertyValue value) {
     const auto it = impl_->keys.lower_bound(time);
@@ -154,36 +192,44 @@ void KeyFrameList::Set(int time, PropertyValue value) {
         // The neighbours' automatic handles depend on this position.
         const KeyFrame *before, *after;
         AdjacentKeyFrames(time, &before, &after);
-        if (before) before->spatialChanged_ = true;
-        if (after) after->spatialChanged_ = true;
+        if (before)
+            before->spatialChanged_ = true;
+        if (after)
+            after->spatialChanged_ = true;
     }
 }
 
 void KeyFrameList::Add(const KeyFrame& key) {
     // Identifiers stay unique: a key added again (undo, redo) replaces its earlier self.
-    if (impl_->index.count(key.id_)) Remove(key.id_);
+    if (impl_->index.count(key.id_))
+        Remove(key.id_);
 
     // An equal key goes behind those already at its time; a hinted insert would not guarantee it.
     KeyFrame& stored = impl_->keys.insert({key.time_, key})->second;
     const KeyFrame *before, *after;
     AdjacentKeyFrames(stored.time_, &before, &after);
     if (stored.type_ == kLinear) {
-        if (before && before->type_ != kLinear) stored.incomingChanged_ = true;
-        if (after && after->type_ != kLinear) stored.outgoingChanged_ = true;
+        if (before && before->type_ != kLinear)
+            stored.incomingChanged_ = true;
+        if (after && after->type_ != kLinear)
+            stored.outgoingChanged_ = true;
     } else {
         stored.incomingChanged_ = stored.outgoingChanged_ = true;
     }
     if (IsSpatial()) {
         stored.spatialChanged_ = true;
-        if (before) before->spatialChanged_ = true;
-        if (after) after->spatialChanged_ = true;
+        if (before)
+            before->spatialChanged_ = true;
+        if (after)
+            after->spatialChanged_ = true;
     }
     impl_->index[stored.id_] = stored.time_;
 }
 
 void KeyFrameList::Move(const KtID& id, int time) {
     const auto it = impl_->FindByID(id);
-    if (it == impl_->keys.end()) return;
+    if (it == impl_->keys.end())
+        return;
     KeyFrame moved = it->second;
     Remove(id);
     moved.time_ = time;
@@ -192,7 +238,8 @@ void KeyFrameList::Move(const KtID& id, int time) {
 
 void KeyFrameList::Remove(const KtID& id) {
     const auto it = impl_->FindByID(id);
-    if (it == impl_->keys.end()) return;
+    if (it == impl_->keys.end())
+        return;
     ClearCurveCaches();
     impl_->index.erase(id);
     impl_->keys.erase(it);
@@ -201,7 +248,8 @@ void KeyFrameList::Remove(const KtID& id) {
 void KeyFrameList::Remove(int time) {
     ClearCurveCaches();
     const auto [first, last] = impl_->keys.equal_range(time);
-    for (auto it = first; it != last; ++it) impl_->index.erase(it->second.ID());
+    for (auto it = first; it != last; ++it)
+        impl_->index.erase(it->second.ID());
     impl_->keys.erase(first, last);
 }
 
@@ -213,7 +261,8 @@ void KeyFrameList::Clear() {
 
 void KeyFrameList::ChangeKeyFrameID(const KtID& oldId, const KtID& newId) {
     const auto it = impl_->FindByID(oldId);
-    if (it == impl_->keys.end()) return;
+    if (it == impl_->keys.end())
+        return;
     const int time = it->first;
     it->second.id_ = newId;
     impl_->index.erase(oldId);

@@ -47,10 +47,12 @@ struct KeyFrameList::Impl {
     // The stored key bearing id, or keys.end().
     Iterator FindByID(const KtID& id) {
         const auto entry = index.find(id);
-        if (entry == index.end()) return keys.end();
+        if (entry == index.end())
+            return keys.end();
         auto [it, last] = keys.equal_range(entry->second);
         for (; it != last; ++it)
-            if (it->second.ID() == id) return it;
+            if (it->second.ID() == id)
+                return it;
         return keys.end();
     }
 };

@@ -49,7 +49,8 @@ KeyFrame KeyFrameList::DeserializeKeyFrame(const void* elementPointer) {
     const KtPoint2_32f outgoing = ReadHandle(element, QStringLiteral("OutgoingPt"));
     PropertyValue value = 0;
     const QDomElement valueElement = element.firstChildElement(QStringLiteral("Value"));
-    if (!valueElement.isNull()) xml::ReadPropertyValueElement(valueElement, value);
+    if (!valueElement.isNull())
+        xml::ReadPropertyValueElement(valueElement, value);
 
     // A fresh identifier: identifiers are never taken from files, so pasting twice gives two keys.
     KeyFrame key(time, value);
@@ -57,7 +58,8 @@ KeyFrame KeyFrameList::DeserializeKeyFrame(const void* elementPointer) {
     key.incomingPoint_ = incoming;
     key.outgoingPoint_ = outgoing;
     // Curved keys need their pieces built at the first evaluation.
-    if (type != 1) key.incomingChanged_ = key.outgoingChanged_ = true;
+    if (type != 1)
+        key.incomingChanged_ = key.outgoingChanged_ = true;
     return key;
 }
 

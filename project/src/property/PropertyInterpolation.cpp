@@ -16,17 +16,20 @@ using kcore::matl::KtQuaternion_32f;
 // undefined behaviour).
 int RoundToInt(double x) {
     const double r = x > 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
-    if (std::isnan(r)) return 0;
+    if (std::isnan(r))
+        return 0;
     return static_cast<int>(std::clamp(r, double(INT_MIN), double(INT_MAX)));
 }
 
 // x + 0.5 truncated toward zero, modulo 2^bits: unsigned kinds wrap rather than saturate.
 template <typename Unsigned> Unsigned WrapToUnsigned(double x) {
     const double truncated = std::trunc(x + 0.5);
-    if (!std::isfinite(truncated)) return 0;
+    if (!std::isfinite(truncated))
+        return 0;
     const double modulus = std::ldexp(1.0, int(sizeof(Unsigned) * 8));
     double wrapped = std::fmod(truncated, modulus);
-    if (wrapped < 0.0) wrapped += modulus;
+    if (wrapped < 0.0)
+        wrapped += modulus;
     return static_cast<Unsigned>(wrapped);
 }
 
@@ -47,8 +50,12 @@ struct Blend {
     }
 };
 
-KtVector3_32f AsVector(const KtPoint2_32f& p) { return KtVector3_32f(p.x, p.y, 0.0f); }
-KtVector3_32f AsVector(const KtPoint3_32f& p) { return KtVector3_32f(p.x, p.y, p.z); }
+KtVector3_32f AsVector(const KtPoint2_32f& p) {
+    return KtVector3_32f(p.x, p.y, 0.0f);
+}
+KtVector3_32f AsVector(const KtPoint3_32f& p) {
+    return KtVector3_32f(p.x, p.y, p.z);
+}
 
 // The motion path of the piece at parameter s: the cubic through a, a + before's out-handle,
 // b + after's in-handle, b.
@@ -66,11 +73,14 @@ Point PathPoint(const Point& a, const Point& b, const KeyFrame& before, const Ke
 }
 
 // Two keys make one piece with no neighbours to bend it: straight blending is the same path.
-bool FollowsPath(const KeyFrameList& list) { return list.IsSpatial() && list.Count() != 2; }
+bool FollowsPath(const KeyFrameList& list) {
+    return list.IsSpatial() && list.Count() != 2;
+}
 
 template <typename Tuple> Tuple BlendComponents(const Tuple& a, const Tuple& b, const Blend& blend) {
     Tuple result;
-    for (std::size_t i = 0; i < std::size_t(Tuple::Size); ++i) result[i] = float(blend(a[i], b[i]));
+    for (std::size_t i = 0; i < std::size_t(Tuple::Size); ++i)
+        result[i] = float(blend(a[i], b[i]));
     return result;
 }
 
@@ -80,7 +90,8 @@ template <typename Point>
 Point CurveAlongPath(const Point& a, const Point& b, const KeyFrameList& list, const KeyFrame& before,
                      const KeyFrame& after, const Blend& blend) {
     Point covered;
-    for (std::size_t i = 0; i < std::size_t(Point::Size); ++i) covered[i] = float(blend(a[i], b[i])) - a[i];
+    for (std::size_t i = 0; i < std::size_t(Point::Size); ++i)
+        covered[i] = float(blend(a[i], b[i])) - a[i];
     const float distance = (AsVector(b) - AsVector(a)).Length();
     float r = AsVector(covered).Length() / distance;
     // Handles that overshoot the later key would ask for more than the whole path.
@@ -100,7 +111,8 @@ KtQuaternion_32f ToQuaternion(const Orientation3D& o) {
         const float sine = float(std::sin(half));
         KtQuaternion_32f r{float(std::cos(half)), sine * axis.x, sine * axis.y, sine * axis.z};
         const float length = kcore::matl::QuaternionLength(r);
-        for (float& c : r) c /= length;
+        for (float& c : r)
+            c /= length;
         kcore::matl::QuaternionMultiply(q, r);
     }
     return q;
@@ -117,7 +129,8 @@ Orientation3D Slerp(const Orientation3D& a, const Orientation3D& b, float f) {
     } else {
         float k = q1[0] * q2[0] + q1[1] * q2[1] + q1[2] * q2[2] + q1[3] * q2[3];
         if (k < 0.0f) { // the shorter arc
-            for (float& c : q2) c = -c;
+            for (float& c : q2)
+                c = -c;
             k = -k;
         }
         float w1 = 1.0f - f, w2 = f;
@@ -126,7 +139,8 @@ Orientation3D Slerp(const Orientation3D& a, const Orientation3D& b, float f) {
             w1 = std::sin((1.0f - f) * h) / std::sin(h);
             w2 = std::sin(f * h) / std::sin(h);
         }
-        for (int i = 0; i < 4; ++i) q[i] = w1 * q1[i] + w2 * q2[i];
+        for (int i = 0; i < 4; ++i)
+            q[i] = w1 * q1[i] + w2 * q2[i];
     }
     const KtVector3_32f e = kcore::matl::QuaternionToEuler(q);
     const auto degrees = [](float radians) {
@@ -136,24 +150,30 @@ Orientation3D Slerp(const Orientation3D& a, const Orientation3D& b, float f) {
     return Orientation3D{degrees(e.x), degrees(e.y), degrees(e.z)};
 }
 
-PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const KeyFrame& before, const KeyFrame& after,
-                          const PropertyValue& earlier, const PropertyValue& later) {
-    if (earlier.which() != later.which()) throw std::runtime_error("Cannot interpolate between different types");
+PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const KeyFrame& before,
+                          const KeyFrame& after, const PropertyValue& earlier, const PropertyValue& later) {
+    if (earlier.which() != later.which())
+        throw std::runtime_error("Cannot interpolate between different types");
     switch (earlier.which()) {
-    case KindInt32: return RoundToInt(blend(boost::get<int>(earlier), boost::get<int>(later)));
+    case KindInt32:
+        return RoundToInt(blend(boost::get<int>(earlier), boost::get<int>(later)));
     case KindUInt32:
-        return WrapToUnsigned<unsigned int>(blend(boost::get<unsigned int>(earlier), boost::get<unsigned int>(later)));
+        return WrapToUnsigned<unsigned int>(
+            blend(boost::get<unsigned int>(earlier), boost::get<unsigned int>(later)));
     case KindUInt8:
         return WrapToUnsigned<unsigned char>(
             blend(boost::get<unsigned char>(earlier), boost::get<unsigned char>(later)));
-    case KindFloat: return float(blend(boost::get<float>(earlier), boost::get<float>(later)));
-    case KindDouble: return blend(boost::get<double>(earlier), boost::get<double>(later));
+    case KindFloat:
+        return float(blend(boost::get<float>(earlier), boost::get<float>(later)));
+    case KindDouble:
+        return blend(boost::get<double>(earlier), boost::get<double>(later));
     case KindScale3D: {
         const Scale3D& a = boost::get<Scale3D>(earlier);
         const Scale3D& b = boost::get<Scale3D>(later);
         // On the curve the ends are taken at float precision first; the result always is.
         const auto component = [&](double x, double y) {
-            if (blend.curve) return double(float(blend(double(float(x)), double(float(y)))));
+            if (blend.curve)
+                return double(float(blend(double(float(x)), double(float(y)))));
             return double(float(blend(x, y)));
         };
         return Scale3D{component(a.X, b.X), component(a.Y, b.Y), component(a.Z, b.Z)};
@@ -177,8 +197,10 @@ PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const Ke
     case KindPoint2:
     case KindPoint3: {
         const auto point = [&](const auto& a, const auto& b) -> PropertyValue {
-            if (!FollowsPath(list)) return BlendComponents(a, b, blend);
-            if (blend.curve) return CurveAlongPath(a, b, list, before, after, blend);
+            if (!FollowsPath(list))
+                return BlendComponents(a, b, blend);
+            if (blend.curve)
+                return CurveAlongPath(a, b, list, before, after, blend);
             const double c = std::clamp((blend.time - blend.t1) / (blend.t2 - blend.t1), 0.0, 1.0);
             return PathPoint(a, b, before, after, list.ParamTforSpatialCurveLength(before, after, c));
         };
@@ -207,8 +229,9 @@ PropertyValue InterpolateTemporalCurve(double t, const KeyFrameList& list, const
     return Interpolate(blend, list, before, after, earlier, later);
 }
 
-PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before, const KeyFrame& after,
-                                const PropertyValue& earlier, const PropertyValue& later) {
+PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before,
+                                const KeyFrame& after, const PropertyValue& earlier,
+                                const PropertyValue& later) {
     Blend blend;
     blend.time = time;
     blend.t1 = before.Time();

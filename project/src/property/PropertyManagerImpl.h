@@ -38,7 +38,8 @@ struct PropertyManager::Impl {
     Impl() = default;
     Impl(const Impl& other) : ids(other.ids) {
         properties.reserve(other.properties.size());
-        for (const auto& property : other.properties) properties.push_back(std::make_unique<PropertySlot>(*property));
+        for (const auto& property : other.properties)
+            properties.push_back(std::make_unique<PropertySlot>(*property));
     }
 
     // By identifier; each property lives in its own allocation so that references handed out
@@ -47,13 +48,16 @@ struct PropertyManager::Impl {
     std::unordered_map<std::string, std::uint32_t, PropertyNameHash, std::equal_to<>> ids;
 
     PropertySlot& Find(const char* name) {
-        if (!name) ThrowUnknownProperty(name);
+        if (!name)
+            ThrowUnknownProperty(name);
         const auto it = ids.find(std::string_view(name));
-        if (it == ids.end()) ThrowUnknownProperty(name);
+        if (it == ids.end())
+            ThrowUnknownProperty(name);
         return *properties[it->second];
     }
     PropertySlot& At(const PropertyID& id) {
-        if (id.Index >= properties.size()) throw std::out_of_range("unknown property identifier");
+        if (id.Index >= properties.size())
+            throw std::out_of_range("unknown property identifier");
         return *properties[id.Index];
     }
 

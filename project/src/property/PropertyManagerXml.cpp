@@ -33,15 +33,17 @@ void PropertyManager::Serialize(void* docPointer, void* parentPointer) const {
         QDomElement element = doc.createElement(QString::fromStdString(property->name));
         root.appendChild(element);
         element.setAttribute(QStringLiteral("Type"), QString::number(static_cast<int>(property->type)));
-        element.setAttribute(QStringLiteral("Spatial"), property->spatial == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+        element.setAttribute(QStringLiteral("Spatial"),
+                             property->spatial == 1 ? QStringLiteral("1") : QStringLiteral("0"));
         AppendValue(doc, element, QStringLiteral("Default"), property->defaultValue);
         AppendValue(doc, element, QStringLiteral("Static"), property->staticValue);
         if (!property->keys.IsEmpty()) {
             QDomElement animation = doc.createElement(QStringLiteral("Animation"));
             element.appendChild(animation);
             QDomNode animationNode = animation;
-            property->keys.ForEach(
-                [&doc, &animationNode](const KeyFrame& key) { KeyFrameList::SerializeKeyFrame(key, &doc, &animationNode); });
+            property->keys.ForEach([&doc, &animationNode](const KeyFrame& key) {
+                KeyFrameList::SerializeKeyFrame(key, &doc, &animationNode);
+            });
         }
         if (!property->expression.empty())
             xml::AppendTextElement(doc, element, QStringLiteral("Expression"),
@@ -66,7 +68,8 @@ void PropertyManager::Deserialize(const void* elementPointer) {
     // Read into fresh tables and take them only when the whole element was read: a damaged
     // element leaves the manager as it was.
     auto fresh = std::make_unique<Impl>();
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         xml::CheckAttribute(child, QStringLiteral("Type"));
         const auto type = static_cast<Type>(xml::ParseInt(child.attribute(QStringLiteral("Type"))));
         const bool spatial = child.hasAttribute(QStringLiteral("Spatial")) &&

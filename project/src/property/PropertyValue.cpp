@@ -26,8 +26,8 @@ bool operator==(const Orientation3D& a, const Orientation3D& b) {
 namespace oxel::project::xml {
 
 namespace {
-const char* const kTags[] = {"int32_t", "uint32_t",      "uint8_t",   "float",        "double",
-                             "bool",    "Scale3D",       "Orientation3D", "OxelColor", "KtPoint2_32f",
+const char* const kTags[] = {"int32_t",      "uint32_t",      "uint8_t",       "float",     "double",
+                             "bool",         "Scale3D",       "Orientation3D", "OxelColor", "KtPoint2_32f",
                              "KtPoint3_32f", "KtVector2_32f", "KtVector3_32f", "KtID"};
 constexpr int kKindCount = static_cast<int>(sizeof kTags / sizeof kTags[0]);
 
@@ -37,7 +37,8 @@ void SetFloatAttribute(QDomElement& element, const char* name, float value) {
 
 // Presence of every attribute is tested before any is read, so a failure assigns nothing.
 void CheckAttributes(const QDomElement& element, std::initializer_list<const char*> names) {
-    for (const char* name : names) CheckAttribute(element, QString::fromLatin1(name));
+    for (const char* name : names)
+        CheckAttribute(element, QString::fromLatin1(name));
 }
 
 float FloatAttribute(const QDomElement& element, const char* name) {
@@ -71,7 +72,9 @@ public:
         SetFloatAttribute(element_, "A", v.A);
     }
     template <int N, typename T> void operator()(const kcore::matl::KtPoint<N, T>& v) const { Components(v); }
-    template <int N, typename T> void operator()(const kcore::matl::KtVector<N, T>& v) const { Components(v); }
+    template <int N, typename T> void operator()(const kcore::matl::KtVector<N, T>& v) const {
+        Components(v);
+    }
     void operator()(const KtID& v) const { Text(QString::fromStdString(v.ToStdString())); }
 
 private:
@@ -79,7 +82,8 @@ private:
     template <typename Tuple> void Components(const Tuple& v) const {
         SetFloatAttribute(element_, "X", v.x);
         SetFloatAttribute(element_, "Y", v.y);
-        if constexpr (Tuple::Size == 3) SetFloatAttribute(element_, "Z", v.z);
+        if constexpr (Tuple::Size == 3)
+            SetFloatAttribute(element_, "Z", v.z);
     }
 
     QDomDocument& doc_;
@@ -89,7 +93,8 @@ private:
 template <typename Tuple> Tuple ReadComponents(const QDomElement& element) {
     if constexpr (Tuple::Size == 3) {
         CheckAttributes(element, {"X", "Y", "Z"});
-        return Tuple(FloatAttribute(element, "X"), FloatAttribute(element, "Y"), FloatAttribute(element, "Z"));
+        return Tuple(FloatAttribute(element, "X"), FloatAttribute(element, "Y"),
+                     FloatAttribute(element, "Z"));
     } else {
         CheckAttributes(element, {"X", "Y"});
         return Tuple(FloatAttribute(element, "X"), FloatAttribute(element, "Y"));
@@ -109,18 +114,32 @@ void AppendPropertyValueElement(QDomDocument& doc, QDomNode& parent, const Prope
 
 void ReadPropertyValueElement(const QDomElement& container, PropertyValue& value) {
     const QDomElement element = container.firstChildElement();
-    if (element.isNull()) return;
+    if (element.isNull())
+        return;
     const QString tag = element.tagName();
     int kind = 0;
-    while (kind < kKindCount && tag != QLatin1String(kTags[kind])) ++kind;
+    while (kind < kKindCount && tag != QLatin1String(kTags[kind]))
+        ++kind;
 
     switch (kind) {
-    case KindInt32: value = ParseInt(element.text()); break;
-    case KindUInt32: value = ParseUInt(element.text()); break;
-    case KindUInt8: value = static_cast<unsigned char>(ParseUInt(element.text()) & 0xFFu); break;
-    case KindFloat: value = ParseFloat(element.text()); break;
-    case KindDouble: value = ParseDouble(element.text()); break;
-    case KindBool: value = ParseBool(element.text()); break;
+    case KindInt32:
+        value = ParseInt(element.text());
+        break;
+    case KindUInt32:
+        value = ParseUInt(element.text());
+        break;
+    case KindUInt8:
+        value = static_cast<unsigned char>(ParseUInt(element.text()) & 0xFFu);
+        break;
+    case KindFloat:
+        value = ParseFloat(element.text());
+        break;
+    case KindDouble:
+        value = ParseDouble(element.text());
+        break;
+    case KindBool:
+        value = ParseBool(element.text());
+        break;
     case KindScale3D: {
         // Read in double: the writer keeps 17 digits so that a scale survives a save exactly.
         CheckAttributes(element, {"X", "Y", "Z"});
@@ -141,12 +160,23 @@ void ReadPropertyValueElement(const QDomElement& container, PropertyValue& value
                                 FloatAttribute(element, "B"), FloatAttribute(element, "A")};
         break;
     }
-    case KindPoint2: value = ReadComponents<KtPoint2_32f>(element); break;
-    case KindPoint3: value = ReadComponents<KtPoint3_32f>(element); break;
-    case KindVector2: value = ReadComponents<KtVector2_32f>(element); break;
-    case KindVector3: value = ReadComponents<KtVector3_32f>(element); break;
-    case KindID: value = KtID(element.text().toStdString()); break;
-    default: break; // an unknown tag leaves the value as it was
+    case KindPoint2:
+        value = ReadComponents<KtPoint2_32f>(element);
+        break;
+    case KindPoint3:
+        value = ReadComponents<KtPoint3_32f>(element);
+        break;
+    case KindVector2:
+        value = ReadComponents<KtVector2_32f>(element);
+        break;
+    case KindVector3:
+        value = ReadComponents<KtVector3_32f>(element);
+        break;
+    case KindID:
+        value = KtID(element.text().toStdString());
+        break;
+    default:
+        break; // an unknown tag leaves the value as it was
     }
 }
 

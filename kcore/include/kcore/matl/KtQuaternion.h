@@ -36,8 +36,10 @@ inline KtVector3_32f QuaternionToEuler(const KtQuaternion_32f& q) {
     const float n = ww + xx + yy + zz;
     const float s = x * z + y * w;
     constexpr float kHalfPi = 1.57079632679489661923f;
-    if (s > 0.49999f * n) return KtVector3_32f(-2.0f * std::atan2(x, w), kHalfPi, 0.0f);
-    if (s < -0.49999f * n) return KtVector3_32f(2.0f * std::atan2(x, w), -kHalfPi, 0.0f);
+    if (s > 0.49999f * n)
+        return KtVector3_32f(-2.0f * std::atan2(x, w), kHalfPi, 0.0f);
+    if (s < -0.49999f * n)
+        return KtVector3_32f(2.0f * std::atan2(x, w), -kHalfPi, 0.0f);
     const float ex = std::atan2(-2.0f * (y * z - x * w), ww - xx - yy + zz);
     const float ey = std::asin(std::clamp(2.0f * s, -1.0f, 1.0f));
     const float ez = std::atan2(-2.0f * (x * y - z * w), ww + xx - yy - zz);
