@@ -15,6 +15,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# GCC 12's straight-line (SLP) vectoriser drops a double -> float -> double round trip when it
+# pairs two such stores (S{double(float(a.X * k)), double(float(a.Y * k))} keeps full precision at
+# -O2). The document model rounds to float on purpose in many places, so keep it off there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-fno-tree-slp-vectorize)
+endif()
+
 if(LORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,0 +1,72 @@
+#pragma once
+// One key of an animated property: at its time the property takes the key's value; its
+// interpolation kind and handles shape the curve towards the neighbouring keys.
+
+#include <project/PropertyValue.h>
+
+#include <cstdint>
+
+namespace oxel::project {
+
+class KeyFrameList;
+
+class KeyFrame {
+public:
+    KeyFrame() : KeyFrame(0, PropertyValue()) {}
+    KeyFrame(int time, const PropertyValue& value) : id_(KtID::Generate()), time_(time), value_(value) {}
+    // A copy is the same key: it keeps the identifier.
+    KeyFrame(const KeyFrame&) = default;
+    KeyFrame& operator=(const KeyFrame&) = default;
+
+    const KtID& ID() const { return id_; }
+    int Time() const { return time_; }
+    const PropertyValue& Value() const { return value_; }
+    // Interpolation kind: 1 linear (every new key), 2 constant (holds until the next key), 3 to 5
+    // smooth, smooth in and smooth out, 6 handles set directly. Only 2 changes evaluation by
+    // itself; the others act through the handles that editors set with them. Other numbers are kept.
+    std::int32_t Type() const { return type_; }
+    // Temporal handles: x is a time offset in milliseconds from Time, y a value offset.
+    const KtPoint2_32f& IncomingPoint() const { return incomingPoint_; }
+    const KtPoint2_32f& OutgoingPoint() const { return outgoingPoint_; }
+
+    void SetValue(const PropertyValue& value) {
+        value_ = value;
+        incomingChanged_ = outgoingChanged_ = spatialChanged_ = true;
+    }
+    void SetType(std::int32_t type) { type_ = type; }
+    void SetIncomingPoint(const KtPoint2_32f& point) {
+        incomingPoint_ = point;
+        incomingChanged_ = true;
+    }
+    void SetOutgoingPoint(const KtPoint2_32f& point) {
+        outgoingPoint_ = point;
+        outgoingChanged_ = true;
+    }
+
+    // Curve-cache state, maintained by the key's list: the time table of the piece ending here
+    // (incoming) or starting here (outgoing) must be rebuilt; the spatial handles must be worked
+    // out again. The spatial handles are offsets from this key's position along its motion path.
+    bool IncomingChanged() const { return incomingChanged_; }
+    bool OutgoingChanged() const { return outgoingChanged_; }
+    bool SpatialChanged() const { return spatialChanged_; }
+    const KtVector3_32f& SpatialInHandle() const { return spatialInHandle_; }
+    const KtVector3_32f& SpatialOutHandle() const { return spatialOutHandle_; }
+
+private:
+    friend class KeyFrameList;
+
+    KtID id_;
+    int time_ = 0;
+    PropertyValue value_;
+    std::int32_t type_ = 1;
+    KtPoint2_32f incomingPoint_;
+    KtPoint2_32f outgoingPoint_;
+    // Cache state is written through const references by the curve builders.
+    mutable bool incomingChanged_ = false;
+    mutable bool outgoingChanged_ = false;
+    mutable bool spatialChanged_ = true;
+    mutable KtVector3_32f spatialInHandle_;
+    mutable KtVector3_32f spatialOutHandle_;
+};
+
+} // namespace oxel::project

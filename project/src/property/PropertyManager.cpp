@@ -1,0 +1,273 @@
+#include <project/PropertyManager.h>
+
+#include "KeyFrameListImpl.h"
+#include "PropertyManagerImpl.h"
+
+#include <project/AbstractExpressionEngine.h>
+#include <project/PropertyInterpolation.h>
+
+#include <QString>
+
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+namespace oxel::project {
+
+namespace {
+constexpr std::int32_t kConstantType = 2;
+
+// Property names become XML tag names; one that is not a valid name would make the saved
+// document unreadable. Colons are refused too: they would turn the name into a namespace prefix.
+bool IsValidName(const char* name) {
+    if (!name || !*name)
+        return false;
+    const QByteArray bytes(name);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return false; // not UTF-8
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool start = c.isLetter() || c == u'_';
+        const bool inner = c.isDigit() || c == u'-' || c == u'.' || c.isMark();
+        if (!(start || (i > 0 && inner)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PropertyManager::PropertyManager() : impl_(std::make_unique<Impl>()) {}
+
+PropertyManager::PropertyManager(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PropertyManager::PropertyManager(const PropertyManager& other)
+    : impl_(std::make_unique<Impl>(*other.impl_)) {}
+
+PropertyManager::~PropertyManager() = default;
+
+PropertyManagerPtr PropertyManager::Create() {
+    return std::make_shared<PropertyManager>();
+}
+
+PropertyManagerPtr PropertyManager::CreateFromXml(const std::wstring& text) {
+    auto manager = Create();
+    manager->Deserialize(text);
+    return manager;
+}
+
+PropertyManagerPtr PropertyManager::Copy(const PropertyManager& source) {
+    PropertyManagerPtr copy(new PropertyManager(source));
+    // A copied keyframe is a new key: it must not share its identity with the source's.
+    for (const auto& property : copy->impl_->properties) {
+        KeyFrameList& keys = property->keys;
+        keys.ForEach([&keys](KeyFrame& key) {
+            const KtID old = key.ID();
+            keys.ChangeKeyFrameID(old, KtID::Generate());
+        });
+    }
+    return copy;
+}
+
+PropertyManagerPtr PropertyManager::Copy(const PropertyManagerPtr& source) {
+    if (!source)
+        throw std::invalid_argument("PropertyManager::Copy of a null manager");
+    return Copy(*source);
+}
+
+std::int32_t PropertyManager::NewProperty(const char* name, const PropertyValue& defaultValue, Type type,
+                                          bool spatial, PropertyID* id) {
+    if (HasProperty(name))
+        return kNameExists;
+    if (!IsValidName(name))
+        return kInvalidName;
+    const std::uint32_t index = impl_->AddProperty(name, type, defaultValue, defaultValue, spatial);
+    if (id)
+        id->Index = index;
+    return kCreated;
+}
+
+std::int32_t PropertyManager::CreateProperty(const char* name, const PropertyValue& defaultValue, Type type,
+                                             PropertyID* id) {
+    return NewProperty(name, defaultValue, type, false, id);
+}
+
+std::int32_t PropertyManager::CreateSpatialProperty(const char* name, const PropertyValue& defaultValue,
+                                                    Type type, PropertyID* id) {
+    return NewProperty(name, defaultValue, type, true, id);
+}
+
+bool PropertyManager::HasProperty(const char* name) const {
+    return name && impl_->ids.find(std::string_view(name)) != impl_->ids.end();
+}
+
+PropertyManager::PropertyID PropertyManager::GetPropertyID(const char* name) const {
+    if (!name)
+        ThrowUnknownProperty(name);
+    const auto it = impl_->ids.find(std::string_view(name));
+    if (it == impl_->ids.end())
+        ThrowUnknownProperty(name);
+    return PropertyID{it->second};
+}
+
+std::uint32_t PropertyManager::PropertyCount() const {
+    return static_cast<std::uint32_t>(impl_->ids.size());
+}
+
+std::vector<std::string> PropertyManager::PropertyNames() const {
+    std::vector<std::string> names;
+    names.reserve(impl_->properties.size());
+    for (const auto& property : impl_->properties)
+        names.push_back(property->name);
+    return names;
+}
+
+PropertyValue& PropertyManager::StaticValue(const char* name) {
+    return impl_->Find(name).staticValue;
+}
+const PropertyValue& PropertyManager::StaticValue(const char* name) const {
+    return impl_->Find(name).staticValue;
+}
+PropertyValue& PropertyManager::StaticValue(const PropertyID& id) {
+    return impl_->At(id).staticValue;
+}
+const PropertyValue& PropertyManager::StaticValue(const PropertyID& id) const {
+    return impl_->At(id).staticValue;
+}
+const PropertyValue& PropertyManager::DefaultValue(const char* name) const {
+    return impl_->Find(name).defaultValue;
+}
+KeyFrameList& PropertyManager::KeyFrames(const char* name) {
+    return impl_->Find(name).keys;
+}
+const KeyFrameList& PropertyManager::KeyFrames(const char* name) const {
+    return impl_->Find(name).keys;
+}
+
+bool PropertyManager::IsStatic(const char* name) const {
+    const PropertySlot& property = impl_->Find(name);
+    return property.type == StaticSwitch || property.keys.IsEmpty();
+}
+
+bool PropertyManager::CanAnimate(const char* name) const {
+    return impl_->Find(name).type == Animatable;
+}
+bool PropertyManager::IsSpatial(const char* name) const {
+    return impl_->Find(name).spatial == 1;
+}
+bool PropertyManager::IsSpatial(const PropertyID& id) const {
+    return impl_->At(id).spatial == 1;
+}
+
+bool PropertyManager::IsDefault(const char* name) const {
+    // A property with keyframes is never at its default, whatever its static value.
+    const PropertySlot& property = impl_->Find(name);
+    return IsStatic(name) && property.staticValue == property.defaultValue;
+}
+
+bool PropertyManager::IsDirty() const {
+    for (const auto& property : impl_->properties)
+        if (!IsDefault(property->name.c_str()))
+            return true;
+    return false;
+}
+
+bool PropertyManager::HasExpression(const char* name) const {
+    return !impl_->Find(name).expression.empty();
+}
+bool PropertyManager::HasExpression(const PropertyID& id) const {
+    return !impl_->At(id).expression.empty();
+}
+std::string& PropertyManager::Expression(const char* name) {
+    return impl_->Find(name).expression;
+}
+const std::string& PropertyManager::Expression(const char* name) const {
+    return impl_->Find(name).expression;
+}
+const std::string& PropertyManager::Expression(const PropertyID& id) const {
+    return impl_->At(id).expression;
+}
+void PropertyManager::RemoveExpression(const char* name) {
+    impl_->Find(name).expression.clear();
+}
+
+void PropertyManager::Clear() {
+    impl_->properties.clear();
+    impl_->ids.clear();
+}
+
+void PropertyManager::Reset() {
+    for (const auto& property : impl_->properties) {
+        // A static switch that was given keyframes keeps them.
+        if (!IsStatic(property->name.c_str()))
+            property->keys.Clear();
+        property->staticValue = property->defaultValue;
+    }
+}
+
+void PropertyManager::TakeCopyOf(const PropertyManager& source) {
+    // The copy comes first, so that taking a copy of this manager itself changes nothing.
+    PropertyManagerPtr copy = Copy(source);
+    Clear();
+    std::swap(impl_, copy->impl_);
+}
+
+PropertyValue PropertyManager::Evaluate(const PropertyValue& staticValue, const KeyFrameList& list,
+                                        bool spatial, int time) {
+    const auto& keys = list.impl_->keys;
+    if (keys.empty())
+        return staticValue;
+    if (keys.size() == 1)
+        return keys.begin()->second.Value();
+
+    // Outside the keyed range the end values hold; nothing is extrapolated.
+    const auto later = keys.lower_bound(time);
+    if (later == keys.end())
+        return std::prev(later)->second.Value();
+    if (later->first == time || later == keys.begin())
+        return later->second.Value();
+    const KeyFrame& before = std::prev(later)->second;
+    const KeyFrame& after = later->second;
+
+    if (before.Type() == kConstantType)
+        return before.Value();
+    // Equal ends give a flat piece, whatever the handles say.
+    if (before.Value() == after.Value())
+        return before.Value();
+
+    const KtPoint2_32f& out = before.OutgoingPoint();
+    const KtPoint2_32f& in = after.IncomingPoint();
+    const bool linear = out.x == 0.0f && out.y == 0.0f && in.x == 0.0f && in.y == 0.0f;
+    if (linear && !spatial)
+        return InterpolateLinear(time, list, before, after, before.Value(), after.Value());
+
+    // The curve tables, the keys' flags and their spatial handles are shared by every thread that
+    // evaluates this property: build, look up and read them under the list's lock.
+    kcore::thread::KtScopedLock guard(list.impl_->lock);
+    if (spatial)
+        list.CreateSpatialCurveCache(before, after);
+    if (linear)
+        return InterpolateLinear(time, list, before, after, before.Value(), after.Value());
+    list.CreateTemporalCurveCache(before, after);
+    const double s = list.ParamTforTemporalCurveTime(before, after, time);
+    return InterpolateTemporalCurve(s, list, before, after, before.Value(), after.Value());
+}
+
+PropertyValue PropertyManager::ValueAtTime(const PropertyID& id, int time,
+                                           std::shared_ptr<AbstractExpressionEngine>&,
+                                           const std::shared_ptr<CompositionAsset>&) const {
+    const PropertySlot& property = impl_->At(id);
+    return Evaluate(property.staticValue, property.keys, property.spatial == 1, time);
+}
+
+PropertyValue PropertyManager::ValueAtTime(const char* name, int time,
+                                           std::shared_ptr<AbstractExpressionEngine>&,
+                                           const std::shared_ptr<CompositionAsset>&) const {
+    const PropertySlot& property = impl_->Find(name);
+    return Evaluate(property.staticValue, property.keys, property.spatial == 1, time);
+}
+
+} // namespace oxel::project

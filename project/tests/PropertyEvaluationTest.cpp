@@ -1,0 +1,339 @@
+#include "PropertyTestSupport.h"
+
+#include <project/AbstractExpressionEngine.h>
+#include <project/PropertyInterpolation.h>
+#include <project/PropertyManager.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace oxel::project;
+using PM = PropertyManager;
+
+namespace {
+class MockEngine : public AbstractExpressionEngine {
+public:
+    MOCK_METHOD(void, PrepareContext, (const std::shared_ptr<CompositionAsset>&, const PropertyValue&),
+                (override));
+    MOCK_METHOD(bool, CheckSyntax, (const std::string&, std::wstring*), (override));
+    MOCK_METHOD(bool, Evaluate, (const std::string&, PropertyValue&, std::wstring*), (override));
+};
+
+PropertyValue Eval(const PM& manager, const char* name, int time) {
+    std::shared_ptr<AbstractExpressionEngine> none;
+    return manager.ValueAtTime(name, time, none, nullptr);
+}
+PropertyValue Eval(const PropertyManagerPtr& manager, const char* name, int time) {
+    return Eval(*manager, name, time);
+}
+
+// A property "v" keyed with the given (time, value) pairs, of the given type for the first key.
+PropertyManagerPtr Keyed(std::initializer_list<std::pair<int, PropertyValue>> keys, int firstType = 1) {
+    auto manager = PM::Create();
+    manager->CreateProperty("v", keys.begin()->second, PM::Animatable);
+    for (const auto& [time, value] : keys)
+        manager->KeyFrames("v").Set(time, value);
+    manager->KeyFrames("v").At(keys.begin()->first).SetType(firstType);
+    return manager;
+}
+
+// A 2D motion path through the positions, keyed every 1000 ms, with linear timing.
+PropertyManagerPtr Path(std::initializer_list<KtPoint2_32f> positions) {
+    auto manager = PM::Create();
+    manager->CreateSpatialProperty("position", KtPoint2_32f(), PM::Animatable);
+    int time = 0;
+    for (const KtPoint2_32f& p : positions) {
+        manager->KeyFrames("position").Set(time, p);
+        time += 1000;
+    }
+    return manager;
+}
+
+KtPoint2_32f Point(const PropertyValue& value) {
+    return boost::get<KtPoint2_32f>(value);
+}
+
+float Distance(const KtPoint2_32f& a, const KtPoint2_32f& b) {
+    return KtVector2_32f(a.x - b.x, a.y - b.y).Length();
+}
+} // namespace
+
+TEST(PropertyEvaluation, StaticValueAndSingleKeyHoldEverywhere) {
+    PM manager;
+    PM::PropertyID id;
+    manager.CreateProperty("opacity", 100.0f, PM::Animatable, &id);
+    manager.StaticValue(id) = 42.0f;
+    std::shared_ptr<AbstractExpressionEngine> none;
+    for (int t : {-5000, 0, 1000000})
+        EXPECT_EQ(manager.ValueAtTime(id, t, none, nullptr), PropertyValue(42.0f));
+
+    manager.KeyFrames("opacity").Set(1000, 7.0f);
+    for (int t : {0, 1000, 5000})
+        EXPECT_EQ(Eval(manager, "opacity", t), PropertyValue(7.0f));
+    EXPECT_THROW(manager.ValueAtTime(PM::PropertyID{1}, 0, none, nullptr), std::out_of_range);
+    EXPECT_THROW(Eval(manager, "opacty", 0), std::out_of_range);
+}
+
+TEST(PropertyEvaluation, KeysHoldOutsideTheirRangeAndConstantKeysHoldInside) {
+    const auto linear = Keyed({{0, 10.0f}, {1000, 20.0f}});
+    struct Case {
+        int time;
+        float value;
+    } cases[] = {{-10, 10}, {0, 10}, {250, 12.5f}, {1000, 20}, {2000, 20}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(linear, "v", c.time), PropertyValue(c.value)) << c.time;
+
+    const auto hold = Keyed({{0, 10.0f}, {1000, 20.0f}}, 2);
+    for (int t : {1, 500, 999})
+        EXPECT_EQ(Eval(hold, "v", t), PropertyValue(10.0f)) << t;
+    EXPECT_EQ(Eval(hold, "v", 1000), PropertyValue(20.0f));
+}
+
+TEST(PropertyEvaluation, DifferentKindsFailOnlyInsideTheirPiece) {
+    const auto mixed = Keyed({{0, 1}, {1000, 2.0f}});
+    EXPECT_EQ(ThrownMessage([&] { Eval(mixed, "v", 500); }), "Cannot interpolate between different types");
+    EXPECT_EQ(Eval(mixed, "v", -1), PropertyValue(1));
+    EXPECT_EQ(Eval(mixed, "v", 0), PropertyValue(1));
+    EXPECT_EQ(Eval(mixed, "v", 1000), PropertyValue(2.0f));
+    EXPECT_EQ(Eval(mixed, "v", 2000), PropertyValue(2.0f));
+}
+
+TEST(PropertyEvaluation, HandlesChooseBetweenLineAndCurve) {
+    // Equal ends: flat, whatever the handles.
+    const auto flat = Keyed({{0, 5.0f}, {1000, 5.0f}});
+    flat->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(300, 50));
+    flat->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-300, 50));
+    for (int t : {100, 500, 900})
+        EXPECT_EQ(Eval(flat, "v", t), PropertyValue(5.0f));
+
+    // Signed zeros are zero: the straight line, exactly.
+    const auto zeros = Keyed({{0, 0.0f}, {1000, 1.0f}});
+    zeros->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(0.0f, -0.0f));
+    zeros->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-0.0f, 0.0f));
+    EXPECT_EQ(Eval(zeros, "v", 250), PropertyValue(0.25f));
+
+    // Any non-zero component: the curve, which still meets the keys at the ends.
+    const auto eased = Keyed({{0, 0.0f}, {1000, 1.0f}});
+    eased->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-400, 0));
+    const float early = boost::get<float>(Eval(eased, "v", 250));
+    EXPECT_NE(early, 0.25f);
+    EXPECT_EQ(Eval(eased, "v", 0), PropertyValue(0.0f));
+    EXPECT_EQ(Eval(eased, "v", 1000), PropertyValue(1.0f));
+    EXPECT_NEAR(boost::get<float>(Eval(eased, "v", 999)), 1.0f, 0.01f);
+
+    // Value handles shape the curve without changing its ends.
+    const auto lifted = Keyed({{0, 0.0f}, {1000, 1.0f}});
+    lifted->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(0, 2));
+    EXPECT_GT(boost::get<float>(Eval(lifted, "v", 250)), 0.5f);
+}
+
+TEST(PropertyInterpolation, LinearBlendRoundsByKind) {
+    KeyFrameList list;
+    const KeyFrame a(0, 0), b(1000, 0);
+    const KtID id = KtID::Generate();
+    struct Case {
+        int time;
+        PropertyValue earlier, later, expected;
+    } cases[] = {
+        {500, 0, 3, 2},
+        {500, 0, -3, -2},
+        {500, 0u, 3u, 2u},
+        {250, (unsigned char)10, (unsigned char)20, (unsigned char)13},
+        {250, 0.0f, 1.0f, 0.25f},
+        {100, 0.0, 1.0, 0.1},
+        {999, false, true, false},
+        {500, id, KtID(), id},
+        {500, Scale3D{100, 0, 50}, Scale3D{200, 1, 50}, Scale3D{150, double(0.5f), 50}},
+        {500, Scale3D{0, 0, 0}, Scale3D{0.1, 0, 0}, Scale3D{double(0.05f), 0, 0}},
+        {500, KtColorRGBA_32f{0, 1, 0, 1}, KtColorRGBA_32f{1, 0, 0, 1}, KtColorRGBA_32f{0.5f, 0.5f, 0, 1}},
+        {500, KtPoint2_32f(0, 0), KtPoint2_32f(10, -10), KtPoint2_32f(5, -5)},
+        {500, KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 2, 3), KtPoint3_32f(0.5f, 1, 1.5f)},
+        {500, KtVector2_32f(0, 0), KtVector2_32f(4, 2), KtVector2_32f(2, 1)},
+        {500, KtVector3_32f(0, 0, 0), KtVector3_32f(4, 2, 8), KtVector3_32f(2, 1, 4)},
+    };
+    for (const Case& c : cases) {
+        const PropertyValue got = InterpolateLinear(c.time, list, a, b, c.earlier, c.later);
+        EXPECT_EQ(got.which(), c.expected.which());
+        EXPECT_EQ(got, c.expected) << "kind " << c.earlier.which();
+    }
+    EXPECT_EQ(ThrownMessage([&] { InterpolateLinear(500, list, a, b, 1, 1u); }),
+              "Cannot interpolate between different types");
+}
+
+TEST(PropertyInterpolation, CurveMeetsTheKeysAndWrapsUnsignedKinds) {
+    KeyFrameList list;
+    const KeyFrame plain(0, 0), end(1000, 0);
+    const std::vector<std::pair<PropertyValue, PropertyValue>> pairs = {
+        {-4, 9},
+        {1u, 9u},
+        {(unsigned char)1, (unsigned char)9},
+        {0.5f, 2.0f},
+        {0.5, 2.0},
+        {Scale3D{1, 2, 3}, Scale3D{4, 5, 6}},
+        {Orientation3D{0, 0, 0}, Orientation3D{0, 350, 0}},
+        {KtColorRGBA_32f{0, 0, 0, 0}, KtColorRGBA_32f{1, 1, 1, 1}},
+        {KtPoint2_32f(1, 2), KtPoint2_32f(3, 4)},
+        {KtPoint3_32f(1, 2, 3), KtPoint3_32f(3, 4, 5)},
+        {KtVector2_32f(1, 2), KtVector2_32f(3, 4)},
+        {KtVector3_32f(1, 2, 3), KtVector3_32f(3, 4, 5)}};
+    for (const auto& [earlier, later] : pairs) {
+        EXPECT_EQ(InterpolateTemporalCurve(0.0, list, plain, end, earlier, later), earlier)
+            << earlier.which();
+        EXPECT_EQ(InterpolateTemporalCurve(1.0, list, plain, end, earlier, later), later) << earlier.which();
+    }
+    const KtID id = KtID::Generate();
+    EXPECT_EQ(InterpolateTemporalCurve(0.7, list, plain, end, id, KtID()), PropertyValue(id));
+    EXPECT_EQ(InterpolateTemporalCurve(1.0, list, plain, end, true, false), PropertyValue(true));
+    // On the curve, angles blend as numbers: no wrapping at 360.
+    EXPECT_EQ(
+        InterpolateTemporalCurve(0.5, list, plain, end, Orientation3D{0, 0, 0}, Orientation3D{0, 350, 0}),
+        PropertyValue(Orientation3D{0, 175, 0}));
+
+    // Value handles that overshoot: bytes and unsigned integers wrap, integers round away from 0.
+    KeyFrame up(0, 0), down(0, 0);
+    up.SetOutgoingPoint(KtPoint2_32f(0, 100));
+    down.SetOutgoingPoint(KtPoint2_32f(0, -8));
+    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, up, end, (unsigned char)250, (unsigned char)255),
+              PropertyValue((unsigned char)34)); // 290 modulo 256
+    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, down, end, 0u, 0u),
+              PropertyValue(4294967294u));                                              // -2.5 + 0.5
+    EXPECT_EQ(InterpolateTemporalCurve(0.5, list, down, end, 0, 1), PropertyValue(-3)); // -2.5
+    EXPECT_THROW(InterpolateTemporalCurve(0.5, list, plain, end, 1.0f, 1.0), std::runtime_error);
+}
+
+TEST(PropertyInterpolation, OrientationsBlendAsRotations) {
+    KeyFrameList list;
+    const KeyFrame a(0, 0), b(1000, 0);
+    const auto at = [&](Orientation3D from, Orientation3D to, int time) {
+        return boost::get<Orientation3D>(InterpolateLinear(time, list, a, b, from, to));
+    };
+    Orientation3D o = at({0, 0, 0}, {0, 90, 0}, 500);
+    EXPECT_NEAR(o.X, 0, 1e-3);
+    EXPECT_NEAR(o.Y, 45, 1e-3);
+    EXPECT_NEAR(o.Z, 0, 1e-3);
+    // Results lie in [0, 360): near a key of -10 the angle reads about 350.
+    o = at({0, 0, 0}, {0, -10, 0}, 990);
+    EXPECT_NEAR(o.Y, 350.1f, 1e-2);
+    // The shorter arc: from 0 to 350 degrees goes back through 355, not forward through 175.
+    o = at({0, 0, 0}, {0, 350, 0}, 500);
+    EXPECT_NEAR(o.Y, 355, 1e-2);
+    o = at({30, 0, 0}, {60, 0, 0}, 500);
+    EXPECT_NEAR(o.X, 45, 1e-2);
+    o = at({0, 0, 20}, {0, 0, 40}, 250);
+    EXPECT_NEAR(o.Z, 25, 1e-2);
+    for (float angle : {o.X, o.Y})
+        EXPECT_TRUE(angle == 0.0f || std::fabs(angle - 360.0f) < 1e-3f) << angle;
+}
+
+TEST(PropertyEvaluation, TwoKeyPathsAreStraightAndLongerPathsCurve) {
+    const auto two = Path({{0, 0}, {100, 0}});
+    EXPECT_EQ(Eval(two, "position", 500), PropertyValue(KtPoint2_32f(50, 0)));
+
+    // Through a corner the first piece bends away from the straight line, and with linear timing
+    // the position moves at an even speed along it.
+    const auto three = Path({{0, 0}, {100, 0}, {100, 100}});
+    EXPECT_LT(Point(Eval(three, "position", 500)).y, -1.0f);
+    std::vector<float> travelled = {0};
+    KtPoint2_32f previous = Point(Eval(three, "position", 0));
+    for (int t = 10; t <= 1000; t += 10) {
+        const KtPoint2_32f p = Point(Eval(three, "position", t));
+        travelled.push_back(travelled.back() + Distance(previous, p));
+        previous = p;
+    }
+    const float total = travelled.back();
+    for (int quarter : {25, 50, 75})
+        EXPECT_NEAR(travelled[quarter] / total, quarter / 100.0f, 0.01f) << quarter;
+    EXPECT_EQ(Eval(three, "position", 1000), PropertyValue(KtPoint2_32f(100, 0)));
+}
+
+TEST(PropertyEvaluation, EasedPositionsStayOnTheirPath) {
+    const auto linear = Path({{0, 0}, {100, 0}, {100, 100}});
+    const auto eased = Path({{0, 0}, {100, 0}, {100, 100}});
+    eased->KeyFrames("position").At(0).SetType(3);
+    eased->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(400, 0));
+    std::vector<KtPoint2_32f> path;
+    for (int t = 0; t <= 1000; ++t)
+        path.push_back(Point(Eval(linear, "position", t)));
+    for (int t : {100, 300, 700}) {
+        const KtPoint2_32f p = Point(Eval(eased, "position", t));
+        float nearest = 1e9f;
+        for (const KtPoint2_32f& q : path)
+            nearest = std::min(nearest, Distance(p, q));
+        EXPECT_LT(nearest, 0.2f) << t;
+        EXPECT_NE(p, Point(Eval(linear, "position", t))) << "timing differs";
+    }
+
+    // Value handles that carry the point beyond the later key stop at that key.
+    const auto overshoot = Path({{0, 0}, {100, 0}, {100, 100}});
+    overshoot->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(0, 500));
+    EXPECT_EQ(Eval(overshoot, "position", 600), PropertyValue(KtPoint2_32f(100, 0)));
+}
+
+TEST(PropertyEvaluation, EditedPositionsGiveTheSamePathAsAfterReloading) {
+    const auto manager = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}});
+    for (int t = 0; t <= 3000; t += 100)
+        Eval(manager, "position", t); // build every table
+    // A viewer drag changes one key's value in place; the pieces beside it depend on it.
+    manager->KeyFrames("position").At(2000).SetValue(KtPoint2_32f(200, -150));
+    const auto reloaded = PM::CreateFromXml(manager->Serialize());
+    for (int t = 0; t <= 3000; t += 50)
+        EXPECT_EQ(Point(Eval(manager, "position", t)), Point(Eval(*reloaded, "position", t))) << t;
+}
+
+TEST(PropertyEvaluation, ExpressionsDoNotChangeTheValueAndTheEngineIsNotCalled) {
+    const auto manager = Keyed({{0, 0.0f}, {1000, 10.0f}});
+    manager->Expression("v") = "thisValue * 2";
+    auto mock = std::make_shared<testing::StrictMock<MockEngine>>();
+    std::shared_ptr<AbstractExpressionEngine> engine = mock, none;
+    const PM::PropertyID id = manager->GetPropertyID("v");
+    for (int t : {-5, 250, 1000}) {
+        EXPECT_EQ(manager->ValueAtTime(id, t, engine, nullptr), manager->ValueAtTime(id, t, none, nullptr));
+        EXPECT_EQ(manager->ValueAtTime("v", t, engine, nullptr), manager->ValueAtTime(id, t, none, nullptr));
+    }
+}
+
+TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
+    // A curved motion path evaluated from cold tables by several render threads at once.
+    const auto build = [] {
+        const auto manager = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}});
+        KeyFrameList& keys = manager->KeyFrames("position");
+        for (int t : {0, 1000, 2000}) {
+            keys.At(t).SetType(3);
+            keys.At(t).SetOutgoingPoint(KtPoint2_32f(300, 0));
+            keys.At(t + 1000).SetIncomingPoint(KtPoint2_32f(-200, 0));
+        }
+        return PM::Copy(manager);
+    };
+    const auto reference = build();
+    std::vector<KtPoint2_32f> expected;
+    for (int t = 0; t <= 3000; t += 7)
+        expected.push_back(Point(Eval(*reference, "position", t)));
+
+    const auto shared = build();
+    std::vector<std::vector<KtPoint2_32f>> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&shared, &result = results[i], i] {
+            std::shared_ptr<AbstractExpressionEngine> none;
+            const PM::PropertyID id = shared->GetPropertyID("position");
+            // Each thread walks the timeline from another start so that pieces are built concurrently.
+            std::vector<KtPoint2_32f> points((3000 / 7) + 1);
+            for (std::size_t n = 0; n < points.size(); ++n) {
+                const std::size_t k = (n + i * 53) % points.size();
+                points[k] = Point(shared->ValueAtTime(id, int(k) * 7, none, nullptr));
+            }
+            result = points;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& result : results) {
+        ASSERT_EQ(result.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_TRUE(result[k].Identical(expected[k])) << "time " << k * 7;
+    }
+}
