@@ -1,4 +1,5 @@
 #include <project/Abstract3DEffectFactory.h>
+#include <project/AbstractExpressionEngine.h>
 #include <project/AbstractPluginManager.h>
 #include <project/Exceptions.h>
 #include <project/Project.h>
@@ -418,16 +419,19 @@ TEST(Project, SharedMembersAreHeldStronglyAndReplaceable) {
     const ProjectPtr project = Project::Create(nullptr);
     const Project& constProject = *project;
 
-    // The engine is opaque here; any owner stands in for it, reached only through the pointer.
-    const auto owner = std::make_shared<int>(0);
-    const std::shared_ptr<AbstractExpressionEngine> engine(
-        owner, reinterpret_cast<AbstractExpressionEngine*>(owner.get()));
+    // The project only holds the engine; any call into it would be a fault.
+    struct UnusedEngine : AbstractExpressionEngine {
+        void PrepareContext(const std::shared_ptr<CompositionAsset>&, const PropertyValue&) override { ADD_FAILURE(); }
+        bool CheckSyntax(const std::string&, std::wstring*) override { return ADD_FAILURE(), false; }
+        bool Evaluate(const std::string&, PropertyValue&, std::wstring*) override { return ADD_FAILURE(), false; }
+    };
+    const std::shared_ptr<AbstractExpressionEngine> engine = std::make_shared<UnusedEngine>();
     project->SetExpressionEngine(engine);
     EXPECT_EQ(constProject.ExpressionEngine(), engine);
-    EXPECT_EQ(owner.use_count(), 3);
+    EXPECT_EQ(engine.use_count(), 2);
     constProject.ExpressionEngine().reset();
     EXPECT_EQ(project->ExpressionEngine(), nullptr);
-    EXPECT_EQ(owner.use_count(), 2);
+    EXPECT_EQ(engine.use_count(), 1);
 
     const ProjectPtr withSequence = Read(ProjectText(kIDAndName + kSequence));
     const EditorSequencePtr sequence = withSequence->Sequence();
