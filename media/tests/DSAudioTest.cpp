@@ -60,8 +60,8 @@ std::vector<std::uint8_t> DecodeAll(const std::filesystem::path& path) {
     std::vector<std::uint8_t> block(1 << 20);
     std::int32_t size = 0;
     std::int64_t time = 0;
-    while (DS_GetNextFrame(handle, audio, block.data(), static_cast<std::int32_t>(block.size()), &size, &time) ==
-           wintypes::S_OK)
+    while (DS_GetNextFrame(handle, audio, block.data(), static_cast<std::int32_t>(block.size()), &size,
+                           &time) == wintypes::S_OK)
         all.insert(all.end(), block.begin(), block.begin() + size);
     DS_Close(handle);
     return all;
@@ -75,8 +75,9 @@ class DSAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         song = dir / "song.Mp3";
-        mediatest::WriteMovie(song, mediatest::MovieSpec{"mp3", std::nullopt,
-                                                         mediatest::AudioSpec{"libmp3lame", 44100, 2, 44100}});
+        mediatest::WriteMovie(
+            song,
+            mediatest::MovieSpec{"mp3", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 44100}});
         std::filesystem::create_directory(temp);
     }
 
@@ -109,7 +110,8 @@ TEST_F(DSAudioTest, Mp3FilesOpenWithTheirWholeDecodedTrack) {
     std::vector<std::uint8_t> buffer(3000 * 4);
     int read = 0;
     for (std::int64_t start : {0, 1, 12345, 44100 - 3000}) {
-        ASSERT_EQ(audio->GetSamples(start, 3000, buffer.data(), static_cast<int>(buffer.size()), &read), kMediaOk);
+        ASSERT_EQ(audio->GetSamples(start, 3000, buffer.data(), static_cast<int>(buffer.size()), &read),
+                  kMediaOk);
         EXPECT_EQ(read, 3000);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), all.begin() + start * 4)) << start;
     }
@@ -213,7 +215,8 @@ TEST_F(DSAudioTest, StreamOnAHandleDecodesTheFirstAudioStreamAndNeedsNoHandleAft
     const auto path = dir / "movie.avi";
     mediatest::VideoSpec video;
     video.codec = "mjpeg";
-    mediatest::WriteMovie(path, mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 9600}});
+    mediatest::WriteMovie(path,
+                          mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 9600}});
     const std::vector<std::uint8_t> all = DecodeAll(path);
     ASSERT_FALSE(all.empty());
 

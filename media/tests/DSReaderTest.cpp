@@ -95,8 +95,8 @@ std::vector<std::uint8_t> DecodeAll(const std::filesystem::path& path, std::uint
 
 // Largest difference between a B,G,R(,A) frame and the test pattern (the mean one when mean is
 // set: the pattern's colour ramps wrap around, which lossy codecs blur).
-int PatternDistance(const std::vector<std::uint8_t>& frame, int width, int height, int index, int bytesPerPixel,
-                    bool mean = false) {
+int PatternDistance(const std::vector<std::uint8_t>& frame, int width, int height, int index,
+                    int bytesPerPixel, bool mean = false) {
     int worst = 0;
     long total = 0;
     for (int y = 0; y < height; ++y)
@@ -123,14 +123,16 @@ std::vector<std::uint8_t> PatternPcm(std::int64_t first, std::int64_t count, int
 }
 
 // Copies every stream of the inputs into one file, so a test can have two audio streams.
-void Remux(const std::filesystem::path& output, const char* container, const std::vector<std::filesystem::path>& inputs) {
+void Remux(const std::filesystem::path& output, const char* container,
+           const std::vector<std::filesystem::path>& inputs) {
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, container, output.c_str()) < 0)
         throw std::runtime_error("remux: output");
     std::vector<AVFormatContext*> sources;
     for (const auto& input : inputs) {
         AVFormatContext* in = nullptr;
-        if (avformat_open_input(&in, input.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(in, nullptr) < 0)
+        if (avformat_open_input(&in, input.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(in, nullptr) < 0)
             throw std::runtime_error("remux: input");
         sources.push_back(in);
         for (unsigned i = 0; i < in->nb_streams; ++i) {
@@ -147,7 +149,8 @@ void Remux(const std::filesystem::path& output, const char* container, const std
     for (AVFormatContext* in : sources) {
         while (av_read_frame(in, packet) >= 0) {
             const int index = base + packet->stream_index;
-            av_packet_rescale_ts(packet, in->streams[packet->stream_index]->time_base, out->streams[index]->time_base);
+            av_packet_rescale_ts(packet, in->streams[packet->stream_index]->time_base,
+                                 out->streams[index]->time_base);
             packet->stream_index = index;
             av_interleaved_write_frame(out, packet);
         }
@@ -328,7 +331,8 @@ TEST_F(DSReaderTest, AlphaSourcesComeAsBgraPixels) {
     EXPECT_EQ(PatternDistance(frame->bytes, 7, 4, 0, 4), 0);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(frame->bytes[(static_cast<std::size_t>(y) * 7 + x) * 4 + 3], mediatest::PatternAlpha(x, y));
+            EXPECT_EQ(frame->bytes[(static_cast<std::size_t>(y) * 7 + x) * 4 + 3],
+                      mediatest::PatternAlpha(x, y));
 }
 
 TEST_F(DSReaderTest, PeekLeavesTheSampleAndShortBuffersGetItsFirstBytes) {
@@ -435,9 +439,53 @@ TEST_F(DSReaderTest, SeekingIntoCompressedVideoGivesTheFramesOfAFullDecode) {
         auto frame = Take(reader, video);
         ASSERT_TRUE(frame) << index;
         EXPECT_EQ(frame->time, index * 400000LL);
-        EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + index * frameBytes)) << index;
+        EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + index * frameBytes))
+            << index;
         EXPECT_FALSE(Take(reader, video)) << index;
     }
+}
+
+TEST_F(DSReaderTest, FrameAfterFrameDecodesOnInsteadOfSeeking) {
+    const auto path = dir / "movie.mp4";
+    mediatest::WriteH264AacMp4(path, 30); // key frames every 12 frames
+    const std::vector<std::uint8_t> all = DecodeAll(path, DS_MEDIATYPE_Video);
+    const std::size_t frameBytes = 64 * 48 * 3;
+
+    Reader reader(path);
+    ASSERT_EQ(reader.Result(), S_OK);
+    const int video = FindStream(reader, DS_MEDIATYPE_Video);
+    ASSERT_EQ(DS_SetPosition(reader, video, 20, 1), S_OK);
+    ASSERT_TRUE(Take(reader, video));
+    const int seeks = dshow::SeekCount(reader, video);
+    // One frame per positioning, with and without a count, as a frame-by-frame reader asks.
+    for (int index = 21; index < 30; ++index) {
+        ASSERT_EQ(DS_SetPosition(reader, video, index, index % 2 == 0 ? 1 : -1), S_OK);
+        auto frame = Take(reader, video);
+        ASSERT_TRUE(frame) << index;
+        EXPECT_EQ(frame->time, index * 400000LL);
+        EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + index * frameBytes))
+            << index;
+    }
+    EXPECT_EQ(dshow::SeekCount(reader, video), seeks);
+    // Skipping two frames ahead within the key-frame interval decodes on as well.
+    ASSERT_EQ(DS_SetPosition(reader, video, 26, 1), S_OK);
+    EXPECT_GT(dshow::SeekCount(reader, video), seeks); // backwards: a seek
+    const int back = dshow::SeekCount(reader, video);
+    ASSERT_TRUE(Take(reader, video));
+    ASSERT_EQ(DS_SetPosition(reader, video, 28, 1), S_OK);
+    auto frame = Take(reader, video);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 28 * frameBytes));
+    EXPECT_EQ(dshow::SeekCount(reader, video), back);
+    // Across a key frame it seeks.
+    ASSERT_EQ(DS_SetPosition(reader, video, 2, 1), S_OK);
+    ASSERT_TRUE(Take(reader, video));
+    const int early = dshow::SeekCount(reader, video);
+    ASSERT_EQ(DS_SetPosition(reader, video, 14, 1), S_OK);
+    frame = Take(reader, video);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 14 * frameBytes));
+    EXPECT_GT(dshow::SeekCount(reader, video), early);
 }
 
 TEST_F(DSReaderTest, AudioPositionsAreExactToTheSample) {
@@ -512,26 +560,32 @@ TEST_F(DSReaderTest, GetAudioReturnsExactRangesAndContinuesWithoutSeeking) {
     EXPECT_EQ(buffer[0], 0xAB);
 
     // Starts inside a decoded block.
-    ASSERT_EQ(DS_GetAudio(reader, 1001, 1500, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written), S_OK);
+    ASSERT_EQ(
+        DS_GetAudio(reader, 1001, 1500, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written),
+        S_OK);
     EXPECT_EQ(written, 1500 * 4);
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 6000), PatternPcm(1001, 1500, 2));
     const int seeks = dshow::SeekCount(reader, audio);
 
     // The adjoining range continues where the first ended, mid-block, without a seek.
-    ASSERT_EQ(DS_GetAudio(reader, 2501, 3000, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written), S_OK);
+    ASSERT_EQ(
+        DS_GetAudio(reader, 2501, 3000, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written),
+        S_OK);
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + written), PatternPcm(2501, 3000, 2));
     EXPECT_EQ(dshow::SeekCount(reader, audio), seeks);
 
     // Going back seeks.
-    ASSERT_EQ(DS_GetAudio(reader, 10, 20, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written), S_OK);
+    ASSERT_EQ(DS_GetAudio(reader, 10, 20, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written),
+              S_OK);
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + written), PatternPcm(10, 20, 2));
     EXPECT_GT(dshow::SeekCount(reader, audio), seeks);
 }
 
 TEST_F(DSReaderTest, GetAudioOfCompressedAudioMatchesAFullDecode) {
     const auto path = dir / "song.mp3";
-    mediatest::WriteMovie(path, mediatest::MovieSpec{"mp3", std::nullopt,
-                                                     mediatest::AudioSpec{"libmp3lame", 44100, 2, 3 * 44100}});
+    mediatest::WriteMovie(
+        path,
+        mediatest::MovieSpec{"mp3", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 3 * 44100}});
     const std::vector<std::uint8_t> all = DecodeAll(path, DS_MEDIATYPE_Audio);
     ASSERT_GE(all.size(), 3u * 44100u * 4u);
 
@@ -541,7 +595,8 @@ TEST_F(DSReaderTest, GetAudioOfCompressedAudioMatchesAFullDecode) {
     std::int32_t written = 0;
     // Far enough in that the half-second lead-in seeks into the file.
     for (std::int32_t first : {80000, 100000, 700, 0}) {
-        ASSERT_EQ(DS_GetAudio(reader, first, 20000, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written),
+        ASSERT_EQ(DS_GetAudio(reader, first, 20000, buffer.data(), static_cast<std::int32_t>(buffer.size()),
+                              &written),
                   S_OK);
         ASSERT_EQ(written, 20000 * 4);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), all.begin() + first * 4)) << first;
@@ -555,8 +610,9 @@ TEST_F(DSReaderTest, AudioForFramesCoversTheFramesDuration) {
     ASSERT_EQ(reader.Result(), S_OK);
     std::vector<std::uint8_t> buffer(2 * 1920 * 4);
     std::int32_t written = 0;
-    ASSERT_EQ(DS_GetAudioForFrames(reader, 1, 2, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written),
-              S_OK);
+    ASSERT_EQ(
+        DS_GetAudioForFrames(reader, 1, 2, buffer.data(), static_cast<std::int32_t>(buffer.size()), &written),
+        S_OK);
     EXPECT_EQ(written, 2 * 1920 * 4);
     EXPECT_EQ(buffer, PatternPcm(1920, 2 * 1920, 2));
 
@@ -605,7 +661,8 @@ TEST_F(DSReaderTest, DamagedFilesEndTheirStreamsWithoutFailingOpenedReaders) {
     mediatest::VideoSpec video;
     video.codec = "mjpeg";
     video.frames = 8;
-    mediatest::WriteMovie(path, mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 8 * 1920}});
+    mediatest::WriteMovie(
+        path, mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 8 * 1920}});
     std::vector<std::uint8_t> bytes = mediatest::ReadBytes(path);
     // Scramble the middle of the data and cut the tail off.
     for (std::size_t i = bytes.size() / 3; i < bytes.size() / 2; i += 7)
@@ -643,7 +700,8 @@ TEST(DSFrameLayout, BottomUpBitmapsAreWalkedFromTheirLastRow) {
     std::vector<std::uint8_t> stored(48);
     for (int row = 0; row < 4; ++row)
         for (int i = 0; i < 12; ++i)
-            stored[static_cast<std::size_t>(row * 12 + i)] = static_cast<std::uint8_t>(i < 9 ? (3 - row) * 16 + i : 0xFF);
+            stored[static_cast<std::size_t>(row * 12 + i)] =
+                static_cast<std::uint8_t>(i < 9 ? (3 - row) * 16 + i : 0xFF);
     std::vector<std::uint8_t> packed(36, 0);
     EXPECT_EQ(dshow::CopyTopDown(bottomUp, stored.data(), stored.size(), packed.data(), packed.size()), 36u);
     for (int row = 0; row < 4; ++row)

@@ -87,7 +87,8 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
         const int height = parameters->height;
         if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height * 4 > INT_MAX)
             return std::nullopt;
-        const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format));
+        const AVPixFmtDescriptor* pixels =
+            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format));
         const bool alpha = pixels != nullptr && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
         const int bits = alpha ? 32 : 24;
 
@@ -104,7 +105,8 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
 
         type.majortype = DS_MEDIATYPE_Video;
         type.subtype = alpha ? DS_MEDIASUBTYPE_ARGB32 : DS_MEDIASUBTYPE_RGB24;
-        type.lSampleSize = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * (bits / 8);
+        type.lSampleSize =
+            static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * (bits / 8);
         type.formattype = DS_FORMAT_VideoInfo;
         type.cbFormat = sizeof(VIDEOINFOHEADER);
         type.videoInfo.AvgTimePerFrame = info.frameDuration;
@@ -242,7 +244,8 @@ HRESULT DS_Open(const char16_t* path, DSHandle* handle) {
             std::optional<dshow::StreamInfo> info = dshow::DescribeStream(probe.get(), static_cast<int>(i));
             if (!info)
                 continue;
-            reader->duration = std::max(reader->duration, dshow::StreamDuration(probe.get(), probe->streams[i]));
+            reader->duration =
+                std::max(reader->duration, dshow::StreamDuration(probe.get(), probe->streams[i]));
             reader->inputs.push_back(std::make_unique<dshow::SinkInput>(url, std::move(*info)));
         }
         if (reader->inputs.empty())
@@ -332,12 +335,13 @@ HRESULT DS_GetStreamLength(DSHandle handle, int stream, std::int64_t* length) {
     const dshow::SinkInput& input = *handle->inputs[static_cast<std::size_t>(stream)];
     const DSMediaType& type = input.Type();
     if (type.majortype == DS_MEDIATYPE_Video && type.formattype == DS_FORMAT_VideoInfo) {
-        const std::int64_t frame =
-            type.videoInfo.AvgTimePerFrame > 0 ? type.videoInfo.AvgTimePerFrame : dshow::kDefaultFrameDuration;
+        const std::int64_t frame = type.videoInfo.AvgTimePerFrame > 0 ? type.videoInfo.AvgTimePerFrame
+                                                                      : dshow::kDefaultFrameDuration;
         *length = handle->duration / frame;
     } else if (type.majortype == DS_MEDIATYPE_Audio && type.formattype == DS_FORMAT_WaveFormatEx) {
         const __int128 rate = type.waveFormat.nSamplesPerSec;
-        *length = dshow::Saturate((__int128{handle->duration} * rate + kUnitsPerSecond - 1) / kUnitsPerSecond);
+        *length =
+            dshow::Saturate((__int128{handle->duration} * rate + kUnitsPerSecond - 1) / kUnitsPerSecond);
     } else {
         *length = 0;
     }
@@ -360,8 +364,8 @@ HRESULT DS_GetFrameBufferSize(DSHandle handle, int stream, std::int32_t* size) {
     });
 }
 
-HRESULT DS_GetNextFrame(DSHandle handle, int stream, void* buffer, std::int32_t bufferSize, std::int32_t* dataSize,
-                        std::int64_t* time) {
+HRESULT DS_GetNextFrame(DSHandle handle, int stream, void* buffer, std::int32_t bufferSize,
+                        std::int32_t* dataSize, std::int64_t* time) {
     if (handle == nullptr)
         return E_FAIL;
     if (!dshow::ValidStream(handle, stream))
@@ -448,7 +452,8 @@ HRESULT DS_GetAudio(DSHandle handle, std::int32_t firstSample, std::int32_t coun
             }
             const std::int64_t skip = std::max<std::int64_t>(0, cursor - first);
             const std::int64_t take = std::min(frames - skip, remaining);
-            std::memcpy(out + written, sample->Bytes() + skip * block, static_cast<std::size_t>(take * block));
+            std::memcpy(out + written, sample->Bytes() + skip * block,
+                        static_cast<std::size_t>(take * block));
             // The rest of a block stays queued, so that a request continuing here finds it.
             input.Consume(static_cast<std::size_t>((skip + take) * block));
             cursor = first + skip + take;
@@ -470,13 +475,14 @@ HRESULT DS_GetAudioForFrames(DSHandle handle, std::int32_t firstFrame, std::int3
         return E_INVALIDARG;
     const dshow::SinkInput* video = dshow::FirstVideo(handle);
     const std::int64_t duration = video != nullptr ? video->Info().frameDuration : 0;
-    const std::int64_t rate = handle->inputs[static_cast<std::size_t>(handle->audioStream)]->Type().waveFormat.nSamplesPerSec;
+    const std::int64_t rate =
+        handle->inputs[static_cast<std::size_t>(handle->audioStream)]->Type().waveFormat.nSamplesPerSec;
     const std::int64_t first = dshow::Saturate(__int128{firstFrame} * rate * duration / kUnitsPerSecond);
     const std::int64_t count = dshow::Saturate(__int128{frameCount} * rate * duration / kUnitsPerSecond);
     if (first < INT32_MIN || first > INT32_MAX || count < INT32_MIN || count > INT32_MAX)
         return E_INVALIDARG;
-    return DS_GetAudio(handle, static_cast<std::int32_t>(first), static_cast<std::int32_t>(count), buffer, bufferSize,
-                       bytesWritten);
+    return DS_GetAudio(handle, static_cast<std::int32_t>(first), static_cast<std::int32_t>(count), buffer,
+                       bufferSize, bytesWritten);
 }
 
 HRESULT DS_Stop(DSHandle handle) {

@@ -15,13 +15,14 @@ FrameLayout LayoutOf(const DSMediaType& type) {
     layout.bitsPerPixel = bitmap.biBitCount;
     layout.width = bitmap.biWidth;
     // DIB rows are padded to whole 32-bit words.
-    layout.stride = ((static_cast<std::int64_t>(layout.bitsPerPixel) * layout.width + 31) / 8) & ~std::int64_t{3};
+    layout.stride =
+        ((static_cast<std::int64_t>(layout.bitsPerPixel) * layout.width + 31) / 8) & ~std::int64_t{3};
     layout.height = static_cast<int>(std::llabs(static_cast<long long>(bitmap.biHeight)));
 
     const wintypes::RECT& source = info.rcSource;
     if (source.right > source.left && source.bottom > source.top) {
-        layout.startOffset = layout.stride * source.top +
-                             static_cast<std::int64_t>(layout.bitsPerPixel) * source.left / 8;
+        layout.startOffset =
+            layout.stride * source.top + static_cast<std::int64_t>(layout.bitsPerPixel) * source.left / 8;
         layout.height = source.bottom - source.top;
         layout.width = source.right - source.left;
     }

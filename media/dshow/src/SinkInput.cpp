@@ -21,6 +21,8 @@ constexpr std::int64_t kAudioDecoderPreroll = 2'000'000;
 // decodes from the start of the file.
 constexpr std::int64_t kLandingPrerolls[] = {kUnitsPerSecond, 5 * kUnitsPerSecond, kEndOfTime};
 constexpr int kLandingRetries = static_cast<int>(std::size(kLandingPrerolls));
+// Without a key-frame index, video positions up to this far ahead are decoded to rather than sought.
+constexpr std::int64_t kForwardDecodeWindow = kUnitsPerSecond;
 
 void LogError(const char* what, int code) {
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -30,17 +32,17 @@ void LogError(const char* what, int code) {
 
 int ColorspaceOf(const AVFrame* frame) {
     switch (frame->colorspace) {
-        case AVCOL_SPC_BT709:
-            return SWS_CS_ITU709;
-        case AVCOL_SPC_FCC:
-            return SWS_CS_FCC;
-        case AVCOL_SPC_SMPTE240M:
-            return SWS_CS_SMPTE240M;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL:
-            return SWS_CS_BT2020;
-        default:
-            return SWS_CS_DEFAULT;
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return SWS_CS_DEFAULT;
     }
 }
 
@@ -71,7 +73,10 @@ void SinkInput::SetEnabled(bool enabled) {
 }
 
 wintypes::HRESULT SinkInput::Position(const Segment& segment, bool seekNow) {
+    if (CanContinue(segment) && Continue(segment))
+        return S_OK;
     queue_.clear();
+    held_.reset();
     ended_ = false;
     segment_ = segment;
     seekPending_ = true;
@@ -83,7 +88,64 @@ wintypes::HRESULT SinkInput::Position(const Segment& segment, bool seekNow) {
 
 void SinkInput::Flush() {
     queue_.clear();
+    held_.reset();
     ended_ = false;
+    // What was queued is gone: a later position must not count on it.
+    consumedUpTo_ = lastFrameTime_;
+}
+
+bool SinkInput::CanContinue(const Segment& segment) const {
+    if (!IsVideo() || !enabled_ || seekPending_ || !demuxer_ || !decoder_ || !haveFrameTime_)
+        return false;
+    const std::int64_t first = segment.start - info_.frameDuration / 2;
+    // A frame at or before the new start has left already; only a seek brings it back.
+    if (first <= consumedUpTo_)
+        return false;
+    // Everything after the last frame that left is still here (queued or held) or not decoded yet.
+    if (first <= lastFrameTime_)
+        return true;
+    if (ended_ && decoderDrained_)
+        return true; // past the end either way
+    return !KeyFrameBetween(lastFrameTime_, first);
+}
+
+bool SinkInput::KeyFrameBetween(std::int64_t from, std::int64_t to) const {
+    AVStream* stream = demuxer_->streams[info_.containerIndex];
+    const std::int64_t stamp =
+        info_.origin + av_rescale_q(to, AVRational{1, kUnitsPerSecond}, info_.timeBase);
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, stamp, AVSEEK_FLAG_BACKWARD);
+    if (key != nullptr && haveLastPacket_)
+        return key->timestamp > lastPacketStamp_;
+    return to - from > kForwardDecodeWindow;
+}
+
+bool SinkInput::Continue(const Segment& segment) {
+    const std::int64_t tolerance = info_.frameDuration / 2;
+    const std::int64_t first = segment.start - tolerance;
+    const std::int64_t last = segment.stop == kEndOfTime ? kEndOfTime : segment.stop - tolerance;
+    if (held_)
+        queue_.push_back(std::move(*held_));
+    held_.reset();
+    while (!queue_.empty() && queue_.front().time < first) {
+        consumedUpTo_ = std::max(consumedUpTo_, queue_.front().time);
+        queue_.pop_front();
+    }
+    // A retained frame past the new stop ends the segment there; frames after it would be lost,
+    // so that case seeks instead.
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        if (queue_[i].time < last)
+            continue;
+        if (i + 1 != queue_.size()) {
+            queue_.clear();
+            return false;
+        }
+        held_ = std::move(queue_.back());
+        queue_.pop_back();
+    }
+    segment_ = segment;
+    landingRetries_ = 0;
+    ended_ = held_.has_value() || (decoderDrained_ && queue_.empty());
+    return true;
 }
 
 wintypes::HRESULT SinkInput::Peek(const Sample** sample) {
@@ -100,8 +162,10 @@ wintypes::HRESULT SinkInput::Peek(const Sample** sample) {
 }
 
 void SinkInput::Pop() {
-    if (!queue_.empty())
-        queue_.pop_front();
+    if (queue_.empty())
+        return;
+    consumedUpTo_ = std::max(consumedUpTo_, queue_.front().time);
+    queue_.pop_front();
 }
 
 void SinkInput::Consume(std::size_t bytes) {
@@ -180,6 +244,9 @@ bool SinkInput::OpenDecoder() {
 bool SinkInput::Seek(std::int64_t preroll) {
     seekPending_ = false;
     queue_.clear();
+    held_.reset();
+    consumedUpTo_ = std::numeric_limits<std::int64_t>::min();
+    haveLastPacket_ = false;
     ended_ = false;
     decoderDrained_ = false;
     checkLanding_ = false;
@@ -200,7 +267,8 @@ bool SinkInput::Seek(std::int64_t preroll) {
 
     ++seekCount_;
     ++seekGeneration_;
-    const std::int64_t timestamp = info_.origin + av_rescale_q(target, AVRational{1, kUnitsPerSecond}, info_.timeBase);
+    const std::int64_t timestamp =
+        info_.origin + av_rescale_q(target, AVRational{1, kUnitsPerSecond}, info_.timeBase);
     const int result = av_seek_frame(demuxer_.get(), info_.containerIndex, timestamp, AVSEEK_FLAG_BACKWARD);
     if (result < 0) {
         // A container that cannot seek is read again from its start, which is slow but exact.
@@ -240,6 +308,11 @@ void SinkInput::DecodeMore() {
         if (packet_->stream_index != info_.containerIndex) {
             av_packet_unref(packet_.get());
             continue;
+        }
+        const std::int64_t stamp = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+        if (stamp != AV_NOPTS_VALUE) {
+            lastPacketStamp_ = stamp;
+            haveLastPacket_ = true;
         }
         const int generation = seekGeneration_;
         int sent = avcodec_send_packet(decoder_.get(), packet_.get());
@@ -310,8 +383,8 @@ bool SinkInput::LandedLate(std::int64_t frameStart) {
     if (IsVideo()) {
         late = frameStart > segment_.start + info_.frameDuration / 2;
     } else {
-        const std::int64_t wanted =
-            av_rescale_rnd(segment_.start, info_.type.waveFormat.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_UP);
+        const std::int64_t wanted = av_rescale_rnd(segment_.start, info_.type.waveFormat.nSamplesPerSec,
+                                                   kUnitsPerSecond, AV_ROUND_UP);
         late = frameStart > wanted;
     }
     if (!late || landingRetries_ >= kLandingRetries)
@@ -323,7 +396,8 @@ bool SinkInput::LandedLate(std::int64_t frameStart) {
 }
 
 void SinkInput::TakeVideo(const AVFrame* frame) {
-    const std::int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const std::int64_t stamp =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     std::int64_t time;
     if (stamp != AV_NOPTS_VALUE)
         time = MediaTime(stamp);
@@ -342,12 +416,10 @@ void SinkInput::TakeVideo(const AVFrame* frame) {
     // Frames are matched to the segment to the nearest frame, so rounding in a caller's frame
     // arithmetic never shifts it by one.
     const std::int64_t tolerance = info_.frameDuration / 2;
-    if (segment_.stop != kEndOfTime && time >= segment_.stop - tolerance) {
-        End();
+    if (time < segment_.start - tolerance) {
+        consumedUpTo_ = std::max(consumedUpTo_, time);
         return;
     }
-    if (time < segment_.start - tolerance)
-        return;
 
     const wintypes::BITMAPINFOHEADER& bitmap = info_.type.videoInfo.bmiHeader;
     const int width = bitmap.biWidth;
@@ -357,17 +429,17 @@ void SinkInput::TakeVideo(const AVFrame* frame) {
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
         return;
 
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                       static_cast<AVPixelFormat>(frame->format), width, height, target,
-                                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                       nullptr));
+    scaler_.reset(sws_getCachedContext(
+        scaler_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+        height, target, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler_) {
         av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from pixel format %d\n", frame->format);
         return;
     }
     const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (source != nullptr && !(source->flags & AV_PIX_FMT_FLAG_RGB)) {
-        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG || IsFullRangeFormat(frame->format) ? 1 : 0;
+        const int fullRange =
+            frame->color_range == AVCOL_RANGE_JPEG || IsFullRangeFormat(frame->format) ? 1 : 0;
         sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(ColorspaceOf(frame)), fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
@@ -383,7 +455,8 @@ void SinkInput::TakeVideo(const AVFrame* frame) {
             return;
         }
     }
-    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, picture_->data, picture_->linesize);
+    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, picture_->data,
+              picture_->linesize);
 
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
     Sample sample;
@@ -392,6 +465,11 @@ void SinkInput::TakeVideo(const AVFrame* frame) {
     for (int y = 0; y < height; ++y)
         std::memcpy(sample.data.data() + rowBytes * static_cast<std::size_t>(y),
                     picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0], rowBytes);
+    if (segment_.stop != kEndOfTime && time >= segment_.stop - tolerance) {
+        held_ = std::move(sample);
+        End();
+        return;
+    }
     queue_.push_back(std::move(sample));
 }
 
@@ -414,14 +492,15 @@ void SinkInput::TakeAudio(const AVFrame* frame) {
         else
             av_channel_layout_copy(&input, &frame->ch_layout);
         SwrContext* resampler = nullptr;
-        const int made = swr_alloc_set_opts2(&resampler, &output, AV_SAMPLE_FMT_S16, rate, &input,
-                                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                             nullptr);
+        const int made =
+            swr_alloc_set_opts2(&resampler, &output, AV_SAMPLE_FMT_S16, rate, &input,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&output);
         av_channel_layout_uninit(&input);
         if (made < 0 || swr_init(resampler) < 0) {
             swr_free(&resampler);
-            av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from sample format %d\n", frame->format);
+            av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from sample format %d\n",
+                   frame->format);
             return;
         }
         resampler_.reset(resampler);
@@ -436,8 +515,9 @@ void SinkInput::TakeAudio(const AVFrame* frame) {
         return;
     pcm_.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(channels) * 2);
     std::uint8_t* out = pcm_.data();
-    const int converted = swr_convert(resampler_.get(), &out, capacity,
-                                      const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int converted =
+        swr_convert(resampler_.get(), &out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
+                    frame->nb_samples);
     if (converted < 0) {
         LogError("samples could not be converted", converted);
         return;
@@ -451,8 +531,7 @@ void SinkInput::TakeAudio(const AVFrame* frame) {
             first = av_rescale_q_rnd(stamp - info_.origin, info_.timeBase, AVRational{1, rate},
                                      static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
         else
-            first = fromStart_ ? 0
-                               : av_rescale_rnd(segment_.start, rate, kUnitsPerSecond, AV_ROUND_UP);
+            first = fromStart_ ? 0 : av_rescale_rnd(segment_.start, rate, kUnitsPerSecond, AV_ROUND_UP);
         // From here on samples are counted, which keeps blocks gapless whatever their stamps say.
         nextSample_ = first;
         haveNextSample_ = true;
@@ -469,10 +548,11 @@ void SinkInput::TakeAudio(const AVFrame* frame) {
 void SinkInput::QueueAudio(const std::uint8_t* pcm, int samples) {
     const wintypes::WAVEFORMATEX& wave = info_.type.waveFormat;
     const std::size_t blockAlign = wave.nBlockAlign;
-    const std::int64_t wanted = av_rescale_rnd(segment_.start, wave.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_UP);
-    const std::int64_t stop = segment_.stop == kEndOfTime
-                                  ? kEndOfTime
-                                  : av_rescale_rnd(segment_.stop, wave.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_UP);
+    const std::int64_t wanted =
+        av_rescale_rnd(segment_.start, wave.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_UP);
+    const std::int64_t stop = segment_.stop == kEndOfTime ? kEndOfTime
+                                                          : av_rescale_rnd(segment_.stop, wave.nSamplesPerSec,
+                                                                           kUnitsPerSecond, AV_ROUND_UP);
     const std::int64_t first = nextSample_;
     const std::int64_t last = first + samples;
     nextSample_ = last;

@@ -6,7 +6,9 @@
 //
 // Positions are given as a segment of media time; the stream seeks to it lazily (at the first
 // read) unless asked to seek at once, and keeps only the samples that fall inside it: frames by
-// their time, rounded to the nearest frame, audio to the exact sample.
+// their time, rounded to the nearest frame, audio to the exact sample. A video position ahead of
+// what was handed out, with no key frame in between, is reached by decoding on instead of seeking,
+// so that reading frame after frame costs one decode per frame whatever the key-frame distance.
 
 #include "FFmpegHandles.h"
 
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,11 @@ private:
     void TakeAudio(const AVFrame* frame);
     void QueueAudio(const std::uint8_t* pcm, int samples);
     void End();
+    // True when a video segment can be reached from the current decoding state without a seek.
+    bool CanContinue(const Segment& segment) const;
+    bool KeyFrameBetween(std::int64_t from, std::int64_t to) const;
+    // Keeps the retained frames that fall in the new segment and decodes on from there.
+    bool Continue(const Segment& segment);
     // True when the first frame after a seek began past the segment, so an earlier seek is needed.
     bool LandedLate(std::int64_t frameStart);
     std::int64_t MediaTime(std::int64_t timestamp) const;
@@ -123,6 +131,13 @@ private:
     std::vector<std::uint8_t> pcm_;
 
     std::deque<Sample> queue_;
+    // Video: the frame that ended the last segment, kept in case the next segment starts with it.
+    std::optional<Sample> held_;
+    // Video: time of the latest frame handed out or dropped ahead of a segment since the last seek.
+    std::int64_t consumedUpTo_ = std::numeric_limits<std::int64_t>::min();
+    // Decoding time stamp of the last packet of the stream read, in its time base.
+    std::int64_t lastPacketStamp_ = 0;
+    bool haveLastPacket_ = false;
     Segment segment_;
     bool seekPending_ = false;
     // Set once a packet has been read since the demultiplexer was opened or seeked to the start.

@@ -21,7 +21,8 @@ DSAudioStream::DSAudioStream(DSHandle handle, const std::wstring& tempFolder, bo
     : tempFolder_(tempFolder.empty() ? shim::SystemTempFolder() : tempFolder), mp3_(mp3) {
     ChooseStream(handle);
     codec_ = mp3_ ? AudioMPEGLayer3 : AudioDecodedOther;
-    codecInfo_ = std::make_shared<UnknownCodecInfo>(mp3_ ? "MPEG Audio Layer-3 (MP3)" : "DirectShow Audio Decoder");
+    codecInfo_ =
+        std::make_shared<UnknownCodecInfo>(mp3_ ? "MPEG Audio Layer-3 (MP3)" : "DirectShow Audio Decoder");
     if (Decode(handle) != kMediaOk)
         throw InvalidFileFormatException();
 }
@@ -67,8 +68,8 @@ int DSAudioStream::Decode(DSHandle handle) {
             break;
         if (size > static_cast<std::int32_t>(block.size()))
             block.resize(static_cast<std::size_t>(size));
-        if (wintypes::Failed(DS_GetNextFrame(handle, streamIndex_, block.data(), static_cast<std::int32_t>(block.size()),
-                                             &size, &time)))
+        if (wintypes::Failed(DS_GetNextFrame(handle, streamIndex_, block.data(),
+                                             static_cast<std::int32_t>(block.size()), &size, &time)))
             break;
         // A full disk must not pass for a short file.
         if (size > 0 && !decoded_->Append(block.data(), static_cast<std::size_t>(size)))
@@ -82,7 +83,8 @@ int DSAudioStream::GetSamples(std::int64_t start, int count, std::uint8_t* buffe
                               int* samplesRead) {
     if (const int refused = CheckSampleRequest(start, count, buffer, bufferBytes); refused != kMediaOk)
         return refused;
-    if (const int failed = ReadDecodedSamples(*decoded_, start, count, SampleFrameBytes(), buffer); failed != kMediaOk)
+    if (const int failed = ReadDecodedSamples(*decoded_, start, count, SampleFrameBytes(), buffer);
+        failed != kMediaOk)
         return failed;
     if (samplesRead != nullptr)
         *samplesRead = count;

@@ -11,6 +11,7 @@
 #include <wintypes/HResult.h>
 #include <wintypes/MediaRecords.h>
 
+#include <cstddef>
 #include <cstdint>
 
 /* One open file; callers hold it as an opaque pointer. */
@@ -33,8 +34,9 @@ inline constexpr std::uint32_t DS_FORMAT_VideoInfo = 1;
 inline constexpr std::uint32_t DS_FORMAT_WaveFormatEx = 2;
 
 /* The media type of a stream. It owns no memory: the format records are held in place, so a
- * record needs no release and may be copied freely. */
-struct DSMediaType {
+ * record needs no release and may be copied freely. The records are packed file layouts; the
+ * alignment here keeps each of their fields naturally aligned all the same. */
+struct alignas(8) DSMediaType {
     std::uint32_t majortype = 0;
     std::uint32_t subtype = 0;
     std::int32_t bFixedSizeSamples = 0;
@@ -44,11 +46,14 @@ struct DSMediaType {
     std::uint32_t formattype = DS_FORMAT_None;
     /* Size of the record that formattype names (88 or 18), 0 with no format. */
     std::uint32_t cbFormat = 0;
+    std::uint32_t reserved = 0;
     /* Video: biHeight is negative (rows top-down) and biSizeImage the packed frame size;
      * AvgTimePerFrame is 0 when the stream has no known frame rate. */
     wintypes::VIDEOINFOHEADER videoInfo;
     wintypes::WAVEFORMATEX waveFormat;
 };
+
+static_assert(offsetof(DSMediaType, videoInfo) % 8 == 0 && offsetof(DSMediaType, waveFormat) % 8 == 0);
 
 extern "C" {
 
