@@ -1,6 +1,13 @@
 #include "dshow/DSAudioFile.h"
 
+#include "core/MediaExceptions.h"
+#include "dshow/DSAudioStream.h"
 #include "shim/MediaPaths.h"
+
+#include <wintypes/HResult.h>
+#include <wintypes/WideText.h>
+
+#include <memory>
 
 namespace kstw::media {
 
@@ -25,11 +32,30 @@ int DSAudioFile::Type() const {
 
 void DSAudioFile::Open() {
     Close();
-    // Decoding through the reading library is not part of this build yet: no stream can be made.
-    SetStatus(kMediaUnsupported);
+    try {
+        const std::optional<std::u16string> path = wintypes::Utf16FromWide(FileName());
+        if (!path)
+            throw FileOpenException();
+        DSHandle handle = nullptr;
+        if (wintypes::Failed(DS_Open(path->c_str(), &handle)))
+            throw FileOpenException();
+        handle_ = handle;
+        const int count = DS_GetStreamCount(handle_);
+        for (int i = 0; i < count; ++i)
+            if (wintypes::Failed(DS_EnableStream(handle_, i, 0)))
+                throw FileOpenException();
+        AddStream(std::make_shared<DSAudioStream>(handle_, tempFolder_, Type() == FileTypeMP3));
+        SetStatus(Streams().empty() ? kMediaUnsupported : kMediaOk);
+    } catch (...) {
+        // A failed open keeps nothing: no graph, no stream, no temporary file.
+        Close();
+        SetStatus(kMediaCannotOpen);
+    }
 }
 
 void DSAudioFile::Close() {
+    if (handle_ != nullptr)
+        DS_Close(handle_);
     handle_ = nullptr;
     ResetState();
 }
