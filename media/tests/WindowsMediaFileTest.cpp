@@ -146,8 +146,9 @@ std::vector<std::uint8_t> DecodeAllAudio(const std::filesystem::path& path) {
             const int channels = frame->ch_layout.nb_channels;
             std::vector<std::uint8_t> block(static_cast<std::size_t>(frame->nb_samples * channels * 2));
             std::uint8_t* out = block.data();
-            const int got = swr_convert(swr, &out, frame->nb_samples,
-                                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+            const int got =
+                swr_convert(swr, &out, frame->nb_samples,
+                            const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
             pcm.insert(pcm.end(), block.begin(), block.begin() + got * channels * 2);
         }
     };
@@ -293,7 +294,8 @@ TEST_F(WindowsMediaFileTest, AShortReadOfTheDecodedFileAnswers17) {
 }
 
 TEST_F(WindowsMediaFileTest, SixChannelPcmIsDeliveredDiscretelyAndExactly) {
-    mediatest::WriteMovie(dir / "six.wma", {"asf", std::nullopt, mediatest::AudioSpec{"pcm_s16le", 48000, 6, 4800}});
+    mediatest::WriteMovie(dir / "six.wma",
+                          {"asf", std::nullopt, mediatest::AudioSpec{"pcm_s16le", 48000, 6, 4800}});
     Opened reader;
     OpenFile(dir / "six.wma", temp, reader);
     ASSERT_EQ(reader.file->Status(), kMediaOk);
@@ -395,16 +397,14 @@ TEST_F(WindowsMediaFileTest, FrameRequestsAreCheckedBeforeDecoding) {
         int result;
     } cases[] = {
         {5, 0, data, three, kMediaOutOfRange}, // FrameCount
-        {-1, 0, data, three, kMediaOutOfRange},
-        {0, 0, nullptr, three, kMediaInvalidArgument},
-        {0, 2, data, three, kMediaUnexpected},
-        {0, 0, data, three - 1, kMediaBufferTooSmall},
-        {0, 1, data, three, kMediaBufferTooSmall},
-        {4, 0, data, three, kMediaOk},
+        {-1, 0, data, three, kMediaOutOfRange},    {0, 0, nullptr, three, kMediaInvalidArgument},
+        {0, 2, data, three, kMediaUnexpected},     {0, 0, data, three - 1, kMediaBufferTooSmall},
+        {0, 1, data, three, kMediaBufferTooSmall}, {4, 0, data, three, kMediaOk},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
-                  c.result)
+        EXPECT_EQ(
+            video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
+            c.result)
             << c.frame << " " << c.channels << " " << c.bytes;
 }
 
@@ -421,15 +421,18 @@ TEST_F(WindowsMediaFileTest, VideoReadsStopWithTheReaderButAudioGoesOn) {
         audio = Audio(*reader.file);
         ASSERT_NE(video, nullptr);
         reader.file->Sleep();
-        EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
-                  kMediaNotOpen);
+        EXPECT_EQ(
+            video->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+            kMediaNotOpen);
         // A stream of an earlier opening stays closed after the reader opens again.
         ASSERT_EQ(reader.file->Wake(), kMediaOk);
-        EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
-                  kMediaNotOpen);
+        EXPECT_EQ(
+            video->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+            kMediaNotOpen);
         const auto fresh = Video(*reader.file);
-        EXPECT_EQ(fresh->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
-                  kMediaOk);
+        EXPECT_EQ(
+            fresh->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+            kMediaOk);
     }
     EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
               kMediaNotOpen);
@@ -466,9 +469,10 @@ TEST_F(WindowsMediaFileTest, PixelAspectAttributesChooseThePictureShape) {
         KtDisplayAspectRatio display;
         double pixel;
     } cases[] = {
-        {12, 11, {4, 3}, 12.0 / 11.0}, {16, 11, {16, 9}, 16.0 / 11.0}, {10, 11, {4, 3}, 10.0 / 11.0},
-        {40, 33, {16, 9}, 40.0 / 33.0}, {4, 3, {16, 9}, 4.0 / 3.0},    {3, 2, {1, 1}, 1.5},
-        {1, 1, {1, 1}, 1.0},            {0, 0, {1, 1}, 1.0}, // no attributes at all
+        {12, 11, {4, 3}, 12.0 / 11.0}, {16, 11, {16, 9}, 16.0 / 11.0},
+        {10, 11, {4, 3}, 10.0 / 11.0}, {40, 33, {16, 9}, 40.0 / 33.0},
+        {4, 3, {16, 9}, 4.0 / 3.0},    {3, 2, {1, 1}, 1.5},
+        {1, 1, {1, 1}, 1.0},           {0, 0, {1, 1}, 1.0}, // no attributes at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ":" + std::to_string(c.y));
@@ -567,13 +571,13 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
     mediatest::WriteBytes(dir / "noise.wmv", std::vector<std::uint8_t>(4096, 0xA7));
     mediatest::WriteBytes(dir / "header.wmv", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 100));
     mediatest::WriteWav(dir / "tone.wma");
-    mediatest::WriteMovie(dir / "mp3.asf", {"asf", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 5000}});
+    mediatest::WriteMovie(dir / "mp3.asf",
+                          {"asf", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 5000}});
     struct Case {
         const char* name;
         int status;
     } cases[] = {
-        {"empty.wmv", kMediaCannotOpen},
-        {"noise.wmv", kMediaCannotOpen},
+        {"empty.wmv", kMediaCannotOpen},  {"noise.wmv", kMediaCannotOpen},
         {"header.wmv", kMediaCannotOpen}, // cut inside the header
         {"tone.wma", kMediaCannotOpen},   // a WAV file by another name
         {"mp3.asf", kMediaCannotOpen},    // audio of a codec the reader does not take
@@ -593,7 +597,8 @@ TEST_F(WindowsMediaFileTest, ATruncatedFileReadsWhatItHolds) {
     const auto whole = mediatest::ReadBytes(dir / "clip.wmv");
     for (const std::size_t keep : {whole.size() / 2, whole.size() - 7}) {
         SCOPED_TRACE(keep);
-        mediatest::WriteBytes(dir / "cut.wmv", std::vector<std::uint8_t>(whole.begin(), whole.begin() + keep));
+        mediatest::WriteBytes(dir / "cut.wmv",
+                              std::vector<std::uint8_t>(whole.begin(), whole.begin() + keep));
         Opened reader;
         OpenFile(dir / "cut.wmv", temp, reader);
         ASSERT_EQ(reader.file->Status(), kMediaOk);

@@ -28,8 +28,8 @@ constexpr Guid kExtendedContentEncryption{0x14, 0xE6, 0x8A, 0x29, 0x22, 0x26, 0x
 constexpr Guid kAdvancedContentEncryption{0x33, 0x85, 0x05, 0x43, 0x81, 0x69, 0xE6, 0x49,
                                           0x9B, 0x74, 0xAD, 0x12, 0xCB, 0x86, 0xD5, 0x8C};
 
-constexpr std::uint64_t kObjectHeadSize = 24;   // identifier and 64-bit size
-constexpr std::uint64_t kHeaderPreamble = 30;   // head, object count, two reserved bytes
+constexpr std::uint64_t kObjectHeadSize = 24;    // identifier and 64-bit size
+constexpr std::uint64_t kHeaderPreamble = 30;    // head, object count, two reserved bytes
 constexpr std::uint64_t kExtensionPreamble = 46; // head, reserved identifier and word, data size
 // Real headers hold a few dozen objects; the cap keeps a header made of millions of empty
 // objects from turning the walk into a crawl.

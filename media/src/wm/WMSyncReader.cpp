@@ -120,6 +120,9 @@ struct OutputStream {
     // show until the next one.
     ff::FramePtr shown;
     std::int64_t shownTime = AV_NOPTS_VALUE;
+    // After a seek, the key frame decoding starts from: the demultiplexer may land earlier, and
+    // the packets before it need not be decoded.
+    std::int64_t startTime = AV_NOPTS_VALUE;
 
     OutputStream() = default;
     OutputStream(const OutputStream&) = delete;
@@ -268,11 +271,13 @@ void WMSyncReader::Impl::BuildProfile(const ASFHeaderFacts& facts) {
             type.formatType = WMFormatType::WaveFormatEx;
             type.wave.wFormatTag = static_cast<std::uint16_t>(par.codec_tag);
             type.subtype = type.wave.wFormatTag;
-            type.wave.nChannels = static_cast<std::uint16_t>(std::clamp(par.ch_layout.nb_channels, 0, 0xFFFF));
+            type.wave.nChannels =
+                static_cast<std::uint16_t>(std::clamp(par.ch_layout.nb_channels, 0, 0xFFFF));
             type.wave.nSamplesPerSec = ClampToU32(par.sample_rate);
             type.wave.nAvgBytesPerSec = ClampToU32(par.bit_rate / 8);
             type.wave.nBlockAlign = static_cast<std::uint16_t>(std::clamp(par.block_align, 0, 0xFFFF));
-            type.wave.wBitsPerSample = static_cast<std::uint16_t>(std::clamp(par.bits_per_coded_sample, 0, 0xFFFF));
+            type.wave.wBitsPerSample =
+                static_cast<std::uint16_t>(std::clamp(par.bits_per_coded_sample, 0, 0xFFFF));
             type.wave.cbSize = static_cast<std::uint16_t>(std::clamp(par.extradata_size, 0, 0xFFFF));
         } else if (par.codec_type == AVMEDIA_TYPE_VIDEO) {
             config.streamType = WMMajorType::Video;
@@ -338,7 +343,10 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
         each->flushSent = false;
         av_frame_unref(each->shown.get());
         each->shownTime = AV_NOPTS_VALUE;
+        each->startTime = AV_NOPTS_VALUE;
     }
+    if (stream != nullptr && time > 0)
+        stream->startTime = time;
     return true;
 }
 
@@ -373,6 +381,14 @@ int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
             } else {
                 // Frames leave the decoder in display order and carry the time they are shown at.
                 packet->pts = ff::PacketTime(*packet);
+                if (stream.startTime != AV_NOPTS_VALUE) {
+                    const std::int64_t at = ToReference(packet->pts, stream.av->time_base);
+                    if (at != AV_NOPTS_VALUE && at < stream.startTime) {
+                        av_packet_unref(packet.get());
+                        continue;
+                    }
+                    stream.startTime = AV_NOPTS_VALUE;
+                }
                 const int sent = avcodec_send_packet(decoder, packet.get());
                 av_packet_unref(packet.get());
                 if (sent == AVERROR(ENOMEM))
@@ -401,10 +417,9 @@ HRESULT WMSyncReader::Impl::ConvertVideo(OutputStream& stream, const AVFrame& fr
     if (frame.width <= 0 || frame.height <= 0)
         return E_FAIL;
     // Pictures that change size on the way are scaled to the size the stream declares.
-    SwsContext* scaler =
-        sws_getCachedContext(stream.scaler.release(), frame.width, frame.height,
-                             static_cast<AVPixelFormat>(frame.format), width, height, AV_PIX_FMT_BGR24,
-                             SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    SwsContext* scaler = sws_getCachedContext(
+        stream.scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+        height, AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     stream.scaler.reset(scaler);
     if (scaler == nullptr)
         return E_FAIL;
@@ -441,7 +456,8 @@ HRESULT WMSyncReader::Impl::ConvertAudio(OutputStream& stream, const AVFrame& fr
     else if (av_channel_layout_copy(&in, &frame.ch_layout) < 0)
         return E_OUTOFMEMORY;
     const bool same = stream.resampler && stream.resamplerFormat == frame.format &&
-                      stream.resamplerRate == frame.sample_rate && stream.resamplerOutChannels == outChannels &&
+                      stream.resamplerRate == frame.sample_rate &&
+                      stream.resamplerOutChannels == outChannels &&
                       av_channel_layout_compare(&stream.resamplerIn, &in) == 0;
     if (!same) {
         // Without discrete output, more than two channels are folded down to stereo.
@@ -451,9 +467,9 @@ HRESULT WMSyncReader::Impl::ConvertAudio(OutputStream& stream, const AVFrame& fr
         else
             av_channel_layout_default(&out, outChannels);
         SwrContext* raw = nullptr;
-        const int made = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, outRate, &in,
-                                             static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                                             nullptr);
+        const int made =
+            swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, outRate, &in,
+                                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
         av_channel_layout_uninit(&out);
         stream.resampler.reset(raw);
         if (made < 0 || swr_init(raw) < 0) {
@@ -790,8 +806,9 @@ HRESULT WMSyncReader::SetRange(std::int64_t start, std::int64_t duration) {
     d.mode = Impl::Mode::Range;
     d.rangeStream = nullptr;
     d.frameStream = nullptr;
-    d.rangeEnd = duration > 0 && start <= std::numeric_limits<std::int64_t>::max() - duration ? start + duration
-                                                                                               : AV_NOPTS_VALUE;
+    d.rangeEnd = duration > 0 && start <= std::numeric_limits<std::int64_t>::max() - duration
+                     ? start + duration
+                     : AV_NOPTS_VALUE;
     return S_OK;
 }
 

@@ -75,11 +75,11 @@ void WindowsMediaFile::MakeStreams() {
         if (!selected)
             continue;
         if (config.streamType == WMMajorType::Video) {
-            AddStream(std::make_shared<WindowsMediaVideoStream>(reader_, config.streamNumber, config.mediaType,
-                                                                config.bitrate));
+            AddStream(std::make_shared<WindowsMediaVideoStream>(reader_, config.streamNumber,
+                                                                config.mediaType, config.bitrate));
         } else if (config.streamType == WMMajorType::Audio) {
-            AddStream(std::make_shared<WindowsMediaAudioStream>(*reader_, config.streamNumber,
-                                                                config.mediaType, config.bitrate, tempFolder_));
+            AddStream(std::make_shared<WindowsMediaAudioStream>(
+                *reader_, config.streamNumber, config.mediaType, config.bitrate, tempFolder_));
         }
     }
 }

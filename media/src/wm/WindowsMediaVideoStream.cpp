@@ -19,8 +19,9 @@ bool Matches(double a, double b) {
 
 } // namespace
 
-WindowsMediaVideoStream::WindowsMediaVideoStream(std::shared_ptr<WMSyncReader> reader, std::uint16_t streamNumber,
-                                                 const WMMediaType& type, std::uint32_t bitrate)
+WindowsMediaVideoStream::WindowsMediaVideoStream(std::shared_ptr<WMSyncReader> reader,
+                                                 std::uint16_t streamNumber, const WMMediaType& type,
+                                                 std::uint32_t bitrate)
     : reader_(std::move(reader)), session_(reader_->Session()), streamNumber_(streamNumber) {
     if (type.formatType != WMFormatType::VideoInfo)
         throw std::runtime_error("Invalid formatttype");
@@ -130,8 +131,8 @@ double WindowsMediaVideoStream::PixelAspectFor(std::uint32_t x, std::uint32_t y)
     return static_cast<double>(x) / static_cast<double>(y);
 }
 
-int WindowsMediaVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
-                                      int* bytesWritten, int /*alpha*/) {
+int WindowsMediaVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer,
+                                      int bufferBytes, int* bytesWritten, int /*alpha*/) {
     if (!reader_->IsOpen() || reader_->Session() != session_)
         return kMediaNotOpen;
     if (frame < 0 || frame >= frameCount_)

@@ -21,8 +21,8 @@ public:
     WindowsMediaVideoStream(std::shared_ptr<WMSyncReader> reader, std::uint16_t streamNumber,
                             const WMMediaType& type, std::uint32_t bitrate);
 
-    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes, int* bytesWritten,
-                 int alpha) override;
+    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
+                 int* bytesWritten, int alpha) override;
 
     // The picture shape and pixel aspect for the stream's "AspectRatioX" and "AspectRatioY"
     // attributes (x = y = 0 when they cannot be read).
