@@ -535,7 +535,50 @@ std::vector<std::uint8_t> WithContentEncryptionObject(std::vector<std::uint8_t> 
     return bytes;
 }
 
+// The first occurrence of from in bytes replaced by to (of the same length).
+std::vector<std::uint8_t> Replaced(std::vector<std::uint8_t> bytes, const std::string& from,
+                                   const std::string& to) {
+    const std::vector<std::uint8_t> pattern(from.begin(), from.end());
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    EXPECT_NE(at, bytes.end()) << from;
+    if (at != bytes.end())
+        std::copy(to.begin(), to.end(), at);
+    return bytes;
+}
+
 } // namespace
+
+TEST_F(WindowsMediaFileTest, VideoCodecsAreNamedByTheirFourCC) {
+    mediatest::VideoSpec wmv1 = Wmv(2);
+    wmv1.codec = "wmv1";
+    mediatest::WriteMovie(dir / "v7.wmv", {"asf", wmv1, std::nullopt});
+    mediatest::WriteMovie(dir / "v8.wmv", {"asf", Wmv(2), std::nullopt});
+    // The stored FourCC alone names the codec; the stream is not decoded to describe it.
+    mediatest::WriteBytes(dir / "v9.wmv", Replaced(mediatest::ReadBytes(dir / "v8.wmv"), "WMV2", "WMV3"));
+    mediatest::VideoSpec mpeg4 = Wmv(2);
+    mpeg4.codec = "mpeg4";
+    mpeg4.codecTag = "XVID";
+    mediatest::WriteMovie(dir / "xvid.asf", {"asf", mpeg4, std::nullopt});
+    struct Case {
+        const char* name;
+        KtVideoCodec codec;
+        const char* info;
+    } cases[] = {
+        {"v7.wmv", VideoWMV, "Windows Media Video 7"},
+        {"v8.wmv", VideoWMV, "Windows Media Video 8"},
+        {"v9.wmv", VideoWMV, "Windows Media Video 9"},
+        {"xvid.asf", VideoUnknown, "XVID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened reader;
+        OpenFile(dir / c.name, temp, reader);
+        ASSERT_EQ(reader.file->Status(), kMediaOk);
+        const auto video = Video(*reader.file);
+        EXPECT_EQ(video->Codec(), c.codec);
+        EXPECT_EQ(video->CodecInfo()->Name(), c.info);
+    }
+}
 
 TEST_F(WindowsMediaFileTest, ProtectedContentIsRefused) {
     mediatest::WriteMovie(dir / "plain.wma", {"asf", std::nullopt, Wma()});
@@ -573,14 +616,23 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
     mediatest::WriteWav(dir / "tone.wma");
     mediatest::WriteMovie(dir / "mp3.asf",
                           {"asf", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 5000}});
+    // The only stream turned into a command stream: neither sound nor picture.
+    mediatest::WriteMovie(dir / "tone.asf", {"asf", std::nullopt, Wma()});
+    const std::string audioType{'\x40', '\x9E', '\x69', '\xF8', '\x4D', '\x5B', '\xCF', '\x11',
+                                '\xA8', '\xFD', '\x00', '\x80', '\x5F', '\x5C', '\x44', '\x2B'};
+    const std::string commandType{'\xC0', '\xCF', '\xDA', '\x59', '\xE6', '\x59', '\xD0', '\x11',
+                                  '\xA3', '\xAC', '\x00', '\xA0', '\xC9', '\x03', '\x48', '\xF6'};
+    mediatest::WriteBytes(dir / "commands.asf",
+                          Replaced(mediatest::ReadBytes(dir / "tone.asf"), audioType, commandType));
     struct Case {
         const char* name;
         int status;
     } cases[] = {
-        {"empty.wmv", kMediaCannotOpen},  {"noise.wmv", kMediaCannotOpen},
-        {"header.wmv", kMediaCannotOpen}, // cut inside the header
-        {"tone.wma", kMediaCannotOpen},   // a WAV file by another name
-        {"mp3.asf", kMediaCannotOpen},    // audio of a codec the reader does not take
+        {"empty.wmv", kMediaCannotOpen},                                       // nothing at all
+        {"noise.wmv", kMediaCannotOpen},     {"header.wmv", kMediaCannotOpen}, // cut inside the header
+        {"tone.wma", kMediaCannotOpen},                                        // a WAV file by another name
+        {"mp3.asf", kMediaCannotOpen}, // audio of a codec the reader does not take
+        {"commands.asf", kMediaUnsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
