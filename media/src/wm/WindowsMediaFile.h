@@ -11,6 +11,7 @@
 namespace kstw::media {
 
 class WMSyncReader;
+struct WMFrameIndex;
 
 class WindowsMediaFile final : public MediaFileBase {
 public:
@@ -27,10 +28,15 @@ public:
     bool Indexed() const { return indexed_; }
 
 private:
+    // Walks the profile and makes a stream for every selected audio and video stream.
+    void MakeStreams();
+
     std::wstring tempFolder_;
     // Shared with the video streams, which read frames through it and answer 11 once it is closed.
     std::shared_ptr<WMSyncReader> reader_;
     bool indexed_ = false;
+    // What indexing found; the reader numbers frames by it at every opening.
+    std::shared_ptr<const WMFrameIndex> index_;
 };
 
 } // namespace kstw::media

@@ -129,6 +129,7 @@ public:
         Check(avcodec_open2(context_.get(), codec_, options), std::string("open encoder ") + codec_->name);
         Check(avcodec_parameters_from_context(stream_->codecpar, context_.get()), "stream parameters");
         stream_->time_base = context_->time_base;
+        stream_->sample_aspect_ratio = context_->sample_aspect_ratio;
         if (!codecTag.empty())
             stream_->codecpar->codec_tag = FourCCOf(codecTag);
     }
@@ -173,6 +174,8 @@ public:
         c->framerate = AVRational{spec.rateNum, spec.rateDen};
         c->gop_size = 12;
         c->thread_count = 1;
+        if (spec.aspectNum > 0 && spec.aspectDen > 0)
+            c->sample_aspect_ratio = AVRational{spec.aspectNum, spec.aspectDen};
         AVDictionary* options = nullptr;
         if (spec.codec == "libx264")
             av_dict_set(&options, "preset", "ultrafast", 0);

@@ -32,6 +32,8 @@ struct VideoSpec {
     int rateDen = 1;
     std::string pixelFormat; // empty: bgr24 for rawvideo, else the encoder's first format
     std::string codecTag;    // FourCC to store instead of the muxer's own ("DIVX", ...)
+    int aspectNum = 0;       // sample aspect ratio to store; none when either part is 0
+    int aspectDen = 0;
 };
 
 struct AudioSpec {
