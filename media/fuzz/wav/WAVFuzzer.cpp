@@ -46,7 +46,8 @@ void ReadSamples(KtAbstractAudioStream& audio) {
             continue;
         const int frames = static_cast<int>(std::min(kMaxFrames, count - start));
         int read = -1;
-        const int result = audio.GetSamples(static_cast<std::int64_t>(start), frames, buffer.data(), bytes, &read);
+        const int result =
+            audio.GetSamples(static_cast<std::int64_t>(start), frames, buffer.data(), bytes, &read);
         // In range and with room enough: the samples are there, or the file is shorter than it says.
         Require(result == kMediaOk || result == kMediaAudioUnreadable);
         Require(result != kMediaOk || read == frames);
