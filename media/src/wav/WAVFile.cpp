@@ -1,5 +1,10 @@
 #include "wav/WAVFile.h"
 
+#include "core/MediaExceptions.h"
+#include "shim/MediaPaths.h"
+#include "wav/RiffChunkReader.h"
+#include "wav/WAVAudioStream.h"
+
 namespace kstw::media {
 
 WAVFile::WAVFile(const std::wstring& path) : MediaFileBase(path) {}
@@ -10,11 +15,23 @@ WAVFile::~WAVFile() {
 
 void WAVFile::Open() {
     Close();
-    // Reading WAV files is not part of this build yet: no stream can be made.
-    SetStatus(kMediaUnsupported);
+    try {
+        const auto path = shim::FsPath(FileName());
+        if (!path)
+            throw FileOpenException();
+        file_ = std::make_shared<RiffChunkReader>(*path);
+        AddStream(std::make_shared<WAVAudioStream>(file_));
+        SetStatus(kMediaOk);
+    } catch (...) {
+        // Every refusal of the file, whatever its kind, means the file cannot be read here.
+        Close();
+        SetStatus(kMediaCannotOpen);
+    }
 }
 
 void WAVFile::Close() {
+    if (file_)
+        file_->Close();
     file_.reset();
     ResetState();
 }

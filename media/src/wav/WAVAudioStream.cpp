@@ -1,0 +1,96 @@
+#include "wav/WAVAudioStream.h"
+
+#include "core/CodecInfo.h"
+#include "core/MediaExceptions.h"
+#include "wav/RiffChunkReader.h"
+
+#include <wintypes/MediaRecords.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace kstw::media {
+
+namespace {
+
+using wintypes::FourCC;
+using wintypes::ReadLE16;
+using wintypes::ReadLE32;
+
+// The PCM part of the format: tag, channels, rate, bytes per second, block align, bits.
+constexpr std::size_t kPCMFormatBytes = 16;
+
+} // namespace
+
+WAVAudioStream::WAVAudioStream(std::shared_ptr<RiffChunkReader> file) : file_(std::move(file)) {
+    if (!file_ || !file_->IsOpen())
+        throw InvalidFileFormatException();
+    RiffChunkReader& reader = *file_;
+
+    RiffChunk riff;
+    if (!reader.Seek(0) || !reader.Descend(riff) || riff.id != FourCC("RIFF") ||
+        riff.formType != FourCC("WAVE"))
+        throw InvalidFileFormatException();
+    // A 'RIFF' chunk that claims more than the file holds is refused outright; everything inside is
+    // then bounded by it.
+    if (riff.End() > reader.FileSize())
+        throw InvalidFileFormatException();
+    const std::uint64_t afterWave = reader.Position();
+
+    RiffChunk fmt;
+    if (!reader.FindChunk(FourCC("fmt "), fmt, riff) || fmt.size < kPCMFormatBytes || fmt.End() > riff.End())
+        throw InvalidFileFormatException();
+    std::uint8_t format[kPCMFormatBytes];
+    if (!reader.ReadExactly(format, sizeof format))
+        throw InvalidFileFormatException();
+    const std::uint16_t tag = ReadLE16(format);
+    const std::uint16_t channels = ReadLE16(format + 2);
+    const std::uint32_t rate = ReadLE32(format + 4);
+    const std::uint16_t blockAlign = ReadLE16(format + 12);
+    const std::uint16_t bits = ReadLE16(format + 14);
+    if (tag != wintypes::WAVE_FORMAT_PCM)
+        throw InvalidFileFormatException();
+    // Whole bytes only: a 12- or 20-bit sample cut to bits / 8 bytes would misread every frame. The
+    // stream reports channels and bits in 8 bits each, so larger values cannot be described.
+    const bool representable = channels <= std::numeric_limits<std::uint8_t>::max() &&
+                               bits <= std::numeric_limits<std::uint8_t>::max();
+    if (channels == 0 || rate == 0 || bits < 8 || bits % 8 != 0 || !representable ||
+        blockAlign != channels * (bits / 8))
+        throw InvalidFileFormatException();
+
+    sampleRate_ = rate;
+    channelCount_ = static_cast<std::uint8_t>(channels);
+    bitsPerSample_ = static_cast<std::uint8_t>(bits);
+    codec_ = AudioPCM;
+    codecInfo_ = std::make_shared<UncompressedCodecInfo>("Uncompressed PCM");
+
+    // 'data' may come before 'fmt ': both are searched from just after 'WAVE'.
+    RiffChunk data;
+    if (!reader.Ascend(fmt) || !reader.Seek(afterWave) || !reader.FindChunk(FourCC("data"), data, riff))
+        throw InvalidFileFormatException();
+    dataOffset_ = data.dataOffset;
+    dataEnd_ = std::min(data.End(), riff.End());
+    // A size that is no multiple of the frame size leaves a partial frame that is never read.
+    sampleCount_ = data.size / static_cast<std::uint64_t>(SampleFrameBytes());
+}
+
+int WAVAudioStream::GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
+                               int* samplesRead) {
+    if (!file_->IsOpen())
+        return kMediaNotOpen;
+    if (const int refused = CheckSampleRequest(start, count, buffer, bufferBytes); refused != kMediaOk)
+        return refused;
+    // start + count <= SampleCount, so these stay below the 32-bit chunk size.
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(SampleFrameBytes());
+    const std::uint64_t offset = dataOffset_ + static_cast<std::uint64_t>(start) * frameBytes;
+    const std::uint64_t needed = static_cast<std::uint64_t>(count) * frameBytes;
+    if (offset > dataEnd_ || dataEnd_ - offset < needed)
+        return kMediaAudioUnreadable;
+    if (!file_->Seek(offset) || !file_->ReadExactly(buffer, static_cast<std::size_t>(needed)))
+        return kMediaAudioUnreadable;
+    if (samplesRead != nullptr)
+        *samplesRead = count;
+    return kMediaOk;
+}
+
+} // namespace kstw::media

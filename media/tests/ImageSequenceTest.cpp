@@ -1,0 +1,347 @@
+#include <media/KtAbstractVideoStream.h>
+#include <media/KtMedia.h>
+
+#include "imageseq/ImageSequenceFile.h"
+#include "shim/MediaPaths.h"
+
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kstw::media;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::wstring Wide(const std::filesystem::path& path) {
+    return shim::WidePath(path);
+}
+
+// A single-colour image; the red channel tells test images apart.
+void SaveSolid(const std::filesystem::path& path, int red, int width = 4, int height = 3,
+               QImage::Format format = QImage::Format_RGB32) {
+    QImage image(width, height, format);
+    if (format == QImage::Format_Indexed8) {
+        image.setColorTable({qRgb(red, 20, 30)});
+        image.fill(0);
+    } else {
+        image.fill(QColor(red, 20, 30));
+    }
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
+}
+
+std::shared_ptr<KtAbstractVideoStream> Video(const KtAbstractMediaFile& file) {
+    return std::dynamic_pointer_cast<KtAbstractVideoStream>(file.FindStream(StreamVideo));
+}
+
+Bytes Frame(KtAbstractVideoStream& video, int frame, KtImageChannels channels, int* result) {
+    Bytes buffer(static_cast<std::size_t>(video.FrameBufferSize(channels)));
+    int written = -1;
+    *result = video.GetFrame(frame, channels, buffer.data(), static_cast<int>(buffer.size()), &written, 0);
+    if (*result == kMediaOk) {
+        EXPECT_EQ(written, static_cast<int>(buffer.size()));
+    }
+    return buffer;
+}
+
+// The red value of each frame's first pixel, in frame order.
+std::vector<int> FrameReds(KtAbstractVideoStream& video) {
+    std::vector<int> reds;
+    for (int i = 0; i < video.FrameCount(); ++i) {
+        int result = -1;
+        const Bytes frame = Frame(video, i, ThreeChannels, &result);
+        EXPECT_EQ(result, kMediaOk);
+        reds.push_back(frame[0]);
+    }
+    return reds;
+}
+
+// Releases a reader made through the entry point.
+struct Reader {
+    KtAbstractMediaFile* file = nullptr;
+    ~Reader() { KtMediaFileRelease(file); }
+};
+
+} // namespace
+
+TEST(ImageSequence, ReadsPackedFramesOfAnOddWidth) {
+    mediatest::ScratchDir dir;
+    // Width 5: Qt pads three-byte rows to 16 bytes; frames come out packed, 15 bytes a row.
+    mediatest::WriteImageSequence(dir / "shots", 3, 5, 4);
+    Reader reader;
+    ASSERT_EQ(KtImageSequenceCreate(Wide(dir / "shots").c_str(), 24.0, &reader.file), kMediaOk);
+    reader.file->Open();
+    ASSERT_EQ(reader.file->Status(), kMediaOk);
+    ASSERT_EQ(reader.file->Streams().size(), 1u);
+    EXPECT_EQ(reader.file->FindStream(StreamAudio), nullptr);
+    const auto video = Video(*reader.file);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->Width(), 5);
+    EXPECT_EQ(video->Height(), 4);
+    EXPECT_EQ(video->FrameCount(), 3);
+    EXPECT_EQ(video->FrameRate(), 24.0);
+    EXPECT_EQ(video->PixelBitCount(), 24);
+    EXPECT_EQ(video->PixelChannelOrder(), RGB);
+    EXPECT_EQ(video->Codec(), VideoImageSequence);
+    EXPECT_EQ(video->Fields(), FieldsProgressive);
+    EXPECT_EQ(video->DisplayAspectRatio(), (KtDisplayAspectRatio{1, 1}));
+    EXPECT_EQ(video->PixelAspectRatio(), 1.0);
+    ASSERT_NE(video->CodecInfo(), nullptr);
+    EXPECT_EQ(video->CodecInfo()->Name(), "PNG Image Sequence");
+    EXPECT_EQ(video->CodecInfo()->BitRate(), 0.0);
+    EXPECT_EQ(video->FrameBufferSize(ThreeChannels), 60);
+    EXPECT_EQ(video->FrameBufferSize(FourChannels), 80);
+
+    int result = -1;
+    const Bytes rgb = Frame(*video, 2, ThreeChannels, &result);
+    ASSERT_EQ(result, kMediaOk);
+    const Bytes bgra = Frame(*video, 2, FourChannels, &result);
+    ASSERT_EQ(result, kMediaOk);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const mediatest::Rgb p = mediatest::PatternPixel(x, y, 2);
+            const std::size_t at3 = static_cast<std::size_t>(y * 5 + x) * 3;
+            const std::size_t at4 = static_cast<std::size_t>(y * 5 + x) * 4;
+            ASSERT_EQ(Bytes(rgb.begin() + at3, rgb.begin() + at3 + 3), (Bytes{p.r, p.g, p.b}))
+                << x << "," << y;
+            ASSERT_EQ(Bytes(bgra.begin() + at4, bgra.begin() + at4 + 4), (Bytes{p.b, p.g, p.r, 255}))
+                << x << "," << y;
+        }
+}
+
+TEST(ImageSequence, AlphaSourcesReadAsFourChannels) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteImageSequence(dir / "alpha", 2, 3, 2, true);
+    ImageSequenceFile file(Wide(dir / "alpha"), 25.0);
+    file.Open();
+    ASSERT_EQ(file.Status(), kMediaOk);
+    const auto video = Video(file);
+    EXPECT_EQ(video->PixelBitCount(), 32);
+    EXPECT_EQ(video->PixelChannelOrder(), BGRA);
+    int result = -1;
+    const Bytes bgra = Frame(*video, 1, FourChannels, &result);
+    ASSERT_EQ(result, kMediaOk);
+    const Bytes rgb = Frame(*video, 1, ThreeChannels, &result);
+    ASSERT_EQ(result, kMediaOk);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const mediatest::Rgb p = mediatest::PatternPixel(x, y, 1);
+            const std::size_t i = static_cast<std::size_t>(y * 3 + x);
+            EXPECT_EQ(Bytes(bgra.begin() + i * 4, bgra.begin() + i * 4 + 4),
+                      (Bytes{p.b, p.g, p.r, mediatest::PatternAlpha(x, y)}));
+            EXPECT_EQ(Bytes(rgb.begin() + i * 3, rgb.begin() + i * 3 + 3), (Bytes{p.r, p.g, p.b}));
+        }
+}
+
+TEST(ImageSequence, FrameReadsFollowTheContract) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteImageSequence(dir / "shots", 2, 4, 3);
+    ImageSequenceFile file(Wide(dir / "shots"), 25.0);
+    file.Open();
+    ASSERT_EQ(file.Status(), kMediaOk);
+    const auto video = Video(file);
+    Bytes buffer(48);
+    struct Case {
+        int frame;
+        int channels;
+        std::uint8_t* buffer;
+        int bytes;
+        int result;
+    } cases[] = {
+        {2, 0, buffer.data(), 48, kMediaOutOfRange}, // frame = FrameCount
+        {-1, 0, buffer.data(), 48, kMediaOutOfRange},
+        {0, 0, nullptr, 48, kMediaInvalidArgument},
+        {0, 2, buffer.data(), 48, kMediaUnexpected},
+        {0, 0, buffer.data(), 35, kMediaBufferTooSmall},
+        {0, 1, buffer.data(), 47, kMediaBufferTooSmall},
+        {1, 0, buffer.data(), 36, kMediaOk},
+        {1, 1, buffer.data(), 48, kMediaOk},
+    };
+    for (const Case& c : cases) {
+        int written = -1;
+        EXPECT_EQ(video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes,
+                                  &written, 0),
+                  c.result)
+            << c.frame << " " << c.channels << " " << c.bytes;
+        EXPECT_EQ(written, c.result == kMediaOk ? c.bytes : -1);
+    }
+    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 48, nullptr, 1), kMediaOk);
+
+    // A sleeping stream answers 15 before the frame number is looked at.
+    file.Sleep();
+    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 48, nullptr, 0), kMediaFrameUnreadable);
+    EXPECT_EQ(video->GetFrame(2, ThreeChannels, nullptr, 0, nullptr, 0), kMediaFrameUnreadable);
+}
+
+TEST(ImageSequence, SleepKeepsTheStreamAndWakeScansAgain) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteImageSequence(dir / "shots", 2, 4, 3);
+    ImageSequenceFile file(Wide(dir / "shots"), 25.0);
+    EXPECT_EQ(file.Wake(), kMediaOk); // no stream yet
+    file.Open();
+    ASSERT_EQ(file.Status(), kMediaOk);
+    EXPECT_EQ(file.Wake(), kMediaNotSleeping);
+    const auto video = Video(file);
+
+    file.Sleep();
+    file.Sleep();
+    EXPECT_EQ(file.Status(), kMediaOk);
+    ASSERT_EQ(file.Streams().size(), 1u);
+    EXPECT_EQ(Video(file), video);
+    mediatest::WriteImageSequence(dir / "shots", 3, 4, 3); // img002.png joins the sequence
+    EXPECT_EQ(file.Wake(), kMediaOk);
+    EXPECT_EQ(file.Wake(), kMediaNotSleeping);
+    EXPECT_EQ(Video(file), video);
+    EXPECT_EQ(video->FrameCount(), 3);
+    int result = -1;
+    Frame(*video, 2, ThreeChannels, &result);
+    EXPECT_EQ(result, kMediaOk);
+
+    // A scan that fails leaves the stream asleep with its old description; a later one can succeed.
+    file.Sleep();
+    SaveSolid(dir / "shots" / "img001.png", 10, 5, 3);
+    EXPECT_EQ(file.Wake(), kMediaUnsupported);
+    EXPECT_EQ(video->FrameCount(), 3);
+    Frame(*video, 0, ThreeChannels, &result);
+    EXPECT_EQ(result, kMediaFrameUnreadable);
+    std::filesystem::remove(dir / "shots" / "img001.png");
+    EXPECT_EQ(file.Wake(), kMediaOk);
+    EXPECT_EQ(video->FrameCount(), 2);
+    Frame(*video, 1, ThreeChannels, &result);
+    EXPECT_EQ(result, kMediaOk);
+
+    file.Sleep();
+    std::filesystem::remove_all(dir / "shots");
+    EXPECT_EQ(file.Wake(), kMediaCannotOpen);
+
+    // Close drops the stream; Wake has nothing to wake then.
+    file.Close();
+    EXPECT_EQ(file.Status(), kMediaClosed);
+    EXPECT_TRUE(file.Streams().empty());
+    EXPECT_EQ(file.Wake(), kMediaOk);
+}
+
+TEST(ImageSequence, TheFirstFileByNameChoosesTheSequence) {
+    mediatest::ScratchDir dir;
+    struct File {
+        const char* name;
+        int red; // -1: a text file
+        int width = 4;
+        QImage::Format format = QImage::Format_RGB32;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files;
+        int status;
+        std::vector<int> reds; // frame order
+        std::string codecName;
+    } cases[] = {
+        {"suffix of the first file, any case",
+         {{"a.png", 10}, {"b.PNG", 20}, {"notes.txt", -1}},
+         kMediaOk,
+         {10, 20},
+         "PNG Image Sequence"},
+        {"names compare as text, without regard to case",
+         {{"img1.png", 1}, {"img2.png", 2}, {"img10.png", 3}, {"IMG11.png", 4}},
+         kMediaOk,
+         {1, 3, 4, 2},
+         "PNG Image Sequence"},
+        {"other suffixes are not frames",
+         {{"a.bmp", 5}, {"b.png", 6}, {"c.bmp", 7}},
+         kMediaOk,
+         {5, 7},
+         "BMP Image Sequence"},
+        {"first file is no image", {{"a.txt", -1}, {"b.png", 1}}, kMediaCannotOpen, {}, ""},
+        {"a frame of another size", {{"a.png", 1}, {"b.png", 2, 5}}, kMediaUnsupported, {}, ""},
+        {"a frame that is no image", {{"a.png", 1}, {"b.png", -1}}, kMediaUnsupported, {}, ""},
+        {"palette image first", {{"a.png", 1, 4, QImage::Format_Indexed8}}, kMediaUnsupported, {}, ""},
+        {"grey image first", {{"a.png", 1, 4, QImage::Format_Grayscale8}}, kMediaUnsupported, {}, ""},
+    };
+    int folderNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = dir / ("case" + std::to_string(folderNumber++));
+        std::filesystem::create_directory(folder);
+        std::filesystem::create_directory(folder / "0 subfolder.png"); // folders are never frames
+        for (const File& f : c.files) {
+            if (f.red < 0)
+                mediatest::WriteBytes(folder / f.name, {'n', 'o', 't', 'e'});
+            else
+                SaveSolid(folder / f.name, f.red, f.width, 3, f.format);
+        }
+        ImageSequenceFile file(Wide(folder), 30.0);
+        file.Open();
+        ASSERT_EQ(file.Status(), c.status);
+        if (c.status != kMediaOk) {
+            EXPECT_TRUE(file.Streams().empty());
+            continue;
+        }
+        const auto video = Video(file);
+        EXPECT_EQ(video->CodecInfo()->Name(), c.codecName);
+        EXPECT_EQ(FrameReds(*video), c.reds);
+    }
+
+    ImageSequenceFile missing(Wide(dir / "missing"), 30.0);
+    missing.Open();
+    EXPECT_EQ(missing.Status(), kMediaCannotOpen);
+    std::filesystem::create_directory(dir / "empty");
+    ImageSequenceFile empty(Wide(dir / "empty"), 30.0);
+    empty.Open();
+    EXPECT_EQ(empty.Status(), kMediaCannotOpen);
+}
+
+TEST(ImageSequence, JpegSequencesAreNamedBySuffix) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteImageSequence(dir / "stills", 2, 8, 8, false, "jpg");
+    ImageSequenceFile file(Wide(dir / "stills"), 25.0);
+    file.Open();
+    ASSERT_EQ(file.Status(), kMediaOk);
+    const auto video = Video(file);
+    EXPECT_EQ(video->CodecInfo()->Name(), "JPG Image Sequence");
+    EXPECT_EQ(video->PixelBitCount(), 24);
+    EXPECT_EQ(video->PixelChannelOrder(), RGB);
+    int result = -1;
+    const Bytes frame = Frame(*video, 1, ThreeChannels, &result);
+    ASSERT_EQ(result, kMediaOk);
+    const mediatest::Rgb p = mediatest::PatternPixel(3, 4, 1);
+    const std::size_t at = (4 * 8 + 3) * 3;
+    EXPECT_NEAR(frame[at], p.r, 12);
+    EXPECT_NEAR(frame[at + 1], p.g, 12);
+    EXPECT_NEAR(frame[at + 2], p.b, 12);
+}
+
+TEST(ImageSequence, ReopeningAndVanishingFiles) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteImageSequence(dir / "shots", 3, 4, 3);
+    ImageSequenceFile file(Wide(dir / "shots"), 25.0);
+    file.Open();
+    file.Open();
+    ASSERT_EQ(file.Status(), kMediaOk);
+    EXPECT_EQ(file.Streams().size(), 1u);
+    const auto video = Video(file);
+
+    int result = -1;
+    std::filesystem::remove(dir / "shots" / "img001.png");
+    Frame(*video, 1, ThreeChannels, &result);
+    EXPECT_EQ(result, kMediaFrameUnreadable);
+    SaveSolid(dir / "shots" / "img002.png", 1, 5, 3);
+    Frame(*video, 2, FourChannels, &result);
+    EXPECT_EQ(result, kMediaFrameUnreadable);
+    Frame(*video, 0, ThreeChannels, &result);
+    EXPECT_EQ(result, kMediaOk);
+
+    std::filesystem::remove_all(dir / "shots");
+    Frame(*video, 0, ThreeChannels, &result);
+    EXPECT_EQ(result, kMediaFrameUnreadable);
+}
