@@ -34,11 +34,18 @@ AVIDirectShow::AVIDirectShow(const std::wstring& path) {
 }
 
 AVIDirectShow::~AVIDirectShow() {
+    Close();
+}
+
+void AVIDirectShow::Close() {
     if (handle_ != nullptr)
         DS_Close(handle_);
+    handle_ = nullptr;
 }
 
 int AVIDirectShow::EnableFirstVideoStream() {
+    if (handle_ == nullptr)
+        throw ReadVideoHeaderException();
     const int count = DS_GetStreamCount(handle_);
     for (int i = 0; i < count; ++i) {
         DSMediaType type{};
@@ -54,12 +61,12 @@ int AVIDirectShow::EnableFirstVideoStream() {
 }
 
 bool AVIDirectShow::SetPosition(int stream, std::int64_t position, int count) {
-    return Succeeded(DS_SetPosition(handle_, stream, position, count));
+    return handle_ != nullptr && Succeeded(DS_SetPosition(handle_, stream, position, count));
 }
 
 bool AVIDirectShow::FrameBufferSize(int stream, int& bytes) {
     std::int32_t size = 0;
-    if (Failed(DS_GetFrameBufferSize(handle_, stream, &size)))
+    if (handle_ == nullptr || Failed(DS_GetFrameBufferSize(handle_, stream, &size)))
         return false;
     bytes = size;
     return true;
@@ -68,14 +75,21 @@ bool AVIDirectShow::FrameBufferSize(int stream, int& bytes) {
 bool AVIDirectShow::NextFrame(int stream, std::uint8_t* buffer, int bufferBytes, int& dataBytes) {
     std::int32_t size = 0;
     std::int64_t time = 0;
-    if (Failed(DS_GetNextFrame(handle_, stream, buffer, bufferBytes, &size, &time)))
+    if (handle_ == nullptr || Failed(DS_GetNextFrame(handle_, stream, buffer, bufferBytes, &size, &time)))
         return false;
     dataBytes = size;
     return true;
 }
 
 KtAudioStreamPtr AVIDirectShow::MakeAudioStream(const std::wstring& tempFolder, bool mp3) {
-    return std::make_shared<DSAudioStream>(handle_, tempFolder, mp3);
+    if (handle_ == nullptr)
+        throw FileOpenException();
+    auto stream = std::make_shared<DSAudioStream>(handle_, tempFolder, mp3);
+    // The stream has its samples in its own file now; its decoder need not queue any more.
+    const int count = DS_GetStreamCount(handle_);
+    for (int i = 0; i < count; ++i)
+        DS_EnableStream(handle_, i, 0);
+    return stream;
 }
 
 #else
@@ -85,6 +99,8 @@ AVIDirectShow::AVIDirectShow(const std::wstring&) {
 }
 
 AVIDirectShow::~AVIDirectShow() = default;
+
+void AVIDirectShow::Close() {}
 
 int AVIDirectShow::EnableFirstVideoStream() {
     throw InvalidFileFormatException();

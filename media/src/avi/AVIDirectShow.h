@@ -21,6 +21,9 @@ public:
     AVIDirectShow(const AVIDirectShow&) = delete;
     AVIDirectShow& operator=(const AVIDirectShow&) = delete;
 
+    // Closes the session now, even while streams still share it; their calls fail from then on.
+    void Close();
+
     // Enables the first video stream and returns its index. Throws ReadVideoHeaderException when a
     // stream's type cannot be read or the stream cannot be enabled, InvalidFileFormatException when
     // there is no video stream.
@@ -34,6 +37,8 @@ public:
 
     // The file's first audio stream, decoded whole into a temporary file in tempFolder (the system's
     // when empty); mp3 chooses its codec description. Throws as the DirectShow audio stream does.
+    // Every stream is disabled afterwards: call it before a video stream is enabled, so that no
+    // pictures pile up while the sound is decoded.
     KtAudioStreamPtr MakeAudioStream(const std::wstring& tempFolder, bool mp3);
 
 private:

@@ -54,8 +54,13 @@ void AVIFile::Open() {
             mp3 = wave.wFormatTag == WAVE_FORMAT_MPEGLAYER3 && wave.cbSize >= 12 && format.size() >= 30;
         }
 
-        if (videoNeedsDirectShow || audioNeedsDirectShow)
+        KtAudioStreamPtr decodedAudio;
+        if (videoNeedsDirectShow || audioNeedsDirectShow) {
             directShow_ = std::make_shared<AVIDirectShow>(FileName());
+            // Decoded whole before any video stream of the session is enabled to queue pictures.
+            if (hasAudio && audioNeedsDirectShow)
+                decodedAudio = directShow_->MakeAudioStream(tempFolder_, mp3);
+        }
 
         if (hasVideo) {
             auto video = std::make_shared<AVIVideoStream>(riff, videoNeedsDirectShow ? directShow_ : nullptr);
@@ -64,12 +69,10 @@ void AVIFile::Open() {
                 AddStream(std::make_shared<AVIMuxedAudioStream>(*riff, video->FrameCount(), *video->EmbeddedAudio(),
                                                                 tempFolder_));
         }
-        if (hasAudio) {
-            if (audioNeedsDirectShow)
-                AddStream(directShow_->MakeAudioStream(tempFolder_, mp3));
-            else
-                AddStream(std::make_shared<AVIAudioStream>(riff));
-        }
+        if (decodedAudio)
+            AddStream(decodedAudio);
+        else if (hasAudio)
+            AddStream(std::make_shared<AVIAudioStream>(riff));
         SetStatus(Streams().empty() ? kMediaUnsupported : kMediaOk);
     } catch (...) {
         // Streams made so far stay in the list; the status says the file cannot be used.
@@ -81,6 +84,9 @@ void AVIFile::Close() {
     if (riff_)
         riff_->Close();
     riff_.reset();
+    // A closed reader holds no decoding session, even when a caller still holds a stream.
+    if (directShow_)
+        directShow_->Close();
     directShow_.reset();
     ResetState();
 }
