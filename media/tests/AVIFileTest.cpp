@@ -335,6 +335,7 @@ TEST_F(AVIFileTest, StatusRules) {
         {"4 x width x height beyond int", withVideo(VideoSpec(40000, 40000, 24)), kMediaCannotOpen},
         {"dwScale 0", withVideo(VideoSpec(2, 2, 24, 0, 25, 0)), kMediaCannotOpen},
         {"dwRate 0", withVideo(VideoSpec(2, 2, 24, 0, 0, 1)), kMediaCannotOpen},
+        {"a rate that rounds to 0.00", withVideo(VideoSpec(2, 2, 24, 0, 24, 0xFFFFFFFCu)), kMediaCannotOpen},
         {"audio format of 14 bytes", withAudio(Bytes(14, 1)), kMediaCannotOpen},
         {"audio format of 17 bytes", withAudio(Bytes(17, 1)), kMediaCannotOpen},
         {"PCM with 0 channels", withAudio(WaveFormat(1, 0, 8000, 16, 4)), kMediaCannotOpen},

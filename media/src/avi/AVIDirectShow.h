@@ -42,7 +42,7 @@ public:
     KtAudioStreamPtr MakeAudioStream(const std::wstring& tempFolder, bool mp3);
 
 private:
-    DSHandle handle_ = nullptr;
+    [[maybe_unused]] DSHandle handle_ = nullptr; // unused while the reading library is absent
 };
 
 } // namespace kstw::media

@@ -48,9 +48,12 @@ AVIVideoStream::AVIVideoStream(std::shared_ptr<AVIRiffReader> riff, std::shared_
     const AVIStreamDescriptor& stream = *riff_->Video();
 
     frameCount_ = static_cast<int>(std::min<std::uint64_t>(riff_->VideoPositionCount(), INT_MAX));
+    // Callers divide by the frame rate: a rate that is 0, or that rounds to 0.00, is refused.
     if (stream.Scale() == 0 || stream.Rate() == 0)
         throw InvalidFileFormatException();
     frameRate_ = RoundedFrameRate(stream.Rate(), stream.Scale());
+    if (!(frameRate_ > 0.0))
+        throw InvalidFileFormatException();
 
     const auto bitmap = LoadRecord<BITMAPINFOHEADER>(format.data(), format.size());
     if (bitmap.biCompression == BI_RGB)
