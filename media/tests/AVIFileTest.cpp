@@ -230,6 +230,14 @@ TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
     EXPECT_EQ(Frame(*Video(*leading), 1, ThreeChannels), ExpectedFrame(2, 2, 24, 1, 3));
 }
 
+TEST_F(AVIFileTest, AChunkLongerThanAFrameGivesItsFirstFrame) {
+    // Some writers round chunks up; the rows start at the chunk's first byte all the same.
+    Bytes padded = StoredFrame(5, 2, 24, 0, false, false);
+    padded.resize(padded.size() + 100, 0xEE);
+    const auto reader = Open(BuildAvi({VideoSpec(5, 2, 24)}, {{0, "db", padded}}).bytes);
+    EXPECT_EQ(Frame(*Video(*reader), 0, FourChannels), ExpectedFrame(5, 2, 24, 0, 4));
+}
+
 TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
     const auto reader = Open(BuildAvi({VideoSpec(4, 2, 24)}, {{0, "db", StoredFrame(4, 2, 24, 0, false, false)},
                                                               {0, "db", Bytes(10, 1)}})

@@ -9,7 +9,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace kstw::media {
 
@@ -32,9 +34,10 @@ DVDecoder::DVDecoder() {
     packet_.reset(av_packet_alloc());
     if (!context_ || !picture_ || !packet_)
         throw DecodeFrameException();
-    // A frame is decoded on the caller's thread, its slices spread over the cores.
+    // A frame is decoded within the call, its slices spread over a few threads: a project may hold
+    // many DV clips open, and standard-definition frames gain little from more.
     context_->thread_type = FF_THREAD_SLICE;
-    context_->thread_count = 0;
+    context_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     if (avcodec_open2(context_.get(), codec, nullptr) < 0)
         throw DecodeFrameException();
 }
