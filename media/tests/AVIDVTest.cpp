@@ -85,7 +85,8 @@ protected:
     static Bytes Frame(KtAbstractVideoStream& video, int frame, KtImageChannels channels) {
         Bytes out(static_cast<std::size_t>(video.FrameBufferSize(channels)));
         int written = 0;
-        EXPECT_EQ(video.GetFrame(frame, channels, out.data(), static_cast<int>(out.size()), &written, 0), kMediaOk);
+        EXPECT_EQ(video.GetFrame(frame, channels, out.data(), static_cast<int>(out.size()), &written, 0),
+                  kMediaOk);
         EXPECT_EQ(written, static_cast<int>(out.size()));
         return out;
     }
@@ -259,7 +260,8 @@ TEST_F(AVIDVTest, DamagedFramesFailOpenOrTheirRead) {
               kMediaFrameUnreadable);
     EXPECT_EQ(video->GetFrame(2, ThreeChannels, out.data(), static_cast<int>(out.size()), nullptr, 0),
               kMediaFrameUndecodable);
-    EXPECT_EQ(video->GetFrame(0, ThreeChannels, out.data(), static_cast<int>(out.size()), nullptr, 0), kMediaOk);
+    EXPECT_EQ(video->GetFrame(0, ThreeChannels, out.data(), static_cast<int>(out.size()), nullptr, 0),
+              kMediaOk);
 
     // In a type-1 file every frame is read for its sound when the file opens.
     damaged = frames;

@@ -23,18 +23,19 @@ constexpr bool kDirectShowBuilt = true;
 #else
 constexpr bool kDirectShowBuilt = false;
 #endif
-#define SKIP_WITHOUT_DIRECTSHOW()                                                                          \
-    if (!kDirectShowBuilt)                                                                                  \
-    GTEST_SKIP() << "DShowReader (DS_* functions) and DSAudioStream are not implemented in this tree yet; " \
-                    "AVI files that need them open with status 14 until they are"
+constexpr const char* kNotBuilt =
+    "DShowReader (the DS_* functions) and DSAudioStream are not implemented in "
+    "this tree yet; until they are, AVI files that need them open with status 14";
 
-double PatternError(const std::vector<std::uint8_t>& frame, int width, int height, int f, bool rgb, int bytesPerPixel) {
+double PatternError(const std::vector<std::uint8_t>& frame, int width, int height, int f, bool rgb,
+                    int bytesPerPixel) {
     double sum = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const mediatest::Rgb c = mediatest::PatternPixel(x, y, f);
             const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
-            sum += rgb ? std::abs(p[0] - c.r) + std::abs(p[2] - c.b) : std::abs(p[0] - c.b) + std::abs(p[2] - c.r);
+            sum += rgb ? std::abs(p[0] - c.r) + std::abs(p[2] - c.b)
+                       : std::abs(p[0] - c.b) + std::abs(p[2] - c.r);
             sum += std::abs(p[1] - c.g);
         }
     return sum / (3.0 * width * height);
@@ -60,9 +61,11 @@ protected:
 } // namespace
 
 TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
-    SKIP_WITHOUT_DIRECTSHOW();
-    mediatest::WriteMovie(dir_ / "mp3.avi", {"avi", mediatest::VideoSpec{"rawvideo", 16, 16, 3, 25, 1, "", ""},
-                                             mediatest::AudioSpec{"libmp3lame", 48000, 2, 3 * 1920}});
+    if (!kDirectShowBuilt)
+        GTEST_SKIP() << kNotBuilt;
+    mediatest::WriteMovie(dir_ / "mp3.avi",
+                          {"avi", mediatest::VideoSpec{"rawvideo", 16, 16, 3, 25, 1, "", ""},
+                           mediatest::AudioSpec{"libmp3lame", 48000, 2, 3 * 1920}});
     const auto reader = OpenPath(dir_ / "mp3.avi");
     ASSERT_EQ(reader->Status(), kMediaOk);
     ASSERT_EQ(reader->Streams().size(), 2u);
@@ -71,7 +74,8 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     EXPECT_EQ(video->Codec(), VideoUncompressed);
     EXPECT_EQ(video->PixelChannelOrder(), BGR);
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels)));
-    ASSERT_EQ(video->GetFrame(2, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0), kMediaOk);
+    ASSERT_EQ(video->GetFrame(2, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
+              kMediaOk);
     EXPECT_EQ(PatternError(frame, 16, 16, 2, false, 3), 0.0);
 
     auto audio = std::dynamic_pointer_cast<KtAbstractAudioStream>(reader->Streams()[1]);
@@ -95,7 +99,8 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
 }
 
 TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
-    SKIP_WITHOUT_DIRECTSHOW();
+    if (!kDirectShowBuilt)
+        GTEST_SKIP() << kNotBuilt;
     const struct {
         const char* encoder;
         const char* tag;
@@ -108,8 +113,9 @@ TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
-        mediatest::WriteMovie(dir_ / "v.avi", {"avi", mediatest::VideoSpec{c.encoder, 32, 16, 3, 25, 1, "", c.tag},
-                                               std::nullopt});
+        mediatest::WriteMovie(
+            dir_ / "v.avi",
+            {"avi", mediatest::VideoSpec{c.encoder, 32, 16, 3, 25, 1, "", c.tag}, std::nullopt});
         const auto reader = OpenPath(dir_ / "v.avi");
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(reader->FindStream(StreamVideo));
@@ -121,8 +127,11 @@ TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
         for (int f : {2, 0, 1}) {
             std::vector<std::uint8_t> rgb(static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels)));
             std::vector<std::uint8_t> bgra(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
-            ASSERT_EQ(video->GetFrame(f, ThreeChannels, rgb.data(), static_cast<int>(rgb.size()), nullptr, 0), kMediaOk);
-            ASSERT_EQ(video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0), kMediaOk);
+            ASSERT_EQ(video->GetFrame(f, ThreeChannels, rgb.data(), static_cast<int>(rgb.size()), nullptr, 0),
+                      kMediaOk);
+            ASSERT_EQ(
+                video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0),
+                kMediaOk);
             EXPECT_LT(PatternError(rgb, 32, 16, f, true, 3), 20.0) << f;
             EXPECT_LT(PatternError(bgra, 32, 16, f, false, 4), 20.0) << f;
             EXPECT_EQ(bgra[3], 255);

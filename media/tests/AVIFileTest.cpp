@@ -62,7 +62,8 @@ Bytes ExpectedFrame(int width, int height, int sourceBits, int f, int channels) 
 
 StreamSpec VideoSpec(int width, int height, int bits, std::uint32_t compression = 0, std::uint32_t rate = 25,
                      std::uint32_t scale = 1) {
-    return {"vids", "", scale, rate, 0, BitmapHeader(width, height, static_cast<std::uint16_t>(bits), compression)};
+    return {"vids", "", scale,
+            rate,   0,  BitmapHeader(width, height, static_cast<std::uint16_t>(bits), compression)};
 }
 
 StreamSpec PcmSpec(std::uint16_t channels = 2, std::uint32_t rate = 48000, std::uint16_t bits = 16) {
@@ -89,10 +90,12 @@ protected:
     static KtAudioStreamPtr Audio(const AVIFile& reader) {
         return std::dynamic_pointer_cast<KtAbstractAudioStream>(reader.FindStream(StreamAudio));
     }
-    static Bytes Frame(KtAbstractVideoStream& video, int frame, KtImageChannels channels, int* result = nullptr) {
+    static Bytes Frame(KtAbstractVideoStream& video, int frame, KtImageChannels channels,
+                       int* result = nullptr) {
         Bytes out(static_cast<std::size_t>(video.FrameBufferSize(channels)), 0xCC);
         int written = -1;
-        const int got = video.GetFrame(frame, channels, out.data(), static_cast<int>(out.size()), &written, 0);
+        const int got =
+            video.GetFrame(frame, channels, out.data(), static_cast<int>(out.size()), &written, 0);
         if (result != nullptr) {
             *result = got;
         } else {
@@ -156,7 +159,8 @@ TEST_F(AVIFileTest, ReadsUncompressedVideoAndPCMWrittenByFFmpeg) {
     EXPECT_EQ(audio->DurationTimeCode(), "00:00:00.120");
     std::vector<std::int16_t> pcm(2 * 1000);
     int read = 0;
-    ASSERT_EQ(audio->GetSamples(2500, 1000, reinterpret_cast<std::uint8_t*>(pcm.data()), 4000, &read), kMediaOk);
+    ASSERT_EQ(audio->GetSamples(2500, 1000, reinterpret_cast<std::uint8_t*>(pcm.data()), 4000, &read),
+              kMediaOk);
     EXPECT_EQ(read, 1000);
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(pcm[static_cast<std::size_t>(2 * i)], mediatest::PatternSample(2500 + i, 0)) << i;
@@ -181,7 +185,8 @@ TEST_F(AVIFileTest, UncompressedLayoutsComeOutTopDownAndPacked) {
         std::vector<DataChunk> chunks;
         for (int f = 0; f < 2; ++f)
             chunks.push_back({0, "db", StoredFrame(l.width, l.height, l.bits, f, l.topDown, l.packed)});
-        const auto reader = Open(BuildAvi({VideoSpec(l.width, l.topDown ? -l.height : l.height, l.bits)}, chunks).bytes);
+        const auto reader =
+            Open(BuildAvi({VideoSpec(l.width, l.topDown ? -l.height : l.height, l.bits)}, chunks).bytes);
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = Video(*reader);
         EXPECT_EQ(video->Height(), l.height);
@@ -197,7 +202,8 @@ TEST_F(AVIFileTest, UncompressedLayoutsComeOutTopDownAndPacked) {
 
 TEST_F(AVIFileTest, DepthsOtherThan24And32AreNotDecoded) {
     for (int bits : {8, 16}) {
-        const auto reader = Open(BuildAvi({VideoSpec(4, 4, bits)}, {{0, "db", Bytes(64, 1)}, {0, "db", Bytes(64, 2)}}).bytes);
+        const auto reader =
+            Open(BuildAvi({VideoSpec(4, 4, bits)}, {{0, "db", Bytes(64, 1)}, {0, "db", Bytes(64, 2)}}).bytes);
         ASSERT_EQ(reader->Status(), kMediaOk) << bits;
         const auto video = Video(*reader);
         for (int f = 0; f < 2; ++f)
@@ -210,11 +216,12 @@ TEST_F(AVIFileTest, DepthsOtherThan24And32AreNotDecoded) {
 }
 
 TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
-    const auto reader = Open(BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
-                                                              {0, "db", {}},
-                                                              {0, "db", {}},
-                                                              {0, "db", StoredFrame(2, 2, 24, 3, false, false)}})
-                                 .bytes);
+    const auto reader =
+        Open(BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
+                                              {0, "db", {}},
+                                              {0, "db", {}},
+                                              {0, "db", StoredFrame(2, 2, 24, 3, false, false)}})
+                 .bytes);
     const auto video = Video(*reader);
     ASSERT_EQ(video->FrameCount(), 4);
     EXPECT_EQ(Frame(*video, 1, FourChannels), ExpectedFrame(2, 2, 24, 0, 4));
@@ -222,8 +229,10 @@ TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
     EXPECT_EQ(Frame(*video, 3, ThreeChannels), ExpectedFrame(2, 2, 24, 3, 3));
 
     // With nothing before it there is nothing to repeat.
-    const auto leading = Open(BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", {}}, {0, "db", StoredFrame(2, 2, 24, 1, false, false)}}).bytes,
-                              "leading.avi");
+    const auto leading = Open(
+        BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", {}}, {0, "db", StoredFrame(2, 2, 24, 1, false, false)}})
+            .bytes,
+        "leading.avi");
     int result = 0;
     Frame(*Video(*leading), 0, ThreeChannels, &result);
     EXPECT_EQ(result, kMediaFrameUnreadable);
@@ -239,9 +248,10 @@ TEST_F(AVIFileTest, AChunkLongerThanAFrameGivesItsFirstFrame) {
 }
 
 TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
-    const auto reader = Open(BuildAvi({VideoSpec(4, 2, 24)}, {{0, "db", StoredFrame(4, 2, 24, 0, false, false)},
-                                                              {0, "db", Bytes(10, 1)}})
-                                 .bytes);
+    const auto reader =
+        Open(BuildAvi({VideoSpec(4, 2, 24)},
+                      {{0, "db", StoredFrame(4, 2, 24, 0, false, false)}, {0, "db", Bytes(10, 1)}})
+                 .bytes);
     const auto video = Video(*reader);
     ASSERT_EQ(video->FrameBufferSize(ThreeChannels), 24);
     ASSERT_EQ(video->FrameBufferSize(FourChannels), 32);
@@ -264,8 +274,9 @@ TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
         {"exact buffer", 0, 0, buffer.data(), 24, kMediaOk},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
-                  c.result)
+        EXPECT_EQ(
+            video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
+            c.result)
             << c.name;
 
     reader->Close();
@@ -275,7 +286,8 @@ TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
 
 TEST_F(AVIFileTest, GetSamplesChecksItsArgumentsInContractOrder) {
     // 10 sample frames of 4 bytes in chunks of 6 and 4; then a chunk the index places outside the file.
-    AviLayout layout = BuildAvi({PcmSpec()}, {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
+    AviLayout layout =
+        BuildAvi({PcmSpec()}, {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
     Patch32(layout.bytes, Find(layout.bytes, "idx1") + 8 + 2 * 16 + 8, 0x7FFFFF00u);
     const auto reader = Open(layout.bytes);
     ASSERT_EQ(reader->Status(), kMediaOk);
@@ -295,11 +307,12 @@ TEST_F(AVIFileTest, GetSamplesChecksItsArgumentsInContractOrder) {
         {0, 0, buffer.data(), 64, kMediaInvalidArgument},
         {11, 2, buffer.data(), 0, kMediaOutOfRange},
         {0, 3, buffer.data(), 11, kMediaBufferTooSmall},
-        {4, 6, buffer.data(), 24, kMediaOk},  // across two chunks
+        {4, 6, buffer.data(), 24, kMediaOk},              // across two chunks
         {9, 2, buffer.data(), 64, kMediaAudioUnreadable}, // the third chunk is not in the file
     };
     for (const auto& c : cases)
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, nullptr), c.result) << c.start << "+" << c.count;
+        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, nullptr), c.result)
+            << c.start << "+" << c.count;
     int read = -1;
     ASSERT_EQ(audio->GetSamples(5, 2, buffer.data(), 8, &read), kMediaOk);
     EXPECT_EQ(read, 2);
@@ -331,8 +344,8 @@ TEST_F(AVIFileTest, StatusRules) {
         int status;
     } cases[] = {
         {"not RIFF 'AVI '", notAvi, kMediaCannotOpen},
-        {"no video or audio stream", BuildAvi({{"txts", "", 1, 1, 0, Bytes(4, 0)}}, {{0, "tx", Bytes(2, 0)}}).bytes,
-         kMediaCannotOpen},
+        {"no video or audio stream",
+         BuildAvi({{"txts", "", 1, 1, 0, Bytes(4, 0)}}, {{0, "tx", Bytes(2, 0)}}).bytes, kMediaCannotOpen},
         {"both indexes empty", BuildAvi({VideoSpec(2, 2, 24), PcmSpec()}, oneFrame, IndexKind::None).bytes,
          kMediaUnsupported},
         {"video format shorter than 40 bytes", withVideo(shortFormat), kMediaCannotOpen},
@@ -366,15 +379,17 @@ TEST_F(AVIFileTest, FrameRateIsRoundedToTwoDecimals) {
         double fps;
     } rates[] = {{30000, 1001, 29.97}, {24000, 1001, 23.98}, {25, 1, 25.0}, {2997, 100, 29.97}, {1, 3, 0.33}};
     for (const auto& r : rates) {
-        const auto reader =
-            Open(BuildAvi({VideoSpec(2, 2, 24, 0, r.rate, r.scale)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)}}).bytes);
+        const auto reader = Open(BuildAvi({VideoSpec(2, 2, 24, 0, r.rate, r.scale)},
+                                          {{0, "db", StoredFrame(2, 2, 24, 0, false, false)}})
+                                     .bytes);
         EXPECT_EQ(Video(*reader)->FrameRate(), r.fps) << r.rate << "/" << r.scale;
     }
 }
 
 TEST_F(AVIFileTest, AFrameCountBeyondIntIsClamped) {
-    AviLayout layout = BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
-                                                       {0, "db", StoredFrame(2, 2, 24, 1, false, false)}},
+    AviLayout layout = BuildAvi({VideoSpec(2, 2, 24)},
+                                {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
+                                 {0, "db", StoredFrame(2, 2, 24, 1, false, false)}},
                                 IndexKind::OpenDML, 2);
     // Two super entries of 0xFFFFFFFF frames each.
     const std::size_t indx = Find(layout.bytes, "indx") + 8;
@@ -405,15 +420,19 @@ TEST_F(AVIFileTest, StreamsKeptPastCloseAnswerNotOpen) {
 
     file->Sleep();
     Bytes buffer(16 * 16 * 4);
-    EXPECT_EQ(video->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0), kMediaNotOpen);
+    EXPECT_EQ(video->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+              kMediaNotOpen);
     EXPECT_EQ(audio->GetSamples(0, 1, buffer.data(), 4, nullptr), kMediaNotOpen);
     EXPECT_EQ(file->Wake(), kMediaOk);
     auto fresh = std::dynamic_pointer_cast<KtAbstractVideoStream>(file->FindStream(StreamVideo));
-    EXPECT_EQ(fresh->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0), kMediaOk);
-    EXPECT_EQ(video->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0), kMediaNotOpen);
+    EXPECT_EQ(fresh->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+              kMediaOk);
+    EXPECT_EQ(video->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+              kMediaNotOpen);
 
     EXPECT_EQ(KtMediaFileRelease(file), kMediaOk);
-    EXPECT_EQ(fresh->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0), kMediaNotOpen);
+    EXPECT_EQ(fresh->GetFrame(0, FourChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0),
+              kMediaNotOpen);
     EXPECT_EQ(audio->GetSamples(0, 1, buffer.data(), 4, nullptr), kMediaNotOpen);
 }
 
@@ -432,7 +451,9 @@ TEST_F(AVIFileTest, StreamsReadOnDifferentThreadsAtOnce) {
         for (int round = 0; round < 20; ++round)
             for (int f = 39; f >= 0; --f) {
                 Bytes out(8 * 8 * 3);
-                videoOk = videoOk && video->GetFrame(f, ThreeChannels, out.data(), static_cast<int>(out.size()), nullptr, 0) == kMediaOk &&
+                videoOk = videoOk &&
+                          video->GetFrame(f, ThreeChannels, out.data(), static_cast<int>(out.size()), nullptr,
+                                          0) == kMediaOk &&
                           out == ExpectedFrame(8, 8, 24, f, 3);
             }
     });

@@ -41,7 +41,9 @@ struct SampleFile {
             }
         }
     }
-    static Bytes Frame(int i) { return Bytes(static_cast<std::size_t>(7 + i), static_cast<std::uint8_t>(0xA0 + i)); }
+    static Bytes Frame(int i) {
+        return Bytes(static_cast<std::size_t>(7 + i), static_cast<std::uint8_t>(0xA0 + i));
+    }
 };
 
 class AVIRiffReaderTest : public ::testing::Test {
@@ -80,8 +82,9 @@ TEST_F(AVIRiffReaderTest, EveryIndexFormLocatesTheSameChunks) {
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
         AVIRiffReader riff;
-        ASSERT_EQ(riff.Open(Write(BuildAvi(sample.streams, sample.chunks, form.kind, form.standardIndexes).bytes)),
-                  S_OK);
+        ASSERT_EQ(
+            riff.Open(Write(BuildAvi(sample.streams, sample.chunks, form.kind, form.standardIndexes).bytes)),
+            S_OK);
         EXPECT_EQ(riff.VideoPositionCount(), 5u);
         EXPECT_EQ(riff.AudioPositionCount(), 10u);
         // Backwards as well, so that standard indexes are reloaded.
@@ -90,14 +93,16 @@ TEST_F(AVIRiffReaderTest, EveryIndexFormLocatesTheSameChunks) {
             EXPECT_EQ(riff.VideoFrameSize(f), SampleFile::Frame(f).size());
         }
         // Block ranges that start and end inside chunks.
-        for (const auto& [start, count] : std::vector<std::pair<int, int>>{{0, 10}, {1, 3}, {4, 5}, {9, 1}, {5, 1}}) {
+        for (const auto& [start, count] :
+             std::vector<std::pair<int, int>>{{0, 10}, {1, 3}, {4, 5}, {9, 1}, {5, 1}}) {
             Bytes out(static_cast<std::size_t>(count) * 4);
             std::uint64_t got = 0;
-            ASSERT_EQ(riff.ReadAudio(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(count), out.data(),
-                                     out.size(), got),
+            ASSERT_EQ(riff.ReadAudio(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(count),
+                                     out.data(), out.size(), got),
                       S_OK);
             EXPECT_EQ(got, out.size());
-            EXPECT_EQ(out, Bytes(sample.audio.begin() + start * 4, sample.audio.begin() + (start + count) * 4))
+            EXPECT_EQ(out,
+                      Bytes(sample.audio.begin() + start * 4, sample.audio.begin() + (start + count) * 4))
                 << start << "+" << count;
         }
         AVIChunkLocation location;
@@ -143,8 +148,8 @@ TEST_F(AVIRiffReaderTest, StreamsKeepTheirChunkNumbers) {
         {"auds", "", 1, 8000, 1, WaveFormat(1, 1, 8000, 8, 1)},
     };
     const std::vector<DataChunk> chunks{
-        {1, "dc", Bytes(5, 0x11)}, {0, "dc", Bytes(3, 0x22)}, {2, "wb", Bytes{1, 2, 3}}, {1, "dc", Bytes(5, 0x33)},
-        {0, "dc", Bytes(3, 0x44)},
+        {1, "dc", Bytes(5, 0x11)}, {0, "dc", Bytes(3, 0x22)}, {2, "wb", Bytes{1, 2, 3}},
+        {1, "dc", Bytes(5, 0x33)}, {0, "dc", Bytes(3, 0x44)},
     };
     AVIRiffReader riff;
     ASSERT_EQ(riff.Open(Write(BuildAvi(streams, chunks).bytes)), S_OK);
@@ -287,7 +292,9 @@ TEST_F(AVIRiffReaderTest, DamagedOpenDMLIndexesAreRefusedOrClamped) {
     const std::size_t videoIndx = Find(good.bytes, "indx") + 8;
     const std::size_t videoIx = Find(good.bytes, "ix00");
 
-    const auto open = [&](const Bytes& bytes, AVIRiffReader& riff) { ASSERT_EQ(riff.Open(Write(bytes)), S_OK); };
+    const auto open = [&](const Bytes& bytes, AVIRiffReader& riff) {
+        ASSERT_EQ(riff.Open(Write(bytes)), S_OK);
+    };
     AVIChunkLocation location;
     {
         // nEntriesInUse far beyond what the chunk holds: clamped to the two entries there.
@@ -366,10 +373,12 @@ TEST_F(AVIRiffReaderTest, AnAudioIndexBeforeTheFormatWaitsForTheBlockSize) {
     // Swap the audio strl's 'strf' and 'indx' chunks.
     const std::size_t strf = Find(b, "strf", 1);
     const std::size_t indx = Find(b, "indx", 1);
-    const Bytes formatChunk(b.begin() + static_cast<std::ptrdiff_t>(strf), b.begin() + static_cast<std::ptrdiff_t>(indx));
+    const Bytes formatChunk(b.begin() + static_cast<std::ptrdiff_t>(strf),
+                            b.begin() + static_cast<std::ptrdiff_t>(indx));
     const std::size_t indxEnd = indx + 8 + Get32(b, indx + 4);
     Bytes swapped(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(strf));
-    swapped.insert(swapped.end(), b.begin() + static_cast<std::ptrdiff_t>(indx), b.begin() + static_cast<std::ptrdiff_t>(indxEnd));
+    swapped.insert(swapped.end(), b.begin() + static_cast<std::ptrdiff_t>(indx),
+                   b.begin() + static_cast<std::ptrdiff_t>(indxEnd));
     Append(swapped, formatChunk);
     swapped.insert(swapped.end(), b.begin() + static_cast<std::ptrdiff_t>(indxEnd), b.end());
     AVIRiffReader riff;

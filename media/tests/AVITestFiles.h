@@ -62,7 +62,8 @@ inline Bytes Chunk(const std::string& id, const Bytes& data) {
         b.push_back(0);
     return b;
 }
-inline Bytes List(const std::string& type, const std::vector<Bytes>& children, const std::string& id = "LIST") {
+inline Bytes List(const std::string& type, const std::vector<Bytes>& children,
+                  const std::string& id = "LIST") {
     Bytes data;
     PutFourCC(data, type);
     for (const Bytes& child : children)
@@ -83,17 +84,17 @@ inline Bytes StreamHeader(const std::string& type, const std::string& handler, s
         Put32(b, 0);
     else
         PutFourCC(b, handler);
-    Put32(b, 0);            // dwFlags
-    Put32(b, 0);            // wPriority, wLanguage
-    Put32(b, 0);            // dwInitialFrames
-    Put32(b, scale);        // dwScale
-    Put32(b, rate);         // dwRate
-    Put32(b, 0);            // dwStart
-    Put32(b, length);       // dwLength
-    Put32(b, 0);            // dwSuggestedBufferSize
-    Put32(b, 0xFFFFFFFFu);  // dwQuality
-    Put32(b, sampleSize);   // dwSampleSize
-    Put64(b, 0);            // rcFrame
+    Put32(b, 0);           // dwFlags
+    Put32(b, 0);           // wPriority, wLanguage
+    Put32(b, 0);           // dwInitialFrames
+    Put32(b, scale);       // dwScale
+    Put32(b, rate);        // dwRate
+    Put32(b, 0);           // dwStart
+    Put32(b, length);      // dwLength
+    Put32(b, 0);           // dwSuggestedBufferSize
+    Put32(b, 0xFFFFFFFFu); // dwQuality
+    Put32(b, sampleSize);  // dwSampleSize
+    Put64(b, 0);           // rcFrame
     return b;
 }
 
@@ -104,8 +105,8 @@ inline std::uint32_t Code(const std::string& id) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(id[3])) << 24;
 }
 
-inline Bytes BitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
-                          std::uint32_t size = 40) {
+inline Bytes BitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t bits,
+                          std::uint32_t compression, std::uint32_t size = 40) {
     Bytes b;
     Put32(b, size);
     Put32(b, static_cast<std::uint32_t>(width));
@@ -155,10 +156,10 @@ struct DataChunk {
 };
 
 enum class IndexKind {
-    Idx1Absolute,  // idx1 offsets are file positions of the chunk headers
-    Idx1Relative,  // idx1 offsets count from the 'movi' fourcc
-    OpenDML,       // an 'indx' super index per stream, 'ix##' chunks at the end of 'movi'
-    ChunksInStrl,  // an 'indx' of index type 1 inside each 'strl'
+    Idx1Absolute, // idx1 offsets are file positions of the chunk headers
+    Idx1Relative, // idx1 offsets count from the 'movi' fourcc
+    OpenDML,      // an 'indx' super index per stream, 'ix##' chunks at the end of 'movi'
+    ChunksInStrl, // an 'indx' of index type 1 inside each 'strl'
     None,
 };
 
@@ -183,8 +184,8 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
         std::vector<std::vector<std::size_t>> out(static_cast<std::size_t>(standardIndexes));
         const auto& list = ofStream[stream];
         for (std::size_t k = 0; k < list.size(); ++k)
-            out[k * static_cast<std::size_t>(standardIndexes) / std::max<std::size_t>(list.size(), 1)].push_back(
-                list[k]);
+            out[k * static_cast<std::size_t>(standardIndexes) / std::max<std::size_t>(list.size(), 1)]
+                .push_back(list[k]);
         return out;
     };
     const auto durationOf = [&](int stream, const std::vector<std::size_t>& group) {
@@ -209,9 +210,10 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
         std::vector<Bytes> strls;
         for (std::size_t s = 0; s < streams.size(); ++s) {
             const StreamSpec& spec = streams[s];
-            std::vector<Bytes> parts{Chunk("strh", StreamHeader(spec.type, spec.handler, spec.scale, spec.rate,
-                                                                static_cast<std::uint32_t>(ofStream[static_cast<int>(s)].size()),
-                                                                spec.sampleSize))};
+            std::vector<Bytes> parts{
+                Chunk("strh", StreamHeader(spec.type, spec.handler, spec.scale, spec.rate,
+                                           static_cast<std::uint32_t>(ofStream[static_cast<int>(s)].size()),
+                                           spec.sampleSize))};
             if (!spec.format.empty())
                 parts.push_back(Chunk("strf", spec.format));
             if (index == IndexKind::OpenDML) {
@@ -226,7 +228,9 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
                 Put32(indx, 0);
                 const auto g = groups(static_cast<int>(s));
                 for (int k = 0; k < standardIndexes; ++k) {
-                    const std::size_t n = pass == 0 ? 0 : s * static_cast<std::size_t>(standardIndexes) + static_cast<std::size_t>(k);
+                    const std::size_t n = pass == 0 ? 0
+                                                    : s * static_cast<std::size_t>(standardIndexes) +
+                                                          static_cast<std::size_t>(k);
                     Put64(indx, pass == 0 ? 0 : ixPositions[n]);
                     Put32(indx, static_cast<std::uint32_t>(32 + 8 * g[static_cast<std::size_t>(k)].size()));
                     Put32(indx, durationOf(static_cast<int>(s), g[static_cast<std::size_t>(k)]));
@@ -244,7 +248,8 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
                 Put32(indx, 0);
                 for (std::size_t i : list) {
                     Put32(indx, pass == 0 ? 0 : static_cast<std::uint32_t>(layout.chunkData[i]));
-                    Put32(indx, static_cast<std::uint32_t>(chunks[i].data.size()) | (chunks[i].key ? 0 : 0x80000000u));
+                    Put32(indx, static_cast<std::uint32_t>(chunks[i].data.size()) |
+                                    (chunks[i].key ? 0 : 0x80000000u));
                 }
                 parts.push_back(Chunk("indx", indx));
             }
@@ -280,7 +285,8 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
                     Put32(ix, 0);
                     for (std::size_t i : g[static_cast<std::size_t>(k)]) {
                         Put32(ix, static_cast<std::uint32_t>(layout.chunkData[i] - moviAt));
-                        Put32(ix, static_cast<std::uint32_t>(chunks[i].data.size()) | (chunks[i].key ? 0 : 0x80000000u));
+                        Put32(ix, static_cast<std::uint32_t>(chunks[i].data.size()) |
+                                      (chunks[i].key ? 0 : 0x80000000u));
                     }
                     movi.push_back(Chunk("ix" + StreamDigits(static_cast<int>(s)), ix));
                     ixPositions.push_back(pos);
@@ -297,8 +303,8 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
                 PutFourCC(idx1, StreamDigits(chunks[i].stream) + chunks[i].suffix);
                 Put32(idx1, chunks[i].key ? 0x10 : 0);
                 const std::size_t headerAt = layout.chunkData[i] - 8;
-                Put32(idx1, static_cast<std::uint32_t>(index == IndexKind::Idx1Absolute ? headerAt
-                                                                                         : headerAt - (moviAt + 8)));
+                Put32(idx1, static_cast<std::uint32_t>(
+                                index == IndexKind::Idx1Absolute ? headerAt : headerAt - (moviAt + 8)));
                 Put32(idx1, static_cast<std::uint32_t>(chunks[i].data.size()));
             }
             top.push_back(Chunk("idx1", idx1));

@@ -61,8 +61,9 @@ const std::wstring& TempFolder() {
 
 std::vector<std::int64_t> Probes(std::int64_t count) {
     std::vector<std::int64_t> probes{0, 1, count / 2, count - 2, count - 1};
-    probes.erase(std::remove_if(probes.begin(), probes.end(), [&](std::int64_t p) { return p < 0 || p >= count; }),
-                 probes.end());
+    probes.erase(
+        std::remove_if(probes.begin(), probes.end(), [&](std::int64_t p) { return p < 0 || p >= count; }),
+        probes.end());
     return probes;
 }
 
@@ -72,13 +73,16 @@ void ExerciseRiffReader() {
         return;
     std::vector<std::uint8_t> buffer(kMaxReadBuffer);
     std::uint64_t got = 0;
-    const auto frames = static_cast<std::int64_t>(std::min<std::uint64_t>(riff.VideoPositionCount(), INT32_MAX));
+    const auto frames =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(riff.VideoPositionCount(), INT32_MAX));
     for (const std::int64_t f : Probes(frames)) {
-        const wintypes::HRESULT hr = riff.ReadVideoFrame(static_cast<int>(f), buffer.data(), buffer.size(), got);
+        const wintypes::HRESULT hr =
+            riff.ReadVideoFrame(static_cast<int>(f), buffer.data(), buffer.size(), got);
         Require(wintypes::Failed(hr) ? got == 0 : got <= buffer.size());
         riff.VideoFrameSize(static_cast<int>(f));
     }
-    const auto blocks = static_cast<std::int64_t>(std::min<std::uint64_t>(riff.AudioPositionCount(), INT64_MAX));
+    const auto blocks =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(riff.AudioPositionCount(), INT64_MAX));
     for (const std::int64_t b : Probes(blocks)) {
         const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(blocks - b), 100);
         riff.ReadAudio(static_cast<std::uint64_t>(b), count, buffer.data(), buffer.size(), got);
@@ -87,7 +91,8 @@ void ExerciseRiffReader() {
 }
 
 void ReadFrames(KtAbstractVideoStream& video) {
-    Require(video.Width() > 0 && video.Height() > 0 && video.FrameRate() > 0.0 && video.CodecInfo() != nullptr);
+    Require(video.Width() > 0 && video.Height() > 0 && video.FrameRate() > 0.0 &&
+            video.CodecInfo() != nullptr);
     for (const KtImageChannels channels : {ThreeChannels, FourChannels}) {
         const int size = video.FrameBufferSize(channels);
         if (size > kMaxFrameBuffer)
@@ -95,12 +100,14 @@ void ReadFrames(KtAbstractVideoStream& video) {
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
         for (const std::int64_t f : Probes(video.FrameCount())) {
             int written = -1;
-            const int result = video.GetFrame(static_cast<int>(f), channels, buffer.data(), size, &written, 0);
+            const int result =
+                video.GetFrame(static_cast<int>(f), channels, buffer.data(), size, &written, 0);
             Require(result == kMediaOk || result == kMediaUnexpected || result == kMediaFrameUnreadable ||
                     result == kMediaFrameUndecodable);
             Require(result != kMediaOk || written == size);
         }
-        Require(video.GetFrame(video.FrameCount(), channels, buffer.data(), size, nullptr, 0) == kMediaOutOfRange);
+        Require(video.GetFrame(video.FrameCount(), channels, buffer.data(), size, nullptr, 0) ==
+                kMediaOutOfRange);
     }
 }
 

@@ -41,7 +41,8 @@ int AVIAudioStream::GetSamples(std::int64_t start, int count, std::uint8_t* buff
         return kMediaNotOpen;
     if (const int check = CheckSampleRequest(start, count, buffer, bufferBytes); check != kMediaOk)
         return check;
-    const std::uint64_t wanted = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(SampleFrameBytes());
+    const std::uint64_t wanted =
+        static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(SampleFrameBytes());
     std::uint64_t bytesRead = 0;
     // A chunk that ends before the blocks its index promises is a read failure, not a short read.
     if (Failed(riff_->ReadAudio(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(count), buffer,

@@ -66,8 +66,8 @@ void AVIFile::Open() {
             auto video = std::make_shared<AVIVideoStream>(riff, videoNeedsDirectShow ? directShow_ : nullptr);
             AddStream(video);
             if (video->DVType() == DVAVIType1 && video->EmbeddedAudio())
-                AddStream(std::make_shared<AVIMuxedAudioStream>(*riff, video->FrameCount(), *video->EmbeddedAudio(),
-                                                                tempFolder_));
+                AddStream(std::make_shared<AVIMuxedAudioStream>(*riff, video->FrameCount(),
+                                                                *video->EmbeddedAudio(), tempFolder_));
         }
         if (decodedAudio)
             AddStream(decodedAudio);

@@ -47,7 +47,8 @@ AVIMuxedAudioStream::AVIMuxedAudioStream(AVIRiffReader& riff, int frameCount, co
             if (!riff.ReadAt(location.offset, frame.data(), bytes))
                 throw ExtractFrameException();
             DVAudioFormat got;
-            if (!DVAudioDemuxer::Extract(frame.data(), bytes, got, samples) || got.channels != format.channels)
+            if (!DVAudioDemuxer::Extract(frame.data(), bytes, got, samples) ||
+                got.channels != format.channels)
                 throw ExtractFrameException();
             previousSamples = samples.size();
         }

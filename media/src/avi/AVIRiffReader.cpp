@@ -72,7 +72,8 @@ bool IsDigit(std::uint8_t c) {
 }
 
 std::uint64_t AddClamped(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
 }
 
 } // namespace
@@ -117,8 +118,8 @@ HRESULT AVIRiffReader::Open(const std::wstring& path) {
         }
         // Only the first RIFF chunk is walked (later 'AVIX' chunks are reached through the OpenDML
         // indexes). A RIFF size beyond the file is a truncated file: walk what is there.
-        const std::uint64_t riffEnd = std::min<std::uint64_t>(8 + static_cast<std::uint64_t>(ReadLE32(head + 4)),
-                                                              file_.Size());
+        const std::uint64_t riffEnd =
+            std::min<std::uint64_t>(8 + static_cast<std::uint64_t>(ReadLE32(head + 4)), file_.Size());
         WalkAviList(12, riffEnd);
         ReadLegacyIndex();
     }
@@ -332,7 +333,8 @@ void AVIRiffReader::ReadLegacyIndex() {
     }
 }
 
-HRESULT AVIRiffReader::VideoFormat(std::vector<std::uint8_t>& format, std::uint32_t& suggestedBufferSize) const {
+HRESULT AVIRiffReader::VideoFormat(std::vector<std::uint8_t>& format,
+                                   std::uint32_t& suggestedBufferSize) const {
     if (!video_)
         return E_FAIL;
     if (video_->format.size() < sizeof(BITMAPINFOHEADER))
@@ -342,7 +344,8 @@ HRESULT AVIRiffReader::VideoFormat(std::vector<std::uint8_t>& format, std::uint3
     return S_OK;
 }
 
-HRESULT AVIRiffReader::AudioFormat(std::vector<std::uint8_t>& format, std::uint32_t& suggestedBufferSize) const {
+HRESULT AVIRiffReader::AudioFormat(std::vector<std::uint8_t>& format,
+                                   std::uint32_t& suggestedBufferSize) const {
     if (!audio_)
         return E_FAIL;
     if (audio_->format.size() < sizeof(WAVEFORMATEX))

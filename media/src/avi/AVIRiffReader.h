@@ -40,12 +40,12 @@ struct AVIStreamDescriptor {
     // the ids of its data chunks.
     int streamNumber = 0;
 
-    std::uint32_t Type() const;        // fccType
-    std::uint32_t Handler() const;     // fccHandler
-    std::uint32_t Scale() const;       // dwScale
-    std::uint32_t Rate() const;        // dwRate
+    std::uint32_t Type() const;    // fccType
+    std::uint32_t Handler() const; // fccHandler
+    std::uint32_t Scale() const;   // dwScale
+    std::uint32_t Rate() const;    // dwRate
     std::uint32_t SuggestedBufferSize() const;
-    std::uint32_t SampleSize() const;  // dwSampleSize
+    std::uint32_t SampleSize() const; // dwSampleSize
 };
 
 class AVIRiffReader {
@@ -73,10 +73,12 @@ public:
 
     // The 'strf' bytes of the video stream (a BITMAPINFOHEADER) and its dwSuggestedBufferSize.
     // E_FAIL without a video stream, E_INVALIDARG when the format is shorter than 40 bytes.
-    wintypes::HRESULT VideoFormat(std::vector<std::uint8_t>& format, std::uint32_t& suggestedBufferSize) const;
+    wintypes::HRESULT VideoFormat(std::vector<std::uint8_t>& format,
+                                  std::uint32_t& suggestedBufferSize) const;
     // The 'strf' bytes of the audio stream (a WAVEFORMATEX) and its dwSuggestedBufferSize.
     // E_FAIL without an audio stream, E_INVALIDARG when the format is shorter than 18 bytes.
-    wintypes::HRESULT AudioFormat(std::vector<std::uint8_t>& format, std::uint32_t& suggestedBufferSize) const;
+    wintypes::HRESULT AudioFormat(std::vector<std::uint8_t>& format,
+                                  std::uint32_t& suggestedBufferSize) const;
 
     // Where the chunk of a video frame lies. E_FAIL when the reader is closed or the frame is not
     // in the index (see AVIStreamIndex::Lookup).

@@ -98,7 +98,8 @@ HRESULT AVIStreamIndex::LoadStandardIndex(std::size_t superEntry, const AVIFileH
         return E_FAIL;
 
     // The size in the super entry, the chunk's own size and the file all bound what is read.
-    std::uint64_t available = std::min<std::uint64_t>(entry.size, 8 + static_cast<std::uint64_t>(ReadLE32(header + 4)));
+    std::uint64_t available =
+        std::min<std::uint64_t>(entry.size, 8 + static_cast<std::uint64_t>(ReadLE32(header + 4)));
     available = std::min(available, file.Size() - entry.offset);
     if (available < kStandardIndexHeader)
         return E_FAIL;

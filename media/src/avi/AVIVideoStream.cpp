@@ -74,7 +74,8 @@ void AVIVideoStream::SetUpUncompressed(const std::vector<std::uint8_t>& format) 
     const auto bitmap = LoadRecord<BITMAPINFOHEADER>(format.data(), format.size());
     if (bitmap.biHeight == INT_MIN)
         throw ReadVideoHeaderException();
-    const std::int64_t height = bitmap.biHeight < 0 ? -static_cast<std::int64_t>(bitmap.biHeight) : bitmap.biHeight;
+    const std::int64_t height =
+        bitmap.biHeight < 0 ? -static_cast<std::int64_t>(bitmap.biHeight) : bitmap.biHeight;
     if (!FrameFitsInt(bitmap.biWidth, height))
         throw ReadVideoHeaderException();
     topDown_ = bitmap.biHeight < 0;
@@ -266,7 +267,8 @@ int AVIVideoStream::ReadUncompressed(int frame, KtImageChannels channels, std::u
         return kMediaFrameUnreadable;
     for (int row = 0; row < height_; ++row) {
         const int sourceRow = topDown_ ? row : height_ - 1 - row;
-        const std::uint8_t* in = scratch_.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(stride);
+        const std::uint8_t* in =
+            scratch_.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(stride);
         std::uint8_t* out = buffer + static_cast<std::size_t>(row) * outRow;
         if (inPixel == outPixel) {
             std::memcpy(out, in, outRow);

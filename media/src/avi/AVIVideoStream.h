@@ -34,8 +34,8 @@ public:
     AVIVideoStream(std::shared_ptr<AVIRiffReader> riff, std::shared_ptr<AVIDirectShow> directShow);
     ~AVIVideoStream() override;
 
-    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes, int* bytesWritten,
-                 int alpha) override;
+    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
+                 int* bytesWritten, int alpha) override;
 
     // For DV: 1 or 2 (type-1 'iavs' or type-2 'vids'); 0 for other compressions.
     KtDVAVIType DVType() const { return dvType_; }

@@ -78,11 +78,11 @@ bool DVDecoder::Describe(const std::uint8_t* frame, std::size_t bytes, DVFrameDe
 
     description.width = picture_->width;
     description.height = picture_->height;
-    const AVRational sar = picture_->sample_aspect_ratio.num > 0 ? picture_->sample_aspect_ratio
-                                                                  : context_->sample_aspect_ratio;
+    const AVRational sar =
+        picture_->sample_aspect_ratio.num > 0 ? picture_->sample_aspect_ratio : context_->sample_aspect_ratio;
     // High-definition DV is always wide; the others say so through their pixel shape.
-    const bool wide = profile->height >= 720 ||
-                      (sar.num > 0 && av_cmp_q(sar, profile->sar[1]) == 0 && av_cmp_q(sar, profile->sar[0]) != 0);
+    const bool wide = profile->height >= 720 || (sar.num > 0 && av_cmp_q(sar, profile->sar[1]) == 0 &&
+                                                 av_cmp_q(sar, profile->sar[0]) != 0);
     description.aspect = wide ? KtDisplayAspectRatio{16, 9} : KtDisplayAspectRatio{4, 3};
     if (!picture_->interlaced_frame)
         description.fields = FieldsProgressive;
@@ -122,8 +122,8 @@ bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t bytes, bool fourCh
     if (picture_->width != width || picture_->height != height)
         return false;
     const AVPixelFormat target = fourChannels ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(picture_->format), width,
-                                   height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(picture_->format),
+                                   width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (scaler_ == nullptr)
         return false;
     std::uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
