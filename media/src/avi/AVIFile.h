@@ -6,14 +6,13 @@
 
 #include "core/MediaFileBase.h"
 
-#include <dshow/DShowReader.h>
-
 #include <memory>
 #include <string>
 
 namespace kstw::media {
 
 class AVIRiffReader;
+class AVIDirectShow;
 
 class AVIFile final : public MediaFileBase {
 public:
@@ -23,6 +22,8 @@ public:
     ~AVIFile() override;
 
     int Type() const override { return FileTypeAVI; }
+    // Status: 0 with at least one stream; 14 when the file is not a readable AVI file or a stream
+    // it announces cannot be set up; 10 when neither the video nor the audio has an indexed chunk.
     void Open() override;
     void Close() override;
 
@@ -32,8 +33,8 @@ private:
     std::wstring tempFolder_;
     // Shared with the streams, which must see when the file has been closed under them.
     std::shared_ptr<AVIRiffReader> riff_;
-    // Open only while a stream is decoded through DShowReader.
-    DSHandle dsHandle_ = nullptr;
+    // Open only while a stream is decoded through DShowReader; shared with that stream.
+    std::shared_ptr<AVIDirectShow> directShow_;
 };
 
 } // namespace kstw::media
