@@ -16,16 +16,6 @@ using namespace kstw::media;
 
 namespace {
 
-// DShowReader and the DirectShow audio stream are built on a branch of their own; these tests run
-// once both are in the tree.
-#if __has_include("dshow/DSAudioStream.cpp")
-constexpr bool kDirectShowBuilt = true;
-#else
-constexpr bool kDirectShowBuilt = false;
-#endif
-constexpr const char* kNotBuilt =
-    "DShowReader (the DS_* functions) and DSAudioStream are not implemented in "
-    "this tree yet; until they are, AVI files that need them open with status 14";
 
 double PatternError(const std::vector<std::uint8_t>& frame, int width, int height, int f, bool rgb,
                     int bytesPerPixel) {
@@ -61,8 +51,6 @@ protected:
 } // namespace
 
 TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
-    if (!kDirectShowBuilt)
-        GTEST_SKIP() << kNotBuilt;
     mediatest::WriteMovie(dir_ / "mp3.avi",
                           {"avi", mediatest::VideoSpec{"rawvideo", 16, 16, 3, 25, 1, "", ""},
                            mediatest::AudioSpec{"libmp3lame", 48000, 2, 3 * 1920}});
@@ -74,7 +62,13 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     EXPECT_EQ(video->Codec(), VideoUncompressed);
     EXPECT_EQ(video->PixelChannelOrder(), BGR);
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels)));
-    ASSERT_EQ(video->GetFrame(2, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
+    // The muxer may pad the video with an empty chunk to keep it in step with the MP3 priming, so
+    // the first and the last frame are the ones whose pictures are certain.
+    ASSERT_EQ(video->GetFrame(0, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
+              kMediaOk);
+    EXPECT_EQ(PatternError(frame, 16, 16, 0, false, 3), 0.0);
+    ASSERT_EQ(video->GetFrame(video->FrameCount() - 1, ThreeChannels, frame.data(), static_cast<int>(frame.size()),
+                              nullptr, 0),
               kMediaOk);
     EXPECT_EQ(PatternError(frame, 16, 16, 2, false, 3), 0.0);
 
@@ -99,8 +93,6 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
 }
 
 TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
-    if (!kDirectShowBuilt)
-        GTEST_SKIP() << kNotBuilt;
     const struct {
         const char* encoder;
         const char* tag;

@@ -2,18 +2,11 @@
 
 #include "core/MediaExceptions.h"
 
-// The DShowReader functions and the DirectShow audio stream are built on a branch of their own;
-// until both are in the tree, a file that needs them cannot be opened (status 14).
-#if __has_include("dshow/DSAudioStream.cpp")
-#define KTMEDIA_AVI_DIRECTSHOW 1
 #include "dshow/DSAudioStream.h"
 
 #include <wintypes/WideText.h>
-#endif
 
 namespace kstw::media {
-
-#if KTMEDIA_AVI_DIRECTSHOW
 
 using namespace wintypes;
 
@@ -92,36 +85,5 @@ KtAudioStreamPtr AVIDirectShow::MakeAudioStream(const std::wstring& tempFolder, 
     return stream;
 }
 
-#else
-
-AVIDirectShow::AVIDirectShow(const std::wstring&) {
-    throw FileOpenException();
-}
-
-AVIDirectShow::~AVIDirectShow() = default;
-
-void AVIDirectShow::Close() {}
-
-int AVIDirectShow::EnableFirstVideoStream() {
-    throw InvalidFileFormatException();
-}
-
-bool AVIDirectShow::SetPosition(int, std::int64_t, int) {
-    return false;
-}
-
-bool AVIDirectShow::FrameBufferSize(int, int&) {
-    return false;
-}
-
-bool AVIDirectShow::NextFrame(int, std::uint8_t*, int, int&) {
-    return false;
-}
-
-KtAudioStreamPtr AVIDirectShow::MakeAudioStream(const std::wstring&, bool) {
-    throw FileOpenException();
-}
-
-#endif
 
 } // namespace kstw::media
