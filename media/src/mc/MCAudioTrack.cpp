@@ -216,28 +216,22 @@ void MCImporter::AudioTrack::Reposition(std::int64_t start) {
         fileEnded_ = false;
         resampler_.reset();
 
-        bool moved = false;
         if (!fromStart_) {
             const std::int64_t pts =
                 firstPts_ + av_rescale_q(want, AVRational{1, static_cast<int>(rate_)}, stream_->time_base);
-            moved = av_seek_frame(context_.get(), source_.streamIndex, pts, AVSEEK_FLAG_BACKWARD) >= 0;
-            if (!moved)
+            if (av_seek_frame(context_.get(), source_.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0)
                 fromStart_ = true;
         }
         if (fromStart_) {
-            const std::int64_t begin = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : firstPts_;
-            moved = av_seek_frame(context_.get(), source_.streamIndex, begin, AVSEEK_FLAG_BACKWARD) >= 0;
-            if (!moved) {
-                // Some elementary streams cannot seek at all: read them again from the start.
-                decoder_.reset();
-                if (!EnsureOpen()) {
-                    failed_ = true;
-                    positioned_ = true;
-                    bufferStart_ = start;
-                    return;
-                }
-                fromStart_ = true;
-                moved = true;
+            // A fresh demultiplexer: seeking to the start time would skip the priming blocks some
+            // containers place before it, and some elementary streams cannot seek at all.
+            decoder_.reset();
+            context_.reset();
+            if (!EnsureOpen()) {
+                failed_ = true;
+                positioned_ = true;
+                bufferStart_ = start;
+                return;
             }
         }
         if (decoder_)

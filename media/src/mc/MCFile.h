@@ -33,6 +33,9 @@ public:
     // The reader's Type for a container kind of the importer.
     static int TypeOfContainer(MCContainer container);
 
+    // The lock the file shares with its streams and their idle release.
+    const std::shared_ptr<kcore::thread::KtCriticalSection>& SharedLock() const { return lock_; }
+
 private:
     std::shared_ptr<kcore::thread::KtCriticalSection> lock_;
     // Made afresh by each Open, so that streams kept from an earlier Open stay closed.

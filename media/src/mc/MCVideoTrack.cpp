@@ -171,9 +171,13 @@ std::int64_t MCImporter::VideoTrack::TargetPts(int frame) const {
 MCImporter::VideoTrack::Advance MCImporter::VideoTrack::AdvanceTo(int frame, bool acceptBeyond) {
     for (;;) {
         ff::FramePtr picture = NextFrame();
-        if (!picture)
+        if (!picture) {
             // The end of the stream: a frame number past the last picture shows the last one.
-            return held_ ? Advance::Found : Advance::Failed;
+            // With no key frame after the seek point, decoding must start earlier.
+            if (held_)
+                return Advance::Found;
+            return keySeen_ ? Advance::Failed : Advance::Beyond;
+        }
         if (!keySeen_) {
             if (!IsUsableStart(*picture))
                 continue;
