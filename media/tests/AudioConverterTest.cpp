@@ -31,7 +31,8 @@ public:
         sampleCount_ = samples;
     }
 
-    int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes, int* samplesRead) override {
+    int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
+                   int* samplesRead) override {
         calls.emplace_back(start, count);
         if (failAtCall == static_cast<int>(calls.size()))
             return failWith;
@@ -104,7 +105,8 @@ TEST(AudioConverter, MonoIsReadInChunksAndDoubledIntoBothChannels) {
         std::function<std::int32_t(std::int64_t, int)> value;
         std::function<std::int16_t(std::int64_t)> expected;
     } cases[] = {
-        {16, [](std::int64_t n, int) { return Tone(n, 0); }, [](std::int64_t n) { return static_cast<std::int16_t>(Tone(n, 0)); }},
+        {16, [](std::int64_t n, int) { return Tone(n, 0); },
+         [](std::int64_t n) { return static_cast<std::int16_t>(Tone(n, 0)); }},
         {8, [](std::int64_t n, int) { return static_cast<std::int32_t>(n % 200 - 100); },
          [](std::int64_t n) { return static_cast<std::int16_t>((n % 200 - 100) * 256); }},
     };
@@ -169,17 +171,23 @@ TEST(AudioConverter, FailuresAndTheirCodes) {
         std::uint8_t bits;
         std::uint8_t channels;
         std::uint32_t outputRate;
-    } refused[] = {{0, 16, 2, 48000}, {48000, 16, 0, 48000}, {48000, 12, 2, 48000}, {48000, 16, 9, 48000}, {48000, 16, 2, 0}};
+    } refused[] = {{0, 16, 2, 48000},
+                   {48000, 16, 0, 48000},
+                   {48000, 12, 2, 48000},
+                   {48000, 16, 9, 48000},
+                   {48000, 16, 2, 0}};
     for (const Refused& r : refused) {
         const auto stream = std::make_shared<FakeStream>(r.rate, r.bits, r.channels, 100, tone);
         const Output out = Convert(stream, dir / "refused.pcm", r.outputRate);
-        EXPECT_EQ(out.result, kMediaConverterSettingsRefused) << r.rate << " " << int(r.bits) << " " << int(r.channels);
+        EXPECT_EQ(out.result, kMediaConverterSettingsRefused)
+            << r.rate << " " << int(r.bits) << " " << int(r.channels);
         EXPECT_FALSE(out.exists);
     }
     // An output file that cannot be created.
     const auto stream = std::make_shared<FakeStream>(48000, 16, 2, 100, tone);
     EXPECT_EQ(Convert(stream, dir / "no-folder" / "out.pcm", 48000).result, kMediaConverterCreateFailed);
-    EXPECT_EQ(KtAudioConverter::Convert(nullptr, mctest::Wide(dir / "null.pcm"), 48000), kMediaInvalidArgument);
+    EXPECT_EQ(KtAudioConverter::Convert(nullptr, mctest::Wide(dir / "null.pcm"), 48000),
+              kMediaInvalidArgument);
 }
 
 TEST(AudioConverter, SixChannelsAreMixedToStereoAtTheRequestedRate) {

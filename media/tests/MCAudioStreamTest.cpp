@@ -23,7 +23,8 @@ std::vector<std::uint8_t> ReadAll(KtAbstractAudioStream& audio, int chunk) {
     for (std::int64_t start = 0; start < total; start += chunk) {
         const int count = static_cast<int>(std::min<std::int64_t>(chunk, total - start));
         int read = 0;
-        const int result = audio.GetSamples(start, count, all.data() + start * frameBytes, count * frameBytes, &read);
+        const int result =
+            audio.GetSamples(start, count, all.data() + start * frameBytes, count * frameBytes, &read);
         EXPECT_EQ(result, kMediaOk) << start;
         EXPECT_EQ(read, count) << start;
         if (result != kMediaOk)
@@ -64,13 +65,18 @@ TEST(MCAudioStream, ReadContract) {
         int bytes;
         int result;
     } cases[] = {
-        {0, 10, nullptr, 4000, kMediaInvalidArgument},      {-1, 10, buffer.data(), 4000, kMediaInvalidArgument},
-        {0, 0, buffer.data(), 4000, kMediaInvalidArgument},  {0, -5, buffer.data(), 4000, kMediaInvalidArgument},
-        {991, 10, buffer.data(), 4000, kMediaOutOfRange},    {0, 10, buffer.data(), 39, kMediaBufferTooSmall},
-        {990, 10, buffer.data(), 40, kMediaOk},              {0, 1000, buffer.data(), 4000, kMediaOk},
+        {0, 10, nullptr, 4000, kMediaInvalidArgument},
+        {-1, 10, buffer.data(), 4000, kMediaInvalidArgument},
+        {0, 0, buffer.data(), 4000, kMediaInvalidArgument},
+        {0, -5, buffer.data(), 4000, kMediaInvalidArgument},
+        {991, 10, buffer.data(), 4000, kMediaOutOfRange},
+        {0, 10, buffer.data(), 39, kMediaBufferTooSmall},
+        {990, 10, buffer.data(), 40, kMediaOk},
+        {0, 1000, buffer.data(), 4000, kMediaOk},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result) << c.start << " " << c.count;
+        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
+            << c.start << " " << c.count;
     EXPECT_EQ(read, 1000);
     EXPECT_EQ(audio->GetSamples(0, 10, buffer.data(), 40, nullptr), kMediaOk);
     file->Close();
@@ -120,7 +126,8 @@ TEST(MCAudioStream, DeepPCMReadsAsTwentyFourBits) {
         const std::uint8_t* s = pcm.data() + 6 * i;
         const std::int32_t left = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 8 |
                                                             static_cast<std::uint32_t>(s[1]) << 16 |
-                                                            static_cast<std::uint32_t>(s[2]) << 24) >> 8;
+                                                            static_cast<std::uint32_t>(s[2]) << 24) >>
+                                  8;
         // The writer widened 16-bit samples.
         ASSERT_EQ(left, mediatest::PatternSample(700 + i, 0) * 256) << i;
     }
@@ -154,14 +161,16 @@ TEST(MCAudioStream, PositionedReadsEqualAContinuousDecode) {
         const std::int64_t starts[] = {total / 2, 12345, total - 701, 40000, 10, total / 2 + 5000};
         for (const std::int64_t start : starts) {
             std::vector<std::uint8_t> slice(static_cast<std::size_t>(600 * frameBytes));
-            ASSERT_EQ(audio->GetSamples(start, 600, slice.data(), static_cast<int>(slice.size()), nullptr), kMediaOk);
+            ASSERT_EQ(audio->GetSamples(start, 600, slice.data(), static_cast<int>(slice.size()), nullptr),
+                      kMediaOk);
             // Decoders that dither or fill noise bands (AC-3, AAC) restart their noise after a
             // reposition, so the samples differ a little; one sample out of place differs a lot.
             auto meanDifference = [&](std::int64_t shift) {
                 double sum = 0.0;
                 for (int i = 0; i < 600; ++i)
                     for (int ch = 0; ch < channels; ++ch)
-                        sum += std::abs(SampleAt(slice, i, channels, ch) - SampleAt(all, start + shift + i, channels, ch));
+                        sum += std::abs(SampleAt(slice, i, channels, ch) -
+                                        SampleAt(all, start + shift + i, channels, ch));
                 return sum / (600.0 * channels);
             };
             const double aligned = meanDifference(0);

@@ -21,7 +21,8 @@ std::vector<std::vector<std::uint8_t>> DVFrames(const std::filesystem::path& pat
     return frames;
 }
 
-double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel, int frame) {
+double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel,
+                    int frame) {
     double sum = 0.0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -65,8 +66,8 @@ TEST(DVDecoder, DescribesAndDecodesBothRasters) {
 
         for (int f = 0; f < 3; ++f) {
             std::vector<std::uint8_t> bgr(720 * static_cast<std::size_t>(c.height) * 3);
-            ASSERT_TRUE(decoder.Decode(frames[static_cast<std::size_t>(f)].data(), frames[0].size(), bgr.data(), 720 * 3,
-                                       720, c.height, MCPixelFormat::BGR3));
+            ASSERT_TRUE(decoder.Decode(frames[static_cast<std::size_t>(f)].data(), frames[0].size(),
+                                       bgr.data(), 720 * 3, 720, c.height, MCPixelFormat::BGR3));
             // The pattern's sharp wraps cost the subsampled chroma some accuracy; the frame's own
             // pattern must still fit far better than its neighbour's.
             const double own = PatternError(bgr, 720, c.height, 3, f);
@@ -92,12 +93,16 @@ TEST(DVDecoder, DescribesAndDecodesBothRasters) {
             EXPECT_EQ(audio.samples, c.samplesPerFrame[f]);
             std::vector<std::int16_t> pcm(static_cast<std::size_t>(audio.samples) * 2);
             int samples = 0;
-            EXPECT_FALSE(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), pcm.data(), audio.samples - 1, samples));
-            ASSERT_TRUE(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), pcm.data(), audio.samples, samples));
+            EXPECT_FALSE(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), pcm.data(),
+                                                       audio.samples - 1, samples));
+            ASSERT_TRUE(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), pcm.data(), audio.samples,
+                                                      samples));
             ASSERT_EQ(samples, audio.samples);
             for (int i = 0; i < samples; ++i)
                 for (int ch = 0; ch < 2; ++ch)
-                    ASSERT_EQ(pcm[static_cast<std::size_t>(2 * i + ch)], mediatest::PatternSample(first + i, ch)) << i;
+                    ASSERT_EQ(pcm[static_cast<std::size_t>(2 * i + ch)],
+                              mediatest::PatternSample(first + i, ch))
+                        << i;
             first += samples;
         }
     }
@@ -120,8 +125,8 @@ TEST(DVDecoder, RefusesFramesThatAreNotWholeDV) {
         const std::uint8_t* data;
         std::size_t size;
     } cases[] = {
-        {pal.data(), 100000},  // shorter than any DV frame
-        {pal.data(), 120000},  // a 625/50 header in a 525/60-sized chunk: never read past it
+        {pal.data(), 100000},   // shorter than any DV frame
+        {pal.data(), 120000},   // a 625/50 header in a 525/60-sized chunk: never read past it
         {zeros.data(), 144000}, // no DIF header
         {nullptr, 144000},
     };
@@ -133,6 +138,7 @@ TEST(DVDecoder, RefusesFramesThatAreNotWholeDV) {
         EXPECT_FALSE(DVDemultiplexer::ExtractAudio(c.data, c.size, pcm.data(), 2000, samples));
     }
     // A caller's stride that cannot hold a row is refused too.
-    EXPECT_FALSE(decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3 - 1, 720, 576, MCPixelFormat::BGR3));
+    EXPECT_FALSE(
+        decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3 - 1, 720, 576, MCPixelFormat::BGR3));
     EXPECT_TRUE(decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3, 720, 576, MCPixelFormat::BGR3));
 }

@@ -33,27 +33,51 @@ TEST(MCFile, OffersTheListedCodecsUnderTheirCodesAndNames) {
         mediatest::MovieSpec spec;
         StreamsExpected expected;
     } cases[] = {
-        {"movie.mp4", {"mp4", Video("libx264"), Audio("aac")}, {4, VideoH264, "AVC / H.264", AudioAACContainer, "AAC"}},
-        {"part2.mp4", {"mp4", Video("mpeg4"), Audio("aac")}, {4, VideoMPEG4, "MPEG-4 Video", AudioAACContainer, "AAC"}},
-        {"prog.mpg", {"vob", Video("mpeg2video"), Audio("mp2")}, {7, VideoMPEG, "MPEG-2", AudioMPEGLayer2, "MPEG Layer 2"}},
-        {"system.mpg", {"mpeg", Video("mpeg2video"), Audio("mp2")}, {6, VideoMPEG, "MPEG-2", AudioMPEGLayer2, "MPEG Layer 2"}},
-        {"old.mpg", {"mpeg", Video("mpeg1video"), Audio("mp2")}, {6, VideoMPEG, "MPEG-1", AudioMPEGLayer2, "MPEG Layer 2"}},
-        {"disc.mpg", {"vob", Video("mpeg2video", 720, 576, 3), Audio("pcm_dvd", 2, 4800)},
+        {"movie.mp4",
+         {"mp4", Video("libx264"), Audio("aac")},
+         {4, VideoH264, "AVC / H.264", AudioAACContainer, "AAC"}},
+        {"part2.mp4",
+         {"mp4", Video("mpeg4"), Audio("aac")},
+         {4, VideoMPEG4, "MPEG-4 Video", AudioAACContainer, "AAC"}},
+        {"prog.mpg",
+         {"vob", Video("mpeg2video"), Audio("mp2")},
+         {7, VideoMPEG, "MPEG-2", AudioMPEGLayer2, "MPEG Layer 2"}},
+        {"system.mpg",
+         {"mpeg", Video("mpeg2video"), Audio("mp2")},
+         {6, VideoMPEG, "MPEG-2", AudioMPEGLayer2, "MPEG Layer 2"}},
+        {"old.mpg",
+         {"mpeg", Video("mpeg1video"), Audio("mp2")},
+         {6, VideoMPEG, "MPEG-1", AudioMPEGLayer2, "MPEG Layer 2"}},
+        {"disc.mpg",
+         {"vob", Video("mpeg2video", 720, 576, 3), Audio("pcm_dvd", 2, 4800)},
          {7, VideoMPEG, "MPEG-2", AudioLPCM, "Linear PCM"}},
-        {"cam.mts", {"mpegts", Video("libx264"), Audio("ac3")}, {8, VideoH264, "AVC / H.264", AudioAC3, "Dolby"}},
-        {"cam.m2ts", {"mpegts", Video("libx264"), Audio("aac")}, {8, VideoH264, "AVC / H.264", AudioAACStream, "AAC"}},
-        {"tape.m2t", {"mpegts", Video("mpeg2video", 1440, 1080, 2), Audio("mp2", 2, 3840)},
+        {"cam.mts",
+         {"mpegts", Video("libx264"), Audio("ac3")},
+         {8, VideoH264, "AVC / H.264", AudioAC3, "Dolby"}},
+        {"cam.m2ts",
+         {"mpegts", Video("libx264"), Audio("aac")},
+         {8, VideoH264, "AVC / H.264", AudioAACStream, "AAC"}},
+        {"tape.m2t",
+         {"mpegts", Video("mpeg2video", 1440, 1080, 2), Audio("mp2", 2, 3840)},
          {8, VideoMPEG, "HDV (MPEG-2)", AudioMPEGLayer2, "MPEG Layer 2"}},
         {"tone.aac", {"adts", std::nullopt, Audio("aac")}, {5, std::nullopt, "", AudioAACStream, "AAC"}},
-        {"tone.mpa", {"mp3", std::nullopt, Audio("libmp3lame", 2, 17640, 44100)},
+        {"tone.mpa",
+         {"mp3", std::nullopt, Audio("libmp3lame", 2, 17640, 44100)},
          {5, std::nullopt, "", AudioMPEGLayer3, "MPEG Layer 3"}},
         {"tone.ac3", {"ac3", std::nullopt, Audio("ac3", 6)}, {5, std::nullopt, "", AudioAC3, "Dolby"}},
-        {"pictures.m2v", {"mpeg2video", Video("mpeg2video"), std::nullopt}, {5, VideoMPEG, "MPEG-2", std::nullopt, ""}},
-        {"clip.mxf", {"mxf", Video("mpeg2video", 720, 576, 3), Audio("pcm_s16le", 2, 5760)},
+        {"pictures.m2v",
+         {"mpeg2video", Video("mpeg2video"), std::nullopt},
+         {5, VideoMPEG, "MPEG-2", std::nullopt, ""}},
+        {"clip.mxf",
+         {"mxf", Video("mpeg2video", 720, 576, 3), Audio("pcm_s16le", 2, 5760)},
          {10, VideoMPEG, "MPEG-2", AudioPCM, "Uncompressed PCM"}},
-        {"clip.mov", {"mov", Video("libx264"), Audio("pcm_s16le")}, {4, VideoH264, "AVC / H.264", AudioPCM, "Uncompressed PCM"}},
+        {"clip.mov",
+         {"mov", Video("libx264"), Audio("pcm_s16le")},
+         {4, VideoH264, "AVC / H.264", AudioPCM, "Uncompressed PCM"}},
         // Enhanced AC-3 is not Dolby Digital as the reader knows it: the file offers its picture only.
-        {"plus.mts", {"mpegts", Video("libx264"), Audio("eac3")}, {8, VideoH264, "AVC / H.264", std::nullopt, ""}},
+        {"plus.mts",
+         {"mpegts", Video("libx264"), Audio("eac3")},
+         {8, VideoH264, "AVC / H.264", std::nullopt, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +147,8 @@ TEST(MCFile, DVFilesOfferPictureAndSound) {
 
 TEST(MCFile, ProgramStreamsOpeningWithANavigationPackAreDVDVideo) {
     mediatest::ScratchDir dir;
-    mediatest::WriteMovie(dir / "plain.mpg", {"vob", Video("mpeg2video", 720, 576, 2), Audio("mp2", 2, 3840)});
+    mediatest::WriteMovie(dir / "plain.mpg",
+                          {"vob", Video("mpeg2video", 720, 576, 2), Audio("mp2", 2, 3840)});
     std::vector<std::uint8_t> bytes = mediatest::ReadBytes(dir / "plain.mpg");
     ASSERT_GT(bytes.size(), 14u);
     // One 2048-byte pack in front: the first pack's header, then a private-stream-2 packet (the
@@ -170,9 +195,16 @@ TEST(MCFile, SnapsRatesJustBelowTheNTSCRates) {
         double stated;
         double reported;
     } cases[] = {
-        {29.969, 30000.0 / 1001.0}, {29.98, 29.98},           {29.9, 29.9},           {29.97, 30000.0 / 1001.0},
-        {23.976, 24000.0 / 1001.0}, {23.966, 23.966},         {23.986, 23.986},       {25.0, 25.0},
-        {30.0, 30.0},               {59.94, 59.94},
+        {29.969, 30000.0 / 1001.0},
+        {29.98, 29.98},
+        {29.9, 29.9},
+        {29.97, 30000.0 / 1001.0},
+        {23.976, 24000.0 / 1001.0},
+        {23.966, 23.966},
+        {23.986, 23.986},
+        {25.0, 25.0},
+        {30.0, 30.0},
+        {59.94, 59.94},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(MCVideoStream::SnapFrameRate(c.stated), c.reported) << c.stated;
@@ -203,9 +235,9 @@ TEST(MCFile, FilesWithoutAUsableStreamAreRefused) {
         int status;
         std::size_t streams;
     } cases[] = {
-        {"prores.mp4", kMediaUnsupported, 0}, {"prores-aac.mp4", kMediaOk, 1}, {"tone.mp4", kMediaUnsupported, 0},
-        {"text.mpg", kMediaCannotOpen, 0},   {"empty.mxf", kMediaCannotOpen, 0},
-        {"missing.mp4", kMediaCannotOpen, 0},
+        {"prores.mp4", kMediaUnsupported, 0}, {"prores-aac.mp4", kMediaOk, 1},
+        {"tone.mp4", kMediaUnsupported, 0},   {"text.mpg", kMediaCannotOpen, 0},
+        {"empty.mxf", kMediaCannotOpen, 0},   {"missing.mp4", kMediaCannotOpen, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +271,8 @@ TEST(MCFile, StreamsKeptPastCloseAnswerNotOpenAndWakeReopens) {
     const auto audio = mctest::AudioOf(*file);
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels)));
     std::vector<std::uint8_t> samples(400);
-    ASSERT_EQ(video->GetFrame(0, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0), kMediaOk);
+    ASSERT_EQ(video->GetFrame(0, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
+              kMediaOk);
 
     file->Sleep();
     EXPECT_EQ(file->Status(), kMediaClosed);

@@ -32,7 +32,8 @@ inline std::shared_ptr<kstw::media::MCAudioStream> AudioOf(const kstw::media::Kt
     return std::dynamic_pointer_cast<kstw::media::MCAudioStream>(file.FindStream(kstw::media::StreamAudio));
 }
 
-inline mediatest::VideoSpec Video(const std::string& codec, int width = 64, int height = 48, int frames = 10) {
+inline mediatest::VideoSpec Video(const std::string& codec, int width = 64, int height = 48,
+                                  int frames = 10) {
     mediatest::VideoSpec spec;
     spec.codec = codec;
     spec.width = width;

@@ -18,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Mean absolute difference between a decoded frame and the test pattern of frame number pattern.
-double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel, int pattern) {
+double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel,
+                    int pattern) {
     double sum = 0.0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -31,7 +32,8 @@ double PatternError(const std::vector<std::uint8_t>& pixels, int width, int heig
 }
 
 // The pattern frame a decoded picture shows: the one it differs least from.
-int ShownFrame(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel, int frames) {
+int ShownFrame(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel,
+               int frames) {
     int best = -1;
     double bestError = 1e9;
     for (int f = 0; f < frames; ++f) {
@@ -53,7 +55,8 @@ Frame Get(KtAbstractVideoStream& video, int frame, KtImageChannels channels = Th
     Frame out;
     out.pixels.assign(static_cast<std::size_t>(video.FrameBufferSize(channels)), 0);
     int written = -1;
-    out.result = video.GetFrame(frame, channels, out.pixels.data(), static_cast<int>(out.pixels.size()), &written, flag);
+    out.result = video.GetFrame(frame, channels, out.pixels.data(), static_cast<int>(out.pixels.size()),
+                                &written, flag);
     if (out.result == kMediaOk) {
         EXPECT_EQ(written, static_cast<int>(out.pixels.size()));
     }
@@ -245,7 +248,8 @@ TEST(MCVideoStream, ReadContract) {
     EXPECT_EQ(video->GetFrame(4, ThreeChannels, buffer.data(), size, &written, 0), kMediaOutOfRange);
     EXPECT_EQ(video->GetFrame(-1, ThreeChannels, buffer.data(), size, &written, 0), kMediaOutOfRange);
     EXPECT_EQ(video->GetFrame(0, ThreeChannels, nullptr, size, &written, 0), kMediaInvalidArgument);
-    EXPECT_EQ(video->GetFrame(0, static_cast<KtImageChannels>(2), buffer.data(), size, &written, 0), kMediaUnexpected);
+    EXPECT_EQ(video->GetFrame(0, static_cast<KtImageChannels>(2), buffer.data(), size, &written, 0),
+              kMediaUnexpected);
     EXPECT_EQ(video->GetFrame(0, FourChannels, buffer.data(), size - 1, &written, 0), kMediaBufferTooSmall);
     EXPECT_EQ(written, -1);
     EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 64 * 48 * 3, nullptr, 0), kMediaOk);
@@ -273,7 +277,8 @@ TEST(MCVideoStream, PictureAndSoundReadOnTwoThreadsGiveWhatOneThreadGets) {
     std::thread pictures([&] {
         for (int round = 0; round < 3; ++round)
             for (int n = 0; n < 20; ++n)
-                if (Get(*video, (n * 7 + round) % 20).pixels != frames[static_cast<std::size_t>((n * 7 + round) % 20)])
+                if (Get(*video, (n * 7 + round) % 20).pixels !=
+                    frames[static_cast<std::size_t>((n * 7 + round) % 20)])
                     ++mismatches;
     });
     std::thread samples([&] {

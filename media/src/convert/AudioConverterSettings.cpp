@@ -30,9 +30,10 @@ std::uint32_t ChannelMaskFor(int channels) {
 bool CheckSettings(const AudioConverterSettings& settings) {
     const bool bitsKnown = settings.inputBits == 8 || settings.inputBits == 16 || settings.inputBits == 24 ||
                            settings.inputBits == 32;
-    return settings.inputChannels >= 1 && settings.inputChannels <= 8 && bitsKnown && settings.inputRate >= 1 &&
-           settings.inputRate <= kHighestRate && settings.outputRate >= 1 && settings.outputRate <= kHighestRate &&
-           settings.outputChannels == 2 && settings.outputBits == 16 && settings.outputChannelMask == 0x3;
+    return settings.inputChannels >= 1 && settings.inputChannels <= 8 && bitsKnown &&
+           settings.inputRate >= 1 && settings.inputRate <= kHighestRate && settings.outputRate >= 1 &&
+           settings.outputRate <= kHighestRate && settings.outputChannels == 2 && settings.outputBits == 16 &&
+           settings.outputChannelMask == 0x3;
 }
 
 } // namespace kstw::media

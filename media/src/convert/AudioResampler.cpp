@@ -40,9 +40,9 @@ bool AudioResampler::Create(const AudioConverterSettings& settings) {
     AVChannelLayout output{};
     av_channel_layout_from_mask(&output, settings.outputChannelMask);
     SwrContext* resampler = nullptr;
-    const int made = swr_alloc_set_opts2(&resampler, &output, AV_SAMPLE_FMT_S16, static_cast<int>(settings.outputRate),
-                                         &input, InputFormat(settings.inputBits),
-                                         static_cast<int>(settings.inputRate), 0, nullptr);
+    const int made = swr_alloc_set_opts2(
+        &resampler, &output, AV_SAMPLE_FMT_S16, static_cast<int>(settings.outputRate), &input,
+        InputFormat(settings.inputBits), static_cast<int>(settings.inputRate), 0, nullptr);
     av_channel_layout_uninit(&input);
     av_channel_layout_uninit(&output);
     if (made < 0 || resampler == nullptr) {
@@ -67,7 +67,8 @@ bool AudioResampler::WriteOut(int frames) {
 bool AudioResampler::Push(const std::uint8_t* bytes, std::size_t size) {
     if (!resampler_ || output_ == nullptr)
         return false;
-    const std::size_t frameBytes = static_cast<std::size_t>(settings_.inputBits / 8) * settings_.inputChannels;
+    const std::size_t frameBytes =
+        static_cast<std::size_t>(settings_.inputBits / 8) * settings_.inputChannels;
     const int frames = static_cast<int>(size / frameBytes);
     if (frames == 0)
         return true;

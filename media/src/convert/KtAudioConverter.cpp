@@ -54,7 +54,8 @@ int Feed(KtAbstractAudioStream& stream, AudioResampler& converter, const AudioCo
     while (remaining > 0) {
         const int n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(chunk), remaining));
         int read = 0;
-        const int result = stream.GetSamples(position, n, buffer.data(), static_cast<int>(buffer.size()), &read);
+        const int result =
+            stream.GetSamples(position, n, buffer.data(), static_cast<int>(buffer.size()), &read);
         if (result != kMediaOk)
             return result;
         if (read != n)
@@ -106,7 +107,8 @@ int KtAudioConverter::Convert(const std::shared_ptr<KtAbstractAudioStream>& stre
         // AMR is read one codec frame at a time.
         int chunk = kChunkFrames;
         if (stream->Codec() == AudioAMR) {
-            if (const auto* mc = dynamic_cast<const MCAudioStream*>(stream.get()); mc && mc->DecodedFrameLength() > 0)
+            if (const auto* mc = dynamic_cast<const MCAudioStream*>(stream.get());
+                mc && mc->DecodedFrameLength() > 0)
                 chunk = mc->DecodedFrameLength();
         }
 

@@ -50,8 +50,8 @@ public:
         auto* block = static_cast<unsigned char*>(av_malloc(kBlock));
         if (block == nullptr)
             return false;
-        AVIOContext* io = avio_alloc_context(block, kBlock, 0, this, &MemoryInput::ReadPacket, nullptr,
-                                             &MemoryInput::Seek);
+        AVIOContext* io =
+            avio_alloc_context(block, kBlock, 0, this, &MemoryInput::ReadPacket, nullptr, &MemoryInput::Seek);
         if (io == nullptr) {
             av_free(block);
             return false;
@@ -72,7 +72,8 @@ public:
     }
 
 private:
-    static bool Collect(AVFormatContext& context, int& sampleRate, int& channels, std::vector<std::uint8_t>& pcm) {
+    static bool Collect(AVFormatContext& context, int& sampleRate, int& channels,
+                        std::vector<std::uint8_t>& pcm) {
         ff::PacketPtr packet = ff::MakePacket();
         int audioIndex = -1;
         while (packet && av_read_frame(&context, packet.get()) >= 0) {
@@ -124,7 +125,8 @@ private:
     std::size_t position_ = 0;
 };
 
-bool ReadAudio(const std::uint8_t* frame, std::size_t size, int& rate, int& channels, std::vector<std::uint8_t>& pcm) {
+bool ReadAudio(const std::uint8_t* frame, std::size_t size, int& rate, int& channels,
+               std::vector<std::uint8_t>& pcm) {
     const AVDVProfile* profile = ProfileOf(frame, size);
     if (profile == nullptr)
         return false;
@@ -189,26 +191,27 @@ bool DVDecoder::Describe(const std::uint8_t* frame, std::size_t size, DVFrameDes
     return true;
 }
 
-bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t size, std::uint8_t* output, int stride, int width,
-                       int height, MCPixelFormat format) {
+bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t size, std::uint8_t* output, int stride,
+                       int width, int height, MCPixelFormat format) {
     const bool four = format == MCPixelFormat::BGRA;
     if (output == nullptr || width <= 0 || height <= 0 ||
         static_cast<std::int64_t>(stride) < static_cast<std::int64_t>(width) * (four ? 4 : 3))
         return false;
     if (!DecodePicture(frame, size))
         return false;
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame_->width, frame_->height,
-                                       static_cast<AVPixelFormat>(frame_->format), width, height,
-                                       four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr));
+    scaler_.reset(sws_getCachedContext(
+        scaler_.release(), frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), width,
+        height, four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_)
         return false;
     std::uint8_t* planes[4] = {output, nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides) == height;
+    return sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides) ==
+           height;
 }
 
-bool DVDemultiplexer::DescribeAudio(const std::uint8_t* frame, std::size_t size, DVAudioDescription& description) {
+bool DVDemultiplexer::DescribeAudio(const std::uint8_t* frame, std::size_t size,
+                                    DVAudioDescription& description) {
     int rate = 0;
     int channels = 0;
     std::vector<std::uint8_t> pcm;
@@ -221,8 +224,8 @@ bool DVDemultiplexer::DescribeAudio(const std::uint8_t* frame, std::size_t size,
     return true;
 }
 
-bool DVDemultiplexer::ExtractAudio(const std::uint8_t* frame, std::size_t size, std::int16_t* output, int capacity,
-                                   int& samples) {
+bool DVDemultiplexer::ExtractAudio(const std::uint8_t* frame, std::size_t size, std::int16_t* output,
+                                   int capacity, int& samples) {
     int rate = 0;
     int channels = 0;
     std::vector<std::uint8_t> pcm;

@@ -41,8 +41,8 @@ public:
     bool Describe(const std::uint8_t* frame, std::size_t size, DVFrameDescription& description);
     // Decodes the frame into output: height rows of stride bytes, top row first, scaled to width x
     // height when the frame differs. False when the frame cannot be decoded.
-    bool Decode(const std::uint8_t* frame, std::size_t size, std::uint8_t* output, int stride, int width, int height,
-                MCPixelFormat format);
+    bool Decode(const std::uint8_t* frame, std::size_t size, std::uint8_t* output, int stride, int width,
+                int height, MCPixelFormat format);
 
 private:
     // Decodes into frame_; false on any failure.

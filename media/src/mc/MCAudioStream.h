@@ -12,11 +12,13 @@ namespace kstw::media {
 
 class MCAudioStream final : public AudioStreamBase {
 public:
-    MCAudioStream(std::shared_ptr<MCImporter> importer, std::shared_ptr<kcore::thread::KtCriticalSection> lock);
+    MCAudioStream(std::shared_ptr<MCImporter> importer,
+                  std::shared_ptr<kcore::thread::KtCriticalSection> lock);
 
     // Checks, in order: reader closed 11; the request checks of every reader (7, 8, 12); Dolby
     // audio while AC-3 decoding is switched off 13; a read that yields nothing 17.
-    int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes, int* samplesRead) override;
+    int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
+                   int* samplesRead) override;
 
     // Sample frames of one decoded AMR frame (the audio converter reads in such blocks); 0 for
     // every other codec.

@@ -19,7 +19,8 @@ constexpr int kRepositionAttempts = 4;
 
 } // namespace
 
-MCImporter::AudioTrack::AudioTrack(MCSource source, const MCAudioDescription& description, std::int64_t firstPts)
+MCImporter::AudioTrack::AudioTrack(MCSource source, const MCAudioDescription& description,
+                                   std::int64_t firstPts)
     : source_(std::move(source)), rate_(description.sampleRate), channels_(description.channels),
       bits_(description.bitsPerSample), frameBytes_(description.bitsPerSample / 8 * description.channels),
       firstPts_(firstPts) {}
@@ -81,7 +82,8 @@ bool MCImporter::AudioTrack::ConfigureResampler(const AVFrame& frame) {
 
     AVChannelLayout input{};
     if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&input, frame.ch_layout.nb_channels > 0 ? frame.ch_layout.nb_channels : channels_);
+        av_channel_layout_default(&input,
+                                  frame.ch_layout.nb_channels > 0 ? frame.ch_layout.nb_channels : channels_);
     else if (av_channel_layout_copy(&input, &frame.ch_layout) < 0)
         return false;
     AVChannelLayout output{};
@@ -91,9 +93,9 @@ bool MCImporter::AudioTrack::ConfigureResampler(const AVFrame& frame) {
         av_channel_layout_default(&output, channels_);
 
     SwrContext* resampler = nullptr;
-    const int made = swr_alloc_set_opts2(&resampler, &output, bits_ == 24 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16,
-                                         static_cast<int>(rate_), &input, static_cast<AVSampleFormat>(frame.format),
-                                         frame.sample_rate, 0, nullptr);
+    const int made = swr_alloc_set_opts2(
+        &resampler, &output, bits_ == 24 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16, static_cast<int>(rate_),
+        &input, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
     av_channel_layout_uninit(&output);
     if (made < 0 || resampler == nullptr || swr_init(resampler) < 0) {
         swr_free(&resampler);
@@ -131,10 +133,9 @@ bool MCImporter::AudioTrack::Append(const AVFrame& frame) {
             bufferStart_ = 0;
         } else {
             const std::int64_t pts = frame.best_effort_timestamp;
-            bufferStart_ = pts == AV_NOPTS_VALUE
-                               ? 0
-                               : av_rescale_q(pts - firstPts_, stream_->time_base,
-                                              AVRational{1, static_cast<int>(rate_)});
+            bufferStart_ = pts == AV_NOPTS_VALUE ? 0
+                                                 : av_rescale_q(pts - firstPts_, stream_->time_base,
+                                                                AVRational{1, static_cast<int>(rate_)});
             if (bufferStart_ < 0) {
                 skip = -bufferStart_;
                 bufferStart_ = 0;
@@ -160,7 +161,9 @@ bool MCImporter::AudioTrack::Append(const AVFrame& frame) {
             target[3 * i + 2] = source[4 * i + 3];
         }
     } else {
-        std::memcpy(target, converted_.data() + static_cast<std::size_t>(skip) * static_cast<std::size_t>(frameBytes_),
+        std::memcpy(target,
+                    converted_.data() +
+                        static_cast<std::size_t>(skip) * static_cast<std::size_t>(frameBytes_),
                     keep * static_cast<std::size_t>(frameBytes_));
     }
     return true;
@@ -194,7 +197,8 @@ bool MCImporter::AudioTrack::DecodeMore() {
         }
         if (packet_->stream_index == source_.streamIndex) {
             // Damaged blocks are skipped; a run of nothing but damage ends the read.
-            if (avcodec_send_packet(decoder_.get(), packet_.get()) < 0 && ++refused > kMaxPacketsWithoutFrame) {
+            if (avcodec_send_packet(decoder_.get(), packet_.get()) < 0 &&
+                ++refused > kMaxPacketsWithoutFrame) {
                 av_packet_unref(packet_.get());
                 failed_ = true;
                 return false;
@@ -258,7 +262,8 @@ void MCImporter::AudioTrack::Reposition(std::int64_t start) {
             bufferStart_ = start;
             return;
         }
-        buffer_.insert(buffer_.begin(), static_cast<std::size_t>(gap) * static_cast<std::size_t>(frameBytes_), 0);
+        buffer_.insert(buffer_.begin(), static_cast<std::size_t>(gap) * static_cast<std::size_t>(frameBytes_),
+                       0);
         bufferStart_ = start;
     }
 }
@@ -278,7 +283,8 @@ std::int64_t MCImporter::AudioTrack::Read(std::uint8_t* buffer, std::int64_t sta
     const std::int64_t available = std::clamp<std::int64_t>(BufferEnd() - start, 0, count);
     if (available > 0) {
         std::memcpy(buffer,
-                    buffer_.data() + static_cast<std::size_t>(start - bufferStart_) * static_cast<std::size_t>(frameBytes_),
+                    buffer_.data() + static_cast<std::size_t>(start - bufferStart_) *
+                                         static_cast<std::size_t>(frameBytes_),
                     static_cast<std::size_t>(available) * static_cast<std::size_t>(frameBytes_));
         delivered = available;
     }
@@ -290,8 +296,8 @@ std::int64_t MCImporter::AudioTrack::Read(std::uint8_t* buffer, std::int64_t sta
         delivered = count;
     }
     // What has been handed out is not kept: reads go forwards.
-    const std::int64_t drop = std::clamp<std::int64_t>(std::min(end, BufferEnd()) - bufferStart_, 0,
-                                                       BufferEnd() - bufferStart_);
+    const std::int64_t drop =
+        std::clamp<std::int64_t>(std::min(end, BufferEnd()) - bufferStart_, 0, BufferEnd() - bufferStart_);
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(drop * frameBytes_));
     bufferStart_ += drop;
     return delivered;

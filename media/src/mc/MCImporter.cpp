@@ -145,8 +145,9 @@ MCAudioType AudioTypeOf(AVCodecID codec, MCContainer container) {
 }
 
 int FramesIn(std::int64_t duration, AVRational timeBase, AVRational frameRate) {
-    const std::int64_t frames = av_rescale_q_rnd(duration, timeBase, av_inv_q(frameRate),
-                                                 static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const std::int64_t frames =
+        av_rescale_q_rnd(duration, timeBase, av_inv_q(frameRate),
+                         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     return static_cast<int>(std::clamp<std::int64_t>(frames, 0, INT_MAX));
 }
 
@@ -160,8 +161,8 @@ bool Near(double value, double wanted) {
 
 // Containers that store exact durations for their streams.
 bool StoresDurations(MCContainer container) {
-    return container == MCContainer::ISOMedia || container == MCContainer::MXF || container == MCContainer::DV ||
-           container == MCContainer::DVCPRO;
+    return container == MCContainer::ISOMedia || container == MCContainer::MXF ||
+           container == MCContainer::DV || container == MCContainer::DVCPRO;
 }
 
 bool KnownDuration(const AVStream& stream) {
@@ -181,7 +182,7 @@ StreamEnds ScanTail(AVFormatContext& context, int videoIndex, AVRational frameRa
     ff::PacketPtr packet = ff::MakePacket();
     if (size <= 0 || !packet)
         return ends;
-    for (std::int64_t window = 4 << 20; ; window *= 4) {
+    for (std::int64_t window = 4 << 20;; window *= 4) {
         const std::int64_t from = std::max<std::int64_t>(size - window, 0);
         if (av_seek_frame(&context, -1, from, AVSEEK_FLAG_BYTE) < 0)
             return ends;
@@ -299,9 +300,11 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         if (avcodec_find_decoder(p->codec_id) == nullptr)
             continue;
         if (videoIndex < 0 && p->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 && VideoKindOf(p->codec_id) != MCVideoKind::None)
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 &&
+            VideoKindOf(p->codec_id) != MCVideoKind::None)
             videoIndex = static_cast<int>(i);
-        if (audioIndex < 0 && p->codec_type == AVMEDIA_TYPE_AUDIO && AudioTypeOf(p->codec_id, container) != MCAudioNone)
+        if (audioIndex < 0 && p->codec_type == AVMEDIA_TYPE_AUDIO &&
+            AudioTypeOf(p->codec_id, container) != MCAudioNone)
             audioIndex = static_cast<int>(i);
     }
 
@@ -314,8 +317,8 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         frameRate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
         if (!ValidRate(frameRate))
             frameRate = av_guess_frame_rate(context.get(), stream, nullptr);
-        const bool sizeUsable = p->width > 0 && p->height > 0 &&
-                                std::int64_t{4} * p->width * p->height <= INT_MAX;
+        const bool sizeUsable =
+            p->width > 0 && p->height > 0 && std::int64_t{4} * p->width * p->height <= INT_MAX;
         if (!sizeUsable || !ValidRate(frameRate)) {
             videoIndex = -1;
         } else {
@@ -351,8 +354,7 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
                 video.topFieldFirst = false;
                 break;
             }
-            const AVRational sar =
-                av_guess_sample_aspect_ratio(context.get(), stream, nullptr);
+            const AVRational sar = av_guess_sample_aspect_ratio(context.get(), stream, nullptr);
             const bool sarValid = sar.num > 0 && sar.den > 0;
             const double displayRatio = p->width * (sarValid ? av_q2d(sar) : 1.0) / p->height;
             if (Near(displayRatio, 4.0 / 3.0))
@@ -415,10 +417,10 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         }
         if (audioUncounted && ends.audio != AV_NOPTS_VALUE) {
             const AVStream* stream = context->streams[audioIndex];
-            audio.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(
-                av_rescale_q(ends.audio - audioFirstPts, stream->time_base,
-                             AVRational{1, static_cast<int>(audio.sampleRate)}),
-                0));
+            audio.sampleCount = static_cast<std::uint64_t>(
+                std::max<std::int64_t>(av_rescale_q(ends.audio - audioFirstPts, stream->time_base,
+                                                    AVRational{1, static_cast<int>(audio.sampleRate)}),
+                                       0));
         }
     }
     if ((videoIndex >= 0 && video.frameCount == 0) || (audioIndex >= 0 && audio.sampleCount == 0)) {
@@ -434,7 +436,8 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
             // decoded: the stream starts that much after its first packet.
             if (stream->start_time != AV_NOPTS_VALUE && scan.audioFirstPts != AV_NOPTS_VALUE &&
                 stream->start_time > scan.audioFirstPts)
-                samples -= av_rescale_q(stream->start_time - scan.audioFirstPts, stream->time_base, perSample);
+                samples -=
+                    av_rescale_q(stream->start_time - scan.audioFirstPts, stream->time_base, perSample);
             audio.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(samples, 0));
         }
     }
@@ -469,7 +472,8 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         const AVStream* stream = context->streams[audioIndex];
         audio_ = audio;
         audioTrack_ = std::make_unique<AudioTrack>(
-            MCSource{fileName, context->iformat, audioIndex, stream->codecpar->codec_id}, audio_, audioFirstPts);
+            MCSource{fileName, context->iformat, audioIndex, stream->codecpar->codec_id}, audio_,
+            audioFirstPts);
     }
     container_ = container;
     open_ = true;
@@ -492,6 +496,12 @@ int MCImporter::DecodeNext(const MCFrameRequest& request) {
     if (!open_ || !videoTrack_)
         return -1;
     return videoTrack_->DecodeNext(request, statistics_);
+}
+
+int MCImporter::RedeliverFrame(const MCFrameRequest& request) {
+    if (!open_ || !videoTrack_)
+        return -1;
+    return videoTrack_->Redeliver(request);
 }
 
 bool MCImporter::ReleaseVideoDecoder() {

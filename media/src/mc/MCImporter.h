@@ -153,8 +153,11 @@ public:
     // Writes the frame after the one written last, continuing the decoder without repositioning.
     // Fails when nothing has been decoded since the last positioning or release.
     int DecodeNext(const MCFrameRequest& request);
-    // Gives back the video decoder, its scaler and its demultiplexer; the next decode opens them
-    // again. Returns true when a live decoder was released.
+    // Writes the frame written last once more, from the decoded picture the importer keeps (no
+    // decoding). Fails when there is none (nothing decoded, or released since).
+    int RedeliverFrame(const MCFrameRequest& request);
+    // Gives back the video decoder, its scaler, its demultiplexer and the kept picture; the next
+    // decode opens them again. Returns true when a live decoder was released.
     bool ReleaseVideoDecoder();
 
     const MCDecodeStatistics& Statistics() const { return statistics_; }

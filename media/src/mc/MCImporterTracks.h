@@ -40,6 +40,7 @@ public:
     // The frame-number operations of MCImporter; 0 on success.
     int DecodeFrame(int frame, const MCFrameRequest& request, MCDecodeStatistics& statistics);
     int DecodeNext(const MCFrameRequest& request, MCDecodeStatistics& statistics);
+    int Redeliver(const MCFrameRequest& request);
     bool Release();
 
 private:

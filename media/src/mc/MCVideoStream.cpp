@@ -3,7 +3,6 @@
 #include "core/CodecInfo.h"
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 namespace kstw::media {
@@ -45,7 +44,8 @@ MCVideoStream::MCVideoStream(std::shared_ptr<MCImporter> importer,
     height_ = video.height;
     frameCount_ = video.frameCount;
     frameRate_ = SnapFrameRate(video.frameRate);
-    fields_ = video.progressive ? FieldsProgressive : (video.topFieldFirst ? FieldsUpperFirst : FieldsLowerFirst);
+    fields_ =
+        video.progressive ? FieldsProgressive : (video.topFieldFirst ? FieldsUpperFirst : FieldsLowerFirst);
     pixelAspect_ = video.sampleAspect > 0.0 ? video.sampleAspect : 1.0;
     displayAspect_ = video.displayAspect;
     pixelBitCount_ = 24;
@@ -110,10 +110,12 @@ int MCVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* b
     timer_ = 0;
     ++timerGeneration_;
 
-    if (frame == cachedFrame_ && channels == cachedChannels_) {
-        std::memcpy(buffer, cache_.data(), cache_.size());
+    const bool four = channels == FourChannels;
+    const MCFrameRequest request{width_, height_, four ? MCPixelFormat::BGRA : MCPixelFormat::BGR3, buffer,
+                                 (four ? 4 : 3) * width_};
+    if (frame == cachedFrame_ && channels == cachedChannels_ && importer_->RedeliverFrame(request) == 0) {
         if (bytesWritten != nullptr)
-            *bytesWritten = static_cast<int>(cache_.size());
+            *bytesWritten = size;
         // The idle release counts from the last request, served from the cache or not.
         if (wasActive) {
             decoderActive_ = true;
@@ -126,9 +128,6 @@ int MCVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* b
     // Until the new picture is complete, the cache holds no frame: a failed decode must not leave
     // the old picture under the new number.
     cachedFrame_ = -1;
-    const bool four = channels == FourChannels;
-    const MCFrameRequest request{width_, height_, four ? MCPixelFormat::BGRA : MCPixelFormat::BGR3, buffer,
-                                 (four ? 4 : 3) * width_};
     const int decoded = next ? importer_->DecodeNext(request) : importer_->DecodeFrame(frame, request);
     // The decoder is live from here on, also after a failure: the idle release gives it back.
     decoderActive_ = true;
@@ -136,7 +135,6 @@ int MCVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* b
     if (decoded != 0)
         return kMediaFrameUnreadable;
 
-    cache_.assign(buffer, buffer + size);
     cachedFrame_ = frame;
     cachedChannels_ = channels;
     if (bytesWritten != nullptr)
@@ -167,8 +165,6 @@ void MCVideoStream::OnIdle(std::uint64_t generation) {
     if (generation == timerGeneration_) {
         if (decoderActive_ && importer_->IsOpen())
             importer_->ReleaseVideoDecoder();
-        cache_.clear();
-        cache_.shrink_to_fit();
         cachedFrame_ = -1;
         decoderActive_ = false;
     }

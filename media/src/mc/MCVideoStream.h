@@ -2,6 +2,9 @@
 // The video stream of MCFile. It keeps the last decoded frame, decodes the next frame of a run
 // without repositioning, and gives the decoder back after a while without frame requests (5 s, or
 // 100 ms when bit 0 of GetFrame's flag is set) from a timer thread.
+//
+// The kept frame is the decoder's own picture (shared, not copied); a repeated request converts it
+// into the caller's buffer again without decoding.
 
 #include "core/StreamBase.h"
 #include "mc/MCImporter.h"
@@ -23,11 +26,12 @@ public:
 
     // Takes its description from the importer's video; the DV flavour of the codec name follows
     // the container.
-    MCVideoStream(std::shared_ptr<MCImporter> importer, std::shared_ptr<kcore::thread::KtCriticalSection> lock);
+    MCVideoStream(std::shared_ptr<MCImporter> importer,
+                  std::shared_ptr<kcore::thread::KtCriticalSection> lock);
     ~MCVideoStream() override;
 
-    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes, int* bytesWritten,
-                 int alpha) override;
+    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
+                 int* bytesWritten, int alpha) override;
 
     // The frame rate a stream reports for the rate its container states: rates just below 30 and
     // 24 are the NTSC rates 30000/1001 and 24000/1001.
@@ -44,7 +48,6 @@ private:
 
     std::shared_ptr<MCImporter> importer_;
     std::shared_ptr<kcore::thread::KtCriticalSection> lock_;
-    std::vector<std::uint8_t> cache_;
     int cachedFrame_ = -1;
     KtImageChannels cachedChannels_ = ThreeChannels;
     bool decoderActive_ = false;

@@ -157,7 +157,9 @@ std::int64_t MCImporter::VideoTrack::FrameIndexOf(const AVFrame& frame) {
     std::int64_t pts = frame.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) {
         // A picture without any time stamp follows the one before it.
-        pts = lastPts_ == AV_NOPTS_VALUE ? firstPts_ : lastPts_ + av_rescale_q(1, av_inv_q(frameRate_), stream_->time_base);
+        pts = lastPts_ == AV_NOPTS_VALUE
+                  ? firstPts_
+                  : lastPts_ + av_rescale_q(1, av_inv_q(frameRate_), stream_->time_base);
     }
     lastPts_ = pts;
     return av_rescale_q_rnd(pts - firstPts_, stream_->time_base, av_inv_q(frameRate_),
@@ -244,6 +246,12 @@ int MCImporter::VideoTrack::DecodeNext(const MCFrameRequest& request, MCDecodeSt
     return 0;
 }
 
+int MCImporter::VideoTrack::Redeliver(const MCFrameRequest& request) {
+    if (!decoder_ || current_ < 0 || !held_)
+        return -1;
+    return Deliver(*held_, request) ? 0 : -1;
+}
+
 bool MCImporter::VideoTrack::ProbeFirstFrame(std::int64_t& pts, bool& interlaced, bool& topFieldFirst) {
     if (!EnsureOpen() || !Reposition(0, true))
         return false;
@@ -272,10 +280,9 @@ bool MCImporter::VideoTrack::Deliver(const AVFrame& frame, const MCFrameRequest&
         return false;
 
     SwsContext* previous = scaler_.get();
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
-                                       static_cast<AVPixelFormat>(frame.format), request.width, request.height,
-                                       four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
-                                       nullptr, nullptr));
+    scaler_.reset(sws_getCachedContext(
+        scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), request.width,
+        request.height, four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_)
         return false;
 

@@ -23,13 +23,19 @@ TimerService::~TimerService() {
         thread_.join();
 }
 
-TimerService::TimerId TimerService::Schedule(std::chrono::milliseconds delay, std::function<void()> callback) {
+TimerService::TimerId TimerService::Schedule(std::chrono::milliseconds delay,
+                                             std::function<void()> callback) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!thread_.joinable())
         thread_ = std::thread([this] { Run(); });
     const TimerId id = next_++;
-    timers_.emplace(id, Entry{std::chrono::steady_clock::now() + delay, std::move(callback)});
-    wake_.notify_all();
+    const auto due = std::chrono::steady_clock::now() + delay;
+    // The service thread sleeps until the earliest due time; only an earlier one must wake it.
+    const bool earliest =
+        std::all_of(timers_.begin(), timers_.end(), [&](const auto& t) { return due < t.second.due; });
+    timers_.emplace(id, Entry{due, std::move(callback)});
+    if (earliest)
+        wake_.notify_all();
     return id;
 }
 
@@ -50,9 +56,9 @@ void TimerService::Run() {
             wake_.wait(hold);
             continue;
         }
-        const auto earliest = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
-            return a.second.due < b.second.due;
-        });
+        const auto earliest =
+            std::min_element(timers_.begin(), timers_.end(),
+                             [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
         if (std::chrono::steady_clock::now() < earliest->second.due) {
             wake_.wait_until(hold, earliest->second.due);
             continue;
