@@ -59,8 +59,10 @@ void TimerService::Run() {
         const auto earliest =
             std::min_element(timers_.begin(), timers_.end(),
                              [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
-        if (std::chrono::steady_clock::now() < earliest->second.due) {
-            wake_.wait_until(hold, earliest->second.due);
+        // A copy: the entry may be cancelled while the thread waits.
+        const auto due = earliest->second.due;
+        if (std::chrono::steady_clock::now() < due) {
+            wake_.wait_until(hold, due);
             continue;
         }
         const TimerId id = earliest->first;
