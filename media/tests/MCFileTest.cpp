@@ -346,3 +346,68 @@ TEST(MediaFileCreate, MovieNamesGoToTheCodecReaderWithPictureAndSound) {
         EXPECT_EQ(KtMediaFileRelease(file), kMediaOk);
     }
 }
+
+TEST(MCFile, DamagedFilesAnswerCodesToEveryRead) {
+    mediatest::ScratchDir dir;
+    struct Source {
+        const char* name;
+        mediatest::MovieSpec spec;
+    } sources[] = {
+        {"cam.mts", {"mpegts", Video("libx264", 64, 48, 25), Audio("ac3", 2, 48000)}},
+        {"prog.mpg", {"vob", Video("mpeg2video", 64, 48, 25), Audio("mp2", 2, 48000)}},
+        {"movie.mp4", {"mp4", Video("libx264", 64, 48, 25), Audio("aac", 2, 48000)}},
+        {"tape.dv", {"dv", Video("dvvideo", 720, 576, 3), Audio("pcm_s16le", 2, 5760)}},
+    };
+    KtMediaSetAC3Enabled(true);
+    std::uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (Source& source : sources) {
+        if (source.spec.video->codec == "dvvideo")
+            source.spec.video->pixelFormat = "yuv420p";
+        mediatest::WriteMovie(dir / source.name, source.spec);
+        const std::vector<std::uint8_t> good = mediatest::ReadBytes(dir / source.name);
+        for (int variant = 0; variant < 4; ++variant) {
+            std::vector<std::uint8_t> bytes = good;
+            if (variant == 0) {
+                bytes.resize(bytes.size() / 2); // cut in the middle
+            } else {
+                // Scattered damage, sparing the first bytes so that the container is still found.
+                for (int i = 0; i < 40 * variant; ++i)
+                    bytes[1024 + random() % (bytes.size() - 1024)] = static_cast<std::uint8_t>(random());
+            }
+            const std::string name = std::to_string(variant) + "-" + source.name;
+            SCOPED_TRACE(name);
+            mediatest::WriteBytes(dir / name, bytes);
+            const auto file = mctest::OpenMC(dir / name);
+            ASSERT_TRUE(file->Status() == kMediaOk || file->Status() == kMediaUnsupported ||
+                        file->Status() == kMediaCannotOpen)
+                << file->Status();
+            if (const auto video = mctest::VideoOf(*file)) {
+                // A damaged time stamp must not stretch the clip.
+                EXPECT_LE(video->FrameCount(), source.spec.video->frames + 5);
+                std::vector<std::uint8_t> frame(
+                    static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels)));
+                for (int n = 0; n < video->FrameCount(); n += 3) {
+                    const int result = video->GetFrame(n, ThreeChannels, frame.data(),
+                                                       static_cast<int>(frame.size()), nullptr, 1);
+                    ASSERT_TRUE(result == kMediaOk || result == kMediaFrameUnreadable) << n << ": " << result;
+                }
+            }
+            if (const auto audio = mctest::AudioOf(*file)) {
+                EXPECT_LE(audio->SampleCount(),
+                          static_cast<std::uint64_t>(source.spec.audio->samples) + 4096);
+                const int frameBytes = audio->BitsPerSample() / 8 * audio->ChannelCount();
+                std::vector<std::uint8_t> pcm(static_cast<std::size_t>(1000 * frameBytes));
+                for (std::uint64_t start = 0; start + 1000 <= audio->SampleCount(); start += 7000) {
+                    const int result = audio->GetSamples(static_cast<std::int64_t>(start), 1000, pcm.data(),
+                                                         static_cast<int>(pcm.size()), nullptr);
+                    ASSERT_TRUE(result == kMediaOk || result == kMediaAudioUnreadable)
+                        << start << ": " << result;
+                }
+            }
+        }
+    }
+}

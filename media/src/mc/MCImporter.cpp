@@ -169,8 +169,44 @@ bool KnownDuration(const AVStream& stream) {
     return stream.duration != AV_NOPTS_VALUE && stream.duration > 0;
 }
 
-// Where the video and the audio end (the latest time stamp plus duration), from the packets of the
-// last few megabytes of a program or transport stream. AV_NOPTS_VALUE where none was found.
+// The end of a stream (the latest time stamp plus duration) from its packets in file order,
+// following the chain of time stamps that run on from each other: a damaged packet whose time
+// stamp lies far off the chain is left out, while three that agree with each other start a new
+// chain (the stream really jumped).
+class EndTracker {
+public:
+    explicit EndTracker(std::int64_t tolerance) : tolerance_(tolerance) {}
+
+    void Add(std::int64_t end) {
+        if (last_ == AV_NOPTS_VALUE || Close(end, last_)) {
+            last_ = end;
+            end_ = end_ == AV_NOPTS_VALUE ? end : std::max(end_, end);
+            offChain_.clear();
+            return;
+        }
+        if (!offChain_.empty() && !Close(end, offChain_.back()))
+            offChain_.clear();
+        offChain_.push_back(end);
+        if (offChain_.size() >= 3) {
+            last_ = offChain_.back();
+            end_ = *std::max_element(offChain_.begin(), offChain_.end());
+            offChain_.clear();
+        }
+    }
+
+    std::int64_t End() const { return end_; }
+
+private:
+    bool Close(std::int64_t a, std::int64_t b) const { return a >= b - tolerance_ && a <= b + tolerance_; }
+
+    std::int64_t tolerance_;
+    std::int64_t last_ = AV_NOPTS_VALUE;
+    std::int64_t end_ = AV_NOPTS_VALUE;
+    std::vector<std::int64_t> offChain_;
+};
+
+// Where the video and the audio end, from the packets of the last few megabytes of a program or
+// transport stream. AV_NOPTS_VALUE where none was found.
 struct StreamEnds {
     std::int64_t video = AV_NOPTS_VALUE;
     std::int64_t audio = AV_NOPTS_VALUE;
@@ -182,10 +218,16 @@ StreamEnds ScanTail(AVFormatContext& context, int videoIndex, AVRational frameRa
     ff::PacketPtr packet = ff::MakePacket();
     if (size <= 0 || !packet)
         return ends;
+    // Packets of one stream lie within a couple of seconds of each other in file order.
+    auto twoSeconds = [&](int index) {
+        return index < 0 ? 0 : av_rescale_q(2, AVRational{1, 1}, context.streams[index]->time_base);
+    };
     for (std::int64_t window = 4 << 20;; window *= 4) {
         const std::int64_t from = std::max<std::int64_t>(size - window, 0);
         if (av_seek_frame(&context, -1, from, AVSEEK_FLAG_BYTE) < 0)
             return ends;
+        EndTracker video(twoSeconds(videoIndex));
+        EndTracker audio(twoSeconds(audioIndex));
         // A packet without a presentation time (some multiplexers leave it off the last one) is
         // placed by its decoding time and the reorder delay of the packets before it.
         std::int64_t videoDelay = 0;
@@ -197,15 +239,15 @@ StreamEnds ScanTail(AVFormatContext& context, int videoIndex, AVRational frameRa
             if (pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
                 pts = packet->dts + (index == videoIndex ? videoDelay : 0);
             if (pts != AV_NOPTS_VALUE && (index == videoIndex || index == audioIndex)) {
-                std::int64_t duration = packet->duration;
-                if (duration <= 0 && index == videoIndex)
+                std::int64_t duration = std::max<std::int64_t>(packet->duration, 0);
+                if (duration == 0 && index == videoIndex)
                     duration = av_rescale_q(1, av_inv_q(frameRate), context.streams[index]->time_base);
-                std::int64_t& end = index == videoIndex ? ends.video : ends.audio;
-                if (end == AV_NOPTS_VALUE || pts + duration > end)
-                    end = pts + std::max<std::int64_t>(duration, 0);
+                (index == videoIndex ? video : audio).Add(pts + duration);
             }
             av_packet_unref(packet.get());
         }
+        ends.video = video.End();
+        ends.audio = audio.End();
         const bool complete = (videoIndex < 0 || ends.video != AV_NOPTS_VALUE) &&
                               (audioIndex < 0 || ends.audio != AV_NOPTS_VALUE);
         if (complete || from == 0)
