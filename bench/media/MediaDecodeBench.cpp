@@ -22,6 +22,7 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -214,51 +215,68 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) {
                 errors_[run.run_name.function_name] = run.error_message;
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            } else if (run.run_type == Run::RT_Aggregate &&
+                       (run.aggregate_name == "median" || run.aggregate_name == "max")) {
                 const auto fps = run.counters.find("fps");
                 if (fps != run.counters.end())
-                    fps_[run.run_name.function_name] = fps->second.value;
+                    fps_[run.aggregate_name][run.run_name.function_name] = fps->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintSummary() const {
-        std::printf("\nReader rate as a share of the direct rate (medians; goal: at least 90 %%)\n");
+        std::printf("\nReader rate as a share of the direct rate (goal: at least 90 %%)\n");
         for (const char* clip : {"H264_1080p_MP4", "DV_PAL_AVI"}) {
             for (const char* threads : {"SingleThread", "DecoderThreads"}) {
                 const std::string reader = std::string(clip) + "/Reader/" + threads;
                 const std::string direct = std::string(clip) + "/Direct/" + threads;
                 if (const auto error = errors_.find(reader); error != errors_.end()) {
-                    std::printf("  %-16s %-15s %s\n", clip, threads, error->second.c_str());
+                    std::printf("  %-15s %-15s %s\n", clip, threads, error->second.c_str());
                     continue;
                 }
-                const auto r = fps_.find(reader);
-                const auto d = fps_.find(direct);
-                if (r == fps_.end() || d == fps_.end() || d->second <= 0.0) {
-                    std::printf("  %-16s %-15s not measured\n", clip, threads);
-                    continue;
+                for (const char* statistic : {"median", "max"}) {
+                    const double r = Rate(statistic, reader);
+                    const double d = Rate(statistic, direct);
+                    if (r <= 0.0 || d <= 0.0) {
+                        std::printf("  %-15s %-15s %-6s not measured\n", clip, threads, statistic);
+                        continue;
+                    }
+                    const double share = 100.0 * r / d;
+                    std::printf("  %-15s %-15s %-6s reader %7.1f fps  direct %7.1f fps  %6.1f %%  %s\n", clip,
+                                threads, statistic == std::string("max") ? "best" : statistic, r, d, share,
+                                share >= 90.0 ? "within 10 %" : "SLOWER THAN 10 %");
                 }
-                const double share = 100.0 * r->second / d->second;
-                std::printf("  %-16s %-15s reader %8.1f fps  direct %8.1f fps  %6.1f %%  %s\n", clip, threads,
-                            r->second, d->second, share, share >= 90.0 ? "within 10 %" : "SLOWER THAN 10 %");
             }
         }
     }
 
 private:
-    std::map<std::string, double> fps_;
+    double Rate(const std::string& statistic, const std::string& name) const {
+        const auto table = fps_.find(statistic);
+        if (table == fps_.end())
+            return 0.0;
+        const auto rate = table->second.find(name);
+        return rate == table->second.end() ? 0.0 : rate->second;
+    }
+
+    std::map<std::string, std::map<std::string, double>> fps_;
     std::map<std::string, std::string> errors_;
 };
 
-// Wall-clock rates (the decoder's threads work beside the caller), and the median of several
-// repetitions, which main interleaves at random so that a busy spell of the machine does not fall
-// on one path only.
+// Wall-clock rates (the decoder's threads work beside the caller) over several repetitions, which
+// main interleaves at random so that a busy spell of the machine does not fall on one path only.
+// Besides the median, the best repetition: on a shared machine the least disturbed run is the
+// closest to what each path costs.
 void Configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->UseRealTime()
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0)
-        ->Repetitions(7)
+        ->MinTime(0.5)
+        ->Repetitions(11)
+        ->ComputeStatistics("max",
+                            [](const std::vector<double>& values) {
+                                return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+                            })
         ->ReportAggregatesOnly(true);
 }
 
