@@ -1,6 +1,8 @@
 #include "mc/MCFile.h"
 
 #include "core/LibrarySettings.h"
+#include "mc/MCAudioStream.h"
+#include "mc/MCVideoStream.h"
 #include "shim/MediaPaths.h"
 
 namespace kstw::media {
@@ -39,16 +41,70 @@ int MCFile::Type() const {
     return opened_ ? containerType_ : FileTypeNone;
 }
 
+int MCFile::TypeOfContainer(MCContainer container) {
+    switch (container) {
+    case MCContainer::Elementary:
+        return 5;
+    case MCContainer::MPEG1System:
+        return 6;
+    case MCContainer::MPEG2Program:
+        return 7;
+    case MCContainer::Transport:
+        return 8;
+    case MCContainer::ISOMedia:
+        return 4;
+    case MCContainer::DV:
+    case MCContainer::DVCPRO:
+        return 9;
+    case MCContainer::MXF:
+        return 10;
+    case MCContainer::Unknown:
+        break;
+    }
+    return FileTypeNone;
+}
+
 void MCFile::Open() {
     KtScopedLock hold(*lock_);
     Close();
-    // Reading through the demultiplexer is not part of this build yet: no stream can be made.
-    SetStatus(kMediaUnsupported);
+    try {
+        const auto fsPath = shim::FsPath(FileName());
+        if (!fsPath) {
+            SetStatus(kMediaCannotOpen);
+            return;
+        }
+        auto importer = std::make_shared<MCImporter>();
+        switch (importer->Open(*fsPath, transportStream_)) {
+        case MCImporter::OpenResult::CannotOpen:
+            SetStatus(kMediaCannotOpen);
+            return;
+        case MCImporter::OpenResult::Unsupported:
+            SetStatus(kMediaUnsupported);
+            return;
+        case MCImporter::OpenResult::Opened:
+            break;
+        }
+        importer_ = importer;
+        opened_ = true;
+        containerType_ = TypeOfContainer(importer_->Container());
+        if (importer_->Video().kind != MCVideoKind::None)
+            AddStream(std::make_shared<MCVideoStream>(importer_, lock_));
+        if (importer_->Audio().type != MCAudioNone)
+            AddStream(std::make_shared<MCAudioStream>(importer_, lock_));
+        SetStatus(Streams().empty() ? kMediaUnsupported : kMediaOk);
+    } catch (const std::exception&) {
+        SetStatus(kMediaCannotOpen);
+    }
 }
 
 void MCFile::Close() {
     KtScopedLock hold(*lock_);
+    // Streams the caller still holds share the importer: closing it makes their reads answer 11.
+    if (importer_)
+        importer_->Close();
+    importer_.reset();
     opened_ = false;
+    containerType_ = FileTypeNone;
     ResetState();
 }
 

@@ -5,6 +5,7 @@
 // under one lock, which the streams share as well (the idle release runs on a timer thread).
 
 #include "core/MediaFileBase.h"
+#include "mc/MCImporter.h"
 
 #include <kcore/thread/KtCriticalSection.h>
 
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace kstw::media {
-
-class MCImporter;
 
 class MCFile final : public MediaFileBase {
 public:
@@ -31,8 +30,15 @@ public:
 
     bool TransportStreamInput() const { return transportStream_; }
 
+    // The reader's Type for a container kind of the importer.
+    static int TypeOfContainer(MCContainer container);
+
+    // The lock the file shares with its streams and their idle release.
+    const std::shared_ptr<kcore::thread::KtCriticalSection>& SharedLock() const { return lock_; }
+
 private:
     std::shared_ptr<kcore::thread::KtCriticalSection> lock_;
+    // Made afresh by each Open, so that streams kept from an earlier Open stay closed.
     std::shared_ptr<MCImporter> importer_;
     bool transportStream_;
     bool opened_ = false;

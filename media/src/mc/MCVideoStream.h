@@ -1,0 +1,60 @@
+#pragma once
+// The video stream of MCFile. It keeps the last decoded frame, decodes the next frame of a run
+// without repositioning, and gives the decoder back after a while without frame requests (5 s, or
+// 100 ms when bit 0 of GetFrame's flag is set) from a timer thread.
+//
+// The kept frame is the decoder's own picture (shared, not copied); a repeated request converts it
+// into the caller's buffer again without decoding.
+
+#include "core/StreamBase.h"
+#include "mc/MCImporter.h"
+#include "mc/TimerService.h"
+
+#include <kcore/thread/KtCriticalSection.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kstw::media {
+
+class MCVideoStream final : public VideoStreamBase {
+public:
+    static constexpr std::chrono::milliseconds kIdleDelay{5000};
+    static constexpr std::chrono::milliseconds kShortIdleDelay{100};
+
+    // Takes its description from the importer's video; the DV flavour of the codec name follows
+    // the container.
+    MCVideoStream(std::shared_ptr<MCImporter> importer,
+                  std::shared_ptr<kcore::thread::KtCriticalSection> lock);
+    ~MCVideoStream() override;
+
+    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
+                 int* bytesWritten, int alpha) override;
+
+    // The frame rate a stream reports for the rate its container states: rates just below 30 and
+    // 24 are the NTSC rates 30000/1001 and 24000/1001.
+    static double SnapFrameRate(double rate);
+
+    // What the decoder has done so far (under the lock), for tests and measurements.
+    MCDecodeStatistics DecodeStatistics() const;
+
+private:
+    struct Alive;
+
+    void StartIdleTimer(bool shortDelay);
+    void OnIdle(std::uint64_t generation);
+
+    std::shared_ptr<MCImporter> importer_;
+    std::shared_ptr<kcore::thread::KtCriticalSection> lock_;
+    int cachedFrame_ = -1;
+    KtImageChannels cachedChannels_ = ThreeChannels;
+    bool decoderActive_ = false;
+    TimerService::TimerId timer_ = 0;
+    std::uint64_t timerGeneration_ = 0;
+    // Signalled by the destructor, so that an idle callback waiting for the lock gives up.
+    std::shared_ptr<Alive> alive_;
+};
+
+} // namespace kstw::media

@@ -1,0 +1,315 @@
+#include "mc/MCImporterTracks.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <climits>
+
+namespace kstw::media {
+
+namespace {
+
+// A decoder that swallows this many packets without giving a picture is stuck on bad data.
+constexpr int kMaxPacketsWithoutFrame = 1000;
+// When the demultiplexer lands after the wanted picture (no key frame between the seek point and
+// the picture), repositioning steps back 1 s, then 4 s, and at last decodes from the start.
+constexpr int kRepositionAttempts = 4;
+
+bool IsUsableStart(const AVFrame& frame) {
+    return frame.key_frame != 0 || frame.pict_type == AV_PICTURE_TYPE_I;
+}
+
+} // namespace
+
+ff::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), format, nullptr) < 0)
+        return nullptr;
+    ff::FormatContextPtr context(raw);
+    if (avformat_find_stream_info(context.get(), nullptr) < 0)
+        return nullptr;
+    return context;
+}
+
+MCImporter::VideoTrack::VideoTrack(MCSource source, AVRational frameRate, bool timestamps)
+    : source_(std::move(source)), frameRate_(frameRate), timestamps_(timestamps) {}
+
+MCImporter::VideoTrack::~VideoTrack() = default;
+
+bool MCImporter::VideoTrack::EnsureOpen() {
+    if (decoder_)
+        return true;
+    context_ = OpenDemuxer(source_.path, source_.format);
+    if (!context_ || source_.streamIndex < 0 ||
+        static_cast<unsigned>(source_.streamIndex) >= context_->nb_streams) {
+        context_.reset();
+        return false;
+    }
+    stream_ = context_->streams[source_.streamIndex];
+    if (stream_->codecpar->codec_id != source_.codec) {
+        context_.reset();
+        return false;
+    }
+    for (unsigned i = 0; i < context_->nb_streams; ++i)
+        if (static_cast<int>(i) != source_.streamIndex)
+            context_->streams[i]->discard = AVDISCARD_ALL;
+
+    const AVCodec* codec = avcodec_find_decoder(source_.codec);
+    ff::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream_->codecpar) < 0) {
+        context_.reset();
+        return false;
+    }
+    decoder->pkt_timebase = stream_->time_base;
+    decoder->thread_count = MCImporter::DecoderThreads();
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        context_.reset();
+        return false;
+    }
+    decoder_ = std::move(decoder);
+    packet_ = ff::MakePacket();
+    current_ = -1;
+    held_.reset();
+    pending_.reset();
+    keySeen_ = false;
+    fileEnded_ = false;
+    lastPts_ = AV_NOPTS_VALUE;
+    return packet_ != nullptr;
+}
+
+bool MCImporter::VideoTrack::Release() {
+    const bool live = decoder_ != nullptr;
+    held_.reset();
+    pending_.reset();
+    scaler_.reset();
+    scalerColorspace_ = -1;
+    scalerRange_ = -1;
+    decoder_.reset();
+    packet_.reset();
+    context_.reset();
+    stream_ = nullptr;
+    current_ = -1;
+    return live;
+}
+
+bool MCImporter::VideoTrack::RepositionToStart() {
+    // Streams without time stamps cannot seek by time; reading them again from the start is the
+    // one way back that gives the same pictures the same positions.
+    if (timestamps_) {
+        const std::int64_t start = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : firstPts_;
+        if (av_seek_frame(context_.get(), source_.streamIndex, start, AVSEEK_FLAG_BACKWARD) >= 0) {
+            avcodec_flush_buffers(decoder_.get());
+            return true;
+        }
+    }
+    Release();
+    return EnsureOpen();
+}
+
+bool MCImporter::VideoTrack::Reposition(std::int64_t pts, bool toStart) {
+    held_.reset();
+    heldIndex_ = -1;
+    pending_.reset();
+    keySeen_ = false;
+    fileEnded_ = false;
+    lastPts_ = AV_NOPTS_VALUE;
+    current_ = -1;
+    if (toStart || !timestamps_)
+        return RepositionToStart();
+    if (av_seek_frame(context_.get(), source_.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0)
+        return RepositionToStart();
+    avcodec_flush_buffers(decoder_.get());
+    return true;
+}
+
+ff::FramePtr MCImporter::VideoTrack::NextFrame() {
+    if (pending_)
+        return std::move(pending_);
+    int packetsWithoutFrame = 0;
+    for (;;) {
+        ff::FramePtr frame = ff::MakeFrame();
+        if (!frame)
+            return nullptr;
+        const int received = avcodec_receive_frame(decoder_.get(), frame.get());
+        if (received == 0)
+            return frame;
+        if (received != AVERROR(EAGAIN) || fileEnded_)
+            return nullptr;
+        if (++packetsWithoutFrame > kMaxPacketsWithoutFrame)
+            return nullptr;
+        const int read = av_read_frame(context_.get(), packet_.get());
+        if (read < 0) {
+            fileEnded_ = true;
+            avcodec_send_packet(decoder_.get(), nullptr);
+            continue;
+        }
+        if (packet_->stream_index == source_.streamIndex) {
+            // A packet the decoder refuses is damaged data: it is skipped, as players do.
+            avcodec_send_packet(decoder_.get(), packet_.get());
+        }
+        av_packet_unref(packet_.get());
+    }
+}
+
+std::int64_t MCImporter::VideoTrack::FrameIndexOf(const AVFrame& frame) {
+    std::int64_t pts = frame.best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) {
+        // A picture without any time stamp follows the one before it.
+        pts = lastPts_ == AV_NOPTS_VALUE
+                  ? firstPts_
+                  : lastPts_ + av_rescale_q(1, av_inv_q(frameRate_), stream_->time_base);
+    }
+    lastPts_ = pts;
+    return av_rescale_q_rnd(pts - firstPts_, stream_->time_base, av_inv_q(frameRate_),
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+std::int64_t MCImporter::VideoTrack::TargetPts(int frame) const {
+    return firstPts_ + av_rescale_q(frame, av_inv_q(frameRate_), stream_->time_base);
+}
+
+MCImporter::VideoTrack::Advance MCImporter::VideoTrack::AdvanceTo(int frame, bool acceptBeyond) {
+    for (;;) {
+        ff::FramePtr picture = NextFrame();
+        if (!picture) {
+            // The end of the stream: a frame number past the last picture shows the last one.
+            // With no key frame after the seek point, decoding must start earlier.
+            if (held_)
+                return Advance::Found;
+            return keySeen_ ? Advance::Failed : Advance::Beyond;
+        }
+        if (!keySeen_) {
+            if (!IsUsableStart(*picture))
+                continue;
+            keySeen_ = true;
+        }
+        const std::int64_t index = FrameIndexOf(*picture);
+        if (index <= frame) {
+            held_ = std::move(picture);
+            heldIndex_ = index;
+            if (index == frame)
+                return Advance::Found;
+            continue;
+        }
+        if (held_) {
+            // A gap in a variable-rate stream: the picture before it is still the one shown.
+            pending_ = std::move(picture);
+            return Advance::Found;
+        }
+        if (acceptBeyond) {
+            // Frame numbers before the first picture that can be decoded show that picture.
+            held_ = std::move(picture);
+            heldIndex_ = index;
+            return Advance::Found;
+        }
+        return Advance::Beyond;
+    }
+}
+
+int MCImporter::VideoTrack::DecodeFrame(int frame, const MCFrameRequest& request,
+                                        MCDecodeStatistics& statistics) {
+    if (!EnsureOpen())
+        return -1;
+    const std::int64_t target = TargetPts(frame);
+    const std::int64_t second = av_rescale_q(1, AVRational{1, 1}, stream_->time_base);
+    Advance outcome = Advance::Failed;
+    for (int attempt = 0; attempt < kRepositionAttempts; ++attempt) {
+        const std::int64_t back = attempt == 0 ? 0 : second * (std::int64_t{1} << (2 * (attempt - 1)));
+        const std::int64_t seekPts = target - back;
+        const bool toStart = !timestamps_ || seekPts <= firstPts_ || attempt == kRepositionAttempts - 1;
+        ++statistics.seeks;
+        if (!Reposition(seekPts, toStart))
+            return -1;
+        outcome = AdvanceTo(frame, toStart);
+        if (outcome != Advance::Beyond || toStart)
+            break;
+    }
+    if (outcome != Advance::Found || !Deliver(*held_, request))
+        return -1;
+    current_ = frame;
+    ++statistics.framesDelivered;
+    return 0;
+}
+
+int MCImporter::VideoTrack::DecodeNext(const MCFrameRequest& request, MCDecodeStatistics& statistics) {
+    if (!decoder_ || current_ < 0 || current_ == INT_MAX)
+        return -1;
+    const int frame = current_ + 1;
+    if (AdvanceTo(frame, false) != Advance::Found || !Deliver(*held_, request)) {
+        current_ = -1;
+        return -1;
+    }
+    current_ = frame;
+    ++statistics.framesDelivered;
+    return 0;
+}
+
+int MCImporter::VideoTrack::Redeliver(const MCFrameRequest& request) {
+    if (!decoder_ || current_ < 0 || !held_)
+        return -1;
+    return Deliver(*held_, request) ? 0 : -1;
+}
+
+bool MCImporter::VideoTrack::ProbeFirstFrame(std::int64_t& pts, bool& interlaced, bool& topFieldFirst) {
+    if (!EnsureOpen() || !Reposition(0, true))
+        return false;
+    bool found = false;
+    while (ff::FramePtr picture = NextFrame()) {
+        if (!IsUsableStart(*picture))
+            continue;
+        pts = picture->best_effort_timestamp;
+        interlaced = picture->interlaced_frame != 0;
+        topFieldFirst = picture->top_field_first != 0;
+        found = true;
+        break;
+    }
+    // The decoder has moved on; the next request positions it again.
+    current_ = -1;
+    held_.reset();
+    pending_.reset();
+    return found;
+}
+
+bool MCImporter::VideoTrack::Deliver(const AVFrame& frame, const MCFrameRequest& request) {
+    if (request.destination == nullptr || request.width <= 0 || request.height <= 0)
+        return false;
+    const bool four = request.format == MCPixelFormat::BGRA;
+    if (static_cast<std::int64_t>(request.stride) < static_cast<std::int64_t>(request.width) * (four ? 4 : 3))
+        return false;
+
+    SwsContext* previous = scaler_.get();
+    scaler_.reset(sws_getCachedContext(
+        scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), request.width,
+        request.height, four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler_)
+        return false;
+
+    // Pictures that do not say which matrix they use are taken as broadcast practice has it:
+    // BT.709 from 720 lines up, BT.601 below.
+    int colorspace = SWS_CS_ITU601;
+    if (frame.colorspace == AVCOL_SPC_BT709 ||
+        (frame.colorspace == AVCOL_SPC_UNSPECIFIED && frame.height >= 720))
+        colorspace = SWS_CS_ITU709;
+    else if (frame.colorspace == AVCOL_SPC_SMPTE240M)
+        colorspace = SWS_CS_SMPTE240M;
+    else if (frame.colorspace == AVCOL_SPC_BT2020_NCL || frame.colorspace == AVCOL_SPC_BT2020_CL)
+        colorspace = SWS_CS_BT2020;
+    const int range = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    const bool yuv = descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+    if (yuv && (scaler_.get() != previous || colorspace != scalerColorspace_ || range != scalerRange_)) {
+        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(colorspace), range,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        scalerColorspace_ = colorspace;
+        scalerRange_ = range;
+    }
+
+    std::uint8_t* planes[4] = {request.destination, nullptr, nullptr, nullptr};
+    const int strides[4] = {request.stride, 0, 0, 0};
+    return sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) ==
+           request.height;
+}
+
+} // namespace kstw::media
