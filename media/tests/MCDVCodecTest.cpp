@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace kstw::media;
+using namespace kstw::media::sdk;
 
 namespace {
 

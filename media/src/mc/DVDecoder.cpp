@@ -10,7 +10,7 @@ extern "C" {
 #include <stdexcept>
 #include <vector>
 
-namespace kstw::media {
+namespace kstw::media::sdk {
 
 namespace {
 
@@ -239,4 +239,4 @@ bool DVDemultiplexer::ExtractAudio(const std::uint8_t* frame, std::size_t size, 
     return true;
 }
 
-} // namespace kstw::media
+} // namespace kstw::media::sdk

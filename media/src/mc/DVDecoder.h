@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kstw::media {
+namespace kstw::media::sdk {
 
 struct DVFrameDescription {
     int width = 0;
@@ -73,4 +73,4 @@ public:
                              int& samples);
 };
 
-} // namespace kstw::media
+} // namespace kstw::media::sdk
