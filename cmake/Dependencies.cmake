@@ -4,6 +4,8 @@ set(CMAKE_AUTOMOC OFF)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml)
 find_package(Boost 1.74 REQUIRED)
 find_package(PkgConfig REQUIRED)
+# FFmpeg's libraries: decoding, encoding and muxing for the media libraries, their tests and benchmarks.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil libswscale libswresample)
 if(LORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

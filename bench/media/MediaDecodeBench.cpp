@@ -9,7 +9,7 @@
 #include <media/KtAbstractVideoStream.h>
 #include <media/KtMedia.h>
 
-#include "mc/MCImporter.h"
+#include "core/LibrarySettings.h"
 #include "shim/MediaPaths.h"
 
 #include "TestMedia.h"
@@ -68,7 +68,7 @@ std::wstring Wide(const std::filesystem::path& path) {
 
 void DecodeThroughReader(benchmark::State& state, const std::filesystem::path& path, int frames, int threads,
                          const char* what) {
-    MCImporter::SetDecoderThreads(threads);
+    settings::SetDecoderThreads(threads);
     KtAbstractMediaFile* file = nullptr;
     const int created = KtMediaFileCreate(Wide(path).c_str(), &file);
     if (created != kMediaOk) {

@@ -5,14 +5,18 @@
 #include "dshow/DSAudioFile.h"
 #include "imageseq/ImageSequenceFile.h"
 #include "mc/MCFile.h"
+#include "shim/MediaPaths.h"
 #include "wav/WAVFile.h"
 #include "wm/WindowsMediaFile.h"
+
+#include "TestMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kstw::media;
 
@@ -80,6 +84,25 @@ TEST(ReaderLifecycle, CreatedReadersAreClosedAndEmpty) {
         EXPECT_EQ(reader->FindStream(StreamVideo), nullptr);
         reader->Close();
         EXPECT_EQ(reader->Status(), kMediaClosed);
+    }
+}
+
+TEST(ReaderLifecycle, AFifoWithAMediaNameIsRefusedWithoutWaitingForAWriter) {
+    mediatest::ScratchDir dir;
+    const std::function<std::unique_ptr<KtAbstractMediaFile>(const std::wstring&)> makers[] = {
+        [](const std::wstring& path) { return std::make_unique<AVIFile>(path + L".avi", L""); },
+        [](const std::wstring& path) { return std::make_unique<WAVFile>(path + L".wav"); },
+        [](const std::wstring& path) { return std::make_unique<DSAudioFile>(path + L".mp3", L""); },
+        [](const std::wstring& path) { return std::make_unique<WindowsMediaFile>(path + L".wmv", L""); },
+        [](const std::wstring& path) { return std::make_unique<MCFile>(path + L".mp4"); },
+    };
+    for (const char* suffix : {".avi", ".wav", ".mp3", ".wmv", ".mp4"})
+        ASSERT_EQ(mkfifo((dir / (std::string("take") + suffix)).c_str(), 0600), 0);
+    for (const auto& make : makers) {
+        const auto reader = make(shim::WidePath(dir / "take"));
+        SCOPED_TRACE(reader->Type());
+        reader->Open();
+        EXPECT_EQ(reader->Status(), kMediaCannotOpen);
     }
 }
 

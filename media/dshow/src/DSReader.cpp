@@ -67,7 +67,7 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
     if (codec == nullptr)
         return std::nullopt;
     {
-        CodecContextPtr trial(avcodec_alloc_context3(codec));
+        codec::CodecContextPtr trial(avcodec_alloc_context3(codec));
         if (!trial || avcodec_parameters_to_context(trial.get(), parameters) < 0 ||
             avcodec_open2(trial.get(), codec, nullptr) < 0)
             return std::nullopt;
@@ -177,17 +177,6 @@ PositionUnits VideoUnits(const SinkInput* input) {
 
 } // namespace
 
-FormatContextPtr OpenInput(const std::string& url) {
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* format = nullptr;
-    const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return nullptr;
-    return FormatContextPtr(format);
-}
-
 Segment SegmentFor(const PositionUnits& units, std::int64_t position, std::int32_t count) {
     Segment segment;
     if (units.audio) {
@@ -233,9 +222,7 @@ HRESULT DS_Open(const char16_t* path, DSHandle* handle) {
         const std::optional<std::string> file = Utf8FromUtf16(std::u16string_view(path));
         if (!file || file->empty())
             return E_INVALIDARG;
-        // The "file:" prefix keeps a name with a colon from being read as another protocol.
-        const std::string url = "file:" + *file;
-        dshow::FormatContextPtr probe = dshow::OpenInput(url);
+        codec::FormatContextPtr probe = codec::OpenLocalInput(*file);
         if (!probe || avformat_find_stream_info(probe.get(), nullptr) < 0)
             return E_FAIL;
 
@@ -246,7 +233,7 @@ HRESULT DS_Open(const char16_t* path, DSHandle* handle) {
                 continue;
             reader->duration =
                 std::max(reader->duration, dshow::StreamDuration(probe.get(), probe->streams[i]));
-            reader->inputs.push_back(std::make_unique<dshow::SinkInput>(url, std::move(*info)));
+            reader->inputs.push_back(std::make_unique<dshow::SinkInput>(*file, std::move(*info)));
         }
         if (reader->inputs.empty())
             return E_FAIL;

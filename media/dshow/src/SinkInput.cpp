@@ -53,7 +53,7 @@ bool IsFullRangeFormat(int format) {
 
 } // namespace
 
-SinkInput::SinkInput(std::string url, StreamInfo info) : url_(std::move(url)), info_(std::move(info)) {
+SinkInput::SinkInput(std::string path, StreamInfo info) : path_(std::move(path)), info_(std::move(info)) {
     // A stream that was never positioned plays from its start.
     seekPending_ = true;
 }
@@ -184,7 +184,7 @@ void SinkInput::Consume(std::size_t bytes) {
 }
 
 bool SinkInput::OpenDemuxer() {
-    demuxer_ = OpenInput(url_);
+    demuxer_ = codec::OpenLocalInput(path_);
     if (!demuxer_)
         return false;
     const int index = info_.containerIndex;

@@ -10,8 +10,7 @@
 // what was handed out, with no key frame in between, is reached by decoding on instead of seeking,
 // so that reading frame after frame costs one decode per frame whatever the key-frame distance.
 
-#include "FFmpegHandles.h"
-
+#include <codec/FFmpegHandles.h>
 #include <dshow/DShowReader.h>
 
 #include <cstdint>
@@ -36,7 +35,7 @@ struct Segment {
 struct StreamInfo {
     int containerIndex = -1;
     DSMediaType type;
-    CodecParametersPtr parameters;
+    codec::CodecParametersPtr parameters;
     AVRational timeBase{0, 1};
     // Time stamp (in timeBase) of the stream's first frame or sample: media time 0.
     std::int64_t origin = 0;
@@ -60,7 +59,8 @@ struct Sample {
 
 class SinkInput {
 public:
-    SinkInput(std::string url, StreamInfo info);
+    // path: the local file (UTF-8) that the stream's own demultiplexer opens.
+    SinkInput(std::string path, StreamInfo info);
     ~SinkInput();
     SinkInput(const SinkInput&) = delete;
     SinkInput& operator=(const SinkInput&) = delete;
@@ -113,17 +113,17 @@ private:
     std::int64_t MediaTime(std::int64_t timestamp) const;
     std::int64_t SampleTime(std::int64_t sample) const;
 
-    std::string url_;
+    std::string path_;
     StreamInfo info_;
     bool enabled_ = true;
 
-    FormatContextPtr demuxer_;
-    CodecContextPtr decoder_;
-    PacketPtr packet_;
-    FramePtr frame_;
-    SwsPtr scaler_;
-    FramePtr picture_;
-    SwrPtr resampler_;
+    codec::FormatContextPtr demuxer_;
+    codec::CodecContextPtr decoder_;
+    codec::PacketPtr packet_;
+    codec::FramePtr frame_;
+    codec::SwsPtr scaler_;
+    codec::FramePtr picture_;
+    codec::SwrPtr resampler_;
     // Input format the resampler was made for.
     int resamplerFormat_ = -1;
     int resamplerRate_ = 0;

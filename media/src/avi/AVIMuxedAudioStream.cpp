@@ -2,10 +2,10 @@
 
 #include "avi/AVIRiffReader.h"
 #include "avi/AVIVideoStream.h"
-#include "avi/DVAudioDemuxer.h"
-#include "avi/DVDecoder.h"
 #include "core/CodecInfo.h"
 #include "core/MediaExceptions.h"
+#include "dv/DVDecoder.h"
+#include "dv/DVDemultiplexer.h"
 
 #include <media/KtMediaResult.h>
 
@@ -14,13 +14,13 @@
 
 namespace kstw::media {
 
-AVIMuxedAudioStream::AVIMuxedAudioStream(AVIRiffReader& riff, int frameCount, const DVEmbeddedAudio& format,
-                                         const std::wstring& tempFolder) {
-    if (format.channels <= 0 || format.channels > 255 || format.sampleRate <= 0 || format.bitsPerSample != 16)
+AVIMuxedAudioStream::AVIMuxedAudioStream(AVIRiffReader& riff, int frameCount,
+                                         const DVAudioDescription& format, const std::wstring& tempFolder) {
+    if (format.channels == 0 || format.sampleRate == 0 || format.bitsPerSample != 16)
         throw ExtractFrameException();
-    sampleRate_ = static_cast<std::uint32_t>(format.sampleRate);
-    channelCount_ = static_cast<std::uint8_t>(format.channels);
-    bitsPerSample_ = static_cast<std::uint8_t>(format.bitsPerSample);
+    sampleRate_ = format.sampleRate;
+    channelCount_ = format.channels;
+    bitsPerSample_ = format.bitsPerSample;
     codec_ = AudioPCM;
     codecInfo_ = std::make_shared<UncompressedCodecInfo>("Uncompressed PCM");
 
@@ -46,9 +46,9 @@ AVIMuxedAudioStream::AVIMuxedAudioStream(AVIRiffReader& riff, int frameCount, co
             frame.resize(bytes);
             if (!riff.ReadAt(location.offset, frame.data(), bytes))
                 throw ExtractFrameException();
-            DVAudioFormat got;
-            if (!DVAudioDemuxer::Extract(frame.data(), bytes, got, samples) ||
-                got.channels != format.channels)
+            DVAudioDescription audio;
+            if (!DVDemultiplexer::ExtractAudio(frame.data(), bytes, audio, samples) ||
+                audio.channels != format.channels)
                 throw ExtractFrameException();
             previousSamples = samples.size();
         }

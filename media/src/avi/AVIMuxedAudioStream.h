@@ -13,7 +13,7 @@
 namespace kstw::media {
 
 class AVIRiffReader;
-struct DVEmbeddedAudio;
+struct DVAudioDescription;
 
 class AVIMuxedAudioStream final : public AudioStreamBase {
 public:
@@ -21,7 +21,7 @@ public:
     // format (from frame 0). An empty tempFolder means the system's temporary folder. Throws
     // ExtractFrameException when a frame cannot be read or carries no readable audio, and
     // std::runtime_error when the temporary file cannot be made or written.
-    AVIMuxedAudioStream(AVIRiffReader& riff, int frameCount, const DVEmbeddedAudio& format,
+    AVIMuxedAudioStream(AVIRiffReader& riff, int frameCount, const DVAudioDescription& format,
                         const std::wstring& tempFolder);
     ~AVIMuxedAudioStream() override;
 

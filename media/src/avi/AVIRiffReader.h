@@ -8,8 +8,8 @@
 // stream has its own index state, so the two streams may read on different threads; a stream
 // must not be read by two threads at once, and Close must not overlap a read.
 
-#include "avi/AVIFileHandle.h"
 #include "avi/AVIStreamIndex.h"
+#include "shim/ReadOnlyFile.h"
 
 #include <wintypes/HResult.h>
 
@@ -109,7 +109,7 @@ private:
 
     std::atomic<bool> open_{false};
     std::wstring path_;
-    AVIFileHandle file_;
+    shim::ReadOnlyFile file_;
     AVIChunkRecord movi_;
     bool haveMovi_ = false;
     std::optional<AVIChunkRecord> idx1_;

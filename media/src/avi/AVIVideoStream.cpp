@@ -2,8 +2,8 @@
 
 #include "avi/AVIDirectShow.h"
 #include "avi/AVIRiffReader.h"
-#include "avi/DVAudioDemuxer.h"
 #include "core/CodecInfo.h"
+#include "core/LibrarySettings.h"
 #include "core/MediaExceptions.h"
 
 #include <media/KtDVCodecInfo.h>
@@ -110,7 +110,7 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
     if (!riff_->ReadAt(location.offset, scratch_.data(), bytes))
         throw ExtractFrameException();
 
-    dvDecoder_ = std::make_unique<DVDecoder>();
+    dvDecoder_ = std::make_unique<DVDecoder>(settings::DecoderThreads());
     DVFrameDescription description;
     if (!dvDecoder_->Describe(scratch_.data(), bytes, description))
         throw DecodeFrameException();
@@ -124,11 +124,10 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
         pixelAspect_ = wide ? 16.0 / 11.0 : 12.0 / 11.0;
     fields_ = description.fields;
 
-    if (dvType_ == DVAVIType1) {
-        DVAudioFormat audio;
-        std::vector<std::int16_t> ignored;
-        if (DVAudioDemuxer::Extract(scratch_.data(), bytes, audio, ignored))
-            embeddedAudio_ = DVEmbeddedAudio{audio.channels, audio.sampleRate, audio.bitsPerSample};
+    if (dvType_ == DVAVIType1 && description.hasAudio) {
+        DVAudioDescription audio;
+        if (DVDemultiplexer::DescribeAudio(scratch_.data(), bytes, audio))
+            embeddedAudio_ = audio;
     }
     codecInfo_ = std::make_shared<KtDVCodecInfo>("DV", dvType_, description.mode, description.difFrameSize,
                                                  embeddedAudio_.has_value());
@@ -301,7 +300,7 @@ int AVIVideoStream::ReadDV(int frame, KtImageChannels channels, std::uint8_t* bu
     scratch_.resize(length);
     if (!riff_->ReadAt(offset, scratch_.data(), length))
         return kMediaFrameUnreadable;
-    if (!dvDecoder_->Decode(scratch_.data(), length, channels == FourChannels, buffer, width_, height_))
+    if (!dvDecoder_->Decode(scratch_.data(), length, buffer, width_, height_, channels))
         return kMediaFrameUndecodable;
     return kMediaOk;
 }

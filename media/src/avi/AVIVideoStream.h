@@ -3,8 +3,9 @@
 // and decoded here; any other compression is decoded through DShowReader. A frame chunk of zero
 // bytes repeats the frame before it, as AVI players do.
 
-#include "avi/DVDecoder.h"
 #include "core/StreamBase.h"
+#include "dv/DVDecoder.h"
+#include "dv/DVDemultiplexer.h"
 
 #include <dshow/DShowReader.h>
 
@@ -17,13 +18,6 @@ namespace kstw::media {
 
 class AVIRiffReader;
 class AVIDirectShow;
-
-// The sound a DV stream carries inside its frames, as frame 0 describes it.
-struct DVEmbeddedAudio {
-    int channels = 0;
-    int sampleRate = 0;
-    int bitsPerSample = 0;
-};
 
 class AVIVideoStream final : public VideoStreamBase {
 public:
@@ -39,8 +33,8 @@ public:
 
     // For DV: 1 or 2 (type-1 'iavs' or type-2 'vids'); 0 for other compressions.
     KtDVAVIType DVType() const { return dvType_; }
-    // For type-1 DV whose frames carry sound: its description.
-    const std::optional<DVEmbeddedAudio>& EmbeddedAudio() const { return embeddedAudio_; }
+    // For type-1 DV whose frames carry sound: its description, as frame 0 gives it.
+    const std::optional<DVAudioDescription>& EmbeddedAudio() const { return embeddedAudio_; }
 
     // True when the compression is neither uncompressed nor DV, so that DShowReader decodes it.
     static bool NeedsDirectShow(std::uint32_t compression);
@@ -61,7 +55,7 @@ private:
     std::shared_ptr<AVIDirectShow> directShow_;
     bool topDown_ = false;
     KtDVAVIType dvType_ = DVAVITypeUnknown;
-    std::optional<DVEmbeddedAudio> embeddedAudio_;
+    std::optional<DVAudioDescription> embeddedAudio_;
     std::unique_ptr<DVDecoder> dvDecoder_;
     // DShowReader stream index and the size of its frames; -1 and 0 until chosen.
     int dsStream_ = -1;

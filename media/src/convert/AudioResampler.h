@@ -3,7 +3,8 @@
 // channel layout in, 16-bit stereo at the output rate out, written to the converter's file.
 
 #include "convert/AudioConverterSettings.h"
-#include "mc/FFmpegHandles.h"
+
+#include <codec/FFmpegHandles.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,7 @@ private:
     bool WriteOut(int frames);
 
     AudioConverterSettings settings_;
-    ff::ResamplerPtr resampler_;
+    codec::SwrPtr resampler_;
     BufferedFileWriter* output_ = nullptr;
     std::vector<std::int32_t> widened_;
     std::vector<std::uint8_t> out_;

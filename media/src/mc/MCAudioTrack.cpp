@@ -53,7 +53,7 @@ bool MCImporter::AudioTrack::EnsureOpen() {
         if (static_cast<int>(i) != source_.streamIndex)
             context_->streams[i]->discard = AVDISCARD_ALL;
     const AVCodec* codec = avcodec_find_decoder(source_.codec);
-    ff::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
+    codec::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream_->codecpar) < 0) {
         context_.reset();
         return false;
@@ -65,8 +65,8 @@ bool MCImporter::AudioTrack::EnsureOpen() {
         return false;
     }
     decoder_ = std::move(decoder);
-    packet_ = ff::MakePacket();
-    frame_ = ff::MakeFrame();
+    packet_ = codec::MakePacket();
+    frame_ = codec::MakeFrame();
     positioned_ = false;
     return packet_ && frame_;
 }

@@ -8,7 +8,6 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -16,8 +15,6 @@ extern "C" {
 namespace kstw::media {
 
 namespace {
-
-std::atomic<int> decoderThreads{0};
 
 std::vector<std::uint8_t> ReadHead(const std::filesystem::path& path, std::size_t size) {
     std::vector<std::uint8_t> head(size);
@@ -215,7 +212,7 @@ struct StreamEnds {
 StreamEnds ScanTail(AVFormatContext& context, int videoIndex, AVRational frameRate, int audioIndex) {
     StreamEnds ends;
     const std::int64_t size = context.pb != nullptr ? avio_size(context.pb) : -1;
-    ff::PacketPtr packet = ff::MakePacket();
+    codec::PacketPtr packet = codec::MakePacket();
     if (size <= 0 || !packet)
         return ends;
     // Packets of one stream lie within a couple of seconds of each other in file order.
@@ -268,7 +265,7 @@ PacketScan ScanPackets(AVFormatContext& context, int videoIndex, int audioIndex)
     for (unsigned i = 0; i < context.nb_streams; ++i)
         if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex)
             context.streams[i]->discard = AVDISCARD_ALL;
-    ff::PacketPtr packet = ff::MakePacket();
+    codec::PacketPtr packet = codec::MakePacket();
     if (!packet)
         return scan;
     while (av_read_frame(&context, packet.get()) >= 0) {
@@ -301,14 +298,6 @@ MCImporter::MCImporter() = default;
 
 MCImporter::~MCImporter() = default;
 
-void MCImporter::SetDecoderThreads(int threads) {
-    decoderThreads = std::max(threads, 0);
-}
-
-int MCImporter::DecoderThreads() {
-    return decoderThreads;
-}
-
 void MCImporter::Close() {
     videoTrack_.reset();
     audioTrack_.reset();
@@ -321,7 +310,7 @@ void MCImporter::Close() {
 MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool transportStream) {
     Close();
     const std::string name = path.string();
-    ff::FormatContextPtr context;
+    codec::FormatContextPtr context;
     if (transportStream)
         context = OpenDemuxer(name, av_find_input_format("mpegts"));
     if (!context)

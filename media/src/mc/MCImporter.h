@@ -162,11 +162,6 @@ public:
 
     const MCDecodeStatistics& Statistics() const { return statistics_; }
 
-    // Decoder threads for video opened from now on: 1 decodes on the calling thread, 0 (the
-    // default) lets the decoder use as many as the machine has.
-    static void SetDecoderThreads(int threads);
-    static int DecoderThreads();
-
     class VideoTrack;
     class AudioTrack;
 

@@ -3,8 +3,9 @@
 // audio track (PCM by sample position). Each owns its demultiplexer and decoder and opens them
 // when first used.
 
-#include "mc/FFmpegHandles.h"
 #include "mc/MCImporter.h"
+
+#include <codec/FFmpegHandles.h>
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ struct MCSource {
 
 // Opens path with format (probing the content when null) and reads its stream information.
 // Null when the file cannot be opened or read.
-ff::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format);
+codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format);
 
 class MCImporter::VideoTrack {
 public:
@@ -52,7 +53,7 @@ private:
     bool Reposition(std::int64_t pts, bool toStart);
     bool RepositionToStart();
     // The next decoded picture, or null at the end of the stream or on a failure.
-    ff::FramePtr NextFrame();
+    codec::FramePtr NextFrame();
     // Decodes until the picture for frame is held. Pictures before the first key frame after a
     // repositioning are dropped. Beyond: the first usable picture already lies past frame.
     Advance AdvanceTo(int frame, bool acceptBeyond);
@@ -65,17 +66,17 @@ private:
     bool timestamps_;
     std::int64_t firstPts_ = 0;
 
-    ff::FormatContextPtr context_;
+    codec::FormatContextPtr context_;
     AVStream* stream_ = nullptr;
-    ff::CodecContextPtr decoder_;
-    ff::PacketPtr packet_;
-    ff::ScalerPtr scaler_;
+    codec::CodecContextPtr decoder_;
+    codec::PacketPtr packet_;
+    codec::SwsPtr scaler_;
     int scalerColorspace_ = -1;
     int scalerRange_ = -1;
 
-    ff::FramePtr held_;
+    codec::FramePtr held_;
     std::int64_t heldIndex_ = -1;
-    ff::FramePtr pending_;
+    codec::FramePtr pending_;
     bool keySeen_ = false;
     bool fileEnded_ = false;
     std::int64_t lastPts_ = AV_NOPTS_VALUE;
@@ -106,12 +107,12 @@ private:
     int frameBytes_;
     std::int64_t firstPts_;
 
-    ff::FormatContextPtr context_;
+    codec::FormatContextPtr context_;
     AVStream* stream_ = nullptr;
-    ff::CodecContextPtr decoder_;
-    ff::PacketPtr packet_;
-    ff::FramePtr frame_;
-    ff::ResamplerPtr resampler_;
+    codec::CodecContextPtr decoder_;
+    codec::PacketPtr packet_;
+    codec::FramePtr frame_;
+    codec::SwrPtr resampler_;
     int resamplerFormat_ = -1;
     int resamplerRate_ = 0;
     AVChannelLayout resamplerLayout_{};

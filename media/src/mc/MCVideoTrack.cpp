@@ -1,5 +1,7 @@
 #include "mc/MCImporterTracks.h"
 
+#include "core/LibrarySettings.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -22,12 +24,9 @@ bool IsUsableStart(const AVFrame& frame) {
 
 } // namespace
 
-ff::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), format, nullptr) < 0)
-        return nullptr;
-    ff::FormatContextPtr context(raw);
-    if (avformat_find_stream_info(context.get(), nullptr) < 0)
+codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format) {
+    codec::FormatContextPtr context = codec::OpenLocalInput(path, format);
+    if (!context || avformat_find_stream_info(context.get(), nullptr) < 0)
         return nullptr;
     return context;
 }
@@ -56,20 +55,20 @@ bool MCImporter::VideoTrack::EnsureOpen() {
             context_->streams[i]->discard = AVDISCARD_ALL;
 
     const AVCodec* codec = avcodec_find_decoder(source_.codec);
-    ff::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
+    codec::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream_->codecpar) < 0) {
         context_.reset();
         return false;
     }
     decoder->pkt_timebase = stream_->time_base;
-    decoder->thread_count = MCImporter::DecoderThreads();
+    decoder->thread_count = settings::DecoderThreads();
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         context_.reset();
         return false;
     }
     decoder_ = std::move(decoder);
-    packet_ = ff::MakePacket();
+    packet_ = codec::MakePacket();
     current_ = -1;
     held_.reset();
     pending_.reset();
@@ -124,12 +123,12 @@ bool MCImporter::VideoTrack::Reposition(std::int64_t pts, bool toStart) {
     return true;
 }
 
-ff::FramePtr MCImporter::VideoTrack::NextFrame() {
+codec::FramePtr MCImporter::VideoTrack::NextFrame() {
     if (pending_)
         return std::move(pending_);
     int packetsWithoutFrame = 0;
     for (;;) {
-        ff::FramePtr frame = ff::MakeFrame();
+        codec::FramePtr frame = codec::MakeFrame();
         if (!frame)
             return nullptr;
         const int received = avcodec_receive_frame(decoder_.get(), frame.get());
@@ -172,7 +171,7 @@ std::int64_t MCImporter::VideoTrack::TargetPts(int frame) const {
 
 MCImporter::VideoTrack::Advance MCImporter::VideoTrack::AdvanceTo(int frame, bool acceptBeyond) {
     for (;;) {
-        ff::FramePtr picture = NextFrame();
+        codec::FramePtr picture = NextFrame();
         if (!picture) {
             // The end of the stream: a frame number past the last picture shows the last one.
             // With no key frame after the seek point, decoding must start earlier.
@@ -256,7 +255,7 @@ bool MCImporter::VideoTrack::ProbeFirstFrame(std::int64_t& pts, bool& interlaced
     if (!EnsureOpen() || !Reposition(0, true))
         return false;
     bool found = false;
-    while (ff::FramePtr picture = NextFrame()) {
+    while (codec::FramePtr picture = NextFrame()) {
         if (!IsUsableStart(*picture))
             continue;
         pts = picture->best_effort_timestamp;

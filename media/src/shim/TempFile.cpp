@@ -1,11 +1,11 @@
 #include "shim/TempFile.h"
 
 #include "shim/MediaPaths.h"
+#include "shim/ReadOnlyFile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -65,21 +65,7 @@ bool TempFile::Append(const void* data, std::size_t size) {
 }
 
 bool TempFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-        return false;
-    auto* bytes = static_cast<char*>(buffer);
-    auto position = static_cast<off_t>(offset);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd_, bytes, size, position);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-        position += got;
-    }
-    return true;
+    return ReadUpTo(fd_, offset, buffer, size) == static_cast<std::int64_t>(size);
 }
 
 } // namespace kstw::media::shim

@@ -5,12 +5,8 @@
 #include <wintypes/MediaRecords.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kstw::media {
 
@@ -32,17 +28,9 @@ bool RiffChunk::IsList() const {
 }
 
 RiffChunkReader::RiffChunkReader(const std::filesystem::path& path) {
-    // Non-blocking, so that a FIFO with a media file's name cannot hang the open; it is refused
-    // below with every other file that is not a regular one.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
+    if (!file_.Open(path))
         throw FileOpenException();
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Close();
-        throw FileOpenException();
-    }
-    fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    fileSize_ = file_.Size();
     buffer_.resize(kBufferBytes);
 }
 
@@ -51,9 +39,7 @@ RiffChunkReader::~RiffChunkReader() {
 }
 
 void RiffChunkReader::Close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     buffer_.clear();
     buffer_.shrink_to_fit();
     bufferFill_ = 0;
@@ -64,24 +50,6 @@ bool RiffChunkReader::Seek(std::uint64_t offset) {
         return false;
     position_ = offset;
     return true;
-}
-
-std::int64_t RiffChunkReader::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const {
-    std::size_t done = 0;
-    while (done < size) {
-        if (offset + done > kMaxOffset)
-            break;
-        const ssize_t got = ::pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<std::int64_t>(done);
 }
 
 std::int64_t RiffChunkReader::Read(void* buffer, std::size_t size) {
@@ -102,14 +70,14 @@ std::int64_t RiffChunkReader::Read(void* buffer, std::size_t size) {
         const std::size_t rest = size - done;
         if (rest >= buffer_.size()) {
             // Large reads go straight to the caller's memory.
-            const std::int64_t got = ReadAt(position_, out + done, rest);
+            const std::int64_t got = file_.ReadUpTo(position_, out + done, rest);
             if (got < 0)
                 return -1;
             done += static_cast<std::size_t>(got);
             position_ += static_cast<std::uint64_t>(got);
             break;
         }
-        const std::int64_t got = ReadAt(position_, buffer_.data(), buffer_.size());
+        const std::int64_t got = file_.ReadUpTo(position_, buffer_.data(), buffer_.size());
         if (got < 0) {
             bufferFill_ = 0;
             return -1;

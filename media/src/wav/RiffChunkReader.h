@@ -4,6 +4,8 @@
 // Sizes and offsets are 64-bit; a search never looks past its parent or the end of the file.
 // One reader is used by one thread at a time (it keeps a file position).
 
+#include "shim/ReadOnlyFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +39,7 @@ public:
 
     // Releases the file; every later call fails.
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // The size of the file when it was opened.
     std::uint64_t FileSize() const { return fileSize_; }
     std::uint64_t Position() const { return position_; }
@@ -64,10 +66,9 @@ public:
 private:
     bool ReadHeader(std::uint64_t limit, RiffChunk& chunk);
     bool ReadFormType(std::uint64_t limit, RiffChunk& chunk);
-    // pread until size bytes or the end of the file; -1 on an error.
-    std::int64_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const;
 
-    int fd_ = -1;
+    shim::ReadOnlyFile file_;
+    // The size when the file was opened; kept after Close.
     std::uint64_t fileSize_ = 0;
     std::uint64_t position_ = 0;
     // Bytes of the file from bufferStart_ on, as far as the last fill reached.

@@ -1,6 +1,6 @@
 #include "wm/WMIndexer.h"
 
-#include "wm/FFmpegHandles.h"
+#include "wm/ASFInput.h"
 
 #include <algorithm>
 #include <map>
@@ -29,7 +29,7 @@ const WMFrameIndex::Stream* WMFrameIndex::Find(std::uint16_t number) const {
 
 wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index) {
     index.streams.clear();
-    ff::InputPtr input = ff::OpenASF(path.c_str());
+    codec::FormatContextPtr input = asf::Open(path);
     if (!input)
         return wintypes::E_FAIL;
 
@@ -45,13 +45,13 @@ wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index) {
         }
     }
 
-    ff::PacketPtr packet(av_packet_alloc());
+    codec::PacketPtr packet(av_packet_alloc());
     if (!packet)
         return wintypes::E_OUTOFMEMORY;
     // A read error ends the pass like the end of the file: what was read stays indexed.
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         const auto it = video.find(packet->stream_index);
-        const std::int64_t time = ff::PacketTime(*packet);
+        const std::int64_t time = asf::PacketTime(*packet);
         if (it != video.end() && time != AV_NOPTS_VALUE) {
             const AVRational base = input->streams[packet->stream_index]->time_base;
             const std::int64_t reference = av_rescale_q(time, base, kReferenceTime);

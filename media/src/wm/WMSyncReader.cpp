@@ -1,21 +1,18 @@
 #include "wm/WMSyncReader.h"
 
+#include "shim/ReadOnlyFile.h"
 #include "wm/ASFHeaderScan.h"
-#include "wm/FFmpegHandles.h"
+#include "wm/ASFInput.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kstw::media {
 
@@ -51,30 +48,12 @@ std::int64_t ToReference(std::int64_t time, AVRational base) {
 }
 
 ASFHeaderFacts ScanHeaderOf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    shim::ReadOnlyFile file;
+    if (!file.Open(path) || file.Size() == 0)
         return {};
-    struct stat info {};
-    ASFHeaderFacts facts;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        const auto read = [fd](std::uint64_t offset, void* buffer, std::size_t size) {
-            auto* bytes = static_cast<char*>(buffer);
-            while (size > 0) {
-                const ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    return false;
-                bytes += got;
-                size -= static_cast<std::size_t>(got);
-                offset += static_cast<std::uint64_t>(got);
-            }
-            return true;
-        };
-        facts = ScanASFHeader(read, static_cast<std::uint64_t>(info.st_size));
-    }
-    ::close(fd);
-    return facts;
+    return ScanASFHeader([&file](std::uint64_t offset, void* buffer,
+                                 std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                         file.Size());
 }
 
 // The average frame duration a video stream declares, or failing that the one its frame times
@@ -105,12 +84,12 @@ struct OutputStream {
     bool discreteOutput = false;
     std::optional<WMMediaType> chosen;
 
-    ff::CodecContextPtr decoder;
+    codec::CodecContextPtr decoder;
     bool decoderFailed = false;
     bool flushSent = false;
-    ff::SwsPtr scaler;
+    codec::SwsPtr scaler;
     std::vector<std::uint8_t> picture;
-    ff::SwrPtr resampler;
+    codec::SwrPtr resampler;
     AVChannelLayout resamplerIn{};
     int resamplerFormat = -1;
     int resamplerRate = 0;
@@ -118,7 +97,7 @@ struct OutputStream {
 
     // The latest frame the decoder gave since the last seek whose time is known: the picture on
     // show until the next one.
-    ff::FramePtr shown;
+    codec::FramePtr shown;
     std::int64_t shownTime = AV_NOPTS_VALUE;
     // After a seek, the key frame decoding starts from: the demultiplexer may land earlier, and
     // the packets before it need not be decoded.
@@ -190,12 +169,12 @@ bool SameMediaType(const WMMediaType& a, const WMMediaType& b) {
 struct WMSyncReader::Impl {
     enum class Mode { Range, Frame };
 
-    ff::InputPtr input;
+    codec::FormatContextPtr input;
     std::shared_ptr<const WMFrameIndex> index;
     std::vector<std::unique_ptr<OutputStream>> streams;
     std::uint64_t session = 0;
-    ff::PacketPtr packet;
-    ff::FramePtr scratch;
+    codec::PacketPtr packet;
+    codec::FramePtr scratch;
     bool demuxEnded = false;
 
     Mode mode = Mode::Range;
@@ -307,7 +286,7 @@ bool WMSyncReader::Impl::OpenDecoder(OutputStream& stream) {
     const AVCodec* codec = avcodec_find_decoder(stream.av->codecpar->codec_id);
     if (codec == nullptr)
         return false;
-    ff::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    codec::CodecContextPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.av->codecpar) < 0)
         return false;
     decoder->pkt_timebase = stream.av->time_base;
@@ -380,7 +359,7 @@ int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
                 continue;
             } else {
                 // Frames leave the decoder in display order and carry the time they are shown at.
-                packet->pts = ff::PacketTime(*packet);
+                packet->pts = asf::PacketTime(*packet);
                 if (stream.startTime != AV_NOPTS_VALUE) {
                     const std::int64_t at = ToReference(packet->pts, stream.av->time_base);
                     if (at != AV_NOPTS_VALUE && at < stream.startTime) {
@@ -616,7 +595,7 @@ HRESULT WMSyncReader::Open(const std::string& path, std::shared_ptr<const WMFram
     d.scratch.reset(av_frame_alloc());
     if (!d.packet || !d.scratch)
         return E_OUTOFMEMORY;
-    d.input = ff::OpenASF(path.c_str());
+    d.input = asf::Open(path);
     if (!d.input)
         return E_FAIL;
     d.index = std::move(index);

@@ -1,13 +1,11 @@
 #include "TestMedia.h"
 
+#include <codec/FFmpegHandles.h>
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cmath>
@@ -35,24 +33,11 @@ void Check(int code, const std::string& step) {
         Fail(step, code);
 }
 
-struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct SwrFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using codec::CodecContextPtr;
+using codec::FramePtr;
+using codec::PacketPtr;
+using codec::SwrPtr;
+using codec::SwsPtr;
 
 const AVCodec* FindEncoder(const std::string& name) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
@@ -217,7 +202,7 @@ private:
     Track track_;
     FramePtr source_;
     FramePtr picture_;
-    std::unique_ptr<SwsContext, SwsFree> scaler_;
+    SwsPtr scaler_;
     bool sourceAlpha_ = false;
     int next_ = 0;
 };
@@ -266,7 +251,8 @@ public:
             static_cast<std::size_t>(frameSamples) * static_cast<std::size_t>(spec_.channels), 0);
         for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < spec_.channels; ++ch)
-                pcm[static_cast<std::size_t>(i * spec_.channels + ch)] = PatternSample(next_ + i, ch);
+                pcm[static_cast<std::size_t>(i * spec_.channels + ch)] =
+                    PatternSample(next_ + i, spec_.firstChannel + ch);
 
         FramePtr frame(av_frame_alloc());
         frame->format = c->sample_fmt;
@@ -287,7 +273,7 @@ public:
 private:
     AudioSpec spec_;
     Track track_;
-    std::unique_ptr<SwrContext, SwrFree> resampler_;
+    SwrPtr resampler_;
     int frameSize_ = 1024;
     bool padLastFrame_ = false;
     std::int64_t next_ = 0;
@@ -324,34 +310,40 @@ void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
     output->flags |= AVFMT_FLAG_BITEXACT;
 
     std::unique_ptr<VideoTrack> video;
-    std::unique_ptr<AudioTrack> audio;
+    std::vector<std::unique_ptr<AudioTrack>> audio;
     if (spec.video)
         video = std::make_unique<VideoTrack>(output.get(), *spec.video);
     if (spec.audio)
-        audio = std::make_unique<AudioTrack>(output.get(), *spec.audio);
+        audio.push_back(std::make_unique<AudioTrack>(output.get(), *spec.audio));
+    for (const AudioSpec& more : spec.moreAudio)
+        audio.push_back(std::make_unique<AudioTrack>(output.get(), more));
 
     Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "create " + path.string());
     Check(avformat_write_header(output.get(), nullptr), "write header");
 
-    // Interleave by time so that every muxer sees its packets in order.
+    // Interleave by time so that every muxer sees its packets in order: the audio track that is
+    // furthest behind, unless the video is no later.
     for (;;) {
+        AudioTrack* nextAudio = nullptr;
+        for (const auto& track : audio)
+            if (!track->Done() &&
+                (nextAudio == nullptr || av_compare_ts(track->NextTime(), track->TimeBase(),
+                                                       nextAudio->NextTime(), nextAudio->TimeBase()) < 0))
+                nextAudio = track.get();
         const bool videoLeft = video && !video->Done();
-        const bool audioLeft = audio && !audio->Done();
-        if (!videoLeft && !audioLeft)
+        if (!videoLeft && nextAudio == nullptr)
             break;
-        const bool videoFirst =
-            videoLeft && (!audioLeft || av_compare_ts(video->NextTime(), video->TimeBase(), audio->NextTime(),
-                                                      audio->TimeBase()) <= 0);
-        if (videoFirst) {
+        if (videoLeft &&
+            (nextAudio == nullptr || av_compare_ts(video->NextTime(), video->TimeBase(),
+                                                   nextAudio->NextTime(), nextAudio->TimeBase()) <= 0))
             video->EncodeNext();
-        } else {
-            audio->EncodeNext();
-        }
+        else
+            nextAudio->EncodeNext();
     }
     if (video)
         video->Flush();
-    if (audio)
-        audio->Flush();
+    for (const auto& track : audio)
+        track->Flush();
     Check(av_write_trailer(output.get()), "write trailer");
 }
 
@@ -381,9 +373,8 @@ void WriteImageSequence(const std::filesystem::path& folder, int count, int widt
             picture = std::move(rgb);
         } else {
             picture = MakeVideoFrame(context->pix_fmt, width, height);
-            std::unique_ptr<SwsContext, SwsFree> scaler(
-                sws_getContext(width, height, static_cast<AVPixelFormat>(rgb->format), width, height,
-                               context->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+            SwsPtr scaler(sws_getContext(width, height, static_cast<AVPixelFormat>(rgb->format), width,
+                                         height, context->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
             if (!scaler)
                 Fail("picture converter");
             sws_scale(scaler.get(), rgb->data, rgb->linesize, 0, height, picture->data, picture->linesize);

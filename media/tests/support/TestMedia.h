@@ -41,12 +41,14 @@ struct AudioSpec {
     int sampleRate = 48000;
     int channels = 2;
     std::int64_t samples = 4800; // sample frames to write (the last frame may be padded)
+    int firstChannel = 0;        // the PatternSample channel of the first channel
 };
 
 struct MovieSpec {
     std::string container; // an FFmpeg muxer name: avi, mp4, mov, wav, dv, asf, mpeg, mpegts, ...
     std::optional<VideoSpec> video;
     std::optional<AudioSpec> audio;
+    std::vector<AudioSpec> moreAudio = {}; // further audio streams, after audio
 };
 
 // Writes the file. Throws std::runtime_error naming the step that failed.

@@ -1,15 +1,16 @@
 // DV frames decoded and demultiplexed one by one, as the AVI reader hands them over.
-#include "mc/DVDecoder.h"
+#include "dv/DVDecoder.h"
+#include "dv/DVDemultiplexer.h"
 
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 using namespace kstw::media;
-using namespace kstw::media::sdk;
 
 namespace {
 
@@ -59,16 +60,16 @@ TEST(DVDecoder, DescribesAndDecodesBothRasters) {
         ASSERT_TRUE(decoder.Describe(frames[0].data(), frames[0].size(), description));
         EXPECT_EQ(description.width, 720);
         EXPECT_EQ(description.height, c.height);
-        EXPECT_EQ(description.frameSize, c.frameSize);
+        EXPECT_EQ(description.difFrameSize, c.frameSize);
         EXPECT_EQ(description.mode, c.mode);
-        EXPECT_EQ(description.fields, 2);
-        EXPECT_EQ(description.displayAspect, (KtDisplayAspectRatio{4, 3}));
+        EXPECT_EQ(description.fields, FieldsLowerFirst);
+        EXPECT_EQ(description.aspect, (KtDisplayAspectRatio{4, 3}));
         EXPECT_TRUE(description.hasAudio);
 
         for (int f = 0; f < 3; ++f) {
             std::vector<std::uint8_t> bgr(720 * static_cast<std::size_t>(c.height) * 3);
             ASSERT_TRUE(decoder.Decode(frames[static_cast<std::size_t>(f)].data(), frames[0].size(),
-                                       bgr.data(), 720 * 3, 720, c.height, MCPixelFormat::BGR3));
+                                       bgr.data(), 720 * 3, 720, c.height, ThreeChannels));
             // The pattern's sharp wraps cost the subsampled chroma some accuracy; the frame's own
             // pattern must still fit far better than its neighbour's.
             const double own = PatternError(bgr, 720, c.height, 3, f);
@@ -77,7 +78,7 @@ TEST(DVDecoder, DescribesAndDecodesBothRasters) {
         }
         std::vector<std::uint8_t> bgra(720 * static_cast<std::size_t>(c.height) * 4);
         ASSERT_TRUE(decoder.Decode(frames[1].data(), frames[1].size(), bgra.data(), 720 * 4, 720, c.height,
-                                   MCPixelFormat::BGRA));
+                                   FourChannels));
         EXPECT_LT(PatternError(bgra, 720, c.height, 4, 1), 20.0);
         for (std::size_t i = 3; i < bgra.size(); i += 4)
             ASSERT_EQ(bgra[i], 255);
@@ -104,6 +105,13 @@ TEST(DVDecoder, DescribesAndDecodesBothRasters) {
                     ASSERT_EQ(pcm[static_cast<std::size_t>(2 * i + ch)],
                               mediatest::PatternSample(first + i, ch))
                         << i;
+            // The one-pass form gives the same description and samples.
+            DVAudioDescription again;
+            std::vector<std::int16_t> whole(7, 1);
+            ASSERT_TRUE(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), again, whole));
+            EXPECT_EQ(again.samples, audio.samples);
+            EXPECT_EQ(again.channels, audio.channels);
+            EXPECT_EQ(whole, pcm);
             first += samples;
         }
     }
@@ -134,12 +142,91 @@ TEST(DVDecoder, RefusesFramesThatAreNotWholeDV) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_FALSE(decoder.Describe(c.data, c.size, description));
-        EXPECT_FALSE(decoder.Decode(c.data, c.size, out.data(), 720 * 3, 720, 576, MCPixelFormat::BGR3));
+        EXPECT_FALSE(decoder.Decode(c.data, c.size, out.data(), 720 * 3, 720, 576, ThreeChannels));
         EXPECT_FALSE(DVDemultiplexer::DescribeAudio(c.data, c.size, audio));
         EXPECT_FALSE(DVDemultiplexer::ExtractAudio(c.data, c.size, pcm.data(), 2000, samples));
+        EXPECT_FALSE(DVDemultiplexer::ExtractAudio(c.data, c.size, audio, pcm));
     }
-    // A caller's stride that cannot hold a row is refused too.
-    EXPECT_FALSE(
-        decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3 - 1, 720, 576, MCPixelFormat::BGR3));
-    EXPECT_TRUE(decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3, 720, 576, MCPixelFormat::BGR3));
+    // A caller's stride that cannot hold a row, and a raster other than the frame's, are refused too.
+    EXPECT_FALSE(decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3 - 1, 720, 576, ThreeChannels));
+    EXPECT_FALSE(decoder.Decode(pal.data(), pal.size(), out.data(), 720, 480, ThreeChannels));
+    EXPECT_TRUE(decoder.Decode(pal.data(), pal.size(), out.data(), 720 * 3, 720, 576, ThreeChannels));
+
+    // Bytes after a whole frame (a padded chunk) are not part of it.
+    std::vector<std::uint8_t> padded = pal;
+    padded.resize(150000, 0x5A);
+    std::vector<std::uint8_t> again(out.size());
+    ASSERT_TRUE(decoder.Describe(padded.data(), padded.size(), description));
+    EXPECT_EQ(description.difFrameSize, 144000);
+    ASSERT_TRUE(decoder.Decode(padded.data(), padded.size(), again.data(), 720, 576, ThreeChannels));
+    EXPECT_EQ(again, out);
+}
+
+TEST(DVDecoder, DescribesEveryFlavourAndAllItsSound) {
+    mediatest::ScratchDir dir;
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        const char* pixelFormat;
+        int stereoPairs;
+        KtDVMode mode;
+        int frameSize;
+        KtDisplayAspectRatio aspect;
+    } cases[] = {
+        {"DV25 625/50 without sound", 720, 576, "yuv420p", 0, DVMode25_625_50, 144000, {4, 3}},
+        {"DV50 625/50 with two stereo pairs", 720, 576, "yuv422p", 2, DVMode50_625_50, 288000, {4, 3}},
+        // High-definition DV is always wide.
+        {"DV100 1080/50", 1440, 1080, "yuv422p", 0, DVMode100, 576000, {16, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mediatest::MovieSpec spec{
+            "dv", mediatest::VideoSpec{"dvvideo", c.width, c.height, 1, 25, 1, c.pixelFormat, ""},
+            std::nullopt};
+        for (int pair = 0; pair < c.stereoPairs; ++pair)
+            spec.moreAudio.push_back(mediatest::AudioSpec{"pcm_s16le", 48000, 2, 1920, 2 * pair});
+        mediatest::WriteMovie(dir / "tape.dv", spec);
+        const std::vector<std::uint8_t> frame = mediatest::ReadBytes(dir / "tape.dv");
+        ASSERT_EQ(frame.size(), static_cast<std::size_t>(c.frameSize));
+
+        DVDecoder decoder(1);
+        DVFrameDescription description;
+        ASSERT_TRUE(decoder.Describe(frame.data(), frame.size(), description));
+        EXPECT_EQ(description.width, c.width);
+        EXPECT_EQ(description.height, c.height);
+        EXPECT_EQ(description.mode, c.mode);
+        EXPECT_EQ(description.difFrameSize, c.frameSize);
+        EXPECT_EQ(description.aspect, c.aspect);
+        EXPECT_EQ(description.hasAudio, c.stereoPairs > 0);
+
+        // Rows land stride bytes apart; what lies between them is left alone.
+        const int stride = c.width * 4 + 12;
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(stride) * c.height, 0xAB);
+        ASSERT_TRUE(
+            decoder.Decode(frame.data(), frame.size(), bgra.data(), stride, c.width, c.height, FourChannels));
+        std::vector<std::uint8_t> packed;
+        for (int y = 0; y < c.height; ++y) {
+            const std::uint8_t* row = bgra.data() + static_cast<std::size_t>(y) * stride;
+            packed.insert(packed.end(), row, row + c.width * 4);
+            ASSERT_EQ(std::count(row + c.width * 4, row + stride, 0xAB), 12) << y;
+        }
+        EXPECT_LT(PatternError(packed, c.width, c.height, 4, 0), 20.0);
+
+        DVAudioDescription audio;
+        std::vector<std::int16_t> pcm;
+        ASSERT_EQ(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), audio, pcm), c.stereoPairs > 0);
+        if (c.stereoPairs == 0)
+            continue;
+        // Every pair, in order, side by side in each sample frame.
+        const int channels = 2 * c.stereoPairs;
+        EXPECT_EQ(audio.channels, channels);
+        EXPECT_EQ(audio.sampleRate, 48000u);
+        ASSERT_EQ(audio.samples, 1920);
+        ASSERT_EQ(pcm.size(), static_cast<std::size_t>(1920 * channels));
+        for (int i = 0; i < 1920; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_EQ(pcm[static_cast<std::size_t>(i * channels + ch)], mediatest::PatternSample(i, ch))
+                    << i << " " << ch;
+    }
 }
