@@ -14,11 +14,7 @@
 
 #include "TestMedia.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include <codec/FFmpegHandles.h>
 
 #include <benchmark/benchmark.h>
 
@@ -108,81 +104,74 @@ void DecodeThroughReader(benchmark::State& state, const std::filesystem::path& p
 // ---- directly through FFmpeg ----
 
 struct Direct {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    SwsContext* scaler = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    codec::FormatContextPtr format;
+    codec::CodecContextPtr decoder;
+    codec::SwsPtr scaler;
+    codec::PacketPtr packet = codec::MakePacket();
+    codec::FramePtr frame = codec::MakeFrame();
     int stream = -1;
 
-    ~Direct() {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-    }
-
     bool Open(const std::filesystem::path& path, int threads) {
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(format, nullptr) < 0)
+        format = codec::OpenLocalInput(path.string());
+        if (!format || !packet || !frame || avformat_find_stream_info(format.get(), nullptr) < 0)
             return false;
-        const AVCodec* codec = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        const AVCodec* found = nullptr;
+        stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &found, 0);
         if (stream < 0)
             return false;
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (static_cast<int>(i) != stream)
                 format->streams[i]->discard = AVDISCARD_ALL;
-        decoder = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar);
+        decoder.reset(avcodec_alloc_context3(found));
+        if (!decoder || avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0)
+            return false;
         decoder->pkt_timebase = format->streams[stream]->time_base;
         decoder->thread_count = threads;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        return avcodec_open2(decoder, codec, nullptr) >= 0;
+        return avcodec_open2(decoder.get(), found, nullptr) >= 0;
     }
 
     // Converts as the reader does: packed B,G,R with the picture's matrix.
     void Convert(std::uint8_t* out, int width, int height) {
-        SwsContext* previous = scaler;
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), width, height,
-                                      AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (scaler != previous) {
+        SwsContext* previous = scaler.get();
+        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                          static_cast<AVPixelFormat>(frame->format), width, height,
+                                          AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (scaler.get() != previous) {
             const int colorspace = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-            sws_setColorspaceDetails(scaler, sws_getCoefficients(colorspace),
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colorspace),
                                      frame->color_range == AVCOL_RANGE_JPEG,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
         std::uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
         const int strides[4] = {3 * width, 0, 0, 0};
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     }
 
     // Decodes the whole clip from its start; returns the frames converted.
     int DecodeAll(std::vector<std::uint8_t>& buffer, int width, int height) {
-        av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(decoder);
+        av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.get());
         int frames = 0;
         bool ended = false;
         for (;;) {
-            const int received = avcodec_receive_frame(decoder, frame);
+            const int received = avcodec_receive_frame(decoder.get(), frame.get());
             if (received == 0) {
                 Convert(buffer.data(), width, height);
-                av_frame_unref(frame);
+                av_frame_unref(frame.get());
                 ++frames;
                 continue;
             }
             if (received != AVERROR(EAGAIN) || ended)
                 return frames;
-            if (av_read_frame(format, packet) < 0) {
+            if (av_read_frame(format.get(), packet.get()) < 0) {
                 ended = true;
-                avcodec_send_packet(decoder, nullptr);
+                avcodec_send_packet(decoder.get(), nullptr);
                 continue;
             }
             if (packet->stream_index == stream)
-                avcodec_send_packet(decoder, packet);
-            av_packet_unref(packet);
+                avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
         }
     }
 };

@@ -7,11 +7,8 @@
 #include "../dshow/src/DSReader.h"
 #include "../dshow/src/FrameLayout.h"
 
+#include <codec/FFmpegHandles.h>
 #include <dshow/DShowReader.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <gtest/gtest.h>
 
@@ -128,40 +125,36 @@ void Remux(const std::filesystem::path& output, const char* container,
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, container, output.c_str()) < 0)
         throw std::runtime_error("remux: output");
-    std::vector<AVFormatContext*> sources;
+    std::vector<codec::FormatContextPtr> sources;
     for (const auto& input : inputs) {
-        AVFormatContext* in = nullptr;
-        if (avformat_open_input(&in, input.c_str(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(in, nullptr) < 0)
+        codec::FormatContextPtr in = codec::OpenLocalInput(input.string());
+        if (!in || avformat_find_stream_info(in.get(), nullptr) < 0)
             throw std::runtime_error("remux: input");
-        sources.push_back(in);
         for (unsigned i = 0; i < in->nb_streams; ++i) {
             AVStream* stream = avformat_new_stream(out, nullptr);
             avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar);
             stream->codecpar->codec_tag = 0;
             stream->time_base = in->streams[i]->time_base;
         }
+        sources.push_back(std::move(in));
     }
     if (avio_open(&out->pb, output.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0)
         throw std::runtime_error("remux: header");
     int base = 0;
-    AVPacket* packet = av_packet_alloc();
-    for (AVFormatContext* in : sources) {
-        while (av_read_frame(in, packet) >= 0) {
+    const codec::PacketPtr packet = codec::MakePacket();
+    for (const codec::FormatContextPtr& in : sources) {
+        while (av_read_frame(in.get(), packet.get()) >= 0) {
             const int index = base + packet->stream_index;
-            av_packet_rescale_ts(packet, in->streams[packet->stream_index]->time_base,
+            av_packet_rescale_ts(packet.get(), in->streams[packet->stream_index]->time_base,
                                  out->streams[index]->time_base);
             packet->stream_index = index;
-            av_interleaved_write_frame(out, packet);
+            av_interleaved_write_frame(out, packet.get());
         }
         base += static_cast<int>(in->nb_streams);
     }
-    av_packet_free(&packet);
     av_write_trailer(out);
     avio_closep(&out->pb);
     avformat_free_context(out);
-    for (AVFormatContext* in : sources)
-        avformat_close_input(&in);
 }
 
 class DSReaderTest : public ::testing::Test {

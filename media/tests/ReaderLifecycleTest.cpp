@@ -41,7 +41,11 @@ public:
         width_ = width;
         height_ = height;
     }
-    int GetFrame(int, KtImageChannels, std::uint8_t*, int, int*, int) override { return kMediaOk; }
+    int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes, int*,
+                 int) override {
+        return CheckFrameRequest(frame, channels, buffer, bufferBytes);
+    }
+    void SetFrameCount(int frames) { frameCount_ = frames; }
 };
 
 // A reader whose Open builds a video and an audio stream and counts how often it ran.
@@ -182,6 +186,31 @@ TEST(StreamBase, SampleRequestsAreCheckedInContractOrder) {
             << c.start << " " << c.count;
     EXPECT_EQ(audio.SampleFrameBytes(), 4);
     EXPECT_EQ(audio.DurationTimeCode(), "00:00:00.002");
+}
+
+TEST(StreamBase, FrameRequestsAreCheckedInContractOrder) {
+    FakeVideo video(2, 2); // 12 bytes for three channels, 16 for four
+    video.SetFrameCount(3);
+    std::uint8_t buffer[16];
+    const auto two = static_cast<KtImageChannels>(2);
+    struct Case {
+        int frame;
+        KtImageChannels channels;
+        std::uint8_t* buffer;
+        int bytes;
+        int result;
+    } cases[] = {
+        {3, two, nullptr, 0, kMediaOutOfRange}, // the frame number before everything else
+        {-1, ThreeChannels, buffer, 16, kMediaOutOfRange},
+        {0, two, nullptr, 0, kMediaInvalidArgument},
+        {0, two, buffer, 0, kMediaUnexpected},
+        {0, FourChannels, buffer, 15, kMediaBufferTooSmall},
+        {2, FourChannels, buffer, 16, kMediaOk},
+        {2, ThreeChannels, buffer, 12, kMediaOk},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(video.GetFrame(c.frame, c.channels, c.buffer, c.bytes, nullptr, 0), c.result)
+            << c.frame << " " << c.channels << " " << c.bytes;
 }
 
 TEST(StreamBase, FrameBufferSizeNeverWrapsAround) {

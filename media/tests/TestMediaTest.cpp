@@ -2,10 +2,7 @@
 // them back with FFmpeg's own demultiplexers and decoders.
 #include "TestMedia.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include <codec/FFmpegHandles.h>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +29,9 @@ struct FileFacts {
 };
 
 FileFacts Inspect(const std::filesystem::path& path) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    const codec::FormatContextPtr input = codec::OpenLocalInput(path.string());
+    if (!input)
         throw std::runtime_error("open");
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
-        raw, [](AVFormatContext* f) { avformat_close_input(&f); });
     avformat_find_stream_info(input.get(), nullptr);
     FileFacts facts;
     facts.format = input->iformat->name;
@@ -46,12 +41,11 @@ FileFacts Inspect(const std::filesystem::path& path) {
                                  p->ch_layout.nb_channels, p->codec_tag});
     }
     facts.packets.assign(input->nb_streams, 0);
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(input.get(), packet) >= 0) {
+    const codec::PacketPtr packet = codec::MakePacket();
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
         ++facts.packets[static_cast<std::size_t>(packet->stream_index)];
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    av_packet_free(&packet);
     return facts;
 }
 
@@ -109,12 +103,12 @@ TEST(TestMedia, FixturesHoldTheStreamsTheyPromise) {
 TEST(TestMedia, RawAviFramesAndPcmAreExactlyThePattern) {
     mediatest::ScratchDir dir;
     mediatest::WriteSmallAvi(dir / "raw.avi");
-    AVFormatContext* input = nullptr;
-    ASSERT_GE(avformat_open_input(&input, (dir / "raw.avi").c_str(), nullptr, nullptr), 0);
-    AVPacket* packet = av_packet_alloc();
+    const codec::FormatContextPtr input = codec::OpenLocalInput((dir / "raw.avi").string());
+    ASSERT_TRUE(input);
+    const codec::PacketPtr packet = codec::MakePacket();
     int videoFrame = 0;
     std::int64_t sample = 0;
-    while (av_read_frame(input, packet) >= 0) {
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == 0) {
             ASSERT_EQ(packet->size, 16 * 16 * 3);
             // Stored B, G, R, top row first.
@@ -136,10 +130,8 @@ TEST(TestMedia, RawAviFramesAndPcmAreExactlyThePattern) {
                 ASSERT_EQ(right, mediatest::PatternSample(sample, 1));
             }
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    av_packet_free(&packet);
-    avformat_close_input(&input);
     EXPECT_EQ(videoFrame, 3);
     EXPECT_EQ(sample, 3 * 1920);
 }

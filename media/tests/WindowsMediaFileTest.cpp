@@ -9,13 +9,11 @@
 
 #include "TestMedia.h"
 
+#include <codec/FFmpegHandles.h>
 #include <wintypes/MediaRecords.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
 
 #include <gtest/gtest.h>
@@ -122,50 +120,47 @@ int ClosestPattern(const std::vector<std::uint8_t>& bgr) {
 // Every sample of the file's first audio stream, decoded by FFmpeg directly and converted to
 // interleaved signed 16-bit.
 std::vector<std::uint8_t> DecodeAllAudio(const std::filesystem::path& path) {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+    const codec::FormatContextPtr input = codec::OpenLocalInput(path.string());
+    if (!input)
         return {};
-    const int index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     const AVCodecParameters* par = input->streams[index]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, par);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwrContext* swr = nullptr;
+    const AVCodec* found = avcodec_find_decoder(par->codec_id);
+    const codec::CodecContextPtr decoder(avcodec_alloc_context3(found));
+    avcodec_parameters_to_context(decoder.get(), par);
+    avcodec_open2(decoder.get(), found, nullptr);
+    const codec::PacketPtr packet = codec::MakePacket();
+    const codec::FramePtr frame = codec::MakeFrame();
+    codec::SwrPtr swr;
     std::vector<std::uint8_t> pcm;
     const auto drain = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            if (swr == nullptr) {
-                swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            if (!swr) {
+                SwrContext* made = nullptr;
+                swr_alloc_set_opts2(&made, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
                                     &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
                                     frame->sample_rate, 0, nullptr);
-                swr_init(swr);
+                swr.reset(made);
+                swr_init(swr.get());
             }
             const int channels = frame->ch_layout.nb_channels;
             std::vector<std::uint8_t> block(static_cast<std::size_t>(frame->nb_samples * channels * 2));
             std::uint8_t* out = block.data();
             const int got =
-                swr_convert(swr, &out, frame->nb_samples,
+                swr_convert(swr.get(), &out, frame->nb_samples,
                             const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
             pcm.insert(pcm.end(), block.begin(), block.begin() + got * channels * 2);
         }
     };
-    while (av_read_frame(input, packet) >= 0) {
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == index) {
-            avcodec_send_packet(decoder, packet);
+            avcodec_send_packet(decoder.get(), packet.get());
             drain();
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    avcodec_send_packet(decoder, nullptr);
+    avcodec_send_packet(decoder.get(), nullptr);
     drain();
-    swr_free(&swr);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&input);
     return pcm;
 }
 
@@ -595,9 +590,7 @@ TEST_F(WindowsMediaFileTest, ProtectedContentIsRefused) {
         SCOPED_TRACE(name);
         mediatest::WriteBytes(dir / name, bytes);
         // FFmpeg itself still reads the file: the refusal is the reader's own.
-        AVFormatContext* input = nullptr;
-        ASSERT_GE(avformat_open_input(&input, (dir / name).c_str(), nullptr, nullptr), 0);
-        avformat_close_input(&input);
+        ASSERT_TRUE(codec::OpenLocalInput((dir / name).string()));
 
         Opened reader;
         OpenFile(dir / name, temp, reader);

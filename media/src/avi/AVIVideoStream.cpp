@@ -177,14 +177,8 @@ int AVIVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* 
                              int* bytesWritten, int /*alpha*/) {
     if (!riff_ || !riff_->IsOpen())
         return kMediaNotOpen;
-    if (frame < 0 || frame >= frameCount_)
-        return kMediaOutOfRange;
-    if (buffer == nullptr)
-        return kMediaInvalidArgument;
-    if (channels != ThreeChannels && channels != FourChannels)
-        return kMediaUnexpected;
-    if (bufferBytes < FrameBufferSize(channels))
-        return kMediaBufferTooSmall;
+    if (const int refused = CheckFrameRequest(frame, channels, buffer, bufferBytes); refused != kMediaOk)
+        return refused;
 
     int result = kMediaOk;
     switch (codec_) {

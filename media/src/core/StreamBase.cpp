@@ -30,4 +30,17 @@ int VideoStreamBase::FrameBufferSize(KtImageChannels channels) const {
     return static_cast<int>(size);
 }
 
+int VideoStreamBase::CheckFrameRequest(int frame, KtImageChannels channels, const std::uint8_t* buffer,
+                                       int bufferBytes) const {
+    if (frame < 0 || frame >= frameCount_)
+        return kMediaOutOfRange;
+    if (buffer == nullptr)
+        return kMediaInvalidArgument;
+    if (channels != ThreeChannels && channels != FourChannels)
+        return kMediaUnexpected;
+    if (bufferBytes < FrameBufferSize(channels))
+        return kMediaBufferTooSmall;
+    return kMediaOk;
+}
+
 } // namespace kstw::media

@@ -1,6 +1,7 @@
 #pragma once
 // Bases for the readers' streams: the descriptive fields every stream reports, their getters, the
-// shared duration text and the argument checks that every GetSamples applies in the same order.
+// shared duration text and the argument checks that every GetSamples and every GetFrame applies in
+// the same order.
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractVideoStream.h>
@@ -58,6 +59,12 @@ public:
     int FrameBufferSize(KtImageChannels channels) const override;
 
 protected:
+    // The argument checks after the reader's own "not open" test, in the order every reader keeps:
+    // frame outside 0 .. FrameCount - 1 8; null buffer 7; channels neither 3 nor 4 2; buffer
+    // smaller than FrameBufferSize 12. Returns 0 when the request may be served.
+    int CheckFrameRequest(int frame, KtImageChannels channels, const std::uint8_t* buffer,
+                          int bufferBytes) const;
+
     int width_ = 0;
     int height_ = 0;
     KtDisplayAspectRatio displayAspect_{1, 1};

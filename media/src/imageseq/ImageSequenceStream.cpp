@@ -124,14 +124,8 @@ int ImageSequenceStream::GetFrame(int frame, KtImageChannels channels, std::uint
                                   int* bytesWritten, int /*alpha*/) {
     if (!folder_ || !folder_->exists())
         return kMediaFrameUnreadable;
-    if (frame < 0 || frame >= frameCount_)
-        return kMediaOutOfRange;
-    if (buffer == nullptr)
-        return kMediaInvalidArgument;
-    if (channels != ThreeChannels && channels != FourChannels)
-        return kMediaUnexpected;
-    if (bufferBytes < FrameBufferSize(channels))
-        return kMediaBufferTooSmall;
+    if (const int refused = CheckFrameRequest(frame, channels, buffer, bufferBytes); refused != kMediaOk)
+        return refused;
 
     QImageReader reader(folder_->absoluteFilePath(files_[frame]));
     QImage image = reader.read();

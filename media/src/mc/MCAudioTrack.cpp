@@ -38,33 +38,8 @@ bool MCImporter::AudioTrack::EnsureOpen() {
         return true;
     if (frameBytes_ <= 0 || rate_ == 0)
         return false;
-    context_ = OpenDemuxer(source_.path, source_.format);
-    if (!context_ || source_.streamIndex < 0 ||
-        static_cast<unsigned>(source_.streamIndex) >= context_->nb_streams) {
-        context_.reset();
+    if (!OpenTrack(source_, 1, 0, context_, stream_, decoder_))
         return false;
-    }
-    stream_ = context_->streams[source_.streamIndex];
-    if (stream_->codecpar->codec_id != source_.codec) {
-        context_.reset();
-        return false;
-    }
-    for (unsigned i = 0; i < context_->nb_streams; ++i)
-        if (static_cast<int>(i) != source_.streamIndex)
-            context_->streams[i]->discard = AVDISCARD_ALL;
-    const AVCodec* codec = avcodec_find_decoder(source_.codec);
-    codec::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream_->codecpar) < 0) {
-        context_.reset();
-        return false;
-    }
-    decoder->pkt_timebase = stream_->time_base;
-    decoder->thread_count = 1;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        context_.reset();
-        return false;
-    }
-    decoder_ = std::move(decoder);
     packet_ = codec::MakePacket();
     frame_ = codec::MakeFrame();
     positioned_ = false;

@@ -26,6 +26,12 @@ struct MCSource {
 // Null when the file cannot be opened or read.
 codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format);
 
+// Opens the source's demultiplexer, with every stream but the source's discarded, and an open
+// decoder of that stream on threads threads of threadType (0: the decoder's own choice). False, with
+// the outputs untouched, when the file, the stream or the decoder cannot be had.
+bool OpenTrack(const MCSource& source, int threads, int threadType, codec::FormatContextPtr& context,
+               AVStream*& stream, codec::CodecContextPtr& decoder);
+
 class MCImporter::VideoTrack {
 public:
     // frameRate maps frame numbers to times: frame n is the picture shown at

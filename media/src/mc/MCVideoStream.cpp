@@ -94,15 +94,9 @@ int MCVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* b
     KtScopedLock hold(*lock_);
     if (!importer_->IsOpen())
         return kMediaNotOpen;
-    if (frame < 0 || frame >= frameCount_)
-        return kMediaOutOfRange;
-    if (buffer == nullptr)
-        return kMediaInvalidArgument;
-    if (channels != ThreeChannels && channels != FourChannels)
-        return kMediaUnexpected;
+    if (const int refused = CheckFrameRequest(frame, channels, buffer, bufferBytes); refused != kMediaOk)
+        return refused;
     const int size = FrameBufferSize(channels);
-    if (bufferBytes < size)
-        return kMediaBufferTooSmall;
 
     const bool wasActive = decoderActive_;
     decoderActive_ = false;

@@ -31,6 +31,34 @@ codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat
     return context;
 }
 
+bool OpenTrack(const MCSource& source, int threads, int threadType, codec::FormatContextPtr& context,
+               AVStream*& stream, codec::CodecContextPtr& decoder) {
+    codec::FormatContextPtr opened = OpenDemuxer(source.path, source.format);
+    if (!opened || source.streamIndex < 0 || static_cast<unsigned>(source.streamIndex) >= opened->nb_streams)
+        return false;
+    AVStream* chosen = opened->streams[source.streamIndex];
+    if (chosen->codecpar->codec_id != source.codec)
+        return false;
+    for (unsigned i = 0; i < opened->nb_streams; ++i)
+        if (static_cast<int>(i) != source.streamIndex)
+            opened->streams[i]->discard = AVDISCARD_ALL;
+
+    const AVCodec* found = avcodec_find_decoder(source.codec);
+    codec::CodecContextPtr made(found != nullptr ? avcodec_alloc_context3(found) : nullptr);
+    if (!made || avcodec_parameters_to_context(made.get(), chosen->codecpar) < 0)
+        return false;
+    made->pkt_timebase = chosen->time_base;
+    made->thread_count = threads;
+    if (threadType != 0)
+        made->thread_type = threadType;
+    if (avcodec_open2(made.get(), found, nullptr) < 0)
+        return false;
+    context = std::move(opened);
+    stream = chosen;
+    decoder = std::move(made);
+    return true;
+}
+
 MCImporter::VideoTrack::VideoTrack(MCSource source, AVRational frameRate, bool timestamps)
     : source_(std::move(source)), frameRate_(frameRate), timestamps_(timestamps) {}
 
@@ -39,35 +67,9 @@ MCImporter::VideoTrack::~VideoTrack() = default;
 bool MCImporter::VideoTrack::EnsureOpen() {
     if (decoder_)
         return true;
-    context_ = OpenDemuxer(source_.path, source_.format);
-    if (!context_ || source_.streamIndex < 0 ||
-        static_cast<unsigned>(source_.streamIndex) >= context_->nb_streams) {
-        context_.reset();
+    if (!OpenTrack(source_, settings::DecoderThreads(), FF_THREAD_FRAME | FF_THREAD_SLICE, context_, stream_,
+                   decoder_))
         return false;
-    }
-    stream_ = context_->streams[source_.streamIndex];
-    if (stream_->codecpar->codec_id != source_.codec) {
-        context_.reset();
-        return false;
-    }
-    for (unsigned i = 0; i < context_->nb_streams; ++i)
-        if (static_cast<int>(i) != source_.streamIndex)
-            context_->streams[i]->discard = AVDISCARD_ALL;
-
-    const AVCodec* codec = avcodec_find_decoder(source_.codec);
-    codec::CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream_->codecpar) < 0) {
-        context_.reset();
-        return false;
-    }
-    decoder->pkt_timebase = stream_->time_base;
-    decoder->thread_count = settings::DecoderThreads();
-    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        context_.reset();
-        return false;
-    }
-    decoder_ = std::move(decoder);
     packet_ = codec::MakePacket();
     current_ = -1;
     held_.reset();

@@ -135,14 +135,8 @@ int WindowsMediaVideoStream::GetFrame(int frame, KtImageChannels channels, std::
                                       int bufferBytes, int* bytesWritten, int /*alpha*/) {
     if (!reader_->IsOpen() || reader_->Session() != session_)
         return kMediaNotOpen;
-    if (frame < 0 || frame >= frameCount_)
-        return kMediaOutOfRange;
-    if (buffer == nullptr)
-        return kMediaInvalidArgument;
-    if (channels != ThreeChannels && channels != FourChannels)
-        return kMediaUnexpected;
-    if (bufferBytes < FrameBufferSize(channels))
-        return kMediaBufferTooSmall;
+    if (const int refused = CheckFrameRequest(frame, channels, buffer, bufferBytes); refused != kMediaOk)
+        return refused;
 
     if (wintypes::Failed(reader_->SetRangeByFrame(streamNumber_, static_cast<std::uint64_t>(frame) + 1, 1)) ||
         wintypes::Failed(reader_->GetNextSample(streamNumber_, sample_, nullptr)))
