@@ -13,9 +13,6 @@
 
 namespace kstw::media {
 
-static_assert(DVDecoder::kMinFrameBytes == dv::kMinFrameBytes &&
-              DVDecoder::kMaxFrameBytes == dv::kMaxFrameBytes);
-
 struct DVDecoder::State {
     codec::CodecContextPtr decoder;
     codec::FramePtr picture;

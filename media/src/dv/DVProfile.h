@@ -13,10 +13,6 @@ extern "C" {
 
 namespace kstw::media::dv {
 
-// The smallest DV frame (25 Mbit/s, 525 lines) and the largest (100 Mbit/s, 1080 lines at 50 Hz).
-inline constexpr std::size_t kMinFrameBytes = 120000;
-inline constexpr std::size_t kMaxFrameBytes = 576000;
-
 // The profile of the DIF frame at frame, of which bytes are held there; null unless those bytes
 // start with a DIF header block and hold the whole frame that the header names. Only the first
 // profile->frame_size bytes belong to the frame.
