@@ -5,7 +5,6 @@
 
 // The library's own internals: the positioning arithmetic and its seek counter.
 #include "../dshow/src/DSReader.h"
-#include "../dshow/src/FrameLayout.h"
 
 #include <codec/FFmpegHandles.h>
 #include <dshow/DShowReader.h>
@@ -676,50 +675,6 @@ TEST_F(DSReaderTest, DamagedFilesEndTheirStreamsWithoutFailingOpenedReaders) {
         std::int64_t time = 0;
         EXPECT_EQ(DS_GetNextFrame(reader, stream, nullptr, 0, &size, &time), E_FAIL);
     }
-}
-
-TEST(DSFrameLayout, BottomUpBitmapsAreWalkedFromTheirLastRow) {
-    DSMediaType type{};
-    type.formattype = DS_FORMAT_VideoInfo;
-    type.videoInfo.bmiHeader.biBitCount = 24;
-    type.videoInfo.bmiHeader.biWidth = 3;
-    type.videoInfo.bmiHeader.biHeight = 4;
-    const dshow::FrameLayout bottomUp = dshow::LayoutOf(type);
-    EXPECT_FALSE(bottomUp.topDown);
-    EXPECT_EQ(bottomUp.stride, -12);
-    EXPECT_EQ(bottomUp.startOffset, 12 * 3);
-
-    // Rows of 9 pixel bytes plus 3 of padding, stored bottom row first.
-    std::vector<std::uint8_t> stored(48);
-    for (int row = 0; row < 4; ++row)
-        for (int i = 0; i < 12; ++i)
-            stored[static_cast<std::size_t>(row * 12 + i)] =
-                static_cast<std::uint8_t>(i < 9 ? (3 - row) * 16 + i : 0xFF);
-    std::vector<std::uint8_t> packed(36, 0);
-    EXPECT_EQ(dshow::CopyTopDown(bottomUp, stored.data(), stored.size(), packed.data(), packed.size()), 36u);
-    for (int row = 0; row < 4; ++row)
-        for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(packed[static_cast<std::size_t>(row * 9 + i)], row * 16 + i);
-    // Never more than the destination holds.
-    EXPECT_EQ(dshow::CopyTopDown(bottomUp, stored.data(), stored.size(), packed.data(), 20), 20u);
-
-    type.videoInfo.bmiHeader.biHeight = -4;
-    const dshow::FrameLayout topDown = dshow::LayoutOf(type);
-    EXPECT_TRUE(topDown.topDown);
-    EXPECT_EQ(topDown.stride, 12);
-    EXPECT_EQ(topDown.startOffset, 0);
-
-    // A source rectangle selects part of the bitmap.
-    type.videoInfo.rcSource = RECT{1, 1, 3, 3};
-    const dshow::FrameLayout cropped = dshow::LayoutOf(type);
-    EXPECT_EQ(cropped.width, 2);
-    EXPECT_EQ(cropped.height, 2);
-    EXPECT_EQ(cropped.startOffset, 12 + 3);
-
-    type.formattype = DS_FORMAT_WaveFormatEx;
-    const dshow::FrameLayout none = dshow::LayoutOf(type);
-    EXPECT_EQ(none.width, 0);
-    EXPECT_TRUE(none.topDown);
 }
 
 } // namespace

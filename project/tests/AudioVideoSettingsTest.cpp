@@ -1,6 +1,8 @@
 #include <project/AudioVideoSettings.h>
 #include <project/Exceptions.h>
 
+#include "ThrownMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,14 +42,6 @@ std::string Children(const std::string& frameRate = "25", const std::string& ski
     return text;
 }
 
-std::string Message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 } // namespace
 
 TEST(AudioVideoSettingsArithmetic, IntegerFrameRateRoundsHalvesAwayFromZeroAndClamps) {
@@ -260,13 +254,13 @@ TEST(AudioVideoSettingsXml, ReaderAcceptsLooseNumbersAndRefusesBadShapes) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(Narrow(text));
-        EXPECT_EQ(Message([&] { AVS s(text); }), message);
+        EXPECT_EQ(ThrownMessage([&] { AVS s(text); }), message);
 
         // A failed read leaves every field as it was, not only those before the failing child.
         AVS target(AVS::Preset_HD1080Anamorphic_29_97, 77);
         target.SetCustomPixelAspectRatio(2.5);
         const AVS before = target;
-        EXPECT_EQ(Message([&] { target.Deserialize(text); }), message);
+        EXPECT_EQ(ThrownMessage([&] { target.Deserialize(text); }), message);
         EXPECT_EQ(target, before);
     }
 }

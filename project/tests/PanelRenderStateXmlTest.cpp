@@ -2,6 +2,8 @@
 #include <project/PanelRenderState.h>
 #include <project/XmlHelpers.h>
 
+#include "ThrownMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
@@ -67,15 +69,6 @@ QString Text(const QDomDocument& doc) {
     QTextStream stream(&text);
     Root(doc).save(stream, 1);
     return text;
-}
-
-std::string Message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
 }
 
 // A complete view element; the tests swap in broken attributes or children.
@@ -236,7 +229,7 @@ TEST(ViewerStateXml, ReadingRefusesMalformedElements) {
         const KtID kept = state.AddViewState(PRS::ViewFront, PRS::LayoutTwo);
         state.SetViewStateForPosition(kept, PRS::LayoutTwo, 1);
         const QString before = Text(Access::Write(state));
-        EXPECT_EQ(Message([&] { Access::Read(state, c.text); }), c.message);
+        EXPECT_EQ(ThrownMessage([&] { Access::Read(state, c.text); }), c.message);
         EXPECT_EQ(Text(Access::Write(state)), before); // a refused element changes nothing
     }
 

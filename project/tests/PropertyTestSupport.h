@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the property tests: readable values in failure messages and exception texts.
 
+#include "ThrownMessage.h"
+
 #include <project/PropertyValue.h>
 
 #include <exception>
@@ -40,14 +42,5 @@ inline void PrintTo(const PropertyValue& value, std::ostream* os) {
     boost::apply_visitor(printer, value);
 }
 
-// The what() text of the exception fn throws.
-inline std::string ThrownMessage(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 } // namespace oxel::project

@@ -2,6 +2,8 @@
 #include <project/XmlHelpers.h>
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
+#include "ThrownMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,14 +18,6 @@ QDomElement Parse(QDomDocument& doc, const char* text) {
     return doc.documentElement();
 }
 
-std::string Message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 } // namespace
 
 TEST(XmlNumbers, FloatAndDoubleTextsRoundTripBitForBit) {
@@ -135,27 +129,27 @@ TEST(XmlFields, ChildLookupIsCaseSensitiveAndTakesTheFirst) {
     int v = 0;
     px::ReadIntElement(root, "V", v);
     EXPECT_EQ(v, 1);
-    EXPECT_EQ(Message([&] { px::ReadIntElement(root, "ShutterPhase", v); }), "Missing element\nShutterPhase");
+    EXPECT_EQ(ThrownMessage([&] { px::ReadIntElement(root, "ShutterPhase", v); }), "Missing element\nShutterPhase");
     kcore::KtID id = kcore::KtID::Generate();
     const kcore::KtID before = id;
-    EXPECT_EQ(Message([&] { px::ReadIDElement(root, "Bad", id); }), "Cannot construct KtID from string");
+    EXPECT_EQ(ThrownMessage([&] { px::ReadIDElement(root, "Bad", id); }), "Cannot construct KtID from string");
     EXPECT_EQ(id, before);
 }
 
 TEST(XmlChecks, MessagesNameTheExpectedThing) {
     QDomDocument doc;
     const QDomElement foo = Parse(doc, "<Foo><BGColor R=\"1\" G=\"1\" B=\"1\"/></Foo>");
-    EXPECT_EQ(Message([&] { px::CheckTagName(foo, "ProjectSettings"); }), "Wrong tag name\nProjectSettings");
+    EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(foo, "ProjectSettings"); }), "Wrong tag name\nProjectSettings");
     EXPECT_NO_THROW(px::CheckTagName(foo, "fOO"));
-    EXPECT_EQ(Message([&] { px::CheckTagName(QDomElement(), "RenderSettings"); }), "Wrong tag name\nRenderSettings");
+    EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(QDomElement(), "RenderSettings"); }), "Wrong tag name\nRenderSettings");
     kcore::KtColorRGBA_32f c{9, 9, 9, 9};
-    EXPECT_EQ(Message([&] { px::ReadColorElement(foo, "BGColor", c); }), "BGColor is missing attribute A\n");
+    EXPECT_EQ(ThrownMessage([&] { px::ReadColorElement(foo, "BGColor", c); }), "BGColor is missing attribute A\n");
     EXPECT_EQ(c, (kcore::KtColorRGBA_32f{9, 9, 9, 9}));
 
     for (const char* broken : {"this is <not xml", "<Project Version=\"0\"><ProjectSettings/>"}) {
         SCOPED_TRACE(broken);
         QDomDocument doc2;
-        EXPECT_EQ(Message([&] { px::CheckTagName(Parse(doc2, broken), "Project"); }), "Wrong tag name\nProject");
+        EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(Parse(doc2, broken), "Project"); }), "Wrong tag name\nProject");
     }
 }
 
@@ -179,7 +173,7 @@ TEST(XmlChecks, VersionRule) {
         QDomDocument doc;
         const QDomElement e = Parse(doc, c.element);
         if (*c.outcome) {
-            EXPECT_EQ(Message([&] { px::ReadVersion(e, c.highest); }), c.outcome);
+            EXPECT_EQ(ThrownMessage([&] { px::ReadVersion(e, c.highest); }), c.outcome);
         } else {
             EXPECT_EQ(px::ReadVersion(e, c.highest), c.version);
         }

@@ -1,7 +1,6 @@
 // The C interface of the reading library over FFmpeg's demultiplexers and decoders.
 #include "DSReader.h"
 
-#include "FrameLayout.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -374,12 +373,8 @@ HRESULT DS_GetNextFrame(DSHandle handle, int stream, void* buffer, std::int32_t 
         length = std::min(length, static_cast<std::size_t>(std::max(bufferSize, 0)));
         if (dataSize != nullptr)
             *dataSize = static_cast<std::int32_t>(length);
-        const dshow::FrameLayout layout = dshow::LayoutOf(input.Type());
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        if (input.IsVideo() && !layout.topDown)
-            dshow::CopyTopDown(layout, sample->Bytes(), sample->Size(), out, length);
-        else
-            std::memcpy(out, sample->Bytes(), length);
+        // Video samples are always produced top-down and packed, so they copy as they stand.
+        std::memcpy(buffer, sample->Bytes(), length);
         input.Pop();
         return S_OK;
     });
