@@ -10,5 +10,5 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 lorvex_build() {
   "$LORVEX_ROOT/scripts/setup"
   cmake -S "$LORVEX_ROOT" -B "$LORVEX_BUILD" -G Ninja ${LORVEX_CMAKE_ARGS:-} >/dev/null
-  cmake --build "$LORVEX_BUILD" --parallel "$(nproc)"
+  cmake --build "$LORVEX_BUILD" --parallel "${LORVEX_JOBS:-$(nproc)}"
 }

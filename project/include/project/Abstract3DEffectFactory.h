@@ -3,6 +3,7 @@
 // factory; the document only hands it on to the readers of the layers that hold such effects.
 
 #include <memory>
+#include <project/ProjectApi.h>
 
 namespace oxel::project {
 
@@ -10,7 +11,7 @@ class Abstract3DEffect;
 using Effect3DPtr = std::shared_ptr<Abstract3DEffect>;
 class ProjectTextureImageCache;
 
-class Abstract3DEffectFactory {
+class PROJECT_API Abstract3DEffectFactory {
 public:
     Abstract3DEffectFactory() = default;
     Abstract3DEffectFactory(const Abstract3DEffectFactory&) = default;

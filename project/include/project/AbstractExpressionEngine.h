@@ -2,6 +2,7 @@
 // The expression evaluator of property expressions. The document library only declares it and
 // hands it along; the main program implements it and installs one per project.
 
+#include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
 
 #include <memory>
@@ -11,7 +12,7 @@ namespace oxel::project {
 
 class CompositionAsset;
 
-class AbstractExpressionEngine {
+class PROJECT_API AbstractExpressionEngine {
 public:
     AbstractExpressionEngine() = default;
     AbstractExpressionEngine(const AbstractExpressionEngine&) = default;

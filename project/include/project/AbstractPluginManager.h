@@ -5,6 +5,7 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
+#include <project/ProjectApi.h>
 
 #include <memory>
 
@@ -15,7 +16,7 @@ using ProjectPtr = std::shared_ptr<Project>;
 class AbstractPlugin;
 class AbstractPluginTreeNode;
 
-class AbstractPluginManager {
+class PROJECT_API AbstractPluginManager {
 public:
     AbstractPluginManager() = default;
     AbstractPluginManager(const AbstractPluginManager&) = default;

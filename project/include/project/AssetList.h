@@ -3,6 +3,7 @@
 // the media bin's folder tree. The project owns exactly one and writes and reads it with itself.
 
 #include <project/BinFolder.h>
+#include <project/ProjectApi.h>
 
 #include <memory>
 
@@ -14,7 +15,7 @@ class AbstractPluginManager;
 class Abstract3DEffectFactory;
 class ProjectTextureImageCache;
 
-class AssetList {
+class PROJECT_API AssetList {
 public:
     ~AssetList();
     AssetList(const AssetList&) = delete;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <project/ProjectApi.h>
 #include <string>
 
 namespace oxel::project {
@@ -56,7 +57,7 @@ enum AudioSamplingRate : std::int32_t {
     SampleRate_96000 = 96000,
 };
 
-class AudioVideoSettings {
+class PROJECT_API AudioVideoSettings {
 public:
     // Standard formats. Files and callers store the numbers, so none may be renumbered; 8 and 13
     // are the same format under two numbers.

@@ -4,6 +4,7 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
+#include <project/ProjectApi.h>
 
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ class AssetList;
 class BinFolder;
 using BinFolderPtr = std::shared_ptr<BinFolder>;
 
-class BinFolder {
+class PROJECT_API BinFolder {
 public:
     // A new folder: fresh identifier, not expanded, no sub-folders, no parent recorded.
     explicit BinFolder(const std::wstring& name);

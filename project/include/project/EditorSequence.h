@@ -3,6 +3,7 @@
 // the values the sequence editor keeps with it. A project holds at most one.
 
 #include <memory>
+#include <project/ProjectApi.h>
 
 namespace oxel::project {
 
@@ -11,7 +12,7 @@ class AbstractPluginManager;
 class EditorSequence;
 using EditorSequencePtr = std::shared_ptr<EditorSequence>;
 
-class EditorSequence {
+class PROJECT_API EditorSequence {
 public:
     ~EditorSequence();
     EditorSequence(const EditorSequence&) = delete;

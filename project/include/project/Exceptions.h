@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <project/ProjectApi.h>
 #include <string>
 
 namespace oxel::project {
 
 // XML whose shape is wrong: a wrong tag, a missing child element or attribute.
-class XmlParseException : public std::exception {
+class PROJECT_API XmlParseException : public std::exception {
 public:
     // The message is the first text, a line feed, then the second text.
     XmlParseException(const std::string& text, const std::string& detail) : message_(text + "\n" + detail) {}
@@ -20,7 +21,7 @@ private:
 };
 
 // An element written by a newer version of the application.
-class InvalidProjectVersionException : public std::exception {
+class PROJECT_API InvalidProjectVersionException : public std::exception {
 public:
     const char* what() const noexcept override {
         return "The project file was saved by a newer version of the application than this one.";
@@ -29,7 +30,7 @@ public:
 
 // Well-formed content that is incomplete (for example a required property is missing).
 // The code and detail are for callers that catch this type; what() is the same for all.
-class ProjectException : public std::exception {
+class PROJECT_API ProjectException : public std::exception {
 public:
     ProjectException(std::int32_t code, const std::string& detail) : code_(code), detail_(detail) {}
     const char* what() const noexcept override { return "The contents of the project file cannot be read."; }

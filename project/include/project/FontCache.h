@@ -3,6 +3,7 @@
 // fills its family and style pickers from it and the renderer loads faces from its files.
 
 #include <kcore/KtList.h>
+#include <project/ProjectApi.h>
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,7 @@
 
 namespace oxel::project {
 
-class FontCache {
+class PROJECT_API FontCache {
 public:
     // The character set whose fonts are listed. Only fonts that cover basic Latin are listed,
     // whatever the value.

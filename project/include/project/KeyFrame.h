@@ -2,6 +2,7 @@
 // One key of an animated property: at its time the property takes the key's value; its
 // interpolation kind and handles shape the curve towards the neighbouring keys.
 
+#include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace oxel::project {
 
 class KeyFrameList;
 
-class KeyFrame {
+class PROJECT_API KeyFrame {
 public:
     KeyFrame() : KeyFrame(0, PropertyValue()) {}
     KeyFrame(int time, const PropertyValue& value) : id_(KtID::Generate()), time_(time), value_(value) {}

@@ -9,6 +9,7 @@
 // touched under the list's recursive lock, by the builders and the lookups alike.
 
 #include <project/KeyFrame.h>
+#include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace oxel::project {
 
-class KeyFrameList {
+class PROJECT_API KeyFrameList {
 public:
     // What the values are, for the motion-path code: 2- or 3-component positions, or neither.
     enum SpatialDataType : std::int32_t { NotSpatial = 0, Spatial2D = 1, Spatial3D = 2 };

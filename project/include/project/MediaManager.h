@@ -3,10 +3,11 @@
 // shared by every media asset made from it. One per project, living as long as the project.
 
 #include <memory>
+#include <project/ProjectApi.h>
 
 namespace oxel::project {
 
-class MediaManager {
+class PROJECT_API MediaManager {
 public:
     MediaManager();
     ~MediaManager();

@@ -7,6 +7,7 @@
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
 #include <kcore/matl/KtPoint.h>
+#include <project/ProjectApi.h>
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,7 @@ class CompositionAsset;
 class EditorSequence;
 struct PanelRenderStateTestAccess;
 
-class PanelRenderState {
+class PROJECT_API PanelRenderState {
 public:
     // The arrangements of panes. LayoutNone marks a view that has not been placed in any layout.
     enum LayoutType : std::int32_t {

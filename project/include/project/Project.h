@@ -7,6 +7,7 @@
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>
 #include <project/MediaManager.h>
+#include <project/ProjectApi.h>
 #include <project/ProjectMetadata.h>
 #include <project/ProjectSettings.h>
 #include <project/ProjectTextureImageCache.h>
@@ -24,7 +25,7 @@ class Abstract3DEffectFactory;
 class Project;
 using ProjectPtr = std::shared_ptr<Project>;
 
-class Project {
+class PROJECT_API Project {
 public:
     // A new, empty project; a non-empty plug-in manager is told of it once.
     static ProjectPtr Create(const std::shared_ptr<AbstractPluginManager>& pluginManager);

@@ -8,6 +8,7 @@
 // threads read while the user interface writes.
 
 #include <kcore/KtID.h>
+#include <project/ProjectApi.h>
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,7 @@ namespace oxel::project {
 class Project;
 struct ProjectMetadataTestAccess;
 
-class ProjectMetadata {
+class PROJECT_API ProjectMetadata {
 public:
     ~ProjectMetadata();
     ProjectMetadata(const ProjectMetadata&) = delete;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <project/ProjectApi.h>
 
 namespace oxel::project {
 
@@ -16,7 +17,7 @@ enum BPC : std::int32_t {
     BPC_16BitFloat = 1001,
 };
 
-class ProjectSettings {
+class PROJECT_API ProjectSettings {
 public:
     ~ProjectSettings();
     ProjectSettings(const ProjectSettings&) = delete;

@@ -4,6 +4,7 @@
 // references, and lists every image it ever handed out so that the application can reload all
 // textures, list missing files and relink them.
 
+#include <project/ProjectApi.h>
 #include <project/TextureImage.h>
 
 #include <kcore/KtID.h>
@@ -14,7 +15,7 @@
 
 namespace oxel::project {
 
-class ProjectTextureImageCache {
+class PROJECT_API ProjectTextureImageCache {
 public:
     ProjectTextureImageCache();
     ProjectTextureImageCache(const ProjectTextureImageCache&) = delete;

@@ -10,6 +10,7 @@
 
 #include <project/KeyFrame.h>
 #include <project/KeyFrameList.h>
+#include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
 
 namespace oxel::project {
@@ -17,14 +18,14 @@ namespace oxel::project {
 // The value of the piece's temporal Bezier at parameter t in [0, 1]: control values earlier,
 // earlier + before's outgoing y, later + after's incoming y, later (the y offsets go to every
 // component).
-PropertyValue InterpolateTemporalCurve(double t, const KeyFrameList& list, const KeyFrame& before,
-                                       const KeyFrame& after, const PropertyValue& earlier,
-                                       const PropertyValue& later);
+PROJECT_API PropertyValue InterpolateTemporalCurve(double t, const KeyFrameList& list, const KeyFrame& before,
+                                                   const KeyFrame& after, const PropertyValue& earlier,
+                                                   const PropertyValue& later);
 
 // The straight-line blend at time, which lies strictly between the two keys' times. Orientations
 // are blended as rotations (spherical, the shorter arc) and come back in [0, 360).
-PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before,
-                                const KeyFrame& after, const PropertyValue& earlier,
-                                const PropertyValue& later);
+PROJECT_API PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before,
+                                            const KeyFrame& after, const PropertyValue& earlier,
+                                            const PropertyValue& later);
 
 } // namespace oxel::project

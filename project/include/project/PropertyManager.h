@@ -11,6 +11,7 @@
 // modifies the manager; each keyframe list guards its own curve tables.
 
 #include <project/KeyFrameList.h>
+#include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
 
 #include <cstdint>
@@ -26,7 +27,7 @@ class PropertyManager;
 
 using PropertyManagerPtr = std::shared_ptr<PropertyManager>;
 
-class PropertyManager {
+class PROJECT_API PropertyManager {
 public:
     // A property's position in its manager: handed out 0, 1, 2, ... in creation order and valid
     // until the manager is emptied (Clear, reading XML, TakeCopyOf).

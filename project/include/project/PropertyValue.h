@@ -6,6 +6,7 @@
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>
 #include <kcore/matl/KtPoint.h>
+#include <project/ProjectApi.h>
 
 #include <boost/variant.hpp>
 
@@ -19,26 +20,26 @@ using kcore::matl::KtVector2_32f;
 using kcore::matl::KtVector3_32f;
 
 // Scale of a 3D layer in percent per axis.
-struct Scale3D {
+struct PROJECT_API Scale3D {
     double X = 100.0;
     double Y = 100.0;
     double Z = 100.0;
 };
 
 // Rotation angles about the x, y and z axes, in degrees.
-struct Orientation3D {
+struct PROJECT_API Orientation3D {
     float X = 0.0f;
     float Y = 0.0f;
     float Z = 0.0f;
 };
 
 // Scales compare within 1e-12 relative: they are doubles, and a looser test would hide edits.
-bool operator==(const Scale3D& a, const Scale3D& b);
+PROJECT_API bool operator==(const Scale3D& a, const Scale3D& b);
 inline bool operator!=(const Scale3D& a, const Scale3D& b) {
     return !(a == b);
 }
 // Orientations compare like points: within 1e-5 relative per component, in single precision.
-bool operator==(const Orientation3D& a, const Orientation3D& b);
+PROJECT_API bool operator==(const Orientation3D& a, const Orientation3D& b);
 inline bool operator!=(const Orientation3D& a, const Orientation3D& b) {
     return !(a == b);
 }

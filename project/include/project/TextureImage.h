@@ -4,6 +4,7 @@
 // file at FilePath() itself.
 
 #include <kcore/KtID.h>
+#include <project/ProjectApi.h>
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@ namespace oxel::project {
 
 class ProjectTextureImageCache;
 
-class TextureImage {
+class PROJECT_API TextureImage {
 public:
     TextureImage();
     // The copy gets an identifier of its own; no cache knows it.

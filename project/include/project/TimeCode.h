@@ -3,11 +3,12 @@
 // 29.97 and 59.94 frames per second. A plain value: the six fields are the whole state.
 
 #include <cstdint>
+#include <project/ProjectApi.h>
 #include <string>
 
 namespace oxel::project {
 
-class TimeCode {
+class PROJECT_API TimeCode {
 public:
     // Fills target from text such as "01:02:03:04", "-00;00;10;00" or "1|2|3|4" (":", ";" and "|"
     // in any mix, one or two digits per counter, nothing else around). The counters are not
