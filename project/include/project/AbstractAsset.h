@@ -1,0 +1,67 @@
+#pragma once
+// The interface of every asset in a project's bin: media clips, still images, solid colour planes
+// and compositions. Code that holds assets works through it and turns to a kind's own class only
+// for what is particular to that kind.
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/AbstractAssetInstance.h>
+#include <project/ProjectApi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::project {
+
+// Stored in files (as the element name of each kind): the values never change.
+enum class AssetType : int { MediaAsset = 0, ImageAsset = 1, SolidAsset = 2, CompositionAsset = 3 };
+
+class AbstractAsset;
+using AssetPtr = std::shared_ptr<AbstractAsset>;
+using AssetInstanceList = kcore::KtList<std::weak_ptr<AbstractAssetInstance>, std::vector>;
+class AbstractPluginManager;
+class Abstract3DEffectFactory;
+class ProjectTextureImageCache;
+
+class PROJECT_API AbstractAsset {
+public:
+    AbstractAsset() = default;
+    AbstractAsset(const AbstractAsset&) {}
+    AbstractAsset& operator=(const AbstractAsset&) { return *this; }
+    virtual ~AbstractAsset() {}
+
+    // Width of one pixel over its height; 1.0 for square pixels and whenever it cannot be known.
+    static double AspectRatio(const AssetPtr& asset);
+
+    virtual AssetPtr Clone() const = 0;
+    virtual const kcore::KtID& ID() const = 0;
+    virtual AssetType Type() const = 0;
+    virtual const std::wstring& Name() const = 0;
+    virtual void SetName(const std::wstring& name) = 0;
+    virtual bool HasAudio() const = 0;
+    virtual bool HasVideo() const = 0;
+    virtual bool IsOffline() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual AssetInstanceList& Instances() = 0;
+    virtual const AssetInstanceList& Instances() const = 0;
+    virtual const kcore::KtID& ParentFolderID() const = 0;
+    virtual void SetParentFolderID(const kcore::KtID& id) = 0;
+    virtual void ClearParentBinFolder() = 0;
+
+    // The asset's element as a standalone text, for copying, pasting and undoing.
+    virtual std::wstring Serialize(const ProjectTextureImageCache& textureCache) const = 0;
+    // Replaces the asset's state with that of such a text; a refused text changes nothing.
+    virtual void Deserialize(const std::wstring& text,
+                             const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                             const Abstract3DEffectFactory& effectFactory,
+                             ProjectTextureImageCache& textureCache) = 0;
+
+private:
+    friend class AssetList;
+    // doc is a QDomDocument*, parent a QDomElement*: appends the asset's element to the parent.
+    virtual void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const = 0;
+};
+
+} // namespace oxel::project
