@@ -439,7 +439,7 @@ TEST_F(DSReaderTest, SeekingIntoCompressedVideoGivesTheFramesOfAFullDecode) {
 
 TEST_F(DSReaderTest, FrameAfterFrameDecodesOnInsteadOfSeeking) {
     const auto path = dir / "movie.mp4";
-    mediatest::WriteH264AacMp4(path, 30); // key frames every 12 frames
+    mediatest::WriteH264AacMp4(path, 60); // key frames every 12 frames
     const std::vector<std::uint8_t> all = DecodeAll(path, DS_MEDIATYPE_Video);
     const std::size_t frameBytes = 64 * 48 * 3;
 
@@ -469,14 +469,15 @@ TEST_F(DSReaderTest, FrameAfterFrameDecodesOnInsteadOfSeeking) {
     ASSERT_TRUE(frame);
     EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 28 * frameBytes));
     EXPECT_EQ(dshow::SeekCount(reader, video), back);
-    // Across a key frame it seeks.
+    // Across a key frame that decoding has not reached (a frame-threaded decoder reads up to a
+    // packet per thread ahead), it seeks.
     ASSERT_EQ(DS_SetPosition(reader, video, 2, 1), S_OK);
     ASSERT_TRUE(Take(reader, video));
     const int early = dshow::SeekCount(reader, video);
-    ASSERT_EQ(DS_SetPosition(reader, video, 14, 1), S_OK);
+    ASSERT_EQ(DS_SetPosition(reader, video, 50, 1), S_OK);
     frame = Take(reader, video);
     ASSERT_TRUE(frame);
-    EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 14 * frameBytes));
+    EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 50 * frameBytes));
     EXPECT_GT(dshow::SeekCount(reader, video), early);
 }
 
