@@ -41,7 +41,7 @@ struct Clips {
     Clips() {
         h264 = dir / "clip1080.mp4";
         dv = dir / "clip-dv.avi";
-        mediatest::VideoSpec video;
+        mediatest::VideoFixture video;
         video.codec = "libx264";
         video.width = 1920;
         video.height = 1080;

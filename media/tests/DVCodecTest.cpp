@@ -183,11 +183,11 @@ TEST(DVDecoder, DescribesEveryFlavourAndAllItsSound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mediatest::MovieSpec spec{
-            "dv", mediatest::VideoSpec{"dvvideo", c.width, c.height, 1, 25, 1, c.pixelFormat, ""},
+        mediatest::MovieFixture spec{
+            "dv", mediatest::VideoFixture{"dvvideo", c.width, c.height, 1, 25, 1, c.pixelFormat, ""},
             std::nullopt};
         for (int pair = 0; pair < c.stereoPairs; ++pair)
-            spec.moreAudio.push_back(mediatest::AudioSpec{"pcm_s16le", 48000, 2, 1920, 2 * pair});
+            spec.moreAudio.push_back(mediatest::AudioFixture{"pcm_s16le", 48000, 2, 1920, 2 * pair});
         mediatest::WriteMovie(dir / "tape.dv", spec);
         const std::vector<std::uint8_t> frame = mediatest::ReadBytes(dir / "tape.dv");
         ASSERT_EQ(frame.size(), static_cast<std::size_t>(c.frameSize));
