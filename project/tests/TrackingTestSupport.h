@@ -22,27 +22,35 @@ inline float SpotLevel(float u, float v) {
     return kGround + 150.0f * envelope * ripple + 8.0f * envelope * (u / 7.0f);
 }
 
-// A frame of width x height pixels, channels (1 or 4) bytes each, with the spot centred at the
-// layer position (origin at the image centre in integer halves, y up). Four-byte pixels carry the
-// grey level in the first byte and other values in the rest.
-inline std::vector<std::uint8_t> SpotFrame(int width, int height, KtPoint2_32f layerPosition, int channels,
-                                           float brightness = 0.0f) {
-    const float cx = static_cast<float>(width / 2) + layerPosition.x;
-    const float cy = static_cast<float>(height / 2) - layerPosition.y;
+// A frame of width x height pixels, channels (1 or 4) bytes each, with a spot centred at each of
+// the layer positions (origin at the image centre in integer halves, y up). Four-byte pixels carry
+// the grey level in the first byte and other values in the rest.
+inline std::vector<std::uint8_t> SpotsFrame(int width, int height, const std::vector<KtPoint2_32f>& spots,
+                                            int channels, float brightness = 0.0f) {
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height * channels);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const float level = std::fmin(255.0f, SpotLevel(x - cx, y - cy) + brightness);
-            const auto g = static_cast<std::uint8_t>(std::lround(level));
+            float level = kGround + brightness;
+            for (const KtPoint2_32f& spot : spots) {
+                const float cx = static_cast<float>(width / 2) + spot.x;
+                const float cy = static_cast<float>(height / 2) - spot.y;
+                level += SpotLevel(x - cx, y - cy) - kGround;
+            }
+            const auto g = static_cast<std::uint8_t>(std::lround(std::fmin(255.0f, level)));
             std::uint8_t* p = &frame[(static_cast<std::size_t>(y) * width + x) * channels];
             p[0] = g;
             if (channels == 4) {
-                p[1] = static_cast<std::uint8_t>(255 - g);
-                p[2] = static_cast<std::uint8_t>(g / 2);
+                p[1] = g;
+                p[2] = static_cast<std::uint8_t>(255 - g);
                 p[3] = 255;
             }
         }
     return frame;
+}
+
+inline std::vector<std::uint8_t> SpotFrame(int width, int height, KtPoint2_32f layerPosition, int channels,
+                                           float brightness = 0.0f) {
+    return SpotsFrame(width, height, {layerPosition}, channels, brightness);
 }
 
 } // namespace oxel::project::tracking_test
