@@ -15,3 +15,14 @@ if(LORVEX_BUILD_BENCH)
     set(LORVEX_BUILD_BENCH OFF)
   endif()
 endif()
+# OpenCV 4 (core, imgproc, video) for the vision layer. Debian's split packages install no CMake
+# configuration or pkg-config file, so the headers and the three libraries are found by hand; the
+# imported targets carry OpenCV's own names.
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+foreach(module core imgproc video)
+  find_library(OPENCV_${module}_LIBRARY opencv_${module} REQUIRED)
+  add_library(opencv_${module} SHARED IMPORTED GLOBAL)
+  set_target_properties(opencv_${module} PROPERTIES
+    IMPORTED_LOCATION ${OPENCV_${module}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${OPENCV_INCLUDE_DIR})
+endforeach()
