@@ -35,4 +35,33 @@ KtRenderBufferPtr CreateRenderBuffer(const RenderBufferRequest& request) {
     return std::make_shared<KtRenderBuffer>(request);
 }
 
+namespace {
+std::uint64_t RenderBufferCost(std::int32_t internalFormat, std::int32_t samples, std::int32_t width,
+                               std::int32_t height) {
+    std::uint64_t k = 0;
+    if (internalFormat == GL_RGBA)
+        k = 1;
+    else if (internalFormat == GL_RGBA16F_ARB)
+        k = 2;
+    return (std::uint64_t(std::uint32_t(width)) * 4 * std::uint32_t(height) * std::uint32_t(samples) * k) >>
+           20;
+}
+} // namespace
+
+std::uint64_t Cost(const RenderBufferRequest& request) {
+    return RenderBufferCost(request.internalFormat, request.samples, request.width, request.height);
+}
+
+std::uint64_t Cost(const KtRenderBuffer& buffer) {
+    return RenderBufferCost(buffer.InternalFormat(), buffer.Samples(), buffer.Width(), buffer.Height());
+}
+
+bool Fits(const KtRenderBuffer& buffer, const RenderBufferRequest& request, int exact) {
+    if (buffer.InternalFormat() != request.internalFormat || buffer.Samples() != request.samples)
+        return false;
+    if (exact != 0)
+        return buffer.Width() == request.width && buffer.Height() == request.height;
+    return buffer.Width() >= request.width && buffer.Height() >= request.height;
+}
+
 } // namespace kcore::gl

@@ -34,4 +34,36 @@ KtTexture::~KtTexture() {
     gl.Finish();
 }
 
+KtTexturePtr KtTextureProxy::Create() const {
+    return std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, format, type, GL_LINEAR,
+                                       pixels);
+}
+
+namespace {
+std::uint64_t TextureCost(std::int32_t internalFormat, std::int32_t width, std::int32_t height) {
+    std::uint64_t bytesPerTexel = 0;
+    if (internalFormat == GL_RGBA)
+        bytesPerTexel = 4;
+    else if (internalFormat == GL_RGBA16F_ARB)
+        bytesPerTexel = 8;
+    return (std::uint64_t(std::uint32_t(width)) * std::uint32_t(height) * bytesPerTexel) >> 20;
+}
+} // namespace
+
+std::uint64_t Cost(const KtTextureProxy& request) {
+    return TextureCost(request.internalFormat, request.width, request.height);
+}
+
+std::uint64_t Cost(const KtTexture& texture) {
+    return TextureCost(texture.InternalFormat(), texture.Width(), texture.Height());
+}
+
+bool Fits(const KtTexture& texture, const KtTextureProxy& request, int exact) {
+    if (texture.InternalFormat() != request.internalFormat)
+        return false;
+    if (exact != 0)
+        return texture.Width() == request.width && texture.Height() == request.height;
+    return texture.Width() >= request.width && texture.Height() >= request.height;
+}
+
 } // namespace kcore::gl

@@ -43,4 +43,15 @@ using KtRenderBufferPtr = std::shared_ptr<KtRenderBuffer>;
 
 GLARO_API KtRenderBufferPtr CreateRenderBuffer(const RenderBufferRequest& request);
 
+// Size in MiB counted against the cache budget: width x 4 x height x samples, doubled for
+// GL_RGBA16F_ARB, shifted right by 20; formats other than GL_RGBA and GL_RGBA16F_ARB count 0.
+// Computed in 64 bits.
+GLARO_API std::uint64_t Cost(const RenderBufferRequest& request);
+GLARO_API std::uint64_t Cost(const KtRenderBuffer& buffer);
+// Same internal format and samples, and at least as large (exact 0) or exactly as large (exact 1).
+GLARO_API bool Fits(const KtRenderBuffer& buffer, const RenderBufferRequest& request, int exact);
+inline KtRenderBufferPtr Create(const RenderBufferRequest& request) {
+    return CreateRenderBuffer(request);
+}
+
 } // namespace kcore::gl

@@ -43,4 +43,28 @@ private:
 
 using KtTexturePtr = std::shared_ptr<KtTexture>;
 
+// A request for a texture of the texture cache; the pixel format and type describe client data and
+// take no part in matching.
+struct KtTextureProxy {
+    std::int32_t internalFormat = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t format = 0;
+    std::uint32_t type = 0;
+    const void* pixels = nullptr;
+
+    // A new GL_TEXTURE_2D texture with filter GL_LINEAR; throws KtGLexception.
+    KtTexturePtr Create() const;
+};
+
+// Size in MiB counted against the cache budget: 4 bytes a texel for GL_RGBA, 8 for
+// GL_RGBA16F_ARB, shifted right by 20; every other format counts 0. Computed in 64 bits.
+GLARO_API std::uint64_t Cost(const KtTextureProxy& request);
+GLARO_API std::uint64_t Cost(const KtTexture& texture);
+// Same internal format, and at least as large (exact 0) or exactly as large (exact 1).
+GLARO_API bool Fits(const KtTexture& texture, const KtTextureProxy& request, int exact);
+inline KtTexturePtr Create(const KtTextureProxy& request) {
+    return request.Create();
+}
+
 } // namespace kcore::gl
