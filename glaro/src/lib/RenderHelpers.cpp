@@ -1,6 +1,8 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/RenderHelpers.h>
 
+#include <project/ProjectSettings.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,9 +15,9 @@ using kcore::matl::KtVector2_32f;
 using kcore::matl::KtVector3_32f;
 
 std::int32_t GlInternalFormatForBPC(std::int32_t bpc) {
-    if (bpc == BPC8Bit)
+    if (bpc == oxel::project::BPC_8BitInteger)
         return GL_RGBA;
-    if (bpc == BPC16BitFloat)
+    if (bpc == oxel::project::BPC_16BitFloat)
         return GL_RGBA16F_ARB;
     throw std::runtime_error("Unsupported BPC");
 }

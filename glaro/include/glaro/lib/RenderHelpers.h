@@ -13,11 +13,8 @@
 
 namespace oxel::glaro::lib {
 
-// Bits-per-channel codes of the project's colour depth.
-enum BPCCode : std::int32_t { BPC8Bit = 1000, BPC16BitFloat = 1001 };
-
-// 1000 gives GL_RGBA, 1001 GL_RGBA16F_ARB; any other value throws std::runtime_error
-// "Unsupported BPC".
+// The colour format of a bit-depth code (oxel::project::BPC): 1000 gives GL_RGBA, 1001 GL_RGBA16F_ARB; any
+// other value throws std::runtime_error "Unsupported BPC".
 GLARO_API std::int32_t GlInternalFormatForBPC(std::int32_t bpc);
 
 // The size factor of a downsample index: 0.25, 0.5, 1, 1 for 0 to 3; any other index throws
