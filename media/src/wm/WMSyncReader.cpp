@@ -86,6 +86,7 @@ struct OutputStream {
 
     std::unique_ptr<codec::Decoder> decoder;
     bool decoderFailed = false;
+    asf::PacketClock clock;
     codec::PictureConverter picture;
     std::unique_ptr<codec::SoundConverter> sound;
 
@@ -307,6 +308,7 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
             each->decoder->Flush();
         if (each->sound)
             each->sound->Reset();
+        each->clock.Reset();
         av_frame_unref(each->shown.get());
         each->shownTime = AV_NOPTS_VALUE;
         each->startTime = AV_NOPTS_VALUE;
@@ -347,7 +349,7 @@ int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
                 continue;
             } else {
                 // Frames leave the decoder in display order and carry the time they are shown at.
-                packet->pts = asf::PacketTime(*packet);
+                packet->pts = stream.clock.TimeOf(*packet);
                 if (stream.startTime != AV_NOPTS_VALUE) {
                     const std::int64_t at = ToReference(packet->pts, stream.av->time_base);
                     if (at != AV_NOPTS_VALUE && at < stream.startTime) {
