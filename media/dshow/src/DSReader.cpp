@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <codec/PictureConverter.h>
 #include <wintypes/WideText.h>
 
 #include <algorithm>
@@ -76,7 +77,7 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
     if (video) {
         const int width = parameters->width;
         const int height = parameters->height;
-        if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height * 4 > INT_MAX)
+        if (!codec::PictureFitsInt(width, height, 4))
             return std::nullopt;
         const AVPixFmtDescriptor* pixels =
             av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format));

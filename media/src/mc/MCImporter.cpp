@@ -2,6 +2,8 @@
 
 #include "mc/MCImporterTracks.h"
 
+#include <codec/PictureConverter.h>
+
 extern "C" {
 #include <libavutil/avstring.h>
 }
@@ -348,8 +350,7 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         frameRate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
         if (!ValidRate(frameRate))
             frameRate = av_guess_frame_rate(context.get(), stream, nullptr);
-        const bool sizeUsable =
-            p->width > 0 && p->height > 0 && std::int64_t{4} * p->width * p->height <= INT_MAX;
+        const bool sizeUsable = codec::PictureFitsInt(p->width, p->height, 4);
         if (!sizeUsable || !ValidRate(frameRate)) {
             videoIndex = -1;
         } else {

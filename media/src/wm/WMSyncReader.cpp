@@ -132,7 +132,7 @@ std::vector<WMMediaType> OutputFormats(const OutputStream& stream) {
         const std::int64_t width = own.video.bmiHeader.biWidth;
         const std::int64_t height = own.video.bmiHeader.biHeight;
         // Frames are handed on as four bytes a pixel at most; larger pictures are not delivered.
-        if (width <= 0 || height <= 0 || width * height * 4 > INT_MAX)
+        if (!codec::PictureFitsInt(width, height, 4))
             return {};
         type.subtype = wintypes::BI_RGB;
         type.formatType = WMFormatType::VideoInfo;
