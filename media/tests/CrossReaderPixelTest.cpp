@@ -71,7 +71,7 @@ std::vector<Picture> ThroughDShowReader(const std::filesystem::path& path) {
     }
     std::vector<Picture> frames;
     for (int stream = 0; stream < DS_GetStreamCount(handle); ++stream) {
-        DSMediaType type;
+        DSMediaType type{};
         if (DS_GetStreamType(handle, stream, &type) != wintypes::S_OK || type.majortype != DS_MEDIATYPE_Video)
             continue;
         EXPECT_EQ(type.subtype, DS_MEDIASUBTYPE_RGB24);

@@ -1,8 +1,8 @@
-#include "wm/WMSyncReader.h"
+#include <windowsmedia/WMSyncReader.h>
 
-#include "shim/ReadOnlyFile.h"
-#include "wm/ASFHeaderScan.h"
-#include "wm/ASFInput.h"
+#include "ASFInput.h"
+#include <fileio/ReadOnlyFile.h>
+#include <windowsmedia/ASFHeaderScan.h>
 
 #include <codec/Decoder.h>
 #include <codec/PictureConverter.h>
@@ -14,7 +14,7 @@
 #include <limits>
 #include <optional>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 using wintypes::E_FAIL;
 using wintypes::E_INVALIDARG;
@@ -48,7 +48,7 @@ std::int64_t ToReference(std::int64_t time, AVRational base) {
 }
 
 ASFHeaderFacts ScanHeaderOf(const std::string& path) {
-    shim::ReadOnlyFile file;
+    fileio::ReadOnlyFile file;
     if (!file.Open(path) || file.Size() == 0)
         return {};
     return ScanASFHeader([&file](std::uint64_t offset, void* buffer,
@@ -760,4 +760,4 @@ HRESULT WMSyncReader::GetNextSample(std::uint16_t streamNumber, std::vector<std:
     return d.NextRangeSample(*stream, sample, time);
 }
 
-} // namespace kstw::media
+} // namespace windowsmedia

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kstw::media::asf {
+namespace windowsmedia::asf {
 
 // Opens the local file path with the ASF demultiplexer only (whatever the name says); null when it
 // cannot.
@@ -41,4 +41,4 @@ private:
     std::int64_t lastDuration_ = 0;
 };
 
-} // namespace kstw::media::asf
+} // namespace windowsmedia::asf

@@ -1,11 +1,11 @@
-#include "wm/WMIndexer.h"
+#include <windowsmedia/WMIndexer.h>
 
-#include "wm/ASFInput.h"
+#include "ASFInput.h"
 
 #include <algorithm>
 #include <map>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 namespace {
 
@@ -71,4 +71,4 @@ wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index) {
     return wintypes::S_OK;
 }
 
-} // namespace kstw::media
+} // namespace windowsmedia

@@ -1,6 +1,6 @@
-#include "mc/MCImporter.h"
+#include <codecsdk/MCImporter.h>
 
-#include "mc/MCImporterTracks.h"
+#include "MCImporterTracks.h"
 
 #include <codec/PictureConverter.h>
 
@@ -14,7 +14,7 @@ extern "C" {
 #include <cmath>
 #include <fstream>
 
-namespace kstw::media {
+namespace codecsdk {
 
 namespace {
 
@@ -285,8 +285,8 @@ PacketScan ScanPackets(AVFormatContext& context, int videoIndex, int audioIndex)
 }
 
 // Pixel shapes of DV by raster and picture shape, as the AVI reader gives them.
-double DVSampleAspect(int height, KtDisplayAspectRatio aspect) {
-    const bool wide = aspect == KtDisplayAspectRatio{16, 9};
+double DVSampleAspect(int height, MCDisplayAspect aspect) {
+    const bool wide = aspect == MCDisplayAspect{16, 9};
     if (height == 480)
         return wide ? 40.0 / 33.0 : 10.0 / 11.0;
     if (height == 576)
@@ -543,4 +543,4 @@ bool MCImporter::ReleaseVideoDecoder() {
     return true;
 }
 
-} // namespace kstw::media
+} // namespace codecsdk
