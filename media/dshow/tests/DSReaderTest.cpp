@@ -4,7 +4,7 @@
 #include "TestMedia.h"
 
 // The library's own internals: the positioning arithmetic and its seek counter.
-#include "../dshow/src/DSReader.h"
+#include "DSReader.h"
 
 #include <codec/FFmpegHandles.h>
 #include <dshow/DShowReader.h>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 struct ASFStreamFacts {
     bool encrypted = false;
@@ -35,4 +35,4 @@ using ASFByteReader = std::function<bool(std::uint64_t offset, void* buffer, std
 // the first object that does not fit; a file that does not start with an ASF header yields nothing.
 ASFHeaderFacts ScanASFHeader(const ASFByteReader& read, std::uint64_t fileSize);
 
-} // namespace kstw::media
+} // namespace windowsmedia

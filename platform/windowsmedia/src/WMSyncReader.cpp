@@ -1,8 +1,8 @@
-#include "wm/WMSyncReader.h"
+#include <windowsmedia/WMSyncReader.h>
 
-#include "shim/ReadOnlyFile.h"
-#include "wm/ASFHeaderScan.h"
-#include "wm/ASFInput.h"
+#include "ASFInput.h"
+#include <fileio/ReadOnlyFile.h>
+#include <windowsmedia/ASFHeaderScan.h>
 
 #include <codec/Decoder.h>
 #include <codec/PictureConverter.h>
@@ -14,7 +14,7 @@
 #include <limits>
 #include <optional>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 using wintypes::E_FAIL;
 using wintypes::E_INVALIDARG;
@@ -48,7 +48,7 @@ std::int64_t ToReference(std::int64_t time, AVRational base) {
 }
 
 ASFHeaderFacts ScanHeaderOf(const std::string& path) {
-    shim::ReadOnlyFile file;
+    fileio::ReadOnlyFile file;
     if (!file.Open(path) || file.Size() == 0)
         return {};
     return ScanASFHeader([&file](std::uint64_t offset, void* buffer,
@@ -86,6 +86,7 @@ struct OutputStream {
 
     std::unique_ptr<codec::Decoder> decoder;
     bool decoderFailed = false;
+    asf::PacketClock clock;
     codec::PictureConverter picture;
     std::unique_ptr<codec::SoundConverter> sound;
 
@@ -131,7 +132,7 @@ std::vector<WMMediaType> OutputFormats(const OutputStream& stream) {
         const std::int64_t width = own.video.bmiHeader.biWidth;
         const std::int64_t height = own.video.bmiHeader.biHeight;
         // Frames are handed on as four bytes a pixel at most; larger pictures are not delivered.
-        if (width <= 0 || height <= 0 || width * height * 4 > INT_MAX)
+        if (!codec::PictureFitsInt(width, height, 4))
             return {};
         type.subtype = wintypes::BI_RGB;
         type.formatType = WMFormatType::VideoInfo;
@@ -307,6 +308,7 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
             each->decoder->Flush();
         if (each->sound)
             each->sound->Reset();
+        each->clock.Reset();
         av_frame_unref(each->shown.get());
         each->shownTime = AV_NOPTS_VALUE;
         each->startTime = AV_NOPTS_VALUE;
@@ -347,7 +349,7 @@ int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
                 continue;
             } else {
                 // Frames leave the decoder in display order and carry the time they are shown at.
-                packet->pts = asf::PacketTime(*packet);
+                packet->pts = stream.clock.TimeOf(*packet);
                 if (stream.startTime != AV_NOPTS_VALUE) {
                     const std::int64_t at = ToReference(packet->pts, stream.av->time_base);
                     if (at != AV_NOPTS_VALUE && at < stream.startTime) {
@@ -758,4 +760,4 @@ HRESULT WMSyncReader::GetNextSample(std::uint16_t streamNumber, std::vector<std:
     return d.NextRangeSample(*stream, sample, time);
 }
 
-} // namespace kstw::media
+} // namespace windowsmedia

@@ -1,4 +1,4 @@
-#include "dshow/DSAudioStream.h"
+#include "dsaudio/DSAudioStream.h"
 
 #include "core/CodecInfo.h"
 #include "core/MediaExceptions.h"

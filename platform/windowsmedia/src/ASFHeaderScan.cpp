@@ -1,4 +1,4 @@
-#include "wm/ASFHeaderScan.h"
+#include <windowsmedia/ASFHeaderScan.h>
 
 #include <wintypes/MediaRecords.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 namespace {
 
@@ -128,4 +128,4 @@ ASFHeaderFacts ScanASFHeader(const ASFByteReader& read, std::uint64_t fileSize) 
     return facts;
 }
 
-} // namespace kstw::media
+} // namespace windowsmedia

@@ -6,7 +6,7 @@
 // one at a time. Video samples are bottom-up rows of B, G, R padded to four bytes; audio samples
 // are interleaved signed 16-bit PCM. Protected content is described but never delivered.
 
-#include "wm/WMIndexer.h"
+#include <windowsmedia/WMIndexer.h>
 
 #include <wintypes/HResult.h>
 #include <wintypes/MediaRecords.h>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 using wintypes::HRESULT;
 
@@ -108,4 +108,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace kstw::media
+} // namespace windowsmedia

@@ -1,7 +1,7 @@
-#include "dshow/DSAudioFile.h"
+#include "dsaudio/DSAudioFile.h"
 
 #include "core/MediaExceptions.h"
-#include "dshow/DSAudioStream.h"
+#include "dsaudio/DSAudioStream.h"
 #include "shim/MediaPaths.h"
 
 #include <wintypes/HResult.h>

@@ -1,9 +1,9 @@
-#include "mc/MCImporterTracks.h"
+#include "MCImporterTracks.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kstw::media {
+namespace codecsdk {
 
 namespace {
 
@@ -215,4 +215,4 @@ std::int64_t MCImporter::AudioTrack::Read(std::uint8_t* buffer, std::int64_t sta
     return delivered;
 }
 
-} // namespace kstw::media
+} // namespace codecsdk

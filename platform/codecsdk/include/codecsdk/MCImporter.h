@@ -1,21 +1,20 @@
 #pragma once
-// The demultiplexer and decoders behind MCFile, over FFmpeg's libraries. It describes the one
-// video and the one audio stream the reader offers, decodes video frames by number into B,G,R or
-// B,G,R,A rows and reads audio as interleaved PCM by sample position.
+// Our stand-in for the codec SDK's import component: the demultiplexer and decoders behind KtMedia's
+// codec-SDK reader (MCFile), over FFmpeg's libraries and the shared decode layer. It describes the
+// one video and the one audio stream the reader offers, decodes video frames by number into B,G,R
+// or B,G,R,A rows and reads audio as interleaved PCM by sample position.
 //
 // Picture and sound each read the file through a demultiplexer of their own, opened when first
 // needed, so that a conform pass over the audio and frame reads on another thread never move each
 // other's read position. Not thread-safe: MCFile and its streams serialise every call with their
 // shared lock.
 
-#include <media/KtMediaTypes.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-namespace kstw::media {
+namespace codecsdk {
 
 // Container kinds, numbered as MCFile's Type table is keyed.
 enum class MCContainer : int {
@@ -31,6 +30,14 @@ enum class MCContainer : int {
     // DV whose DIF header names the professional (SMPTE) application: DVCPRO 25, 50 and HD.
     DVCPRO = 18,
     MXF = 20,
+};
+
+// The picture shape, {x, y} as in 4:3.
+struct MCDisplayAspect {
+    std::uint8_t x = 1;
+    std::uint8_t y = 1;
+
+    friend bool operator==(const MCDisplayAspect&, const MCDisplayAspect&) = default;
 };
 
 // The video compressions the reader decodes; any other video is not offered.
@@ -77,7 +84,7 @@ struct MCVideoDescription {
     double frameRate = 0.0;
     bool progressive = true;
     bool topFieldFirst = false;
-    KtDisplayAspectRatio displayAspect{1, 1};
+    MCDisplayAspect displayAspect{1, 1};
     // Width of a sample relative to its height; 0.0 when the stream gives none.
     double sampleAspect = 0.0;
 };
@@ -175,4 +182,4 @@ private:
     MCDecodeStatistics statistics_;
 };
 
-} // namespace kstw::media
+} // namespace codecsdk

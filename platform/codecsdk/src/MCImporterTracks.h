@@ -3,7 +3,7 @@
 // audio track (PCM by sample position). Each owns its demultiplexer and decoder and opens them
 // when first used.
 
-#include "mc/MCImporter.h"
+#include <codecsdk/MCImporter.h>
 
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace kstw::media {
+namespace codecsdk {
 
 // Where a track reads from: the file, the demultiplexer the importer chose for it and the index
 // of the track's stream in that demultiplexer.
@@ -136,4 +136,4 @@ private:
     bool readFailed_ = false;
 };
 
-} // namespace kstw::media
+} // namespace codecsdk

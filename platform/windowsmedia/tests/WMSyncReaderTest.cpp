@@ -1,9 +1,9 @@
 // The pieces under the Windows Media reader: the ASF header scan (protection marks and declared
 // stream facts, on hostile headers too) and the synchronous reader's outputs, attributes and
 // ranges.
-#include "wm/ASFHeaderScan.h"
-#include "wm/WMIndexer.h"
-#include "wm/WMSyncReader.h"
+#include <windowsmedia/ASFHeaderScan.h>
+#include <windowsmedia/WMIndexer.h>
+#include <windowsmedia/WMSyncReader.h>
 
 #include "TestMedia.h"
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-using namespace kstw::media;
+using namespace windowsmedia;
 
 namespace {
 

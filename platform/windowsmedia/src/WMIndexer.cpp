@@ -1,11 +1,11 @@
-#include "wm/WMIndexer.h"
+#include <windowsmedia/WMIndexer.h>
 
-#include "wm/ASFInput.h"
+#include "ASFInput.h"
 
 #include <algorithm>
 #include <map>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 namespace {
 
@@ -35,6 +35,7 @@ wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index) {
 
     // By stream index; only the video streams are read, the rest is skipped by the demultiplexer.
     std::map<int, WMFrameIndex::Stream> video;
+    std::map<int, asf::PacketClock> clocks;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         AVStream* stream = input->streams[i];
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
@@ -51,7 +52,7 @@ wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index) {
     // A read error ends the pass like the end of the file: what was read stays indexed.
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         const auto it = video.find(packet->stream_index);
-        const std::int64_t time = asf::PacketTime(*packet);
+        const std::int64_t time = clocks[packet->stream_index].TimeOf(*packet);
         if (it != video.end() && time != AV_NOPTS_VALUE) {
             const AVRational base = input->streams[packet->stream_index]->time_base;
             const std::int64_t reference = av_rescale_q(time, base, kReferenceTime);
@@ -70,4 +71,4 @@ wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index) {
     return wintypes::S_OK;
 }
 
-} // namespace kstw::media
+} // namespace windowsmedia

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kstw::media {
+namespace windowsmedia {
 
 struct WMFrameIndex {
     struct Stream {
@@ -35,4 +35,4 @@ struct WMFrameIndex {
 // file cannot be read as ASF; a file that ends early is indexed as far as it goes.
 wintypes::HRESULT IndexWMFile(const std::string& path, WMFrameIndex& index);
 
-} // namespace kstw::media
+} // namespace windowsmedia

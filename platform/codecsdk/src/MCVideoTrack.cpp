@@ -1,8 +1,8 @@
-#include "mc/MCImporterTracks.h"
+#include "MCImporterTracks.h"
 
 #include <climits>
 
-namespace kstw::media {
+namespace codecsdk {
 
 namespace {
 
@@ -270,4 +270,4 @@ bool MCImporter::VideoTrack::Deliver(const AVFrame& frame, const MCFrameRequest&
     return picture_.Convert(frame, target);
 }
 
-} // namespace kstw::media
+} // namespace codecsdk

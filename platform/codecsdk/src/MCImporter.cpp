@@ -1,6 +1,8 @@
-#include "mc/MCImporter.h"
+#include <codecsdk/MCImporter.h>
 
-#include "mc/MCImporterTracks.h"
+#include "MCImporterTracks.h"
+
+#include <codec/PictureConverter.h>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -12,7 +14,7 @@ extern "C" {
 #include <cmath>
 #include <fstream>
 
-namespace kstw::media {
+namespace codecsdk {
 
 namespace {
 
@@ -283,8 +285,8 @@ PacketScan ScanPackets(AVFormatContext& context, int videoIndex, int audioIndex)
 }
 
 // Pixel shapes of DV by raster and picture shape, as the AVI reader gives them.
-double DVSampleAspect(int height, KtDisplayAspectRatio aspect) {
-    const bool wide = aspect == KtDisplayAspectRatio{16, 9};
+double DVSampleAspect(int height, MCDisplayAspect aspect) {
+    const bool wide = aspect == MCDisplayAspect{16, 9};
     if (height == 480)
         return wide ? 40.0 / 33.0 : 10.0 / 11.0;
     if (height == 576)
@@ -348,8 +350,7 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         frameRate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
         if (!ValidRate(frameRate))
             frameRate = av_guess_frame_rate(context.get(), stream, nullptr);
-        const bool sizeUsable =
-            p->width > 0 && p->height > 0 && std::int64_t{4} * p->width * p->height <= INT_MAX;
+        const bool sizeUsable = codec::PictureFitsInt(p->width, p->height, 4);
         if (!sizeUsable || !ValidRate(frameRate)) {
             videoIndex = -1;
         } else {
@@ -542,4 +543,4 @@ bool MCImporter::ReleaseVideoDecoder() {
     return true;
 }
 
-} // namespace kstw::media
+} // namespace codecsdk

@@ -1,13 +1,14 @@
 #pragma once
-// A read-only regular file with its size taken when it was opened. Reads are positional (pread),
-// so streams of one file can read from it on different threads without sharing a file position,
-// and every exact read is checked against the size before it is made.
+// A read-only regular file with its size taken when it was opened: our stand-in for the shared-read
+// Windows file calls the media readers make. Reads are positional (pread), so streams of one file
+// can read from it on different threads without sharing a file position, and every exact read is
+// checked against the size before it is made.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
-namespace kstw::media::shim {
+namespace fileio {
 
 // pread from offset until size bytes, the end of the file or an error, retrying after signals.
 // Returns the bytes read (fewer than size only at the end of the file, or where an offset passes
@@ -42,4 +43,4 @@ private:
     std::uint64_t size_ = 0;
 };
 
-} // namespace kstw::media::shim
+} // namespace fileio

@@ -1,4 +1,4 @@
-#include "shim/ReadOnlyFile.h"
+#include <fileio/ReadOnlyFile.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kstw::media::shim {
+namespace fileio {
 
 std::int64_t ReadUpTo(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
     constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
@@ -56,13 +56,13 @@ void ReadOnlyFile::Close() {
 bool ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t bytes) const {
     if (fd_ < 0 || !Contains(offset, bytes))
         return false;
-    return shim::ReadUpTo(fd_, offset, buffer, bytes) == static_cast<std::int64_t>(bytes);
+    return fileio::ReadUpTo(fd_, offset, buffer, bytes) == static_cast<std::int64_t>(bytes);
 }
 
 std::int64_t ReadOnlyFile::ReadUpTo(std::uint64_t offset, void* buffer, std::size_t bytes) const {
     if (fd_ < 0)
         return -1;
-    return shim::ReadUpTo(fd_, offset, buffer, bytes);
+    return fileio::ReadUpTo(fd_, offset, buffer, bytes);
 }
 
-} // namespace kstw::media::shim
+} // namespace fileio
