@@ -1,11 +1,16 @@
 # Third-party libraries, found once for the whole tree. Each comes from a Debian package
 # listed in scripts/packages.txt.
 set(CMAKE_AUTOMOC OFF)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test)
 find_package(Boost 1.74 REQUIRED)
 find_package(PkgConfig REQUIRED)
 # FFmpeg's libraries: decoding, encoding and muxing for the media libraries, their tests and benchmarks.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil libswscale libswresample)
+# OpenGL for the render engine: every entry point through GLEW (Debian's GLX build), GLU for the
+# pixel upload's projection, GLX for the engine's context switches.
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+find_package(GLEW REQUIRED)
 if(LORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
