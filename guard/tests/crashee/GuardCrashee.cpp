@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ constexpr int kWorkers = 2;
 
 std::mutex g_mutex;
 std::condition_variable g_wake;
-std::vector<pid_t> g_workerTids;
+std::vector<pid_t> g_workerTids(kWorkers, 0); // by worker index
 bool g_workerShouldCrash = false;
 int g_crashingWorker = -1;
 
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kWorkers; ++i)
         workers.emplace_back([i] {
             std::unique_lock<std::mutex> lock(g_mutex);
-            g_workerTids.push_back(pid_t(syscall(SYS_gettid)));
+            g_workerTids[i] = pid_t(syscall(SYS_gettid));
             g_wake.notify_all();
             g_wake.wait(lock, [] { return g_workerShouldCrash; });
             if (g_crashingWorker == i) {
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         worker.detach();
     {
         std::unique_lock<std::mutex> lock(g_mutex);
-        g_wake.wait(lock, [] { return g_workerTids.size() == kWorkers; });
+        g_wake.wait(lock, [] { return std::count(g_workerTids.begin(), g_workerTids.end(), 0) == 0; });
     }
 
     std::snprintf(block->glInfo, sizeof block->glInfo, "Crashee Vendor\nCrashee Renderer\n2.1 Crashee");
