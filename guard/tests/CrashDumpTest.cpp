@@ -308,6 +308,7 @@ TEST(CrashDump, ASavedDumpReplacesAFileOrAPlantedLinkWithANew0600File) {
         const auto dump = MinidumpFile::Read(path, &error);
         ASSERT_TRUE(dump) << error;
         EXPECT_EQ(dump->rawStreams.at(0x10002), std::string("sleeper\0", 8));
+        EXPECT_EQ(dump->rawStreams.at(0x10000), std::string(1, '\0')); // an empty text is its zero byte
         EXPECT_EQ(dump->rawStreams.at(0x10003), "quick report");
     }
     std::ifstream kept(victim);

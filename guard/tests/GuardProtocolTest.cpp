@@ -65,6 +65,13 @@ TEST(GuardProtocol, ANormalEndEndsTheGuardSilently) {
     EXPECT_EQ(crashee.Wait(5000), 0);
 }
 
+TEST(GuardProtocol, AWakeWithoutExitOrCrashIsIgnored) {
+    Crashee crashee(kGuard, "wake-only");
+    EXPECT_EQ(crashee.Line("after-wake"), "watching");
+    EXPECT_EQ(crashee.Line("guard-exit"), "0");
+    EXPECT_EQ(crashee.Wait(5000), 0);
+}
+
 TEST(GuardProtocol, AKilledMainProgramEndsTheGuardAtOnceWithoutAReport) {
     ScratchFolder temp;
     Crashee crashee(kGuard, "wait", {{"TMPDIR", temp.Path()}});

@@ -2,7 +2,7 @@
 // guard named on its command line beside itself, fills the block's texts, then ends or crashes as
 // asked:
 //   guard_crashee <guard program> <action> [render bit depth]
-// Actions: normal, gui-null, worker-null, fpe, terminate, exit-and-crash, wait.
+// Actions: normal, wake-only, gui-null, worker-null, fpe, terminate, exit-and-crash, wait.
 // It prints "guard <pid>" once the guard is ready, then "tids", "heap" and "crash" lines with
 // what the tests look for in the dump ("error <code>" when the guard did not start), and after a
 // normal end "guard-exit <code>".
@@ -166,6 +166,18 @@ int main(int argc, char** argv) {
         if (waitpid(guard, &status, 0) == guard && WIFEXITED(status))
             Say("guard-exit " + std::to_string(WEXITSTATUS(status)));
         std::fflush(stdout);
+        _exit(0);
+    }
+    if (action == "wake-only") {
+        // A wake with neither exit nor crash set: the guard must keep watching.
+        guardipc::SetEvent(block->wakeEvent);
+        usleep(200 * 1000);
+        const int guardPidFd = guardipc::OpenPidFd(client->GuardPid());
+        Say(std::string("after-wake ") + (guardipc::PeerAlive(guardPidFd) ? "watching" : "gone"));
+        client->NotifyExit();
+        int status = 0;
+        if (waitpid(client->GuardPid(), &status, 0) == client->GuardPid() && WIFEXITED(status))
+            Say("guard-exit " + std::to_string(WEXITSTATUS(status)));
         _exit(0);
     }
     if (action == "wait") {
