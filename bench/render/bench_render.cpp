@@ -75,41 +75,10 @@ void PingPongPasses(benchmark::State& state) {
     }
 }
 
-void BarePasses(benchmark::State& state) {
-    Engine& engine = TheEngine();
-    const auto source =
-        engine.caches.CreateTexture(kWidth, kHeight, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
-    const auto target =
-        engine.caches.CreateTexture(kWidth, kHeight, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
-    GLuint fb = 0;
-    glGenFramebuffersEXT(1, &fb);
-    const KtShaderProgramPtr& program =
-        engine.shaders.ProgramTable()->ProgramAt(KtShaderProgramTable::TextureRGBA);
-    const auto& locations = engine.shaders.ProgramTable()->LocationsAt(KtShaderProgramTable::TextureRGBA);
-    float projection[16];
-    SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
-    for (auto _ : state) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target->Id(),
-                                  0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, source->Id());
-        glUseProgram(program->Id());
-        glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
-        glUniform1i(locations.textureMap, 0);
-        for (int i = 0; i < kPasses; ++i)
-            DrawTexturedRectangle();
-        glUseProgram(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glFinish();
-    }
-    glDeleteFramebuffersEXT(1, &fb);
-}
-
-// The same passes with the same two textures exchanged by bare GL calls: what the target switches
-// cost by themselves on this rasteriser, without the engine's objects.
-void BareSwappedPasses(benchmark::State& state) {
+// The passes with bare GL: one program, one framebuffer, two textures. Without target switches
+// every quad reads the first texture and writes the second; with them the two are exchanged after
+// each pass as the ping-pong does, which shows what the switches cost by themselves here.
+void RunBarePasses(benchmark::State& state, bool switchTargets) {
     Engine& engine = TheEngine();
     const auto a =
         engine.caches.CreateTexture(kWidth, kHeight, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
@@ -130,11 +99,14 @@ void BareSwappedPasses(benchmark::State& state) {
         glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
         glUniform1i(locations.textureMap, 0);
         for (int i = 0; i < kPasses; ++i) {
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                      textures[1], 0);
-            glBindTexture(GL_TEXTURE_2D, textures[0]);
+            if (switchTargets || i == 0) {
+                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                          textures[1], 0);
+                glBindTexture(GL_TEXTURE_2D, textures[0]);
+            }
             DrawTexturedRectangle();
-            std::swap(textures[0], textures[1]);
+            if (switchTargets)
+                std::swap(textures[0], textures[1]);
         }
         glUseProgram(0);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -143,6 +115,13 @@ void BareSwappedPasses(benchmark::State& state) {
         glFinish();
     }
     glDeleteFramebuffersEXT(1, &fb);
+}
+
+void BarePasses(benchmark::State& state) {
+    RunBarePasses(state, false);
+}
+void BareSwappedPasses(benchmark::State& state) {
+    RunBarePasses(state, true);
 }
 
 void CachedTexture(benchmark::State& state) {
