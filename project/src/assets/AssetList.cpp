@@ -1,6 +1,8 @@
 #include <project/AssetList.h>
 
 #include <project/CompositionAsset.h>
+#include <project/ImageAsset.h>
+#include <project/SolidAsset.h>
 #include <project/XmlHelpers.h>
 
 #include <kcore/thread/KtCriticalSection.h>
@@ -40,6 +42,8 @@ namespace {
 const QString kTag = QStringLiteral("AssetList");
 const QString kAssets = QStringLiteral("Assets");
 const QString kBinFolder = QStringLiteral("BinFolder");
+const QString kSolidAsset = QStringLiteral("SolidAsset");
+const QString kImageAsset = QStringLiteral("ImageAsset");
 const QString kCompositionAsset = QStringLiteral("CompositionAsset");
 constexpr unsigned kHighestVersion = 0;
 } // namespace
@@ -110,6 +114,10 @@ AssetPtr AssetList::ReadAssetElement(void* element, MediaManager&,
                                      const Abstract3DEffectFactory& effectFactory,
                                      ProjectTextureImageCache& textureCache) {
     const QString tag = static_cast<const QDomElement*>(element)->tagName();
+    if (tag == kSolidAsset)
+        return AssetPtr(new SolidAsset(element));
+    if (tag == kImageAsset)
+        return AssetPtr(new ImageAsset(element, Deserializer()));
     if (tag == kCompositionAsset)
         return AssetPtr(new CompositionAsset(element, pluginManager, effectFactory, textureCache));
     return {};
