@@ -2,6 +2,7 @@
 
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>
+#include <project/MediaManager.h>
 #include <project/SolidAsset.h>
 #include <project/XmlHelpers.h>
 
@@ -44,6 +45,7 @@ const QString kAssets = QStringLiteral("Assets");
 const QString kBinFolder = QStringLiteral("BinFolder");
 const QString kSolidAsset = QStringLiteral("SolidAsset");
 const QString kImageAsset = QStringLiteral("ImageAsset");
+const QString kMediaAsset = QStringLiteral("MediaAsset");
 const QString kCompositionAsset = QStringLiteral("CompositionAsset");
 constexpr unsigned kHighestVersion = 0;
 } // namespace
@@ -109,7 +111,7 @@ void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCach
     impl_->root.Serialize(doc, &elementNode);
 }
 
-AssetPtr AssetList::ReadAssetElement(void* element, MediaManager&,
+AssetPtr AssetList::ReadAssetElement(void* element, MediaManager& media,
                                      const std::shared_ptr<AbstractPluginManager>& pluginManager,
                                      const Abstract3DEffectFactory& effectFactory,
                                      ProjectTextureImageCache& textureCache) {
@@ -118,6 +120,8 @@ AssetPtr AssetList::ReadAssetElement(void* element, MediaManager&,
         return AssetPtr(new SolidAsset(element));
     if (tag == kImageAsset)
         return AssetPtr(new ImageAsset(element, Deserializer()));
+    if (tag == kMediaAsset)
+        return media.CreateMediaAssetFromXmlNode(element);
     if (tag == kCompositionAsset)
         return AssetPtr(new CompositionAsset(element, pluginManager, effectFactory, textureCache));
     return {};
