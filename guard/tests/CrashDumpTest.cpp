@@ -21,8 +21,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <set>
 #include <sstream>
 
@@ -324,6 +326,71 @@ TEST(CrashDump, ASavedDumpReplacesAFileOrAPlantedLinkWithANew0600File) {
     EXPECT_FALSE(WriteCrashDump(&block, L"", 0));
     EXPECT_FALSE(WriteCrashDump(nullptr, QString::fromStdString(folder.File("y.dmp")).toStdWString(), 0));
     EXPECT_EQ(folder.Entries().size(), 4u);
+}
+
+// Stacks full of pointers into a large heap ask for far more than an upload may carry: the dump
+// keeps the crashing thread's stack and stays within the limit.
+TEST(CrashDump, AnUploadDumpStaysWithinTheUploadLimit) {
+    QuickReport report;
+    const pid_t child = fork();
+    if (child == 0) {
+        static char* heap = static_cast<char*>(std::malloc(96 * 1024 * 1024));
+        std::memset(heap, 0x5A, 96 * 1024 * 1024);
+        auto fill = [](void*) -> void* {
+            // 200 KiB of stack values, each pointing 4 KiB further into the heap.
+            volatile std::uintptr_t refs[25600];
+            (void)refs;
+            static std::atomic<int> next{0};
+            const int base = next.fetch_add(1) * 25600;
+            for (int i = 0; i < 25600; ++i)
+                refs[i] = std::uintptr_t(heap + (std::size_t(base + i) * 4096) % (96u << 20));
+            for (;;)
+                pause();
+            return nullptr;
+        };
+        for (int i = 0; i < 40; ++i) {
+            pthread_t thread;
+            pthread_create(&thread, nullptr, fill, nullptr);
+        }
+        fill(nullptr);
+    }
+    // Wait until every thread has filled its stack and sleeps.
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        std::string line;
+        int threads = 0;
+        while (std::getline(status, line))
+            if (line.rfind("Threads:", 0) == 0)
+                threads = std::stoi(line.substr(8));
+        if (threads == 41)
+            break;
+        usleep(10000);
+    }
+    usleep(300000);
+    guardipc::GuardSharedBlock block{};
+    block.mainProcess = child;
+    block.crashThreadId = child;
+    ScratchFolder folder;
+    const std::string path = folder.File("limit.dmp");
+    const bool written = WriteCrashDump(&block, QString::fromStdString(path).toStdWString(), kDumpModeUpload);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(written);
+
+    std::string error;
+    const auto dump = MinidumpFile::Read(path, &error);
+    ASSERT_TRUE(dump) << error;
+    EXPECT_LE(dump->fileSize, std::uint64_t(kMaxUploadSize));
+    std::uint64_t memory = 0;
+    for (const auto& range : dump->memoryList)
+        memory += range.size;
+    EXPECT_GT(memory, 8u * 1024 * 1024); // the budget was used, not left idle
+    EXPECT_LE(memory, 9u * 1024 * 1024);
+    ASSERT_EQ(dump->threads.size(), 41u);
+    const auto main = std::find_if(dump->threads.begin(), dump->threads.end(),
+                                   [&](const auto& t) { return t.id == std::uint32_t(child); });
+    ASSERT_NE(main, dump->threads.end());
+    EXPECT_GE(main->stackSize, 200u * 1024);
 }
 
 TEST(CrashDump, WhenPtraceIsRefusedTheDumpStillHoldsWhatProcfsGives) {
