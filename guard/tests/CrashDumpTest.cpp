@@ -15,7 +15,9 @@
 #include <QSettings>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -391,6 +393,43 @@ TEST(CrashDump, AnUploadDumpStaysWithinTheUploadLimit) {
                                    [&](const auto& t) { return t.id == std::uint32_t(child); });
     ASSERT_NE(main, dump->threads.end());
     EXPECT_GE(main->stackSize, 200u * 1024);
+}
+
+// A writable private mapping past the end of its file cannot be read: a full dump leaves it out.
+TEST(CrashDump, AFullDumpLeavesOutMemoryThatCannotBeRead) {
+    QuickReport report;
+    ScratchFolder folder;
+    const std::string empty = folder.File("empty");
+    std::ofstream{empty};
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(empty.c_str(), O_RDWR);
+        void* beyond = mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(beyond);
+        if (write(pipeFds[1], &address, sizeof address) != sizeof address)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    std::uint64_t beyond = 0;
+    ASSERT_EQ(read(pipeFds[0], &beyond, sizeof beyond), ssize_t(sizeof beyond));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    guardipc::GuardSharedBlock block{};
+    block.mainProcess = child;
+    block.crashThreadId = child;
+    const std::string path = folder.File("full.dmp");
+    const bool written = WriteCrashDump(&block, QString::fromStdString(path).toStdWString(), kDumpModeFull);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(written);
+    std::string error;
+    const auto dump = MinidumpFile::Read(path, &error);
+    ASSERT_TRUE(dump) << error;
+    EXPECT_FALSE(dump->memory64List.empty());
+    EXPECT_FALSE(dump->ReadMemory(beyond, 1));
 }
 
 TEST(CrashDump, WhenPtraceIsRefusedTheDumpStillHoldsWhatProcfsGives) {

@@ -725,6 +725,11 @@ bool Writer::WriteMemory64() {
         offset += done;
     }
     m_buffer.Patch(rva, Memory64ListHeader{written.size(), base});
+    // Mappings that gave nothing are left out of the list, and the stream is that much shorter.
+    Directory entry = m_directory.back();
+    entry.location.dataSize =
+        std::uint32_t(sizeof(Memory64ListHeader) + sizeof(MemoryDescriptor64) * written.size());
+    m_buffer.Patch(std::uint32_t(directoryRva + (m_directory.size() - 1) * sizeof(Directory)), entry);
     for (std::size_t i = 0; i < written.size(); ++i)
         m_buffer.Patch(std::uint32_t(rva + sizeof(Memory64ListHeader) + i * sizeof(MemoryDescriptor64)),
                        written[i]);
