@@ -114,6 +114,22 @@ struct QuickReport {
     ~QuickReport() { QSettings().remove(QStringLiteral("CrashReport/ReportHelper")); }
 };
 
+// Dumps a child of this test (as the crashed main program, on its own thread), ends the child and
+// reads the dump back.
+std::optional<MinidumpFile> DumpAndEnd(pid_t child, const std::string& path, int mode, std::string* error) {
+    guardipc::GuardSharedBlock block{};
+    block.mainProcess = child;
+    block.crashThreadId = child;
+    const bool written = WriteCrashDump(&block, QString::fromStdString(path).toStdWString(), mode);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!written) {
+        *error = "the dump was not written";
+        return std::nullopt;
+    }
+    return MinidumpFile::Read(path, error);
+}
+
 std::string TracerOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -369,18 +385,9 @@ TEST(CrashDump, AnUploadDumpStaysWithinTheUploadLimit) {
         usleep(10000);
     }
     usleep(300000);
-    guardipc::GuardSharedBlock block{};
-    block.mainProcess = child;
-    block.crashThreadId = child;
     ScratchFolder folder;
-    const std::string path = folder.File("limit.dmp");
-    const bool written = WriteCrashDump(&block, QString::fromStdString(path).toStdWString(), kDumpModeUpload);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(written);
-
     std::string error;
-    const auto dump = MinidumpFile::Read(path, &error);
+    const auto dump = DumpAndEnd(child, folder.File("limit.dmp"), kDumpModeUpload, &error);
     ASSERT_TRUE(dump) << error;
     EXPECT_LE(dump->fileSize, std::uint64_t(kMaxUploadSize));
     std::uint64_t memory = 0;
@@ -417,16 +424,8 @@ TEST(CrashDump, AFullDumpLeavesOutMemoryThatCannotBeRead) {
     ASSERT_EQ(read(pipeFds[0], &beyond, sizeof beyond), ssize_t(sizeof beyond));
     close(pipeFds[0]);
     close(pipeFds[1]);
-    guardipc::GuardSharedBlock block{};
-    block.mainProcess = child;
-    block.crashThreadId = child;
-    const std::string path = folder.File("full.dmp");
-    const bool written = WriteCrashDump(&block, QString::fromStdString(path).toStdWString(), kDumpModeFull);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(written);
     std::string error;
-    const auto dump = MinidumpFile::Read(path, &error);
+    const auto dump = DumpAndEnd(child, folder.File("full.dmp"), kDumpModeFull, &error);
     ASSERT_TRUE(dump) << error;
     EXPECT_FALSE(dump->memory64List.empty());
     EXPECT_FALSE(dump->ReadMemory(beyond, 1));
