@@ -1,5 +1,5 @@
 #pragma once
-// The GLSL texts shared by every deliverable that draws with OpenGL: the sources of the basic
+// The GLSL texts shared by every library and effect module that draws with OpenGL: the sources of the basic
 // programs (the render engine's table of sixteen) and the colour-space functions that effect
 // shaders paste in front of their own code. Header-only, so that each module carries its own copy.
 //
