@@ -9,11 +9,11 @@
 #include <media/KtAbstractVideoStream.h>
 #include <media/KtMedia.h>
 
-#include "core/LibrarySettings.h"
 #include "shim/MediaPaths.h"
 
 #include "TestMedia.h"
 
+#include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ struct Clips {
     Clips() {
         h264 = dir / "clip1080.mp4";
         dv = dir / "clip-dv.avi";
-        mediatest::VideoSpec video;
+        mediatest::VideoFixture video;
         video.codec = "libx264";
         video.width = 1920;
         video.height = 1080;
@@ -64,7 +64,7 @@ std::wstring Wide(const std::filesystem::path& path) {
 
 void DecodeThroughReader(benchmark::State& state, const std::filesystem::path& path, int frames, int threads,
                          const char* what) {
-    settings::SetDecoderThreads(threads);
+    codec::SetDecoderThreads(threads);
     KtAbstractMediaFile* file = nullptr;
     const int created = KtMediaFileCreate(Wide(path).c_str(), &file);
     if (created != kMediaOk) {

@@ -16,7 +16,6 @@ using namespace kstw::media;
 
 namespace {
 
-
 double PatternError(const std::vector<std::uint8_t>& frame, int width, int height, int f, bool rgb,
                     int bytesPerPixel) {
     double sum = 0;
@@ -52,8 +51,8 @@ protected:
 
 TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     mediatest::WriteMovie(dir_ / "mp3.avi",
-                          {"avi", mediatest::VideoSpec{"rawvideo", 16, 16, 3, 25, 1, "", ""},
-                           mediatest::AudioSpec{"libmp3lame", 48000, 2, 3 * 1920}});
+                          {"avi", mediatest::VideoFixture{"rawvideo", 16, 16, 3, 25, 1, "", ""},
+                           mediatest::AudioFixture{"libmp3lame", 48000, 2, 3 * 1920}});
     const auto reader = OpenPath(dir_ / "mp3.avi");
     ASSERT_EQ(reader->Status(), kMediaOk);
     ASSERT_EQ(reader->Streams().size(), 2u);
@@ -67,8 +66,8 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     ASSERT_EQ(video->GetFrame(0, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
               kMediaOk);
     EXPECT_EQ(PatternError(frame, 16, 16, 0, false, 3), 0.0);
-    ASSERT_EQ(video->GetFrame(video->FrameCount() - 1, ThreeChannels, frame.data(), static_cast<int>(frame.size()),
-                              nullptr, 0),
+    ASSERT_EQ(video->GetFrame(video->FrameCount() - 1, ThreeChannels, frame.data(),
+                              static_cast<int>(frame.size()), nullptr, 0),
               kMediaOk);
     EXPECT_EQ(PatternError(frame, 16, 16, 2, false, 3), 0.0);
 
@@ -107,7 +106,7 @@ TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
         SCOPED_TRACE(c.tag);
         mediatest::WriteMovie(
             dir_ / "v.avi",
-            {"avi", mediatest::VideoSpec{c.encoder, 32, 16, 3, 25, 1, "", c.tag}, std::nullopt});
+            {"avi", mediatest::VideoFixture{c.encoder, 32, 16, 3, 25, 1, "", c.tag}, std::nullopt});
         const auto reader = OpenPath(dir_ / "v.avi");
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(reader->FindStream(StreamVideo));

@@ -60,13 +60,14 @@ Bytes ExpectedFrame(int width, int height, int sourceBits, int f, int channels) 
     return out;
 }
 
-StreamSpec VideoSpec(int width, int height, int bits, std::uint32_t compression = 0, std::uint32_t rate = 25,
-                     std::uint32_t scale = 1) {
+AviStreamFixture VideoStreamFixture(int width, int height, int bits, std::uint32_t compression = 0,
+                                    std::uint32_t rate = 25, std::uint32_t scale = 1) {
     return {"vids", "", scale,
             rate,   0,  BitmapHeader(width, height, static_cast<std::uint16_t>(bits), compression)};
 }
 
-StreamSpec PcmSpec(std::uint16_t channels = 2, std::uint32_t rate = 48000, std::uint16_t bits = 16) {
+AviStreamFixture PcmStreamFixture(std::uint16_t channels = 2, std::uint32_t rate = 48000,
+                                  std::uint16_t bits = 16) {
     const auto block = static_cast<std::uint16_t>(channels * bits / 8);
     return {"auds", "", block, rate * block, block, WaveFormat(1, channels, rate, bits, block)};
 }
@@ -185,8 +186,8 @@ TEST_F(AVIFileTest, UncompressedLayoutsComeOutTopDownAndPacked) {
         std::vector<DataChunk> chunks;
         for (int f = 0; f < 2; ++f)
             chunks.push_back({0, "db", StoredFrame(l.width, l.height, l.bits, f, l.topDown, l.packed)});
-        const auto reader =
-            Open(BuildAvi({VideoSpec(l.width, l.topDown ? -l.height : l.height, l.bits)}, chunks).bytes);
+        const auto reader = Open(
+            BuildAvi({VideoStreamFixture(l.width, l.topDown ? -l.height : l.height, l.bits)}, chunks).bytes);
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = Video(*reader);
         EXPECT_EQ(video->Height(), l.height);
@@ -202,8 +203,9 @@ TEST_F(AVIFileTest, UncompressedLayoutsComeOutTopDownAndPacked) {
 
 TEST_F(AVIFileTest, DepthsOtherThan24And32AreNotDecoded) {
     for (int bits : {8, 16}) {
-        const auto reader =
-            Open(BuildAvi({VideoSpec(4, 4, bits)}, {{0, "db", Bytes(64, 1)}, {0, "db", Bytes(64, 2)}}).bytes);
+        const auto reader = Open(
+            BuildAvi({VideoStreamFixture(4, 4, bits)}, {{0, "db", Bytes(64, 1)}, {0, "db", Bytes(64, 2)}})
+                .bytes);
         ASSERT_EQ(reader->Status(), kMediaOk) << bits;
         const auto video = Video(*reader);
         for (int f = 0; f < 2; ++f)
@@ -217,10 +219,10 @@ TEST_F(AVIFileTest, DepthsOtherThan24And32AreNotDecoded) {
 
 TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
     const auto reader =
-        Open(BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
-                                              {0, "db", {}},
-                                              {0, "db", {}},
-                                              {0, "db", StoredFrame(2, 2, 24, 3, false, false)}})
+        Open(BuildAvi({VideoStreamFixture(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
+                                                       {0, "db", {}},
+                                                       {0, "db", {}},
+                                                       {0, "db", StoredFrame(2, 2, 24, 3, false, false)}})
                  .bytes);
     const auto video = Video(*reader);
     ASSERT_EQ(video->FrameCount(), 4);
@@ -229,10 +231,10 @@ TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
     EXPECT_EQ(Frame(*video, 3, ThreeChannels), ExpectedFrame(2, 2, 24, 3, 3));
 
     // With nothing before it there is nothing to repeat.
-    const auto leading = Open(
-        BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", {}}, {0, "db", StoredFrame(2, 2, 24, 1, false, false)}})
-            .bytes,
-        "leading.avi");
+    const auto leading = Open(BuildAvi({VideoStreamFixture(2, 2, 24)},
+                                       {{0, "db", {}}, {0, "db", StoredFrame(2, 2, 24, 1, false, false)}})
+                                  .bytes,
+                              "leading.avi");
     int result = 0;
     Frame(*Video(*leading), 0, ThreeChannels, &result);
     EXPECT_EQ(result, kMediaFrameUnreadable);
@@ -243,13 +245,13 @@ TEST_F(AVIFileTest, AChunkLongerThanAFrameGivesItsFirstFrame) {
     // Some writers round chunks up; the rows start at the chunk's first byte all the same.
     Bytes padded = StoredFrame(5, 2, 24, 0, false, false);
     padded.resize(padded.size() + 100, 0xEE);
-    const auto reader = Open(BuildAvi({VideoSpec(5, 2, 24)}, {{0, "db", padded}}).bytes);
+    const auto reader = Open(BuildAvi({VideoStreamFixture(5, 2, 24)}, {{0, "db", padded}}).bytes);
     EXPECT_EQ(Frame(*Video(*reader), 0, FourChannels), ExpectedFrame(5, 2, 24, 0, 4));
 }
 
 TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
     const auto reader =
-        Open(BuildAvi({VideoSpec(4, 2, 24)},
+        Open(BuildAvi({VideoStreamFixture(4, 2, 24)},
                       {{0, "db", StoredFrame(4, 2, 24, 0, false, false)}, {0, "db", Bytes(10, 1)}})
                  .bytes);
     const auto video = Video(*reader);
@@ -286,8 +288,8 @@ TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
 
 TEST_F(AVIFileTest, GetSamplesChecksItsArgumentsInContractOrder) {
     // 10 sample frames of 4 bytes in chunks of 6 and 4; then a chunk the index places outside the file.
-    AviLayout layout =
-        BuildAvi({PcmSpec()}, {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
+    AviLayout layout = BuildAvi({PcmStreamFixture()},
+                                {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
     Patch32(layout.bytes, Find(layout.bytes, "idx1") + 8 + 2 * 16 + 8, 0x7FFFFF00u);
     const auto reader = Open(layout.bytes);
     ASSERT_EQ(reader->Status(), kMediaOk);
@@ -325,17 +327,17 @@ TEST_F(AVIFileTest, GetSamplesChecksItsArgumentsInContractOrder) {
 TEST_F(AVIFileTest, StatusRules) {
     const Bytes frame = StoredFrame(2, 2, 24, 0, false, false);
     const std::vector<DataChunk> oneFrame{{0, "db", frame}};
-    const auto withVideo = [&](StreamSpec spec) { return BuildAvi({spec}, oneFrame).bytes; };
+    const auto withVideo = [&](AviStreamFixture spec) { return BuildAvi({spec}, oneFrame).bytes; };
     const auto withAudio = [&](Bytes format) {
-        return BuildAvi({VideoSpec(2, 2, 24), {"auds", "", 1, 8000, 0, format}},
+        return BuildAvi({VideoStreamFixture(2, 2, 24), {"auds", "", 1, 8000, 0, format}},
                         {{0, "db", frame}, {1, "wb", Bytes(8, 0)}})
             .bytes;
     };
-    Bytes notAvi = withVideo(VideoSpec(2, 2, 24));
+    Bytes notAvi = withVideo(VideoStreamFixture(2, 2, 24));
     Patch32(notAvi, 8, Code("AVIX"));
-    StreamSpec shortFormat = VideoSpec(2, 2, 24);
+    AviStreamFixture shortFormat = VideoStreamFixture(2, 2, 24);
     shortFormat.format.resize(39);
-    StreamSpec noFormat = VideoSpec(2, 2, 24);
+    AviStreamFixture noFormat = VideoStreamFixture(2, 2, 24);
     noFormat.format.clear();
 
     const struct {
@@ -346,17 +348,19 @@ TEST_F(AVIFileTest, StatusRules) {
         {"not RIFF 'AVI '", notAvi, kMediaCannotOpen},
         {"no video or audio stream",
          BuildAvi({{"txts", "", 1, 1, 0, Bytes(4, 0)}}, {{0, "tx", Bytes(2, 0)}}).bytes, kMediaCannotOpen},
-        {"both indexes empty", BuildAvi({VideoSpec(2, 2, 24), PcmSpec()}, oneFrame, IndexKind::None).bytes,
+        {"both indexes empty",
+         BuildAvi({VideoStreamFixture(2, 2, 24), PcmStreamFixture()}, oneFrame, IndexKind::None).bytes,
          kMediaUnsupported},
         {"video format shorter than 40 bytes", withVideo(shortFormat), kMediaCannotOpen},
         {"video without 'strf'", withVideo(noFormat), kMediaCannotOpen},
-        {"width 0", withVideo(VideoSpec(0, 2, 24)), kMediaCannotOpen},
-        {"height 0", withVideo(VideoSpec(2, 0, 24)), kMediaCannotOpen},
-        {"height INT_MIN", withVideo(VideoSpec(2, INT_MIN, 24)), kMediaCannotOpen},
-        {"4 x width x height beyond int", withVideo(VideoSpec(40000, 40000, 24)), kMediaCannotOpen},
-        {"dwScale 0", withVideo(VideoSpec(2, 2, 24, 0, 25, 0)), kMediaCannotOpen},
-        {"dwRate 0", withVideo(VideoSpec(2, 2, 24, 0, 0, 1)), kMediaCannotOpen},
-        {"a rate that rounds to 0.00", withVideo(VideoSpec(2, 2, 24, 0, 24, 0xFFFFFFFCu)), kMediaCannotOpen},
+        {"width 0", withVideo(VideoStreamFixture(0, 2, 24)), kMediaCannotOpen},
+        {"height 0", withVideo(VideoStreamFixture(2, 0, 24)), kMediaCannotOpen},
+        {"height INT_MIN", withVideo(VideoStreamFixture(2, INT_MIN, 24)), kMediaCannotOpen},
+        {"4 x width x height beyond int", withVideo(VideoStreamFixture(40000, 40000, 24)), kMediaCannotOpen},
+        {"dwScale 0", withVideo(VideoStreamFixture(2, 2, 24, 0, 25, 0)), kMediaCannotOpen},
+        {"dwRate 0", withVideo(VideoStreamFixture(2, 2, 24, 0, 0, 1)), kMediaCannotOpen},
+        {"a rate that rounds to 0.00", withVideo(VideoStreamFixture(2, 2, 24, 0, 24, 0xFFFFFFFCu)),
+         kMediaCannotOpen},
         {"audio format of 14 bytes", withAudio(Bytes(14, 1)), kMediaCannotOpen},
         {"audio format of 17 bytes", withAudio(Bytes(17, 1)), kMediaCannotOpen},
         {"PCM with 0 channels", withAudio(WaveFormat(1, 0, 8000, 16, 4)), kMediaCannotOpen},
@@ -366,7 +370,7 @@ TEST_F(AVIFileTest, StatusRules) {
         {"PCM block size 0", withAudio(WaveFormat(1, 2, 8000, 16, 0)), kMediaCannotOpen},
         {"PCM block size not one sample frame", withAudio(WaveFormat(1, 2, 8000, 16, 8)), kMediaCannotOpen},
         {"good video and PCM", withAudio(WaveFormat(1, 2, 8000, 16, 4)), kMediaOk},
-        {"video only", withVideo(VideoSpec(2, 2, 24)), kMediaOk},
+        {"video only", withVideo(VideoStreamFixture(2, 2, 24)), kMediaOk},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Open(c.bytes)->Status(), c.status) << c.name;
@@ -379,7 +383,7 @@ TEST_F(AVIFileTest, FrameRateIsRoundedToTwoDecimals) {
         double fps;
     } rates[] = {{30000, 1001, 29.97}, {24000, 1001, 23.98}, {25, 1, 25.0}, {2997, 100, 29.97}, {1, 3, 0.33}};
     for (const auto& r : rates) {
-        const auto reader = Open(BuildAvi({VideoSpec(2, 2, 24, 0, r.rate, r.scale)},
+        const auto reader = Open(BuildAvi({VideoStreamFixture(2, 2, 24, 0, r.rate, r.scale)},
                                           {{0, "db", StoredFrame(2, 2, 24, 0, false, false)}})
                                      .bytes);
         EXPECT_EQ(Video(*reader)->FrameRate(), r.fps) << r.rate << "/" << r.scale;
@@ -387,7 +391,7 @@ TEST_F(AVIFileTest, FrameRateIsRoundedToTwoDecimals) {
 }
 
 TEST_F(AVIFileTest, AFrameCountBeyondIntIsClamped) {
-    AviLayout layout = BuildAvi({VideoSpec(2, 2, 24)},
+    AviLayout layout = BuildAvi({VideoStreamFixture(2, 2, 24)},
                                 {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
                                  {0, "db", StoredFrame(2, 2, 24, 1, false, false)}},
                                 IndexKind::OpenDML, 2);
@@ -443,7 +447,8 @@ TEST_F(AVIFileTest, StreamsReadOnDifferentThreadsAtOnce) {
         chunks.push_back({0, "db", StoredFrame(8, 8, 24, f, false, false)});
         chunks.push_back({1, "wb", Bytes(400, static_cast<std::uint8_t>(f))});
     }
-    const auto reader = Open(BuildAvi({VideoSpec(8, 8, 24), PcmSpec()}, chunks, IndexKind::OpenDML, 4).bytes);
+    const auto reader = Open(
+        BuildAvi({VideoStreamFixture(8, 8, 24), PcmStreamFixture()}, chunks, IndexKind::OpenDML, 4).bytes);
     const auto video = Video(*reader);
     const auto audio = Audio(*reader);
     bool videoOk = true;

@@ -21,7 +21,7 @@ namespace {
 // Five frames of odd and even sizes (so chunks need pad bytes), interleaved with PCM chunks of
 // 2, 3, 1 and 4 blocks of 4 bytes.
 struct SampleFile {
-    std::vector<StreamSpec> streams{
+    std::vector<AviStreamFixture> streams{
         {"vids", "", 1, 25, 0, BitmapHeader(2, 2, 24, 0)},
         {"auds", "", 1, 48000, 4, WaveFormat(1, 2, 48000, 16, 4)},
     };
@@ -142,7 +142,7 @@ TEST_F(AVIRiffReaderTest, ReadContractsOfFramesAndBlocks) {
 
 TEST_F(AVIRiffReaderTest, StreamsKeepTheirChunkNumbers) {
     // The second video stream is skipped but still counts: the audio's chunks are '02wb'.
-    const std::vector<StreamSpec> streams{
+    const std::vector<AviStreamFixture> streams{
         {"vids", "", 1, 25, 0, BitmapHeader(2, 2, 24, 0)},
         {"vids", "", 1, 30, 0, BitmapHeader(4, 4, 24, 0)},
         {"auds", "", 1, 8000, 1, WaveFormat(1, 1, 8000, 8, 1)},
@@ -185,7 +185,7 @@ TEST_F(AVIRiffReaderTest, AnIdx1BeforeTheStreamHeadersStillServesThem) {
 }
 
 TEST_F(AVIRiffReaderTest, AudioOnlyFilesAreIndexedByIdx1) {
-    const std::vector<StreamSpec> streams{{"auds", "", 1, 8000, 2, WaveFormat(1, 1, 8000, 16, 2)}};
+    const std::vector<AviStreamFixture> streams{{"auds", "", 1, 8000, 2, WaveFormat(1, 1, 8000, 16, 2)}};
     AVIRiffReader riff;
     ASSERT_EQ(riff.Open(Write(BuildAvi(streams, {{0, "wb", Bytes(8, 7)}}).bytes)), S_OK);
     EXPECT_FALSE(riff.HasVideo());

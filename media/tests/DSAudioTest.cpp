@@ -76,8 +76,8 @@ protected:
     void SetUp() override {
         song = dir / "song.Mp3";
         mediatest::WriteMovie(
-            song,
-            mediatest::MovieSpec{"mp3", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 44100}});
+            song, mediatest::MovieFixture{"mp3", std::nullopt,
+                                          mediatest::AudioFixture{"libmp3lame", 44100, 2, 44100}});
         std::filesystem::create_directory(temp);
     }
 
@@ -213,10 +213,10 @@ TEST_F(DSAudioTest, DecodedFilesLiveAsLongAsTheirStreams) {
 TEST_F(DSAudioTest, StreamOnAHandleDecodesTheFirstAudioStreamAndNeedsNoHandleAfterwards) {
     // How the AVI reader uses the stream: on its own handle, for audio that is not PCM.
     const auto path = dir / "movie.avi";
-    mediatest::VideoSpec video;
+    mediatest::VideoFixture video;
     video.codec = "mjpeg";
-    mediatest::WriteMovie(path,
-                          mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 9600}});
+    mediatest::WriteMovie(
+        path, mediatest::MovieFixture{"avi", video, mediatest::AudioFixture{"mp2", 48000, 2, 9600}});
     const std::vector<std::uint8_t> all = DecodeAll(path);
     ASSERT_FALSE(all.empty());
 

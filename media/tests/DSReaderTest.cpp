@@ -284,11 +284,11 @@ TEST_F(DSReaderTest, FramesArePackedTopDownBgrWithTheirTimes) {
     for (const Case& c : {Case{"raw16", "rawvideo", 16, 0, false}, Case{"raw5", "rawvideo", 5, 0, false},
                           Case{"mjpeg", "mjpeg", 16, 8, true}}) {
         const auto path = dir / (std::string(c.name) + ".avi");
-        mediatest::VideoSpec video;
+        mediatest::VideoFixture video;
         video.codec = c.codec;
         video.width = c.width;
         video.height = 6;
-        mediatest::WriteMovie(path, mediatest::MovieSpec{"avi", video, std::nullopt});
+        mediatest::WriteMovie(path, mediatest::MovieFixture{"avi", video, std::nullopt});
         Reader reader(path);
         ASSERT_EQ(reader.Result(), S_OK) << c.name;
         for (int frame = 0; frame < 3; ++frame) {
@@ -305,12 +305,12 @@ TEST_F(DSReaderTest, FramesArePackedTopDownBgrWithTheirTimes) {
 
 TEST_F(DSReaderTest, AlphaSourcesComeAsBgraPixels) {
     const auto path = dir / "alpha.mov";
-    mediatest::VideoSpec video;
+    mediatest::VideoFixture video;
     video.codec = "png";
     video.pixelFormat = "rgba";
     video.width = 7;
     video.height = 4;
-    mediatest::WriteMovie(path, mediatest::MovieSpec{"mov", video, std::nullopt});
+    mediatest::WriteMovie(path, mediatest::MovieFixture{"mov", video, std::nullopt});
     Reader reader(path);
     ASSERT_EQ(reader.Result(), S_OK);
     const DSMediaType type = TypeOf(reader, 0);
@@ -384,9 +384,9 @@ TEST_F(DSReaderTest, EndOfStreamFailsAtOnceUntilTheNextPositioning) {
 
 TEST_F(DSReaderTest, PositioningSelectsFramesAndCounts) {
     const auto path = dir / "clip.avi";
-    mediatest::VideoSpec video;
+    mediatest::VideoFixture video;
     video.frames = 6;
-    mediatest::WriteMovie(path, mediatest::MovieSpec{"avi", video, std::nullopt});
+    mediatest::WriteMovie(path, mediatest::MovieFixture{"avi", video, std::nullopt});
     Reader reader(path);
     ASSERT_EQ(reader.Result(), S_OK);
 
@@ -439,7 +439,7 @@ TEST_F(DSReaderTest, SeekingIntoCompressedVideoGivesTheFramesOfAFullDecode) {
 
 TEST_F(DSReaderTest, FrameAfterFrameDecodesOnInsteadOfSeeking) {
     const auto path = dir / "movie.mp4";
-    mediatest::WriteH264AacMp4(path, 30); // key frames every 12 frames
+    mediatest::WriteH264AacMp4(path, 60); // key frames every 12 frames
     const std::vector<std::uint8_t> all = DecodeAll(path, DS_MEDIATYPE_Video);
     const std::size_t frameBytes = 64 * 48 * 3;
 
@@ -469,14 +469,15 @@ TEST_F(DSReaderTest, FrameAfterFrameDecodesOnInsteadOfSeeking) {
     ASSERT_TRUE(frame);
     EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 28 * frameBytes));
     EXPECT_EQ(dshow::SeekCount(reader, video), back);
-    // Across a key frame it seeks.
+    // Across a key frame that decoding has not reached (a frame-threaded decoder reads up to a
+    // packet per thread ahead), it seeks.
     ASSERT_EQ(DS_SetPosition(reader, video, 2, 1), S_OK);
     ASSERT_TRUE(Take(reader, video));
     const int early = dshow::SeekCount(reader, video);
-    ASSERT_EQ(DS_SetPosition(reader, video, 14, 1), S_OK);
+    ASSERT_EQ(DS_SetPosition(reader, video, 50, 1), S_OK);
     frame = Take(reader, video);
     ASSERT_TRUE(frame);
-    EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 14 * frameBytes));
+    EXPECT_TRUE(std::equal(frame->bytes.begin(), frame->bytes.end(), all.begin() + 50 * frameBytes));
     EXPECT_GT(dshow::SeekCount(reader, video), early);
 }
 
@@ -576,8 +577,8 @@ TEST_F(DSReaderTest, GetAudioReturnsExactRangesAndContinuesWithoutSeeking) {
 TEST_F(DSReaderTest, GetAudioOfCompressedAudioMatchesAFullDecode) {
     const auto path = dir / "song.mp3";
     mediatest::WriteMovie(
-        path,
-        mediatest::MovieSpec{"mp3", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 3 * 44100}});
+        path, mediatest::MovieFixture{"mp3", std::nullopt,
+                                      mediatest::AudioFixture{"libmp3lame", 44100, 2, 3 * 44100}});
     const std::vector<std::uint8_t> all = DecodeAll(path, DS_MEDIATYPE_Audio);
     ASSERT_GE(all.size(), 3u * 44100u * 4u);
 
@@ -650,11 +651,11 @@ TEST_F(DSReaderTest, StopDropsQueuedSamples) {
 
 TEST_F(DSReaderTest, DamagedFilesEndTheirStreamsWithoutFailingOpenedReaders) {
     const auto path = dir / "clip.avi";
-    mediatest::VideoSpec video;
+    mediatest::VideoFixture video;
     video.codec = "mjpeg";
     video.frames = 8;
     mediatest::WriteMovie(
-        path, mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 8 * 1920}});
+        path, mediatest::MovieFixture{"avi", video, mediatest::AudioFixture{"mp2", 48000, 2, 8 * 1920}});
     std::vector<std::uint8_t> bytes = mediatest::ReadBytes(path);
     // Scramble the middle of the data and cut the tail off.
     for (std::size_t i = bytes.size() / 3; i < bytes.size() / 2; i += 7)

@@ -87,7 +87,7 @@ TEST(MCAudioStream, UncompressedSoundIsExactAtEveryPosition) {
     mediatest::ScratchDir dir;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } cases[] = {
         {"clip.mov", {"mov", Video("libx264", 64, 48, 5), Audio("pcm_s16le", 2, 9600)}},
         {"clip.mxf", {"mxf", Video("mpeg2video", 720, 576, 5), Audio("pcm_s16le", 2, 9600)}},
@@ -138,7 +138,7 @@ TEST(MCAudioStream, PositionedReadsEqualAContinuousDecode) {
     const AC3Switch ac3(true);
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } cases[] = {
         {"movie.mp4", {"mp4", Video("libx264", 64, 48, 50), Audio("aac", 2, 96000)}},
         {"prog.mpg", {"vob", Video("mpeg2video", 64, 48, 50), Audio("mp2", 2, 96000)}},

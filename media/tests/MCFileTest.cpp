@@ -30,7 +30,7 @@ TEST(MCFile, OffersTheListedCodecsUnderTheirCodesAndNames) {
     mediatest::ScratchDir dir;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
         StreamsExpected expected;
     } cases[] = {
         {"movie.mp4",
@@ -210,7 +210,7 @@ TEST(MCFile, SnapsRatesJustBelowTheNTSCRates) {
         EXPECT_DOUBLE_EQ(MCVideoStream::SnapFrameRate(c.stated), c.reported) << c.stated;
 
     mediatest::ScratchDir dir;
-    mediatest::VideoSpec ntsc = Video("libx264", 64, 48, 3);
+    mediatest::VideoFixture ntsc = Video("libx264", 64, 48, 3);
     ntsc.rateNum = 24000;
     ntsc.rateDen = 1001;
     mediatest::WriteMovie(dir / "film.mp4", {"mp4", ntsc, std::nullopt});
@@ -351,7 +351,7 @@ TEST(MCFile, DamagedFilesAnswerCodesToEveryRead) {
     mediatest::ScratchDir dir;
     struct Source {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } sources[] = {
         {"cam.mts", {"mpegts", Video("libx264", 64, 48, 25), Audio("ac3", 2, 48000)}},
         {"prog.mpg", {"vob", Video("mpeg2video", 64, 48, 25), Audio("mp2", 2, 48000)}},

@@ -69,7 +69,7 @@ TEST(MCVideoStream, EachFrameNumberGivesItsPictureInEveryContainer) {
     mediatest::ScratchDir dir;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } cases[] = {
         {"movie.mp4", {"mp4", Video("libx264", 64, 48, 12), Audio("aac")}},
         {"part2.mp4", {"mp4", Video("mpeg4", 64, 48, 12), std::nullopt}},

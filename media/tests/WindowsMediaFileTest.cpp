@@ -38,8 +38,8 @@ std::wstring Wide(const std::filesystem::path& path) {
     return shim::WidePath(path);
 }
 
-mediatest::VideoSpec Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen = 0) {
-    mediatest::VideoSpec video;
+mediatest::VideoFixture Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen = 0) {
+    mediatest::VideoFixture video;
     video.codec = "wmv2";
     video.width = kWidth;
     video.height = kHeight;
@@ -49,8 +49,8 @@ mediatest::VideoSpec Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen 
     return video;
 }
 
-mediatest::AudioSpec Wma(int samples = 22050) {
-    return mediatest::AudioSpec{"wmav2", 44100, 2, samples};
+mediatest::AudioFixture Wma(int samples = 22050) {
+    return mediatest::AudioFixture{"wmav2", 44100, 2, samples};
 }
 
 // The reader and the folder its decoded audio goes to.
@@ -290,7 +290,7 @@ TEST_F(WindowsMediaFileTest, AShortReadOfTheDecodedFileAnswers17) {
 
 TEST_F(WindowsMediaFileTest, SixChannelPcmIsDeliveredDiscretelyAndExactly) {
     mediatest::WriteMovie(dir / "six.wma",
-                          {"asf", std::nullopt, mediatest::AudioSpec{"pcm_s16le", 48000, 6, 4800}});
+                          {"asf", std::nullopt, mediatest::AudioFixture{"pcm_s16le", 48000, 6, 4800}});
     Opened reader;
     OpenFile(dir / "six.wma", temp, reader);
     ASSERT_EQ(reader.file->Status(), kMediaOk);
@@ -544,13 +544,13 @@ std::vector<std::uint8_t> Replaced(std::vector<std::uint8_t> bytes, const std::s
 } // namespace
 
 TEST_F(WindowsMediaFileTest, VideoCodecsAreNamedByTheirFourCC) {
-    mediatest::VideoSpec wmv1 = Wmv(2);
+    mediatest::VideoFixture wmv1 = Wmv(2);
     wmv1.codec = "wmv1";
     mediatest::WriteMovie(dir / "v7.wmv", {"asf", wmv1, std::nullopt});
     mediatest::WriteMovie(dir / "v8.wmv", {"asf", Wmv(2), std::nullopt});
     // The stored FourCC alone names the codec; the stream is not decoded to describe it.
     mediatest::WriteBytes(dir / "v9.wmv", Replaced(mediatest::ReadBytes(dir / "v8.wmv"), "WMV2", "WMV3"));
-    mediatest::VideoSpec mpeg4 = Wmv(2);
+    mediatest::VideoFixture mpeg4 = Wmv(2);
     mpeg4.codec = "mpeg4";
     mpeg4.codecTag = "XVID";
     mediatest::WriteMovie(dir / "xvid.asf", {"asf", mpeg4, std::nullopt});
@@ -608,7 +608,7 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
     mediatest::WriteBytes(dir / "header.wmv", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 100));
     mediatest::WriteWav(dir / "tone.wma");
     mediatest::WriteMovie(dir / "mp3.asf",
-                          {"asf", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 5000}});
+                          {"asf", std::nullopt, mediatest::AudioFixture{"libmp3lame", 44100, 2, 5000}});
     // The only stream turned into a command stream: neither sound nor picture.
     mediatest::WriteMovie(dir / "tone.asf", {"asf", std::nullopt, Wma()});
     const std::string audioType{'\x40', '\x9E', '\x69', '\xF8', '\x4D', '\x5B', '\xCF', '\x11',

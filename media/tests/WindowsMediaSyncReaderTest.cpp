@@ -167,14 +167,14 @@ class WMSyncReaderTest : public ::testing::Test {
 protected:
     mediatest::ScratchDir dir;
 
-    std::string Write(const std::string& name, const mediatest::MovieSpec& spec) {
+    std::string Write(const std::string& name, const mediatest::MovieFixture& spec) {
         mediatest::WriteMovie(dir / name, spec);
         return (dir / name).string();
     }
 };
 
-mediatest::VideoSpec SmallWmv(int frames) {
-    mediatest::VideoSpec video;
+mediatest::VideoFixture SmallWmv(int frames) {
+    mediatest::VideoFixture video;
     video.codec = "wmv2";
     video.width = 18;
     video.height = 14;
@@ -206,7 +206,7 @@ TEST_F(WMSyncReaderTest, NothingIsAnsweredBeforeOpenOrAfterClose) {
 
 TEST_F(WMSyncReaderTest, ManyChannelsFoldToStereoUnlessDiscreteOutputIsOn) {
     const std::string path =
-        Write("six.wma", {"asf", std::nullopt, mediatest::AudioSpec{"pcm_s16le", 48000, 6, 4800}});
+        Write("six.wma", {"asf", std::nullopt, mediatest::AudioFixture{"pcm_s16le", 48000, 6, 4800}});
     WMSyncReader reader;
     ASSERT_EQ(reader.Open(path, nullptr), wintypes::S_OK);
     WMStreamConfig config;
@@ -258,7 +258,7 @@ TEST_F(WMSyncReaderTest, ManyChannelsFoldToStereoUnlessDiscreteOutputIsOn) {
 
 TEST_F(WMSyncReaderTest, FramesAreNumberedFromOneByTheIndex) {
     const std::string path =
-        Write("clip.wmv", {"asf", SmallWmv(6), mediatest::AudioSpec{"wmav2", 44100, 2, 9000}});
+        Write("clip.wmv", {"asf", SmallWmv(6), mediatest::AudioFixture{"wmav2", 44100, 2, 9000}});
     auto index = std::make_shared<WMFrameIndex>();
     ASSERT_EQ(IndexWMFile(path, *index), wintypes::S_OK);
     ASSERT_EQ(index->streams.size(), 1u);

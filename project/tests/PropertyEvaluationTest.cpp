@@ -337,3 +337,24 @@ TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
             EXPECT_TRUE(result[k].Identical(expected[k])) << "time " << k * 7;
     }
 }
+
+TEST(PropertyEvaluation, APathKeyOfAnotherKindFailsWithTheListedErrorWhereItShapesThePath) {
+    // Keys made through the editing calls are not checked as files are: a 3D point in a 2D path.
+    const auto manager = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}, {400, 0}});
+    manager->KeyFrames("position").At(3000).SetValue(KtPoint3_32f(300, 0, 5));
+    const std::string error = "Cannot interpolate between different types";
+    // The key's own pieces, and the piece before them, whose end takes its handle from the key.
+    for (int t : {1500, 2500, 3500})
+        EXPECT_EQ(ThrownMessage([&] { Eval(manager, "position", t); }), error) << t;
+    // Pieces it does not shape, and the keys themselves, evaluate.
+    EXPECT_EQ(Eval(manager, "position", 500).which(), KindPoint2);
+    EXPECT_EQ(Eval(manager, "position", 3000), PropertyValue(KtPoint3_32f(300, 0, 5)));
+    EXPECT_EQ(Eval(manager, "position", 9000), PropertyValue(KtPoint2_32f(400, 0)));
+
+    // A spatial property keyed throughout with another kind never reaches the path code either.
+    auto floats = PM::Create();
+    floats->CreateSpatialProperty("position", KtPoint2_32f(), PM::Animatable);
+    floats->KeyFrames("position").Set(0, 1.0f);
+    floats->KeyFrames("position").Set(1000, 2.0f);
+    EXPECT_EQ(ThrownMessage([&] { Eval(floats, "position", 500); }), error);
+}

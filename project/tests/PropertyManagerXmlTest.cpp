@@ -294,3 +294,48 @@ TEST(PropertyManagerXml, KeysReadFromAFileEvaluateOnTheirCurves) {
     EXPECT_LT(boost::get<float>(Eval(*manager, "v", 100)), 1.0f)
         << "eased: slower than linear near the start";
 }
+
+TEST(PropertyManagerXml, KeysOfAnotherKindThanTheirPropertyAreRefused) {
+    const auto property = [](const char* name, const char* attributes, const char* value,
+                             const char* keyValue) {
+        return std::string("<") + name + " Type=\"0\" " + attributes + "><Default>" + value +
+               "</Default><Static>" + value +
+               "</Static><Animation><Key Time=\"0\" Type=\"1\"><IncomingPt X=\"0\" Y=\"0\"/><OutgoingPt "
+               "X=\"0\" "
+               "Y=\"0\"/>" +
+               keyValue + "</Key></Animation></" + name + ">";
+    };
+    const char* const point3 = R"(<KtPoint3_32f X="0" Y="0" Z="0"/>)";
+    struct Case {
+        std::string property;
+        const char* message;
+    } cases[] = {
+        // Positions on a 3D path keyed with 2D points used to read and then fail at every render.
+        {property("position", R"(Spatial="1")", point3, R"(<Value><KtPoint2_32f X="1" Y="2"/></Value>)"),
+         "Keyframe of the wrong kind\nposition: KtPoint2_32f keyframe in a KtPoint3_32f property"},
+        {property("opacity", "", "<float>1</float>", "<Value><double>1</double></Value>"),
+         "Keyframe of the wrong kind\nopacity: double keyframe in a float property"},
+        // A value element of no known kind reads as the integer 0, as a missing one does.
+        {property("opacity", "", "<float>1</float>", "<Value><real>1</real></Value>"),
+         "Keyframe of the wrong kind\nopacity: int32_t keyframe in a float property"},
+        {property("opacity", "", "<float>1</float>", ""),
+         "Keyframe of the wrong kind\nopacity: int32_t keyframe in a float property"},
+        {property("count", "", "<int32_t>1</int32_t>", ""), "<no exception>"},
+        {property("position", R"(Spatial="1")", point3,
+                  R"(<Value><KtPoint3_32f X="1" Y="2" Z="3"/></Value>)"),
+         "<no exception>"},
+    };
+    for (const Case& c : cases) {
+        // The bad property comes after a good one: nothing of the file may be kept.
+        const std::string text = R"(<PropertyManager Version="0"><a Type="0"><Default/><Static/></a>)" +
+                                 c.property + "</PropertyManager>";
+        PM manager;
+        manager.Deserialize(W(kValid));
+        const std::string message = ThrownMessage([&] { manager.Deserialize(W(text.c_str())); });
+        EXPECT_EQ(message, c.message) << text;
+        if (message == "<no exception>")
+            EXPECT_EQ(manager.PropertyCount(), 2u) << text;
+        else
+            EXPECT_EQ(manager.PropertyNames(), std::vector<std::string>{"opacity"}) << text;
+    }
+}

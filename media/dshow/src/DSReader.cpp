@@ -1,7 +1,6 @@
 // The C interface of the reading library over FFmpeg's demultiplexers and decoders.
 #include "DSReader.h"
 
-
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -62,15 +61,8 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
         return std::nullopt;
 
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (codec == nullptr)
+    if (!codec::Decoder::Open(*parameters, stream->time_base))
         return std::nullopt;
-    {
-        codec::CodecContextPtr trial(avcodec_alloc_context3(codec));
-        if (!trial || avcodec_parameters_to_context(trial.get(), parameters) < 0 ||
-            avcodec_open2(trial.get(), codec, nullptr) < 0)
-            return std::nullopt;
-    }
 
     StreamInfo info;
     info.containerIndex = index;

@@ -10,12 +10,16 @@
 // what was handed out, with no key frame in between, is reached by decoding on instead of seeking,
 // so that reading frame after frame costs one decode per frame whatever the key-frame distance.
 
+#include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
+#include <codec/SoundConverter.h>
 #include <dshow/DShowReader.h>
 
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,7 +101,9 @@ private:
     bool Seek(std::int64_t preroll);
     // Reads and decodes until a sample is queued or the stream ends.
     void DecodeMore();
+    // Ends the decoder's input and takes what it still holds.
     void Drain();
+    // Takes the frames the decoder has ready; marks the decoder drained once it has given all.
     void Receive();
     void TakeVideo(const AVFrame* frame);
     void TakeAudio(const AVFrame* frame);
@@ -118,16 +124,11 @@ private:
     bool enabled_ = true;
 
     codec::FormatContextPtr demuxer_;
-    codec::CodecContextPtr decoder_;
+    std::unique_ptr<codec::Decoder> decoder_;
     codec::PacketPtr packet_;
     codec::FramePtr frame_;
-    codec::SwsPtr scaler_;
-    codec::FramePtr picture_;
-    codec::SwrPtr resampler_;
-    // Input format the resampler was made for.
-    int resamplerFormat_ = -1;
-    int resamplerRate_ = 0;
-    AVChannelLayout resamplerLayout_{};
+    codec::PictureConverter picture_;
+    std::unique_ptr<codec::SoundConverter> sound_;
     std::vector<std::uint8_t> pcm_;
 
     std::deque<Sample> queue_;

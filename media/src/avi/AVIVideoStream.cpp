@@ -3,7 +3,6 @@
 #include "avi/AVIDirectShow.h"
 #include "avi/AVIRiffReader.h"
 #include "core/CodecInfo.h"
-#include "core/LibrarySettings.h"
 #include "core/MediaExceptions.h"
 
 #include <media/KtDVCodecInfo.h>
@@ -110,7 +109,7 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
     if (!riff_->ReadAt(location.offset, scratch_.data(), bytes))
         throw ExtractFrameException();
 
-    dvDecoder_ = std::make_unique<DVDecoder>(settings::DecoderThreads());
+    dvDecoder_ = std::make_unique<DVDecoder>();
     DVFrameDescription description;
     if (!dvDecoder_->Describe(scratch_.data(), bytes, description))
         throw DecodeFrameException();
@@ -284,19 +283,26 @@ int AVIVideoStream::ReadUncompressed(int frame, KtImageChannels channels, std::u
 }
 
 int AVIVideoStream::ReadDV(int frame, KtImageChannels channels, std::uint8_t* buffer) {
-    std::uint64_t offset = 0;
-    std::uint32_t bytes = 0;
-    if (const int result = SourceFrame(frame, offset, bytes); result != kMediaOk)
-        return result;
-    if (bytes < DVDecoder::kMinFrameBytes || !dvDecoder_)
+    if (!dvDecoder_)
         return kMediaFrameUnreadable;
-    const std::size_t length = std::min<std::size_t>(bytes, DVDecoder::kMaxFrameBytes);
-    scratch_.resize(length);
-    if (!riff_->ReadAt(offset, scratch_.data(), length))
+    // The decoder reads the frames after this one too, to decode them ahead on its threads.
+    const DVFrameReader read = [this](int number, std::vector<std::uint8_t>& bytes) {
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        if (SourceFrame(number, offset, size) != kMediaOk || size < DVDecoder::kMinFrameBytes)
+            return false;
+        bytes.resize(std::min<std::size_t>(size, DVDecoder::kMaxFrameBytes));
+        return riff_->ReadAt(offset, bytes.data(), bytes.size());
+    };
+    switch (dvDecoder_->DecodeFrame(frame, frameCount_, read, buffer, width_, height_, channels)) {
+    case DVDecodeResult::Decoded:
+        return kMediaOk;
+    case DVDecodeResult::Unreadable:
         return kMediaFrameUnreadable;
-    if (!dvDecoder_->Decode(scratch_.data(), length, buffer, width_, height_, channels))
-        return kMediaFrameUndecodable;
-    return kMediaOk;
+    case DVDecodeResult::Undecodable:
+        break;
+    }
+    return kMediaFrameUndecodable;
 }
 
 int AVIVideoStream::ReadDirectShow(int frame, KtImageChannels channels, std::uint8_t* buffer) {

@@ -1,10 +1,5 @@
 #include "mc/MCImporterTracks.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-}
-
 #include <algorithm>
 #include <cstring>
 
@@ -23,11 +18,11 @@ MCImporter::AudioTrack::AudioTrack(MCSource source, const MCAudioDescription& de
                                    std::int64_t firstPts)
     : source_(std::move(source)), rate_(description.sampleRate), channels_(description.channels),
       bits_(description.bitsPerSample), frameBytes_(description.bitsPerSample / 8 * description.channels),
-      firstPts_(firstPts) {}
+      firstPts_(firstPts),
+      sound_(codec::SoundTarget{description.channels, static_cast<int>(description.sampleRate),
+                                description.bitsPerSample == 24 ? 24 : 16, 0}) {}
 
-MCImporter::AudioTrack::~AudioTrack() {
-    av_channel_layout_uninit(&resamplerLayout_);
-}
+MCImporter::AudioTrack::~AudioTrack() = default;
 
 std::int64_t MCImporter::AudioTrack::BufferEnd() const {
     return bufferStart_ + static_cast<std::int64_t>(buffer_.size() / static_cast<std::size_t>(frameBytes_));
@@ -38,7 +33,7 @@ bool MCImporter::AudioTrack::EnsureOpen() {
         return true;
     if (frameBytes_ <= 0 || rate_ == 0)
         return false;
-    if (!OpenTrack(source_, 1, 0, context_, stream_, decoder_))
+    if (!OpenTrack(source_, context_, stream_, decoder_))
         return false;
     packet_ = codec::MakePacket();
     frame_ = codec::MakeFrame();
@@ -46,58 +41,13 @@ bool MCImporter::AudioTrack::EnsureOpen() {
     return packet_ && frame_;
 }
 
-bool MCImporter::AudioTrack::ConfigureResampler(const AVFrame& frame) {
-    // Only sample format and interleaving change here (and the rate, should a stream change it
-    // part-way); the channel count stays the described one.
-    if (resampler_ && frame.format == resamplerFormat_ && frame.sample_rate == resamplerRate_ &&
-        av_channel_layout_compare(&frame.ch_layout, &resamplerLayout_) == 0)
-        return true;
-    resampler_.reset();
-    av_channel_layout_uninit(&resamplerLayout_);
-
-    AVChannelLayout input{};
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&input,
-                                  frame.ch_layout.nb_channels > 0 ? frame.ch_layout.nb_channels : channels_);
-    else if (av_channel_layout_copy(&input, &frame.ch_layout) < 0)
-        return false;
-    AVChannelLayout output{};
-    if (input.nb_channels == channels_)
-        av_channel_layout_copy(&output, &input);
-    else
-        av_channel_layout_default(&output, channels_);
-
-    SwrContext* resampler = nullptr;
-    const int made = swr_alloc_set_opts2(
-        &resampler, &output, bits_ == 24 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16, static_cast<int>(rate_),
-        &input, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&output);
-    if (made < 0 || resampler == nullptr || swr_init(resampler) < 0) {
-        swr_free(&resampler);
-        av_channel_layout_uninit(&input);
-        return false;
-    }
-    resampler_.reset(resampler);
-    resamplerFormat_ = frame.format;
-    resamplerRate_ = frame.sample_rate;
-    av_channel_layout_copy(&resamplerLayout_, &frame.ch_layout);
-    av_channel_layout_uninit(&input);
-    return true;
-}
-
 bool MCImporter::AudioTrack::Append(const AVFrame& frame) {
     if (frame.nb_samples <= 0 || frame.sample_rate <= 0)
         return true;
-    if (!ConfigureResampler(frame))
-        return false;
-    const int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);
-    if (capacity < 0)
-        return false;
-    const int sampleBytes = bits_ == 24 ? 4 : 2;
-    converted_.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(channels_ * sampleBytes));
-    std::uint8_t* out = converted_.data();
-    const int produced = swr_convert(resampler_.get(), &out, capacity,
-                                     const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+    // Only sample format and interleaving change here (and the rate, should a stream change it
+    // part-way); the channel count stays the described one.
+    converted_.clear();
+    const int produced = sound_.Convert(frame, converted_);
     if (produced < 0)
         return false;
 
@@ -120,27 +70,8 @@ bool MCImporter::AudioTrack::Append(const AVFrame& frame) {
     }
     if (skip >= produced)
         return true;
-
-    const std::size_t keep = static_cast<std::size_t>(produced - skip);
-    const std::size_t offset = buffer_.size();
-    buffer_.resize(offset + keep * static_cast<std::size_t>(frameBytes_));
-    std::uint8_t* target = buffer_.data() + offset;
-    if (bits_ == 24) {
-        // Little-endian 24-bit: the top three bytes of each 32-bit sample.
-        const auto* source = reinterpret_cast<const std::uint8_t*>(converted_.data()) +
-                             static_cast<std::size_t>(skip) * static_cast<std::size_t>(channels_) * 4;
-        const std::size_t samples = keep * static_cast<std::size_t>(channels_);
-        for (std::size_t i = 0; i < samples; ++i) {
-            target[3 * i] = source[4 * i + 1];
-            target[3 * i + 1] = source[4 * i + 2];
-            target[3 * i + 2] = source[4 * i + 3];
-        }
-    } else {
-        std::memcpy(target,
-                    converted_.data() +
-                        static_cast<std::size_t>(skip) * static_cast<std::size_t>(frameBytes_),
-                    keep * static_cast<std::size_t>(frameBytes_));
-    }
+    buffer_.insert(buffer_.end(), converted_.begin() + static_cast<std::ptrdiff_t>(skip * frameBytes_),
+                   converted_.end());
     return true;
 }
 
@@ -148,32 +79,37 @@ bool MCImporter::AudioTrack::DecodeMore() {
     int packetsWithoutFrame = 0;
     int refused = 0;
     for (;;) {
-        const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
-        if (received == 0) {
+        const codec::Decoded received = decoder_->Receive(*frame_);
+        if (received == codec::Decoded::Frame) {
             const bool appended = Append(*frame_);
             av_frame_unref(frame_.get());
             if (!appended)
                 failed_ = true;
             return appended;
         }
-        if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && fileEnded_)) {
+        if (received == codec::Decoded::End) {
+            // A file that cannot be read on has no samples past the failure.
             ended_ = true;
+            failed_ = failed_ || readFailed_;
             return false;
         }
-        if (received != AVERROR(EAGAIN) || ++packetsWithoutFrame > kMaxPacketsWithoutFrame) {
+        if (++packetsWithoutFrame > kMaxPacketsWithoutFrame) {
             failed_ = true;
             return false;
         }
+        // A damaged block is skipped, as players do.
+        if (received == codec::Decoded::Damaged)
+            continue;
         const int read = av_read_frame(context_.get(), packet_.get());
         if (read < 0) {
             fileEnded_ = true;
-            avcodec_send_packet(decoder_.get(), nullptr);
+            readFailed_ = read != AVERROR_EOF;
+            decoder_->Drain();
             continue;
         }
         if (packet_->stream_index == source_.streamIndex) {
             // Damaged blocks are skipped; a run of nothing but damage ends the read.
-            if (avcodec_send_packet(decoder_.get(), packet_.get()) < 0 &&
-                ++refused > kMaxPacketsWithoutFrame) {
+            if (decoder_->Send(*packet_) == codec::Sent::Refused && ++refused > kMaxPacketsWithoutFrame) {
                 av_packet_unref(packet_.get());
                 failed_ = true;
                 return false;
@@ -193,7 +129,8 @@ void MCImporter::AudioTrack::Reposition(std::int64_t start) {
         ended_ = false;
         failed_ = false;
         fileEnded_ = false;
-        resampler_.reset();
+        readFailed_ = false;
+        sound_.Reset();
 
         if (!fromStart_) {
             const std::int64_t pts =
@@ -214,7 +151,7 @@ void MCImporter::AudioTrack::Reposition(std::int64_t start) {
             }
         }
         if (decoder_)
-            avcodec_flush_buffers(decoder_.get());
+            decoder_->Flush();
 
         while (!positioned_ && DecodeMore()) {
         }

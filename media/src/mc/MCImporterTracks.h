@@ -5,9 +5,13 @@
 
 #include "mc/MCImporter.h"
 
+#include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
+#include <codec/SoundConverter.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +30,11 @@ struct MCSource {
 // Null when the file cannot be opened or read.
 codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format);
 
-// Opens the source's demultiplexer, with every stream but the source's discarded, and an open
-// decoder of that stream on threads threads of threadType (0: the decoder's own choice). False, with
-// the outputs untouched, when the file, the stream or the decoder cannot be had.
-bool OpenTrack(const MCSource& source, int threads, int threadType, codec::FormatContextPtr& context,
-               AVStream*& stream, codec::CodecContextPtr& decoder);
+// Opens the source's demultiplexer, with every stream but the source's discarded, and a decoder of
+// that stream. False, with the outputs untouched, when the file, the stream or the decoder cannot
+// be had.
+bool OpenTrack(const MCSource& source, codec::FormatContextPtr& context, AVStream*& stream,
+               std::unique_ptr<codec::Decoder>& decoder);
 
 class MCImporter::VideoTrack {
 public:
@@ -74,17 +78,17 @@ private:
 
     codec::FormatContextPtr context_;
     AVStream* stream_ = nullptr;
-    codec::CodecContextPtr decoder_;
+    std::unique_ptr<codec::Decoder> decoder_;
     codec::PacketPtr packet_;
-    codec::SwsPtr scaler_;
-    int scalerColorspace_ = -1;
-    int scalerRange_ = -1;
+    codec::PictureConverter picture_;
 
     codec::FramePtr held_;
     std::int64_t heldIndex_ = -1;
     codec::FramePtr pending_;
     bool keySeen_ = false;
     bool fileEnded_ = false;
+    // Set when reading stopped on an error rather than at the end of the file.
+    bool readFailed_ = false;
     std::int64_t lastPts_ = AV_NOPTS_VALUE;
     // The frame number written last; -1 when the decoder is not positioned.
     int current_ = -1;
@@ -103,7 +107,6 @@ private:
     // Decodes one more block onto the end of the buffer. False at the end or on a failure.
     bool DecodeMore();
     bool Append(const AVFrame& frame);
-    bool ConfigureResampler(const AVFrame& frame);
     std::int64_t BufferEnd() const;
 
     MCSource source_;
@@ -115,13 +118,10 @@ private:
 
     codec::FormatContextPtr context_;
     AVStream* stream_ = nullptr;
-    codec::CodecContextPtr decoder_;
+    std::unique_ptr<codec::Decoder> decoder_;
     codec::PacketPtr packet_;
     codec::FramePtr frame_;
-    codec::SwrPtr resampler_;
-    int resamplerFormat_ = -1;
-    int resamplerRate_ = 0;
-    AVChannelLayout resamplerLayout_{};
+    codec::SoundConverter sound_;
 
     // Decoded sample frames, the first of which is sample frame bufferStart_.
     std::vector<std::uint8_t> buffer_;
@@ -132,6 +132,8 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     bool fileEnded_ = false;
+    // Set when reading stopped on an error rather than at the end of the file.
+    bool readFailed_ = false;
 };
 
 } // namespace kstw::media

@@ -1,11 +1,5 @@
 #include "mc/MCImporterTracks.h"
 
-#include "core/LibrarySettings.h"
-
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 #include <climits>
 
 namespace kstw::media {
@@ -31,8 +25,8 @@ codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat
     return context;
 }
 
-bool OpenTrack(const MCSource& source, int threads, int threadType, codec::FormatContextPtr& context,
-               AVStream*& stream, codec::CodecContextPtr& decoder) {
+bool OpenTrack(const MCSource& source, codec::FormatContextPtr& context, AVStream*& stream,
+               std::unique_ptr<codec::Decoder>& decoder) {
     codec::FormatContextPtr opened = OpenDemuxer(source.path, source.format);
     if (!opened || source.streamIndex < 0 || static_cast<unsigned>(source.streamIndex) >= opened->nb_streams)
         return false;
@@ -42,16 +36,8 @@ bool OpenTrack(const MCSource& source, int threads, int threadType, codec::Forma
     for (unsigned i = 0; i < opened->nb_streams; ++i)
         if (static_cast<int>(i) != source.streamIndex)
             opened->streams[i]->discard = AVDISCARD_ALL;
-
-    const AVCodec* found = avcodec_find_decoder(source.codec);
-    codec::CodecContextPtr made(found != nullptr ? avcodec_alloc_context3(found) : nullptr);
-    if (!made || avcodec_parameters_to_context(made.get(), chosen->codecpar) < 0)
-        return false;
-    made->pkt_timebase = chosen->time_base;
-    made->thread_count = threads;
-    if (threadType != 0)
-        made->thread_type = threadType;
-    if (avcodec_open2(made.get(), found, nullptr) < 0)
+    std::unique_ptr<codec::Decoder> made = codec::Decoder::Open(*chosen->codecpar, chosen->time_base);
+    if (!made)
         return false;
     context = std::move(opened);
     stream = chosen;
@@ -67,8 +53,7 @@ MCImporter::VideoTrack::~VideoTrack() = default;
 bool MCImporter::VideoTrack::EnsureOpen() {
     if (decoder_)
         return true;
-    if (!OpenTrack(source_, settings::DecoderThreads(), FF_THREAD_FRAME | FF_THREAD_SLICE, context_, stream_,
-                   decoder_))
+    if (!OpenTrack(source_, context_, stream_, decoder_))
         return false;
     packet_ = codec::MakePacket();
     current_ = -1;
@@ -76,6 +61,7 @@ bool MCImporter::VideoTrack::EnsureOpen() {
     pending_.reset();
     keySeen_ = false;
     fileEnded_ = false;
+    readFailed_ = false;
     lastPts_ = AV_NOPTS_VALUE;
     return packet_ != nullptr;
 }
@@ -84,9 +70,6 @@ bool MCImporter::VideoTrack::Release() {
     const bool live = decoder_ != nullptr;
     held_.reset();
     pending_.reset();
-    scaler_.reset();
-    scalerColorspace_ = -1;
-    scalerRange_ = -1;
     decoder_.reset();
     packet_.reset();
     context_.reset();
@@ -101,7 +84,7 @@ bool MCImporter::VideoTrack::RepositionToStart() {
     if (timestamps_) {
         const std::int64_t start = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : firstPts_;
         if (av_seek_frame(context_.get(), source_.streamIndex, start, AVSEEK_FLAG_BACKWARD) >= 0) {
-            avcodec_flush_buffers(decoder_.get());
+            decoder_->Flush();
             return true;
         }
     }
@@ -115,13 +98,14 @@ bool MCImporter::VideoTrack::Reposition(std::int64_t pts, bool toStart) {
     pending_.reset();
     keySeen_ = false;
     fileEnded_ = false;
+    readFailed_ = false;
     lastPts_ = AV_NOPTS_VALUE;
     current_ = -1;
     if (toStart || !timestamps_)
         return RepositionToStart();
     if (av_seek_frame(context_.get(), source_.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0)
         return RepositionToStart();
-    avcodec_flush_buffers(decoder_.get());
+    decoder_->Flush();
     return true;
 }
 
@@ -133,23 +117,26 @@ codec::FramePtr MCImporter::VideoTrack::NextFrame() {
         codec::FramePtr frame = codec::MakeFrame();
         if (!frame)
             return nullptr;
-        const int received = avcodec_receive_frame(decoder_.get(), frame.get());
-        if (received == 0)
+        const codec::Decoded received = decoder_->Receive(*frame);
+        if (received == codec::Decoded::Frame)
             return frame;
-        if (received != AVERROR(EAGAIN) || fileEnded_)
+        if (received == codec::Decoded::End)
             return nullptr;
+        // A damaged picture is skipped, as players do; a stream of nothing but damage ends.
         if (++packetsWithoutFrame > kMaxPacketsWithoutFrame)
             return nullptr;
+        if (received == codec::Decoded::Damaged)
+            continue;
         const int read = av_read_frame(context_.get(), packet_.get());
         if (read < 0) {
             fileEnded_ = true;
-            avcodec_send_packet(decoder_.get(), nullptr);
+            readFailed_ = read != AVERROR_EOF;
+            decoder_->Drain();
             continue;
         }
-        if (packet_->stream_index == source_.streamIndex) {
-            // A packet the decoder refuses is damaged data: it is skipped, as players do.
-            avcodec_send_packet(decoder_.get(), packet_.get());
-        }
+        // A packet the decoder refuses is damaged data: it is skipped, as players do.
+        if (packet_->stream_index == source_.streamIndex)
+            decoder_->Send(*packet_);
         av_packet_unref(packet_.get());
     }
 }
@@ -175,6 +162,9 @@ MCImporter::VideoTrack::Advance MCImporter::VideoTrack::AdvanceTo(int frame, boo
     for (;;) {
         codec::FramePtr picture = NextFrame();
         if (!picture) {
+            // A file that cannot be read on has no pictures past the failure.
+            if (readFailed_)
+                return Advance::Failed;
             // The end of the stream: a frame number past the last picture shows the last one.
             // With no key frame after the seek point, decoding must start earlier.
             if (held_)
@@ -274,43 +264,10 @@ bool MCImporter::VideoTrack::ProbeFirstFrame(std::int64_t& pts, bool& interlaced
 }
 
 bool MCImporter::VideoTrack::Deliver(const AVFrame& frame, const MCFrameRequest& request) {
-    if (request.destination == nullptr || request.width <= 0 || request.height <= 0)
-        return false;
-    const bool four = request.format == MCPixelFormat::BGRA;
-    if (static_cast<std::int64_t>(request.stride) < static_cast<std::int64_t>(request.width) * (four ? 4 : 3))
-        return false;
-
-    SwsContext* previous = scaler_.get();
-    scaler_.reset(sws_getCachedContext(
-        scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), request.width,
-        request.height, four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler_)
-        return false;
-
-    // Pictures that do not say which matrix they use are taken as broadcast practice has it:
-    // BT.709 from 720 lines up, BT.601 below.
-    int colorspace = SWS_CS_ITU601;
-    if (frame.colorspace == AVCOL_SPC_BT709 ||
-        (frame.colorspace == AVCOL_SPC_UNSPECIFIED && frame.height >= 720))
-        colorspace = SWS_CS_ITU709;
-    else if (frame.colorspace == AVCOL_SPC_SMPTE240M)
-        colorspace = SWS_CS_SMPTE240M;
-    else if (frame.colorspace == AVCOL_SPC_BT2020_NCL || frame.colorspace == AVCOL_SPC_BT2020_CL)
-        colorspace = SWS_CS_BT2020;
-    const int range = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-    const bool yuv = descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0;
-    if (yuv && (scaler_.get() != previous || colorspace != scalerColorspace_ || range != scalerRange_)) {
-        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(colorspace), range,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        scalerColorspace_ = colorspace;
-        scalerRange_ = range;
-    }
-
-    std::uint8_t* planes[4] = {request.destination, nullptr, nullptr, nullptr};
-    const int strides[4] = {request.stride, 0, 0, 0};
-    return sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) ==
-           request.height;
+    const codec::PictureTarget target{request.destination, request.stride, request.width, request.height,
+                                      request.format == MCPixelFormat::BGRA ? codec::PixelLayout::BGRA
+                                                                            : codec::PixelLayout::BGR};
+    return picture_.Convert(frame, target);
 }
 
 } // namespace kstw::media

@@ -4,9 +4,9 @@
 #include "wm/ASFHeaderScan.h"
 #include "wm/ASFInput.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
+#include <codec/Decoder.h>
+#include <codec/PictureConverter.h>
+#include <codec/SoundConverter.h>
 
 #include <algorithm>
 #include <climits>
@@ -84,16 +84,10 @@ struct OutputStream {
     bool discreteOutput = false;
     std::optional<WMMediaType> chosen;
 
-    codec::CodecContextPtr decoder;
+    std::unique_ptr<codec::Decoder> decoder;
     bool decoderFailed = false;
-    bool flushSent = false;
-    codec::SwsPtr scaler;
-    std::vector<std::uint8_t> picture;
-    codec::SwrPtr resampler;
-    AVChannelLayout resamplerIn{};
-    int resamplerFormat = -1;
-    int resamplerRate = 0;
-    int resamplerOutChannels = 0;
+    codec::PictureConverter picture;
+    std::unique_ptr<codec::SoundConverter> sound;
 
     // The latest frame the decoder gave since the last seek whose time is known: the picture on
     // show until the next one.
@@ -106,7 +100,6 @@ struct OutputStream {
     OutputStream() = default;
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
-    ~OutputStream() { av_channel_layout_uninit(&resamplerIn); }
 };
 
 std::vector<WMMediaType> OutputFormats(const OutputStream& stream) {
@@ -176,6 +169,8 @@ struct WMSyncReader::Impl {
     codec::PacketPtr packet;
     codec::FramePtr scratch;
     bool demuxEnded = false;
+    // Set when the demultiplexer stopped on a read error rather than the end of the file.
+    bool demuxFailed = false;
 
     Mode mode = Mode::Range;
     // Range reading.
@@ -282,19 +277,9 @@ bool WMSyncReader::Impl::OpenDecoder(OutputStream& stream) {
         return true;
     if (stream.decoderFailed)
         return false;
-    stream.decoderFailed = true;
-    const AVCodec* codec = avcodec_find_decoder(stream.av->codecpar->codec_id);
-    if (codec == nullptr)
-        return false;
-    codec::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.av->codecpar) < 0)
-        return false;
-    decoder->pkt_timebase = stream.av->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return false;
-    stream.decoder = std::move(decoder);
-    stream.decoderFailed = false;
-    return true;
+    stream.decoder = codec::Decoder::Open(*stream.av->codecpar, stream.av->time_base);
+    stream.decoderFailed = !stream.decoder;
+    return !stream.decoderFailed;
 }
 
 // Lets the demultiplexer skip every stream but the one read (all of them when it is null).
@@ -316,10 +301,12 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
     }
     fromStart = time <= 0;
     demuxEnded = false;
+    demuxFailed = false;
     for (const auto& each : streams) {
         if (each->decoder)
-            avcodec_flush_buffers(each->decoder.get());
-        each->flushSent = false;
+            each->decoder->Flush();
+        if (each->sound)
+            each->sound->Reset();
         av_frame_unref(each->shown.get());
         each->shownTime = AV_NOPTS_VALUE;
         each->startTime = AV_NOPTS_VALUE;
@@ -330,30 +317,31 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
 }
 
 // The next frame of stream into scratch, reading and decoding its packets as needed: 0, or
-// AVERROR_EOF once the decoder has given everything, or another error.
+// AVERROR_EOF once the decoder has given everything, or another error (a file that cannot be read
+// on, a decoder that cannot be had or that refuses everything).
 int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
     if (!OpenDecoder(stream))
         return AVERROR_DECODER_NOT_FOUND;
-    AVCodecContext* decoder = stream.decoder.get();
+    codec::Decoder& decoder = *stream.decoder;
     int errorsInARow = 0;
     for (;;) {
-        const int received = avcodec_receive_frame(decoder, scratch.get());
-        if (received == 0)
+        const codec::Decoded received = decoder.Receive(*scratch);
+        if (received == codec::Decoded::Frame)
             return 0;
-        if (received == AVERROR_EOF)
-            return AVERROR_EOF;
-        if (received != AVERROR(EAGAIN)) {
-            // A damaged picture or block: go on with the next packet, as players do.
-            if (received == AVERROR(ENOMEM) || ++errorsInARow > kMaxDecodeErrorsInARow)
-                return received;
+        if (received == codec::Decoded::End)
+            return demuxFailed ? AVERROR(EIO) : AVERROR_EOF;
+        // A damaged picture or block: go on with the next one, as players do.
+        if (received == codec::Decoded::Damaged) {
+            if (++errorsInARow > kMaxDecodeErrorsInARow)
+                return AVERROR_INVALIDDATA;
+            continue;
         }
-        if (stream.flushSent)
-            return AVERROR_EOF;
         if (!demuxEnded) {
             const int read = av_read_frame(input.get(), packet.get());
             if (read < 0) {
-                // A read error ends the stream like the end of the file: what came before stands.
+                // What came before the failure still decodes; the failure is reported after it.
                 demuxEnded = true;
+                demuxFailed = read != AVERROR_EOF;
             } else if (packet->stream_index != stream.av->index) {
                 av_packet_unref(packet.get());
                 continue;
@@ -368,19 +356,14 @@ int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
                     }
                     stream.startTime = AV_NOPTS_VALUE;
                 }
-                const int sent = avcodec_send_packet(decoder, packet.get());
+                const codec::Sent sent = decoder.Send(*packet);
                 av_packet_unref(packet.get());
-                if (sent == AVERROR(ENOMEM))
-                    return sent;
-                if (sent < 0 && ++errorsInARow > kMaxDecodeErrorsInARow)
-                    return sent;
+                if (sent == codec::Sent::Refused && ++errorsInARow > kMaxDecodeErrorsInARow)
+                    return AVERROR_INVALIDDATA;
                 continue;
             }
         }
-        stream.flushSent = true;
-        const int sent = avcodec_send_packet(decoder, nullptr);
-        if (sent < 0 && sent != AVERROR_EOF)
-            return sent;
+        decoder.Drain();
     }
 }
 
@@ -393,29 +376,11 @@ HRESULT WMSyncReader::Impl::ConvertVideo(OutputStream& stream, const AVFrame& fr
     const int width = bitmap.biWidth;
     const int height = bitmap.biHeight;
     const auto stride = static_cast<int>(RowStride(width));
-    if (frame.width <= 0 || frame.height <= 0)
-        return E_FAIL;
-    // Pictures that change size on the way are scaled to the size the stream declares.
-    SwsContext* scaler = sws_getCachedContext(
-        stream.scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-        height, AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    stream.scaler.reset(scaler);
-    if (scaler == nullptr)
-        return E_FAIL;
-    // swscale may write a little past the end of a row, so it draws into a roomier picture of its
-    // own, from which the rows go into the sample bottom row first.
-    const int pictureStride = FFALIGN(width * 3, 64);
-    stream.picture.resize(static_cast<std::size_t>(pictureStride) * static_cast<std::size_t>(height + 1));
-    std::uint8_t* planes[4] = {stream.picture.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {pictureStride, 0, 0, 0};
-    if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != height)
-        return E_FAIL;
+    // Rows go into the sample bottom row first; pictures that change size on the way are scaled to
+    // the size the stream declares.
     sample.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(sample.data() + static_cast<std::size_t>(height - 1 - y) * stride,
-                    stream.picture.data() + static_cast<std::size_t>(y) * pictureStride,
-                    static_cast<std::size_t>(width) * 3);
-    return S_OK;
+    const codec::PictureTarget target{sample.data(), stride, width, height, codec::PixelLayout::BGR, true};
+    return stream.picture.Convert(frame, target) ? S_OK : E_FAIL;
 }
 
 HRESULT WMSyncReader::Impl::ConvertAudio(OutputStream& stream, const AVFrame& frame,
@@ -424,58 +389,14 @@ HRESULT WMSyncReader::Impl::ConvertAudio(OutputStream& stream, const AVFrame& fr
     if (formats.empty())
         return stream.protectedContent ? NS_E_PROTECTED_CONTENT : E_FAIL;
     const WMMediaType& output = stream.chosen ? *stream.chosen : formats.front();
-    const int outChannels = output.wave.nChannels;
-    const auto outRate = static_cast<int>(output.wave.nSamplesPerSec);
-    if (frame.nb_samples <= 0 || frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0)
-        return E_FAIL;
-
-    AVChannelLayout in{};
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&in, frame.ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&in, &frame.ch_layout) < 0)
-        return E_OUTOFMEMORY;
-    const bool same = stream.resampler && stream.resamplerFormat == frame.format &&
-                      stream.resamplerRate == frame.sample_rate &&
-                      stream.resamplerOutChannels == outChannels &&
-                      av_channel_layout_compare(&stream.resamplerIn, &in) == 0;
-    if (!same) {
-        // Without discrete output, more than two channels are folded down to stereo.
-        AVChannelLayout out{};
-        if (outChannels == in.nb_channels)
-            av_channel_layout_copy(&out, &in);
-        else
-            av_channel_layout_default(&out, outChannels);
-        SwrContext* raw = nullptr;
-        const int made =
-            swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, outRate, &in,
-                                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&out);
-        stream.resampler.reset(raw);
-        if (made < 0 || swr_init(raw) < 0) {
-            stream.resampler.reset();
-            av_channel_layout_uninit(&in);
-            return E_FAIL;
-        }
-        av_channel_layout_uninit(&stream.resamplerIn);
-        stream.resamplerIn = in;
-        in = AVChannelLayout{};
-        stream.resamplerFormat = frame.format;
-        stream.resamplerRate = frame.sample_rate;
-        stream.resamplerOutChannels = outChannels;
-    }
-    av_channel_layout_uninit(&in);
-
-    const int room = swr_get_out_samples(stream.resampler.get(), frame.nb_samples);
-    if (room < 0)
-        return E_FAIL;
-    sample.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(outChannels) * 2);
-    std::uint8_t* out = sample.data();
-    const int got = swr_convert(stream.resampler.get(), &out, room,
-                                const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
-    if (got < 0)
-        return E_FAIL;
-    sample.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(outChannels) * 2);
-    return S_OK;
+    const codec::SoundTarget target{output.wave.nChannels, static_cast<int>(output.wave.nSamplesPerSec), 16,
+                                    0};
+    // Without discrete output, more than two channels are folded down to stereo.
+    if (!stream.sound || stream.sound->Target().channels != target.channels ||
+        stream.sound->Target().rate != target.rate)
+        stream.sound = std::make_unique<codec::SoundConverter>(target);
+    sample.clear();
+    return stream.sound->Convert(frame, sample) < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT WMSyncReader::Impl::NextRangeSample(OutputStream& stream, std::vector<std::uint8_t>& sample,
@@ -616,6 +537,7 @@ HRESULT WMSyncReader::Close() {
     d.input.reset();
     d.index.reset();
     d.demuxEnded = false;
+    d.demuxFailed = false;
     ++d.session;
     return S_OK;
 }

@@ -46,7 +46,7 @@ const AVCodec* FindEncoder(const std::string& name) {
     return codec;
 }
 
-AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoSpec& spec) {
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFixture& spec) {
     if (!spec.pixelFormat.empty()) {
         const AVPixelFormat format = av_get_pix_fmt(spec.pixelFormat.c_str());
         if (format == AV_PIX_FMT_NONE)
@@ -148,7 +148,7 @@ private:
 
 class VideoTrack {
 public:
-    VideoTrack(AVFormatContext* output, const VideoSpec& spec)
+    VideoTrack(AVFormatContext* output, const VideoFixture& spec)
         : spec_(spec), track_(output, FindEncoder(spec.codec)) {
         const AVCodec* codec = FindEncoder(spec.codec);
         AVCodecContext* c = track_.Context();
@@ -198,7 +198,7 @@ public:
     void Flush() { track_.Encode(nullptr); }
 
 private:
-    VideoSpec spec_;
+    VideoFixture spec_;
     Track track_;
     FramePtr source_;
     FramePtr picture_;
@@ -209,7 +209,7 @@ private:
 
 class AudioTrack {
 public:
-    AudioTrack(AVFormatContext* output, const AudioSpec& spec)
+    AudioTrack(AVFormatContext* output, const AudioFixture& spec)
         : spec_(spec), track_(output, FindEncoder(spec.codec)) {
         const AVCodec* codec = FindEncoder(spec.codec);
         AVCodecContext* c = track_.Context();
@@ -271,7 +271,7 @@ public:
     void Flush() { track_.Encode(nullptr); }
 
 private:
-    AudioSpec spec_;
+    AudioFixture spec_;
     Track track_;
     SwrPtr resampler_;
     int frameSize_ = 1024;
@@ -296,7 +296,7 @@ std::int16_t PatternSample(std::int64_t n, int channel) {
         std::lround(8000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(n) / 48000.0)));
 }
 
-void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
+void WriteMovie(const std::filesystem::path& path, const MovieFixture& spec) {
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* raw = nullptr;
     Check(avformat_alloc_output_context2(&raw, nullptr, spec.container.c_str(), path.c_str()),
@@ -315,7 +315,7 @@ void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
         video = std::make_unique<VideoTrack>(output.get(), *spec.video);
     if (spec.audio)
         audio.push_back(std::make_unique<AudioTrack>(output.get(), *spec.audio));
-    for (const AudioSpec& more : spec.moreAudio)
+    for (const AudioFixture& more : spec.moreAudio)
         audio.push_back(std::make_unique<AudioTrack>(output.get(), more));
 
     Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "create " + path.string());
@@ -348,7 +348,8 @@ void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
 }
 
 void WriteWav(const std::filesystem::path& path, int sampleRate, int channels, std::int64_t samples) {
-    WriteMovie(path, MovieSpec{"wav", std::nullopt, AudioSpec{"pcm_s16le", sampleRate, channels, samples}});
+    WriteMovie(path,
+               MovieFixture{"wav", std::nullopt, AudioFixture{"pcm_s16le", sampleRate, channels, samples}});
 }
 
 void WriteImageSequence(const std::filesystem::path& folder, int count, int width, int height, bool alpha,
@@ -392,43 +393,43 @@ void WriteImageSequence(const std::filesystem::path& folder, int count, int widt
 }
 
 void WriteSmallAvi(const std::filesystem::path& path, const std::string& videoCodec, bool withAudio) {
-    MovieSpec spec{"avi", VideoSpec{videoCodec, 16, 16, 3, 25, 1, "", ""}, std::nullopt};
+    MovieFixture spec{"avi", VideoFixture{videoCodec, 16, 16, 3, 25, 1, "", ""}, std::nullopt};
     if (withAudio)
-        spec.audio = AudioSpec{"pcm_s16le", 48000, 2, 3 * 1920};
+        spec.audio = AudioFixture{"pcm_s16le", 48000, 2, 3 * 1920};
     WriteMovie(path, spec);
 }
 
 void WriteDvAvi(const std::filesystem::path& path, int frames, bool pal, bool withAudio) {
-    VideoSpec video{"dvvideo",
-                    720,
-                    pal ? 576 : 480,
-                    frames,
-                    pal ? 25 : 30000,
-                    pal ? 1 : 1001,
-                    pal ? "yuv420p" : "yuv411p",
-                    ""};
-    MovieSpec spec{"avi", video, std::nullopt};
+    VideoFixture video{"dvvideo",
+                       720,
+                       pal ? 576 : 480,
+                       frames,
+                       pal ? 25 : 30000,
+                       pal ? 1 : 1001,
+                       pal ? "yuv420p" : "yuv411p",
+                       ""};
+    MovieFixture spec{"avi", video, std::nullopt};
     if (withAudio)
-        spec.audio = AudioSpec{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602};
+        spec.audio = AudioFixture{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602};
     WriteMovie(path, spec);
 }
 
 void WriteRawDv(const std::filesystem::path& path, int frames, bool pal) {
-    VideoSpec video{"dvvideo",
-                    720,
-                    pal ? 576 : 480,
-                    frames,
-                    pal ? 25 : 30000,
-                    pal ? 1 : 1001,
-                    pal ? "yuv420p" : "yuv411p",
-                    ""};
-    WriteMovie(path,
-               MovieSpec{"dv", video, AudioSpec{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602}});
+    VideoFixture video{"dvvideo",
+                       720,
+                       pal ? 576 : 480,
+                       frames,
+                       pal ? 25 : 30000,
+                       pal ? 1 : 1001,
+                       pal ? "yuv420p" : "yuv411p",
+                       ""};
+    WriteMovie(path, MovieFixture{"dv", video,
+                                  AudioFixture{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602}});
 }
 
 void WriteH264AacMp4(const std::filesystem::path& path, int frames) {
-    WriteMovie(path, MovieSpec{"mp4", VideoSpec{"libx264", 64, 48, frames, 25, 1, "", ""},
-                               AudioSpec{"aac", 48000, 2, static_cast<std::int64_t>(frames) * 1920}});
+    WriteMovie(path, MovieFixture{"mp4", VideoFixture{"libx264", 64, 48, frames, 25, 1, "", ""},
+                                  AudioFixture{"aac", 48000, 2, static_cast<std::int64_t>(frames) * 1920}});
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

@@ -23,7 +23,7 @@ std::uint8_t PatternAlpha(int x, int y);
 // Signed 16-bit sample of channel channel at sample frame n: a low sine per channel.
 std::int16_t PatternSample(std::int64_t n, int channel);
 
-struct VideoSpec {
+struct VideoFixture {
     std::string codec = "rawvideo"; // an FFmpeg encoder name: rawvideo, mjpeg, dvvideo, libx264, ...
     int width = 16;
     int height = 16;
@@ -36,7 +36,7 @@ struct VideoSpec {
     int aspectDen = 0;
 };
 
-struct AudioSpec {
+struct AudioFixture {
     std::string codec = "pcm_s16le"; // an FFmpeg encoder name: pcm_s16le, aac, mp2, libmp3lame, ...
     int sampleRate = 48000;
     int channels = 2;
@@ -44,15 +44,15 @@ struct AudioSpec {
     int firstChannel = 0;        // the PatternSample channel of the first channel
 };
 
-struct MovieSpec {
+struct MovieFixture {
     std::string container; // an FFmpeg muxer name: avi, mp4, mov, wav, dv, asf, mpeg, mpegts, ...
-    std::optional<VideoSpec> video;
-    std::optional<AudioSpec> audio;
-    std::vector<AudioSpec> moreAudio = {}; // further audio streams, after audio
+    std::optional<VideoFixture> video;
+    std::optional<AudioFixture> audio;
+    std::vector<AudioFixture> moreAudio = {}; // further audio streams, after audio
 };
 
 // Writes the file. Throws std::runtime_error naming the step that failed.
-void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec);
+void WriteMovie(const std::filesystem::path& path, const MovieFixture& movie);
 
 // 0.1 s of 16-bit stereo PCM at 48 kHz (or as given).
 void WriteWav(const std::filesystem::path& path, int sampleRate = 48000, int channels = 2,

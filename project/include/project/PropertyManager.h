@@ -115,7 +115,8 @@ public:
     // The engine and the composition are taken so that every caller hands them along; the
     // expression text is kept with the property but not evaluated here, so they do not change
     // the result. Throws std::runtime_error "Cannot interpolate between different types" inside
-    // a piece whose two keys hold different kinds; std::out_of_range for an identifier the
+    // a piece whose two keys hold different kinds, or, on a motion path, where a key that shapes
+    // the piece holds another kind than the property's point; std::out_of_range for an identifier the
     // manager did not hand out.
     PropertyValue ValueAtTime(const PropertyID& id, int time,
                               std::shared_ptr<AbstractExpressionEngine>& engine,

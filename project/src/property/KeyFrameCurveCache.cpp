@@ -92,6 +92,27 @@ KtVector3_32f Position(KeyFrameList::SpatialDataType type, const PropertyValue& 
 }
 } // namespace
 
+bool HoldsPathPositions(const KeyFrameList& list, const KeyFrame& first, const KeyFrame& second) {
+    int kind;
+    switch (list.SpatialType()) {
+    case KeyFrameList::Spatial2D:
+        kind = KindPoint2;
+        break;
+    case KeyFrameList::Spatial3D:
+        kind = KindPoint3;
+        break;
+    default:
+        return true; // positions read as the origin
+    }
+    const KeyFrame *before, *unused, *after;
+    list.AdjacentKeyFrames(first.Time(), &before, &unused);
+    list.AdjacentKeyFrames(second.Time(), &unused, &after);
+    for (const KeyFrame* key : {before, &first, &second, after})
+        if (key && key->Value().which() != kind)
+            return false;
+    return true;
+}
+
 void KeyFrameList::CreateTemporalCurveCache(const KeyFrame& first, const KeyFrame& second) const {
     KtScopedLock guard(impl_->lock);
     const CurvePieceKey piece{first.time_, second.time_};

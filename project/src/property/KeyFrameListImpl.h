@@ -27,6 +27,12 @@ struct LengthTable {
     bool degenerate = false;
 };
 
+// Whether every key that shapes the motion path from first to second (the two, and the neighbour on
+// either side that their automatic handles are worked out from) holds the list's kind of point.
+// Evaluation asks before building the piece, so that a key of another kind fails with its listed
+// error rather than inside the path code.
+bool HoldsPathPositions(const KeyFrameList& list, const KeyFrame& first, const KeyFrame& second);
+
 struct KeyFrameList::Impl {
     Impl() = default;
     // A copy takes everything but the lock.

@@ -246,6 +246,8 @@ PropertyValue PropertyManager::Evaluate(const PropertyValue& staticValue, const 
 
     // The curve tables, the keys' flags and their spatial handles are shared by every thread that
     // evaluates this property: build, look up and read them under the list's lock.
+    if (spatial && !HoldsPathPositions(list, before, after))
+        throw std::runtime_error("Cannot interpolate between different types");
     kcore::thread::KtScopedLock guard(list.impl_->lock);
     if (spatial)
         list.CreateSpatialCurveCache(before, after);

@@ -2,6 +2,7 @@
 
 #include "PropertyManagerImpl.h"
 
+#include <project/Exceptions.h>
 #include <project/PropertyValueXml.h>
 #include <project/XmlHelpers.h>
 
@@ -20,6 +21,17 @@ PropertyValue ReadValue(const QDomElement& property, const QString& name) {
     PropertyValue value = 0;
     xml::ReadPropertyValueElement(xml::RequiredChild(property, name), value);
     return value;
+}
+
+// Keys are blended with each other and, on a motion path, read as the property's kind of point: a
+// key of another kind than the property's default would only fail later, at every render.
+void CheckKeyKind(const QString& property, const PropertyValue& defaultValue, const KeyFrame& key) {
+    if (key.Value().which() == defaultValue.which())
+        return;
+    throw XmlParseException("Keyframe of the wrong kind",
+                            property.toStdString() + ": " +
+                                xml::PropertyValueTag(key.Value().which()).toStdString() + " keyframe in a " +
+                                xml::PropertyValueTag(defaultValue.which()).toStdString() + " property");
 }
 } // namespace
 
@@ -82,8 +94,11 @@ void PropertyManager::Deserialize(const void* elementPointer) {
         KeyFrameList& keys = fresh->properties[id]->keys;
         const QDomElement animation = child.firstChildElement(QStringLiteral("Animation"));
         for (QDomElement key = animation.firstChildElement(QStringLiteral("Key")); !key.isNull();
-             key = key.nextSiblingElement(QStringLiteral("Key")))
-            keys.Add(KeyFrameList::DeserializeKeyFrame(static_cast<const void*>(&key)));
+             key = key.nextSiblingElement(QStringLiteral("Key"))) {
+            const KeyFrame read = KeyFrameList::DeserializeKeyFrame(static_cast<const void*>(&key));
+            CheckKeyKind(child.tagName(), defaultValue, read);
+            keys.Add(read);
+        }
 
         const QDomElement expression = child.firstChildElement(QStringLiteral("Expression"));
         if (!expression.isNull() && !expression.text().isEmpty())

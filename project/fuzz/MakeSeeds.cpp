@@ -1,0 +1,159 @@
+// Writes the seed corpus of project_xml_fuzzer with the library's own writers, so that the seeds
+// are what saved projects hold: project_fuzz_seeds <folder>.
+#include <project/KeyFrameList.h>
+#include <project/PanelRenderState.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <string>
+
+namespace oxel::project {
+struct PanelRenderStateTestAccess {
+    static QString Text(const PanelRenderState& state) {
+        QDomDocument doc;
+        // The document itself is the parent; a copy of an empty document would be a null node.
+        QDomNode& parent = doc;
+        state.Serialize(&doc, &parent);
+        return xml::DocumentText(doc);
+    }
+};
+} // namespace oxel::project
+
+using namespace oxel::project;
+using PM = PropertyManager;
+
+namespace {
+QString folder;
+
+void Write(const char* name, const QString& text) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", name);
+        std::exit(1);
+    }
+}
+void Write(const char* name, const std::wstring& text) {
+    Write(name, QString::fromStdWString(text));
+}
+
+KeyFrame Curved(int time, const PropertyValue& value, int type, KtPoint2_32f in, KtPoint2_32f out) {
+    KeyFrame key(time, value);
+    key.SetType(type);
+    key.SetIncomingPoint(in);
+    key.SetOutgoingPoint(out);
+    return key;
+}
+
+// One property of every kind, each with a linear, an eased and a held piece.
+void EveryKind() {
+    PM manager;
+    const PropertyValue values[][2] = {
+        {-7, 12},
+        {7u, 40000u},
+        {(unsigned char)7, (unsigned char)250},
+        {0.1f, 100.0f},
+        {29.97, -1.5},
+        {false, true},
+        {Scale3D{100, 100, 100}, Scale3D{50, 75.25, 12.345678901234567}},
+        {Orientation3D{0, 0, 0}, Orientation3D{12.3456789f, 350, -90}},
+        {KtColorRGBA_32f{1, 0.5f, 0.25f, 1}, KtColorRGBA_32f{0, 0, 1, 0.1f}},
+        {KtPoint2_32f(0, 0), KtPoint2_32f(12345.678f, 1)},
+        {KtPoint3_32f(1, 2, 3), KtPoint3_32f(-4, 5, 600)},
+        {KtVector2_32f(-1, -2), KtVector2_32f(3, 4)},
+        {KtVector3_32f(4, 5, 6), KtVector3_32f(0, 0, 1)},
+        {KtID::Generate(), KtID::Generate()},
+    };
+    int kind = 0;
+    for (const auto& pair : values) {
+        const std::string name = "kind" + std::to_string(kind++);
+        manager.CreateProperty(name.c_str(), pair[0], kind % 5 == 0 ? PM::StaticSwitch : PM::Animatable);
+        KeyFrameList& keys = manager.KeyFrames(name.c_str());
+        keys.Set(0, pair[0]);
+        keys.Add(Curved(1000, pair[1], 3, KtPoint2_32f(-300, 0.5f), KtPoint2_32f(250, -2)));
+        keys.Add(Curved(1500, pair[0], 2, KtPoint2_32f(0, 0), KtPoint2_32f(0, 0)));
+        keys.Set(3000, pair[1]);
+    }
+    manager.Expression("kind3") = "value * 2";
+    Write("property-manager-every-kind.xml", manager.Serialize());
+}
+
+// Motion paths in two and three dimensions: eased, held, shared key times and a point-like piece.
+void MotionPaths() {
+    PM manager;
+    manager.CreateSpatialProperty("position", KtPoint3_32f(), PM::Animatable);
+    manager.CreateSpatialProperty("anchorPoint", KtPoint2_32f(), PM::Animatable);
+    KeyFrameList& position = manager.KeyFrames("position");
+    position.Set(0, KtPoint3_32f(0, 0, 0));
+    position.Add(Curved(1000, KtPoint3_32f(640, 120, -50), 3, KtPoint2_32f(-400, 0), KtPoint2_32f(400, 0)));
+    position.Set(2000, KtPoint3_32f(1280, 720, 0));
+    position.Add(KeyFrame(2000, KtPoint3_32f(1280, 720, 10)));
+    position.Add(Curved(2500, KtPoint3_32f(1280, 720, 10.00001f), 2, {}, {}));
+    position.Set(4000, KtPoint3_32f(-10, -10, 300));
+    KeyFrameList& anchor = manager.KeyFrames("anchorPoint");
+    anchor.Set(-40, KtPoint2_32f(0, 0));
+    anchor.Add(Curved(960, KtPoint2_32f(100, 0), 6, KtPoint2_32f(-100, 30), KtPoint2_32f(100, 500)));
+    anchor.Set(1960, KtPoint2_32f(100, 100));
+    anchor.Set(1990, KtPoint2_32f(0, 100));
+    Write("property-manager-motion-paths.xml", manager.Serialize());
+}
+
+void Keys() {
+    Write("key-linear-float.xml", KeyFrameList::SerializeKeyFrame(KeyFrame(250, 1.5f)));
+    Write("key-smooth-point.xml",
+          KeyFrameList::SerializeKeyFrame(
+              Curved(-40, KtPoint3_32f(1, 2, 3), 3, KtPoint2_32f(-12.5f, 0.1f), KtPoint2_32f(20, -3))));
+    Write("key-identifier.xml", KeyFrameList::SerializeKeyFrame(KeyFrame(0, KtID::Generate())));
+}
+
+void ViewerStates() {
+    using PRS = PanelRenderState;
+    PRS state = PRS::Create();
+    state.SetLayout(PRS::LayoutFour);
+    state.SetLayoutSplitterPosition(PRS::LayoutFour, PRS::SplitterLeft, 0.25);
+    state.SetLayoutSplitterPosition(PRS::LayoutTwo, PRS::SplitterCentral, 1.0 / 3.0);
+    const KtID one = state.AddViewState(PRS::ViewFront, PRS::LayoutOne);
+    const KtID back = state.AddViewState(PRS::ViewBack, PRS::LayoutFour);
+    const KtID top = state.AddViewState(PRS::ViewTop, PRS::LayoutFour);
+    state.SetViewStateForPosition(one, PRS::LayoutOne, 0);
+    state.SetViewStateForPosition(top, PRS::LayoutFour, 0);
+    state.SetViewStateForPosition(back, PRS::LayoutFour, 3);
+    state.SetActiveViewInLayout(PRS::LayoutFour, back);
+    PRS::State& view = state.ViewState(back);
+    view.cameraScale = 2.5;
+    view.cameraPosition = kcore::KtPoint<3, float>(1, -2, 300);
+    view.cameraRotation = kcore::KtPoint<3, float>(0.5f, 0, -1);
+    view.texturePosition = kcore::KtPoint<2, float>(10, 20);
+    Write("viewer-state.xml", PanelRenderStateTestAccess::Text(state));
+}
+
+void Projects() {
+    Project empty;
+    Write("project-empty.xml", empty.Serialize());
+    Project named;
+    named.SetName(L"Night shots \u2013 take 2");
+    named.Settings().SetColorBitDepth(BPC_16BitFloat);
+    named.Metadata().SetStringValue(KtID::Generate(), 3, L"note");
+    named.Metadata().SetFloatValue(KtID::Generate(), 1, 0.5f);
+    Write("project-named.xml", named.Serialize());
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: project_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    folder = QString::fromLocal8Bit(argv[1]);
+    EveryKind();
+    MotionPaths();
+    Keys();
+    ViewerStates();
+    Projects();
+    return 0;
+}

@@ -1,0 +1,203 @@
+// Reads arbitrary text with the project's XML readers, chosen by the document element: "Project",
+// "PropertyManager", a standalone "Key" (the keyframe clipboard's form) and "ViewerState". Besides
+// memory errors it stops on an exception that a reader's contract does not list, on any exception
+// from evaluating the properties that were read, and on a read object that does not write, read
+// back and write again to the same text and the same values.
+#include <project/Abstract3DEffectFactory.h>
+#include <project/AbstractExpressionEngine.h>
+#include <project/Exceptions.h>
+#include <project/KeyFrameList.h>
+#include <project/PanelRenderState.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
+
+#include <boost/lexical_cast.hpp>
+
+#include <QDomDocument>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace oxel::project {
+// The viewer state is read and written only by the documents that own one.
+struct PanelRenderStateTestAccess {
+    static bool Read(PanelRenderState& state, const QDomElement& element) {
+        QDomElement copy = element;
+        state.Deserialize(&copy);
+        return true;
+    }
+    static QString Text(const PanelRenderState& state) {
+        QDomDocument doc;
+        QDomElement owner = doc.createElement(QStringLiteral("Owner"));
+        doc.appendChild(owner);
+        QDomNode parent = owner;
+        state.Serialize(&doc, &parent);
+        return xml::DocumentText(doc);
+    }
+};
+} // namespace oxel::project
+
+using namespace oxel::project;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// Runs a reader; true when it read, false when it refused the text in a way its contract lists.
+bool Reads(const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const XmlParseException&) {
+    } catch (const InvalidProjectVersionException&) {
+    } catch (const ProjectException&) {
+    } catch (const boost::bad_lexical_cast&) {
+        // a "bool" text other than "0" or "1"
+    } catch (const std::runtime_error& e) {
+        Require(std::strcmp(e.what(), "Cannot construct KtID from string") == 0);
+    }
+    return false;
+}
+
+// The value's kind and the bits of its components: equal only when evaluation gave the same result.
+struct Bits : boost::static_visitor<void> {
+    std::string* out;
+    template <typename T> void Append(const T& v) const {
+        const auto* bytes = reinterpret_cast<const char*>(&v);
+        out->append(bytes, sizeof v);
+    }
+    void operator()(bool v) const { Append(v); }
+    void operator()(int v) const { Append(v); }
+    void operator()(unsigned v) const { Append(v); }
+    void operator()(unsigned char v) const { Append(v); }
+    void operator()(float v) const { Append(v); }
+    void operator()(double v) const { Append(v); }
+    void operator()(const Scale3D& v) const { Append(v.X), Append(v.Y), Append(v.Z); }
+    void operator()(const Orientation3D& v) const { Append(v.X), Append(v.Y), Append(v.Z); }
+    void operator()(const KtColorRGBA_32f& v) const { Append(v.R), Append(v.G), Append(v.B), Append(v.A); }
+    template <typename Tuple> void operator()(const Tuple& v) const {
+        for (int i = 0; i < Tuple::Size; ++i)
+            Append(v[i]);
+    }
+    void operator()(const KtID& v) const { out->append(v.ToStdString()); }
+};
+
+std::string BitsOf(const PropertyValue& value) {
+    std::string text(1, char(value.which()));
+    Bits bits;
+    bits.out = &text;
+    boost::apply_visitor(bits, value);
+    return text;
+}
+
+// Every property at its keys, beside them, half way between them and far outside, in time order
+// or in reverse (so that the curve tables are built in another order). A manager read from a file
+// holds keys of one kind per property, so no evaluation may fail.
+std::vector<std::string> Evaluate(const PropertyManager& manager, bool reverse) {
+    std::vector<std::string> values;
+    std::shared_ptr<AbstractExpressionEngine> engine;
+    const std::uint32_t count = manager.PropertyCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const PropertyManager::PropertyID id{i};
+        const std::string name = manager.PropertyNames()[i];
+        std::vector<int> times = {INT_MIN, -1, 0, 1, INT_MAX};
+        const std::vector<int> keys = manager.KeyFrames(name.c_str()).Locations();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            for (int d : {-1, 0, 1})
+                if ((d < 0 && keys[k] > INT_MIN) || (d > 0 && keys[k] < INT_MAX) || d == 0)
+                    times.push_back(keys[k] + d);
+            if (k + 1 < keys.size())
+                times.push_back(int((std::int64_t(keys[k]) + keys[k + 1]) / 2));
+        }
+        std::vector<std::string> results(times.size());
+        for (std::size_t n = 0; n < times.size(); ++n) {
+            const std::size_t at = reverse ? times.size() - 1 - n : n;
+            try {
+                results[at] = BitsOf(manager.ValueAtTime(id, times[at], engine, nullptr));
+            } catch (...) {
+                std::abort();
+            }
+        }
+        values.insert(values.end(), results.begin(), results.end());
+    }
+    return values;
+}
+
+void PropertyManagerText(const std::wstring& text) {
+    const auto manager = PropertyManager::Create();
+    if (!Reads([&] { manager->Deserialize(text); }))
+        return;
+    const std::wstring written = manager->Serialize();
+    const auto reread = PropertyManager::CreateFromXml(written);
+    Require(reread->Serialize() == written);
+    const std::vector<std::string> values = Evaluate(*manager, false);
+    Require(Evaluate(*reread, true) == values);
+    Require(Evaluate(*PropertyManager::Copy(manager), true) == values);
+}
+
+void KeyText(const std::wstring& text) {
+    KeyFrame key;
+    if (!Reads([&] { key = KeyFrameList::DeserializeKeyFrame(text); }))
+        return;
+    const std::wstring written = KeyFrameList::SerializeKeyFrame(key);
+    const KeyFrame reread = KeyFrameList::DeserializeKeyFrame(written);
+    Require(KeyFrameList::SerializeKeyFrame(reread) == written);
+    Require(reread.Time() == key.Time() && reread.Type() == key.Type());
+    Require(BitsOf(reread.Value()) == BitsOf(key.Value()));
+}
+
+void ViewerStateText(const QDomElement& element) {
+    PanelRenderState state = PanelRenderState::Create();
+    if (!Reads([&] { PanelRenderStateTestAccess::Read(state, element); }))
+        return;
+    const QString written = PanelRenderStateTestAccess::Text(state);
+    QDomDocument doc;
+    xml::ParseDocument(doc, written);
+    PanelRenderState reread = PanelRenderState::Create();
+    PanelRenderStateTestAccess::Read(reread, doc.documentElement().firstChildElement());
+    Require(PanelRenderStateTestAccess::Text(reread) == written);
+}
+
+class NoEffects : public Abstract3DEffectFactory {
+public:
+    Effect3DPtr CreateFromXml(void*, ProjectTextureImageCache&) const override { return {}; }
+};
+
+void ProjectText(const std::wstring& text) {
+    // A folder that does not exist: texture references in a damaged file must lead nowhere.
+    const std::wstring textures = L"/nonexistent/lorvex-fuzz-textures/";
+    ProjectPtr project;
+    if (!Reads([&] { project = Project::CreateFromXml(text, textures, nullptr, NoEffects()); }))
+        return;
+    const std::wstring written = project->Serialize();
+    const ProjectPtr reread = Project::CreateFromXml(written, textures, nullptr, NoEffects());
+    Require(reread->Serialize() == written);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    QDomDocument doc;
+    xml::ParseDocument(doc, text);
+    // The readers compare their tags without regard to case.
+    const QString tag = doc.documentElement().tagName().toLower();
+    if (tag == QLatin1String("project"))
+        ProjectText(text.toStdWString());
+    else if (tag == QLatin1String("propertymanager"))
+        PropertyManagerText(text.toStdWString());
+    else if (tag == QLatin1String("key"))
+        KeyText(text.toStdWString());
+    else if (tag == QLatin1String("viewerstate"))
+        ViewerStateText(doc.documentElement());
+    return 0;
+}
