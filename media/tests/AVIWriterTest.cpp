@@ -582,7 +582,7 @@ TEST(AVIWriter, EncodersAnswerTheirCodes) {
 // A DV encoder that makes frames one byte short.
 class ShortDvEncoder final : public encode::DvEncoder {
 public:
-    int Encode(const std::uint8_t*, int, std::uint8_t*, int, int, int, int, encode::PixelLayout) override {
+    int Encode(const std::uint8_t*, int, std::uint8_t*, int, int, int, int, codec::PixelLayout) override {
         return 143999;
     }
 };

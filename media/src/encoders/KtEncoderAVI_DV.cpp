@@ -71,7 +71,7 @@ int KtEncoderAVI_DV::PushFrame(unsigned char* pixels, int stride, int width, int
         return kMediaInvalidArgument;
     const int produced =
         s.encoder->Encode(pixels, stride, s.frame.data(), static_cast<int>(s.frame.size()), kDvWidth, height,
-                          s.aspect == Wide ? encode::kDvWideScreen : 0, encode::PixelLayout::BGR3);
+                          s.aspect == Wide ? encode::kDvWideScreen : 0, codec::PixelLayout::BGR);
     if (produced != s.FrameBytes())
         return kMediaDVFrameSizeWrong;
     if (wintypes::Failed(s.muxer->WriteVideoChunk(s.frame.data(), static_cast<std::size_t>(produced), true)))

@@ -99,16 +99,16 @@ int KtEncoderH264::Initialize(Profile profile, Level level, BitrateMode mode, in
 int KtEncoderH264::PushFrame(unsigned char* pixels, int stride, int width, int height, KtChannelOrder order) {
     if (!impl_ || !impl_->state.initialised)
         return kMediaNotInitialised;
-    encode::PixelLayout layout;
+    codec::PixelLayout layout;
     switch (order) {
     case BGR:
-        layout = encode::PixelLayout::BGR3;
+        layout = codec::PixelLayout::BGR;
         break;
     case RGB:
-        layout = encode::PixelLayout::RGB3;
+        layout = codec::PixelLayout::RGB;
         break;
     case BGRA:
-        layout = encode::PixelLayout::BGRA;
+        layout = codec::PixelLayout::BGRA;
         break;
     default:
         return kMediaUnexpected;

@@ -1,6 +1,6 @@
 #include "encode/AvcEncoder.h"
 
-#include "PictureConverter.h"
+#include "InputPicture.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -94,7 +94,7 @@ struct AvcEncoder::State {
     codec::FramePtr picture;
     codec::PacketPtr packet;
     codec::CodecParametersPtr parameters;
-    PictureConverter converter;
+    InputPicture converter;
     ByteSink* output = nullptr;
     std::int64_t nextPts = 0;
     bool finished = false;
@@ -130,7 +130,7 @@ std::unique_ptr<AvcEncoder> AvcEncoder::Create(const AvcSettings& settings) {
     c.thread_count = 0; // as many as libx264 finds useful
     // The multiplexer stores the parameter sets once, in the track's description.
     c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    PictureConverter::DescribeColours(c);
+    InputPicture::DescribeColours(c);
     if (settings.interlaceMode == 1) {
         c.flags |= AV_CODEC_FLAG_INTERLACED_DCT;
         c.field_order = settings.fieldOrder == 0 ? AV_FIELD_TT : AV_FIELD_BB;
@@ -150,8 +150,10 @@ std::unique_ptr<AvcEncoder> AvcEncoder::Create(const AvcSettings& settings) {
         c.rc_buffer_size = settings.maxBitRate;
     }
 
+    // libx264 reports its statistics of every run; only its errors are worth the log.
     if (av_opt_set(c.priv_data, "preset", "medium", 0) < 0 ||
-        av_opt_set(c.priv_data, "profile", ProfileName(ProfileOfPreset(settings.preset)), 0) < 0)
+        av_opt_set(c.priv_data, "profile", ProfileName(ProfileOfPreset(settings.preset)), 0) < 0 ||
+        av_opt_set(c.priv_data, "x264-params", "log=0", 0) < 0)
         return nullptr;
     if (settings.rateControl == AvcConstantRate && settings.constantRate != 0 &&
         av_opt_set(c.priv_data, "nal-hrd", "cbr", 0) < 0)
@@ -180,7 +182,8 @@ int AvcEncoder::Init(ByteSink& output) {
     return 0;
 }
 
-int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int height, PixelLayout layout) {
+int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int height,
+                         codec::PixelLayout layout) {
     State& s = *state_;
     if (s.output == nullptr || s.finished || width != s.context->width || height != s.context->height)
         return AVERROR(EINVAL);

@@ -1,6 +1,6 @@
 #include "encode/DvEncoder.h"
 
-#include "PictureConverter.h"
+#include "InputPicture.h"
 
 #include <codec/FFmpegHandles.h>
 
@@ -13,7 +13,7 @@ namespace {
 class FFmpegDvEncoder final : public DvEncoder {
 public:
     int Encode(const std::uint8_t* pixels, int stride, std::uint8_t* output, int outputSize, int width,
-               int height, int wide, PixelLayout layout) override {
+               int height, int wide, codec::PixelLayout layout) override {
         if (output == nullptr || width != 720 || (height != 576 && height != 480))
             return AVERROR(EINVAL);
         if (!context_ || context_->height != height || wide_ != wide) {
@@ -79,7 +79,7 @@ private:
     codec::CodecContextPtr context_;
     codec::FramePtr picture_;
     codec::PacketPtr packet_;
-    PictureConverter converter_;
+    InputPicture converter_;
     int wide_ = 0;
     std::int64_t nextPts_ = 0;
 };

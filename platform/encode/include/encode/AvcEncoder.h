@@ -4,7 +4,7 @@
 // takes packed RGB pictures and writes each access unit into a ByteSink.
 
 #include "encode/ByteStream.h"
-#include "encode/PixelLayout.h"
+#include <codec/PictureConverter.h>
 
 #include <cstdint>
 #include <memory>
@@ -60,7 +60,7 @@ public:
     int Init(ByteSink& output);
     // Encodes one picture (top row first) of the settings' size; 0, or a negative code when it is
     // refused or its units cannot be written.
-    int PutFrame(const std::uint8_t* pixels, int stride, int width, int height, PixelLayout layout);
+    int PutFrame(const std::uint8_t* pixels, int stride, int width, int height, codec::PixelLayout layout);
     // Finishing: without abort the pictures still held are encoded and written. 0 or a negative code.
     int Done(bool abort);
 

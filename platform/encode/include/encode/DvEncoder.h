@@ -3,7 +3,7 @@
 // (4:2:0), 720 x 480 pictures 120000-byte NTSC frames (4:1:1). The wide-screen flag marks a frame
 // 16:9.
 
-#include "encode/PixelLayout.h"
+#include <codec/PictureConverter.h>
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,7 @@ public:
     // which holds outputSize bytes. wide is kDvWideScreen or 0. Returns the bytes of the DV frame
     // written to output, or a negative code.
     virtual int Encode(const std::uint8_t* pixels, int stride, std::uint8_t* output, int outputSize,
-                       int width, int height, int wide, PixelLayout layout) = 0;
+                       int width, int height, int wide, codec::PixelLayout layout) = 0;
 
     // A new encoder from the current factory (FFmpeg's DV encoder unless replaced).
     static std::unique_ptr<DvEncoder> Create();
