@@ -9,8 +9,6 @@
 #include <media/KtAbstractVideoStream.h>
 #include <media/KtMedia.h>
 
-#include "shim/MediaPaths.h"
-
 #include "TestMedia.h"
 
 #include <codec/Decoder.h>
@@ -57,7 +55,7 @@ const Clips& TheClips() {
 }
 
 std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
+    return path.wstring();
 }
 
 // ---- through our readers ----

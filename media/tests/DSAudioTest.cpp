@@ -4,8 +4,8 @@
 #include "TestMedia.h"
 
 #include "core/DurationTimeCode.h"
-#include "dshow/DSAudioFile.h"
-#include "dshow/DSAudioStream.h"
+#include "dsaudio/DSAudioFile.h"
+#include "dsaudio/DSAudioStream.h"
 #include "shim/MediaPaths.h"
 #include "shim/TempFile.h"
 

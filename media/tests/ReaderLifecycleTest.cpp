@@ -2,7 +2,7 @@
 #include "core/MediaFileBase.h"
 #include "core/StreamBase.h"
 #include "core/StreamFinder.h"
-#include "dshow/DSAudioFile.h"
+#include "dsaudio/DSAudioFile.h"
 #include "imageseq/ImageSequenceFile.h"
 #include "mc/MCFile.h"
 #include "shim/MediaPaths.h"

@@ -1,6 +1,7 @@
 #include "tracking/TrackingWorker.h"
 #include "ThrownMessage.h"
 #include "TrackingTestSupport.h"
+#include "tracking/TrackingStart.h"
 
 #include <project/PropertyManager.h>
 #include <project/Tracker.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -521,6 +523,96 @@ TEST(TrackingWorker, EmptyCallbacksAreRefused) {
         EXPECT_THROW((TrackingActiveObject{progress, nullptr, delivery}), std::invalid_argument);
         EXPECT_NO_THROW((TrackingActiveObject{progress, finish, delivery}));
     }
+}
+
+namespace {
+// An asset layer as Start sees it.
+class FakeLayer : public TrackedLayer {
+public:
+    int length = 20;
+    bool hasVideo = true;
+    std::optional<TrackedMedia> media;
+    int Length() const override { return length; }
+    bool HasVideo() const override { return hasVideo; }
+    std::optional<TrackedMedia> Media() const override { return media; }
+};
+} // namespace
+
+TEST(TrackingStart, RefusesRunsThatCannotStartWithoutAnyReport) {
+    struct Case {
+        const char* what;
+        int start;
+        TAO::Direction direction;
+        std::function<void(FakeLayer&, TrackerPtr&)> edit;
+        TAO::StartResult expected;
+    };
+    const auto none = [](FakeLayer&, TrackerPtr&) {};
+    const Case cases[] = {
+        {"before the first frame", -1, TAO::Forward, none, TAO::InvalidStartFrame},
+        {"at the length", 20, TAO::Backward, none, TAO::InvalidStartFrame},
+        {"backward from the first frame", 0, TAO::Backward, none, TAO::InvalidDirection},
+        {"forward from the last frame", 19, TAO::Forward, none, TAO::InvalidDirection},
+        {"no video", 5, TAO::Forward, [](FakeLayer& l, TrackerPtr&) { l.hasVideo = false; }, TAO::NoVideo},
+        {"not a media asset, or no composition", 5, TAO::Forward,
+         [](FakeLayer& l, TrackerPtr&) { l.media.reset(); }, TAO::NoVideo},
+        {"no tracker", 5, TAO::Forward, [](FakeLayer&, TrackerPtr& t) { t.reset(); }, TAO::NoVideo},
+        {"tracker without its secondary point", 5, TAO::Forward,
+         [](FakeLayer&, TrackerPtr& t) { t->SecondaryTrackingPoint().reset(); }, TAO::NoVideo},
+        {"tracker without its primary point", 5, TAO::Backward,
+         [](FakeLayer&, TrackerPtr& t) { t->PrimaryTrackingPoint().reset(); }, TAO::NoVideo},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        TrackingWorker worker(recorder.Progress(), recorder.Finish(), TAO::ReportDelivery::OnWorkerThread);
+        FakeLayer layer;
+        layer.media = TrackedMedia{std::make_shared<SyntheticFrames>(), 25.0, 0, 0};
+        TrackerPtr tracker = Tracker::Create(L"T", PrimaryAt(0), SecondaryAt(0), 24, 48);
+        c.edit(layer, tracker);
+        EXPECT_EQ(StartTracking(worker, layer, c.direction, TAO::ToEnd, c.start, tracker, TrackingOptions()),
+                  c.expected)
+            << c.what;
+        worker.Stop();
+        EXPECT_TRUE(recorder.Reports().empty()) << c.what;
+    }
+}
+
+TEST(TrackingStart, StartsFromThePointsAtThePlayheadAndStopsThePreviousRun) {
+    Recorder recorder;
+    TrackingWorker worker(recorder.Progress(), recorder.Finish(), TAO::ReportDelivery::OnWorkerThread);
+    auto frames = std::make_shared<SyntheticFrames>();
+    FakeLayer layer;
+    // The composition's playhead is 400 ms into the layer; the run starts on layer frame 6, which
+    // shows media frame 8.
+    layer.media = TrackedMedia{frames, 25.0, 400, 2};
+    const TrackerPtr tracker = Tracker::Create(L"T", PrimaryAt(0), SecondaryAt(0), 24, 48);
+    tracker->SetType(Tracker::DoublePoint);
+    tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(0, PrimaryAt(0));
+    tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(400, PrimaryAt(8));
+    tracker->SecondaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(400, SecondaryAt(8));
+
+    EXPECT_EQ(StartTracking(worker, layer, TAO::Forward, TAO::ToEnd, 3, tracker, TrackingOptions()),
+              TAO::Started);
+    ASSERT_TRUE(recorder.WaitForReports(2));
+    recorder.insideStart = true;
+    EXPECT_EQ(StartTracking(worker, layer, TAO::Forward, TAO::OneFrame, 6, tracker, TrackingOptions()),
+              TAO::Started);
+    recorder.insideStart = false;
+    ASSERT_TRUE(recorder.WaitForFinishes(2));
+    worker.Stop();
+
+    auto reports = recorder.Reports();
+    ASSERT_GE(reports.size(), 4u);
+    reports.erase(reports.begin(), reports.end() - 4);
+    EXPECT_EQ(reports[0].reason, TAO::Aborted);
+    EXPECT_TRUE(reports[1].duringStart);
+    EXPECT_EQ(reports[1].frame, 6);
+    EXPECT_EQ(reports[1].primary, PrimaryAt(8));
+    EXPECT_EQ(reports[1].secondary, SecondaryAt(8));
+    EXPECT_EQ(reports[2].frame, 7);
+    ExpectNear(reports[2].primary, PrimaryAt(9), 0.1f, "primary");
+    ExpectNear(reports[2].secondary, SecondaryAt(9), 0.1f, "secondary");
+    EXPECT_EQ(reports[3].reason, TAO::TrackedOneFrame);
+    EXPECT_EQ(frames->Reads().back(), 9);
 }
 
 TEST(TrackingWorker, ReadsPointStatesAtATime) {

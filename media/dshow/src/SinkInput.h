@@ -38,7 +38,7 @@ struct Segment {
 // What opening the file found out about a stream.
 struct StreamInfo {
     int containerIndex = -1;
-    DSMediaType type;
+    DSMediaType type{};
     codec::CodecParametersPtr parameters;
     AVRational timeBase{0, 1};
     // Time stamp (in timeBase) of the stream's first frame or sample: media time 0.

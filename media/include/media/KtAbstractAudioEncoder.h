@@ -4,10 +4,11 @@
 // result code.
 
 #include <media/KtEncoderTypes.h>
+#include <media/KtMediaApi.h>
 
 namespace kstw::media {
 
-class KtAbstractAudioEncoder {
+class KTMEDIA_API KtAbstractAudioEncoder {
 public:
     KtAbstractAudioEncoder() = default;
     KtAbstractAudioEncoder(const KtAbstractAudioEncoder&) {}

@@ -5,6 +5,7 @@
 
 #include <media/KtAbstractCodecInfo.h>
 #include <media/KtAbstractMediaStream.h>
+#include <media/KtMediaApi.h>
 #include <media/KtMediaTypes.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace kstw::media {
 
-class KtAbstractAudioStream : public KtAbstractMediaStream {
+class KTMEDIA_API KtAbstractAudioStream : public KtAbstractMediaStream {
 public:
     KtAbstractAudioStream() = default;
     KtAbstractAudioStream(const KtAbstractAudioStream&) = default;

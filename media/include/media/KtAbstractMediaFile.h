@@ -7,6 +7,7 @@
 // Status is 19 from creation until the first Open and after Close or Sleep. No operation throws.
 
 #include <media/KtAbstractMediaStream.h>
+#include <media/KtMediaApi.h>
 
 #include <string>
 
@@ -23,7 +24,7 @@ enum KtMediaFileType : int {
     FileTypeMP3 = 12,
 };
 
-class KtAbstractMediaFile {
+class KTMEDIA_API KtAbstractMediaFile {
 public:
     KtAbstractMediaFile() = default;
     KtAbstractMediaFile(const KtAbstractMediaFile&) = default;

@@ -3,11 +3,12 @@
 // the encoder is made for (SupportedMuxer). Every operation answers a media result code.
 
 #include <media/KtEncoderTypes.h>
+#include <media/KtMediaApi.h>
 #include <media/KtMediaTypes.h>
 
 namespace kstw::media {
 
-class KtAbstractVideoEncoder {
+class KTMEDIA_API KtAbstractVideoEncoder {
 public:
     KtAbstractVideoEncoder() = default;
     KtAbstractVideoEncoder(const KtAbstractVideoEncoder&) {}

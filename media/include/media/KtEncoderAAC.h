@@ -3,12 +3,13 @@
 // through the encoder's Stream.
 
 #include <media/KtAbstractAudioEncoder.h>
+#include <media/KtMediaApi.h>
 
 #include <memory>
 
 namespace kstw::media {
 
-class KtEncoderAAC : public KtAbstractAudioEncoder {
+class KTMEDIA_API KtEncoderAAC : public KtAbstractAudioEncoder {
 public:
     // The export screen uses 0. All three are coded as AAC-LC here.
     enum Profile : std::int32_t {

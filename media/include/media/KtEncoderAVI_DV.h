@@ -2,6 +2,7 @@
 // DV video for the AVI writer: each pushed 720-pixel-wide B,G,R frame becomes one DV frame chunk.
 
 #include <media/KtAbstractVideoEncoder.h>
+#include <media/KtMediaApi.h>
 
 #include <memory>
 
@@ -9,7 +10,7 @@ namespace kstw::media {
 
 class KtMediaFileWriterAVI;
 
-class KtEncoderAVI_DV : public KtAbstractVideoEncoder {
+class KTMEDIA_API KtEncoderAVI_DV : public KtAbstractVideoEncoder {
 public:
     enum Type : std::int32_t {
         PAL = 0,  // 720 x 576, 25 frames per second, 144000-byte frames

@@ -2,6 +2,7 @@
 // 16-bit PCM audio for the AVI writer: each pushed run of samples becomes one audio chunk.
 
 #include <media/KtAbstractAudioEncoder.h>
+#include <media/KtMediaApi.h>
 
 #include <memory>
 
@@ -9,7 +10,7 @@ namespace kstw::media {
 
 class KtMediaFileWriterAVI;
 
-class KtEncoderAVI_PCM : public KtAbstractAudioEncoder {
+class KTMEDIA_API KtEncoderAVI_PCM : public KtAbstractAudioEncoder {
 public:
     enum Channels : std::int32_t {
         Mono = 0,

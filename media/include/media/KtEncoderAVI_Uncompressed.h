@@ -2,6 +2,7 @@
 // Uncompressed video for the AVI writer: each pushed frame is stored as a bottom-up bitmap.
 
 #include <media/KtAbstractVideoEncoder.h>
+#include <media/KtMediaApi.h>
 
 #include <memory>
 
@@ -9,7 +10,7 @@ namespace kstw::media {
 
 class KtMediaFileWriterAVI;
 
-class KtEncoderAVI_Uncompressed : public KtAbstractVideoEncoder {
+class KTMEDIA_API KtEncoderAVI_Uncompressed : public KtAbstractVideoEncoder {
 public:
     // Bits per pixel: "24-bit (RGB)" and "32-bit (RGBA)" on the export screen.
     enum BitDepth : std::int32_t {

@@ -5,13 +5,14 @@
 
 #include <media/KtAbstractVideoEncoder.h>
 #include <media/KtEncoderTypes.h>
+#include <media/KtMediaApi.h>
 #include <media/KtMediaTypes.h>
 
 #include <memory>
 
 namespace kstw::media {
 
-class KtEncoderH264 : public KtAbstractVideoEncoder {
+class KTMEDIA_API KtEncoderH264 : public KtAbstractVideoEncoder {
 public:
     // 0 to 2 are the export screen's "Baseline", "Main" and "High"; 3 to 19 are further presets
     // of the same three families.

@@ -3,6 +3,7 @@
 // stream, interleaved by time, with OpenDML indexes and extension RIFF chunks beyond 4 GiB. The
 // AVI encoders add their streams and write their chunks through the writer's Muxer.
 
+#include <media/KtMediaApi.h>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace kstw::media {
 class KtAbstractVideoEncoder;
 class KtAbstractAudioEncoder;
 
-class KtMediaFileWriterAVI {
+class KTMEDIA_API KtMediaFileWriterAVI {
 public:
     KtMediaFileWriterAVI();
     // A writer that is initialised and not finished is finished as by Abort.

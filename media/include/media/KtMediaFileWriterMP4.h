@@ -3,6 +3,7 @@
 // movie header in front of the media data.
 
 #include <cstdint>
+#include <media/KtMediaApi.h>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace kstw::media {
 class KtAbstractVideoEncoder;
 class KtAbstractAudioEncoder;
 
-class KtMediaFileWriterMP4 {
+class KTMEDIA_API KtMediaFileWriterMP4 {
 public:
     // The export always passes 0; every value gives the same file.
     enum StreamCompatibility : std::int32_t {

@@ -44,7 +44,7 @@ constexpr std::uint64_t kIdx1Slice = 4096;
 // visit answers false, or when fewer than 8 bytes remain. Chunks occupy their size plus 8, rounded
 // up to an even number of bytes.
 template <typename Visit>
-void ForEachChunk(const shim::ReadOnlyFile& file, std::uint64_t begin, std::uint64_t end, Visit visit) {
+void ForEachChunk(const fileio::ReadOnlyFile& file, std::uint64_t begin, std::uint64_t end, Visit visit) {
     std::uint64_t pos = begin;
     while (pos < end && end - pos >= 8) {
         std::uint8_t header[8];
@@ -60,7 +60,7 @@ void ForEachChunk(const shim::ReadOnlyFile& file, std::uint64_t begin, std::uint
 }
 
 // The list type of a 'LIST' chunk; nullopt when the list is too short to hold one.
-std::optional<std::uint32_t> ListType(const shim::ReadOnlyFile& file, const AVIChunkRecord& chunk) {
+std::optional<std::uint32_t> ListType(const fileio::ReadOnlyFile& file, const AVIChunkRecord& chunk) {
     std::uint8_t type[4];
     if (chunk.size < 4 || !file.ReadAt(chunk.offset + 8, type, sizeof type))
         return std::nullopt;

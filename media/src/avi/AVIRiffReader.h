@@ -9,7 +9,7 @@
 // must not be read by two threads at once, and Close must not overlap a read.
 
 #include "avi/AVIStreamIndex.h"
-#include "shim/ReadOnlyFile.h"
+#include <fileio/ReadOnlyFile.h>
 
 #include <wintypes/HResult.h>
 
@@ -109,7 +109,7 @@ private:
 
     std::atomic<bool> open_{false};
     std::wstring path_;
-    shim::ReadOnlyFile file_;
+    fileio::ReadOnlyFile file_;
     AVIChunkRecord movi_;
     bool haveMovi_ = false;
     std::optional<AVIChunkRecord> idx1_;

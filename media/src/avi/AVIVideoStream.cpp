@@ -8,6 +8,7 @@
 #include <media/KtDVCodecInfo.h>
 #include <media/KtMediaResult.h>
 
+#include <codec/PictureConverter.h>
 #include <wintypes/MediaRecords.h>
 
 #include <algorithm>
@@ -29,11 +30,6 @@ double RoundedFrameRate(std::uint32_t rate, std::uint32_t scale) {
     double value = exact;
     std::from_chars(text, printed.ptr, value);
     return value;
-}
-
-// Pixels of a frame as a 64-bit count; false when 4 bytes per pixel would not fit an int.
-bool FrameFitsInt(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && width * height * 4 <= INT_MAX;
 }
 
 } // namespace
@@ -75,7 +71,7 @@ void AVIVideoStream::SetUpUncompressed(const std::vector<std::uint8_t>& format) 
         throw ReadVideoHeaderException();
     const std::int64_t height =
         bitmap.biHeight < 0 ? -static_cast<std::int64_t>(bitmap.biHeight) : bitmap.biHeight;
-    if (!FrameFitsInt(bitmap.biWidth, height))
+    if (!codec::PictureFitsInt(bitmap.biWidth, height, 4))
         throw ReadVideoHeaderException();
     topDown_ = bitmap.biHeight < 0;
     width_ = bitmap.biWidth;
@@ -134,7 +130,7 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
 
 void AVIVideoStream::SetUpDirectShow(const std::vector<std::uint8_t>& format) {
     const auto bitmap = LoadRecord<BITMAPINFOHEADER>(format.data(), format.size());
-    if (!FrameFitsInt(bitmap.biWidth, bitmap.biHeight))
+    if (!codec::PictureFitsInt(bitmap.biWidth, bitmap.biHeight, 4))
         throw ReadVideoHeaderException();
     width_ = bitmap.biWidth;
     height_ = bitmap.biHeight;

@@ -2,13 +2,15 @@
 // The audio stream of MCFile: PCM read through the shared importer under the shared lock.
 
 #include "core/StreamBase.h"
-#include "mc/MCImporter.h"
+#include <codecsdk/MCImporter.h>
 
 #include <kcore/thread/KtCriticalSection.h>
 
 #include <memory>
 
 namespace kstw::media {
+
+using codecsdk::MCImporter;
 
 class MCAudioStream final : public AudioStreamBase {
 public:

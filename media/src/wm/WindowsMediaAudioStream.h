@@ -11,10 +11,15 @@
 #include <memory>
 #include <string>
 
-namespace kstw::media {
-
+namespace windowsmedia {
 class WMSyncReader;
 struct WMMediaType;
+} // namespace windowsmedia
+
+namespace kstw::media {
+
+using windowsmedia::WMMediaType;
+using windowsmedia::WMSyncReader;
 
 class WindowsMediaAudioStream final : public AudioStreamBase {
 public:

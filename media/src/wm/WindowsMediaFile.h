@@ -8,10 +8,15 @@
 #include <memory>
 #include <string>
 
-namespace kstw::media {
-
+namespace windowsmedia {
 class WMSyncReader;
 struct WMFrameIndex;
+} // namespace windowsmedia
+
+namespace kstw::media {
+
+using windowsmedia::WMFrameIndex;
+using windowsmedia::WMSyncReader;
 
 class WindowsMediaFile final : public MediaFileBase {
 public:

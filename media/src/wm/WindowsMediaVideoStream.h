@@ -5,13 +5,17 @@
 // stream has been closed, even when the stream outlives the file object.
 
 #include "core/StreamBase.h"
-#include "wm/WMSyncReader.h"
+#include <windowsmedia/WMSyncReader.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace kstw::media {
+
+using windowsmedia::WMAttrType;
+using windowsmedia::WMMediaType;
+using windowsmedia::WMSyncReader;
 
 class WindowsMediaVideoStream final : public VideoStreamBase {
 public:

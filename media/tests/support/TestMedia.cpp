@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cmath>
@@ -71,12 +72,12 @@ std::uint32_t FourCCOf(const std::string& text) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
 }
 
-// Fills an RGB24 or RGBA picture with the frame pattern.
-void FillPattern(AVFrame* rgb, int frame, bool alpha) {
+// Fills an RGB24 or RGBA picture with the frame pattern (or the bars).
+void FillPattern(AVFrame* rgb, int frame, bool alpha, bool bars = false) {
     for (int y = 0; y < rgb->height; ++y) {
         std::uint8_t* row = rgb->data[0] + static_cast<std::ptrdiff_t>(y) * rgb->linesize[0];
         for (int x = 0; x < rgb->width; ++x) {
-            const Rgb c = PatternPixel(x, y, frame);
+            const Rgb c = bars ? BarPixel(x, y, frame, rgb->width, rgb->height) : PatternPixel(x, y, frame);
             std::uint8_t* p = row + x * (alpha ? 4 : 3);
             p[0] = c.r;
             p[1] = c.g;
@@ -164,8 +165,20 @@ public:
         AVDictionary* options = nullptr;
         if (spec.codec == "libx264")
             av_dict_set(&options, "preset", "ultrafast", 0);
+        if (!spec.options.empty())
+            Check(av_dict_parse_string(&options, spec.options.c_str(), "=", ":", 0), "encoder options");
         if (spec.codec == "mjpeg")
             c->color_range = AVCOL_RANGE_JPEG;
+        if (spec.fullRange)
+            c->color_range = AVCOL_RANGE_JPEG;
+        AVColorSpace matrix = spec.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+        if (!spec.colourMatrix.empty()) {
+            const int tagged = av_color_space_from_name(spec.colourMatrix.c_str());
+            if (tagged < 0)
+                Fail("unknown colour matrix " + spec.colourMatrix);
+            matrix = static_cast<AVColorSpace>(tagged);
+            c->colorspace = matrix;
+        }
         track_.Open(&options, spec.codecTag);
         av_dict_free(&options);
 
@@ -179,6 +192,11 @@ public:
                                      nullptr, nullptr, nullptr));
         if (!scaler_)
             Fail("picture converter");
+        // The samples are written with the matrix and range that the file says (or implies).
+        const int coefficients = matrix == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(coefficients),
+                                 c->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
     }
 
     bool Done() const { return next_ >= spec_.frames; }
@@ -188,7 +206,7 @@ public:
 
     void EncodeNext() {
         Check(av_frame_make_writable(picture_.get()), "picture writable");
-        FillPattern(source_.get(), next_, sourceAlpha_);
+        FillPattern(source_.get(), next_, sourceAlpha_, spec_.bars);
         sws_scale(scaler_.get(), source_->data, source_->linesize, 0, spec_.height, picture_->data,
                   picture_->linesize);
         picture_->pts = next_++;
@@ -284,6 +302,30 @@ private:
 Rgb PatternPixel(int x, int y, int frame) {
     return Rgb{static_cast<std::uint8_t>(x * 13 + frame * 40), static_cast<std::uint8_t>(y * 11 + frame * 25),
                static_cast<std::uint8_t>((x + y) * 5 + 60 + frame * 15)};
+}
+
+Rgb BarPixel(int x, int y, int frame, int width, int height) {
+    static const Rgb kBars[2][8] = {
+        {{191, 191, 191},
+         {191, 191, 0},
+         {0, 191, 191},
+         {0, 191, 0},
+         {191, 0, 191},
+         {191, 0, 0},
+         {0, 0, 191},
+         {16, 16, 16}},
+        {{230, 140, 90},
+         {60, 90, 200},
+         {200, 60, 120},
+         {90, 200, 160},
+         {128, 128, 128},
+         {40, 40, 80},
+         {220, 220, 60},
+         {100, 30, 30}},
+    };
+    const int column = (x * 8 / width + frame) % 8;
+    const int row = y * 2 / height;
+    return kBars[row][column];
 }
 
 std::uint8_t PatternAlpha(int x, int y) {

@@ -20,6 +20,10 @@ struct Rgb {
 Rgb PatternPixel(int x, int y, int frame);
 // Alpha of pixel (x, y) for sources with an alpha channel.
 std::uint8_t PatternAlpha(int x, int y);
+// Colour bars: 8 columns by 2 rows of flat colours, the columns turned by one per frame, so that
+// decoded colours can be checked at the middle of each bar whatever the chroma subsampling.
+Rgb BarPixel(int x, int y, int frame, int width, int height);
+
 // Signed 16-bit sample of channel channel at sample frame n: a low sine per channel.
 std::int16_t PatternSample(std::int64_t n, int channel);
 
@@ -34,6 +38,13 @@ struct VideoFixture {
     std::string codecTag;    // FourCC to store instead of the muxer's own ("DIVX", ...)
     int aspectNum = 0;       // sample aspect ratio to store; none when either part is 0
     int aspectDen = 0;
+    bool bars = false; // BarPixel instead of PatternPixel
+    // The matrix the pictures are encoded with and tagged as ("bt709", "bt470bg", ...). Empty:
+    // untagged, encoded as untagged pictures are decoded (BT.601 below 720 lines, BT.709 above).
+    std::string colourMatrix{};
+    bool fullRange = false; // full-range samples, tagged as such
+    // Encoder options, "key=value:key=value" ("qp=0", "bf=2", ...).
+    std::string options{};
 };
 
 struct AudioFixture {

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace codec {
@@ -65,6 +66,10 @@ bool FullRangeFormat(AVPixelFormat format) {
 
 int BytesPerPixel(PixelLayout layout) {
     return layout == PixelLayout::BGRA ? 4 : 3;
+}
+
+bool PictureFitsInt(std::int64_t width, std::int64_t height, int bytesPerPixel) {
+    return width > 0 && height > 0 && bytesPerPixel > 0 && width <= INT_MAX / bytesPerPixel / height;
 }
 
 ColourTreatment ColourTreatmentFor(AVColorSpace matrix, AVColorPrimaries primaries, AVColorRange range,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -98,6 +100,30 @@ TEST(ColourPolicy, TagsFirstThenPrimariesThenPictureHeight) {
         EXPECT_EQ(treatment.matrix, c.expectedMatrix);
         EXPECT_EQ(treatment.fullRange, c.expectedFull);
     }
+}
+
+TEST(PictureFitsInt, SizesAreCheckedWithoutOverflow) {
+    const struct {
+        std::int64_t width;
+        std::int64_t height;
+        int bytes;
+        bool fits;
+    } cases[] = {
+        {1920, 1080, 4, true},
+        {INT_MAX / 4, 1, 4, true},
+        {INT_MAX / 4 + 1, 1, 4, false},
+        {1, INT_MAX / 3, 3, true},
+        {46341, 46341, 1, false},
+        // Products that overflow 64 bits: a check that multiplies first lets them through.
+        {0x7FFFFFFF, 0x7FFFFFFF, 4, false},
+        {1694498818, 1869377656, 4, false},
+        {INT64_MAX, INT64_MAX, 4, false},
+        {0, 16, 4, false},
+        {16, -16, 4, false},
+        {16, 16, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codec::PictureFitsInt(c.width, c.height, c.bytes), c.fits) << c.width << " x " << c.height;
 }
 
 TEST(PictureConverter, FlatColoursComeOutInEveryLayout) {

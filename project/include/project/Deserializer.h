@@ -1,5 +1,8 @@
 #pragma once
-// Selects a document class's XML-reading constructor among its other constructors.
+// An empty tag argument that selects a document class's XML-reading constructor where another
+// constructor takes the same leading arguments.
+
+#include <project/ProjectApi.h>
 
 namespace oxel::project {
 

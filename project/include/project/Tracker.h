@@ -4,6 +4,7 @@
 // drives and which of its transformation channels). Lives in its asset layer's tracker list.
 
 #include <kcore/KtID.h>
+#include <kcore/KtList.h>
 #include <kcore/matl/KtPoint.h>
 #include <project/Deserializer.h>
 #include <project/ProjectApi.h>
@@ -12,12 +13,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace oxel::project {
 
 class AssetLayer;
 class Tracker;
 using TrackerPtr = std::shared_ptr<Tracker>;
+// An asset layer's trackers, in order.
+using TrackerList = kcore::KtList<TrackerPtr, std::vector>;
 
 class PROJECT_API Tracker {
 public:

@@ -18,6 +18,11 @@ enum class PixelLayout { BGR, BGRA, RGB };
 
 CODEC_API int BytesPerPixel(PixelLayout layout);
 
+// True when a picture of width x height pixels of bytesPerPixel bytes has a byte count that an int
+// holds (the frame interfaces count bytes in int), with both sides positive. Checked by division, so
+// that no product overflows first.
+CODEC_API bool PictureFitsInt(std::int64_t width, std::int64_t height, int bytesPerPixel);
+
 // How a picture's colours are decoded.
 struct ColourTreatment {
     // AVCOL_SPC_BT470BG (BT.601), AVCOL_SPC_BT709, AVCOL_SPC_SMPTE240M, AVCOL_SPC_FCC or
