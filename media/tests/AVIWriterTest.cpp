@@ -664,8 +664,8 @@ protected:
 
     void Write(const AVIMuxerLimits& limits, int frames, bool withAudio) {
         AVIMuxer muxer(limits);
-        auto file = std::make_unique<OutputFile>();
-        ASSERT_EQ(file->Create(path_, false), OutputFile::Created::Ok);
+        auto file = std::make_unique<fileio::OutputFile>();
+        ASSERT_EQ(file->Create(path_, false), fileio::OutputFile::Created::Ok);
         muxer.Open(std::move(file));
         wintypes::BITMAPINFOHEADER format;
         format.biSize = 40;

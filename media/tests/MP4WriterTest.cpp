@@ -35,26 +35,8 @@ struct VideoSettings {
     KtPixelAspectRatio aspect = PixelAspectSquare;
 };
 
-// A picture of flat colour blocks (saturated ones among them, so that a swap of red and blue shows)
-// that move a little from frame to frame; lossy codecs keep such pictures within a few levels.
-Picture BlockPicture(int width, int height, int bytesPerPixel, int frame, int padding = 3) {
-    static constexpr std::uint8_t kColours[][3] = {
-        {220, 30, 30},   {30, 200, 40},   {20, 40, 210}, {230, 220, 40}, {200, 40, 200}, {40, 210, 220},
-        {128, 128, 128}, {250, 250, 250}, {16, 16, 16},  {180, 90, 30},  {60, 120, 180}, {90, 40, 120}};
-    Picture p{width, height, bytesPerPixel, width * bytesPerPixel + padding, {}};
-    p.bytes.assign(static_cast<std::size_t>(p.stride) * height, 0xEE);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int block = ((x + 2 * frame) * 4 / width) % 4 + 4 * (y * 3 / height);
-            const std::uint8_t* rgb = kColours[block];
-            std::uint8_t* px = p.bytes.data() + static_cast<std::size_t>(y) * p.stride + x * bytesPerPixel;
-            px[0] = rgb[2];
-            px[1] = rgb[1];
-            px[2] = rgb[0];
-            if (bytesPerPixel == 4)
-                px[3] = 255;
-        }
-    return p;
+Picture BarPicture(int width, int height, int bytesPerPixel, int frame, int padding = 3) {
+    return MakePicture(width, height, bytesPerPixel, frame, padding, true);
 }
 
 // An export of H.264 video (at 25 frames per second) and stereo AAC at 48 kHz.
@@ -63,7 +45,7 @@ struct Mp4Export {
     KtEncoderH264 video;
     KtEncoderAAC audio;
     VideoSettings settings;
-    // Pictures full of detail (which cost many bits) rather than flat blocks.
+    // Pictures full of detail (which cost many bits) rather than colour bars.
     bool detailed = false;
 
     Mp4Export(const std::filesystem::path& path, const VideoSettings& s, bool withAudio = true)
@@ -82,7 +64,7 @@ struct Mp4Export {
     }
     int PushFrame(int f) {
         Picture p = detailed ? MakePicture(settings.width, settings.height, 3, f)
-                             : BlockPicture(settings.width, settings.height, 3, f);
+                             : BarPicture(settings.width, settings.height, 3, f);
         return video.PushFrame(p.Data(), p.stride, settings.width, settings.height, BGR);
     }
     int PushSamples(std::int64_t first, int count) {
@@ -175,7 +157,7 @@ TEST(MP4Writer, WritesTheProfileLevelAndShapeOfEachExport) {
         ASSERT_EQ(stream->FrameCount(), 100);
         for (int f = 0; f < 100; ++f)
             ASSERT_FALSE(ours.Frame(f).empty()) << "frame " << f;
-        EXPECT_LT(MeanError(ours.Frame(99), BlockPicture(640, 360, 3, 99).Packed()), 1.5);
+        EXPECT_LT(MeanError(ours.Frame(99), BarPicture(640, 360, 3, 99).Packed()), 1.5);
     }
 }
 
@@ -189,7 +171,7 @@ TEST(MP4Writer, EveryPixelOrderGivesTheSameColours) {
         {"bgr", BGR, 3, 3}, {"rgb-padded", RGB, 3, 5}, {"rgb-packed", RGB, 3, 0}, {"bgra", BGRA, 4, 0}};
     mediatest::ScratchDir dir;
     const int width = 320, height = 240;
-    const Bytes expected = BlockPicture(width, height, 3, 7).Packed();
+    const Bytes expected = BarPicture(width, height, 3, 7).Packed();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir / (std::string(c.name) + ".mp4");
@@ -198,7 +180,7 @@ TEST(MP4Writer, EveryPixelOrderGivesTheSameColours) {
             s.width = width;
             s.height = height;
             Mp4Export out(path, s, false);
-            Picture p = BlockPicture(width, height, c.bytesPerPixel, 7, c.padding);
+            Picture p = BarPicture(width, height, c.bytesPerPixel, 7, c.padding);
             if (c.order == RGB)
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x)

@@ -46,12 +46,16 @@ struct Picture {
     }
 };
 
-inline Picture MakePicture(int width, int height, int bytesPerPixel, int frame, int padding = 3) {
+// With bars set, the pixels are the colour bars of mediatest::BarPixel (flat colours that lossy
+// codecs keep within a few levels) instead of the detailed test pattern.
+inline Picture MakePicture(int width, int height, int bytesPerPixel, int frame, int padding = 3,
+                           bool bars = false) {
     Picture p{width, height, bytesPerPixel, width * bytesPerPixel + padding, {}};
     p.bytes.assign(static_cast<std::size_t>(p.stride) * height, 0xEE);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const mediatest::Rgb c = mediatest::PatternPixel(x, y, frame);
+            const mediatest::Rgb c =
+                bars ? mediatest::BarPixel(x, y, frame, width, height) : mediatest::PatternPixel(x, y, frame);
             std::uint8_t* px = p.bytes.data() + static_cast<std::size_t>(y) * p.stride + x * bytesPerPixel;
             px[0] = c.b;
             px[1] = c.g;

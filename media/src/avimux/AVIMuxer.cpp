@@ -104,7 +104,7 @@ AVIMuxer::~AVIMuxer() {
         Finish();
 }
 
-void AVIMuxer::Open(std::unique_ptr<OutputFile> file) {
+void AVIMuxer::Open(std::unique_ptr<fileio::OutputFile> file) {
     file_ = std::move(file);
 }
 
@@ -307,7 +307,7 @@ bool AVIMuxer::StartExtension() {
     return true;
 }
 
-bool AVIMuxer::WriteNow(Stream& stream, std::span<const OutputPiece> pieces, std::size_t size,
+bool AVIMuxer::WriteNow(Stream& stream, std::span<const fileio::OutputPiece> pieces, std::size_t size,
                         bool keyFrame) {
     if (end_ - moviPos_ > limits_.moviLimit && !StartExtension())
         return false;
@@ -357,11 +357,11 @@ bool AVIMuxer::WriteNow(Stream& stream, std::span<const OutputPiece> pieces, std
     return true;
 }
 
-HRESULT AVIMuxer::WriteChunk(Stream& stream, std::span<const OutputPiece> pieces, bool keyFrame) {
+HRESULT AVIMuxer::WriteChunk(Stream& stream, std::span<const fileio::OutputPiece> pieces, bool keyFrame) {
     if (!file_ || finished_)
         return E_FAIL;
     std::size_t size = 0;
-    for (const OutputPiece& piece : pieces)
+    for (const fileio::OutputPiece& piece : pieces)
         size += piece.size;
     if (size > UINT32_MAX / 2)
         return E_INVALIDARG;
@@ -376,7 +376,7 @@ HRESULT AVIMuxer::WriteChunk(Stream& stream, std::span<const OutputPiece> pieces
         Waiting chunk;
         chunk.keyFrame = keyFrame;
         chunk.data.reserve(size);
-        for (const OutputPiece& piece : pieces)
+        for (const fileio::OutputPiece& piece : pieces)
             chunk.data.insert(chunk.data.end(), static_cast<const std::uint8_t*>(piece.data),
                               static_cast<const std::uint8_t*>(piece.data) + piece.size);
         stream.waitingBlocks += BlocksOf(stream, size);
@@ -390,8 +390,9 @@ HRESULT AVIMuxer::WriteChunk(Stream& stream, std::span<const OutputPiece> pieces
     while (other != nullptr && !other->waiting.empty() &&
            TimeOf(*other, other->blocks + other->start) <= TimeOf(stream, stream.blocks + stream.start)) {
         Waiting& next = other->waiting.front();
-        const OutputPiece piece{next.data.data(), next.data.size()};
-        if (!WriteNow(*other, std::span<const OutputPiece>(&piece, 1), next.data.size(), next.keyFrame))
+        const fileio::OutputPiece piece{next.data.data(), next.data.size()};
+        if (!WriteNow(*other, std::span<const fileio::OutputPiece>(&piece, 1), next.data.size(),
+                      next.keyFrame))
             return E_FAIL;
         other->waitingBlocks -= BlocksOf(*other, next.data.size());
         other->waiting.pop_front();
@@ -399,22 +400,22 @@ HRESULT AVIMuxer::WriteChunk(Stream& stream, std::span<const OutputPiece> pieces
     return S_OK;
 }
 
-HRESULT AVIMuxer::WriteVideoChunk(std::span<const OutputPiece> pieces, bool keyFrame) {
+HRESULT AVIMuxer::WriteVideoChunk(std::span<const fileio::OutputPiece> pieces, bool keyFrame) {
     if (!video_)
         return E_FAIL;
     return WriteChunk(*video_, pieces, keyFrame);
 }
 
 HRESULT AVIMuxer::WriteVideoChunk(const void* data, std::size_t size, bool keyFrame) {
-    const OutputPiece piece{data, size};
-    return WriteVideoChunk(std::span<const OutputPiece>(&piece, 1), keyFrame);
+    const fileio::OutputPiece piece{data, size};
+    return WriteVideoChunk(std::span<const fileio::OutputPiece>(&piece, 1), keyFrame);
 }
 
 HRESULT AVIMuxer::WriteAudioChunk(const void* data, std::size_t size) {
     if (!audio_)
         return E_FAIL;
-    const OutputPiece piece{data, size};
-    return WriteChunk(*audio_, std::span<const OutputPiece>(&piece, 1), true);
+    const fileio::OutputPiece piece{data, size};
+    return WriteChunk(*audio_, std::span<const fileio::OutputPiece>(&piece, 1), true);
 }
 
 bool AVIMuxer::Finish() {
@@ -429,8 +430,8 @@ bool AVIMuxer::Finish() {
             if (stream == nullptr)
                 continue;
             for (Waiting& chunk : stream->waiting) {
-                const OutputPiece piece{chunk.data.data(), chunk.data.size()};
-                if (!WriteNow(*stream, std::span<const OutputPiece>(&piece, 1), chunk.data.size(),
+                const fileio::OutputPiece piece{chunk.data.data(), chunk.data.size()};
+                if (!WriteNow(*stream, std::span<const fileio::OutputPiece>(&piece, 1), chunk.data.size(),
                               chunk.keyFrame))
                     failed_ = true;
             }

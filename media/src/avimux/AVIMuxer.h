@@ -9,7 +9,7 @@
 // Every write is checked: a chunk whose data or index cannot be written answers E_FAIL, and Finish
 // reports whether the whole file was written.
 
-#include "writers/OutputFile.h"
+#include <fileio/OutputFile.h>
 
 #include <wintypes/HResult.h>
 #include <wintypes/MediaRecords.h>
@@ -47,7 +47,7 @@ public:
     AVIMuxer& operator=(const AVIMuxer&) = delete;
 
     // The file to write, created empty; the multiplexer owns it from now on.
-    void Open(std::unique_ptr<OutputFile> file);
+    void Open(std::unique_ptr<fileio::OutputFile> file);
     bool IsOpen() const { return file_ != nullptr; }
 
     // Streams are added before the first chunk, at most one of each kind. E_FAIL when that is not
@@ -61,7 +61,7 @@ public:
     // One chunk: its data is the pieces one after the other. S_OK (written or waiting); E_ABORT when
     // the stream already has more than 3 s waiting; E_FAIL with no file or stream, when its index
     // is full, or when it cannot be written.
-    wintypes::HRESULT WriteVideoChunk(std::span<const OutputPiece> pieces, bool keyFrame);
+    wintypes::HRESULT WriteVideoChunk(std::span<const fileio::OutputPiece> pieces, bool keyFrame);
     wintypes::HRESULT WriteVideoChunk(const void* data, std::size_t size, bool keyFrame);
     wintypes::HRESULT WriteAudioChunk(const void* data, std::size_t size);
 
@@ -108,8 +108,9 @@ private:
     };
 
     wintypes::HRESULT AddStream(Stream stream, std::int64_t startTime);
-    wintypes::HRESULT WriteChunk(Stream& stream, std::span<const OutputPiece> pieces, bool keyFrame);
-    bool WriteNow(Stream& stream, std::span<const OutputPiece> pieces, std::size_t size, bool keyFrame);
+    wintypes::HRESULT WriteChunk(Stream& stream, std::span<const fileio::OutputPiece> pieces, bool keyFrame);
+    bool WriteNow(Stream& stream, std::span<const fileio::OutputPiece> pieces, std::size_t size,
+                  bool keyFrame);
     bool WriteHeaders();
     bool StartExtension();
     bool ReserveIndex(Stream& stream);
@@ -122,7 +123,7 @@ private:
     std::vector<Stream*> StreamsByNumber();
 
     AVIMuxerLimits limits_;
-    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<fileio::OutputFile> file_;
     std::array<std::uint8_t, 56> mainHeader_{}; // avih
     std::uint64_t mainHeaderPos_ = 0;
     std::optional<Stream> video_;
@@ -134,7 +135,7 @@ private:
     std::uint64_t moviPos_ = 0;
     std::uint64_t end_ = 0; // where the next chunk goes
     std::vector<LegacyEntry> legacy_;
-    std::vector<OutputPiece> pieces_;
+    std::vector<fileio::OutputPiece> pieces_;
     bool failed_ = false;
     bool finished_ = false;
 };

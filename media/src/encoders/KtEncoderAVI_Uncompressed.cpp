@@ -15,7 +15,7 @@ struct KtEncoderAVI_Uncompressed::Impl : AVIEncoderState {
     int bytesPerPixel = 3;
     std::size_t row = 0;    // bytes of a frame's pixels per row
     std::size_t stored = 0; // bytes per row in the file: DIB rows are padded to 4 bytes
-    std::vector<OutputPiece> pieces;
+    std::vector<fileio::OutputPiece> pieces;
 };
 
 KtEncoderAVI_Uncompressed::KtEncoderAVI_Uncompressed() : impl_(new (std::nothrow) Impl) {}

@@ -43,13 +43,13 @@ int KtMediaFileWriterAVI::Initialize(const std::wstring& path, int flags) {
     const auto fsPath = shim::FsPath(path);
     if (!fsPath || fsPath->empty())
         return kMediaCannotOpen;
-    auto file = std::make_unique<OutputFile>();
+    auto file = std::make_unique<fileio::OutputFile>();
     switch (file->Create(*fsPath, (flags & 1) != 0)) {
-    case OutputFile::Created::Exists:
+    case fileio::OutputFile::Created::Exists:
         return kMediaOutputExists;
-    case OutputFile::Created::Failed:
+    case fileio::OutputFile::Created::Failed:
         return kMediaCannotOpen;
-    case OutputFile::Created::Ok:
+    case fileio::OutputFile::Created::Ok:
         break;
     }
     impl_->muxer.Open(std::move(file));

@@ -2,7 +2,7 @@
 
 #include "encoders/OutputLifecycle.h"
 #include "shim/MediaPaths.h"
-#include "writers/OutputFile.h"
+#include <fileio/OutputFile.h>
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>
@@ -49,11 +49,11 @@ int KtMediaFileWriterMP4::Initialize(const std::wstring& path, StreamCompatibili
     const auto fsPath = shim::FsPath(path);
     bool created = false;
     if (fsPath && !fsPath->empty()) {
-        OutputFile file;
-        const OutputFile::Created result = file.Create(*fsPath, (flags & 1) != 0);
-        if (result == OutputFile::Created::Exists)
+        fileio::OutputFile file;
+        const fileio::OutputFile::Created result = file.Create(*fsPath, (flags & 1) != 0);
+        if (result == fileio::OutputFile::Created::Exists)
             return kMediaOutputExists;
-        created = result == OutputFile::Created::Ok && file.Close();
+        created = result == fileio::OutputFile::Created::Ok && file.Close();
     }
 
     encode::Mp4MuxSettings settings;

@@ -1,4 +1,4 @@
-#include "writers/OutputFile.h"
+#include <fileio/OutputFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-namespace kstw::media {
+namespace fileio {
 
 OutputFile::~OutputFile() {
     Close();
@@ -82,4 +82,4 @@ bool OutputFile::Close() {
     return closed;
 }
 
-} // namespace kstw::media
+} // namespace fileio

@@ -1,6 +1,7 @@
 #pragma once
-// A file the writers create and fill by position. Every write is checked: a short or failed write
-// (a full disk, a file-size limit) answers false, so that the writer can report it.
+// A file created and filled by position: our stand-in for the Windows file calls with which the
+// media writers write. Every write is checked: a short or failed write (a full disk, a file-size
+// limit) answers false, so that the writer can report it.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <sys/uio.h>
 #include <vector>
 
-namespace kstw::media {
+namespace fileio {
 
 // One run of bytes of a gathered write.
 struct OutputPiece {
@@ -44,4 +45,4 @@ private:
     std::vector<::iovec> batch_;
 };
 
-} // namespace kstw::media
+} // namespace fileio
