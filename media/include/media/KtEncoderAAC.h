@@ -3,6 +3,7 @@
 // through the encoder's Stream.
 
 #include <media/KtAbstractAudioEncoder.h>
+#include <media/KtEncoderTypes.h>
 #include <media/KtMediaApi.h>
 
 #include <memory>
@@ -17,24 +18,11 @@ public:
         ProfileHE = 1,
         ProfileHEv2 = 2,
     };
-    enum Channels : std::int32_t {
-        Mono = 0,
-        Stereo = 1,
-    };
-    enum SampleRate : std::int32_t {
-        Rate8000 = 0,
-        Rate11025,
-        Rate12000,
-        Rate16000,
-        Rate22050,
-        Rate24000,
-        Rate32000,
-        Rate44100,
-        Rate48000,
-        Rate64000,
-        Rate88200,
-        Rate96000,
-    };
+    // One or two channels; the sample rates of AAC's table from 8 to 96 kHz.
+    using Channels = KtAudioChannels;
+    using enum KtAudioChannels;
+    using SampleRate = KtAudioSampleRate;
+    using enum KtAudioSampleRate;
     enum Bitrate : std::int32_t {
         Bitrate32k = 0,
         Bitrate64k,

@@ -2,6 +2,7 @@
 // 16-bit PCM audio for the AVI writer: each pushed run of samples becomes one audio chunk.
 
 #include <media/KtAbstractAudioEncoder.h>
+#include <media/KtEncoderTypes.h>
 #include <media/KtMediaApi.h>
 
 #include <memory>
@@ -12,25 +13,11 @@ class KtMediaFileWriterAVI;
 
 class KTMEDIA_API KtEncoderAVI_PCM : public KtAbstractAudioEncoder {
 public:
-    enum Channels : std::int32_t {
-        Mono = 0,
-        Stereo = 1,
-    };
-    // The sample rates of the AAC encoder's table.
-    enum SampleRate : std::int32_t {
-        Rate8000 = 0,
-        Rate11025,
-        Rate12000,
-        Rate16000,
-        Rate22050,
-        Rate24000,
-        Rate32000,
-        Rate44100,
-        Rate48000,
-        Rate64000,
-        Rate88200,
-        Rate96000,
-    };
+    // One or two channels; the sample rates of the AAC encoder's table.
+    using Channels = KtAudioChannels;
+    using enum KtAudioChannels;
+    using SampleRate = KtAudioSampleRate;
+    using enum KtAudioSampleRate;
 
     KtEncoderAVI_PCM();
     ~KtEncoderAVI_PCM() override;

@@ -1,6 +1,7 @@
 #pragma once
-// The small types shared by the encoders and writers: which writer an encoder feeds, and the pixel
-// aspect ratio codes of the H.264 encoder.
+// The small types shared by the encoders and writers: which writer an encoder feeds, the pixel
+// aspect ratio codes of the H.264 encoder, and the channel and sample-rate codes of the audio
+// encoders (each audio encoder offers them as its own Channels and SampleRate).
 
 #include <cstdint>
 
@@ -20,6 +21,26 @@ enum KtPixelAspectRatio : std::int32_t {
     PixelAspectNTSCWide = 2,
     PixelAspectPAL = 3,
     PixelAspectPALWide = 4,
+};
+
+enum KtAudioChannels : std::int32_t {
+    Mono = 0,
+    Stereo = 1,
+};
+
+enum KtAudioSampleRate : std::int32_t {
+    Rate8000 = 0,
+    Rate11025,
+    Rate12000,
+    Rate16000,
+    Rate22050,
+    Rate24000,
+    Rate32000,
+    Rate44100,
+    Rate48000,
+    Rate64000,
+    Rate88200,
+    Rate96000,
 };
 
 } // namespace kstw::media

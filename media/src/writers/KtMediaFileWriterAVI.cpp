@@ -58,31 +58,21 @@ int KtMediaFileWriterAVI::Initialize(const std::wstring& path, int flags) {
 }
 
 int KtMediaFileWriterAVI::SetVideoEncoder(KtAbstractVideoEncoder* encoder) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
-    if (encoder == nullptr)
-        return kMediaInvalidArgument;
-    if (encoder->SupportedMuxer() != MuxerAVI)
-        return kMediaWrongEncoderKind;
+    if (const int refused = CheckEncoder(impl_ ? &impl_->state : nullptr, encoder, MuxerAVI))
+        return refused;
     impl_->video = encoder;
     return kMediaOk;
 }
 
 int KtMediaFileWriterAVI::SetAudioEncoder(KtAbstractAudioEncoder* encoder) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
-    if (encoder == nullptr)
-        return kMediaInvalidArgument;
-    if (encoder->SupportedMuxer() != MuxerAVI)
-        return kMediaWrongEncoderKind;
+    if (const int refused = CheckEncoder(impl_ ? &impl_->state : nullptr, encoder, MuxerAVI))
+        return refused;
     impl_->audio = encoder;
     return kMediaOk;
 }
 
 int KtMediaFileWriterAVI::Stop() {
-    if (!impl_)
-        return kMediaNotInitialised;
-    if (const int refused = impl_->state.CanFinish())
+    if (const int refused = CanFinish(impl_ ? &impl_->state : nullptr))
         return refused;
     if (impl_->video == nullptr && impl_->audio == nullptr)
         return kMediaNoEncoder;
@@ -90,9 +80,7 @@ int KtMediaFileWriterAVI::Stop() {
 }
 
 int KtMediaFileWriterAVI::Abort() {
-    if (!impl_)
-        return kMediaNotInitialised;
-    if (const int refused = impl_->state.CanFinish())
+    if (const int refused = CanFinish(impl_ ? &impl_->state : nullptr))
         return refused;
     return impl_->Finish();
 }

@@ -72,12 +72,8 @@ int KtMediaFileWriterMP4::Initialize(const std::wstring& path, StreamCompatibili
 }
 
 int KtMediaFileWriterMP4::SetVideoEncoder(KtAbstractVideoEncoder* encoder) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
-    if (encoder == nullptr)
-        return kMediaInvalidArgument;
-    if (encoder->SupportedMuxer() != MuxerMP4)
-        return kMediaWrongEncoderKind;
+    if (const int refused = CheckEncoder(impl_ ? &impl_->state : nullptr, encoder, MuxerMP4))
+        return refused;
     if (const int refused = impl_->Connect(encoder->Stream()))
         return refused;
     impl_->video = encoder;
@@ -85,12 +81,8 @@ int KtMediaFileWriterMP4::SetVideoEncoder(KtAbstractVideoEncoder* encoder) {
 }
 
 int KtMediaFileWriterMP4::SetAudioEncoder(KtAbstractAudioEncoder* encoder) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
-    if (encoder == nullptr)
-        return kMediaInvalidArgument;
-    if (encoder->SupportedMuxer() != MuxerMP4)
-        return kMediaWrongEncoderKind;
+    if (const int refused = CheckEncoder(impl_ ? &impl_->state : nullptr, encoder, MuxerMP4))
+        return refused;
     if (const int refused = impl_->Connect(encoder->Stream()))
         return refused;
     impl_->audio = encoder;
@@ -98,9 +90,7 @@ int KtMediaFileWriterMP4::SetAudioEncoder(KtAbstractAudioEncoder* encoder) {
 }
 
 int KtMediaFileWriterMP4::Stop() {
-    if (!impl_)
-        return kMediaNotInitialised;
-    if (const int refused = impl_->state.CanFinish())
+    if (const int refused = CanFinish(impl_ ? &impl_->state : nullptr))
         return refused;
     if (impl_->video == nullptr && impl_->audio == nullptr)
         return kMediaNoEncoder;
@@ -108,9 +98,7 @@ int KtMediaFileWriterMP4::Stop() {
 }
 
 int KtMediaFileWriterMP4::Abort() {
-    if (!impl_)
-        return kMediaNotInitialised;
-    if (const int refused = impl_->state.CanFinish())
+    if (const int refused = CanFinish(impl_ ? &impl_->state : nullptr))
         return refused;
     return impl_->Finish(true);
 }

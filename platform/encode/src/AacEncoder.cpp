@@ -1,5 +1,7 @@
 #include "encode/AacEncoder.h"
 
+#include "EncodedUnits.h"
+
 #include <codec/FFmpegHandles.h>
 
 extern "C" {
@@ -88,10 +90,7 @@ int AacEncoder::Init(ByteSink& output) {
     frame.sample_rate = s.context->sample_rate;
     if ((result = av_channel_layout_copy(&frame.ch_layout, &s.context->ch_layout)) < 0 ||
         (result = av_frame_get_buffer(&frame, 0)) < 0 ||
-        (result = avcodec_parameters_from_context(s.parameters.get(), s.context.get())) < 0)
-        return result;
-    StreamFormat format{s.parameters.get(), s.context->time_base};
-    if ((result = output.AuxiliaryInfo(kInfoStreamFormat, &format, sizeof format)) < 0)
+        (result = DescribeStream(*s.context, *s.parameters, output)) < 0)
         return result;
     s.output = &output;
     return 0;
@@ -156,24 +155,7 @@ int AacEncoder::EncodeHeld(bool last) {
     frame.nb_samples = s.frameSize;
     if (sent < 0)
         return sent;
-    return Drain();
-}
-
-int AacEncoder::Drain() {
-    State& s = *state_;
-    AVPacket& packet = *s.packet;
-    for (;;) {
-        const int got = avcodec_receive_packet(s.context.get(), &packet);
-        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-            return 0;
-        if (got < 0)
-            return got;
-        const UnitInfo unit{packet.size, packet.pts, packet.dts, packet.duration, true};
-        const int written = WriteUnit(*s.output, packet.data, static_cast<std::size_t>(packet.size), unit);
-        av_packet_unref(&packet);
-        if (written < 0)
-            return written;
-    }
+    return WriteUnits(*s.context, *s.packet, *s.output);
 }
 
 int AacEncoder::Done(bool abort) {
@@ -186,10 +168,7 @@ int AacEncoder::Done(bool abort) {
     if (s.held > 0)
         if (const int result = EncodeHeld(true); result < 0)
             return result;
-    const int result = avcodec_send_frame(s.context.get(), nullptr);
-    if (result < 0)
-        return result;
-    return Drain();
+    return WriteUnits(*s.context, *s.packet, *s.output, true);
 }
 
 } // namespace encode

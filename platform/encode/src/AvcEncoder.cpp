@@ -1,5 +1,6 @@
 #include "encode/AvcEncoder.h"
 
+#include "EncodedUnits.h"
 #include "InputPicture.h"
 
 extern "C" {
@@ -173,10 +174,7 @@ int AvcEncoder::Init(ByteSink& output) {
     picture.width = s.context->width;
     picture.height = s.context->height;
     if ((result = av_frame_get_buffer(&picture, 0)) < 0 ||
-        (result = avcodec_parameters_from_context(s.parameters.get(), s.context.get())) < 0)
-        return result;
-    StreamFormat format{s.parameters.get(), s.context->time_base};
-    if ((result = output.AuxiliaryInfo(kInfoStreamFormat, &format, sizeof format)) < 0)
+        (result = DescribeStream(*s.context, *s.parameters, output)) < 0)
         return result;
     s.output = &output;
     return 0;
@@ -200,26 +198,7 @@ int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int 
     }
     if ((result = avcodec_send_frame(s.context.get(), &picture)) < 0)
         return result;
-    return Drain();
-}
-
-int AvcEncoder::Drain() {
-    State& s = *state_;
-    AVPacket& packet = *s.packet;
-    for (;;) {
-        const int got = avcodec_receive_packet(s.context.get(), &packet);
-        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-            return 0;
-        if (got < 0)
-            return got;
-        // libx264 leaves the duration at 0; a multiplexer would then end the last picture early.
-        const UnitInfo unit{packet.size, packet.pts, packet.dts, packet.duration > 0 ? packet.duration : 1,
-                            (packet.flags & AV_PKT_FLAG_KEY) != 0};
-        const int written = WriteUnit(*s.output, packet.data, static_cast<std::size_t>(packet.size), unit);
-        av_packet_unref(&packet);
-        if (written < 0)
-            return written;
-    }
+    return WriteUnits(*s.context, *s.packet, *s.output);
 }
 
 int AvcEncoder::Done(bool abort) {
@@ -229,10 +208,7 @@ int AvcEncoder::Done(bool abort) {
     s.finished = true;
     if (abort)
         return 0;
-    const int result = avcodec_send_frame(s.context.get(), nullptr);
-    if (result < 0)
-        return result;
-    return Drain();
+    return WriteUnits(*s.context, *s.packet, *s.output, true);
 }
 
 } // namespace encode

@@ -40,7 +40,6 @@ private:
     struct State;
     explicit AacEncoder(std::unique_ptr<State> state);
     int EncodeHeld(bool last);
-    int Drain();
 
     std::unique_ptr<State> state_;
 };

@@ -67,7 +67,6 @@ public:
 private:
     struct State;
     explicit AvcEncoder(std::unique_ptr<State> state);
-    int Drain();
 
     std::unique_ptr<State> state_;
 };
