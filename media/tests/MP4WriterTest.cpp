@@ -418,6 +418,35 @@ TEST(MP4Writer, H264InitializeChecksProfileLevelRateAndFields) {
     }
 }
 
+TEST(MP4Writer, FieldOrderReachesTheCodedPictures) {
+    struct Case {
+        KtVideoFields fields;
+        int decoded; // as DecodedFieldOrders gives it
+    } cases[] = {{FieldsProgressive, 0}, {FieldsUpperFirst, 1}, {FieldsLowerFirst, 2}};
+    mediatest::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const auto path = dir / "fields.mp4";
+        {
+            KtMediaFileWriterMP4 writer;
+            ASSERT_EQ(writer.Initialize(Wide(path), KtMediaFileWriterMP4::CompatibilityDefault, 0), kMediaOk);
+            KtEncoderH264 video;
+            ASSERT_EQ(video.Initialize(KtEncoderH264::High, KtEncoderH264::Level3,
+                                       KtEncoderH264::VariableBitrate, 0, -1, 320, 240, 25.0, c.fields,
+                                       PixelAspectSquare),
+                      kMediaOk);
+            ASSERT_EQ(writer.SetVideoEncoder(&video), kMediaOk);
+            for (int f = 0; f < 6; ++f) {
+                Picture p = MakePicture(320, 240, 3, f);
+                ASSERT_EQ(video.PushFrame(p.Data(), p.stride, 320, 240, BGR), kMediaOk);
+            }
+            ASSERT_EQ(video.Stop(), kMediaOk);
+            ASSERT_EQ(writer.Stop(), kMediaOk);
+        }
+        EXPECT_EQ(mediatest::DecodedFieldOrders(path), std::vector<int>(6, c.decoded));
+    }
+}
+
 TEST(MP4Writer, H264LevelTableBoundsSizeRateAndBitRate) {
     using E = KtEncoderH264;
     EXPECT_TRUE(E::IsValidForLevel(1920, 1080, 30.0, E::Level4));   // 8160 macroblocks, 244800 a second

@@ -112,6 +112,14 @@ std::vector<std::vector<std::uint8_t>> DecodePictures(const std::filesystem::pat
     return pictures;
 }
 
+std::vector<int> DecodedFieldOrders(const std::filesystem::path& path) {
+    std::vector<int> orders;
+    DecodeAll(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame& frame) {
+        orders.push_back(frame.interlaced_frame == 0 ? 0 : frame.top_field_first != 0 ? 1 : 2);
+    });
+    return orders;
+}
+
 std::vector<std::int16_t> DecodeSamples(const std::filesystem::path& path) {
     std::vector<std::int16_t> samples;
     codec::SwrPtr resampler;

@@ -35,6 +35,9 @@ ProbedFile Probe(const std::filesystem::path& path);
 
 // Every picture of the first video stream, decoded, as packed B,G,R rows (3 x width bytes).
 std::vector<std::vector<std::uint8_t>> DecodePictures(const std::filesystem::path& path);
+// How each decoded picture of the first video stream is scanned: 0 progressive, 1 interlaced with
+// the upper field first, 2 interlaced with the lower field first.
+std::vector<int> DecodedFieldOrders(const std::filesystem::path& path);
 // All samples of the first audio stream, decoded, as interleaved signed 16-bit values.
 std::vector<std::int16_t> DecodeSamples(const std::filesystem::path& path);
 
