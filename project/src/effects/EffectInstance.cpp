@@ -15,7 +15,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct EffectInstance::EffectInstance_Impl {
     KtID id = KtID::Generate();

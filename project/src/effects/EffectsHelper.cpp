@@ -6,7 +6,6 @@
 
 namespace oxel::project {
 
-namespace xml = oxel::project::xml;
 
 MissingPluginException::MissingPluginException(const std::wstring& pluginName)
     : message_("This project uses the " + xml::ToQString(pluginName).toStdString() +
