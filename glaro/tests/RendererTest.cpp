@@ -22,7 +22,7 @@ struct GlaroTestAccess {
 };
 } // namespace oxel::glaro
 
-#include "../src/GlaroImpl.h"
+#include "GlaroImpl.h"
 
 namespace oxel::glaro {
 lib::Renderer& GlaroTestAccess::TheRenderer(Glaro& g) {

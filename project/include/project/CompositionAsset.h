@@ -8,6 +8,7 @@
 #include <project/AbstractAsset.h>
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionRenderSettings.h>
+#include <project/LayerReferences.h>
 #include <project/PanelRenderState.h>
 #include <project/ProjectApi.h>
 #include <project/TimelineFormats.h>
@@ -76,6 +77,18 @@ public:
     // Callers insert, remove and reorder layers here; the composition sets nothing on them.
     LayerList& Layers();
     const LayerList& Layers() const;
+
+    // The first layer, in list order, with that identifier; empty when none.
+    LayerPtr FindLayerByID(const kcore::KtID& id) const;
+    // True when some layer is a camera, visible or not.
+    bool Is3D() const;
+    // The first visible camera, in list order, with start <= frame < end; empty when none.
+    LayerPtr ActiveCameraLayer(int frame) const;
+    // The nearest start or end frame of a layer before (after) the frame, clamped to the frame count.
+    int PreviousEdit(int frame) const;
+    int NextEdit(int frame) const;
+    // Redirects the parent links and layer references of every layer, in list order.
+    void ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers);
 
     // The setters store what they are given, except that a negative in point is stored as 0.
     int CurrentTimeIndicator() const;

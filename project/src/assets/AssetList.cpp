@@ -101,7 +101,7 @@ void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCach
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomElement*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     QDomElement assets = document.createElement(kAssets);
     element.appendChild(assets);
     QDomNode assetsNode = assets;

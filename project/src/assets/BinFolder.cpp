@@ -177,7 +177,7 @@ void BinFolder::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomNode*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::WriteIDElement(document, element, kID, impl_->id);
     xml::AppendBoolElement(document, element, kIsExpanded, impl_->expanded);
     xml::WriteStringElement(document, element, kName, impl_->name);
