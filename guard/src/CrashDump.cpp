@@ -4,6 +4,7 @@
 #include "minidump/MinidumpFormat.h"
 #include "minidump/MinidumpWriter.h"
 
+#include <guardipc/GuardEvents.h>
 #include <wintypes/WideText.h>
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ private:
 
 // True when the child ended within `limit`; it is not reaped.
 bool WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
-    const int pidFd = int(syscall(SYS_pidfd_open, pid, 0));
+    const int pidFd = guardipc::OpenPidFd(pid);
     if (pidFd >= 0) {
         pollfd p{pidFd, POLLIN, 0};
         int n;

@@ -51,10 +51,10 @@ void ListInheritedDescriptors(const char* file) {
 oxel::ui::crash::GuardHooks TestHooks() {
     oxel::ui::crash::GuardHooks hooks;
     if (const char* report = std::getenv("LORVEX_GUARD_TEST_REPORT")) {
-        const std::string spec = report;
-        const std::size_t colon = spec.find(':');
-        const int mode = std::atoi(spec.substr(0, colon).c_str());
-        const QString path = QString::fromStdString(spec.substr(colon + 1));
+        const std::string value = report;
+        const std::size_t colon = value.find(':');
+        const int mode = std::atoi(value.substr(0, colon).c_str());
+        const QString path = QString::fromStdString(value.substr(colon + 1));
         hooks.onCrash = [mode, path](guardipc::GuardSharedBlock* block) {
             oxel::ui::crash::WriteCrashDump(block, path.toStdWString(), mode);
             oxel::ui::crash::ReleaseMainProgram(block);

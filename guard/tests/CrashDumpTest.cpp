@@ -15,14 +15,18 @@
 #include <QSettings>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <set>
 #include <sstream>
 
@@ -109,6 +113,22 @@ struct QuickReport {
     }
     ~QuickReport() { QSettings().remove(QStringLiteral("CrashReport/ReportHelper")); }
 };
+
+// Dumps a child of this test (as the crashed main program, on its own thread), ends the child and
+// reads the dump back.
+std::optional<MinidumpFile> DumpAndEnd(pid_t child, const std::string& path, int mode, std::string* error) {
+    guardipc::GuardSharedBlock block{};
+    block.mainProcess = child;
+    block.crashThreadId = child;
+    const bool written = WriteCrashDump(&block, QString::fromStdString(path).toStdWString(), mode);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!written) {
+        *error = "the dump was not written";
+        return std::nullopt;
+    }
+    return MinidumpFile::Read(path, error);
+}
 
 std::string TracerOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -324,6 +344,91 @@ TEST(CrashDump, ASavedDumpReplacesAFileOrAPlantedLinkWithANew0600File) {
     EXPECT_FALSE(WriteCrashDump(&block, L"", 0));
     EXPECT_FALSE(WriteCrashDump(nullptr, QString::fromStdString(folder.File("y.dmp")).toStdWString(), 0));
     EXPECT_EQ(folder.Entries().size(), 4u);
+}
+
+// Stacks full of pointers into a large heap ask for far more than an upload may carry: the dump
+// keeps the crashing thread's stack and stays within the limit.
+TEST(CrashDump, AnUploadDumpStaysWithinTheUploadLimit) {
+    QuickReport report;
+    const pid_t child = fork();
+    if (child == 0) {
+        static char* heap = static_cast<char*>(std::malloc(96 * 1024 * 1024));
+        std::memset(heap, 0x5A, 96 * 1024 * 1024);
+        auto fill = [](void*) -> void* {
+            // 200 KiB of stack values, each pointing 4 KiB further into the heap.
+            volatile std::uintptr_t refs[25600];
+            (void)refs;
+            static std::atomic<int> next{0};
+            const int base = next.fetch_add(1) * 25600;
+            for (int i = 0; i < 25600; ++i)
+                refs[i] = std::uintptr_t(heap + (std::size_t(base + i) * 4096) % (96u << 20));
+            for (;;)
+                pause();
+            return nullptr;
+        };
+        for (int i = 0; i < 40; ++i) {
+            pthread_t thread;
+            pthread_create(&thread, nullptr, fill, nullptr);
+        }
+        fill(nullptr);
+    }
+    // Wait until every thread has filled its stack and sleeps.
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        std::string line;
+        int threads = 0;
+        while (std::getline(status, line))
+            if (line.rfind("Threads:", 0) == 0)
+                threads = std::stoi(line.substr(8));
+        if (threads == 41)
+            break;
+        usleep(10000);
+    }
+    usleep(300000);
+    ScratchFolder folder;
+    std::string error;
+    const auto dump = DumpAndEnd(child, folder.File("limit.dmp"), kDumpModeUpload, &error);
+    ASSERT_TRUE(dump) << error;
+    EXPECT_LE(dump->fileSize, std::uint64_t(kMaxUploadSize));
+    std::uint64_t memory = 0;
+    for (const auto& range : dump->memoryList)
+        memory += range.size;
+    EXPECT_GT(memory, 8u * 1024 * 1024); // the budget was used, not left idle
+    EXPECT_LE(memory, 9u * 1024 * 1024);
+    ASSERT_EQ(dump->threads.size(), 41u);
+    const auto main = std::find_if(dump->threads.begin(), dump->threads.end(),
+                                   [&](const auto& t) { return t.id == std::uint32_t(child); });
+    ASSERT_NE(main, dump->threads.end());
+    EXPECT_GE(main->stackSize, 200u * 1024);
+}
+
+// A writable private mapping past the end of its file cannot be read: a full dump leaves it out.
+TEST(CrashDump, AFullDumpLeavesOutMemoryThatCannotBeRead) {
+    QuickReport report;
+    ScratchFolder folder;
+    const std::string empty = folder.File("empty");
+    std::ofstream{empty};
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(empty.c_str(), O_RDWR);
+        void* beyond = mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(beyond);
+        if (write(pipeFds[1], &address, sizeof address) != sizeof address)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    std::uint64_t beyond = 0;
+    ASSERT_EQ(read(pipeFds[0], &beyond, sizeof beyond), ssize_t(sizeof beyond));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::string error;
+    const auto dump = DumpAndEnd(child, folder.File("full.dmp"), kDumpModeFull, &error);
+    ASSERT_TRUE(dump) << error;
+    EXPECT_FALSE(dump->memory64List.empty());
+    EXPECT_FALSE(dump->ReadMemory(beyond, 1));
 }
 
 TEST(CrashDump, WhenPtraceIsRefusedTheDumpStillHoldsWhatProcfsGives) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -97,6 +98,8 @@ TEST(GuardProtocol, EveryCrashIsReportedAndEndsTheMainProgramWithCode1) {
         {"worker-null", true, SIGSEGV, 1},
         {"fpe", false, SIGFPE, 1},
         {"terminate", false, SIGABRT, 2},
+        // Two threads crash at once: one report, and the other waits for the same end.
+        {"workers-null", true, SIGSEGV, 1},
         // Exit and crash at one wake: the crash wins, so a dump is written.
         {"exit-and-crash", false, SIGSEGV, 1},
     };
@@ -114,8 +117,12 @@ TEST(GuardProtocol, EveryCrashIsReportedAndEndsTheMainProgramWithCode1) {
         const auto dump = dumptest::MinidumpFile::Read(dumpPath, &error);
         ASSERT_TRUE(dump) << error;
         ASSERT_TRUE(dump->exception);
-        EXPECT_EQ(dump->exception->threadId, std::uint32_t(info->crashThread));
-        EXPECT_EQ(c.onWorker, info->crashThread != info->tids[0]);
+        if (info->crashThread != 0) {
+            EXPECT_EQ(dump->exception->threadId, std::uint32_t(info->crashThread));
+        }
+        const bool reportedByWorker = std::find(info->tids.begin() + 1, info->tids.end(),
+                                                pid_t(dump->exception->threadId)) != info->tids.end();
+        EXPECT_EQ(c.onWorker, reportedByWorker);
         EXPECT_EQ(dump->exception->code, std::uint32_t(c.signal));
         EXPECT_EQ(dump->exception->information0, std::uint64_t(c.kind));
         if (c.signal == SIGSEGV) {

@@ -20,6 +20,9 @@ namespace oxel::ui::crash {
 constexpr int kDumpModeFull = 0;
 constexpr int kDumpModeUpload = 1;
 
+// The largest dump the crash-report service takes; an upload dump stays within it.
+constexpr qint64 kMaxUploadSize = 10 * 1024 * 1024;
+
 // Writes the dump of the main program named by the block into `path`, replacing what is there
 // (a planted link included) by a new 0600 file renamed over it. False when it could not be
 // written; no partial file is left behind.

@@ -3,6 +3,8 @@
 // reporter's name and e-mail and an authentication hash in "X-Oxel-" headers. Progress and the
 // result (a code of the service status table) arrive through two function objects.
 
+#include <guard/CrashDump.h>
+
 #include <servicestatus/ServiceStatus.h>
 
 #include <QObject>
@@ -15,9 +17,6 @@ class QNetworkReply;
 namespace oxel::ui::crash {
 
 using servicestatus::UploadResultText;
-
-// The largest dump the service takes.
-constexpr qint64 kMaxUploadSize = 10 * 1024 * 1024;
 
 class CrashUploader : public QObject {
     Q_OBJECT

@@ -219,29 +219,28 @@ struct Range {
 // Address intervals taken so far, so that no byte of memory is written twice.
 class RangeSet {
 public:
-    void Add(Range r) { m_ranges.push_back(r); }
-    // The parts of `r` no range covers yet.
+    // Ranges taken never overlap: only uncovered parts are added.
+    void Add(Range r) { m_ranges[r.start] = r.End(); }
+    // The parts of `r` no range covers yet, in address order.
     std::vector<Range> Uncovered(Range r) const {
-        std::vector<Range> parts{r};
-        for (const Range& taken : m_ranges) {
-            std::vector<Range> next;
-            for (const Range& p : parts) {
-                if (taken.End() <= p.start || taken.start >= p.End()) {
-                    next.push_back(p);
-                    continue;
-                }
-                if (taken.start > p.start)
-                    next.push_back({p.start, taken.start - p.start});
-                if (taken.End() < p.End())
-                    next.push_back({taken.End(), p.End() - taken.End()});
-            }
-            parts.swap(next);
+        std::vector<Range> parts;
+        std::uint64_t at = r.start;
+        auto it = m_ranges.upper_bound(r.start);
+        if (it != m_ranges.begin() && std::prev(it)->second > at)
+            at = std::prev(it)->second;
+        for (; at < r.End(); ++it) {
+            const std::uint64_t next = it == m_ranges.end() ? r.End() : std::min(it->first, r.End());
+            if (next > at)
+                parts.push_back({at, next - at});
+            if (it == m_ranges.end())
+                break;
+            at = std::max(at, it->second);
         }
         return parts;
     }
 
 private:
-    std::vector<Range> m_ranges;
+    std::map<std::uint64_t, std::uint64_t> m_ranges; // start -> end
 };
 
 std::vector<Range> Merge(std::vector<Range> ranges) {
@@ -301,6 +300,8 @@ private:
     void WriteUserStreams();
     void WriteMemoryList();
     bool WriteMemory64();
+    std::uint64_t Room() const;
+    bool HasRoom() const { return Room() > 0; }
     std::optional<MemoryBlock> TakeMemory(Range range, std::uint64_t cap,
                                           std::vector<std::uint8_t>* keep = nullptr);
 
@@ -340,11 +341,23 @@ const MapEntry* Writer::MapAt(std::uint64_t address) const {
     return address < it->end ? &*it : nullptr;
 }
 
+// Bytes of memory the dump may still take: the budget, and in mode 1 the upload limit with what
+// the file holds so far, the next block's descriptor, the directory and alignment counted.
+std::uint64_t Writer::Room() const {
+    std::uint64_t left = kMemoryBudget > m_memoryUsed ? kMemoryBudget - m_memoryUsed : 0;
+    if (m_request.mode == kDumpModeUpload) {
+        const std::uint64_t pending = m_buffer.Size() + 4 + sizeof(MemoryDescriptor) * (m_memory.size() + 1) +
+                                      sizeof(Directory) * (m_directory.size() + 1) + 8;
+        const std::uint64_t limit = std::uint64_t(kMaxUploadSize);
+        left = std::min<std::uint64_t>(left, pending < limit ? limit - pending : 0);
+    }
+    return left;
+}
+
 // Reads `range` (at most `cap` bytes of it, from its start, within the budget) into the buffer.
 std::optional<Writer::MemoryBlock> Writer::TakeMemory(Range range, std::uint64_t cap,
                                                       std::vector<std::uint8_t>* keep) {
-    const std::uint64_t left = kMemoryBudget > m_memoryUsed ? kMemoryBudget - m_memoryUsed : 0;
-    const std::uint64_t size = std::min({range.size, cap, left});
+    const std::uint64_t size = std::min({range.size, cap, Room()});
     if (size == 0)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(size);
@@ -406,24 +419,6 @@ void Writer::WriteThreadList() {
         record.threadContext = {std::uint32_t(sizeof(ContextAmd64)), entry.contextRva};
         m_buffer.Patch(entry.entryRva, record);
         m_threads.push_back(entry);
-    }
-
-    if (FullMemory())
-        return; // the stacks lie in the full memory, placed with it
-    // The crashing thread's stack first, then the others, within the budget.
-    std::stable_partition(m_threads.begin(), m_threads.end(),
-                          [&](const ThreadEntry& t) { return t.tid == m_request.crashThreadId; });
-    for (ThreadEntry& t : m_threads) {
-        if (t.stack.size == 0)
-            continue;
-        const std::uint64_t cap = t.tid == m_request.crashThreadId ? kCrashStackCap : kOtherStackCap;
-        std::vector<std::uint8_t> bytes;
-        if (const auto block = TakeMemory(t.stack, cap, &bytes)) {
-            m_stacks.emplace_back(block->range.start, std::move(bytes));
-            Thread record = m_buffer.Get<Thread>(t.entryRva);
-            record.stack.memory = {std::uint32_t(block->range.size), block->rva};
-            m_buffer.Patch(t.entryRva, record);
-        }
     }
 }
 
@@ -643,9 +638,24 @@ void Writer::WriteUserStreams() {
         AddRawStream(s.type, s.data);
 }
 
-// Mode 1 adds, after the stacks, 1024 bytes on either side of every stack value that points into
-// private writable memory: the crashing thread's references first.
+// The stacks, the crashing thread's first, then in mode 1 1024 bytes on either side of every stack
+// value that points into private writable memory, the crashing thread's references first. Read
+// last, so that an upload dump can be kept under the limit with everything else counted.
 void Writer::WriteMemoryList() {
+    std::stable_partition(m_threads.begin(), m_threads.end(),
+                          [&](const ThreadEntry& t) { return t.tid == m_request.crashThreadId; });
+    for (const ThreadEntry& t : m_threads) {
+        if (t.stack.size == 0)
+            continue;
+        const std::uint64_t cap = t.tid == m_request.crashThreadId ? kCrashStackCap : kOtherStackCap;
+        std::vector<std::uint8_t> bytes;
+        if (const auto block = TakeMemory(t.stack, cap, &bytes)) {
+            m_stacks.emplace_back(block->range.start, std::move(bytes));
+            Thread record = m_buffer.Get<Thread>(t.entryRva);
+            record.stack.memory = {std::uint32_t(block->range.size), block->rva};
+            m_buffer.Patch(t.entryRva, record);
+        }
+    }
     if (m_request.mode == kDumpModeUpload) {
         for (const auto& [base, bytes] : m_stacks) {
             std::vector<Range> references;
@@ -660,9 +670,12 @@ void Writer::WriteMemoryList() {
                 const std::uint64_t end = std::min(map->end, value + kReferenceReach);
                 references.push_back({start, end - start});
             }
-            for (const Range& r : Merge(references))
+            for (const Range& r : Merge(references)) {
+                if (!HasRoom())
+                    break;
                 for (const Range& part : m_taken.Uncovered(r))
                     TakeMemory(part, part.size);
+            }
         }
     }
     const std::uint32_t count = std::uint32_t(m_memory.size());
@@ -712,6 +725,11 @@ bool Writer::WriteMemory64() {
         offset += done;
     }
     m_buffer.Patch(rva, Memory64ListHeader{written.size(), base});
+    // Mappings that gave nothing are left out of the list, and the stream is that much shorter.
+    Directory entry = m_directory.back();
+    entry.location.dataSize =
+        std::uint32_t(sizeof(Memory64ListHeader) + sizeof(MemoryDescriptor64) * written.size());
+    m_buffer.Patch(std::uint32_t(directoryRva + (m_directory.size() - 1) * sizeof(Directory)), entry);
     for (std::size_t i = 0; i < written.size(); ++i)
         m_buffer.Patch(std::uint32_t(rva + sizeof(Memory64ListHeader) + i * sizeof(MemoryDescriptor64)),
                        written[i]);

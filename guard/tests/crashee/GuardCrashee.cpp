@@ -2,7 +2,8 @@
 // guard named on its command line beside itself, fills the block's texts, then ends or crashes as
 // asked:
 //   guard_crashee <guard program> <action> [render bit depth]
-// Actions: normal, wake-only, gui-null, worker-null, fpe, terminate, exit-and-crash, wait.
+// Actions: normal, wake-only, gui-null, worker-null, workers-null, fpe, terminate, exit-and-crash,
+// wait. A crash line names thread 0 when any of the workers may be the one that reports.
 // It prints "guard <pid>" once the guard is ready, then "tids", "heap" and "crash" lines with
 // what the tests look for in the dump ("error <code>" when the guard did not start), and after a
 // normal end "guard-exit <code>".
@@ -41,6 +42,7 @@ std::condition_variable g_wake;
 std::vector<pid_t> g_workerTids(kWorkers, 0); // by worker index
 bool g_workerShouldCrash = false;
 int g_crashingWorker = -1;
+constexpr int kAllWorkers = -2;
 
 std::string Hex(const void* p) {
     char text[32];
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
             g_workerTids[i] = pid_t(syscall(SYS_gettid));
             g_wake.notify_all();
             g_wake.wait(lock, [] { return g_workerShouldCrash; });
-            if (g_crashingWorker == i) {
+            if (g_crashingWorker == i || g_crashingWorker == kAllWorkers) {
                 lock.unlock();
                 char* volatile heap1 = g_heap1;
                 char* volatile heap2 = g_heap2;
@@ -192,12 +194,14 @@ int main(int argc, char** argv) {
             guardipc::SetEvent(block->exitEvent);
         CrasheeNullWrite(&heap1, &heap2);
     }
-    if (action == "worker-null") {
-        Say("crash " + std::to_string(g_workerTids[0]) + " " +
+    if (action == "worker-null" || action == "workers-null") {
+        // "workers-null": every worker crashes at once; one reports, the others wait with it.
+        const bool all = action == "workers-null";
+        Say("crash " + std::to_string(all ? 0 : g_workerTids[0]) + " " +
             FunctionRange(reinterpret_cast<void*>(&CrasheeNullWrite)));
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            g_crashingWorker = 0;
+            g_crashingWorker = all ? kAllWorkers : 0;
             g_workerShouldCrash = true;
         }
         g_wake.notify_all();
