@@ -1,5 +1,6 @@
 #include <project/AssetList.h>
 
+#include <project/CompositionAsset.h>
 #include <project/XmlHelpers.h>
 
 #include <kcore/thread/KtCriticalSection.h>
@@ -39,6 +40,7 @@ namespace {
 const QString kTag = QStringLiteral("AssetList");
 const QString kAssets = QStringLiteral("Assets");
 const QString kBinFolder = QStringLiteral("BinFolder");
+const QString kCompositionAsset = QStringLiteral("CompositionAsset");
 constexpr unsigned kHighestVersion = 0;
 } // namespace
 
@@ -103,8 +105,13 @@ void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCach
     impl_->root.Serialize(doc, &elementNode);
 }
 
-AssetPtr AssetList::ReadAssetElement(void*, MediaManager&, const std::shared_ptr<AbstractPluginManager>&,
-                                     const Abstract3DEffectFactory&, ProjectTextureImageCache&) {
+AssetPtr AssetList::ReadAssetElement(void* element, MediaManager&,
+                                     const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                     const Abstract3DEffectFactory& effectFactory,
+                                     ProjectTextureImageCache& textureCache) {
+    const QString tag = static_cast<const QDomElement*>(element)->tagName();
+    if (tag == kCompositionAsset)
+        return AssetPtr(new CompositionAsset(element, pluginManager, effectFactory, textureCache));
     return {};
 }
 
