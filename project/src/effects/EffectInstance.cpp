@@ -206,8 +206,11 @@ void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const
 
 std::wstring EffectInstance::Serialize() const {
     QDomDocument document;
-    QDomNode parent = document;
-    Serialize(&document, &parent);
+    // Written into a holder first: a node handle taken from a document that has no content yet
+    // would be a null node.
+    QDomNode holder = document.createElement(QStringLiteral("holder"));
+    Serialize(&document, &holder);
+    document.appendChild(holder.firstChild());
     return xml::ToWString(xml::DocumentText(document));
 }
 
