@@ -14,6 +14,8 @@
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
 
+#include "InterleavedRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -298,17 +300,7 @@ void Register() {
 
 int main(int argc, char** argv) {
     Register();
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    if (!given)
-        args.push_back(interleave.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     TheClips();
     SummaryReporter reporter;

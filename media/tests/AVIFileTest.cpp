@@ -249,79 +249,32 @@ TEST_F(AVIFileTest, AChunkLongerThanAFrameGivesItsFirstFrame) {
     EXPECT_EQ(Frame(*Video(*reader), 0, FourChannels), ExpectedFrame(5, 2, 24, 0, 4));
 }
 
-TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
+TEST_F(AVIFileTest, ChunksTheFileDoesNotHoldWhollyAreNotRead) {
+    // The argument checks of GetFrame and GetSamples are in ReaderContractTest, for every reader.
     const auto reader =
         Open(BuildAvi({VideoStreamFixture(4, 2, 24)},
                       {{0, "db", StoredFrame(4, 2, 24, 0, false, false)}, {0, "db", Bytes(10, 1)}})
                  .bytes);
     const auto video = Video(*reader);
-    ASSERT_EQ(video->FrameBufferSize(ThreeChannels), 24);
-    ASSERT_EQ(video->FrameBufferSize(FourChannels), 32);
     Bytes buffer(64, 0);
-    const struct {
-        const char* name;
-        int frame;
-        int channels;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {"frame = FrameCount", 2, 0, buffer.data(), 64, kMediaOutOfRange},
-        {"negative frame", -1, 0, nullptr, 0, kMediaOutOfRange},
-        {"null buffer", 0, 7, nullptr, 0, kMediaInvalidArgument},
-        {"channels 2", 0, 2, buffer.data(), 0, kMediaUnexpected},
-        {"one byte short, 3 channels", 0, 0, buffer.data(), 23, kMediaBufferTooSmall},
-        {"one byte short, 4 channels", 0, 1, buffer.data(), 31, kMediaBufferTooSmall},
-        {"chunk shorter than a frame", 1, 0, buffer.data(), 64, kMediaFrameUnreadable},
-        {"exact buffer", 0, 0, buffer.data(), 24, kMediaOk},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(
-            video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
-            c.result)
-            << c.name;
+    EXPECT_EQ(video->GetFrame(1, ThreeChannels, buffer.data(), 64, nullptr, 0), kMediaFrameUnreadable)
+        << "a chunk shorter than a frame";
+    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 24, nullptr, 0), kMediaOk);
 
-    reader->Close();
-    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 64, nullptr, 0), kMediaNotOpen);
-    EXPECT_EQ(video->GetFrame(5, static_cast<KtImageChannels>(2), nullptr, 0, nullptr, 0), kMediaNotOpen);
-}
-
-TEST_F(AVIFileTest, GetSamplesChecksItsArgumentsInContractOrder) {
     // 10 sample frames of 4 bytes in chunks of 6 and 4; then a chunk the index places outside the file.
     AviLayout layout = BuildAvi({PcmStreamFixture()},
                                 {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
     Patch32(layout.bytes, Find(layout.bytes, "idx1") + 8 + 2 * 16 + 8, 0x7FFFFF00u);
-    const auto reader = Open(layout.bytes);
-    ASSERT_EQ(reader->Status(), kMediaOk);
-    ASSERT_EQ(reader->Streams().size(), 1u);
-    const auto audio = Audio(*reader);
+    const auto sound = Open(layout.bytes);
+    ASSERT_EQ(sound->Status(), kMediaOk);
+    const auto audio = Audio(*sound);
     ASSERT_EQ(audio->SampleCount(), 12u);
-    Bytes buffer(64, 0);
-    const struct {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 1, nullptr, 64, kMediaInvalidArgument},
-        {-1, 1, buffer.data(), 64, kMediaInvalidArgument},
-        {0, 0, buffer.data(), 64, kMediaInvalidArgument},
-        {11, 2, buffer.data(), 0, kMediaOutOfRange},
-        {0, 3, buffer.data(), 11, kMediaBufferTooSmall},
-        {4, 6, buffer.data(), 24, kMediaOk},              // across two chunks
-        {9, 2, buffer.data(), 64, kMediaAudioUnreadable}, // the third chunk is not in the file
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, nullptr), c.result)
-            << c.start << "+" << c.count;
+    EXPECT_EQ(audio->GetSamples(9, 2, buffer.data(), 64, nullptr), kMediaAudioUnreadable);
     int read = -1;
-    ASSERT_EQ(audio->GetSamples(5, 2, buffer.data(), 8, &read), kMediaOk);
-    EXPECT_EQ(read, 2);
-    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 8), (Bytes{1, 1, 1, 1, 2, 2, 2, 2}));
-
-    reader->Close();
-    EXPECT_EQ(audio->GetSamples(0, 1, nullptr, 0, nullptr), kMediaNotOpen);
+    ASSERT_EQ(audio->GetSamples(4, 6, buffer.data(), 24, &read), kMediaOk); // across two chunks
+    EXPECT_EQ(read, 6);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 24),
+              (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
 }
 
 TEST_F(AVIFileTest, StatusRules) {
@@ -348,8 +301,11 @@ TEST_F(AVIFileTest, StatusRules) {
         {"not RIFF 'AVI '", notAvi, kMediaCannotOpen},
         {"no video or audio stream",
          BuildAvi({{"txts", "", 1, 1, 0, Bytes(4, 0)}}, {{0, "tx", Bytes(2, 0)}}).bytes, kMediaCannotOpen},
-        {"both indexes empty",
+        {"no index, frames in 'movi'",
          BuildAvi({VideoStreamFixture(2, 2, 24), PcmStreamFixture()}, oneFrame, IndexKind::None).bytes,
+         kMediaOk},
+        {"no index and no frame or block",
+         BuildAvi({VideoStreamFixture(2, 2, 24), PcmStreamFixture()}, {}, IndexKind::None).bytes,
          kMediaUnsupported},
         {"video format shorter than 40 bytes", withVideo(shortFormat), kMediaCannotOpen},
         {"video without 'strf'", withVideo(noFormat), kMediaCannotOpen},

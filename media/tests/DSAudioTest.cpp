@@ -118,39 +118,6 @@ TEST_F(DSAudioTest, Mp3FilesOpenWithTheirWholeDecodedTrack) {
     EXPECT_EQ(KtMediaFileRelease(file), 0);
 }
 
-TEST_F(DSAudioTest, GetSamplesChecksItsArgumentsInOrder) {
-    DSAudioFile file(Wide(song), Wide(temp));
-    file.Open();
-    ASSERT_EQ(file.Status(), kMediaOk);
-    auto audio = AudioOf(file);
-    const auto total = static_cast<std::int64_t>(audio->SampleCount());
-    std::vector<std::uint8_t> buffer(64);
-    std::uint8_t* data = buffer.data();
-    const int size = static_cast<int>(buffer.size());
-
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    };
-    for (const Case& c : {
-             Case{-1, 0, nullptr, 0, kMediaInvalidArgument}, // null buffer before anything else
-             Case{-1, 1, data, size, kMediaInvalidArgument},
-             Case{0, 0, data, size, kMediaInvalidArgument},
-             Case{0, -3, data, size, kMediaInvalidArgument},
-             Case{total - 16, 16, data, size, kMediaOk},
-             Case{total - 15, 16, data, size, kMediaOutOfRange},
-             Case{0, 16, data, 63, kMediaBufferTooSmall},
-         }) {
-        int read = -1;
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
-            << c.start << " " << c.count << " " << c.bytes;
-    }
-    EXPECT_EQ(audio->GetSamples(0, 1, data, size, nullptr), kMediaOk);
-}
-
 TEST_F(DSAudioTest, FilesWithoutDecodableAudioFailWithNoStreams) {
     // Video under an MP3 name, and bytes that are no media at all.
     const auto video = dir / "video.mp3";

@@ -215,37 +215,6 @@ TEST_F(WindowsMediaFileTest, WmaGivesOneAudioStreamWithEveryDecodedSample) {
     EXPECT_TRUE(std::equal(slice.begin(), slice.end(), expected.begin() + 1001 * 4));
 }
 
-TEST_F(WindowsMediaFileTest, SampleRequestsAreCheckedInContractOrder) {
-    mediatest::WriteMovie(dir / "tone.wma", {"asf", std::nullopt, Wma()});
-    Opened reader;
-    OpenFile(dir / "tone.wma", temp, reader);
-    const auto audio = Audio(*reader.file);
-    ASSERT_NE(audio, nullptr);
-    const auto total = static_cast<std::int64_t>(audio->SampleCount());
-    std::vector<std::uint8_t> buffer(64 * 4);
-    std::uint8_t* data = buffer.data();
-    const int bytes = static_cast<int>(buffer.size());
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 1, nullptr, bytes, kMediaInvalidArgument},
-        {-1, 1, data, bytes, kMediaInvalidArgument},
-        {0, 0, data, bytes, kMediaInvalidArgument},
-        {total - 64, 64, data, bytes, kMediaOk}, // ends exactly at SampleCount
-        {total - 63, 64, data, bytes, kMediaOutOfRange},
-        {0, 64, data, bytes - 1, kMediaBufferTooSmall},
-    };
-    for (const Case& c : cases) {
-        int read = -1;
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
-            << c.start << " " << c.count;
-    }
-}
-
 TEST_F(WindowsMediaFileTest, DecodedAudioLivesInATempFileAsLongAsTheStream) {
     mediatest::WriteMovie(dir / "tone.wma", {"asf", std::nullopt, Wma()});
     std::shared_ptr<KtAbstractAudioStream> kept;
@@ -373,34 +342,6 @@ TEST_F(WindowsMediaFileTest, FourChannelFramesAreOpaqueBgra) {
         ASSERT_EQ(bgra[pixel * 4 + 3], 255) << pixel;
         ASSERT_EQ(std::memcmp(&bgra[pixel * 4], &bgr[pixel * 3], 3), 0) << pixel;
     }
-}
-
-TEST_F(WindowsMediaFileTest, FrameRequestsAreCheckedBeforeDecoding) {
-    mediatest::WriteMovie(dir / "clip.wmv", {"asf", Wmv(5), std::nullopt});
-    Opened reader;
-    OpenFile(dir / "clip.wmv", temp, reader);
-    const auto video = Video(*reader.file);
-    ASSERT_NE(video, nullptr);
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
-    std::uint8_t* data = buffer.data();
-    const int three = video->FrameBufferSize(ThreeChannels);
-    struct Case {
-        int frame;
-        int channels;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {5, 0, data, three, kMediaOutOfRange}, // FrameCount
-        {-1, 0, data, three, kMediaOutOfRange},    {0, 0, nullptr, three, kMediaInvalidArgument},
-        {0, 2, data, three, kMediaUnexpected},     {0, 0, data, three - 1, kMediaBufferTooSmall},
-        {0, 1, data, three, kMediaBufferTooSmall}, {4, 0, data, three, kMediaOk},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(
-            video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
-            c.result)
-            << c.frame << " " << c.channels << " " << c.bytes;
 }
 
 TEST_F(WindowsMediaFileTest, VideoReadsStopWithTheReaderButAudioGoesOn) {

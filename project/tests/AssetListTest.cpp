@@ -1,7 +1,10 @@
 #include <project/AssetList.h>
+#include <project/CompositionAsset.h>
 #include <project/Exceptions.h>
+#include <project/ImageAsset.h>
 #include <project/Project.h>
 #include <project/SerializeAssetInstances.h>
+#include <project/SolidAsset.h>
 
 #include "AssetTestSupport.h"
 #include "ThrownMessage.h"
@@ -141,6 +144,47 @@ TEST(AssetList, ReadingChecksTheElementAndReadsTheRootFolderIntoTheBin) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThrownMessage([&] { Read(ProjectWithAssetList(c.assetList)); }), c.message) << c.name;
+}
+
+TEST(AssetList, ProjectRoundTripKeepsEveryKindItsOrderAndTheFolderTree) {
+    ProjectPtr project = Project::Create(nullptr);
+    AssetList& list = project->Assets();
+    const SolidAssetPtr solid = SolidAsset::Create(L"plane", {0, 0, 1, 1}, 64, 32, PAR_PAL);
+    const ImageAssetPtr image = ImageAsset::Create(L"/nowhere/still.png");
+    const CompositionAssetPtr comp = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_PAL, 25);
+    const BinFolderPtr stills = BinFolder::Create(L"Stills");
+    const BinFolderPtr nested = BinFolder::Create(L"Nested");
+    stills->Folders().Append(nested);
+    list.Bin().Folders().Append(stills);
+    list.All() = {image, comp, solid};
+    list.Bin().Assets().Append(comp);
+    stills->Assets().Append(image);
+    nested->Assets().Append(solid);
+
+    const ProjectPtr read = Read(project->Serialize());
+    const AssetList& r = read->Assets();
+    ASSERT_EQ(r.All().Count(), 3u);
+    EXPECT_EQ(r.All()[0]->Type(), AssetType::ImageAsset);
+    EXPECT_EQ(r.All()[1]->Type(), AssetType::CompositionAsset);
+    EXPECT_EQ(r.All()[2]->Type(), AssetType::SolidAsset);
+    for (const AssetPtr& original : list.All()) {
+        const AssetPtr copy = r.GetByID(original->ID());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->Name(), original->Name());
+        EXPECT_EQ(copy->Type(), original->Type());
+    }
+    EXPECT_EQ(r.Bin().ID(), list.Bin().ID());
+    EXPECT_EQ(r.Bin().Assets()[0].lock(), r.All()[1]);
+    const BinFolderPtr readStills = r.Bin().FindFolderByID(stills->ID());
+    ASSERT_NE(readStills, nullptr);
+    EXPECT_EQ(readStills->Assets()[0].lock(), r.All()[0]);
+    EXPECT_EQ(r.Bin().FindFolderIDContainingAsset(solid->ID()), nested->ID());
+    EXPECT_EQ(std::static_pointer_cast<SolidAsset>(r.All()[2])->PixelAspectRatio(), PAR_PAL);
+
+    // A broken asset fails the whole read with that asset's error.
+    std::wstring text = project->Serialize();
+    text.replace(text.find(L"<Height>32</Height>"), 19, L"");
+    EXPECT_EQ(ThrownMessage([&] { Read(text); }), "Missing element\nHeight");
 }
 
 TEST(AssetInstances, OneRecordPerLiveInstanceInListOrder) {

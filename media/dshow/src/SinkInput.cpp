@@ -208,7 +208,6 @@ bool SinkInput::OpenDecoder() {
 }
 
 bool SinkInput::Seek(std::int64_t preroll) {
-
     seekPending_ = false;
     queue_.clear();
     held_.reset();
@@ -219,6 +218,8 @@ bool SinkInput::Seek(std::int64_t preroll) {
     checkLanding_ = false;
     haveFrameTime_ = false;
     haveNextSample_ = false;
+    anchor_ = AV_NOPTS_VALUE;
+    pendingStamps_ = {};
 
     if (!decoder_ && !OpenDecoder())
         return false;
@@ -234,12 +235,26 @@ bool SinkInput::Seek(std::int64_t preroll) {
 
     ++seekCount_;
     ++seekGeneration_;
-    const std::int64_t timestamp =
-        info_.origin + av_rescale_q(target, AVRational{1, kUnitsPerSecond}, info_.timeBase);
+    std::int64_t timestamp = info_.origin + av_rescale_q(target, AVRational{1, kUnitsPerSecond}, info_.timeBase);
+    if (IsVideo() && !stampsTrusted_) {
+        // Frames are numbered from the key frame at or before the target: the frames of the
+        // packets from there on are shown at exactly those packets' stamps. Decoding starts one key
+        // frame earlier, so that pictures shown before that key frame but stored after it (an open
+        // group of pictures) have the pictures they refer to.
+        AVStream* stream = demuxer_->streams[info_.containerIndex];
+        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, timestamp, AVSEEK_FLAG_BACKWARD);
+        if (key != nullptr) {
+            anchor_ = key->timestamp;
+            const AVIndexEntry* earlier =
+                avformat_index_get_entry_from_timestamp(stream, key->timestamp - 1, AVSEEK_FLAG_BACKWARD);
+            timestamp = earlier != nullptr ? earlier->timestamp : key->timestamp;
+        }
+    }
     const int result = av_seek_frame(demuxer_.get(), info_.containerIndex, timestamp, AVSEEK_FLAG_BACKWARD);
     if (result < 0) {
         // A container that cannot seek is read again from its start, which is slow but exact.
         LogError("seek failed, decoding from the start", result);
+        anchor_ = AV_NOPTS_VALUE;
         demuxer_.reset();
         if (!OpenDemuxer())
             return false;
@@ -287,6 +302,8 @@ void SinkInput::DecodeMore() {
             lastPacketStamp_ = stamp;
             haveLastPacket_ = true;
         }
+        if (IsVideo())
+            TagPacket();
         const int generation = seekGeneration_;
         codec::Sent sent = decoder_->Send(*packet_);
         if (sent == codec::Sent::Full) {
@@ -298,6 +315,8 @@ void SinkInput::DecodeMore() {
             }
             sent = decoder_->Send(*packet_);
         }
+        if (sent == codec::Sent::Accepted && IsVideo() && !stampsTrusted_)
+            PendStamp(packet_->pts);
         av_packet_unref(packet_.get());
         // A damaged packet costs its own frames only; decoding goes on with the next one.
         if (sent == codec::Sent::Refused)
@@ -366,10 +385,46 @@ bool SinkInput::LandedLate(std::int64_t frameStart) {
     return true;
 }
 
-void SinkInput::TakeVideo(const AVFrame* frame) {
+void SinkInput::TagPacket() {
+    // A container that leaves presentation times out (AVI, whose packets carry only their place in
+    // the file) is untrusted from its first such packet on. Its packets are tagged with that place,
+    // which the decoder hands on with each packet's own picture.
+    if (packet_->pts == AV_NOPTS_VALUE && packet_->dts != AV_NOPTS_VALUE)
+        stampsTrusted_ = false;
+    if (!stampsTrusted_ && packet_->dts != AV_NOPTS_VALUE)
+        packet_->pts = packet_->dts;
+}
 
-    const std::int64_t stamp =
-        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+void SinkInput::PendStamp(std::int64_t tag) {
+    if (tag == AV_NOPTS_VALUE)
+        return;
+    if (anchor_ == AV_NOPTS_VALUE)
+        anchor_ = tag;
+    if (tag >= anchor_)
+        pendingStamps_.push(tag);
+}
+
+std::optional<std::int64_t> SinkInput::UntrustedStamp(const AVFrame* frame) {
+    // Pictures leave the decoder in the order they are shown, one per packet, and the packets from
+    // the anchor on are shown at exactly their stamps: each picture takes the smallest stamp not yet
+    // taken. Pictures of packets before the anchor are shown before it and are not wanted.
+    if (frame->pts != AV_NOPTS_VALUE && anchor_ != AV_NOPTS_VALUE && frame->pts < anchor_)
+        return std::nullopt;
+    if (pendingStamps_.empty())
+        return frame->pts;
+    const std::int64_t stamp = pendingStamps_.top();
+    pendingStamps_.pop();
+    return stamp;
+}
+
+void SinkInput::TakeVideo(const AVFrame* frame) {
+    std::int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (!stampsTrusted_) {
+        const std::optional<std::int64_t> shown = UntrustedStamp(frame);
+        if (!shown)
+            return;
+        stamp = *shown;
+    }
     std::int64_t time;
     if (stamp != AV_NOPTS_VALUE)
         time = MediaTime(stamp);

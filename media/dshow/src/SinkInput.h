@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,11 @@ private:
     // Takes the frames the decoder has ready; marks the decoder drained once it has given all.
     void Receive();
     void TakeVideo(const AVFrame* frame);
+    // Presentation times of containers that do not store them: see TagPacket.
+    void TagPacket();
+    void PendStamp(std::int64_t tag);
+    // The stamp a picture is shown at; nullopt for a picture shown before the anchor.
+    std::optional<std::int64_t> UntrustedStamp(const AVFrame* frame);
     void TakeAudio(const AVFrame* frame);
     void QueueAudio(const std::uint8_t* pcm, int samples);
     void End();
@@ -157,6 +163,13 @@ private:
     std::int64_t nextSample_ = 0;
     bool haveNextSample_ = false;
     int seekCount_ = 0;
+    // Video: false once a packet comes without a presentation time; frames are then timed from
+    // their packets' stamps (see UntrustedStamp).
+    bool stampsTrusted_ = true;
+    // The stamp from which frames are numbered since the last seek; unknown until the first packet.
+    std::int64_t anchor_ = AV_NOPTS_VALUE;
+    // Stamps (from the anchor on) of packets sent whose pictures have not come out yet.
+    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> pendingStamps_;
 };
 
 } // namespace dshow

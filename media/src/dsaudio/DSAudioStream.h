@@ -34,7 +34,7 @@ public:
 
 private:
     void ChooseStream(DSHandle handle);
-    // 0, or 17 when the stream cannot be positioned for the decode.
+    // kMediaOk, or kMediaAudioUnreadable when the stream cannot be positioned for the decode.
     int Decode(DSHandle handle);
 
     int streamIndex_ = -1;
@@ -44,7 +44,7 @@ private:
 };
 
 // Reads count sample frames of frameBytes bytes each from sample frame start of a decoded PCM
-// file: 0, or 17 when the file does not hold them all. Offsets are 64-bit.
+// file: kMediaOk, or kMediaAudioUnreadable when the file does not hold them all. Offsets are 64-bit.
 int ReadDecodedSamples(const shim::TempFile& file, std::int64_t start, int count, int frameBytes,
                        std::uint8_t* buffer);
 

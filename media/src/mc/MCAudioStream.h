@@ -17,8 +17,10 @@ public:
     MCAudioStream(std::shared_ptr<MCImporter> importer,
                   std::shared_ptr<kcore::thread::KtCriticalSection> lock);
 
-    // Checks, in order: reader closed 11; the request checks of every reader (7, 8, 12); Dolby
-    // audio while AC-3 decoding is switched off 13; a read that yields nothing 17.
+    // Checks, in order: reader closed kMediaNotOpen; the request checks of every reader
+    // (kMediaInvalidArgument, kMediaOutOfRange, kMediaBufferTooSmall); Dolby audio while AC-3
+    // decoding is switched off kMediaUnsupportedSampleLayout; sound that cannot be read or decoded
+    // (also sound a truncated file no longer holds) kMediaAudioUnreadable.
     int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
                    int* samplesRead) override;
 

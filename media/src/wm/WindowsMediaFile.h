@@ -37,7 +37,7 @@ private:
     void MakeStreams();
 
     std::wstring tempFolder_;
-    // Shared with the video streams, which read frames through it and answer 11 once it is closed.
+    // Shared with the video streams, which read frames through it and answer kMediaNotOpen once it is closed.
     std::shared_ptr<WMSyncReader> reader_;
     bool indexed_ = false;
     // What indexing found; the reader numbers frames by it at every opening.

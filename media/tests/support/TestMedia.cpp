@@ -1,6 +1,7 @@
 #include "TestMedia.h"
 
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -361,7 +362,12 @@ void WriteMovie(const std::filesystem::path& path, const MovieFixture& spec) {
         audio.push_back(std::make_unique<AudioTrack>(output.get(), more));
 
     Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "create " + path.string());
-    Check(avformat_write_header(output.get(), nullptr), "write header");
+    AVDictionary* options = nullptr;
+    if (!spec.options.empty())
+        Check(av_dict_parse_string(&options, spec.options.c_str(), "=", ":", 0), "muxer options");
+    const int written = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    Check(written, "write header");
 
     // Interleave by time so that every muxer sees its packets in order: the audio track that is
     // furthest behind, unless the video is no later.
@@ -472,6 +478,43 @@ void WriteRawDv(const std::filesystem::path& path, int frames, bool pal) {
 void WriteH264AacMp4(const std::filesystem::path& path, int frames) {
     WriteMovie(path, MovieFixture{"mp4", VideoFixture{"libx264", 64, 48, frames, 25, 1, "", ""},
                                   AudioFixture{"aac", 48000, 2, static_cast<std::int64_t>(frames) * 1920}});
+}
+
+std::vector<std::vector<std::uint8_t>> DecodeFramesDirectly(const std::filesystem::path& path) {
+    codec::FormatContextPtr input = codec::OpenLocalInput(path.string());
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
+        Fail("open " + path.string());
+    const AVCodec* found = nullptr;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &found, 0);
+    if (index < 0)
+        Fail("no video stream in " + path.string());
+    CodecContextPtr decoder(avcodec_alloc_context3(found));
+    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
+          "decoder parameters");
+    decoder->thread_count = 1;
+    Check(avcodec_open2(decoder.get(), found, nullptr), "open decoder");
+    std::vector<std::vector<std::uint8_t>> frames;
+    codec::PictureConverter converter;
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    auto receive = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            std::vector<std::uint8_t> bgra(static_cast<std::size_t>(frame->width) * frame->height * 4);
+            if (!converter.Convert(*frame, {bgra.data(), frame->width * 4, frame->width, frame->height,
+                                            codec::PixelLayout::BGRA}))
+                Fail("convert a picture");
+            frames.push_back(std::move(bgra));
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index)
+            avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        receive();
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    receive();
+    return frames;
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

@@ -60,6 +60,8 @@ struct MovieFixture {
     std::optional<VideoFixture> video;
     std::optional<AudioFixture> audio;
     std::vector<AudioFixture> moreAudio = {}; // further audio streams, after audio
+    // Muxer options, "key=value:key=value" ("movflags=faststart", ...).
+    std::string options = "";
 };
 
 // Writes the file. Throws std::runtime_error naming the step that failed.
@@ -88,6 +90,11 @@ void WriteRawDv(const std::filesystem::path& path, int frames = 3, bool pal = tr
 
 // H.264 (64 x 48, 10 frames at 25 fps) with stereo AAC at 48 kHz in an MP4 file.
 void WriteH264AacMp4(const std::filesystem::path& path, int frames = 10);
+
+// Every picture of the file's first video stream as FFmpeg's libraries give it when the file is
+// decoded from start to end (frame n is the n-th picture to come out), converted to B,G,R,A rows
+// as the readers convert them. Throws std::runtime_error when the file cannot be decoded.
+std::vector<std::vector<std::uint8_t>> DecodeFramesDirectly(const std::filesystem::path& path);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

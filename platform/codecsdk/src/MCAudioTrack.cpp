@@ -18,7 +18,7 @@ MCImporter::AudioTrack::AudioTrack(MCSource source, const MCAudioDescription& de
                                    std::int64_t firstPts)
     : source_(std::move(source)), rate_(description.sampleRate), channels_(description.channels),
       bits_(description.bitsPerSample), frameBytes_(description.bitsPerSample / 8 * description.channels),
-      firstPts_(firstPts),
+      firstPts_(firstPts), described_(description.sampleCount),
       sound_(codec::SoundTarget{description.channels, static_cast<int>(description.sampleRate),
                                 description.bitsPerSample == 24 ? 24 : 16, 0}) {}
 
@@ -200,9 +200,13 @@ std::int64_t MCImporter::AudioTrack::Read(std::uint8_t* buffer, std::int64_t sta
                     static_cast<std::size_t>(available) * static_cast<std::size_t>(frameBytes_));
         delivered = available;
     }
-    if (delivered < count && ended_ && !failed_) {
-        // The decoder has ended before the described length: codec padding that the container
-        // trims, read as silence so that the whole described length can be read.
+    if (delivered < count) {
+        // The decoder has ended a little before the described length (codec padding that the
+        // container trims): that tail reads as silence, so that the whole described length can be
+        // read. Sound missing from further back (a truncated file) cannot be read.
+        const std::int64_t tail = std::max<std::int64_t>(rate_ / 10, 1);
+        if (!ended_ || failed_ || BufferEnd() + tail < static_cast<std::int64_t>(described_))
+            return -1;
         std::memset(buffer + static_cast<std::size_t>(delivered) * static_cast<std::size_t>(frameBytes_), 0,
                     static_cast<std::size_t>(count - delivered) * static_cast<std::size_t>(frameBytes_));
         delivered = count;

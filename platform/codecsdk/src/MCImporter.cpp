@@ -284,6 +284,45 @@ PacketScan ScanPackets(AVFormatContext& context, int videoIndex, int audioIndex)
     return scan;
 }
 
+// The layer of MPEG audio as its first frame header gives it: MP4 and MOV name every layer by the
+// same object types, which the demultiplexer reports as layer 3. Reads the stream's first packet
+// from context; the type stays as it was when none is found.
+MCAudioType MPEGAudioLayer(AVFormatContext& context, int audioIndex, MCAudioType type) {
+    constexpr int kPacketsToLook = 500;
+    codec::PacketPtr packet = codec::MakePacket();
+    if (!packet)
+        return type;
+    // Nothing has been read past what opening buffered; a seek to the start is only a precaution.
+    av_seek_frame(&context, audioIndex,
+                  context.streams[audioIndex]->start_time != AV_NOPTS_VALUE
+                      ? context.streams[audioIndex]->start_time
+                      : 0,
+                  AVSEEK_FLAG_BACKWARD);
+    for (int n = 0; n < kPacketsToLook && av_read_frame(&context, packet.get()) >= 0; ++n) {
+        const bool ours = packet->stream_index == audioIndex;
+        MCAudioType found = type;
+        if (ours && packet->size >= 2 && packet->data[0] == 0xFF && (packet->data[1] & 0xE0) == 0xE0) {
+            switch ((packet->data[1] >> 1) & 3) {
+            case 3:
+                found = MCAudioMPEGLayer1;
+                break;
+            case 2:
+                found = MCAudioMPEGLayer2;
+                break;
+            case 1:
+                found = MCAudioMPEGLayer3;
+                break;
+            default:
+                break;
+            }
+        }
+        av_packet_unref(packet.get());
+        if (ours)
+            return found;
+    }
+    return type;
+}
+
 // Pixel shapes of DV by raster and picture shape, as the AVI reader gives them.
 double DVSampleAspect(int height, MCDisplayAspect aspect) {
     const bool wide = aspect == MCDisplayAspect{16, 9};
@@ -473,6 +512,11 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
             audio.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(samples, 0));
         }
     }
+
+    if (audioIndex >= 0 && container == MCContainer::ISOMedia &&
+        (audio.type == MCAudioMPEGLayer1 || audio.type == MCAudioMPEGLayer2 ||
+         audio.type == MCAudioMPEGLayer3))
+        audio.type = MPEGAudioLayer(*context, audioIndex, audio.type);
 
     const std::string fileName = path.string();
     if (videoIndex >= 0 && video.frameCount > 0) {

@@ -115,6 +115,8 @@ private:
     int bits_;
     int frameBytes_;
     std::int64_t firstPts_;
+    // Sample frames the stream's description promises.
+    std::uint64_t described_;
 
     codec::FormatContextPtr context_;
     AVStream* stream_ = nullptr;

@@ -8,6 +8,9 @@ namespace {
 
 // A decoder that swallows this many packets without giving a picture is stuck on bad data.
 constexpr int kMaxPacketsWithoutFrame = 1000;
+// Frames that the header counts past the last picture that decodes and that show that picture: the
+// last frame or two of a stream whose length rounds up.
+constexpr std::int64_t kTrailingRepeats = 2;
 // When the demultiplexer lands after the wanted picture (no key frame between the seek point and
 // the picture), repositioning steps back 1 s, then 4 s, and at last decodes from the start.
 constexpr int kRepositionAttempts = 4;
@@ -165,10 +168,11 @@ MCImporter::VideoTrack::Advance MCImporter::VideoTrack::AdvanceTo(int frame, boo
             // A file that cannot be read on has no pictures past the failure.
             if (readFailed_)
                 return Advance::Failed;
-            // The end of the stream: a frame number past the last picture shows the last one.
-            // With no key frame after the seek point, decoding must start earlier.
+            // The end of the stream: the last frame or two that the header counts beyond the last
+            // picture show that picture; frames further on have no data in the file (a truncated
+            // file). With no key frame after the seek point, decoding must start earlier.
             if (held_)
-                return Advance::Found;
+                return frame - heldIndex_ <= kTrailingRepeats ? Advance::Found : Advance::Failed;
             return keySeen_ ? Advance::Failed : Advance::Beyond;
         }
         if (!keySeen_) {

@@ -60,7 +60,11 @@ void ReadStreamProperties(const ASFByteReader& read, std::uint64_t offset, std::
     if (size < kFlags + 2 || !read(offset + kFlags, flags, 2))
         return;
     const std::uint16_t value = wintypes::ReadLE16(flags);
-    ASFStreamFacts& stream = facts.streams[static_cast<std::uint16_t>(value & 0x7F)];
+    // Stream numbers run from 1 to 127; 0 names no stream.
+    const auto number = static_cast<std::uint16_t>(value & 0x7F);
+    if (number == 0)
+        return;
+    ASFStreamFacts& stream = facts.streams[number];
     if (value & 0x8000)
         stream.encrypted = true;
 }

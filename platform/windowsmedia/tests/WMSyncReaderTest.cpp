@@ -300,3 +300,12 @@ TEST_F(WMSyncReaderTest, FramesAreNumberedFromOneByTheIndex) {
     EXPECT_TRUE(wintypes::Failed(reader.GetAttributeByName(video, "NumberOfFrames", &type, &value)));
     EXPECT_TRUE(wintypes::Failed(reader.SetRangeByFrame(video, 1, 1)));
 }
+
+TEST(ASFHeaderScan, StreamNumberZeroNamesNoStream) {
+    // Stream numbers run from 1 to 127: properties that carry 0 describe nothing.
+    const ASFHeaderFacts facts =
+        Scan(HeaderObject(Object(kStreamProperties, StreamPropertiesPayload(0x8000))));
+    EXPECT_TRUE(facts.streams.empty());
+    EXPECT_FALSE(facts.StreamProtected(0));
+    EXPECT_FALSE(facts.protectedContent);
+}

@@ -1,6 +1,9 @@
 #include <project/AssetList.h>
 
 #include <project/CompositionAsset.h>
+#include <project/ImageAsset.h>
+#include <project/MediaManager.h>
+#include <project/SolidAsset.h>
 #include <project/XmlHelpers.h>
 
 #include <kcore/thread/KtCriticalSection.h>
@@ -40,6 +43,9 @@ namespace {
 const QString kTag = QStringLiteral("AssetList");
 const QString kAssets = QStringLiteral("Assets");
 const QString kBinFolder = QStringLiteral("BinFolder");
+const QString kSolidAsset = QStringLiteral("SolidAsset");
+const QString kImageAsset = QStringLiteral("ImageAsset");
+const QString kMediaAsset = QStringLiteral("MediaAsset");
 const QString kCompositionAsset = QStringLiteral("CompositionAsset");
 constexpr unsigned kHighestVersion = 0;
 } // namespace
@@ -95,7 +101,7 @@ void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCach
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomElement*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     QDomElement assets = document.createElement(kAssets);
     element.appendChild(assets);
     QDomNode assetsNode = assets;
@@ -105,11 +111,17 @@ void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCach
     impl_->root.Serialize(doc, &elementNode);
 }
 
-AssetPtr AssetList::ReadAssetElement(void* element, MediaManager&,
+AssetPtr AssetList::ReadAssetElement(void* element, MediaManager& media,
                                      const std::shared_ptr<AbstractPluginManager>& pluginManager,
                                      const Abstract3DEffectFactory& effectFactory,
                                      ProjectTextureImageCache& textureCache) {
     const QString tag = static_cast<const QDomElement*>(element)->tagName();
+    if (tag == kSolidAsset)
+        return AssetPtr(new SolidAsset(element));
+    if (tag == kImageAsset)
+        return AssetPtr(new ImageAsset(element, Deserializer()));
+    if (tag == kMediaAsset)
+        return media.CreateMediaAssetFromXmlNode(element);
     if (tag == kCompositionAsset)
         return AssetPtr(new CompositionAsset(element, pluginManager, effectFactory, textureCache));
     return {};

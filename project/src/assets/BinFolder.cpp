@@ -2,6 +2,8 @@
 
 #include <project/XmlHelpers.h>
 
+#include "AssetXml.h"
+
 namespace oxel::project {
 
 class BinFolder::BinFolder_Impl {
@@ -70,10 +72,8 @@ BinFolderPtr BinFolder::Create(const std::wstring& name) {
 }
 
 BinFolderPtr BinFolder::CreateFromXml(const std::wstring& text, const AssetPtrList& assets) {
-    QDomDocument doc;
-    xml::ParseDocument(doc, xml::ToQString(text));
-    QDomElement element = doc.documentElement();
-    return BinFolderPtr(new BinFolder(&element, assets));
+    assetxml::Fragment fragment(text);
+    return BinFolderPtr(new BinFolder(&fragment.element, assets));
 }
 
 BinFolderPtr BinFolder::Copy(const BinFolderPtr& folder) {
@@ -165,25 +165,19 @@ kcore::KtList<kcore::KtID> BinFolder::FindIDsIntoFolder() const {
 }
 
 std::wstring BinFolder::Serialize() const {
-    QDomDocument doc;
-    // The document itself is the parent, seen as a node: its element becomes the document element.
-    QDomNode* root = &doc;
-    Serialize(&doc, root);
-    return xml::ToWString(xml::DocumentText(doc));
+    return assetxml::StandaloneText([this](void* doc, void* parent) { Serialize(doc, parent); });
 }
 
 void BinFolder::Deserialize(const std::wstring& text, const AssetPtrList& assets) {
-    QDomDocument doc;
-    xml::ParseDocument(doc, xml::ToQString(text));
-    QDomElement element = doc.documentElement();
-    Deserialize(&element, assets);
+    assetxml::Fragment fragment(text);
+    Deserialize(&fragment.element, assets);
 }
 
 void BinFolder::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomNode*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::WriteIDElement(document, element, kID, impl_->id);
     xml::AppendBoolElement(document, element, kIsExpanded, impl_->expanded);
     xml::WriteStringElement(document, element, kName, impl_->name);

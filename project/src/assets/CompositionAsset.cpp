@@ -1,17 +1,14 @@
 #include <project/CompositionAsset.h>
 
-#include <project/SerializeAssetInstances.h>
 #include <project/XmlHelpers.h>
 
+#include "AssetXml.h"
 #include "CompositionAssetImpl.h"
 
 namespace oxel::project {
 
 namespace {
 const QString kTag = QStringLiteral("CompositionAsset");
-const QString kID = QStringLiteral("ID");
-const QString kName = QStringLiteral("Name");
-const QString kParentFolderID = QStringLiteral("ParentFolderID");
 const QString kCTI = QStringLiteral("CTI");
 const QString kInPoint = QStringLiteral("InPoint");
 const QString kOutPoint = QStringLiteral("OutPoint");
@@ -22,9 +19,7 @@ const QString kTimelineSnapMode = QStringLiteral("TimelineSnapMode");
 const QString kAudioVideoSettings = QStringLiteral("AudioVideoSettings");
 const QString kRenderSettings = QStringLiteral("RenderSettings");
 const QString kLayers = QStringLiteral("Layers");
-const QString kInstances = QStringLiteral("Instances");
 const QString kViewerState = QStringLiteral("ViewerState");
-constexpr unsigned kHighestVersion = 0;
 } // namespace
 
 void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& record,
@@ -32,11 +27,7 @@ void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& r
                                    const Abstract3DEffectFactory& effectFactory,
                                    ProjectTextureImageCache& textureCache) {
     const QDomElement& e = *static_cast<const QDomElement*>(element);
-    xml::CheckTagName(e, kTag);
-    xml::ReadVersion(e, kHighestVersion);
-    xml::ReadIDElement(e, kID, record.id);
-    xml::ReadStringElement(e, kName, record.name);
-    xml::ReadIDElement(e, kParentFolderID, record.parentFolderID);
+    assetxml::ReadAssetElement(e, kTag, record.id, record.name, record.parentFolderID);
     xml::ReadIntElement(e, kCTI, record.currentTimeIndicator);
     // Stored as read: the setter's clamp of a negative in point does not apply to files.
     xml::ReadIntElement(e, kInPoint, record.inPoint);
@@ -77,10 +68,8 @@ CompositionAsset::CompositionAsset(const std::wstring& text,
                                    const Abstract3DEffectFactory& effectFactory,
                                    ProjectTextureImageCache& textureCache)
     : impl_(std::make_unique<CompositionAsset_Impl>()) {
-    QDomDocument doc;
-    xml::ParseDocument(doc, xml::ToQString(text));
-    const QDomElement element = doc.documentElement();
-    ReadElement(&element, *impl_, pluginManager, effectFactory, textureCache);
+    const assetxml::Fragment fragment(text);
+    ReadElement(&fragment.element, *impl_, pluginManager, effectFactory, textureCache);
 }
 
 CompositionAsset::CompositionAsset(const CompositionAsset& other)
@@ -157,23 +146,14 @@ void CompositionAsset::ClearParentBinFolder() {
 }
 
 std::wstring CompositionAsset::Serialize(const ProjectTextureImageCache& textureCache) const {
-    QDomDocument doc;
-    // The document itself is the parent, seen as a node: the element becomes the document element.
-    QDomNode* root = &doc;
-    Serialize(&doc, root, textureCache);
-    return xml::ToWString(xml::DocumentText(doc));
+    return assetxml::StandaloneText([&](void* doc, void* parent) { Serialize(doc, parent, textureCache); });
 }
 
 void CompositionAsset::Serialize(void* doc, void* parent,
                                  const ProjectTextureImageCache& textureCache) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     const CompositionAsset_Impl& r = *impl_;
-    QDomElement element = document.createElement(kTag);
-    static_cast<QDomNode*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
-    xml::WriteIDElement(document, element, kID, r.id);
-    xml::WriteStringElement(document, element, kName, r.name);
-    xml::WriteIDElement(document, element, kParentFolderID, r.parentFolderID);
+    QDomElement element = assetxml::AppendAssetElement(doc, parent, kTag, r.id, r.name, r.parentFolderID);
     xml::AppendIntElement(document, element, kCTI, r.currentTimeIndicator);
     xml::AppendIntElement(document, element, kInPoint, r.inPoint);
     xml::AppendIntElement(document, element, kOutPoint, r.outPoint);
@@ -187,9 +167,7 @@ void CompositionAsset::Serialize(void* doc, void* parent,
     QDomElement layers = document.createElement(kLayers);
     element.appendChild(layers);
     WriteLayers(doc, &layers, textureCache);
-    QDomElement instances = document.createElement(kInstances);
-    element.appendChild(instances);
-    SerializeAssetInstances(document, instances, r.instances);
+    assetxml::AppendInstances(document, element, r.instances);
     r.viewerPanelState.Serialize(doc, elementNode);
 }
 
@@ -197,11 +175,9 @@ void CompositionAsset::Deserialize(const std::wstring& text,
                                    const std::shared_ptr<AbstractPluginManager>& pluginManager,
                                    const Abstract3DEffectFactory& effectFactory,
                                    ProjectTextureImageCache& textureCache) {
-    QDomDocument doc;
-    xml::ParseDocument(doc, xml::ToQString(text));
+    const assetxml::Fragment fragment(text);
     CompositionAsset_Impl read(*impl_);
-    const QDomElement element = doc.documentElement();
-    ReadElement(&element, read, pluginManager, effectFactory, textureCache);
+    ReadElement(&fragment.element, read, pluginManager, effectFactory, textureCache);
     // Instances and the layer panel state belong to the open project, not to the fragment.
     read.instances = std::move(impl_->instances);
     read.layerPanelState = std::move(impl_->layerPanelState);

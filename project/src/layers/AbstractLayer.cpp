@@ -25,7 +25,6 @@ namespace oxel::project {
 
 using kcore::KtID;
 using kcore::matl::KtPoint3_32f;
-namespace xml = oxel::project::xml;
 
 struct AbstractLayer::AbstractLayer_Impl {
     KtID id;

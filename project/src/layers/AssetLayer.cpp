@@ -19,7 +19,6 @@ namespace oxel::project {
 
 using kcore::KtID;
 using kcore::matl::KtPoint2_32f;
-namespace xml = oxel::project::xml;
 
 struct AssetLayer::AssetLayer_Impl {
     // Guards the asset cache and the facts remembered from it, which const lookups refresh.

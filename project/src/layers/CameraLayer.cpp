@@ -13,7 +13,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct CameraLayer::CameraLayer_Impl {
     LayerDimensions dimensions = LayerDimensions::Plane3D;

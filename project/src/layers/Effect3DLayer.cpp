@@ -12,7 +12,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct Effect3DLayer::Effect3DLayer_Impl {
     Effect3DPtr effect;

@@ -11,7 +11,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct GradeLayer::GradeLayer_Impl {
     LayerDimensions dimensions = LayerDimensions::Dimensions2D;

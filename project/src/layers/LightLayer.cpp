@@ -10,7 +10,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct LightLayer::LightLayer_Impl {
     LightType lightType = Point;

@@ -9,7 +9,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct PointLayer::PointLayer_Impl {
     LayerDimensions dimensions = LayerDimensions::Dimensions2D;

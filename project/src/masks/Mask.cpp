@@ -9,7 +9,6 @@
 namespace oxel::project {
 
 using kcore::KtID;
-namespace xml = oxel::project::xml;
 
 struct Mask::Mask_Impl {
     KtID id = KtID::Generate();

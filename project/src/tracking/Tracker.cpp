@@ -8,6 +8,10 @@
 namespace oxel::project {
 
 namespace {
+
+// The element version this code writes and the highest it reads.
+constexpr unsigned kHighestVersion = 0;
+
 const QString kPrimary = QStringLiteral("Primary");
 const QString kSecondary = QStringLiteral("Secondary");
 } // namespace
@@ -40,7 +44,7 @@ Tracker::Tracker(const std::wstring& name, const kcore::KtPoint<2, float>& prima
 Tracker::Tracker(const void* elementPointer, const Deserializer&) : impl_(std::make_unique<Tracker_Impl>()) {
     const QDomElement& e = *static_cast<const QDomElement*>(elementPointer);
     xml::CheckTagName(e, QStringLiteral("Tracker"));
-    xml::ReadVersion(e, 0);
+    xml::ReadVersion(e, kHighestVersion);
     xml::ReadIDElement(e, QStringLiteral("ID"), impl_->id);
     xml::ReadStringElement(e, QStringLiteral("Name"), impl_->name);
     xml::ReadIDElement(e, QStringLiteral("ParentLayerID"), impl_->parentLayerID);
@@ -149,7 +153,7 @@ void Tracker::Serialize(void* docPointer, void* parentPointer) const {
     QDomNode& parent = *static_cast<QDomNode*>(parentPointer);
     QDomElement element = doc.createElement(QStringLiteral("Tracker"));
     parent.appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::WriteIDElement(doc, element, QStringLiteral("ID"), impl_->id);
     xml::WriteStringElement(doc, element, QStringLiteral("Name"), impl_->name);
     xml::WriteIDElement(doc, element, QStringLiteral("ParentLayerID"), impl_->parentLayerID);

@@ -10,6 +10,10 @@
 namespace oxel::project {
 
 namespace {
+
+// The element version this code writes and the highest it reads.
+constexpr unsigned kHighestVersion = 0;
+
 // Created in this order; a point read from a file must hold all five.
 constexpr const char* kPropertyNames[] = {"featurePosition", "featureDimensions", "featureOffset",
                                           "searchPosition", "searchDimensions"};
@@ -47,7 +51,7 @@ TrackingPoint::TrackingPoint(const void* elementPointer, const std::string& elem
     : impl_(std::make_unique<TrackingPoint_Impl>()) {
     const QDomElement& e = *static_cast<const QDomElement*>(elementPointer);
     xml::CheckTagName(e, QString::fromStdString(elementName));
-    xml::ReadVersion(e, 0);
+    xml::ReadVersion(e, kHighestVersion);
     xml::ReadIDElement(e, QStringLiteral("ID"), impl_->id);
     xml::ReadEnumElement(e, QStringLiteral("Type"), impl_->type);
     xml::ReadBoolElement(e, QStringLiteral("Visible"), impl_->visible);
@@ -105,7 +109,7 @@ void TrackingPoint::Serialize(void* docPointer, void* parentPointer, const std::
     QDomNode& parent = *static_cast<QDomNode*>(parentPointer);
     QDomElement element = doc.createElement(QString::fromStdString(elementName));
     parent.appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::WriteIDElement(doc, element, QStringLiteral("ID"), impl_->id);
     xml::AppendEnumElement(doc, element, QStringLiteral("Type"), impl_->type);
     xml::AppendBoolElement(doc, element, QStringLiteral("Visible"), impl_->visible);

@@ -150,12 +150,15 @@ public:
     const MCAudioDescription& Audio() const { return audio_; }
 
     // Reads count sample frames from sample frame start into buffer, interleaved, with the
-    // description's bits and channels. Returns the frames read: count, fewer when decoding failed
-    // part-way, 0 or less on failure. Where the decoder ends before the described length (codec
-    // padding trimmed at the end), the rest of the described length reads as silence.
+    // description's bits and channels. Returns count, or -1 when they cannot all be read (a read
+    // or decoding failure, or sound that the file no longer holds). Where the decoder ends within
+    // a tenth of a second of the described length (codec padding trimmed at the end), the rest of
+    // the described length reads as silence.
     std::int64_t ReadSamples(std::uint8_t* buffer, std::int64_t start, int count);
 
-    // Positions the video decoder for frame (from 0) and writes that frame. 0 on success.
+    // Positions the video decoder for frame (from 0) and writes that frame. 0 on success. The last
+    // frame or two that the description counts past the last picture that decodes show that
+    // picture; frames further on, or past a read failure, fail.
     int DecodeFrame(int frame, const MCFrameRequest& request);
     // Writes the frame after the one written last, continuing the decoder without repositioning.
     // Fails when nothing has been decoded since the last positioning or release.
