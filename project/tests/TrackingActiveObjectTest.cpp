@@ -61,14 +61,25 @@ struct Scene {
         layer->Trackers().Append(tracker);
     }
 };
+// A folder of kFrames PNG frames and a project whose media manager opens it.
+class TrackingActiveObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        WriteSequence(folder.path(), kFrames);
+    }
+    // A new media asset of the sequence each time.
+    MediaAssetPtr Sequence() {
+        return owner->Media().CreateImageSequence(folder.path().toStdWString(), kRate);
+    }
+
+    QTemporaryDir folder;
+    ProjectPtr owner = Project::Create(nullptr);
+};
 } // namespace
 
-TEST(TrackingActiveObject, TracksAnImageSequenceLayerToItsEnd) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    WriteSequence(folder.path(), kFrames);
-    const ProjectPtr owner = Project::Create(nullptr);
-    const MediaAssetPtr media = owner->Media().CreateImageSequence(folder.path().toStdWString(), kRate);
+TEST_F(TrackingActiveObjectTest, TracksAnImageSequenceLayerToItsEnd) {
+    const MediaAssetPtr media = Sequence();
     ASSERT_TRUE(media->VideoStream());
     Scene scene(media);
 
@@ -107,12 +118,7 @@ TEST(TrackingActiveObject, TracksAnImageSequenceLayerToItsEnd) {
     EXPECT_EQ(tail[2].reason, TAO::Error);
 }
 
-TEST(TrackingActiveObject, RefusesLayersWithNothingToTrack) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    WriteSequence(folder.path(), kFrames);
-    const ProjectPtr owner = Project::Create(nullptr);
-    const MediaAssetPtr media = owner->Media().CreateImageSequence(folder.path().toStdWString(), kRate);
+TEST_F(TrackingActiveObjectTest, RefusesLayersWithNothingToTrack) {
     const MediaAssetPtr missing = owner->Media().CreateImageSequence(L"/nonexistent/frames", kRate);
     const SolidAssetPtr solid =
         SolidAsset::Create(L"solid", kcore::KtColorRGBA_32f{1, 0, 0, 1}, 64, 48, PAR_Square);
