@@ -1,8 +1,10 @@
+#include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/Exceptions.h>
 #include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/ProjectTextureImageCache.h>
 #include <project/SerializeAssetInstances.h>
 #include <project/SolidAsset.h>
 
@@ -10,6 +12,9 @@
 #include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace oxel::project;
 using namespace assettest;
@@ -226,4 +231,78 @@ TEST(AssetInstances, OneRecordPerLiveInstanceInListOrder) {
     dead.Append(std::weak_ptr<AbstractAssetInstance>());
     SerializeAssetInstances(doc, empty, dead);
     EXPECT_FALSE(empty.hasChildNodes());
+}
+
+TEST(AssetList, LookupsFromManyThreadsWhileAnotherAppendsThroughMutate) {
+    Project project;
+    AssetList& list = project.Assets();
+    const auto resident = std::make_shared<FakeAsset>();
+    list.Mutate([&](AssetPtrList& assets) { assets.Append(resident); });
+
+    constexpr int kAppends = 400;
+    std::vector<std::shared_ptr<FakeAsset>> appended;
+    for (int i = 0; i < kAppends; ++i)
+        appended.push_back(std::make_shared<FakeAsset>());
+    std::atomic<int> published{0};
+    std::atomic<bool> wrong{false};
+
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&, t] {
+            // Each reader looks up what has been published so far until it has seen every asset.
+            int seen = 0;
+            while (seen < kAppends) {
+                if (list.GetByID(resident->ID()) != resident)
+                    wrong = true;
+                const int ready = published.load();
+                for (int i = seen; i < ready; ++i) {
+                    if (list.GetByID(appended[(i + t) % ready]->ID()) == nullptr)
+                        wrong = true;
+                }
+                seen = ready;
+            }
+        });
+    }
+    std::thread writer([&] {
+        for (int i = 0; i < kAppends; ++i) {
+            list.Mutate([&](AssetPtrList& assets) { assets.Append(appended[i]); });
+            published = i + 1;
+        }
+    });
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_FALSE(wrong);
+    for (const auto& asset : appended)
+        EXPECT_EQ(list.GetByID(asset->ID()), asset);
+}
+
+TEST(AssetInstances, AssetLayersNameTheCompositionThatHoldsThem) {
+    const SolidAssetPtr solid = SolidAsset::Create(L"plane", {1, 1, 1, 1}, 8, 8, PAR_Square);
+    const KtID composition = KtID::Generate();
+    const AssetLayerPtr top = AssetLayer::Create(solid);
+    const AssetLayerPtr bottom = AssetLayer::Create(solid);
+    top->SetParentComposition(composition);
+    bottom->SetParentComposition(composition);
+    const auto clip = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
+    solid->Instances().Append(top);
+    solid->Instances().Append(bottom);
+    solid->Instances().Append(clip);
+
+    ProjectTextureImageCache cache;
+    QDomDocument doc;
+    const QDomElement records = Root(doc, solid->Serialize(cache)).firstChildElement("Instances");
+    ASSERT_EQ(ChildTags(records), (std::vector<std::string>{"Instance", "Instance", "Instance"}));
+    const std::vector<std::pair<KtID, const char*>> expected = {
+        {top->ID(), "2"}, {bottom->ID(), "2"}, {clip->ID(), "0"}};
+    QDomElement record = records.firstChildElement();
+    for (const auto& [id, type] : expected) {
+        EXPECT_EQ(record.attribute("ID").toStdString(), id.ToStdString());
+        EXPECT_EQ(record.attribute("Type").toStdString(), type);
+        if (std::string(type) == "2")
+            EXPECT_EQ(record.attribute("CompID").toStdString(), composition.ToStdString());
+        else
+            EXPECT_FALSE(record.hasAttribute("CompID"));
+        record = record.nextSiblingElement();
+    }
 }
