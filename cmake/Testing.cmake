@@ -3,6 +3,16 @@
 # time, where there is no display for the GL and widget suites).
 include(GoogleTest)
 
+# Sanitizer builds read their suppression files (cmake/lsan.supp, cmake/tsan.supp: reports from
+# system libraries that are not ours to fix) through the tests' own environment, so that ctest run
+# by hand finds them as scripts/test does.
+set(LORVEX_TEST_ENVIRONMENT_MODIFICATION "")
+if(LORVEX_SANITIZE)
+  set(LORVEX_TEST_ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+elseif(LORVEX_SANITIZE_THREAD)
+  set(LORVEX_TEST_ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+endif()
+
 function(lorvex_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -11,8 +21,25 @@ function(lorvex_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_compile_definitions(${name} PRIVATE LORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(sanitizer_properties "")
+  if(LORVEX_TEST_ENVIRONMENT_MODIFICATION)
+    set(sanitizer_properties ENVIRONMENT_MODIFICATION "${LORVEX_TEST_ENVIRONMENT_MODIFICATION}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${ARG_PROPERTIES})
+    PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
+endfunction()
+
+# lorvex_add_gl_test(<name> SOURCES <files...> LIBS <targets...>)
+# A GoogleTest program that renders: the GL test harness (glaro/testing) is compiled into it, so it
+# sees the same GL table as the library variant it links (the shared library or its Internal twin).
+# Its main() makes one GL context through Qt under the Xvfb that scripts/test starts.
+function(lorvex_add_gl_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  file(GLOB harness_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/glaro/testing/*.cpp)
+  lorvex_add_test(${name} SOURCES ${ARG_SOURCES} ${harness_sources} LIBS ${ARG_LIBS} Qt6::Gui GLEW::GLEW
+    OpenGL::GL
+    PROPERTIES ENVIRONMENT "QT_XCB_GL_INTEGRATION=xcb_glx")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/glaro/testing)
 endfunction()

@@ -27,6 +27,14 @@ if(LORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(LORVEX_SANITIZE_THREAD)
+  if(LORVEX_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot be used in one build")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(LORVEX_FUZZ)
   # Coverage instrumentation for every library the fuzz targets reach; the targets add the driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)

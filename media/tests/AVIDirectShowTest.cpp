@@ -16,7 +16,6 @@ using namespace kstw::media;
 
 namespace {
 
-
 double PatternError(const std::vector<std::uint8_t>& frame, int width, int height, int f, bool rgb,
                     int bytesPerPixel) {
     double sum = 0;
@@ -52,8 +51,8 @@ protected:
 
 TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     mediatest::WriteMovie(dir_ / "mp3.avi",
-                          {"avi", mediatest::VideoSpec{"rawvideo", 16, 16, 3, 25, 1, "", ""},
-                           mediatest::AudioSpec{"libmp3lame", 48000, 2, 3 * 1920}});
+                          {"avi", mediatest::VideoFixture{"rawvideo", 16, 16, 3, 25, 1, "", ""},
+                           mediatest::AudioFixture{"libmp3lame", 48000, 2, 3 * 1920}});
     const auto reader = OpenPath(dir_ / "mp3.avi");
     ASSERT_EQ(reader->Status(), kMediaOk);
     ASSERT_EQ(reader->Streams().size(), 2u);
@@ -67,8 +66,8 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     ASSERT_EQ(video->GetFrame(0, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
               kMediaOk);
     EXPECT_EQ(PatternError(frame, 16, 16, 0, false, 3), 0.0);
-    ASSERT_EQ(video->GetFrame(video->FrameCount() - 1, ThreeChannels, frame.data(), static_cast<int>(frame.size()),
-                              nullptr, 0),
+    ASSERT_EQ(video->GetFrame(video->FrameCount() - 1, ThreeChannels, frame.data(),
+                              static_cast<int>(frame.size()), nullptr, 0),
               kMediaOk);
     EXPECT_EQ(PatternError(frame, 16, 16, 2, false, 3), 0.0);
 
@@ -107,7 +106,7 @@ TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
         SCOPED_TRACE(c.tag);
         mediatest::WriteMovie(
             dir_ / "v.avi",
-            {"avi", mediatest::VideoSpec{c.encoder, 32, 16, 3, 25, 1, "", c.tag}, std::nullopt});
+            {"avi", mediatest::VideoFixture{c.encoder, 32, 16, 3, 25, 1, "", c.tag}, std::nullopt});
         const auto reader = OpenPath(dir_ / "v.avi");
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(reader->FindStream(StreamVideo));
@@ -129,4 +128,81 @@ TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
             EXPECT_EQ(bgra[3], 255);
         }
     }
+}
+
+TEST_F(AVIDirectShowTest, DecoderDelayShiftsNoFrame) {
+    // Encoder-made clips with and without B-frames (the decoder holds pictures back, and AVI
+    // stores no presentation times): every frame, in any order, is the picture that FFmpeg gives
+    // for the same frame number, and the sound beside it opens too.
+    const struct {
+        const char* encoder;
+        const char* options;
+    } clips[] = {{"mpeg4", "bf=0"}, {"mpeg4", "bf=2"}, {"libx264", ""}, {"libx264", "bf=2"}};
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(std::string(clip.encoder) + " " + clip.options);
+        mediatest::VideoFixture fixture{clip.encoder, 64, 48, 40, 25, 1, "yuv420p", ""};
+        fixture.options = clip.options;
+        mediatest::WriteMovie(dir_ / "delay.avi",
+                              {"avi", fixture, mediatest::AudioFixture{"pcm_s16le", 48000, 2, 40 * 1920}});
+        const auto expected = mediatest::DecodeFramesDirectly(dir_ / "delay.avi");
+        ASSERT_EQ(expected.size(), 40u);
+
+        const auto reader = OpenPath(dir_ / "delay.avi");
+        ASSERT_EQ(reader->Status(), kMediaOk);
+        ASSERT_EQ(reader->Streams().size(), 2u);
+        const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(reader->FindStream(StreamVideo));
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->FrameCount(), 40);
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
+        std::vector<int> order(40);
+        for (int f = 0; f < 40; ++f)
+            order[static_cast<std::size_t>(f)] = f;
+        // Then backwards and across groups of pictures, each a fresh positioning.
+        for (int f : {39, 25, 13, 12, 11, 37, 1, 24, 0, 30})
+            order.push_back(f);
+        for (int f : order) {
+            ASSERT_EQ(
+                video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0),
+                kMediaOk)
+                << f;
+            EXPECT_EQ(bgra, expected[static_cast<std::size_t>(f)]) << "frame " << f;
+        }
+    }
+}
+
+TEST_F(AVIDirectShowTest, AnInterruptedCaptureWithoutAnIndexOpensWithWhatItHolds) {
+    mediatest::VideoFixture fixture{"mpeg4", 64, 48, 30, 25, 1, "yuv420p", ""};
+    fixture.options = "bf=2";
+    mediatest::WriteMovie(dir_ / "whole.avi",
+                          {"avi", fixture, mediatest::AudioFixture{"pcm_s16le", 48000, 2, 30 * 1920}});
+    const auto expected = mediatest::DecodeFramesDirectly(dir_ / "whole.avi");
+    ASSERT_EQ(expected.size(), 30u);
+    // No idx1 (written last, so never written) and the file cut in the middle of 'movi'.
+    std::vector<std::uint8_t> bytes = mediatest::ReadBytes(dir_ / "whole.avi");
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t idx1 = text.rfind("idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    bytes.resize(idx1 / 2 + idx1 / 4);
+    mediatest::WriteBytes(dir_ / "cut.avi", bytes);
+
+    const auto reader = OpenPath(dir_ / "cut.avi");
+    ASSERT_EQ(reader->Status(), kMediaOk);
+    const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(reader->FindStream(StreamVideo));
+    const auto audio = std::dynamic_pointer_cast<KtAbstractAudioStream>(reader->FindStream(StreamAudio));
+    ASSERT_TRUE(video && audio);
+    EXPECT_GT(video->FrameCount(), 10);
+    EXPECT_LT(video->FrameCount(), 30);
+    EXPECT_GT(audio->SampleCount(), 10u * 1920);
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
+    // Frames whose pictures the decoder still gives (the last ones may wait on data that was cut).
+    for (int f : {0, 1, 2, 7, 3, video->FrameCount() - 4, 5}) {
+        ASSERT_EQ(video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0),
+                  kMediaOk)
+            << f;
+        EXPECT_EQ(bgra, expected[static_cast<std::size_t>(f)]) << "frame " << f;
+    }
+    std::vector<std::uint8_t> pcm(1920 * 4);
+    int read = 0;
+    ASSERT_EQ(audio->GetSamples(1920, 1920, pcm.data(), static_cast<int>(pcm.size()), &read), kMediaOk);
+    EXPECT_EQ(read, 1920);
 }

@@ -60,13 +60,14 @@ Bytes ExpectedFrame(int width, int height, int sourceBits, int f, int channels) 
     return out;
 }
 
-StreamSpec VideoSpec(int width, int height, int bits, std::uint32_t compression = 0, std::uint32_t rate = 25,
-                     std::uint32_t scale = 1) {
+AviStreamFixture VideoStreamFixture(int width, int height, int bits, std::uint32_t compression = 0,
+                                    std::uint32_t rate = 25, std::uint32_t scale = 1) {
     return {"vids", "", scale,
             rate,   0,  BitmapHeader(width, height, static_cast<std::uint16_t>(bits), compression)};
 }
 
-StreamSpec PcmSpec(std::uint16_t channels = 2, std::uint32_t rate = 48000, std::uint16_t bits = 16) {
+AviStreamFixture PcmStreamFixture(std::uint16_t channels = 2, std::uint32_t rate = 48000,
+                                  std::uint16_t bits = 16) {
     const auto block = static_cast<std::uint16_t>(channels * bits / 8);
     return {"auds", "", block, rate * block, block, WaveFormat(1, channels, rate, bits, block)};
 }
@@ -185,8 +186,8 @@ TEST_F(AVIFileTest, UncompressedLayoutsComeOutTopDownAndPacked) {
         std::vector<DataChunk> chunks;
         for (int f = 0; f < 2; ++f)
             chunks.push_back({0, "db", StoredFrame(l.width, l.height, l.bits, f, l.topDown, l.packed)});
-        const auto reader =
-            Open(BuildAvi({VideoSpec(l.width, l.topDown ? -l.height : l.height, l.bits)}, chunks).bytes);
+        const auto reader = Open(
+            BuildAvi({VideoStreamFixture(l.width, l.topDown ? -l.height : l.height, l.bits)}, chunks).bytes);
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = Video(*reader);
         EXPECT_EQ(video->Height(), l.height);
@@ -202,8 +203,9 @@ TEST_F(AVIFileTest, UncompressedLayoutsComeOutTopDownAndPacked) {
 
 TEST_F(AVIFileTest, DepthsOtherThan24And32AreNotDecoded) {
     for (int bits : {8, 16}) {
-        const auto reader =
-            Open(BuildAvi({VideoSpec(4, 4, bits)}, {{0, "db", Bytes(64, 1)}, {0, "db", Bytes(64, 2)}}).bytes);
+        const auto reader = Open(
+            BuildAvi({VideoStreamFixture(4, 4, bits)}, {{0, "db", Bytes(64, 1)}, {0, "db", Bytes(64, 2)}})
+                .bytes);
         ASSERT_EQ(reader->Status(), kMediaOk) << bits;
         const auto video = Video(*reader);
         for (int f = 0; f < 2; ++f)
@@ -217,10 +219,10 @@ TEST_F(AVIFileTest, DepthsOtherThan24And32AreNotDecoded) {
 
 TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
     const auto reader =
-        Open(BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
-                                              {0, "db", {}},
-                                              {0, "db", {}},
-                                              {0, "db", StoredFrame(2, 2, 24, 3, false, false)}})
+        Open(BuildAvi({VideoStreamFixture(2, 2, 24)}, {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
+                                                       {0, "db", {}},
+                                                       {0, "db", {}},
+                                                       {0, "db", StoredFrame(2, 2, 24, 3, false, false)}})
                  .bytes);
     const auto video = Video(*reader);
     ASSERT_EQ(video->FrameCount(), 4);
@@ -229,10 +231,10 @@ TEST_F(AVIFileTest, AnEmptyFrameChunkRepeatsThePreviousFrame) {
     EXPECT_EQ(Frame(*video, 3, ThreeChannels), ExpectedFrame(2, 2, 24, 3, 3));
 
     // With nothing before it there is nothing to repeat.
-    const auto leading = Open(
-        BuildAvi({VideoSpec(2, 2, 24)}, {{0, "db", {}}, {0, "db", StoredFrame(2, 2, 24, 1, false, false)}})
-            .bytes,
-        "leading.avi");
+    const auto leading = Open(BuildAvi({VideoStreamFixture(2, 2, 24)},
+                                       {{0, "db", {}}, {0, "db", StoredFrame(2, 2, 24, 1, false, false)}})
+                                  .bytes,
+                              "leading.avi");
     int result = 0;
     Frame(*Video(*leading), 0, ThreeChannels, &result);
     EXPECT_EQ(result, kMediaFrameUnreadable);
@@ -243,99 +245,52 @@ TEST_F(AVIFileTest, AChunkLongerThanAFrameGivesItsFirstFrame) {
     // Some writers round chunks up; the rows start at the chunk's first byte all the same.
     Bytes padded = StoredFrame(5, 2, 24, 0, false, false);
     padded.resize(padded.size() + 100, 0xEE);
-    const auto reader = Open(BuildAvi({VideoSpec(5, 2, 24)}, {{0, "db", padded}}).bytes);
+    const auto reader = Open(BuildAvi({VideoStreamFixture(5, 2, 24)}, {{0, "db", padded}}).bytes);
     EXPECT_EQ(Frame(*Video(*reader), 0, FourChannels), ExpectedFrame(5, 2, 24, 0, 4));
 }
 
-TEST_F(AVIFileTest, GetFrameChecksItsArgumentsInContractOrder) {
+TEST_F(AVIFileTest, ChunksTheFileDoesNotHoldWhollyAreNotRead) {
+    // The argument checks of GetFrame and GetSamples are in ReaderContractTest, for every reader.
     const auto reader =
-        Open(BuildAvi({VideoSpec(4, 2, 24)},
+        Open(BuildAvi({VideoStreamFixture(4, 2, 24)},
                       {{0, "db", StoredFrame(4, 2, 24, 0, false, false)}, {0, "db", Bytes(10, 1)}})
                  .bytes);
     const auto video = Video(*reader);
-    ASSERT_EQ(video->FrameBufferSize(ThreeChannels), 24);
-    ASSERT_EQ(video->FrameBufferSize(FourChannels), 32);
     Bytes buffer(64, 0);
-    const struct {
-        const char* name;
-        int frame;
-        int channels;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {"frame = FrameCount", 2, 0, buffer.data(), 64, kMediaOutOfRange},
-        {"negative frame", -1, 0, nullptr, 0, kMediaOutOfRange},
-        {"null buffer", 0, 7, nullptr, 0, kMediaInvalidArgument},
-        {"channels 2", 0, 2, buffer.data(), 0, kMediaUnexpected},
-        {"one byte short, 3 channels", 0, 0, buffer.data(), 23, kMediaBufferTooSmall},
-        {"one byte short, 4 channels", 0, 1, buffer.data(), 31, kMediaBufferTooSmall},
-        {"chunk shorter than a frame", 1, 0, buffer.data(), 64, kMediaFrameUnreadable},
-        {"exact buffer", 0, 0, buffer.data(), 24, kMediaOk},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(
-            video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
-            c.result)
-            << c.name;
+    EXPECT_EQ(video->GetFrame(1, ThreeChannels, buffer.data(), 64, nullptr, 0), kMediaFrameUnreadable)
+        << "a chunk shorter than a frame";
+    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 24, nullptr, 0), kMediaOk);
 
-    reader->Close();
-    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 64, nullptr, 0), kMediaNotOpen);
-    EXPECT_EQ(video->GetFrame(5, static_cast<KtImageChannels>(2), nullptr, 0, nullptr, 0), kMediaNotOpen);
-}
-
-TEST_F(AVIFileTest, GetSamplesChecksItsArgumentsInContractOrder) {
     // 10 sample frames of 4 bytes in chunks of 6 and 4; then a chunk the index places outside the file.
-    AviLayout layout =
-        BuildAvi({PcmSpec()}, {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
+    AviLayout layout = BuildAvi({PcmStreamFixture()},
+                                {{0, "wb", Bytes(24, 1)}, {0, "wb", Bytes(16, 2)}, {0, "wb", Bytes(8, 3)}});
     Patch32(layout.bytes, Find(layout.bytes, "idx1") + 8 + 2 * 16 + 8, 0x7FFFFF00u);
-    const auto reader = Open(layout.bytes);
-    ASSERT_EQ(reader->Status(), kMediaOk);
-    ASSERT_EQ(reader->Streams().size(), 1u);
-    const auto audio = Audio(*reader);
+    const auto sound = Open(layout.bytes);
+    ASSERT_EQ(sound->Status(), kMediaOk);
+    const auto audio = Audio(*sound);
     ASSERT_EQ(audio->SampleCount(), 12u);
-    Bytes buffer(64, 0);
-    const struct {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 1, nullptr, 64, kMediaInvalidArgument},
-        {-1, 1, buffer.data(), 64, kMediaInvalidArgument},
-        {0, 0, buffer.data(), 64, kMediaInvalidArgument},
-        {11, 2, buffer.data(), 0, kMediaOutOfRange},
-        {0, 3, buffer.data(), 11, kMediaBufferTooSmall},
-        {4, 6, buffer.data(), 24, kMediaOk},              // across two chunks
-        {9, 2, buffer.data(), 64, kMediaAudioUnreadable}, // the third chunk is not in the file
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, nullptr), c.result)
-            << c.start << "+" << c.count;
+    EXPECT_EQ(audio->GetSamples(9, 2, buffer.data(), 64, nullptr), kMediaAudioUnreadable);
     int read = -1;
-    ASSERT_EQ(audio->GetSamples(5, 2, buffer.data(), 8, &read), kMediaOk);
-    EXPECT_EQ(read, 2);
-    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 8), (Bytes{1, 1, 1, 1, 2, 2, 2, 2}));
-
-    reader->Close();
-    EXPECT_EQ(audio->GetSamples(0, 1, nullptr, 0, nullptr), kMediaNotOpen);
+    ASSERT_EQ(audio->GetSamples(4, 6, buffer.data(), 24, &read), kMediaOk); // across two chunks
+    EXPECT_EQ(read, 6);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 24),
+              (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
 }
 
 TEST_F(AVIFileTest, StatusRules) {
     const Bytes frame = StoredFrame(2, 2, 24, 0, false, false);
     const std::vector<DataChunk> oneFrame{{0, "db", frame}};
-    const auto withVideo = [&](StreamSpec spec) { return BuildAvi({spec}, oneFrame).bytes; };
+    const auto withVideo = [&](AviStreamFixture spec) { return BuildAvi({spec}, oneFrame).bytes; };
     const auto withAudio = [&](Bytes format) {
-        return BuildAvi({VideoSpec(2, 2, 24), {"auds", "", 1, 8000, 0, format}},
+        return BuildAvi({VideoStreamFixture(2, 2, 24), {"auds", "", 1, 8000, 0, format}},
                         {{0, "db", frame}, {1, "wb", Bytes(8, 0)}})
             .bytes;
     };
-    Bytes notAvi = withVideo(VideoSpec(2, 2, 24));
+    Bytes notAvi = withVideo(VideoStreamFixture(2, 2, 24));
     Patch32(notAvi, 8, Code("AVIX"));
-    StreamSpec shortFormat = VideoSpec(2, 2, 24);
+    AviStreamFixture shortFormat = VideoStreamFixture(2, 2, 24);
     shortFormat.format.resize(39);
-    StreamSpec noFormat = VideoSpec(2, 2, 24);
+    AviStreamFixture noFormat = VideoStreamFixture(2, 2, 24);
     noFormat.format.clear();
 
     const struct {
@@ -346,17 +301,31 @@ TEST_F(AVIFileTest, StatusRules) {
         {"not RIFF 'AVI '", notAvi, kMediaCannotOpen},
         {"no video or audio stream",
          BuildAvi({{"txts", "", 1, 1, 0, Bytes(4, 0)}}, {{0, "tx", Bytes(2, 0)}}).bytes, kMediaCannotOpen},
-        {"both indexes empty", BuildAvi({VideoSpec(2, 2, 24), PcmSpec()}, oneFrame, IndexKind::None).bytes,
+        {"no index, frames in 'movi'",
+         BuildAvi({VideoStreamFixture(2, 2, 24), PcmStreamFixture()}, oneFrame, IndexKind::None).bytes,
+         kMediaOk},
+        {"no index and no frame or block",
+         BuildAvi({VideoStreamFixture(2, 2, 24), PcmStreamFixture()}, {}, IndexKind::None).bytes,
          kMediaUnsupported},
         {"video format shorter than 40 bytes", withVideo(shortFormat), kMediaCannotOpen},
         {"video without 'strf'", withVideo(noFormat), kMediaCannotOpen},
-        {"width 0", withVideo(VideoSpec(0, 2, 24)), kMediaCannotOpen},
-        {"height 0", withVideo(VideoSpec(2, 0, 24)), kMediaCannotOpen},
-        {"height INT_MIN", withVideo(VideoSpec(2, INT_MIN, 24)), kMediaCannotOpen},
-        {"4 x width x height beyond int", withVideo(VideoSpec(40000, 40000, 24)), kMediaCannotOpen},
-        {"dwScale 0", withVideo(VideoSpec(2, 2, 24, 0, 25, 0)), kMediaCannotOpen},
-        {"dwRate 0", withVideo(VideoSpec(2, 2, 24, 0, 0, 1)), kMediaCannotOpen},
-        {"a rate that rounds to 0.00", withVideo(VideoSpec(2, 2, 24, 0, 24, 0xFFFFFFFCu)), kMediaCannotOpen},
+        {"width 0", withVideo(VideoStreamFixture(0, 2, 24)), kMediaCannotOpen},
+        {"height 0", withVideo(VideoStreamFixture(2, 0, 24)), kMediaCannotOpen},
+        {"height INT_MIN", withVideo(VideoStreamFixture(2, INT_MIN, 24)), kMediaCannotOpen},
+        {"4 x width x height beyond int", withVideo(VideoStreamFixture(40000, 40000, 24)), kMediaCannotOpen},
+        // Sizes whose 64-bit product overflows before any comparison could catch it.
+        {"0x7FFFFFFF x 0x7FFFFFFF", withVideo(VideoStreamFixture(0x7FFFFFFF, 0x7FFFFFFF, 24)),
+         kMediaCannotOpen},
+        {"0x7FFFFFFF x -0x7FFFFFFF (top-down)", withVideo(VideoStreamFixture(0x7FFFFFFF, -0x7FFFFFFF, 32)),
+         kMediaCannotOpen},
+        {"1694498818 x 1869377656", withVideo(VideoStreamFixture(1694498818, 1869377656, 24)),
+         kMediaCannotOpen},
+        {"compressed 0x7FFFFFFF x 0x7FFFFFFF",
+         withVideo(VideoStreamFixture(0x7FFFFFFF, 0x7FFFFFFF, 24, Code("XVID"))), kMediaCannotOpen},
+        {"dwScale 0", withVideo(VideoStreamFixture(2, 2, 24, 0, 25, 0)), kMediaCannotOpen},
+        {"dwRate 0", withVideo(VideoStreamFixture(2, 2, 24, 0, 0, 1)), kMediaCannotOpen},
+        {"a rate that rounds to 0.00", withVideo(VideoStreamFixture(2, 2, 24, 0, 24, 0xFFFFFFFCu)),
+         kMediaCannotOpen},
         {"audio format of 14 bytes", withAudio(Bytes(14, 1)), kMediaCannotOpen},
         {"audio format of 17 bytes", withAudio(Bytes(17, 1)), kMediaCannotOpen},
         {"PCM with 0 channels", withAudio(WaveFormat(1, 0, 8000, 16, 4)), kMediaCannotOpen},
@@ -366,7 +335,7 @@ TEST_F(AVIFileTest, StatusRules) {
         {"PCM block size 0", withAudio(WaveFormat(1, 2, 8000, 16, 0)), kMediaCannotOpen},
         {"PCM block size not one sample frame", withAudio(WaveFormat(1, 2, 8000, 16, 8)), kMediaCannotOpen},
         {"good video and PCM", withAudio(WaveFormat(1, 2, 8000, 16, 4)), kMediaOk},
-        {"video only", withVideo(VideoSpec(2, 2, 24)), kMediaOk},
+        {"video only", withVideo(VideoStreamFixture(2, 2, 24)), kMediaOk},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Open(c.bytes)->Status(), c.status) << c.name;
@@ -379,7 +348,7 @@ TEST_F(AVIFileTest, FrameRateIsRoundedToTwoDecimals) {
         double fps;
     } rates[] = {{30000, 1001, 29.97}, {24000, 1001, 23.98}, {25, 1, 25.0}, {2997, 100, 29.97}, {1, 3, 0.33}};
     for (const auto& r : rates) {
-        const auto reader = Open(BuildAvi({VideoSpec(2, 2, 24, 0, r.rate, r.scale)},
+        const auto reader = Open(BuildAvi({VideoStreamFixture(2, 2, 24, 0, r.rate, r.scale)},
                                           {{0, "db", StoredFrame(2, 2, 24, 0, false, false)}})
                                      .bytes);
         EXPECT_EQ(Video(*reader)->FrameRate(), r.fps) << r.rate << "/" << r.scale;
@@ -387,7 +356,7 @@ TEST_F(AVIFileTest, FrameRateIsRoundedToTwoDecimals) {
 }
 
 TEST_F(AVIFileTest, AFrameCountBeyondIntIsClamped) {
-    AviLayout layout = BuildAvi({VideoSpec(2, 2, 24)},
+    AviLayout layout = BuildAvi({VideoStreamFixture(2, 2, 24)},
                                 {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
                                  {0, "db", StoredFrame(2, 2, 24, 1, false, false)}},
                                 IndexKind::OpenDML, 2);
@@ -443,7 +412,8 @@ TEST_F(AVIFileTest, StreamsReadOnDifferentThreadsAtOnce) {
         chunks.push_back({0, "db", StoredFrame(8, 8, 24, f, false, false)});
         chunks.push_back({1, "wb", Bytes(400, static_cast<std::uint8_t>(f))});
     }
-    const auto reader = Open(BuildAvi({VideoSpec(8, 8, 24), PcmSpec()}, chunks, IndexKind::OpenDML, 4).bytes);
+    const auto reader = Open(
+        BuildAvi({VideoStreamFixture(8, 8, 24), PcmStreamFixture()}, chunks, IndexKind::OpenDML, 4).bytes);
     const auto video = Video(*reader);
     const auto audio = Audio(*reader);
     bool videoOk = true;

@@ -6,6 +6,8 @@
 #include "avi/AVIRiffReader.h"
 #include "shim/MediaPaths.h"
 
+#include <wintypes/MediaRecords.h>
+
 #include <gtest/gtest.h>
 
 using namespace kstw::media;
@@ -21,7 +23,7 @@ namespace {
 // Five frames of odd and even sizes (so chunks need pad bytes), interleaved with PCM chunks of
 // 2, 3, 1 and 4 blocks of 4 bytes.
 struct SampleFile {
-    std::vector<StreamSpec> streams{
+    std::vector<AviStreamFixture> streams{
         {"vids", "", 1, 25, 0, BitmapHeader(2, 2, 24, 0)},
         {"auds", "", 1, 48000, 4, WaveFormat(1, 2, 48000, 16, 4)},
     };
@@ -142,7 +144,7 @@ TEST_F(AVIRiffReaderTest, ReadContractsOfFramesAndBlocks) {
 
 TEST_F(AVIRiffReaderTest, StreamsKeepTheirChunkNumbers) {
     // The second video stream is skipped but still counts: the audio's chunks are '02wb'.
-    const std::vector<StreamSpec> streams{
+    const std::vector<AviStreamFixture> streams{
         {"vids", "", 1, 25, 0, BitmapHeader(2, 2, 24, 0)},
         {"vids", "", 1, 30, 0, BitmapHeader(4, 4, 24, 0)},
         {"auds", "", 1, 8000, 1, WaveFormat(1, 1, 8000, 8, 1)},
@@ -185,7 +187,7 @@ TEST_F(AVIRiffReaderTest, AnIdx1BeforeTheStreamHeadersStillServesThem) {
 }
 
 TEST_F(AVIRiffReaderTest, AudioOnlyFilesAreIndexedByIdx1) {
-    const std::vector<StreamSpec> streams{{"auds", "", 1, 8000, 2, WaveFormat(1, 1, 8000, 16, 2)}};
+    const std::vector<AviStreamFixture> streams{{"auds", "", 1, 8000, 2, WaveFormat(1, 1, 8000, 16, 2)}};
     AVIRiffReader riff;
     ASSERT_EQ(riff.Open(Write(BuildAvi(streams, {{0, "wb", Bytes(8, 7)}}).bytes)), S_OK);
     EXPECT_FALSE(riff.HasVideo());
@@ -246,15 +248,19 @@ TEST_F(AVIRiffReaderTest, DamagedChunksStopTheWalkInsideTheirParent) {
         EXPECT_EQ(riff.Open(Write(*bytes)), E_INVALIDARG);
     }
 
-    // The RIFF size beyond the file and 'movi' cut short: the streams are there, and the idx1 that
-    // was cut off is not; nothing is indexed.
-    Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(Find(good, "idx1") - 20));
+    // The RIFF size beyond the file and 'movi' cut short (an interrupted capture): the streams are
+    // there, the idx1 that was cut off is not, and the whole chunks before the cut are indexed from
+    // the 'movi' list. The last frame (11 bytes) lost its final bytes and is not indexed.
+    Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(Find(good, "idx1") - 4));
     AVIRiffReader riff;
     ASSERT_EQ(riff.Open(Write(truncated)), S_OK);
-    EXPECT_EQ(riff.VideoPositionCount(), 0u);
+    EXPECT_EQ(riff.VideoPositionCount(), 4u);
+    EXPECT_EQ(riff.AudioPositionCount(), 10u);
     EXPECT_EQ(riff.Movi().offset, BuildAvi(sample.streams, sample.chunks).movi);
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ(ReadFrame(riff, f), SampleFile::Frame(f)) << f;
     AVIChunkLocation location;
-    EXPECT_EQ(riff.LocateVideoFrame(0, location), E_FAIL);
+    EXPECT_EQ(riff.LocateVideoFrame(4, location), E_INVALIDARG);
 
     // A strf of several GB is not read: the format stays empty.
     Bytes hugeFormat = good;
@@ -272,7 +278,7 @@ TEST_F(AVIRiffReaderTest, IndexEntriesThatPointOutsideTheFileAreNotRead) {
     const std::size_t idx1 = Find(layout.bytes, "idx1") + 8;
     Patch32(layout.bytes, idx1 + 2 * 16 + 8, 0xFFFFFF00u);  // frame 1: offset beyond the file
     Patch32(layout.bytes, idx1 + 4 * 16 + 12, 0xFFFFFFF0u); // frame 2: a size with bit 31 set
-    Patch32(layout.bytes, idx1 + 1 * 16 + 12, 0x7FFFFFFFu); // audio 0: a chunk of 2 GB
+    Patch32(layout.bytes, idx1 + 3 * 16 + 12, 0x7FFFFFFFu); // audio 1: a chunk of 2 GB
     AVIRiffReader riff;
     ASSERT_EQ(riff.Open(Write(layout.bytes)), S_OK);
     Bytes out(64);
@@ -284,6 +290,49 @@ TEST_F(AVIRiffReaderTest, IndexEntriesThatPointOutsideTheFileAreNotRead) {
     EXPECT_GT(riff.AudioPositionCount(), 0x1000000u);
     EXPECT_EQ(riff.ReadAudio(0, 2, out.data(), out.size(), got), S_OK);
     EXPECT_EQ(riff.ReadAudio(0x1000000, 1, out.data(), out.size(), got), E_FAIL);
+
+    // An index whose first entry of a stream names no chunk of that stream is damaged as a whole:
+    // the stream is indexed from the 'movi' list instead.
+    AviLayout damaged = BuildAvi(sample.streams, sample.chunks);
+    Patch32(damaged.bytes, Find(damaged.bytes, "idx1") + 8 + 1 * 16 + 8, 0x40u); // audio 0 elsewhere
+    ASSERT_EQ(riff.Open(Write(damaged.bytes)), S_OK);
+    EXPECT_EQ(riff.AudioPositionCount(), 10u);
+    Bytes all(40);
+    ASSERT_EQ(riff.ReadAudio(0, 10, all.data(), all.size(), got), S_OK);
+    EXPECT_EQ(all, sample.audio);
+    EXPECT_EQ(ReadFrame(riff, 4), SampleFile::Frame(4));
+}
+
+TEST_F(AVIRiffReaderTest, FilesWithoutAnIndexAreIndexedFromTheirChunks) {
+    // No idx1 and no OpenDML index: every chunk of 'movi' (inside 'rec ' lists too) is found.
+    const SampleFile sample;
+    for (bool records : {false, true}) {
+        SCOPED_TRACE(records);
+        AviLayout layout = BuildAvi(sample.streams, sample.chunks, IndexKind::None);
+        if (records) {
+            // Wrap the first two chunks (frame 0 and audio 0) in a 'rec ' list.
+            const std::size_t first = layout.movi + 12;
+            const std::size_t span = (8 + 7) + 1 + (8 + 8);
+            Bytes rec = {'L', 'I', 'S', 'T'};
+            Put32(rec, static_cast<std::uint32_t>(4 + span));
+            Append(rec, Bytes{'r', 'e', 'c', ' '});
+            layout.bytes.insert(layout.bytes.begin() + static_cast<std::ptrdiff_t>(first), rec.begin(),
+                                rec.end());
+            Patch32(layout.bytes, layout.movi + 4,
+                    wintypes::ReadLE32(layout.bytes.data() + layout.movi + 4) + 12);
+            Patch32(layout.bytes, 4, wintypes::ReadLE32(layout.bytes.data() + 4) + 12);
+        }
+        AVIRiffReader riff;
+        ASSERT_EQ(riff.Open(Write(layout.bytes)), S_OK);
+        ASSERT_EQ(riff.VideoPositionCount(), 5u);
+        for (int f = 0; f < 5; ++f)
+            EXPECT_EQ(ReadFrame(riff, f), SampleFile::Frame(f)) << f;
+        ASSERT_EQ(riff.AudioPositionCount(), 10u);
+        Bytes all(40);
+        std::uint64_t got = 0;
+        ASSERT_EQ(riff.ReadAudio(0, 10, all.data(), all.size(), got), S_OK);
+        EXPECT_EQ(all, sample.audio);
+    }
 }
 
 TEST_F(AVIRiffReaderTest, DamagedOpenDMLIndexesAreRefusedOrClamped) {
@@ -306,22 +355,23 @@ TEST_F(AVIRiffReaderTest, DamagedOpenDMLIndexesAreRefusedOrClamped) {
         EXPECT_EQ(ReadFrame(riff, 4), SampleFile::Frame(4));
     }
     {
-        // A super index whose entries are not four longs is ignored; idx1 is absent, so nothing is
-        // indexed.
+        // A super index whose entries are not four longs is ignored; idx1 is absent, so the stream
+        // is indexed from the chunks of 'movi'.
         Bytes b = good.bytes;
         b[videoIndx] = 3;
         AVIRiffReader riff;
         open(b, riff);
-        EXPECT_EQ(riff.VideoPositionCount(), 0u);
+        EXPECT_EQ(riff.VideoPositionCount(), 5u);
+        EXPECT_EQ(ReadFrame(riff, 4), SampleFile::Frame(4));
         EXPECT_EQ(riff.AudioPositionCount(), 10u);
     }
     {
-        // An index type other than 0 or 1 is ignored.
+        // An index type other than 0 or 1 is ignored (and the chunks are found without it).
         Bytes b = good.bytes;
         b[videoIndx + 3] = 0x80;
         AVIRiffReader riff;
         open(b, riff);
-        EXPECT_EQ(riff.VideoPositionCount(), 0u);
+        EXPECT_EQ(riff.VideoPositionCount(), 5u);
     }
     const struct {
         const char* name;

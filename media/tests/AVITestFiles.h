@@ -139,7 +139,7 @@ inline Bytes WaveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t
     return b;
 }
 
-struct StreamSpec {
+struct AviStreamFixture {
     std::string type = "vids"; // "vids", "auds", "iavs", or anything else for a stream to skip
     std::string handler;
     std::uint32_t scale = 1;
@@ -174,7 +174,7 @@ inline std::string StreamDigits(int stream) {
 }
 
 // Lays the file out; standardIndexes splits each stream's chunks over that many 'ix##' chunks.
-inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vector<DataChunk>& chunks,
+inline AviLayout BuildAvi(const std::vector<AviStreamFixture>& streams, const std::vector<DataChunk>& chunks,
                           IndexKind index = IndexKind::Idx1Absolute, int standardIndexes = 1) {
     // Which chunks go into which standard index of which stream.
     std::map<int, std::vector<std::size_t>> ofStream;
@@ -209,7 +209,7 @@ inline AviLayout BuildAvi(const std::vector<StreamSpec>& streams, const std::vec
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<Bytes> strls;
         for (std::size_t s = 0; s < streams.size(); ++s) {
-            const StreamSpec& spec = streams[s];
+            const AviStreamFixture& spec = streams[s];
             std::vector<Bytes> parts{
                 Chunk("strh", StreamHeader(spec.type, spec.handler, spec.scale, spec.rate,
                                            static_cast<std::uint32_t>(ofStream[static_cast<int>(s)].size()),

@@ -4,8 +4,8 @@
 #include "TestMedia.h"
 
 #include "core/DurationTimeCode.h"
-#include "dshow/DSAudioFile.h"
-#include "dshow/DSAudioStream.h"
+#include "dsaudio/DSAudioFile.h"
+#include "dsaudio/DSAudioStream.h"
 #include "shim/MediaPaths.h"
 #include "shim/TempFile.h"
 
@@ -76,8 +76,8 @@ protected:
     void SetUp() override {
         song = dir / "song.Mp3";
         mediatest::WriteMovie(
-            song,
-            mediatest::MovieSpec{"mp3", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 44100}});
+            song, mediatest::MovieFixture{"mp3", std::nullopt,
+                                          mediatest::AudioFixture{"libmp3lame", 44100, 2, 44100}});
         std::filesystem::create_directory(temp);
     }
 
@@ -116,39 +116,6 @@ TEST_F(DSAudioTest, Mp3FilesOpenWithTheirWholeDecodedTrack) {
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), all.begin() + start * 4)) << start;
     }
     EXPECT_EQ(KtMediaFileRelease(file), 0);
-}
-
-TEST_F(DSAudioTest, GetSamplesChecksItsArgumentsInOrder) {
-    DSAudioFile file(Wide(song), Wide(temp));
-    file.Open();
-    ASSERT_EQ(file.Status(), kMediaOk);
-    auto audio = AudioOf(file);
-    const auto total = static_cast<std::int64_t>(audio->SampleCount());
-    std::vector<std::uint8_t> buffer(64);
-    std::uint8_t* data = buffer.data();
-    const int size = static_cast<int>(buffer.size());
-
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    };
-    for (const Case& c : {
-             Case{-1, 0, nullptr, 0, kMediaInvalidArgument}, // null buffer before anything else
-             Case{-1, 1, data, size, kMediaInvalidArgument},
-             Case{0, 0, data, size, kMediaInvalidArgument},
-             Case{0, -3, data, size, kMediaInvalidArgument},
-             Case{total - 16, 16, data, size, kMediaOk},
-             Case{total - 15, 16, data, size, kMediaOutOfRange},
-             Case{0, 16, data, 63, kMediaBufferTooSmall},
-         }) {
-        int read = -1;
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
-            << c.start << " " << c.count << " " << c.bytes;
-    }
-    EXPECT_EQ(audio->GetSamples(0, 1, data, size, nullptr), kMediaOk);
 }
 
 TEST_F(DSAudioTest, FilesWithoutDecodableAudioFailWithNoStreams) {
@@ -213,10 +180,10 @@ TEST_F(DSAudioTest, DecodedFilesLiveAsLongAsTheirStreams) {
 TEST_F(DSAudioTest, StreamOnAHandleDecodesTheFirstAudioStreamAndNeedsNoHandleAfterwards) {
     // How the AVI reader uses the stream: on its own handle, for audio that is not PCM.
     const auto path = dir / "movie.avi";
-    mediatest::VideoSpec video;
+    mediatest::VideoFixture video;
     video.codec = "mjpeg";
-    mediatest::WriteMovie(path,
-                          mediatest::MovieSpec{"avi", video, mediatest::AudioSpec{"mp2", 48000, 2, 9600}});
+    mediatest::WriteMovie(
+        path, mediatest::MovieFixture{"avi", video, mediatest::AudioFixture{"mp2", 48000, 2, 9600}});
     const std::vector<std::uint8_t> all = DecodeAll(path);
     ASSERT_FALSE(all.empty());
 

@@ -4,6 +4,8 @@
 
 #include "TestMedia.h"
 
+#include <codec/Decoder.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,16 +183,16 @@ TEST(DVDecoder, DescribesEveryFlavourAndAllItsSound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mediatest::MovieSpec spec{
-            "dv", mediatest::VideoSpec{"dvvideo", c.width, c.height, 1, 25, 1, c.pixelFormat, ""},
+        mediatest::MovieFixture spec{
+            "dv", mediatest::VideoFixture{"dvvideo", c.width, c.height, 1, 25, 1, c.pixelFormat, ""},
             std::nullopt};
         for (int pair = 0; pair < c.stereoPairs; ++pair)
-            spec.moreAudio.push_back(mediatest::AudioSpec{"pcm_s16le", 48000, 2, 1920, 2 * pair});
+            spec.moreAudio.push_back(mediatest::AudioFixture{"pcm_s16le", 48000, 2, 1920, 2 * pair});
         mediatest::WriteMovie(dir / "tape.dv", spec);
         const std::vector<std::uint8_t> frame = mediatest::ReadBytes(dir / "tape.dv");
         ASSERT_EQ(frame.size(), static_cast<std::size_t>(c.frameSize));
 
-        DVDecoder decoder(1);
+        DVDecoder decoder;
         DVFrameDescription description;
         ASSERT_TRUE(decoder.Describe(frame.data(), frame.size(), description));
         EXPECT_EQ(description.width, c.width);
@@ -229,4 +231,50 @@ TEST(DVDecoder, DescribesEveryFlavourAndAllItsSound) {
                 ASSERT_EQ(pcm[static_cast<std::size_t>(i * channels + ch)], mediatest::PatternSample(i, ch))
                     << i << " " << ch;
     }
+}
+
+TEST(DVDecoder, StreamsDecodedAheadGiveEveryFrameInAnyOrder) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteRawDv(dir / "tape.dv", 12, true);
+    const auto frames = DVFrames(dir / "tape.dv", 144000);
+    ASSERT_EQ(frames.size(), 12u);
+    const std::size_t size = 720 * 576 * 3;
+    // Frame 5 cannot be read and frame 8 is not DV; every other frame decodes as it does alone.
+    const DVFrameReader read = [&](int number, std::vector<std::uint8_t>& bytes) {
+        if (number == 5)
+            return false;
+        bytes = frames[static_cast<std::size_t>(number)];
+        if (number == 8)
+            std::fill(bytes.begin(), bytes.begin() + 80, 0);
+        return true;
+    };
+    DVDecoder alone;
+    std::vector<std::vector<std::uint8_t>> expected(frames.size(), std::vector<std::uint8_t>(size));
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (f != 5 && f != 8) {
+            ASSERT_TRUE(alone.Decode(frames[f].data(), frames[f].size(), expected[f].data(), 720, 576,
+                                     ThreeChannels));
+        }
+
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(threads);
+        codec::SetDecoderThreads(threads);
+        DVDecoder decoder;
+        std::vector<std::uint8_t> out(size);
+        const int order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3, 4, 11, 0, 7, 9, 8, 9};
+        for (int f : order) {
+            SCOPED_TRACE(f);
+            const DVDecodeResult result =
+                decoder.DecodeFrame(f, 12, read, out.data(), 720, 576, ThreeChannels);
+            if (f == 5) {
+                EXPECT_EQ(result, DVDecodeResult::Unreadable);
+            } else if (f == 8) {
+                EXPECT_EQ(result, DVDecodeResult::Undecodable);
+            } else {
+                ASSERT_EQ(result, DVDecodeResult::Decoded);
+                EXPECT_EQ(out, expected[static_cast<std::size_t>(f)]);
+            }
+        }
+    }
+    codec::SetDecoderThreads(0);
 }

@@ -144,7 +144,8 @@ TEST(ImageSequence, AlphaSourcesReadAsFourChannels) {
         }
 }
 
-TEST(ImageSequence, FrameReadsFollowTheContract) {
+TEST(ImageSequence, ASleepingStreamAnswersBeforeLookingAtTheRequest) {
+    // The argument checks of GetFrame are in ReaderContractTest, for every reader.
     mediatest::ScratchDir dir;
     mediatest::WriteImageSequence(dir / "shots", 2, 4, 3);
     ImageSequenceFile file(Wide(dir / "shots"), 25.0);
@@ -152,33 +153,7 @@ TEST(ImageSequence, FrameReadsFollowTheContract) {
     ASSERT_EQ(file.Status(), kMediaOk);
     const auto video = Video(file);
     Bytes buffer(48);
-    struct Case {
-        int frame;
-        int channels;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {2, 0, buffer.data(), 48, kMediaOutOfRange}, // frame = FrameCount
-        {-1, 0, buffer.data(), 48, kMediaOutOfRange},
-        {0, 0, nullptr, 48, kMediaInvalidArgument},
-        {0, 2, buffer.data(), 48, kMediaUnexpected},
-        {0, 0, buffer.data(), 35, kMediaBufferTooSmall},
-        {0, 1, buffer.data(), 47, kMediaBufferTooSmall},
-        {1, 0, buffer.data(), 36, kMediaOk},
-        {1, 1, buffer.data(), 48, kMediaOk},
-    };
-    for (const Case& c : cases) {
-        int written = -1;
-        EXPECT_EQ(video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes,
-                                  &written, 0),
-                  c.result)
-            << c.frame << " " << c.channels << " " << c.bytes;
-        EXPECT_EQ(written, c.result == kMediaOk ? c.bytes : -1);
-    }
     EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 48, nullptr, 1), kMediaOk);
-
-    // A sleeping stream answers 15 before the frame number is looked at.
     file.Sleep();
     EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 48, nullptr, 0), kMediaFrameUnreadable);
     EXPECT_EQ(video->GetFrame(2, ThreeChannels, nullptr, 0, nullptr, 0), kMediaFrameUnreadable);

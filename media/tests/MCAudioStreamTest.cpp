@@ -49,45 +49,11 @@ private:
 
 } // namespace
 
-TEST(MCAudioStream, ReadContract) {
-    mediatest::ScratchDir dir;
-    mediatest::WriteMovie(dir / "clip.mov", {"mov", std::nullopt, Audio("pcm_s16le", 2, 1000)});
-    const auto file = mctest::OpenMC(dir / "clip.mov");
-    const auto audio = mctest::AudioOf(*file);
-    ASSERT_NE(audio, nullptr);
-    ASSERT_EQ(audio->SampleCount(), 1000u);
-    std::vector<std::uint8_t> buffer(4000);
-    int read = -1;
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 10, nullptr, 4000, kMediaInvalidArgument},
-        {-1, 10, buffer.data(), 4000, kMediaInvalidArgument},
-        {0, 0, buffer.data(), 4000, kMediaInvalidArgument},
-        {0, -5, buffer.data(), 4000, kMediaInvalidArgument},
-        {991, 10, buffer.data(), 4000, kMediaOutOfRange},
-        {0, 10, buffer.data(), 39, kMediaBufferTooSmall},
-        {990, 10, buffer.data(), 40, kMediaOk},
-        {0, 1000, buffer.data(), 4000, kMediaOk},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
-            << c.start << " " << c.count;
-    EXPECT_EQ(read, 1000);
-    EXPECT_EQ(audio->GetSamples(0, 10, buffer.data(), 40, nullptr), kMediaOk);
-    file->Close();
-    EXPECT_EQ(audio->GetSamples(0, 10, buffer.data(), 40, &read), kMediaNotOpen);
-}
-
 TEST(MCAudioStream, UncompressedSoundIsExactAtEveryPosition) {
     mediatest::ScratchDir dir;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } cases[] = {
         {"clip.mov", {"mov", Video("libx264", 64, 48, 5), Audio("pcm_s16le", 2, 9600)}},
         {"clip.mxf", {"mxf", Video("mpeg2video", 720, 576, 5), Audio("pcm_s16le", 2, 9600)}},
@@ -138,7 +104,7 @@ TEST(MCAudioStream, PositionedReadsEqualAContinuousDecode) {
     const AC3Switch ac3(true);
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } cases[] = {
         {"movie.mp4", {"mp4", Video("libx264", 64, 48, 50), Audio("aac", 2, 96000)}},
         {"prog.mpg", {"vob", Video("mpeg2video", 64, 48, 50), Audio("mp2", 2, 96000)}},

@@ -30,7 +30,7 @@ TEST(MCFile, OffersTheListedCodecsUnderTheirCodesAndNames) {
     mediatest::ScratchDir dir;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
         StreamsExpected expected;
     } cases[] = {
         {"movie.mp4",
@@ -39,6 +39,7 @@ TEST(MCFile, OffersTheListedCodecsUnderTheirCodesAndNames) {
         {"part2.mp4",
          {"mp4", Video("mpeg4"), Audio("aac")},
          {4, VideoMPEG4, "MPEG-4 Video", AudioAACContainer, "AAC"}},
+
         {"prog.mpg",
          {"vob", Video("mpeg2video"), Audio("mp2")},
          {7, VideoMPEG, "MPEG-2", AudioMPEGLayer2, "MPEG Layer 2"}},
@@ -210,7 +211,7 @@ TEST(MCFile, SnapsRatesJustBelowTheNTSCRates) {
         EXPECT_DOUBLE_EQ(MCVideoStream::SnapFrameRate(c.stated), c.reported) << c.stated;
 
     mediatest::ScratchDir dir;
-    mediatest::VideoSpec ntsc = Video("libx264", 64, 48, 3);
+    mediatest::VideoFixture ntsc = Video("libx264", 64, 48, 3);
     ntsc.rateNum = 24000;
     ntsc.rateDen = 1001;
     mediatest::WriteMovie(dir / "film.mp4", {"mp4", ntsc, std::nullopt});
@@ -351,7 +352,7 @@ TEST(MCFile, DamagedFilesAnswerCodesToEveryRead) {
     mediatest::ScratchDir dir;
     struct Source {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } sources[] = {
         {"cam.mts", {"mpegts", Video("libx264", 64, 48, 25), Audio("ac3", 2, 48000)}},
         {"prog.mpg", {"vob", Video("mpeg2video", 64, 48, 25), Audio("mp2", 2, 48000)}},
@@ -409,5 +410,74 @@ TEST(MCFile, DamagedFilesAnswerCodesToEveryRead) {
                 }
             }
         }
+    }
+}
+
+TEST(MCFile, ATruncatedFileAnswersForTheFramesAndSoundItNoLongerHolds) {
+    // The header (written first) promises 2 s of picture and sound; the file keeps only its first half.
+    mediatest::ScratchDir dir;
+    mediatest::MovieFixture movie{"mp4", mctest::Video("libx264", 64, 48, 50),
+                                  mctest::Audio("aac", 2, 50 * 1920)};
+    movie.options = "movflags=faststart";
+    mediatest::WriteMovie(dir / "whole.mp4", movie);
+    std::vector<std::uint8_t> bytes = mediatest::ReadBytes(dir / "whole.mp4");
+    bytes.resize(bytes.size() / 2);
+    mediatest::WriteBytes(dir / "cut.mp4", bytes);
+    const auto decodable = mediatest::DecodeFramesDirectly(dir / "cut.mp4");
+    ASSERT_GT(decodable.size(), 4u);
+    ASSERT_LT(decodable.size(), 40u);
+
+    const auto file = mctest::OpenMC(dir / "cut.mp4");
+    ASSERT_EQ(file->Status(), kMediaOk);
+    const auto video = mctest::VideoOf(*file);
+    const auto audio = mctest::AudioOf(*file);
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->FrameCount(), 50); // as the header gives it
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
+    const int last = static_cast<int>(decodable.size()) - 1;
+    for (int f : {0, last, 49, last + 3, last - 1, last + 10}) {
+        const int result =
+            video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0);
+        if (f <= last) {
+            ASSERT_EQ(result, kMediaOk) << f;
+            EXPECT_EQ(bgra, decodable[static_cast<std::size_t>(f)]) << f;
+        } else {
+            EXPECT_EQ(result, kMediaFrameUnreadable) << f;
+        }
+    }
+
+    std::vector<std::uint8_t> pcm(1920 * 4);
+    int read = 0;
+    EXPECT_EQ(audio->GetSamples(0, 1920, pcm.data(), static_cast<int>(pcm.size()), &read), kMediaOk);
+    EXPECT_EQ(read, 1920);
+    EXPECT_EQ(audio->GetSamples(45 * 1920, 1920, pcm.data(), static_cast<int>(pcm.size()), &read),
+              kMediaAudioUnreadable);
+    // What is there still reads after a refusal.
+    EXPECT_EQ(audio->GetSamples(1920, 1920, pcm.data(), static_cast<int>(pcm.size()), &read), kMediaOk);
+}
+
+TEST(MCFile, MPEGAudioInMP4IsNamedByItsOwnLayer) {
+    // MP4 names MPEG-1 and MPEG-2 audio of every layer by the same object types: the layer is the
+    // one the stream's frames carry.
+    mediatest::ScratchDir dir;
+    const struct {
+        const char* encoder;
+        int rate;
+        KtAudioCodec codec;
+        const char* name;
+    } cases[] = {{"mp2", 48000, AudioMPEGLayer2, "MPEG Layer 2"},
+                 {"libmp3lame", 44100, AudioMPEGLayer3, "MPEG Layer 3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoder);
+        mediatest::WriteMovie(dir / "tone.m4a",
+                              {"mp4", std::nullopt, mctest::Audio(c.encoder, 2, c.rate, c.rate)});
+        const auto file = mctest::OpenMC(dir / "tone.m4a");
+        ASSERT_EQ(file->Status(), kMediaOk);
+        const auto audio = mctest::AudioOf(*file);
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->Codec(), c.codec);
+        EXPECT_EQ(audio->CodecInfo()->Name(), c.name);
+        std::vector<std::uint8_t> pcm(4 * 1000);
+        EXPECT_EQ(audio->GetSamples(2000, 1000, pcm.data(), static_cast<int>(pcm.size()), nullptr), kMediaOk);
     }
 }

@@ -32,9 +32,9 @@ inline std::shared_ptr<kstw::media::MCAudioStream> AudioOf(const kstw::media::Kt
     return std::dynamic_pointer_cast<kstw::media::MCAudioStream>(file.FindStream(kstw::media::StreamAudio));
 }
 
-inline mediatest::VideoSpec Video(const std::string& codec, int width = 64, int height = 48,
-                                  int frames = 10) {
-    mediatest::VideoSpec spec;
+inline mediatest::VideoFixture Video(const std::string& codec, int width = 64, int height = 48,
+                                     int frames = 10) {
+    mediatest::VideoFixture spec;
     spec.codec = codec;
     spec.width = width;
     spec.height = height;
@@ -42,9 +42,9 @@ inline mediatest::VideoSpec Video(const std::string& codec, int width = 64, int 
     return spec;
 }
 
-inline mediatest::AudioSpec Audio(const std::string& codec, int channels = 2, std::int64_t samples = 19200,
-                                  int rate = 48000) {
-    return mediatest::AudioSpec{codec, rate, channels, samples};
+inline mediatest::AudioFixture Audio(const std::string& codec, int channels = 2, std::int64_t samples = 19200,
+                                     int rate = 48000) {
+    return mediatest::AudioFixture{codec, rate, channels, samples};
 }
 
 } // namespace mctest

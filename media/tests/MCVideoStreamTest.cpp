@@ -69,7 +69,7 @@ TEST(MCVideoStream, EachFrameNumberGivesItsPictureInEveryContainer) {
     mediatest::ScratchDir dir;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
     } cases[] = {
         {"movie.mp4", {"mp4", Video("libx264", 64, 48, 12), Audio("aac")}},
         {"part2.mp4", {"mp4", Video("mpeg4", 64, 48, 12), std::nullopt}},
@@ -232,29 +232,6 @@ TEST(MCVideoStream, DestroyingAStreamWhileItsTimerWaitsDoesNotBlock) {
         EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
         lock->Unlock();
     }
-}
-
-TEST(MCVideoStream, ReadContract) {
-    mediatest::ScratchDir dir;
-    mediatest::WriteH264AacMp4(dir / "movie.mp4", 4);
-    const auto file = mctest::OpenMC(dir / "movie.mp4");
-    const auto video = mctest::VideoOf(*file);
-    ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->FrameBufferSize(ThreeChannels), 64 * 48 * 3);
-    EXPECT_EQ(video->FrameBufferSize(FourChannels), 64 * 48 * 4);
-    std::vector<std::uint8_t> buffer(64 * 48 * 4);
-    const int size = static_cast<int>(buffer.size());
-    int written = -1;
-    EXPECT_EQ(video->GetFrame(4, ThreeChannels, buffer.data(), size, &written, 0), kMediaOutOfRange);
-    EXPECT_EQ(video->GetFrame(-1, ThreeChannels, buffer.data(), size, &written, 0), kMediaOutOfRange);
-    EXPECT_EQ(video->GetFrame(0, ThreeChannels, nullptr, size, &written, 0), kMediaInvalidArgument);
-    EXPECT_EQ(video->GetFrame(0, static_cast<KtImageChannels>(2), buffer.data(), size, &written, 0),
-              kMediaUnexpected);
-    EXPECT_EQ(video->GetFrame(0, FourChannels, buffer.data(), size - 1, &written, 0), kMediaBufferTooSmall);
-    EXPECT_EQ(written, -1);
-    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), 64 * 48 * 3, nullptr, 0), kMediaOk);
-    file->Close();
-    EXPECT_EQ(video->GetFrame(0, ThreeChannels, buffer.data(), size, &written, 0), kMediaNotOpen);
 }
 
 TEST(MCVideoStream, PictureAndSoundReadOnTwoThreadsGiveWhatOneThreadGets) {

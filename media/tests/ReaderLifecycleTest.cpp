@@ -2,7 +2,7 @@
 #include "core/MediaFileBase.h"
 #include "core/StreamBase.h"
 #include "core/StreamFinder.h"
-#include "dshow/DSAudioFile.h"
+#include "dsaudio/DSAudioFile.h"
 #include "imageseq/ImageSequenceFile.h"
 #include "mc/MCFile.h"
 #include "shim/MediaPaths.h"
@@ -160,57 +160,11 @@ TEST(ReaderLifecycle, FindStreamTakesTheFirstOfItsTypeInListOrder) {
     EXPECT_FALSE(StreamFinder(StreamVideo)(streams[3]));
 }
 
-TEST(StreamBase, SampleRequestsAreCheckedInContractOrder) {
-    FakeAudio audio(100, 16, 2); // 4-byte sample frames
-    std::uint8_t buffer[64];
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 1, nullptr, 0, kMediaInvalidArgument}, // null buffer before everything else
-        {-1, 1, buffer, 64, kMediaInvalidArgument},
-        {0, 0, buffer, 64, kMediaInvalidArgument},
-        {-5, 0, nullptr, -1, kMediaInvalidArgument},
-        {99, 2, buffer, 0, kMediaOutOfRange},         // range before buffer size
-        {INT64_MAX, 1, buffer, 64, kMediaOutOfRange}, // no wrap-around in start + count
-        {0, 17, buffer, 64, kMediaBufferTooSmall},
-        {0, INT_MAX, buffer, 64, kMediaOutOfRange},
-        {84, 16, buffer, 64, kMediaOk}, // ends exactly at SampleCount
-        {85, 16, buffer, 64, kMediaOutOfRange},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(audio.GetSamples(c.start, c.count, c.buffer, c.bytes, nullptr), c.result)
-            << c.start << " " << c.count;
+TEST(StreamBase, DescribesItsSampleFrames) {
+    // The argument checks of GetSamples and GetFrame are in ReaderContractTest, for every reader.
+    FakeAudio audio(100, 16, 2);
     EXPECT_EQ(audio.SampleFrameBytes(), 4);
     EXPECT_EQ(audio.DurationTimeCode(), "00:00:00.002");
-}
-
-TEST(StreamBase, FrameRequestsAreCheckedInContractOrder) {
-    FakeVideo video(2, 2); // 12 bytes for three channels, 16 for four
-    video.SetFrameCount(3);
-    std::uint8_t buffer[16];
-    const auto two = static_cast<KtImageChannels>(2);
-    struct Case {
-        int frame;
-        KtImageChannels channels;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {3, two, nullptr, 0, kMediaOutOfRange}, // the frame number before everything else
-        {-1, ThreeChannels, buffer, 16, kMediaOutOfRange},
-        {0, two, nullptr, 0, kMediaInvalidArgument},
-        {0, two, buffer, 0, kMediaUnexpected},
-        {0, FourChannels, buffer, 15, kMediaBufferTooSmall},
-        {2, FourChannels, buffer, 16, kMediaOk},
-        {2, ThreeChannels, buffer, 12, kMediaOk},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(video.GetFrame(c.frame, c.channels, c.buffer, c.bytes, nullptr, 0), c.result)
-            << c.frame << " " << c.channels << " " << c.bytes;
 }
 
 TEST(StreamBase, FrameBufferSizeNeverWrapsAround) {

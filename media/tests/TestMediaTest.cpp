@@ -153,8 +153,8 @@ TEST(TestMedia, ImageSequencesAreNumberedPngs) {
 }
 
 namespace {
-mediatest::VideoSpec Video(const char* codec, const char* tag = "") {
-    mediatest::VideoSpec spec;
+mediatest::VideoFixture Video(const char* codec, const char* tag = "") {
+    mediatest::VideoFixture spec;
     spec.codec = codec;
     spec.width = 32;
     spec.height = 32;
@@ -165,25 +165,25 @@ mediatest::VideoSpec Video(const char* codec, const char* tag = "") {
 
 TEST(TestMedia, GenericWriterCoversTheOtherContainers) {
     mediatest::ScratchDir dir;
-    using mediatest::AudioSpec;
+    using mediatest::AudioFixture;
     struct Case {
         const char* name;
-        mediatest::MovieSpec spec;
+        mediatest::MovieFixture spec;
         std::vector<AVCodecID> codecs;
     } cases[] = {
         {"clip.wmv",
-         {"asf", Video("wmv2"), AudioSpec{"wmav2", 44100, 2, 5000}},
+         {"asf", Video("wmv2"), AudioFixture{"wmav2", 44100, 2, 5000}},
          {AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2}},
-        {"song.mp3", {"mp3", std::nullopt, AudioSpec{"libmp3lame", 44100, 2, 5000}}, {AV_CODEC_ID_MP3}},
+        {"song.mp3", {"mp3", std::nullopt, AudioFixture{"libmp3lame", 44100, 2, 5000}}, {AV_CODEC_ID_MP3}},
         {"prog.mpg",
-         {"mpeg", Video("mpeg2video"), AudioSpec{"mp2", 48000, 2, 5000}},
+         {"mpeg", Video("mpeg2video"), AudioFixture{"mp2", 48000, 2, 5000}},
          {AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2}},
         {"cam.mts",
-         {"mpegts", Video("libx264"), AudioSpec{"ac3", 48000, 2, 5000}},
+         {"mpegts", Video("libx264"), AudioFixture{"ac3", 48000, 2, 5000}},
          {AV_CODEC_ID_H264, AV_CODEC_ID_AC3}},
         {"movie.mov", {"mov", Video("libx264"), std::nullopt}, {AV_CODEC_ID_H264}},
         {"divx.avi", {"avi", Video("mpeg4", "DIVX"), std::nullopt}, {AV_CODEC_ID_MPEG4}},
-        {"tone.aac", {"adts", std::nullopt, AudioSpec{"aac", 48000, 1, 3000}}, {AV_CODEC_ID_AAC}},
+        {"tone.aac", {"adts", std::nullopt, AudioFixture{"aac", 48000, 1, 3000}}, {AV_CODEC_ID_AAC}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

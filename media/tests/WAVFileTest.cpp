@@ -303,35 +303,14 @@ TEST(WAVFile, HostileHeadersAreRefused) {
     EXPECT_EQ(folder.Status(), kMediaCannotOpen);
 }
 
-TEST(WAVFile, SampleReadsFollowTheContract) {
+TEST(WAVFile, TheLastSampleFrameReadsItsOwnBytes) {
+    // The argument checks of GetSamples are in ReaderContractTest, for every reader.
     mediatest::ScratchDir dir;
     OpenedWav wav(dir, Riff({Fmt({}), Chunk("data", Samples(400))})); // 100 frames of 4 bytes
     ASSERT_EQ(wav.file.Status(), kMediaOk);
     const auto audio = wav.Audio();
-    std::uint8_t buffer[64];
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 1, nullptr, 64, kMediaInvalidArgument},
-        {-1, 1, buffer, 64, kMediaInvalidArgument},
-        {0, 0, buffer, 64, kMediaInvalidArgument},
-        {100, 1, buffer, 64, kMediaOutOfRange},
-        {90, 11, buffer, 64, kMediaOutOfRange},
-        {0, 2, buffer, 7, kMediaBufferTooSmall},
-        {99, 1, buffer, 4, kMediaOk},
-        {84, 16, buffer, 64, kMediaOk},
-    };
-    for (const Case& c : cases) {
-        int read = -1;
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
-            << c.start << " " << c.count;
-        EXPECT_EQ(read, c.result == kMediaOk ? c.count : -1);
-    }
-    EXPECT_EQ(audio->GetSamples(99, 1, buffer, 4, nullptr), kMediaOk);
+    std::uint8_t buffer[4];
+    ASSERT_EQ(audio->GetSamples(99, 1, buffer, 4, nullptr), kMediaOk);
     EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes({396 % 251, 397 % 251, 398 % 251, 399 % 251}));
 }
 

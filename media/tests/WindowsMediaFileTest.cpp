@@ -38,8 +38,8 @@ std::wstring Wide(const std::filesystem::path& path) {
     return shim::WidePath(path);
 }
 
-mediatest::VideoSpec Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen = 0) {
-    mediatest::VideoSpec video;
+mediatest::VideoFixture Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen = 0) {
+    mediatest::VideoFixture video;
     video.codec = "wmv2";
     video.width = kWidth;
     video.height = kHeight;
@@ -49,8 +49,8 @@ mediatest::VideoSpec Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen 
     return video;
 }
 
-mediatest::AudioSpec Wma(int samples = 22050) {
-    return mediatest::AudioSpec{"wmav2", 44100, 2, samples};
+mediatest::AudioFixture Wma(int samples = 22050) {
+    return mediatest::AudioFixture{"wmav2", 44100, 2, samples};
 }
 
 // The reader and the folder its decoded audio goes to.
@@ -215,37 +215,6 @@ TEST_F(WindowsMediaFileTest, WmaGivesOneAudioStreamWithEveryDecodedSample) {
     EXPECT_TRUE(std::equal(slice.begin(), slice.end(), expected.begin() + 1001 * 4));
 }
 
-TEST_F(WindowsMediaFileTest, SampleRequestsAreCheckedInContractOrder) {
-    mediatest::WriteMovie(dir / "tone.wma", {"asf", std::nullopt, Wma()});
-    Opened reader;
-    OpenFile(dir / "tone.wma", temp, reader);
-    const auto audio = Audio(*reader.file);
-    ASSERT_NE(audio, nullptr);
-    const auto total = static_cast<std::int64_t>(audio->SampleCount());
-    std::vector<std::uint8_t> buffer(64 * 4);
-    std::uint8_t* data = buffer.data();
-    const int bytes = static_cast<int>(buffer.size());
-    struct Case {
-        std::int64_t start;
-        int count;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {0, 1, nullptr, bytes, kMediaInvalidArgument},
-        {-1, 1, data, bytes, kMediaInvalidArgument},
-        {0, 0, data, bytes, kMediaInvalidArgument},
-        {total - 64, 64, data, bytes, kMediaOk}, // ends exactly at SampleCount
-        {total - 63, 64, data, bytes, kMediaOutOfRange},
-        {0, 64, data, bytes - 1, kMediaBufferTooSmall},
-    };
-    for (const Case& c : cases) {
-        int read = -1;
-        EXPECT_EQ(audio->GetSamples(c.start, c.count, c.buffer, c.bytes, &read), c.result)
-            << c.start << " " << c.count;
-    }
-}
-
 TEST_F(WindowsMediaFileTest, DecodedAudioLivesInATempFileAsLongAsTheStream) {
     mediatest::WriteMovie(dir / "tone.wma", {"asf", std::nullopt, Wma()});
     std::shared_ptr<KtAbstractAudioStream> kept;
@@ -290,7 +259,7 @@ TEST_F(WindowsMediaFileTest, AShortReadOfTheDecodedFileAnswers17) {
 
 TEST_F(WindowsMediaFileTest, SixChannelPcmIsDeliveredDiscretelyAndExactly) {
     mediatest::WriteMovie(dir / "six.wma",
-                          {"asf", std::nullopt, mediatest::AudioSpec{"pcm_s16le", 48000, 6, 4800}});
+                          {"asf", std::nullopt, mediatest::AudioFixture{"pcm_s16le", 48000, 6, 4800}});
     Opened reader;
     OpenFile(dir / "six.wma", temp, reader);
     ASSERT_EQ(reader.file->Status(), kMediaOk);
@@ -373,34 +342,6 @@ TEST_F(WindowsMediaFileTest, FourChannelFramesAreOpaqueBgra) {
         ASSERT_EQ(bgra[pixel * 4 + 3], 255) << pixel;
         ASSERT_EQ(std::memcmp(&bgra[pixel * 4], &bgr[pixel * 3], 3), 0) << pixel;
     }
-}
-
-TEST_F(WindowsMediaFileTest, FrameRequestsAreCheckedBeforeDecoding) {
-    mediatest::WriteMovie(dir / "clip.wmv", {"asf", Wmv(5), std::nullopt});
-    Opened reader;
-    OpenFile(dir / "clip.wmv", temp, reader);
-    const auto video = Video(*reader.file);
-    ASSERT_NE(video, nullptr);
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
-    std::uint8_t* data = buffer.data();
-    const int three = video->FrameBufferSize(ThreeChannels);
-    struct Case {
-        int frame;
-        int channels;
-        std::uint8_t* buffer;
-        int bytes;
-        int result;
-    } cases[] = {
-        {5, 0, data, three, kMediaOutOfRange}, // FrameCount
-        {-1, 0, data, three, kMediaOutOfRange},    {0, 0, nullptr, three, kMediaInvalidArgument},
-        {0, 2, data, three, kMediaUnexpected},     {0, 0, data, three - 1, kMediaBufferTooSmall},
-        {0, 1, data, three, kMediaBufferTooSmall}, {4, 0, data, three, kMediaOk},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(
-            video->GetFrame(c.frame, static_cast<KtImageChannels>(c.channels), c.buffer, c.bytes, nullptr, 0),
-            c.result)
-            << c.frame << " " << c.channels << " " << c.bytes;
 }
 
 TEST_F(WindowsMediaFileTest, VideoReadsStopWithTheReaderButAudioGoesOn) {
@@ -544,13 +485,13 @@ std::vector<std::uint8_t> Replaced(std::vector<std::uint8_t> bytes, const std::s
 } // namespace
 
 TEST_F(WindowsMediaFileTest, VideoCodecsAreNamedByTheirFourCC) {
-    mediatest::VideoSpec wmv1 = Wmv(2);
+    mediatest::VideoFixture wmv1 = Wmv(2);
     wmv1.codec = "wmv1";
     mediatest::WriteMovie(dir / "v7.wmv", {"asf", wmv1, std::nullopt});
     mediatest::WriteMovie(dir / "v8.wmv", {"asf", Wmv(2), std::nullopt});
     // The stored FourCC alone names the codec; the stream is not decoded to describe it.
     mediatest::WriteBytes(dir / "v9.wmv", Replaced(mediatest::ReadBytes(dir / "v8.wmv"), "WMV2", "WMV3"));
-    mediatest::VideoSpec mpeg4 = Wmv(2);
+    mediatest::VideoFixture mpeg4 = Wmv(2);
     mpeg4.codec = "mpeg4";
     mpeg4.codecTag = "XVID";
     mediatest::WriteMovie(dir / "xvid.asf", {"asf", mpeg4, std::nullopt});
@@ -608,7 +549,7 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
     mediatest::WriteBytes(dir / "header.wmv", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 100));
     mediatest::WriteWav(dir / "tone.wma");
     mediatest::WriteMovie(dir / "mp3.asf",
-                          {"asf", std::nullopt, mediatest::AudioSpec{"libmp3lame", 44100, 2, 5000}});
+                          {"asf", std::nullopt, mediatest::AudioFixture{"libmp3lame", 44100, 2, 5000}});
     // The only stream turned into a command stream: neither sound nor picture.
     mediatest::WriteMovie(dir / "tone.asf", {"asf", std::nullopt, Wma()});
     const std::string audioType{'\x40', '\x9E', '\x69', '\xF8', '\x4D', '\x5B', '\xCF', '\x11',

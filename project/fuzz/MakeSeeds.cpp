@@ -1,7 +1,13 @@
 // Writes the seed corpus of project_xml_fuzzer with the library's own writers, so that the seeds
 // are what saved projects hold: project_fuzz_seeds <folder>.
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
+#include <project/LightLayer.h>
 #include <project/PanelRenderState.h>
+#include <project/PointLayer.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
@@ -142,6 +148,34 @@ void Projects() {
     named.Metadata().SetFloatValue(KtID::Generate(), 1, 0.5f);
     Write("project-named.xml", named.Serialize());
 }
+
+// A composition holding a layer of every kind that reads without plug-ins or an effect factory,
+// with a parent chain, keys, a mask and another composition shown by an asset layer.
+void ProjectWithLayers() {
+    Project project;
+    CompositionAssetPtr inner = CompositionAsset::Create(L"inner", AudioVideoSettings::Preset_PAL, 50);
+    CompositionAssetPtr outer = CompositionAsset::Create(L"outer", AudioVideoSettings::Preset_PAL, 100);
+    project.Assets().All().Append(inner);
+    project.Assets().All().Append(outer);
+    auto camera = CameraLayer::Create(L"camera", 25, 1500, 1000, 30);
+    camera->SetAutoOrientation(AutoOrient::TowardsTarget);
+    auto light = LightLayer::Create(L"light", LightLayer::Spot);
+    auto point = PointLayer::Create(L"null");
+    point->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
+    point->Animation().KeyFrames("position").Set(2000, KtPoint3_32f(300, 100, -50));
+    auto grade = GradeLayer::Create(L"grade", 720, 576);
+    grade->Masks().Append(Mask::Create(L"mask"));
+    auto shown = AssetLayer::Create(inner);
+    shown->SetEndFrame(50);
+    shown->SetParentLayer(point);
+    light->SetParentLayer(point);
+    for (const LayerPtr& layer :
+         {LayerPtr(camera), LayerPtr(light), LayerPtr(point), LayerPtr(grade), LayerPtr(shown)}) {
+        outer->Layers().Append(layer);
+        layer->SetParentComposition(outer);
+    }
+    Write("project-layers.xml", project.Serialize());
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +189,6 @@ int main(int argc, char** argv) {
     Keys();
     ViewerStates();
     Projects();
+    ProjectWithLayers();
     return 0;
 }

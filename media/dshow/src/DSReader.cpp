@@ -1,11 +1,11 @@
 // The C interface of the reading library over FFmpeg's demultiplexers and decoders.
 #include "DSReader.h"
 
-
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <codec/PictureConverter.h>
 #include <wintypes/WideText.h>
 
 #include <algorithm>
@@ -62,15 +62,8 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
         return std::nullopt;
 
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (codec == nullptr)
+    if (!codec::Decoder::Open(*parameters, stream->time_base))
         return std::nullopt;
-    {
-        codec::CodecContextPtr trial(avcodec_alloc_context3(codec));
-        if (!trial || avcodec_parameters_to_context(trial.get(), parameters) < 0 ||
-            avcodec_open2(trial.get(), codec, nullptr) < 0)
-            return std::nullopt;
-    }
 
     StreamInfo info;
     info.containerIndex = index;
@@ -84,7 +77,7 @@ std::optional<StreamInfo> DescribeStream(const AVFormatContext* format, int inde
     if (video) {
         const int width = parameters->width;
         const int height = parameters->height;
-        if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height * 4 > INT_MAX)
+        if (!codec::PictureFitsInt(width, height, 4))
             return std::nullopt;
         const AVPixFmtDescriptor* pixels =
             av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parameters->format));
@@ -214,7 +207,7 @@ using dshow::kUnitsPerSecond;
 
 extern "C" {
 
-HRESULT DS_Open(const char16_t* path, DSHandle* handle) {
+DSResult DS_Open(const char16_t* path, DSHandle* handle) {
     return dshow::Guard([&]() -> HRESULT {
         if (path == nullptr || handle == nullptr)
             return E_POINTER;
@@ -256,7 +249,7 @@ int DS_GetStreamCount(DSHandle handle) {
     return handle == nullptr ? 0 : static_cast<int>(handle->inputs.size());
 }
 
-HRESULT DS_GetStreamType(DSHandle handle, int stream, DSMediaType* type) {
+DSResult DS_GetStreamType(DSHandle handle, int stream, DSMediaType* type) {
     if (handle == nullptr)
         return E_FAIL;
     if (!dshow::ValidStream(handle, stream))
@@ -267,7 +260,7 @@ HRESULT DS_GetStreamType(DSHandle handle, int stream, DSMediaType* type) {
     return S_OK;
 }
 
-HRESULT DS_EnableStream(DSHandle handle, int stream, int enable) {
+DSResult DS_EnableStream(DSHandle handle, int stream, int enable) {
     if (handle == nullptr)
         return E_FAIL;
     handle->audioMode = false;
@@ -277,7 +270,7 @@ HRESULT DS_EnableStream(DSHandle handle, int stream, int enable) {
     return S_OK;
 }
 
-HRESULT DS_SetPosition(DSHandle handle, int stream, std::int64_t position, std::int32_t count) {
+DSResult DS_SetPosition(DSHandle handle, int stream, std::int64_t position, std::int32_t count) {
     if (handle == nullptr)
         return E_FAIL;
     return dshow::Guard([&]() -> HRESULT {
@@ -311,7 +304,7 @@ HRESULT DS_SetPosition(DSHandle handle, int stream, std::int64_t position, std::
     });
 }
 
-HRESULT DS_GetStreamLength(DSHandle handle, int stream, std::int64_t* length) {
+DSResult DS_GetStreamLength(DSHandle handle, int stream, std::int64_t* length) {
     if (handle == nullptr)
         return E_FAIL;
     if (!dshow::ValidStream(handle, stream))
@@ -334,7 +327,7 @@ HRESULT DS_GetStreamLength(DSHandle handle, int stream, std::int64_t* length) {
     return S_OK;
 }
 
-HRESULT DS_GetFrameBufferSize(DSHandle handle, int stream, std::int32_t* size) {
+DSResult DS_GetFrameBufferSize(DSHandle handle, int stream, std::int32_t* size) {
     if (handle == nullptr)
         return E_FAIL;
     if (!dshow::ValidStream(handle, stream))
@@ -350,8 +343,8 @@ HRESULT DS_GetFrameBufferSize(DSHandle handle, int stream, std::int32_t* size) {
     });
 }
 
-HRESULT DS_GetNextFrame(DSHandle handle, int stream, void* buffer, std::int32_t bufferSize,
-                        std::int32_t* dataSize, std::int64_t* time) {
+DSResult DS_GetNextFrame(DSHandle handle, int stream, void* buffer, std::int32_t bufferSize,
+                         std::int32_t* dataSize, std::int64_t* time) {
     if (handle == nullptr)
         return E_FAIL;
     if (!dshow::ValidStream(handle, stream))
@@ -380,8 +373,8 @@ HRESULT DS_GetNextFrame(DSHandle handle, int stream, void* buffer, std::int32_t 
     });
 }
 
-HRESULT DS_GetAudio(DSHandle handle, std::int32_t firstSample, std::int32_t count, void* buffer,
-                    std::int32_t bufferSize, std::int32_t* bytesWritten) {
+DSResult DS_GetAudio(DSHandle handle, std::int32_t firstSample, std::int32_t count, void* buffer,
+                     std::int32_t bufferSize, std::int32_t* bytesWritten) {
     if (handle == nullptr)
         return E_FAIL;
     return dshow::Guard([&]() -> HRESULT {
@@ -449,8 +442,8 @@ HRESULT DS_GetAudio(DSHandle handle, std::int32_t firstSample, std::int32_t coun
     });
 }
 
-HRESULT DS_GetAudioForFrames(DSHandle handle, std::int32_t firstFrame, std::int32_t frameCount, void* buffer,
-                             std::int32_t bufferSize, std::int32_t* bytesWritten) {
+DSResult DS_GetAudioForFrames(DSHandle handle, std::int32_t firstFrame, std::int32_t frameCount, void* buffer,
+                              std::int32_t bufferSize, std::int32_t* bytesWritten) {
     if (handle == nullptr)
         return E_FAIL;
     if (handle->audioStream < 0 || handle->videoStream < 0)
@@ -467,7 +460,7 @@ HRESULT DS_GetAudioForFrames(DSHandle handle, std::int32_t firstFrame, std::int3
                        bufferSize, bytesWritten);
 }
 
-HRESULT DS_Stop(DSHandle handle) {
+DSResult DS_Stop(DSHandle handle) {
     if (handle == nullptr)
         return E_FAIL;
     handle->audioMode = false;
@@ -476,7 +469,7 @@ HRESULT DS_Stop(DSHandle handle) {
     return S_OK;
 }
 
-HRESULT DS_Close(DSHandle handle) {
+DSResult DS_Close(DSHandle handle) {
     if (handle == nullptr)
         return E_FAIL;
     delete handle;

@@ -30,27 +30,6 @@ void LogError(const char* what, int code) {
     av_log(nullptr, AV_LOG_WARNING, "DShowReader: %s: %s\n", what, reason);
 }
 
-int ColorspaceOf(const AVFrame* frame) {
-    switch (frame->colorspace) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC:
-        return SWS_CS_FCC;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    default:
-        return SWS_CS_DEFAULT;
-    }
-}
-
-bool IsFullRangeFormat(int format) {
-    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
-           format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
-}
-
 } // namespace
 
 SinkInput::SinkInput(std::string path, StreamInfo info) : path_(std::move(path)), info_(std::move(info)) {
@@ -58,9 +37,7 @@ SinkInput::SinkInput(std::string path, StreamInfo info) : path_(std::move(path))
     seekPending_ = true;
 }
 
-SinkInput::~SinkInput() {
-    av_channel_layout_uninit(&resamplerLayout_);
-}
+SinkInput::~SinkInput() = default;
 
 void SinkInput::SetEnabled(bool enabled) {
     if (enabled == enabled_)
@@ -215,28 +192,17 @@ bool SinkInput::OpenDemuxer() {
 }
 
 bool SinkInput::OpenDecoder() {
-    const AVCodec* codec = avcodec_find_decoder(info_.parameters->codec_id);
-    if (codec == nullptr)
-        return false;
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), info_.parameters.get()) < 0) {
+    decoder_ = codec::Decoder::Open(*info_.parameters, info_.timeBase);
+    packet_ = codec::MakePacket();
+    frame_ = codec::MakeFrame();
+    if (!decoder_ || !packet_ || !frame_) {
         decoder_.reset();
         return false;
     }
-    decoder_->pkt_timebase = info_.timeBase;
-    // Slice threads only: frame threads would hold frames back, which costs every single-frame
-    // read after a seek.
-    decoder_->thread_count = 0;
-    decoder_->thread_type = FF_THREAD_SLICE;
-    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) {
-        decoder_.reset();
-        return false;
-    }
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
-    if (!packet_ || !frame_) {
-        decoder_.reset();
-        return false;
+    if (!IsVideo()) {
+        const wintypes::WAVEFORMATEX& wave = info_.type.waveFormat;
+        sound_ = std::make_unique<codec::SoundConverter>(
+            codec::SoundTarget{wave.nChannels, static_cast<int>(wave.nSamplesPerSec), 16, 0});
     }
     return true;
 }
@@ -252,6 +218,8 @@ bool SinkInput::Seek(std::int64_t preroll) {
     checkLanding_ = false;
     haveFrameTime_ = false;
     haveNextSample_ = false;
+    anchor_ = AV_NOPTS_VALUE;
+    pendingStamps_ = {};
 
     if (!decoder_ && !OpenDecoder())
         return false;
@@ -267,12 +235,26 @@ bool SinkInput::Seek(std::int64_t preroll) {
 
     ++seekCount_;
     ++seekGeneration_;
-    const std::int64_t timestamp =
-        info_.origin + av_rescale_q(target, AVRational{1, kUnitsPerSecond}, info_.timeBase);
+    std::int64_t timestamp = info_.origin + av_rescale_q(target, AVRational{1, kUnitsPerSecond}, info_.timeBase);
+    if (IsVideo() && !stampsTrusted_) {
+        // Frames are numbered from the key frame at or before the target: the frames of the
+        // packets from there on are shown at exactly those packets' stamps. Decoding starts one key
+        // frame earlier, so that pictures shown before that key frame but stored after it (an open
+        // group of pictures) have the pictures they refer to.
+        AVStream* stream = demuxer_->streams[info_.containerIndex];
+        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, timestamp, AVSEEK_FLAG_BACKWARD);
+        if (key != nullptr) {
+            anchor_ = key->timestamp;
+            const AVIndexEntry* earlier =
+                avformat_index_get_entry_from_timestamp(stream, key->timestamp - 1, AVSEEK_FLAG_BACKWARD);
+            timestamp = earlier != nullptr ? earlier->timestamp : key->timestamp;
+        }
+    }
     const int result = av_seek_frame(demuxer_.get(), info_.containerIndex, timestamp, AVSEEK_FLAG_BACKWARD);
     if (result < 0) {
         // A container that cannot seek is read again from its start, which is slow but exact.
         LogError("seek failed, decoding from the start", result);
+        anchor_ = AV_NOPTS_VALUE;
         demuxer_.reset();
         if (!OpenDemuxer())
             return false;
@@ -281,9 +263,10 @@ bool SinkInput::Seek(std::int64_t preroll) {
         fromStart_ = target <= 0;
         checkLanding_ = target > 0;
     }
-    avcodec_flush_buffers(decoder_.get());
+    decoder_->Flush();
     // Whatever the resampler still holds belongs to the old position.
-    resampler_.reset();
+    if (sound_)
+        sound_->Reset();
     return true;
 }
 
@@ -296,6 +279,11 @@ void SinkInput::DecodeMore() {
         if (decoderDrained_) {
             End();
             break;
+        }
+        // The input has ended: what the decoder still holds comes out.
+        if (decoder_->Draining()) {
+            Receive();
+            continue;
         }
         const int read = av_read_frame(demuxer_.get(), packet_.get());
         if (read < 0) {
@@ -314,50 +302,52 @@ void SinkInput::DecodeMore() {
             lastPacketStamp_ = stamp;
             haveLastPacket_ = true;
         }
+        if (IsVideo())
+            TagPacket();
         const int generation = seekGeneration_;
-        int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-        if (sent == AVERROR(EAGAIN)) {
+        codec::Sent sent = decoder_->Send(*packet_);
+        if (sent == codec::Sent::Full) {
             Receive();
             // A seek made while receiving leaves this packet behind the new position.
             if (generation != seekGeneration_) {
                 av_packet_unref(packet_.get());
                 continue;
             }
-            sent = avcodec_send_packet(decoder_.get(), packet_.get());
+            sent = decoder_->Send(*packet_);
         }
+        if (sent == codec::Sent::Accepted && IsVideo() && !stampsTrusted_)
+            PendStamp(packet_->pts);
         av_packet_unref(packet_.get());
         // A damaged packet costs its own frames only; decoding goes on with the next one.
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-            LogError("packet refused by the decoder", sent);
+        if (sent == codec::Sent::Refused)
+            av_log(nullptr, AV_LOG_WARNING, "DShowReader: packet refused by the decoder\n");
         Receive();
     }
 }
 
 void SinkInput::Drain() {
-    avcodec_send_packet(decoder_.get(), nullptr);
+    decoder_->Drain();
     Receive();
-    if (!IsVideo() && resampler_ && !ended_) {
-        const int channels = info_.type.waveFormat.nChannels;
-        const int capacity = swr_get_out_samples(resampler_.get(), 0);
-        if (capacity > 0) {
-            pcm_.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(channels) * 2);
-            std::uint8_t* out = pcm_.data();
-            const int got = swr_convert(resampler_.get(), &out, capacity, nullptr, 0);
-            if (got > 0)
-                QueueAudio(pcm_.data(), got);
-        }
-    }
-    decoderDrained_ = true;
 }
 
 void SinkInput::Receive() {
     for (;;) {
-        const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
-        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+        const codec::Decoded got = decoder_->Receive(*frame_);
+        if (got == codec::Decoded::Again)
             return;
-        if (got < 0) {
-            LogError("frame could not be decoded", got);
+        if (got == codec::Decoded::End) {
+            decoderDrained_ = true;
+            if (sound_ && !ended_) {
+                pcm_.clear();
+                const int tail = sound_->Drain(pcm_);
+                if (tail > 0)
+                    QueueAudio(pcm_.data(), tail);
+            }
             return;
+        }
+        if (got == codec::Decoded::Damaged) {
+            av_log(nullptr, AV_LOG_WARNING, "DShowReader: frame could not be decoded\n");
+            continue;
         }
         if (IsVideo())
             TakeVideo(frame_.get());
@@ -395,9 +385,46 @@ bool SinkInput::LandedLate(std::int64_t frameStart) {
     return true;
 }
 
+void SinkInput::TagPacket() {
+    // A container that leaves presentation times out (AVI, whose packets carry only their place in
+    // the file) is untrusted from its first such packet on. Its packets are tagged with that place,
+    // which the decoder hands on with each packet's own picture.
+    if (packet_->pts == AV_NOPTS_VALUE && packet_->dts != AV_NOPTS_VALUE)
+        stampsTrusted_ = false;
+    if (!stampsTrusted_ && packet_->dts != AV_NOPTS_VALUE)
+        packet_->pts = packet_->dts;
+}
+
+void SinkInput::PendStamp(std::int64_t tag) {
+    if (tag == AV_NOPTS_VALUE)
+        return;
+    if (anchor_ == AV_NOPTS_VALUE)
+        anchor_ = tag;
+    if (tag >= anchor_)
+        pendingStamps_.push(tag);
+}
+
+std::optional<std::int64_t> SinkInput::UntrustedStamp(const AVFrame* frame) {
+    // Pictures leave the decoder in the order they are shown, one per packet, and the packets from
+    // the anchor on are shown at exactly their stamps: each picture takes the smallest stamp not yet
+    // taken. Pictures of packets before the anchor are shown before it and are not wanted.
+    if (frame->pts != AV_NOPTS_VALUE && anchor_ != AV_NOPTS_VALUE && frame->pts < anchor_)
+        return std::nullopt;
+    if (pendingStamps_.empty())
+        return frame->pts;
+    const std::int64_t stamp = pendingStamps_.top();
+    pendingStamps_.pop();
+    return stamp;
+}
+
 void SinkInput::TakeVideo(const AVFrame* frame) {
-    const std::int64_t stamp =
-        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    std::int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (!stampsTrusted_) {
+        const std::optional<std::int64_t> shown = UntrustedStamp(frame);
+        if (!shown)
+            return;
+        stamp = *shown;
+    }
     std::int64_t time;
     if (stamp != AV_NOPTS_VALUE)
         time = MediaTime(stamp);
@@ -425,46 +452,16 @@ void SinkInput::TakeVideo(const AVFrame* frame) {
     const int width = bitmap.biWidth;
     const int height = bitmap.biHeight < 0 ? -bitmap.biHeight : bitmap.biHeight;
     const bool alpha = info_.type.subtype == DS_MEDIASUBTYPE_ARGB32;
-    const AVPixelFormat target = alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
-        return;
-
-    scaler_.reset(sws_getCachedContext(
-        scaler_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-        height, target, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
-    if (!scaler_) {
-        av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from pixel format %d\n", frame->format);
-        return;
-    }
-    const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    if (source != nullptr && !(source->flags & AV_PIX_FMT_FLAG_RGB)) {
-        const int fullRange =
-            frame->color_range == AVCOL_RANGE_JPEG || IsFullRangeFormat(frame->format) ? 1 : 0;
-        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(ColorspaceOf(frame)), fullRange,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    }
-    if (!picture_) {
-        picture_.reset(av_frame_alloc());
-        if (!picture_)
-            return;
-        picture_->format = target;
-        picture_->width = width;
-        picture_->height = height;
-        if (av_frame_get_buffer(picture_.get(), 0) < 0) {
-            picture_.reset();
-            return;
-        }
-    }
-    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, picture_->data,
-              picture_->linesize);
-
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
     Sample sample;
     sample.time = time;
     sample.data.resize(rowBytes * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(sample.data.data() + rowBytes * static_cast<std::size_t>(y),
-                    picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0], rowBytes);
+    const codec::PictureTarget target{sample.data.data(), static_cast<int>(rowBytes), width, height,
+                                      alpha ? codec::PixelLayout::BGRA : codec::PixelLayout::BGR};
+    if (!picture_.Convert(*frame, target)) {
+        av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from pixel format %d\n", frame->format);
+        return;
+    }
     if (segment_.stop != kEndOfTime && time >= segment_.stop - tolerance) {
         held_ = std::move(sample);
         End();
@@ -474,52 +471,14 @@ void SinkInput::TakeVideo(const AVFrame* frame) {
 }
 
 void SinkInput::TakeAudio(const AVFrame* frame) {
-    const wintypes::WAVEFORMATEX& wave = info_.type.waveFormat;
-    const int channels = wave.nChannels;
-    const int rate = static_cast<int>(wave.nSamplesPerSec);
+    const int rate = static_cast<int>(info_.type.waveFormat.nSamplesPerSec);
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0)
         return;
 
-    if (!resampler_ || resamplerFormat_ != frame->format || resamplerRate_ != frame->sample_rate ||
-        av_channel_layout_compare(&resamplerLayout_, &frame->ch_layout) != 0) {
-        resampler_.reset();
-        AVChannelLayout output{};
-        av_channel_layout_default(&output, channels);
-        // A layout that names no channels is taken as the usual one for its channel count.
-        AVChannelLayout input{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&input, frame->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&input, &frame->ch_layout);
-        SwrContext* resampler = nullptr;
-        const int made =
-            swr_alloc_set_opts2(&resampler, &output, AV_SAMPLE_FMT_S16, rate, &input,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&output);
-        av_channel_layout_uninit(&input);
-        if (made < 0 || swr_init(resampler) < 0) {
-            swr_free(&resampler);
-            av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from sample format %d\n",
-                   frame->format);
-            return;
-        }
-        resampler_.reset(resampler);
-        resamplerFormat_ = frame->format;
-        resamplerRate_ = frame->sample_rate;
-        av_channel_layout_uninit(&resamplerLayout_);
-        av_channel_layout_copy(&resamplerLayout_, &frame->ch_layout);
-    }
-
-    const int capacity = swr_get_out_samples(resampler_.get(), frame->nb_samples);
-    if (capacity <= 0)
-        return;
-    pcm_.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(channels) * 2);
-    std::uint8_t* out = pcm_.data();
-    const int converted =
-        swr_convert(resampler_.get(), &out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
-                    frame->nb_samples);
+    pcm_.clear();
+    const int converted = sound_->Convert(*frame, pcm_);
     if (converted < 0) {
-        LogError("samples could not be converted", converted);
+        av_log(nullptr, AV_LOG_WARNING, "DShowReader: no conversion from sample format %d\n", frame->format);
         return;
     }
 

@@ -10,13 +10,18 @@
 // what was handed out, with no key frame in between, is reached by decoding on instead of seeking,
 // so that reading frame after frame costs one decode per frame whatever the key-frame distance.
 
+#include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
+#include <codec/SoundConverter.h>
 #include <dshow/DShowReader.h>
 
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -34,7 +39,7 @@ struct Segment {
 // What opening the file found out about a stream.
 struct StreamInfo {
     int containerIndex = -1;
-    DSMediaType type;
+    DSMediaType type{};
     codec::CodecParametersPtr parameters;
     AVRational timeBase{0, 1};
     // Time stamp (in timeBase) of the stream's first frame or sample: media time 0.
@@ -97,9 +102,16 @@ private:
     bool Seek(std::int64_t preroll);
     // Reads and decodes until a sample is queued or the stream ends.
     void DecodeMore();
+    // Ends the decoder's input and takes what it still holds.
     void Drain();
+    // Takes the frames the decoder has ready; marks the decoder drained once it has given all.
     void Receive();
     void TakeVideo(const AVFrame* frame);
+    // Presentation times of containers that do not store them: see TagPacket.
+    void TagPacket();
+    void PendStamp(std::int64_t tag);
+    // The stamp a picture is shown at; nullopt for a picture shown before the anchor.
+    std::optional<std::int64_t> UntrustedStamp(const AVFrame* frame);
     void TakeAudio(const AVFrame* frame);
     void QueueAudio(const std::uint8_t* pcm, int samples);
     void End();
@@ -118,16 +130,11 @@ private:
     bool enabled_ = true;
 
     codec::FormatContextPtr demuxer_;
-    codec::CodecContextPtr decoder_;
+    std::unique_ptr<codec::Decoder> decoder_;
     codec::PacketPtr packet_;
     codec::FramePtr frame_;
-    codec::SwsPtr scaler_;
-    codec::FramePtr picture_;
-    codec::SwrPtr resampler_;
-    // Input format the resampler was made for.
-    int resamplerFormat_ = -1;
-    int resamplerRate_ = 0;
-    AVChannelLayout resamplerLayout_{};
+    codec::PictureConverter picture_;
+    std::unique_ptr<codec::SoundConverter> sound_;
     std::vector<std::uint8_t> pcm_;
 
     std::deque<Sample> queue_;
@@ -156,6 +163,13 @@ private:
     std::int64_t nextSample_ = 0;
     bool haveNextSample_ = false;
     int seekCount_ = 0;
+    // Video: false once a packet comes without a presentation time; frames are then timed from
+    // their packets' stamps (see UntrustedStamp).
+    bool stampsTrusted_ = true;
+    // The stamp from which frames are numbered since the last seek; unknown until the first packet.
+    std::int64_t anchor_ = AV_NOPTS_VALUE;
+    // Stamps (from the anchor on) of packets sent whose pictures have not come out yet.
+    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> pendingStamps_;
 };
 
 } // namespace dshow

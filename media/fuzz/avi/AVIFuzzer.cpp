@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -93,6 +94,9 @@ void ExerciseRiffReader() {
 void ReadFrames(KtAbstractVideoStream& video) {
     Require(video.Width() > 0 && video.Height() > 0 && video.FrameRate() > 0.0 &&
             video.CodecInfo() != nullptr);
+    // Set-up refuses a stream whose frames an int cannot count (FrameBufferSize answers INT_MAX
+    // only for such a size).
+    Require(video.FrameBufferSize(FourChannels) < INT_MAX);
     for (const KtImageChannels channels : {ThreeChannels, FourChannels}) {
         const int size = video.FrameBufferSize(channels);
         if (size > kMaxFrameBuffer)

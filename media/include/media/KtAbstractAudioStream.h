@@ -5,6 +5,7 @@
 
 #include <media/KtAbstractCodecInfo.h>
 #include <media/KtAbstractMediaStream.h>
+#include <media/KtMediaApi.h>
 #include <media/KtMediaTypes.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace kstw::media {
 
-class KtAbstractAudioStream : public KtAbstractMediaStream {
+class KTMEDIA_API KtAbstractAudioStream : public KtAbstractMediaStream {
 public:
     KtAbstractAudioStream() = default;
     KtAbstractAudioStream(const KtAbstractAudioStream&) = default;
@@ -31,8 +32,9 @@ public:
     virtual KtAudioCodec Codec() const = 0;
     virtual KtCodecInfoPtr CodecInfo() const = 0;
     // Reads count sample frames from sample frame start into buffer; samplesRead may be null.
-    // Checks, in order: reader not open 11; null buffer 7; start < 0 7; count < 1 7;
-    // start + count > SampleCount 8; bufferBytes too small 12; read failure 17.
+    // Checks, in order: reader not open kMediaNotOpen; null buffer, start < 0 or count < 1
+    // kMediaInvalidArgument; start + count > SampleCount kMediaOutOfRange; bufferBytes too small
+    // kMediaBufferTooSmall; a read failure kMediaAudioUnreadable.
     virtual int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
                            int* samplesRead) = 0;
 };

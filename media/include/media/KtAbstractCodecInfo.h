@@ -2,12 +2,14 @@
 // The description of a stream's codec: a display name and a bit rate. Streams hold it by shared
 // reference and hand out copies of that reference.
 
+#include <media/KtMediaApi.h>
+
 #include <memory>
 #include <string>
 
 namespace kstw::media {
 
-class KtAbstractCodecInfo {
+class KTMEDIA_API KtAbstractCodecInfo {
 public:
     KtAbstractCodecInfo() = default;
     KtAbstractCodecInfo(const KtAbstractCodecInfo&) = default;

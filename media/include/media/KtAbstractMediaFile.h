@@ -4,9 +4,11 @@
 //
 // Calling order: create -> Open -> Status (0 means usable) -> Streams or FindStream -> reads ->
 // optionally Sleep and later Wake (to give back file handles) -> Close or KtMediaFileRelease.
-// Status is 19 from creation until the first Open and after Close or Sleep. No operation throws.
+// Status is kMediaClosed from creation until the first Open and after Close or Sleep. No operation
+// throws.
 
 #include <media/KtAbstractMediaStream.h>
+#include <media/KtMediaApi.h>
 
 #include <string>
 
@@ -23,7 +25,7 @@ enum KtMediaFileType : int {
     FileTypeMP3 = 12,
 };
 
-class KtAbstractMediaFile {
+class KTMEDIA_API KtAbstractMediaFile {
 public:
     KtAbstractMediaFile() = default;
     KtAbstractMediaFile(const KtAbstractMediaFile&) = default;
@@ -41,11 +43,11 @@ public:
     // Opens the file and builds a fresh stream list (releasing everything first, as Close does);
     // the outcome is in Status.
     virtual void Open() = 0;
-    // Media result code of the last Open; 19 while closed.
+    // Media result code of the last Open; kMediaClosed while closed.
     virtual int Status() const = 0;
-    // Releases the file, its decoders and its streams; Status becomes 19.
+    // Releases the file, its decoders and its streams; Status becomes kMediaClosed.
     virtual void Close() = 0;
-    // Reopens a sleeping reader and returns the new Status; 18 when it is not sleeping.
+    // Reopens a sleeping reader and returns the new Status; kMediaNotSleeping when it is not sleeping.
     virtual int Wake() = 0;
     // When not already sleeping: does what Close does and marks the reader sleeping.
     virtual void Sleep() = 0;

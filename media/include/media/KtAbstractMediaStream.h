@@ -2,6 +2,8 @@
 // One stream of a media file reader: audio (Type 0) or video (Type 1). Readers hand streams out
 // by shared reference; a stream kept past its reader's Close answers kMediaNotOpen to reads.
 
+#include <media/KtMediaApi.h>
+
 #include <memory>
 #include <vector>
 
@@ -12,7 +14,7 @@ enum KtStreamType : int {
     StreamVideo = 1,
 };
 
-class KtAbstractMediaStream {
+class KTMEDIA_API KtAbstractMediaStream {
 public:
     KtAbstractMediaStream() = default;
     KtAbstractMediaStream(const KtAbstractMediaStream&) = default;

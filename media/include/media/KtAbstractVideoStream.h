@@ -4,6 +4,7 @@
 
 #include <media/KtAbstractCodecInfo.h>
 #include <media/KtAbstractMediaStream.h>
+#include <media/KtMediaApi.h>
 #include <media/KtMediaTypes.h>
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace kstw::media {
 
-class KtAbstractVideoStream : public KtAbstractMediaStream {
+class KTMEDIA_API KtAbstractVideoStream : public KtAbstractMediaStream {
 public:
     KtAbstractVideoStream() = default;
     KtAbstractVideoStream(const KtAbstractVideoStream&) = default;

@@ -4,6 +4,7 @@
 // thread; one conversion runs entirely on the calling thread.
 
 #include <media/KtAbstractAudioStream.h>
+#include <media/KtMediaApi.h>
 
 #include <cstdint>
 #include <memory>
@@ -11,11 +12,12 @@
 
 namespace kstw::media {
 
-class KtAudioConverter {
+class KTMEDIA_API KtAudioConverter {
 public:
     // Creates or truncates the file at path and writes the converted stream into it. Returns a
-    // media result code: 0 when the whole stream was written; 38, 39, 40, 13, or the stream's own
-    // read code. After a failure the partly written file stays; the caller deletes it.
+    // media result code: kMediaOk when the whole stream was written; kMediaConverterCreateFailed,
+    // kMediaConverterSettingsRefused, kMediaConversionFailed, kMediaUnsupportedSampleLayout, or the
+    // stream's own read code. After a failure the partly written file stays; the caller deletes it.
     static int Convert(const std::shared_ptr<KtAbstractAudioStream>& stream, const std::wstring& path,
                        std::uint32_t sampleRate);
 

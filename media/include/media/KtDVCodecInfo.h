@@ -3,13 +3,14 @@
 // DV fields through the accessors; BitRate is always 0.0.
 
 #include <media/KtAbstractCodecInfo.h>
+#include <media/KtMediaApi.h>
 #include <media/KtMediaTypes.h>
 
 #include <string>
 
 namespace kstw::media {
 
-class KtDVCodecInfo : public KtAbstractCodecInfo {
+class KTMEDIA_API KtDVCodecInfo : public KtAbstractCodecInfo {
 public:
     KtDVCodecInfo(const std::string& name, KtDVAVIType aviType, KtDVMode mode, int difFrameSize,
                   bool muxedAudio);

@@ -2,7 +2,7 @@
 
 #include "core/MediaExceptions.h"
 
-#include "dshow/DSAudioStream.h"
+#include "dsaudio/DSAudioStream.h"
 
 #include <wintypes/WideText.h>
 
@@ -84,6 +84,5 @@ KtAudioStreamPtr AVIDirectShow::MakeAudioStream(const std::wstring& tempFolder, 
         DS_EnableStream(handle_, i, 0);
     return stream;
 }
-
 
 } // namespace kstw::media

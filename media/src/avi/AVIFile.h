@@ -22,8 +22,9 @@ public:
     ~AVIFile() override;
 
     int Type() const override { return FileTypeAVI; }
-    // Status: 0 with at least one stream; 14 when the file is not a readable AVI file or a stream
-    // it announces cannot be set up; 10 when neither the video nor the audio has an indexed chunk.
+    // Status: kMediaOk with at least one stream; kMediaCannotOpen when the file is not a readable
+    // AVI file or a stream it announces cannot be set up; kMediaUnsupported when neither the video
+    // nor the audio has a chunk of data.
     void Open() override;
     void Close() override;
 

@@ -20,6 +20,7 @@ constexpr std::uint32_t kAVI = FourCC("AVI ");
 constexpr std::uint32_t kHdrl = FourCC("hdrl");
 constexpr std::uint32_t kStrl = FourCC("strl");
 constexpr std::uint32_t kMovi = FourCC("movi");
+constexpr std::uint32_t kRec = FourCC("rec ");
 constexpr std::uint32_t kIdx1 = FourCC("idx1");
 constexpr std::uint32_t kStrh = FourCC("strh");
 constexpr std::uint32_t kStrf = FourCC("strf");
@@ -44,7 +45,7 @@ constexpr std::uint64_t kIdx1Slice = 4096;
 // visit answers false, or when fewer than 8 bytes remain. Chunks occupy their size plus 8, rounded
 // up to an even number of bytes.
 template <typename Visit>
-void ForEachChunk(const shim::ReadOnlyFile& file, std::uint64_t begin, std::uint64_t end, Visit visit) {
+void ForEachChunk(const fileio::ReadOnlyFile& file, std::uint64_t begin, std::uint64_t end, Visit visit) {
     std::uint64_t pos = begin;
     while (pos < end && end - pos >= 8) {
         std::uint8_t header[8];
@@ -60,7 +61,7 @@ void ForEachChunk(const shim::ReadOnlyFile& file, std::uint64_t begin, std::uint
 }
 
 // The list type of a 'LIST' chunk; nullopt when the list is too short to hold one.
-std::optional<std::uint32_t> ListType(const shim::ReadOnlyFile& file, const AVIChunkRecord& chunk) {
+std::optional<std::uint32_t> ListType(const fileio::ReadOnlyFile& file, const AVIChunkRecord& chunk) {
     std::uint8_t type[4];
     if (chunk.size < 4 || !file.ReadAt(chunk.offset + 8, type, sizeof type))
         return std::nullopt;
@@ -122,6 +123,7 @@ HRESULT AVIRiffReader::Open(const std::wstring& path) {
             std::min<std::uint64_t>(8 + static_cast<std::uint64_t>(ReadLE32(head + 4)), file_.Size());
         WalkAviList(12, riffEnd);
         ReadLegacyIndex();
+        IndexFromMovi();
     }
     if (!video_ && !audio_) {
         file_.Close();
@@ -331,6 +333,68 @@ void AVIRiffReader::ReadLegacyIndex() {
                                                     (flags & kIdx1KeyFrame) != 0});
         }
     }
+}
+
+bool AVIRiffReader::IndexMatchesFile(AVIStreamDescriptor& stream) const {
+    // The first entry must name a chunk of the stream, of the size the index gives, where it says.
+    AVIChunkLocation location;
+    std::uint8_t header[8];
+    if (Failed(stream.index.Lookup(0, file_, location)) || location.offset < 8 ||
+        !file_.ReadAt(location.offset - 8, header, sizeof header))
+        return false;
+    return IsDigit(header[0]) && IsDigit(header[1]) &&
+           (header[0] - '0') * 10 + (header[1] - '0') == stream.streamNumber &&
+           ReadLE32(header + 4) == location.bytesToChunkEnd;
+}
+
+void AVIRiffReader::IndexFromMovi() {
+    // An interrupted capture or a partial copy has no index (it is written last), and a damaged
+    // one points elsewhere: such a stream is indexed by walking the 'movi' list, as far as the file
+    // holds it. OpenDML indexes are trusted as they are: their chunks may lie in later RIFF parts.
+    auto needs = [&](std::optional<AVIStreamDescriptor>& stream) {
+        return stream &&
+               (stream->index.Empty() || (!stream->index.IsOpenDML() && !IndexMatchesFile(*stream)));
+    };
+    const bool video = needs(video_);
+    // Audio chunks are counted in blocks, which a stream without a format does not give.
+    const bool audio = needs(audio_) && audio_->format.size() >= 14;
+    if (!haveMovi_ || (!video && !audio))
+        return;
+    if (video)
+        video_->index.SetSuperIndex({});
+    if (audio)
+        audio_->index.SetSuperIndex({});
+    const std::uint64_t end = std::min(AddClamped(movi_.offset + 8, movi_.size), file_.Size());
+    const auto visit = [&](const AVIChunkRecord& chunk, bool fits, auto& self) -> bool {
+        if (chunk.fourcc == kLIST) {
+            // Interleaved files group their chunks in 'rec ' lists.
+            if (ListType(file_, chunk) == kRec)
+                ForEachChunk(file_, chunk.offset + 12, std::min(chunk.offset + 8 + chunk.size, end),
+                             [&](const AVIChunkRecord& inner, bool innerFits) {
+                                 return self(inner, innerFits, self);
+                             });
+            return true;
+        }
+        // A chunk cut short by the end of the file holds no whole frame or block.
+        if (!fits)
+            return false;
+        const std::uint8_t id[4] = {
+            static_cast<std::uint8_t>(chunk.fourcc), static_cast<std::uint8_t>(chunk.fourcc >> 8),
+            static_cast<std::uint8_t>(chunk.fourcc >> 16), static_cast<std::uint8_t>(chunk.fourcc >> 24)};
+        if (!IsDigit(id[0]) || !IsDigit(id[1]) || (id[2] == 'i' && id[3] == 'x') ||
+            (id[2] == 'p' && id[3] == 'c'))
+            return true;
+        const int number = (id[0] - '0') * 10 + (id[1] - '0');
+        AVIStreamDescriptor* stream = video && video_->streamNumber == number   ? &*video_
+                                      : audio && audio_->streamNumber == number ? &*audio_
+                                                                                : nullptr;
+        if (stream != nullptr && chunk.size <= std::numeric_limits<std::uint32_t>::max())
+            stream->index.AppendEntry(
+                AVIIndexEntry{chunk.offset + 8, static_cast<std::uint32_t>(chunk.size), true});
+        return true;
+    };
+    ForEachChunk(file_, movi_.offset + 12, end,
+                 [&](const AVIChunkRecord& chunk, bool fits) { return visit(chunk, fits, visit); });
 }
 
 HRESULT AVIRiffReader::VideoFormat(std::vector<std::uint8_t>& format,

@@ -1,7 +1,8 @@
 #pragma once
 // KtMedia's own reader of the RIFF structure of AVI files. It keeps the first video stream ('vids'
 // or 'iavs'), the first audio stream ('auds') and the 'movi' list, builds each stream's index from
-// the legacy 'idx1' chunk or from the OpenDML indexes, and reads frames and audio blocks through
+// the legacy 'idx1' chunk or from the OpenDML indexes (or, when a file has neither or a damaged one,
+// from the chunks of its 'movi' list), and reads frames and audio blocks through
 // those indexes. Every size and offset is 64-bit and bounded by its parent chunk and the file.
 //
 // One reader serves the video and the audio stream of a file. Reads are positional and each
@@ -9,7 +10,7 @@
 // must not be read by two threads at once, and Close must not overlap a read.
 
 #include "avi/AVIStreamIndex.h"
-#include "shim/ReadOnlyFile.h"
+#include <fileio/ReadOnlyFile.h>
 
 #include <wintypes/HResult.h>
 
@@ -105,11 +106,15 @@ private:
     void ReadStreamList(std::uint64_t begin, std::uint64_t end, int streamNumber);
     void ReadOpenDMLIndex(const AVIChunkRecord& chunk, AVIStreamDescriptor& stream);
     void ReadLegacyIndex();
+    // Indexes the streams that have no index, or a legacy index that does not match the file, from
+    // the chunks of the 'movi' list.
+    void IndexFromMovi();
+    bool IndexMatchesFile(AVIStreamDescriptor& stream) const;
     bool ReadChunkData(const AVIChunkRecord& chunk, std::vector<std::uint8_t>& bytes) const;
 
     std::atomic<bool> open_{false};
     std::wstring path_;
-    shim::ReadOnlyFile file_;
+    fileio::ReadOnlyFile file_;
     AVIChunkRecord movi_;
     bool haveMovi_ = false;
     std::optional<AVIChunkRecord> idx1_;

@@ -73,7 +73,7 @@ void AVIStreamIndex::ComputeEntryPositions() {
     entryPositionsValid_ = true;
 }
 
-HRESULT AVIStreamIndex::LoadStandardIndex(std::size_t superEntry, const shim::ReadOnlyFile& file) {
+HRESULT AVIStreamIndex::LoadStandardIndex(std::size_t superEntry, const fileio::ReadOnlyFile& file) {
     entries_.clear();
     loaded_ = -1;
     entryPositionsValid_ = false;
@@ -128,7 +128,7 @@ HRESULT AVIStreamIndex::LoadStandardIndex(std::size_t superEntry, const shim::Re
     return S_OK;
 }
 
-HRESULT AVIStreamIndex::Lookup(std::uint64_t p, const shim::ReadOnlyFile& file, AVIChunkLocation& out) {
+HRESULT AVIStreamIndex::Lookup(std::uint64_t p, const fileio::ReadOnlyFile& file, AVIChunkLocation& out) {
     if (super_.empty())
         return E_FAIL;
     if (p >= total_)

@@ -5,7 +5,7 @@
 // ('ix##' chunks) are loaded from the file on demand, or a single synthetic entry whose standard
 // index is held in memory as a whole (built from 'idx1' or from an index of chunks in 'strl').
 
-#include "shim/ReadOnlyFile.h"
+#include <fileio/ReadOnlyFile.h>
 
 #include <wintypes/HResult.h>
 
@@ -62,11 +62,11 @@ public:
 
     // The file range of position p. E_FAIL without an index, or when the standard index that should
     // hold p cannot be read or does not hold it; E_INVALIDARG when p is beyond the last entry.
-    wintypes::HRESULT Lookup(std::uint64_t p, const shim::ReadOnlyFile& file, AVIChunkLocation& out);
+    wintypes::HRESULT Lookup(std::uint64_t p, const fileio::ReadOnlyFile& file, AVIChunkLocation& out);
 
 private:
     std::uint64_t Span(std::uint32_t size) const;
-    wintypes::HRESULT LoadStandardIndex(std::size_t superEntry, const shim::ReadOnlyFile& file);
+    wintypes::HRESULT LoadStandardIndex(std::size_t superEntry, const fileio::ReadOnlyFile& file);
     void ComputeEntryPositions();
 
     std::uint32_t sampleSize_ = 0;

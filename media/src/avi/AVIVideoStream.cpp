@@ -3,12 +3,12 @@
 #include "avi/AVIDirectShow.h"
 #include "avi/AVIRiffReader.h"
 #include "core/CodecInfo.h"
-#include "core/LibrarySettings.h"
 #include "core/MediaExceptions.h"
 
 #include <media/KtDVCodecInfo.h>
 #include <media/KtMediaResult.h>
 
+#include <codec/PictureConverter.h>
 #include <wintypes/MediaRecords.h>
 
 #include <algorithm>
@@ -30,11 +30,6 @@ double RoundedFrameRate(std::uint32_t rate, std::uint32_t scale) {
     double value = exact;
     std::from_chars(text, printed.ptr, value);
     return value;
-}
-
-// Pixels of a frame as a 64-bit count; false when 4 bytes per pixel would not fit an int.
-bool FrameFitsInt(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && width * height * 4 <= INT_MAX;
 }
 
 } // namespace
@@ -76,7 +71,7 @@ void AVIVideoStream::SetUpUncompressed(const std::vector<std::uint8_t>& format) 
         throw ReadVideoHeaderException();
     const std::int64_t height =
         bitmap.biHeight < 0 ? -static_cast<std::int64_t>(bitmap.biHeight) : bitmap.biHeight;
-    if (!FrameFitsInt(bitmap.biWidth, height))
+    if (!codec::PictureFitsInt(bitmap.biWidth, height, 4))
         throw ReadVideoHeaderException();
     topDown_ = bitmap.biHeight < 0;
     width_ = bitmap.biWidth;
@@ -110,7 +105,7 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
     if (!riff_->ReadAt(location.offset, scratch_.data(), bytes))
         throw ExtractFrameException();
 
-    dvDecoder_ = std::make_unique<DVDecoder>(settings::DecoderThreads());
+    dvDecoder_ = std::make_unique<DVDecoder>();
     DVFrameDescription description;
     if (!dvDecoder_->Describe(scratch_.data(), bytes, description))
         throw DecodeFrameException();
@@ -135,7 +130,7 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
 
 void AVIVideoStream::SetUpDirectShow(const std::vector<std::uint8_t>& format) {
     const auto bitmap = LoadRecord<BITMAPINFOHEADER>(format.data(), format.size());
-    if (!FrameFitsInt(bitmap.biWidth, bitmap.biHeight))
+    if (!codec::PictureFitsInt(bitmap.biWidth, bitmap.biHeight, 4))
         throw ReadVideoHeaderException();
     width_ = bitmap.biWidth;
     height_ = bitmap.biHeight;
@@ -284,19 +279,26 @@ int AVIVideoStream::ReadUncompressed(int frame, KtImageChannels channels, std::u
 }
 
 int AVIVideoStream::ReadDV(int frame, KtImageChannels channels, std::uint8_t* buffer) {
-    std::uint64_t offset = 0;
-    std::uint32_t bytes = 0;
-    if (const int result = SourceFrame(frame, offset, bytes); result != kMediaOk)
-        return result;
-    if (bytes < DVDecoder::kMinFrameBytes || !dvDecoder_)
+    if (!dvDecoder_)
         return kMediaFrameUnreadable;
-    const std::size_t length = std::min<std::size_t>(bytes, DVDecoder::kMaxFrameBytes);
-    scratch_.resize(length);
-    if (!riff_->ReadAt(offset, scratch_.data(), length))
+    // The decoder reads the frames after this one too, to decode them ahead on its threads.
+    const DVFrameReader read = [this](int number, std::vector<std::uint8_t>& bytes) {
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        if (SourceFrame(number, offset, size) != kMediaOk || size < DVDecoder::kMinFrameBytes)
+            return false;
+        bytes.resize(std::min<std::size_t>(size, DVDecoder::kMaxFrameBytes));
+        return riff_->ReadAt(offset, bytes.data(), bytes.size());
+    };
+    switch (dvDecoder_->DecodeFrame(frame, frameCount_, read, buffer, width_, height_, channels)) {
+    case DVDecodeResult::Decoded:
+        return kMediaOk;
+    case DVDecodeResult::Unreadable:
         return kMediaFrameUnreadable;
-    if (!dvDecoder_->Decode(scratch_.data(), length, buffer, width_, height_, channels))
-        return kMediaFrameUndecodable;
-    return kMediaOk;
+    case DVDecodeResult::Undecodable:
+        break;
+    }
+    return kMediaFrameUndecodable;
 }
 
 int AVIVideoStream::ReadDirectShow(int frame, KtImageChannels channels, std::uint8_t* buffer) {

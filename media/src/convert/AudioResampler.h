@@ -1,13 +1,15 @@
 #pragma once
-// The conversion engine of KtAudioConverter, over libswresample: interleaved integer PCM of any
-// channel layout in, 16-bit stereo at the output rate out, written to the converter's file.
+// The conversion engine of KtAudioConverter, over the shared sound converter: interleaved integer
+// PCM of any channel layout in, 16-bit stereo at the output rate out, written to the converter's
+// file.
 
 #include "convert/AudioConverterSettings.h"
 
-#include <codec/FFmpegHandles.h>
+#include <codec/SoundConverter.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kstw::media {
@@ -16,6 +18,11 @@ class BufferedFileWriter;
 
 class AudioResampler {
 public:
+    AudioResampler();
+    ~AudioResampler();
+    AudioResampler(const AudioResampler&) = delete;
+    AudioResampler& operator=(const AudioResampler&) = delete;
+
     // False when the settings are refused or the engine cannot be made.
     bool Create(const AudioConverterSettings& settings);
     bool Init(BufferedFileWriter& output);
@@ -29,9 +36,9 @@ private:
     bool WriteOut(int frames);
 
     AudioConverterSettings settings_;
-    codec::SwrPtr resampler_;
+    std::unique_ptr<codec::SoundConverter> converter_;
+    AVChannelLayout input_{};
     BufferedFileWriter* output_ = nullptr;
-    std::vector<std::int32_t> widened_;
     std::vector<std::uint8_t> out_;
 };
 

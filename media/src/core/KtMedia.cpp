@@ -4,7 +4,7 @@
 #include "core/LibrarySettings.h"
 #include "core/MediaExceptions.h"
 #include "core/ReaderDispatch.h"
-#include "dshow/DSAudioFile.h"
+#include "dsaudio/DSAudioFile.h"
 #include "imageseq/ImageSequenceFile.h"
 #include "mc/MCFile.h"
 #include "quicktime/QuickTimeServer.h"

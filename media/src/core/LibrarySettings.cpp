@@ -7,7 +7,6 @@ namespace kstw::media::settings {
 namespace {
 std::atomic<bool> ac3Enabled{false};
 std::atomic<int> importerMode{0};
-std::atomic<int> decoderThreads{0};
 } // namespace
 
 bool AC3Enabled() {
@@ -24,14 +23,6 @@ int ImporterMode() {
 
 void SetImporterMode(int mode) {
     importerMode.store(mode);
-}
-
-int DecoderThreads() {
-    return decoderThreads.load();
-}
-
-void SetDecoderThreads(int threads) {
-    decoderThreads.store(threads > 0 ? threads : 0);
 }
 
 } // namespace kstw::media::settings

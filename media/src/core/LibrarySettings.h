@@ -11,10 +11,4 @@ void SetAC3Enabled(bool enabled);
 int ImporterMode();
 void SetImporterMode(int mode);
 
-// Decoder threads for the video decoders that readers open from now on: 1 decodes on the calling
-// thread, 0 (the default) lets each decoder choose (the codec-SDK reader as many as the machine has,
-// DV up to 4). Not a start-up option: set by the benchmarks.
-int DecoderThreads();
-void SetDecoderThreads(int threads);
-
 } // namespace kstw::media::settings

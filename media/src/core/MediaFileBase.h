@@ -20,7 +20,7 @@ public:
 
     // When not sleeping: Close, then mark the reader sleeping.
     void Sleep() override;
-    // 18 when not sleeping; otherwise Open, clear the mark and return Status.
+    // kMediaNotSleeping when not sleeping; otherwise Open, clear the mark and return Status.
     int Wake() override;
 
     bool IsSleeping() const { return sleeping_; }
@@ -28,7 +28,7 @@ public:
 protected:
     explicit MediaFileBase(std::wstring path) : path_(std::move(path)) {}
 
-    // What Close does to the shared state: empty stream list, not sleeping, status 19.
+    // What Close does to the shared state: empty stream list, not sleeping, status kMediaClosed.
     void ResetState();
     void SetStatus(int status) { status_ = status; }
     void SetSleeping(bool sleeping) { sleeping_ = sleeping; }

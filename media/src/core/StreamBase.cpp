@@ -2,6 +2,8 @@
 
 #include "core/DurationTimeCode.h"
 
+#include <codec/PictureConverter.h>
+
 #include <climits>
 
 namespace kstw::media {
@@ -23,11 +25,10 @@ int AudioStreamBase::CheckSampleRequest(std::int64_t start, int count, const std
 }
 
 int VideoStreamBase::FrameBufferSize(KtImageChannels channels) const {
-    const std::int64_t bytesPerPixel = channels == ThreeChannels ? 3 : 4;
-    const std::int64_t size = bytesPerPixel * width_ * height_;
-    if (size < 0 || size > INT_MAX)
+    const int bytesPerPixel = channels == ThreeChannels ? 3 : 4;
+    if (!codec::PictureFitsInt(width_, height_, bytesPerPixel))
         return INT_MAX;
-    return static_cast<int>(size);
+    return bytesPerPixel * width_ * height_;
 }
 
 int VideoStreamBase::CheckFrameRequest(int frame, KtImageChannels channels, const std::uint8_t* buffer,

@@ -28,8 +28,9 @@ public:
 
 protected:
     // The argument checks after the reader's own "not open" test, in the order every reader keeps:
-    // null buffer 7; start < 0 7; count < 1 7; start + count > SampleCount 8; buffer smaller than
-    // count sample frames 12. Returns 0 when the request may be served.
+    // null buffer, start < 0 or count < 1 kMediaInvalidArgument; start + count > SampleCount
+    // kMediaOutOfRange; buffer smaller than count sample frames kMediaBufferTooSmall. Returns
+    // kMediaOk when the request may be served.
     int CheckSampleRequest(std::int64_t start, int count, const std::uint8_t* buffer, int bufferBytes) const;
 
     std::uint32_t sampleRate_ = 0;
@@ -60,8 +61,9 @@ public:
 
 protected:
     // The argument checks after the reader's own "not open" test, in the order every reader keeps:
-    // frame outside 0 .. FrameCount - 1 8; null buffer 7; channels neither 3 nor 4 2; buffer
-    // smaller than FrameBufferSize 12. Returns 0 when the request may be served.
+    // frame outside 0 .. FrameCount - 1 kMediaOutOfRange; null buffer kMediaInvalidArgument;
+    // channels neither 3 nor 4 kMediaUnexpected; buffer smaller than FrameBufferSize
+    // kMediaBufferTooSmall. Returns kMediaOk when the request may be served.
     int CheckFrameRequest(int frame, KtImageChannels channels, const std::uint8_t* buffer,
                           int bufferBytes) const;
 

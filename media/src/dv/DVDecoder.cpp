@@ -4,67 +4,90 @@
 #include "dv/DVDemultiplexer.h"
 #include "dv/DVProfile.h"
 
-#include <codec/FFmpegHandles.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <thread>
+#include <optional>
 
 namespace kstw::media {
 
 struct DVDecoder::State {
-    codec::CodecContextPtr decoder;
+    std::unique_ptr<codec::Decoder> decoder;
     codec::FramePtr picture;
     codec::PacketPtr packet;
-    codec::SwsPtr scaler;
-    // What the scaler was made for: width, height, source and target pixel formats.
-    int scalerFor[4] = {0, 0, -1, -1};
-    // The profile of the frame whose picture is held.
+    codec::PictureConverter converter;
+    // The profile of the frame whose picture is held (Describe and Decode).
     const AVDVProfile* profile = nullptr;
+
+    // Decoding ahead: the next frame number to read and send, and the frame the caller is expected
+    // to ask for next (the first one not yet handed out); -1 when nothing is under way.
+    int nextSend = -1;
+    int nextOut = -1;
+    // A frame that came out of the decoder before it was asked for (its predecessor did not
+    // decode), and its number.
+    codec::FramePtr early;
+    int earlyNumber = -1;
+    // The frame whose bytes could not be read, where reading ahead stopped; -1 none.
+    int unreadable = -1;
+    std::vector<std::uint8_t> bytes;
 };
 
-DVDecoder::DVDecoder(int threads) : state_(std::make_unique<State>()) {
-    const AVCodec* dvvideo = avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
-    if (dvvideo == nullptr)
+namespace {
+
+// Packs the whole frame, exactly: the decoder reads a little past the end of its input, which the
+// packet's padding covers.
+bool FillPacket(AVPacket& packet, const std::uint8_t* frame, std::size_t bytes, int number) {
+    const AVDVProfile* profile = dv::WholeFrameProfile(frame, bytes);
+    if (profile == nullptr || av_new_packet(&packet, profile->frame_size) < 0)
+        return false;
+    std::memcpy(packet.data, frame, static_cast<std::size_t>(profile->frame_size));
+    packet.flags |= AV_PKT_FLAG_KEY;
+    packet.pts = number;
+    packet.dts = number;
+    return true;
+}
+
+} // namespace
+
+DVDecoder::DVDecoder() : state_(std::make_unique<State>()) {
+    const codec::CodecParametersPtr parameters(avcodec_parameters_alloc());
+    if (!parameters)
         throw DecodeFrameException();
-    state_->decoder.reset(avcodec_alloc_context3(dvvideo));
+    parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters->codec_id = AV_CODEC_ID_DVVIDEO;
+    state_->decoder = codec::Decoder::Open(*parameters, AVRational{1, 1});
     state_->picture = codec::MakeFrame();
     state_->packet = codec::MakePacket();
     if (!state_->decoder || !state_->picture || !state_->packet)
-        throw DecodeFrameException();
-    // A frame is decoded within the call, so only its slices can be spread over threads.
-    state_->decoder->thread_type = FF_THREAD_SLICE;
-    state_->decoder->thread_count =
-        threads > 0 ? threads : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (avcodec_open2(state_->decoder.get(), dvvideo, nullptr) < 0)
         throw DecodeFrameException();
 }
 
 DVDecoder::~DVDecoder() = default;
 
+void DVDecoder::Restart() {
+    State& s = *state_;
+    s.decoder->Flush();
+    s.nextSend = -1;
+    s.nextOut = -1;
+    s.early.reset();
+    s.earlyNumber = -1;
+    s.unreadable = -1;
+}
+
 bool DVDecoder::DecodePicture(const std::uint8_t* frame, std::size_t bytes) {
     State& s = *state_;
+    Restart();
     s.profile = nullptr;
-    const AVDVProfile* profile = dv::WholeFrameProfile(frame, bytes);
-    if (profile == nullptr)
+    if (frame == nullptr || !FillPacket(*s.packet, frame, bytes, 0))
         return false;
-    // Exactly the frame goes in, as a padded copy: the decoder reads a little past the end of its
-    // input.
-    if (av_new_packet(s.packet.get(), profile->frame_size) < 0)
-        return false;
-    std::memcpy(s.packet->data, frame, static_cast<std::size_t>(profile->frame_size));
-    s.packet->flags |= AV_PKT_FLAG_KEY;
-    av_frame_unref(s.picture.get());
-    const bool sent = avcodec_send_packet(s.decoder.get(), s.packet.get()) >= 0;
+    const bool sent = s.decoder->Send(*s.packet) == codec::Sent::Accepted;
     av_packet_unref(s.packet.get());
-    if (!sent || avcodec_receive_frame(s.decoder.get(), s.picture.get()) < 0) {
-        avcodec_flush_buffers(s.decoder.get());
+    s.decoder->Drain();
+    const bool decoded = sent && s.decoder->Receive(*s.picture) == codec::Decoded::Frame;
+    s.decoder->Flush();
+    if (!decoded || s.picture->width <= 0 || s.picture->height <= 0)
         return false;
-    }
-    if (s.picture->width <= 0 || s.picture->height <= 0)
-        return false;
-    s.profile = profile;
+    s.profile = dv::WholeFrameProfile(frame, bytes);
     return true;
 }
 
@@ -79,7 +102,7 @@ bool DVDecoder::Describe(const std::uint8_t* frame, std::size_t bytes, DVFrameDe
     d.height = s.picture->height;
     // High-definition DV is always wide; the others say so through their pixel shape.
     const AVRational sar = s.picture->sample_aspect_ratio.num > 0 ? s.picture->sample_aspect_ratio
-                                                                  : s.decoder->sample_aspect_ratio;
+                                                                  : s.decoder->Context().sample_aspect_ratio;
     const bool wide = profile.height >= 720 || (sar.num > 0 && av_cmp_q(sar, profile.sar[1]) == 0 &&
                                                 av_cmp_q(sar, profile.sar[0]) != 0);
     d.aspect = wide ? KtDisplayAspectRatio{16, 9} : KtDisplayAspectRatio{4, 3};
@@ -95,6 +118,19 @@ bool DVDecoder::Describe(const std::uint8_t* frame, std::size_t bytes, DVFrameDe
     return true;
 }
 
+bool DVDecoder::Convert(std::uint8_t* output, int stride, int width, int height, KtImageChannels channels) {
+    State& s = *state_;
+    if (channels != ThreeChannels && channels != FourChannels)
+        return false;
+    // A frame of another raster than the stream's is refused rather than scaled.
+    if (s.picture->width != width || s.picture->height != height)
+        return false;
+    const codec::PictureTarget target{output, stride, width, height,
+                                      channels == FourChannels ? codec::PixelLayout::BGRA
+                                                               : codec::PixelLayout::BGR};
+    return s.converter.Convert(*s.picture, target);
+}
+
 bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t bytes, std::uint8_t* output, int stride,
                        int width, int height, KtImageChannels channels) {
     if (channels != ThreeChannels && channels != FourChannels)
@@ -103,30 +139,7 @@ bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t bytes, std::uint8_
     if (output == nullptr || width <= 0 || height <= 0 ||
         static_cast<std::int64_t>(stride) < static_cast<std::int64_t>(width) * pixelBytes)
         return false;
-    if (!DecodePicture(frame, bytes))
-        return false;
-    State& s = *state_;
-    // A frame of another raster than the stream's is refused rather than scaled.
-    if (s.picture->width != width || s.picture->height != height)
-        return false;
-    const int target = channels == FourChannels ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    const int scalerFor[4] = {width, height, s.picture->format, target};
-    if (!s.scaler || !std::equal(scalerFor, scalerFor + 4, s.scalerFor)) {
-        s.scaler.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(s.picture->format), width,
-                                      height, static_cast<AVPixelFormat>(target), SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr));
-        if (!s.scaler)
-            return false;
-        // 100 Mbit/s DV is high-definition video, with its own colour matrix.
-        const int matrix = height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-        sws_setColorspaceDetails(s.scaler.get(), sws_getCoefficients(matrix), 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        std::copy(scalerFor, scalerFor + 4, s.scalerFor);
-    }
-    std::uint8_t* planes[4] = {output, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(s.scaler.get(), s.picture->data, s.picture->linesize, 0, height, planes, strides) ==
-           height;
+    return DecodePicture(frame, bytes) && Convert(output, stride, width, height, channels);
 }
 
 bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t bytes, std::uint8_t* output, int width,
@@ -135,6 +148,74 @@ bool DVDecoder::Decode(const std::uint8_t* frame, std::size_t bytes, std::uint8_
     if (stride <= 0 || stride > INT_MAX)
         return false;
     return Decode(frame, bytes, output, static_cast<int>(stride), width, height, channels);
+}
+
+DVDecodeResult DVDecoder::DecodeFrame(int frame, int frameCount, const DVFrameReader& read,
+                                      std::uint8_t* output, int width, int height, KtImageChannels channels) {
+    State& s = *state_;
+    const std::int64_t stride = static_cast<std::int64_t>(width) * (channels == FourChannels ? 4 : 3);
+    if (output == nullptr || frame < 0 || frame >= frameCount || width <= 0 || height <= 0 ||
+        stride > INT_MAX)
+        return DVDecodeResult::Undecodable;
+    auto deliver = [&] {
+        s.nextOut = frame + 1;
+        return Convert(output, static_cast<int>(stride), width, height, channels)
+                   ? DVDecodeResult::Decoded
+                   : DVDecodeResult::Undecodable;
+    };
+
+    if (s.early && s.earlyNumber == frame) {
+        std::swap(s.picture, s.early);
+        s.early.reset();
+        s.earlyNumber = -1;
+        return deliver();
+    }
+    // Anything but the next frame starts afresh: DV frames decode on their own, so nothing is lost.
+    if (frame != s.nextOut || s.early) {
+        Restart();
+        s.nextSend = frame;
+        s.nextOut = frame;
+    }
+    for (;;) {
+        const codec::Decoded received = s.decoder->Receive(*s.picture);
+        if (received == codec::Decoded::Frame) {
+            const auto number = static_cast<int>(s.picture->pts);
+            if (number == frame)
+                return deliver();
+            if (number > frame) {
+                // The frame asked for never came out: it did not decode.
+                s.early = std::move(s.picture);
+                s.picture = codec::MakeFrame();
+                s.earlyNumber = number;
+                s.nextOut = frame + 1;
+                return DVDecodeResult::Undecodable;
+            }
+            continue;
+        }
+        if (received == codec::Decoded::Damaged)
+            continue;
+        if (received == codec::Decoded::End) {
+            const bool unreadable = s.unreadable == frame;
+            Restart();
+            return unreadable ? DVDecodeResult::Unreadable : DVDecodeResult::Undecodable;
+        }
+        // The decoder wants another frame: the next one of the stream, or the end of the input.
+        if (s.nextSend >= frameCount || s.unreadable >= 0 || s.decoder->Draining()) {
+            s.decoder->Drain();
+            continue;
+        }
+        const int number = s.nextSend++;
+        if (!read(number, s.bytes)) {
+            s.unreadable = number;
+            s.decoder->Drain();
+            continue;
+        }
+        // A frame that is not whole DV is not decoded; its number never comes out.
+        if (!FillPacket(*s.packet, s.bytes.data(), s.bytes.size(), number))
+            continue;
+        s.decoder->Send(*s.packet);
+        av_packet_unref(s.packet.get());
+    }
 }
 
 } // namespace kstw::media

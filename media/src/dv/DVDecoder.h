@@ -1,14 +1,22 @@
 #pragma once
 // Decodes whole DV frames (DIF frames, as AVI chunks carry them) to B,G,R or B,G,R,A rows and
 // describes them: picture size and shape, field order, DV flavour, DIF frame size and whether the
-// frame carries sound. Over FFmpeg's dvvideo decoder and swscale, in place of the codec SDK's DV
-// decoder. One decoder per stream; not thread-safe.
+// frame carries sound. Over the shared decode layer, in place of the codec SDK's DV decoder. One
+// decoder per stream; not thread-safe.
+//
+// A stream read frame after frame is decoded ahead on the decoder's threads: DecodeFrame reads the
+// frames that follow the one asked for, so that every thread has a frame to work on.
 
 #include <media/KtMediaTypes.h>
 
+#include <codec/Decoder.h>
+#include <codec/PictureConverter.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kstw::media {
 
@@ -24,6 +32,11 @@ struct DVFrameDescription {
     bool hasAudio = false;
 };
 
+enum class DVDecodeResult { Decoded, Unreadable, Undecodable };
+
+// Reads the bytes of frame number frame of a stream into bytes; false when they cannot be read.
+using DVFrameReader = std::function<bool(int frame, std::vector<std::uint8_t>& bytes)>;
+
 class DVDecoder {
 public:
     // The smallest DV frame (25 Mbit/s, 525 lines) and the largest (100 Mbit/s, 1080 lines at
@@ -31,11 +44,8 @@ public:
     static constexpr std::size_t kMinFrameBytes = 120000;
     static constexpr std::size_t kMaxFrameBytes = 576000;
 
-    // threads: 1 decodes on the caller's thread; 0 spreads the slices of each frame over up to 4
-    // threads (a project may hold many DV clips open, and standard-definition frames gain little
-    // from more); any other count is used as it is. Throws DecodeFrameException when the decoder
-    // cannot be made.
-    explicit DVDecoder(int threads = 0);
+    // Throws DecodeFrameException when the decoder cannot be made.
+    DVDecoder();
     ~DVDecoder();
     DVDecoder(const DVDecoder&) = delete;
     DVDecoder& operator=(const DVDecoder&) = delete;
@@ -55,10 +65,19 @@ public:
     bool Decode(const std::uint8_t* frame, std::size_t bytes, std::uint8_t* output, int width, int height,
                 KtImageChannels channels);
 
+    // Decodes frame number frame of a stream of frameCount frames, whose bytes read gives, into
+    // packed rows at output as Decode does. Unreadable when read fails for the frame, Undecodable
+    // when its bytes are not whole DV or do not decode into a width x height picture.
+    DVDecodeResult DecodeFrame(int frame, int frameCount, const DVFrameReader& read, std::uint8_t* output,
+                               int width, int height, KtImageChannels channels);
+
 private:
     struct State;
-    // Decodes the whole frame into the state's picture; false on any failure.
+    // Decodes one frame on its own into the state's picture; false on any failure.
     bool DecodePicture(const std::uint8_t* frame, std::size_t bytes);
+    bool Convert(std::uint8_t* output, int stride, int width, int height, KtImageChannels channels);
+    // Forgets the frames decoded ahead.
+    void Restart();
 
     std::unique_ptr<State> state_;
 };

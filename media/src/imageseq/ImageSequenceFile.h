@@ -19,16 +19,17 @@ public:
     ~ImageSequenceFile() override;
 
     int Type() const override { return FileTypeImageSequence; }
-    // Scans the folder into a fresh stream list: Status 0; 14 when the folder is missing or empty
-    // or its first file is unreadable; 10 for an unsupported pixel format or a sequence file that
-    // is unreadable or of another size.
+    // Scans the folder into a fresh stream list: Status kMediaOk; kMediaCannotOpen when the folder
+    // is missing or empty or its first file is unreadable; kMediaUnsupported for an unsupported
+    // pixel format or a sequence file that is unreadable or of another size.
     void Open() override;
     void Close() override;
     // Sleep releases only the stream's hold on the folder: the status and the stream stay, and
-    // frames read 15 until Wake scans the folder again.
+    // frames read kMediaFrameUnreadable until Wake scans the folder again.
     void Sleep() override;
-    // With no stream: 0. Otherwise 18 unless the stream sleeps; else a fresh scan of the folder,
-    // answered 0, 14 or 10 as Open would be (a failed scan leaves the stream asleep).
+    // With no stream: kMediaOk. Otherwise kMediaNotSleeping unless the stream sleeps; else a fresh
+    // scan of the folder, answered kMediaOk, kMediaCannotOpen or kMediaUnsupported as Open would be
+    // (a failed scan leaves the stream asleep).
     int Wake() override;
 
     double FrameRate() const { return frameRate_; }

@@ -4,6 +4,8 @@
 #include "core/MediaExceptions.h"
 #include "shim/MediaPaths.h"
 
+#include <codec/PictureConverter.h>
+
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -94,7 +96,7 @@ void ImageSequenceStream::Scan() {
     // Four-channel frames of the image's size must be addressable by the int-sized frame interface.
     const std::int64_t width = first->size.width();
     const std::int64_t height = first->size.height();
-    if (width <= 0 || height <= 0 || 4 * width * height > INT_MAX)
+    if (!codec::PictureFitsInt(width, height, 4))
         throw InvalidFileFormatException();
 
     // The first file's suffix picks the sequence; the filter ignores letter case like the sort.

@@ -26,9 +26,11 @@ public:
     void Wake();
     bool IsSleeping() const { return !folder_.has_value(); }
 
-    // Checks, in order: asleep or folder gone 15; frame outside the stream 8; null buffer 7;
-    // channels other than 0 and 1 2; buffer smaller than FrameBufferSize 12; a frame file that
-    // cannot be decoded, or whose size differs from the stream's, 15. Rows are written packed.
+    // Checks, in order: asleep or folder gone kMediaFrameUnreadable; frame outside the stream
+    // kMediaOutOfRange; null buffer kMediaInvalidArgument; channels other than 0 and 1
+    // kMediaUnexpected; buffer smaller than FrameBufferSize kMediaBufferTooSmall; a frame file
+    // that cannot be decoded, or whose size differs from the stream's, kMediaFrameUnreadable. Rows
+    // are written packed.
     int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
                  int* bytesWritten, int alpha) override;
 

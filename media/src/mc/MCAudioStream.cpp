@@ -5,6 +5,8 @@
 
 namespace kstw::media {
 
+using namespace codecsdk;
+
 using kcore::thread::KtScopedLock;
 
 MCAudioStream::MCAudioStream(std::shared_ptr<MCImporter> importer,

@@ -2,7 +2,7 @@
 // The audio stream of MCFile: PCM read through the shared importer under the shared lock.
 
 #include "core/StreamBase.h"
-#include "mc/MCImporter.h"
+#include <codecsdk/MCImporter.h>
 
 #include <kcore/thread/KtCriticalSection.h>
 
@@ -10,13 +10,17 @@
 
 namespace kstw::media {
 
+using codecsdk::MCImporter;
+
 class MCAudioStream final : public AudioStreamBase {
 public:
     MCAudioStream(std::shared_ptr<MCImporter> importer,
                   std::shared_ptr<kcore::thread::KtCriticalSection> lock);
 
-    // Checks, in order: reader closed 11; the request checks of every reader (7, 8, 12); Dolby
-    // audio while AC-3 decoding is switched off 13; a read that yields nothing 17.
+    // Checks, in order: reader closed kMediaNotOpen; the request checks of every reader
+    // (kMediaInvalidArgument, kMediaOutOfRange, kMediaBufferTooSmall); Dolby audio while AC-3
+    // decoding is switched off kMediaUnsupportedSampleLayout; sound that cannot be read or decoded
+    // (also sound a truncated file no longer holds) kMediaAudioUnreadable.
     int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
                    int* samplesRead) override;
 

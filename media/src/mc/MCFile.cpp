@@ -7,6 +7,8 @@
 
 namespace kstw::media {
 
+using namespace codecsdk;
+
 using kcore::thread::KtScopedLock;
 
 namespace {

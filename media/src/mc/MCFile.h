@@ -5,7 +5,7 @@
 // under one lock, which the streams share as well (the idle release runs on a timer thread).
 
 #include "core/MediaFileBase.h"
-#include "mc/MCImporter.h"
+#include <codecsdk/MCImporter.h>
 
 #include <kcore/thread/KtCriticalSection.h>
 
@@ -13,6 +13,9 @@
 #include <string>
 
 namespace kstw::media {
+
+using codecsdk::MCContainer;
+using codecsdk::MCImporter;
 
 class MCFile final : public MediaFileBase {
 public:

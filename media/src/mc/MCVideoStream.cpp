@@ -7,6 +7,8 @@
 
 namespace kstw::media {
 
+using namespace codecsdk;
+
 using kcore::thread::KtScopedLock;
 
 struct MCVideoStream::Alive {
@@ -47,7 +49,7 @@ MCVideoStream::MCVideoStream(std::shared_ptr<MCImporter> importer,
     fields_ =
         video.progressive ? FieldsProgressive : (video.topFieldFirst ? FieldsUpperFirst : FieldsLowerFirst);
     pixelAspect_ = video.sampleAspect > 0.0 ? video.sampleAspect : 1.0;
-    displayAspect_ = video.displayAspect;
+    displayAspect_ = {video.displayAspect.x, video.displayAspect.y};
     pixelBitCount_ = 24;
     channelOrder_ = BGR;
     switch (video.kind) {

@@ -7,8 +7,8 @@
 // into the caller's buffer again without decoding.
 
 #include "core/StreamBase.h"
-#include "mc/MCImporter.h"
 #include "mc/TimerService.h"
+#include <codecsdk/MCImporter.h>
 
 #include <kcore/thread/KtCriticalSection.h>
 
@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace kstw::media {
+
+using codecsdk::MCDecodeStatistics;
+using codecsdk::MCImporter;
 
 class MCVideoStream final : public VideoStreamBase {
 public:

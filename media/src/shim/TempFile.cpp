@@ -1,7 +1,8 @@
 #include "shim/TempFile.h"
 
 #include "shim/MediaPaths.h"
-#include "shim/ReadOnlyFile.h"
+
+#include <fileio/ReadOnlyFile.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -65,7 +66,7 @@ bool TempFile::Append(const void* data, std::size_t size) {
 }
 
 bool TempFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
-    return ReadUpTo(fd_, offset, buffer, size) == static_cast<std::int64_t>(size);
+    return fileio::ReadUpTo(fd_, offset, buffer, size) == static_cast<std::int64_t>(size);
 }
 
 } // namespace kstw::media::shim

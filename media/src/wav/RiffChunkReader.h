@@ -4,7 +4,7 @@
 // Sizes and offsets are 64-bit; a search never looks past its parent or the end of the file.
 // One reader is used by one thread at a time (it keeps a file position).
 
-#include "shim/ReadOnlyFile.h"
+#include <fileio/ReadOnlyFile.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +67,7 @@ private:
     bool ReadHeader(std::uint64_t limit, RiffChunk& chunk);
     bool ReadFormType(std::uint64_t limit, RiffChunk& chunk);
 
-    shim::ReadOnlyFile file_;
+    fileio::ReadOnlyFile file_;
     // The size when the file was opened; kept after Close.
     std::uint64_t fileSize_ = 0;
     std::uint64_t position_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The reader of RIFF 'WAVE' files with plain PCM (Type 11). It offers exactly one audio stream;
-// compressed formats (any format tag other than 1) are refused with Status 14.
+// compressed formats (any format tag other than 1) are refused with Status kMediaCannotOpen.
 
 #include "core/MediaFileBase.h"
 
@@ -22,7 +22,7 @@ public:
     void Close() override;
 
 private:
-    // The open file, shared with the stream so that a stream kept past Close answers 11 instead of
+    // The open file, shared with the stream so that a stream kept past Close answers kMediaNotOpen instead of
     // touching a released handle. Null while closed.
     std::shared_ptr<RiffChunkReader> file_;
 };

@@ -1,7 +1,7 @@
 #include "wm/WindowsMediaAudioStream.h"
 
 #include "core/CodecInfo.h"
-#include "wm/WMSyncReader.h"
+#include <windowsmedia/WMSyncReader.h>
 
 #include <wintypes/MediaRecords.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace kstw::media {
+
+using namespace windowsmedia;
 
 namespace {
 

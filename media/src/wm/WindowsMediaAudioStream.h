@@ -11,10 +11,15 @@
 #include <memory>
 #include <string>
 
-namespace kstw::media {
-
+namespace windowsmedia {
 class WMSyncReader;
 struct WMMediaType;
+} // namespace windowsmedia
+
+namespace kstw::media {
+
+using windowsmedia::WMMediaType;
+using windowsmedia::WMSyncReader;
 
 class WindowsMediaAudioStream final : public AudioStreamBase {
 public:
@@ -24,8 +29,9 @@ public:
     WindowsMediaAudioStream(WMSyncReader& reader, std::uint16_t streamNumber, const WMMediaType& type,
                             std::uint32_t bitrate, const std::wstring& tempFolder);
 
-    // 7 for a null buffer, a negative start or a count below 1; 8 past the end; 12 for a buffer
-    // too small; 17 when the decoded file cannot give the bytes.
+    // kMediaInvalidArgument for a null buffer, a negative start or a count below 1;
+    // kMediaOutOfRange past the end; kMediaBufferTooSmall; kMediaAudioUnreadable when the decoded
+    // file cannot give the bytes.
     int GetSamples(std::int64_t start, int count, std::uint8_t* buffer, int bufferBytes,
                    int* samplesRead) override;
 

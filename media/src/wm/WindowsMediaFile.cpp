@@ -1,15 +1,17 @@
 #include "wm/WindowsMediaFile.h"
 
-#include "wm/WMIndexer.h"
-#include "wm/WMSyncReader.h"
 #include "wm/WindowsMediaAudioStream.h"
 #include "wm/WindowsMediaVideoStream.h"
+#include <windowsmedia/WMIndexer.h>
+#include <windowsmedia/WMSyncReader.h>
 
 #include <wintypes/WideText.h>
 
 #include <stdexcept>
 
 namespace kstw::media {
+
+using namespace windowsmedia;
 
 WindowsMediaFile::WindowsMediaFile(const std::wstring& path, const std::wstring& tempFolder)
     : MediaFileBase(path), tempFolder_(tempFolder) {

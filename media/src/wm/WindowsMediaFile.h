@@ -8,10 +8,15 @@
 #include <memory>
 #include <string>
 
-namespace kstw::media {
-
+namespace windowsmedia {
 class WMSyncReader;
 struct WMFrameIndex;
+} // namespace windowsmedia
+
+namespace kstw::media {
+
+using windowsmedia::WMFrameIndex;
+using windowsmedia::WMSyncReader;
 
 class WindowsMediaFile final : public MediaFileBase {
 public:
@@ -32,7 +37,7 @@ private:
     void MakeStreams();
 
     std::wstring tempFolder_;
-    // Shared with the video streams, which read frames through it and answer 11 once it is closed.
+    // Shared with the video streams, which read frames through it and answer kMediaNotOpen once it is closed.
     std::shared_ptr<WMSyncReader> reader_;
     bool indexed_ = false;
     // What indexing found; the reader numbers frames by it at every opening.

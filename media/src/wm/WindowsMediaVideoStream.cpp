@@ -11,6 +11,8 @@
 
 namespace kstw::media {
 
+using namespace windowsmedia;
+
 namespace {
 
 bool Matches(double a, double b) {

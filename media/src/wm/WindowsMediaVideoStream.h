@@ -1,17 +1,21 @@
 #pragma once
 // A video stream of a Windows Media file. Frames are fetched by number through the file's
 // synchronous reader, one frame per request, and handed out top row first as packed rows of
-// B, G, R (three channels) or B, G, R, 255 (four). Reads answer 11 once the reader that made the
+// B, G, R (three channels) or B, G, R, 255 (four). Reads answer kMediaNotOpen once the reader that made the
 // stream has been closed, even when the stream outlives the file object.
 
 #include "core/StreamBase.h"
-#include "wm/WMSyncReader.h"
+#include <windowsmedia/WMSyncReader.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace kstw::media {
+
+using windowsmedia::WMAttrType;
+using windowsmedia::WMMediaType;
+using windowsmedia::WMSyncReader;
 
 class WindowsMediaVideoStream final : public VideoStreamBase {
 public:

@@ -1,11 +1,13 @@
 #include "TestMedia.h"
 
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cmath>
@@ -46,7 +48,7 @@ const AVCodec* FindEncoder(const std::string& name) {
     return codec;
 }
 
-AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoSpec& spec) {
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFixture& spec) {
     if (!spec.pixelFormat.empty()) {
         const AVPixelFormat format = av_get_pix_fmt(spec.pixelFormat.c_str());
         if (format == AV_PIX_FMT_NONE)
@@ -71,12 +73,26 @@ std::uint32_t FourCCOf(const std::string& text) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
 }
 
-// Fills an RGB24 or RGBA picture with the frame pattern.
-void FillPattern(AVFrame* rgb, int frame, bool alpha) {
+AVFieldOrder FieldOrderOf(const std::string& name) {
+    static const std::pair<const char*, AVFieldOrder> kOrders[] = {
+        {"progressive", AV_FIELD_PROGRESSIVE},
+        {"tt", AV_FIELD_TT},
+        {"bb", AV_FIELD_BB},
+        {"tb", AV_FIELD_TB},
+        {"bt", AV_FIELD_BT},
+    };
+    for (const auto& [text, order] : kOrders)
+        if (name == text)
+            return order;
+    Fail("unknown field order " + name);
+}
+
+// Fills an RGB24 or RGBA picture with the frame pattern (or the bars).
+void FillPattern(AVFrame* rgb, int frame, bool alpha, bool bars = false) {
     for (int y = 0; y < rgb->height; ++y) {
         std::uint8_t* row = rgb->data[0] + static_cast<std::ptrdiff_t>(y) * rgb->linesize[0];
         for (int x = 0; x < rgb->width; ++x) {
-            const Rgb c = PatternPixel(x, y, frame);
+            const Rgb c = bars ? BarPixel(x, y, frame, rgb->width, rgb->height) : PatternPixel(x, y, frame);
             std::uint8_t* p = row + x * (alpha ? 4 : 3);
             p[0] = c.r;
             p[1] = c.g;
@@ -148,7 +164,7 @@ private:
 
 class VideoTrack {
 public:
-    VideoTrack(AVFormatContext* output, const VideoSpec& spec)
+    VideoTrack(AVFormatContext* output, const VideoFixture& spec)
         : spec_(spec), track_(output, FindEncoder(spec.codec)) {
         const AVCodec* codec = FindEncoder(spec.codec);
         AVCodecContext* c = track_.Context();
@@ -164,8 +180,22 @@ public:
         AVDictionary* options = nullptr;
         if (spec.codec == "libx264")
             av_dict_set(&options, "preset", "ultrafast", 0);
+        if (!spec.options.empty())
+            Check(av_dict_parse_string(&options, spec.options.c_str(), "=", ":", 0), "encoder options");
         if (spec.codec == "mjpeg")
             c->color_range = AVCOL_RANGE_JPEG;
+        if (spec.fullRange)
+            c->color_range = AVCOL_RANGE_JPEG;
+        AVColorSpace matrix = spec.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+        if (!spec.colourMatrix.empty()) {
+            const int tagged = av_color_space_from_name(spec.colourMatrix.c_str());
+            if (tagged < 0)
+                Fail("unknown colour matrix " + spec.colourMatrix);
+            matrix = static_cast<AVColorSpace>(tagged);
+            c->colorspace = matrix;
+        }
+        if (!spec.fieldOrder.empty())
+            c->field_order = FieldOrderOf(spec.fieldOrder);
         track_.Open(&options, spec.codecTag);
         av_dict_free(&options);
 
@@ -179,6 +209,11 @@ public:
                                      nullptr, nullptr, nullptr));
         if (!scaler_)
             Fail("picture converter");
+        // The samples are written with the matrix and range that the file says (or implies).
+        const int coefficients = matrix == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(coefficients),
+                                 c->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
     }
 
     bool Done() const { return next_ >= spec_.frames; }
@@ -188,7 +223,7 @@ public:
 
     void EncodeNext() {
         Check(av_frame_make_writable(picture_.get()), "picture writable");
-        FillPattern(source_.get(), next_, sourceAlpha_);
+        FillPattern(source_.get(), next_, sourceAlpha_, spec_.bars);
         sws_scale(scaler_.get(), source_->data, source_->linesize, 0, spec_.height, picture_->data,
                   picture_->linesize);
         picture_->pts = next_++;
@@ -198,7 +233,7 @@ public:
     void Flush() { track_.Encode(nullptr); }
 
 private:
-    VideoSpec spec_;
+    VideoFixture spec_;
     Track track_;
     FramePtr source_;
     FramePtr picture_;
@@ -209,7 +244,7 @@ private:
 
 class AudioTrack {
 public:
-    AudioTrack(AVFormatContext* output, const AudioSpec& spec)
+    AudioTrack(AVFormatContext* output, const AudioFixture& spec)
         : spec_(spec), track_(output, FindEncoder(spec.codec)) {
         const AVCodec* codec = FindEncoder(spec.codec);
         AVCodecContext* c = track_.Context();
@@ -271,7 +306,7 @@ public:
     void Flush() { track_.Encode(nullptr); }
 
 private:
-    AudioSpec spec_;
+    AudioFixture spec_;
     Track track_;
     SwrPtr resampler_;
     int frameSize_ = 1024;
@@ -286,6 +321,30 @@ Rgb PatternPixel(int x, int y, int frame) {
                static_cast<std::uint8_t>((x + y) * 5 + 60 + frame * 15)};
 }
 
+Rgb BarPixel(int x, int y, int frame, int width, int height) {
+    static const Rgb kBars[2][8] = {
+        {{191, 191, 191},
+         {191, 191, 0},
+         {0, 191, 191},
+         {0, 191, 0},
+         {191, 0, 191},
+         {191, 0, 0},
+         {0, 0, 191},
+         {16, 16, 16}},
+        {{230, 140, 90},
+         {60, 90, 200},
+         {200, 60, 120},
+         {90, 200, 160},
+         {128, 128, 128},
+         {40, 40, 80},
+         {220, 220, 60},
+         {100, 30, 30}},
+    };
+    const int column = (x * 8 / width + frame) % 8;
+    const int row = y * 2 / height;
+    return kBars[row][column];
+}
+
 std::uint8_t PatternAlpha(int x, int y) {
     return static_cast<std::uint8_t>(255 - (x * 7 + y * 3) % 128);
 }
@@ -296,7 +355,7 @@ std::int16_t PatternSample(std::int64_t n, int channel) {
         std::lround(8000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(n) / 48000.0)));
 }
 
-void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
+void WriteMovie(const std::filesystem::path& path, const MovieFixture& spec) {
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* raw = nullptr;
     Check(avformat_alloc_output_context2(&raw, nullptr, spec.container.c_str(), path.c_str()),
@@ -315,11 +374,16 @@ void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
         video = std::make_unique<VideoTrack>(output.get(), *spec.video);
     if (spec.audio)
         audio.push_back(std::make_unique<AudioTrack>(output.get(), *spec.audio));
-    for (const AudioSpec& more : spec.moreAudio)
+    for (const AudioFixture& more : spec.moreAudio)
         audio.push_back(std::make_unique<AudioTrack>(output.get(), more));
 
     Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "create " + path.string());
-    Check(avformat_write_header(output.get(), nullptr), "write header");
+    AVDictionary* options = nullptr;
+    if (!spec.options.empty())
+        Check(av_dict_parse_string(&options, spec.options.c_str(), "=", ":", 0), "muxer options");
+    const int written = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    Check(written, "write header");
 
     // Interleave by time so that every muxer sees its packets in order: the audio track that is
     // furthest behind, unless the video is no later.
@@ -348,7 +412,8 @@ void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
 }
 
 void WriteWav(const std::filesystem::path& path, int sampleRate, int channels, std::int64_t samples) {
-    WriteMovie(path, MovieSpec{"wav", std::nullopt, AudioSpec{"pcm_s16le", sampleRate, channels, samples}});
+    WriteMovie(path,
+               MovieFixture{"wav", std::nullopt, AudioFixture{"pcm_s16le", sampleRate, channels, samples}});
 }
 
 void WriteImageSequence(const std::filesystem::path& folder, int count, int width, int height, bool alpha,
@@ -392,43 +457,80 @@ void WriteImageSequence(const std::filesystem::path& folder, int count, int widt
 }
 
 void WriteSmallAvi(const std::filesystem::path& path, const std::string& videoCodec, bool withAudio) {
-    MovieSpec spec{"avi", VideoSpec{videoCodec, 16, 16, 3, 25, 1, "", ""}, std::nullopt};
+    MovieFixture spec{"avi", VideoFixture{videoCodec, 16, 16, 3, 25, 1, "", ""}, std::nullopt};
     if (withAudio)
-        spec.audio = AudioSpec{"pcm_s16le", 48000, 2, 3 * 1920};
+        spec.audio = AudioFixture{"pcm_s16le", 48000, 2, 3 * 1920};
     WriteMovie(path, spec);
 }
 
 void WriteDvAvi(const std::filesystem::path& path, int frames, bool pal, bool withAudio) {
-    VideoSpec video{"dvvideo",
-                    720,
-                    pal ? 576 : 480,
-                    frames,
-                    pal ? 25 : 30000,
-                    pal ? 1 : 1001,
-                    pal ? "yuv420p" : "yuv411p",
-                    ""};
-    MovieSpec spec{"avi", video, std::nullopt};
+    VideoFixture video{"dvvideo",
+                       720,
+                       pal ? 576 : 480,
+                       frames,
+                       pal ? 25 : 30000,
+                       pal ? 1 : 1001,
+                       pal ? "yuv420p" : "yuv411p",
+                       ""};
+    MovieFixture spec{"avi", video, std::nullopt};
     if (withAudio)
-        spec.audio = AudioSpec{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602};
+        spec.audio = AudioFixture{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602};
     WriteMovie(path, spec);
 }
 
 void WriteRawDv(const std::filesystem::path& path, int frames, bool pal) {
-    VideoSpec video{"dvvideo",
-                    720,
-                    pal ? 576 : 480,
-                    frames,
-                    pal ? 25 : 30000,
-                    pal ? 1 : 1001,
-                    pal ? "yuv420p" : "yuv411p",
-                    ""};
-    WriteMovie(path,
-               MovieSpec{"dv", video, AudioSpec{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602}});
+    VideoFixture video{"dvvideo",
+                       720,
+                       pal ? 576 : 480,
+                       frames,
+                       pal ? 25 : 30000,
+                       pal ? 1 : 1001,
+                       pal ? "yuv420p" : "yuv411p",
+                       ""};
+    WriteMovie(path, MovieFixture{"dv", video,
+                                  AudioFixture{"pcm_s16le", 48000, 2, pal ? frames * 1920 : frames * 1602}});
 }
 
 void WriteH264AacMp4(const std::filesystem::path& path, int frames) {
-    WriteMovie(path, MovieSpec{"mp4", VideoSpec{"libx264", 64, 48, frames, 25, 1, "", ""},
-                               AudioSpec{"aac", 48000, 2, static_cast<std::int64_t>(frames) * 1920}});
+    WriteMovie(path, MovieFixture{"mp4", VideoFixture{"libx264", 64, 48, frames, 25, 1, "", ""},
+                                  AudioFixture{"aac", 48000, 2, static_cast<std::int64_t>(frames) * 1920}});
+}
+
+std::vector<std::vector<std::uint8_t>> DecodeFramesDirectly(const std::filesystem::path& path) {
+    codec::FormatContextPtr input = codec::OpenLocalInput(path.string());
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
+        Fail("open " + path.string());
+    const AVCodec* found = nullptr;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &found, 0);
+    if (index < 0)
+        Fail("no video stream in " + path.string());
+    CodecContextPtr decoder(avcodec_alloc_context3(found));
+    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
+          "decoder parameters");
+    decoder->thread_count = 1;
+    Check(avcodec_open2(decoder.get(), found, nullptr), "open decoder");
+    std::vector<std::vector<std::uint8_t>> frames;
+    codec::PictureConverter converter;
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    auto receive = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            std::vector<std::uint8_t> bgra(static_cast<std::size_t>(frame->width) * frame->height * 4);
+            if (!converter.Convert(*frame, {bgra.data(), frame->width * 4, frame->width, frame->height,
+                                            codec::PixelLayout::BGRA}))
+                Fail("convert a picture");
+            frames.push_back(std::move(bgra));
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index)
+            avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        receive();
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    receive();
+    return frames;
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

@@ -20,10 +20,14 @@ struct Rgb {
 Rgb PatternPixel(int x, int y, int frame);
 // Alpha of pixel (x, y) for sources with an alpha channel.
 std::uint8_t PatternAlpha(int x, int y);
+// Colour bars: 8 columns by 2 rows of flat colours, the columns turned by one per frame, so that
+// decoded colours can be checked at the middle of each bar whatever the chroma subsampling.
+Rgb BarPixel(int x, int y, int frame, int width, int height);
+
 // Signed 16-bit sample of channel channel at sample frame n: a low sine per channel.
 std::int16_t PatternSample(std::int64_t n, int channel);
 
-struct VideoSpec {
+struct VideoFixture {
     std::string codec = "rawvideo"; // an FFmpeg encoder name: rawvideo, mjpeg, dvvideo, libx264, ...
     int width = 16;
     int height = 16;
@@ -34,9 +38,18 @@ struct VideoSpec {
     std::string codecTag;    // FourCC to store instead of the muxer's own ("DIVX", ...)
     int aspectNum = 0;       // sample aspect ratio to store; none when either part is 0
     int aspectDen = 0;
+    bool bars = false; // BarPixel instead of PatternPixel
+    // The matrix the pictures are encoded with and tagged as ("bt709", "bt470bg", ...). Empty:
+    // untagged, encoded as untagged pictures are decoded (BT.601 below 720 lines, BT.709 above).
+    std::string colourMatrix{};
+    bool fullRange = false; // full-range samples, tagged as such
+    // Encoder options, "key=value:key=value" ("qp=0", "bf=2", ...).
+    std::string options{};
+    // The field order to store: "progressive", "tt", "bb", "tb" or "bt"; empty stores none.
+    std::string fieldOrder{};
 };
 
-struct AudioSpec {
+struct AudioFixture {
     std::string codec = "pcm_s16le"; // an FFmpeg encoder name: pcm_s16le, aac, mp2, libmp3lame, ...
     int sampleRate = 48000;
     int channels = 2;
@@ -44,15 +57,17 @@ struct AudioSpec {
     int firstChannel = 0;        // the PatternSample channel of the first channel
 };
 
-struct MovieSpec {
+struct MovieFixture {
     std::string container; // an FFmpeg muxer name: avi, mp4, mov, wav, dv, asf, mpeg, mpegts, ...
-    std::optional<VideoSpec> video;
-    std::optional<AudioSpec> audio;
-    std::vector<AudioSpec> moreAudio = {}; // further audio streams, after audio
+    std::optional<VideoFixture> video;
+    std::optional<AudioFixture> audio;
+    std::vector<AudioFixture> moreAudio = {}; // further audio streams, after audio
+    // Muxer options, "key=value:key=value" ("movflags=faststart", ...).
+    std::string options = "";
 };
 
 // Writes the file. Throws std::runtime_error naming the step that failed.
-void WriteMovie(const std::filesystem::path& path, const MovieSpec& spec);
+void WriteMovie(const std::filesystem::path& path, const MovieFixture& movie);
 
 // 0.1 s of 16-bit stereo PCM at 48 kHz (or as given).
 void WriteWav(const std::filesystem::path& path, int sampleRate = 48000, int channels = 2,
@@ -77,6 +92,11 @@ void WriteRawDv(const std::filesystem::path& path, int frames = 3, bool pal = tr
 
 // H.264 (64 x 48, 10 frames at 25 fps) with stereo AAC at 48 kHz in an MP4 file.
 void WriteH264AacMp4(const std::filesystem::path& path, int frames = 10);
+
+// Every picture of the file's first video stream as FFmpeg's libraries give it when the file is
+// decoded from start to end (frame n is the n-th picture to come out), converted to B,G,R,A rows
+// as the readers convert them. Throws std::runtime_error when the file cannot be decoded.
+std::vector<std::vector<std::uint8_t>> DecodeFramesDirectly(const std::filesystem::path& path);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

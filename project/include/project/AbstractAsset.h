@@ -19,6 +19,8 @@ enum class AssetType : int { MediaAsset = 0, ImageAsset = 1, SolidAsset = 2, Com
 
 class AbstractAsset;
 using AssetPtr = std::shared_ptr<AbstractAsset>;
+// The assets of a project in their order; the list shares ownership of each.
+using AssetPtrList = kcore::KtList<AssetPtr, std::vector>;
 using AssetInstanceList = kcore::KtList<std::weak_ptr<AbstractAssetInstance>, std::vector>;
 class AbstractPluginManager;
 class Abstract3DEffectFactory;
@@ -60,7 +62,7 @@ public:
 
 private:
     friend class AssetList;
-    // doc is a QDomDocument*, parent a QDomElement*: appends the asset's element to the parent.
+    // doc is a QDomDocument*, parent a QDomNode*: appends the asset's element to the parent.
     virtual void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const = 0;
 };
 

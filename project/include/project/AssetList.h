@@ -1,10 +1,17 @@
 #pragma once
 // Every asset of one project (media clips, still images, solids and compositions) and the root of
 // the media bin's folder tree. The project owns exactly one and writes and reads it with itself.
+//
+// Threads: GetByID is also called from the render engine's prefetch thread. Any change of the
+// list that can happen while that thread runs goes through Mutate, which holds the same lock as
+// GetByID; the modifiable All() is for code that knows no other thread looks assets up (loading,
+// tests, the GUI thread while prefetching is stopped).
 
+#include <project/AbstractAsset.h>
 #include <project/BinFolder.h>
 #include <project/ProjectApi.h>
 
+#include <functional>
 #include <memory>
 
 namespace oxel::project {
@@ -21,6 +28,20 @@ public:
     AssetList(const AssetList&) = delete;
     AssetList& operator=(const AssetList&) = delete;
 
+    // The assets in their order. The modifiable form marks the identifier index stale, whether or
+    // not the caller changes anything.
+    AssetPtrList& All();
+    const AssetPtrList& All() const;
+    // Runs change on the list while holding the lock that GetByID takes, then marks the index
+    // stale. The change must not call GetByID's caller back on another thread and wait for it.
+    void Mutate(const std::function<void(AssetPtrList&)>& change);
+
+    // The asset with that identifier (the last one in list order when several share it), or empty.
+    // An asset taken out of the list is not found, even while someone else keeps it alive.
+    AssetPtr GetByID(const kcore::KtID& id) const;
+    // Every asset of that kind, in list order.
+    AssetPtrList GetByType(AssetType type) const;
+
     BinFolder& Bin();
     const BinFolder& Bin() const;
 
@@ -32,10 +53,18 @@ private:
 
     // doc is a QDomDocument*, parent a QDomElement*: appends the "AssetList" element.
     void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const;
-    // element is a QDomElement*. The tag and version are checked before anything changes.
+    // element is a QDomElement*. Replaces the assets and the folder tree with those of the element;
+    // either everything is replaced or, on an error, nothing is.
     void Deserialize(void* element, MediaManager& media,
                      const std::shared_ptr<AbstractPluginManager>& pluginManager,
                      const Abstract3DEffectFactory& effectFactory, ProjectTextureImageCache& textureCache);
+
+    // element is a QDomElement* inside "Assets": the asset its tag names (compared exactly), or
+    // empty for any other tag.
+    static AssetPtr ReadAssetElement(void* element, MediaManager& media,
+                                     const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                     const Abstract3DEffectFactory& effectFactory,
+                                     ProjectTextureImageCache& textureCache);
 
     class AssetList_Impl;
     std::unique_ptr<AssetList_Impl> impl_;

@@ -1,23 +1,94 @@
 #include <project/AssetList.h>
 
+#include <project/CompositionAsset.h>
+#include <project/ImageAsset.h>
+#include <project/MediaManager.h>
+#include <project/SolidAsset.h>
 #include <project/XmlHelpers.h>
+
+#include <kcore/thread/KtCriticalSection.h>
+
+#include <atomic>
+#include <unordered_map>
 
 namespace oxel::project {
 
 class AssetList::AssetList_Impl {
 public:
+    AssetPtrList assets;
     BinFolder root;
+    // Owns nothing: an asset that has left the list and has no other owner is not found through it.
+    mutable std::unordered_map<kcore::KtID, std::weak_ptr<AbstractAsset>> index;
+    // Atomic because the modifiable All() sets it without the lock.
+    mutable std::atomic<bool> stale{true};
+    mutable kcore::thread::KtCriticalSection lock;
+
+    // The caller holds the lock. Later assets replace earlier ones with the same identifier.
+    void RebuildIndex() const {
+        index = {};
+        for (const AssetPtr& asset : assets) {
+            if (asset)
+                index[asset->ID()] = asset;
+        }
+        stale = false;
+    }
+
+    AssetPtr Lookup(const kcore::KtID& id) const {
+        const auto it = index.find(id);
+        return it == index.end() ? AssetPtr() : it->second.lock();
+    }
 };
 
 namespace {
 const QString kTag = QStringLiteral("AssetList");
 const QString kAssets = QStringLiteral("Assets");
 const QString kBinFolder = QStringLiteral("BinFolder");
+const QString kSolidAsset = QStringLiteral("SolidAsset");
+const QString kImageAsset = QStringLiteral("ImageAsset");
+const QString kMediaAsset = QStringLiteral("MediaAsset");
+const QString kCompositionAsset = QStringLiteral("CompositionAsset");
 constexpr unsigned kHighestVersion = 0;
 } // namespace
 
 AssetList::AssetList() : impl_(std::make_unique<AssetList_Impl>()) {}
 AssetList::~AssetList() = default;
+
+AssetPtrList& AssetList::All() {
+    impl_->stale = true;
+    return impl_->assets;
+}
+const AssetPtrList& AssetList::All() const {
+    return impl_->assets;
+}
+
+void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
+    kcore::thread::KtScopedLock guard(impl_->lock);
+    // Stale before the change runs, so that an exception half way still leaves a correct index.
+    impl_->stale = true;
+    change(impl_->assets);
+}
+
+AssetPtr AssetList::GetByID(const kcore::KtID& id) const {
+    kcore::thread::KtScopedLock guard(impl_->lock);
+    if (impl_->stale)
+        impl_->RebuildIndex();
+    AssetPtr found = impl_->Lookup(id);
+    if (!found || found->ID() == id)
+        return found;
+    // The asset was read in place (Deserialize) under another identifier since the index was built.
+    impl_->RebuildIndex();
+    found = impl_->Lookup(id);
+    return found && found->ID() == id ? found : AssetPtr();
+}
+
+AssetPtrList AssetList::GetByType(AssetType type) const {
+    AssetPtrList result;
+    for (const AssetPtr& asset : impl_->assets) {
+        if (asset && asset->Type() == type)
+            result.Append(asset);
+    }
+    return result;
+}
 
 BinFolder& AssetList::Bin() {
     return impl_->root;
@@ -26,22 +97,60 @@ const BinFolder& AssetList::Bin() const {
     return impl_->root;
 }
 
-void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCache&) const {
+void AssetList::Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomElement*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
-    element.appendChild(document.createElement(kAssets));
-    impl_->root.Serialize(doc, &element);
+    xml::WriteVersion(element, kHighestVersion);
+    QDomElement assets = document.createElement(kAssets);
+    element.appendChild(assets);
+    QDomNode assetsNode = assets;
+    for (const AssetPtr& asset : impl_->assets)
+        static_cast<const AbstractAsset&>(*asset).Serialize(doc, &assetsNode, textureCache);
+    QDomNode elementNode = element;
+    impl_->root.Serialize(doc, &elementNode);
 }
 
-void AssetList::Deserialize(void* element, MediaManager&, const std::shared_ptr<AbstractPluginManager>&,
-                            const Abstract3DEffectFactory&, ProjectTextureImageCache&) {
+AssetPtr AssetList::ReadAssetElement(void* element, MediaManager& media,
+                                     const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                     const Abstract3DEffectFactory& effectFactory,
+                                     ProjectTextureImageCache& textureCache) {
+    const QString tag = static_cast<const QDomElement*>(element)->tagName();
+    if (tag == kSolidAsset)
+        return AssetPtr(new SolidAsset(element));
+    if (tag == kImageAsset)
+        return AssetPtr(new ImageAsset(element, Deserializer()));
+    if (tag == kMediaAsset)
+        return media.CreateMediaAssetFromXmlNode(element);
+    if (tag == kCompositionAsset)
+        return AssetPtr(new CompositionAsset(element, pluginManager, effectFactory, textureCache));
+    return {};
+}
+
+void AssetList::Deserialize(void* element, MediaManager& media,
+                            const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                            const Abstract3DEffectFactory& effectFactory,
+                            ProjectTextureImageCache& textureCache) {
     const QDomElement& e = *static_cast<const QDomElement*>(element);
     xml::CheckTagName(e, kTag);
     xml::ReadVersion(e, kHighestVersion);
-    QDomElement root = e.firstChildElement(kBinFolder);
-    impl_->root.Deserialize(&root);
+
+    // Everything is read aside and swapped in at the end, so a failure leaves the list as it was.
+    AssetPtrList read;
+    const QDomElement assets = e.firstChildElement(kAssets);
+    for (QDomElement child = assets.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (AssetPtr asset = ReadAssetElement(&child, media, pluginManager, effectFactory, textureCache))
+            read.Append(std::move(asset));
+    }
+    QDomElement rootElement = e.firstChildElement(kBinFolder);
+    BinFolder root(&rootElement, read);
+
+    kcore::thread::KtScopedLock guard(impl_->lock);
+    impl_->assets = std::move(read);
+    impl_->root.impl_.swap(root.impl_);
+    impl_->index = {};
+    impl_->stale = true;
 }
 
 } // namespace oxel::project

@@ -75,7 +75,7 @@ constexpr unsigned kHighestVersion = 0;
 void WriteElement(const AudioVideoSettings& s, double customRatio, QDomDocument& doc, QDomNode& parent) {
     QDomElement element = doc.createElement(kTag);
     parent.appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::AppendIntElement(doc, element, kFrameCount, s.FrameCount());
     xml::AppendEnumElement(doc, element, kAudioSampleRate, s.AudioSampleRate());
     xml::AppendIntElement(doc, element, kWidth, s.Width());

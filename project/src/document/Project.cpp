@@ -33,7 +33,7 @@ struct Project::Project_Impl {
     void Write(QDomDocument& doc) const {
         QDomElement root = doc.createElement(kTag);
         doc.appendChild(root);
-        xml::WriteVersion(root, 0);
+        xml::WriteVersion(root, kHighestVersion);
         xml::WriteIDElement(doc, root, kID, id);
         xml::WriteStringElement(doc, root, kName, name);
         settings.Serialize(&doc, &root);

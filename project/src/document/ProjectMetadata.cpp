@@ -153,7 +153,7 @@ void ProjectMetadata::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement metadata = document.createElement(kTag);
     static_cast<QDomElement*>(parent)->appendChild(metadata);
-    xml::WriteVersion(metadata, 0);
+    xml::WriteVersion(metadata, kHighestVersion);
     std::lock_guard lock(impl_->mutex);
     impl_->ForEachKind([&](const auto& table) { WriteKind(table, document, metadata); });
 }

@@ -28,7 +28,7 @@ void ProjectSettings::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomElement*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::AppendEnumElement(document, element, kBPC, impl_->colorBitDepth);
 }
 

@@ -124,22 +124,7 @@ Point CurveAlongPath(const Point& a, const Point& b, const MotionPath& path, con
 }
 
 KtQuaternion_32f ToQuaternion(const Orientation3D& o) {
-    const float toRadians = float(-3.14159265358979323846 / 180.0); // negated: the angles turn the other way
-    const float angles[3] = {o.X * toRadians, o.Y * toRadians, o.Z * toRadians};
-    const KtVector3_32f axes[3] = {KtVector3_32f(1, 0, 0), KtVector3_32f(0, 1, 0), KtVector3_32f(0, 0, 1)};
-    KtQuaternion_32f q{1.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 3; ++i) {
-        KtVector3_32f axis = axes[i];
-        axis.Normalise();
-        const double half = double(angles[i] / 2.0f);
-        const float sine = float(std::sin(half));
-        KtQuaternion_32f r{float(std::cos(half)), sine * axis.x, sine * axis.y, sine * axis.z};
-        const float length = kcore::matl::QuaternionLength(r);
-        for (float& c : r)
-            c /= length;
-        kcore::matl::QuaternionMultiply(q, r);
-    }
-    return q;
+    return kcore::matl::QuaternionFromOrientation(o.X, o.Y, o.Z);
 }
 
 Orientation3D Slerp(const Orientation3D& a, const Orientation3D& b, float f) {

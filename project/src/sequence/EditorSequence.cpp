@@ -24,7 +24,7 @@ void EditorSequence::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomElement*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
 }
 
 } // namespace oxel::project

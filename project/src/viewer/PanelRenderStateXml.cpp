@@ -10,6 +10,10 @@
 namespace oxel::project {
 
 namespace {
+
+// The element version this code writes and the highest it reads.
+constexpr unsigned kHighestVersion = 0;
+
 const QString kViewerState = QStringLiteral("ViewerState");
 const QString kZero = QStringLiteral("0");
 const QString kZeroReal = QStringLiteral("0.0");
@@ -74,7 +78,7 @@ void PanelRenderState::Serialize(void* docPointer, void* parentPointer) const {
     const Impl& impl = *impl_;
 
     QDomElement root = AppendElement(doc, parent, kViewerState);
-    xml::WriteVersion(root, 0);
+    xml::WriteVersion(root, kHighestVersion);
     xml::AppendIntElement(doc, root, QStringLiteral("CurrentLayout"), impl.currentLayout);
 
     for (int layout = 0; layout < Impl::kLayoutCount; ++layout) {
@@ -126,7 +130,7 @@ void PanelRenderState::Serialize(void* docPointer, void* parentPointer) const {
 void PanelRenderState::Deserialize(void* elementPointer) {
     const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
     xml::CheckTagName(element, kViewerState);
-    xml::ReadVersion(element, 0);
+    xml::ReadVersion(element, kHighestVersion);
 
     // Filled on a copy and swapped in at the end, so a refused element leaves this state as it was.
     auto read = std::make_unique<Impl>(*impl_);

@@ -7,10 +7,18 @@
 
 namespace kcore::matl {
 
+// The relative comparison of the whole toolkit: |a - b| <= 1e-5 * min(|a| + 1, |b| + 1), the smaller
+// of the two scales, so that neither value widens the tolerance on its own.
+inline bool IsEqual(float a, float b) {
+    return std::fabs(a - b) <= 1e-5f * std::fmin(std::fabs(a) + 1.0f, std::fabs(b) + 1.0f);
+}
+inline bool IsEqual(double a, double b) {
+    return std::fabs(a - b) <= 1e-5 * std::fmin(std::fabs(a) + 1.0, std::fabs(b) + 1.0);
+}
+
 namespace detail {
 template <typename T> bool NearlyEqual(T a, T b) {
-    const T tolerance = T(1e-5) * std::fmin(std::fabs(a) + T(1), std::fabs(b) + T(1));
-    return std::fabs(a - b) <= tolerance;
+    return IsEqual(a, b);
 }
 
 // The component storage and the operations common to points and vectors.
@@ -53,6 +61,12 @@ template <int N, typename T, typename Derived> struct Tuple : Components<N, T> {
             if ((*this)[i] != T(0)) return false;
         return true;
     }
+    // Every component within 1e-5 of zero: too short to give a direction.
+    bool IsTiny() const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (std::fabs((*this)[i]) > T(1e-5)) return false;
+        return true;
+    }
     friend Derived operator+(Derived a, const Derived& b) {
         for (std::size_t i = 0; i < N; ++i) a[i] += b[i];
         return a;
@@ -66,6 +80,10 @@ template <int N, typename T, typename Derived> struct Tuple : Components<N, T> {
         return a;
     }
     friend Derived operator*(T s, Derived a) { return a * s; }
+    friend Derived operator-(Derived a) {
+        for (std::size_t i = 0; i < N; ++i) a[i] = -a[i];
+        return a;
+    }
     Derived& operator+=(const Derived& b) { return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) + b; }
     Derived& operator-=(const Derived& b) { return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) - b; }
 };

@@ -20,6 +20,7 @@ inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = detail::Code(0x80004001u);
 inline constexpr HRESULT E_NOINTERFACE = detail::Code(0x80004002u);
 inline constexpr HRESULT E_POINTER = detail::Code(0x80004003u);
+inline constexpr HRESULT E_ABORT = detail::Code(0x80004004u);
 inline constexpr HRESULT E_FAIL = detail::Code(0x80004005u);
 inline constexpr HRESULT E_OUTOFMEMORY = detail::Code(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = detail::Code(0x80070057u);

@@ -1,0 +1,112 @@
+#pragma once
+// Every OpenGL entry point the render engine calls, in one table of function pointers filled from
+// GLEW and libGL once a context is current. The engine calls GL only through Gl(), so a test can
+// replace an entry with a wrapper that counts calls or injects an error code (GL 1.1 functions are
+// libGL exports that no loader can hook otherwise).
+//
+// This header includes GLEW, which must come before any other GL header and clashes with Qt's GL
+// function headers: include it only in files that include no Qt GL header.
+
+#include <glaro/GlaroApi.h>
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <type_traits>
+
+// X(member, GL symbol): member names drop the gl prefix and the EXT suffix.
+#define KCORE_GL_FUNCTIONS(X)                                                                                \
+    X(GetError, glGetError)                                                                                  \
+    X(Flush, glFlush)                                                                                        \
+    X(Finish, glFinish)                                                                                      \
+    X(GetIntegerv, glGetIntegerv)                                                                            \
+    X(GetFloatv, glGetFloatv)                                                                                \
+    X(GetBooleanv, glGetBooleanv)                                                                            \
+    X(GetString, glGetString)                                                                                \
+    X(Enable, glEnable)                                                                                      \
+    X(Disable, glDisable)                                                                                    \
+    X(IsEnabled, glIsEnabled)                                                                                \
+    X(Viewport, glViewport)                                                                                  \
+    X(ClearColor, glClearColor)                                                                              \
+    X(Clear, glClear)                                                                                        \
+    X(BlendFunc, glBlendFunc)                                                                                \
+    X(BlendFuncSeparate, glBlendFuncSeparate)                                                                \
+    X(BlendEquation, glBlendEquation)                                                                        \
+    X(ActiveTexture, glActiveTexture)                                                                        \
+    X(GenTextures, glGenTextures)                                                                            \
+    X(DeleteTextures, glDeleteTextures)                                                                      \
+    X(BindTexture, glBindTexture)                                                                            \
+    X(TexImage2D, glTexImage2D)                                                                              \
+    X(TexParameteri, glTexParameteri)                                                                        \
+    X(IsTexture, glIsTexture)                                                                                \
+    X(MatrixMode, glMatrixMode)                                                                              \
+    X(LoadIdentity, glLoadIdentity)                                                                          \
+    X(Ortho2D, gluOrtho2D)                                                                                   \
+    X(RasterPos2f, glRasterPos2f)                                                                            \
+    X(DrawPixels, glDrawPixels)                                                                              \
+    X(ReadPixels, glReadPixels)                                                                              \
+    X(PixelStorei, glPixelStorei)                                                                            \
+    X(DrawBuffer, glDrawBuffer)                                                                              \
+    X(DrawBuffers, glDrawBuffers)                                                                            \
+    X(DrawArrays, glDrawArrays)                                                                              \
+    X(GenRenderbuffers, glGenRenderbuffersEXT)                                                               \
+    X(DeleteRenderbuffers, glDeleteRenderbuffersEXT)                                                         \
+    X(BindRenderbuffer, glBindRenderbufferEXT)                                                               \
+    X(RenderbufferStorageMultisample, glRenderbufferStorageMultisampleEXT)                                   \
+    X(GenFramebuffers, glGenFramebuffersEXT)                                                                 \
+    X(DeleteFramebuffers, glDeleteFramebuffersEXT)                                                           \
+    X(BindFramebuffer, glBindFramebufferEXT)                                                                 \
+    X(FramebufferTexture2D, glFramebufferTexture2DEXT)                                                       \
+    X(FramebufferRenderbuffer, glFramebufferRenderbufferEXT)                                                 \
+    X(CheckFramebufferStatus, glCheckFramebufferStatusEXT)                                                   \
+    X(BlitFramebuffer, glBlitFramebufferEXT)                                                                 \
+    X(GenBuffers, glGenBuffers)                                                                              \
+    X(DeleteBuffers, glDeleteBuffers)                                                                        \
+    X(BindBuffer, glBindBuffer)                                                                              \
+    X(BufferData, glBufferData)                                                                              \
+    X(MapBuffer, glMapBuffer)                                                                                \
+    X(UnmapBuffer, glUnmapBuffer)                                                                            \
+    X(CreateShader, glCreateShader)                                                                          \
+    X(DeleteShader, glDeleteShader)                                                                          \
+    X(ShaderSource, glShaderSource)                                                                          \
+    X(CompileShader, glCompileShader)                                                                        \
+    X(GetShaderiv, glGetShaderiv)                                                                            \
+    X(GetShaderInfoLog, glGetShaderInfoLog)                                                                  \
+    X(CreateProgram, glCreateProgram)                                                                        \
+    X(DeleteProgram, glDeleteProgram)                                                                        \
+    X(AttachShader, glAttachShader)                                                                          \
+    X(DetachShader, glDetachShader)                                                                          \
+    X(GetAttachedShaders, glGetAttachedShaders)                                                              \
+    X(BindAttribLocation, glBindAttribLocation)                                                              \
+    X(LinkProgram, glLinkProgram)                                                                            \
+    X(GetProgramiv, glGetProgramiv)                                                                          \
+    X(GetProgramInfoLog, glGetProgramInfoLog)                                                                \
+    X(GetUniformLocation, glGetUniformLocation)                                                              \
+    X(UseProgram, glUseProgram)                                                                              \
+    X(Uniform1i, glUniform1i)                                                                                \
+    X(Uniform1f, glUniform1f)                                                                                \
+    X(Uniform2f, glUniform2f)                                                                                \
+    X(Uniform2fv, glUniform2fv)                                                                              \
+    X(Uniform4fv, glUniform4fv)                                                                              \
+    X(UniformMatrix3fv, glUniformMatrix3fv)                                                                  \
+    X(UniformMatrix4fv, glUniformMatrix4fv)                                                                  \
+    X(EnableVertexAttribArray, glEnableVertexAttribArray)                                                    \
+    X(DisableVertexAttribArray, glDisableVertexAttribArray)                                                  \
+    X(VertexAttribPointer, glVertexAttribPointer)
+
+namespace kcore::gl {
+
+struct GlApi {
+#define KCORE_GL_MEMBER(member, symbol) std::decay_t<decltype(symbol)> member = nullptr;
+    KCORE_GL_FUNCTIONS(KCORE_GL_MEMBER)
+#undef KCORE_GL_MEMBER
+};
+
+// The table the engine calls through. Empty until InitialiseGl has run.
+GLARO_API GlApi& Gl();
+
+// Initialises GLEW on the context current on this thread and fills the table. Safe to call again.
+// Throws std::runtime_error with GLEW's reason when no context is current or GLEW refuses it.
+GLARO_API void InitialiseGl();
+
+} // namespace kcore::gl

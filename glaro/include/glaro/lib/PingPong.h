@@ -1,0 +1,105 @@
+#pragma once
+// The renderer's pair of colour targets for multi-pass work: the source canvas is read on texture
+// unit 0 while the target canvas is colour attachment 0 of the framebuffer; Swap exchanges the
+// roles after a pass, so one pass's result is the next one's source without a copy. A canvas from
+// outside can stand in as the source (the bound source).
+//
+// Every operation issues GL calls on the engine's context and assumes, where it says so, that the
+// ping-pong framebuffer is bound. None checks GL errors.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtRenderBuffer.h>
+#include <glaro/lib/Canvas.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::glaro::lib {
+
+class ResourceCacheManager;
+class ShaderManager;
+
+class GLARO_API PingPong {
+public:
+    // Two textures of width x height in the internal format of `bpc` (exactSize 0, so a larger
+    // free texture may serve; keep-unregistered), each in a new canvas sized with SetDimensions
+    // (width, height, 2); a framebuffer and a multisample framebuffer. An unsupported bpc throws
+    // std::runtime_error "Unsupported BPC"; texture failures throw KtGLexception.
+    PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, ResourceCacheManager& caches);
+    PingPong(const PingPong&) = delete;
+    PingPong& operator=(const PingPong&) = delete;
+
+    // Makes the canvas the bound source: unit 0 active, canvas A's target unbound, the canvas's
+    // texture bound.
+    void BindTexture(const CanvasPtr& canvas);
+    // Binds the framebuffer, then Reattach.
+    void Bind();
+    // Detaches colour attachment 0, binds the current source on unit 0, attaches canvas B.
+    void Reattach();
+    // Unbinds the current source's texture (on the active unit) and detaches colour attachment 0.
+    void Detach();
+    // Makes the canvas the bound source and binds it on unit 0, without unbinding the previous one.
+    void RebindSource(const CanvasPtr& canvas);
+    // Clears the bound source without a GL call: 0 when one was set, -1 when none was.
+    int ReleaseBoundSource();
+    bool HasBoundSource() const { return static_cast<bool>(boundSource_); }
+    bool HasOverrideCanvas() const { return HasBoundSource(); }
+    // Exchanges canvas A and `canvas` (every field) and binds canvas A's texture on the active unit:
+    // the canvas's picture becomes the source, the canvas receives the former source.
+    void ExchangeSource(CanvasPtr canvas);
+    // Detach, then framebuffer 0.
+    void Unbind();
+    // Drops the bound source (its canvas untouched), exchanges canvas A and B, binds the new source
+    // on unit 0 and attaches the new target. Assumes the framebuffer is bound.
+    void Swap();
+    // Attaches the canvas's texture as colour attachment 0, then exchanges canvas B and the canvas:
+    // drawing goes into the canvas's former texture; a second call with the same canvas undoes it.
+    // Assumes the framebuffer is bound.
+    void AttachTarget(CanvasPtr canvas);
+    // Fills canvas B's whole texture with transparent black (FillRectangle); sets the viewport to
+    // the texture size.
+    void ClearTarget(ShaderManager& shaders);
+    // Swap, ClearTarget, Swap: canvas A's texture cleared, a bound source dropped.
+    void ClearSource(ShaderManager& shaders);
+    // AttachTarget, ClearTarget, AttachTarget: the canvas's whole texture cleared, the ping-pong as
+    // it was.
+    void ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders);
+    // Blits the multisample framebuffer into the framebuffer over canvas B's texture size, then
+    // detaches `attachment` from the multisample framebuffer and binds the ping-pong framebuffer.
+    void ResolveMultisample(std::uint32_t attachment);
+    // Binds framebuffer 0, then the multisample framebuffer; replaces what is at `attachment` by
+    // the render buffer.
+    void AttachMultisample(const kcore::gl::KtRenderBufferPtr& renderBuffer, std::uint32_t attachment);
+
+    // The bound source when one is set, else canvas A.
+    const CanvasPtr& Source() const { return boundSource_ ? boundSource_ : canvasA_; }
+    const CanvasPtr& Target() const { return canvasB_; }
+    const CanvasPtr& CanvasA() const { return canvasA_; }
+    const kcore::gl::KtFrameBufferPtr& FrameBuffer() const { return frameBuffer_; }
+    const kcore::gl::KtFrameBufferPtr& MultisampleFrameBuffer() const { return multisampleFrameBuffer_; }
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    std::int32_t BitsPerChannel() const { return bitsPerChannel_; }
+
+private:
+    // Declared in the reverse of the release order: multisample framebuffer first, canvas A last.
+    CanvasPtr canvasA_;
+    CanvasPtr canvasB_;
+    CanvasPtr boundSource_;
+    kcore::gl::KtFrameBufferPtr frameBuffer_;
+    kcore::gl::KtFrameBufferPtr multisampleFrameBuffer_;
+    std::int32_t width_;
+    std::int32_t height_;
+    std::int32_t bitsPerChannel_;
+};
+
+using PingPongPtr = std::shared_ptr<PingPong>;
+
+// Fills a rectangle of the bound target with one colour through table program 12: the viewport and
+// projection become a width x height space, the strip covers (x, y) to (x + width, y + height).
+// Blending, framebuffer and scissor are the caller's; the program is unbound afterwards.
+GLARO_API void FillRectangle(std::int32_t width, std::int32_t height, ShaderManager& shaders, float x,
+                             float y, float red, float green, float blue, float alpha);
+
+} // namespace oxel::glaro::lib

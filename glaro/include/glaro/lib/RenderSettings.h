@@ -1,0 +1,38 @@
+#pragma once
+// The settings every render of one renderer shares, and the fog record of the composition drawn.
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::glaro::lib {
+
+class Camera;
+
+struct RenderSettings {
+    std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made
+    std::int32_t exportFlag = 0; // 1 in export (frame) mode: targets up to 4096 x 3112
+    float background[4] = {0, 0, 0, 0};
+    bool worldAxes = false;
+    bool motionBlur = false;
+    bool depthOfField = false;
+    bool lights = true;
+    bool shadows = true;
+    std::int32_t viewKind = 7; // 0 to 5 axis views, 6 another camera, 7 none
+    std::shared_ptr<Camera> camera;
+    std::int32_t renderMode = 0; // 1 for export frames, 0 for viewer frames
+    std::int32_t batchLimit = 0; // how many further like entries one draw batch takes in
+
+    // 4 samples when GL allows at least 4, else none.
+    std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
+};
+
+struct Fog {
+    bool enabled = false;
+    float nearDistance = 0.0f;
+    float farDistance = 1.0f;
+    float density = 1.0f;
+    float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t falloff = 0; // 0 linear, 1 exponential, 2 exponential squared
+};
+
+} // namespace oxel::glaro::lib

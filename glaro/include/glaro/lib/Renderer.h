@@ -1,0 +1,146 @@
+#pragma once
+// The renderer core: owns every render pass, compositor, cache and shared GL resource of one engine
+// for the engine's whole life. It is built once, with the host's GL context current; every program
+// of the engine is compiled and linked while it is built, so a driver that cannot build one makes
+// construction fail.
+//
+// Its members are the record the render Parts read, in their order of construction. The pass
+// objects that later parts of the engine bring are kept in their place and stay empty until then.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtRenderBuffer.h>
+#include <glaro/gl/KtTexture.h>
+#include <glaro/gl/KtVertexBufferObject.h>
+#include <glaro/lib/Canvas.h>
+#include <glaro/lib/LFUCache.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderSettings.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::project {
+class Project;
+class FontCache;
+} // namespace oxel::project
+
+namespace oxel::glaro::lib {
+
+class AbstractMaterial;
+class FontRenderer;
+class MaskRenderer;
+class GradeCompositor;
+class DepthOfFieldRenderer;
+class MotionBlurRenderer;
+class PlanarCompositor;
+class PlanarParticleCompositor;
+class AlphaShadowMapRenderer;
+class WorldGrid;
+struct PixelData;
+
+// Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
+struct CanvasCache {
+    std::vector<CanvasPtr> working;
+    std::vector<CanvasPtr> auxiliary;
+};
+
+// A byte buffer with its size.
+struct ByteBuffer {
+    std::uint32_t size = 0;
+    std::shared_ptr<std::uint8_t[]> bytes;
+};
+
+// Whether the GL vendor or renderer text names Intel, in any case.
+GLARO_API bool IsIntelGraphics();
+
+class GLARO_API Renderer {
+public:
+    // 1920 x 1088 x 4: the size of one picture of the preview size.
+    static constexpr std::uint32_t StagingBufferSize = 8355840;
+
+    // Builds every member in order (see the member list); the size arguments size the first
+    // ping-pong and the float-buffer probe. Exceptions of the program builds (KtGLSLexception), of
+    // GL resource creation (KtGLexception) and "Unsupported BPC" propagate, and what was built is
+    // released.
+    Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project, std::int32_t width,
+             std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache> fontCache,
+             const std::wstring& registryKey, bool logShaders, std::int32_t textureBudget,
+             std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
+             std::int32_t pixelDataCacheCapacity);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Whether a colour texture and a multisample render buffer of that size in the bit depth's
+    // format can be made, and a framebuffer on them is complete and can be drawn into. Every failure
+    // of the probe answers false after cleaning up; an unsupported bit depth throws
+    // std::runtime_error "Unsupported BPC". Leaves framebuffer 0, no program and texture 0 bound.
+    bool IsBufferSupported(std::int32_t width, std::int32_t height, std::int32_t bpc);
+
+    // The kept multisample render buffer, replaced from the render-buffer cache when there is none
+    // or it has other samples or format or is smaller than asked.
+    kcore::gl::KtRenderBufferPtr& MultisampleRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
+                                                          std::int32_t width, std::int32_t height);
+
+    // The 32 x 32 soft dot (the particle sprite): every channel 255 within 14.25 texels of (16, 16),
+    // fading to 0 at 15, 0 beyond; wrap GL_CLAMP, filter GL_LINEAR. Stored in dotTexture.
+    void CreateDotTexture();
+
+    // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
+    // glFlush and glFinish.
+    void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
+
+    // 1. the material of the composition or sequence shown
+    std::shared_ptr<AbstractMaterial> rootMaterial;
+    // 2.
+    std::shared_ptr<project::Project> project;
+    // 3.
+    std::shared_ptr<ShaderManager> shaderManager;
+    // 4 to 10: the pass objects and compositors.
+    std::shared_ptr<FontRenderer> fontRenderer;
+    std::shared_ptr<MaskRenderer> maskRenderer;
+    std::shared_ptr<GradeCompositor> gradeCompositor;
+    std::shared_ptr<DepthOfFieldRenderer> depthOfFieldRenderer;
+    std::shared_ptr<MotionBlurRenderer> motionBlurRenderer;
+    std::shared_ptr<PlanarCompositor> planarCompositor;
+    std::shared_ptr<PlanarParticleCompositor> particleCompositor;
+    // 11.
+    PingPongPtr pingPong;
+    // 12. kept for reuse by MultisampleRenderBuffer
+    kcore::gl::KtRenderBufferPtr multisampleBuffer;
+    // 13.
+    std::shared_ptr<ResourceCacheManager> resourceCaches;
+    // 14, 15.
+    std::shared_ptr<LFUCache<kcore::gl::KtTexturePtr>> textureCache;
+    std::shared_ptr<LFUCache<std::shared_ptr<PixelData>>> pixelDataCache;
+    // 16.
+    std::shared_ptr<AlphaShadowMapRenderer> alphaShadowMapRenderer;
+    // 17.
+    kcore::gl::KtTexturePtr dotTexture;
+    // 18.
+    std::shared_ptr<RenderSettings> renderSettings;
+    // 19.
+    std::shared_ptr<CanvasCache> canvasCache;
+    // 20. the work buffer of media frame reads, grown on demand
+    ByteBuffer frameWorkBuffer;
+    // 21.
+    ByteBuffer stagingBuffer;
+    // 22.
+    std::shared_ptr<Fog> fog;
+    // 23.
+    std::shared_ptr<WorldGrid> worldGrid;
+    // 24. whether 4-sample 16-bit float targets of the preview size work
+    bool floatMultisampleSupported = false;
+    // 25.
+    bool playbackMode = false;
+    // 27. made on first use by the compositors
+    kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
+    // 28. stream vertices through streamVertexBuffer instead of client arrays
+    bool intelGraphics = false;
+};
+
+} // namespace oxel::glaro::lib

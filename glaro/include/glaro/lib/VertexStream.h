@@ -1,0 +1,50 @@
+#pragma once
+// Drawing runs of triangle lists as plain triangles with the engine's 56-byte lit vertex: position
+// (attribute 0, 3 floats), texture coordinate (8, 2), normal (2, 3), texture function and filter
+// (9, 2), texture environment colour (3, 4). Vertices stream through a mapped array buffer when one
+// is given, else they are drawn from client memory.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtVertexBufferObject.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace oxel::glaro::lib {
+
+inline constexpr int LitVertexFloats = 14;
+// The stream buffer's size: a whole number of lit triangles (8,640,000 / 168).
+inline constexpr std::uint64_t StreamVertexBufferSize = 8640000;
+
+// Makes the owner's stream buffer (GL_ARRAY_BUFFER, GL_DYNAMIC_DRAW) unless it has one.
+GLARO_API void EnsureStreamVertexBuffer(kcore::gl::KtVertexBufferObjectPtr& owner);
+
+// Enables the five lit attributes on client memory, draws `count` vertices as GL_TRIANGLES and
+// disables the attributes again.
+GLARO_API void DrawLitVertexArray(const float* vertices, std::int32_t count);
+
+// Draws `count` lit vertices: from client memory without a stream buffer, else through the buffer
+// in chunks of whole triangles, one draw per chunk. The array buffer binding is 0 afterwards.
+GLARO_API void DrawLitVertices(const kcore::gl::KtVertexBufferObject* stream, const float* vertices,
+                               std::int64_t count);
+
+// Gathers the lit vertices of lists first..last (inclusive, within range) into one array through
+// ExportLitVertices(list, a, b, out) -> vertex count, and draws them with as few draws as the
+// stream buffer allows; nothing at all when the lists export no vertex.
+template <typename List, typename A, typename B>
+void DrawPrimitiveRange(const kcore::gl::KtVertexBufferObjectPtr& stream, const A& a, const B& b,
+                        const std::vector<std::shared_ptr<List>>& lists, int first, int last) {
+    std::vector<float> vertices;
+    if (last >= first)
+        vertices.reserve(std::size_t(last - first + 1) * 144);
+    std::int64_t total = 0;
+    for (int i = first; i <= last; ++i)
+        total += ExportLitVertices(*lists[std::size_t(i)], a, b, vertices);
+    if (total == 0)
+        return;
+    DrawLitVertices(stream.get(), vertices.data(), total);
+}
+
+} // namespace oxel::glaro::lib

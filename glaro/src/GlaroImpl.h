@@ -1,0 +1,58 @@
+#pragma once
+// The render engine's state behind the facade.
+
+#include <glaro/lib/Renderer.h>
+
+#include <kcore/matl/KtMatrix.h>
+
+#include <glcontext/GlContext.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace oxel::glaro {
+
+namespace lib {
+class TriangleList;
+}
+
+class GlaroImpl {
+public:
+    GlaroImpl(const glcontext::ContextHandle& own, std::shared_ptr<project::Project> project,
+              std::shared_ptr<project::FontCache> fontCache, const std::wstring& registryKey, int batchLimit,
+              bool log, int texturePoolLimit, int renderBufferPoolLimit, int textureCacheBudget,
+              int pixelCacheBudget);
+
+    // The context and drawables every bracketed entry point makes current.
+    glcontext::ContextHandle ownContext;
+    // The caller's, saved by the latest bracketed entry point.
+    glcontext::ContextHandle savedContext;
+    std::shared_ptr<project::Project> project;
+    std::shared_ptr<lib::Renderer> renderer;
+    std::int32_t width = 1920;
+    std::int32_t height = 1088;
+    std::int32_t renderMode = 0; // 0 preview, 1 export
+    std::int32_t currentFrame = 0;
+    struct Scene {
+        bool rebuild = true;
+        bool second = true;
+        std::vector<std::vector<std::shared_ptr<lib::TriangleList>>> lists;
+        kcore::matl::KtMatrix44_32f matrix;
+    } scene;
+};
+
+// Makes the engine's context current for an entry point and the caller's current again when it
+// ends, on an exception too. Not re-entrant: the saved context is one slot of the engine.
+class ContextBracket {
+public:
+    explicit ContextBracket(GlaroImpl& impl);
+    ~ContextBracket();
+    ContextBracket(const ContextBracket&) = delete;
+    ContextBracket& operator=(const ContextBracket&) = delete;
+
+private:
+    GlaroImpl& impl_;
+};
+
+} // namespace oxel::glaro

@@ -1,0 +1,69 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/gl/KtTexture.h>
+
+namespace kcore::gl {
+
+KtTexture::KtTexture(std::uint32_t target, std::int32_t internalFormat, std::int32_t width,
+                     std::int32_t height, std::uint32_t format, std::uint32_t type, std::int32_t filter,
+                     const void* pixels)
+    : target_(target), internalFormat_(internalFormat), width_(width), height_(height), format_(format),
+      type_(type), filter_(filter) {
+    const GlApi& gl = Gl();
+    DrainGLErrors("creating a texture");
+    gl.GenTextures(1, &id_);
+    gl.BindTexture(target, id_);
+    gl.TexImage2D(target, 0, internalFormat, width, height, 0, format, type, pixels);
+    const GLenum error = gl.GetError();
+    if (error != GL_NO_ERROR) {
+        gl.BindTexture(target, 0);
+        gl.DeleteTextures(1, &id_);
+        throw GLExceptionFor(error);
+    }
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+    gl.BindTexture(target, 0);
+}
+
+KtTexture::~KtTexture() {
+    const GlApi& gl = Gl();
+    gl.DeleteTextures(1, &id_);
+    gl.Flush();
+    gl.Finish();
+}
+
+KtTexturePtr KtTextureProxy::Create() const {
+    return std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, format, type, GL_LINEAR,
+                                       pixels);
+}
+
+namespace {
+std::uint64_t TextureCost(std::int32_t internalFormat, std::int32_t width, std::int32_t height) {
+    std::uint64_t bytesPerTexel = 0;
+    if (internalFormat == GL_RGBA)
+        bytesPerTexel = 4;
+    else if (internalFormat == GL_RGBA16F_ARB)
+        bytesPerTexel = 8;
+    return (std::uint64_t(std::uint32_t(width)) * std::uint32_t(height) * bytesPerTexel) >> 20;
+}
+} // namespace
+
+std::uint64_t Cost(const KtTextureProxy& request) {
+    return TextureCost(request.internalFormat, request.width, request.height);
+}
+
+std::uint64_t Cost(const KtTexture& texture) {
+    return TextureCost(texture.InternalFormat(), texture.Width(), texture.Height());
+}
+
+bool Fits(const KtTexture& texture, const KtTextureProxy& request, int exact) {
+    if (texture.InternalFormat() != request.internalFormat)
+        return false;
+    if (exact != 0)
+        return texture.Width() == request.width && texture.Height() == request.height;
+    return texture.Width() >= request.width && texture.Height() >= request.height;
+}
+
+} // namespace kcore::gl

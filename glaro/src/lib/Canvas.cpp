@@ -1,0 +1,73 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/Canvas.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/ResourceCacheManager.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace oxel::glaro::lib {
+
+void Canvas::SetDimensions(std::int32_t width, std::int32_t height, int downsample) {
+    const float factor = DownsampleFactor(downsample);
+    requestedWidth_ = width;
+    requestedHeight_ = height;
+    texCoordMin_[0] = texCoordMin_[1] = 0.0f;
+    const float tw = static_cast<float>(texture_->Width());
+    const float th = static_cast<float>(texture_->Height());
+    if (width <= 0 || height <= 0) {
+        scale_ = factor;
+        renderedWidth_ = renderedHeight_ = 0;
+        maxS_ = maxT_ = 0.0f;
+        return;
+    }
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    scale_ = std::min({1.0f, tw / w, th / h}) * factor;
+    // Rounding up in single precision can step one texel past the texture for requests much
+    // larger than it; the texture is all there is.
+    renderedWidth_ = std::min(static_cast<std::uint32_t>(std::ceil(w * scale_)),
+                              static_cast<std::uint32_t>(texture_->Width()));
+    renderedHeight_ = std::min(static_cast<std::uint32_t>(std::ceil(h * scale_)),
+                               static_cast<std::uint32_t>(texture_->Height()));
+    maxS_ = static_cast<float>(renderedWidth_) / tw;
+    maxT_ = static_cast<float>(renderedHeight_) / th;
+}
+
+void Canvas::BindTexture() const {
+    kcore::gl::Gl().BindTexture(texture_->Target(), texture_->Id());
+}
+
+void Canvas::UnbindTexture() const {
+    kcore::gl::Gl().BindTexture(texture_->Target(), 0);
+}
+
+void Canvas::Swap(Canvas& other) noexcept {
+    if (this == &other)
+        return;
+    std::swap(texture_, other.texture_);
+    std::swap(scale_, other.scale_);
+    std::swap(texCoordMin_, other.texCoordMin_);
+    std::swap(maxS_, other.maxS_);
+    std::swap(maxT_, other.maxT_);
+    std::swap(requestedWidth_, other.requestedWidth_);
+    std::swap(requestedHeight_, other.requestedHeight_);
+    std::swap(renderedWidth_, other.renderedWidth_);
+    std::swap(renderedHeight_, other.renderedHeight_);
+}
+
+void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
+                      ResourceCacheManager& caches, kcore::gl::KtRenderBufferPtr& renderBuffer,
+                      CanvasPtr& canvasA, CanvasPtr& canvasB) {
+    renderBuffer.reset();
+    renderBuffer = caches.CreateRenderBuffer(0, GL_DEPTH24_STENCIL8_EXT, width, height);
+    const std::int32_t w = renderBuffer->Width();
+    const std::int32_t h = renderBuffer->Height();
+    canvasA = std::make_shared<Canvas>(
+        caches.CreateTexture(w, h, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    canvasB = std::make_shared<Canvas>(
+        caches.CreateTexture(w, h, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,162 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+CanvasPtr NewTargetCanvas(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
+                          ResourceCacheManager& caches) {
+    auto canvas = std::make_shared<Canvas>(
+        caches.CreateTexture(width, height, internalFormat, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    canvas->SetDimensions(width, height, 2);
+    return canvas;
+}
+} // namespace
+
+PingPong::PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, ResourceCacheManager& caches)
+    : width_(width), height_(height), bitsPerChannel_(bpc) {
+    const std::int32_t internalFormat = GlInternalFormatForBPC(bpc);
+    canvasA_ = NewTargetCanvas(width, height, internalFormat, caches);
+    canvasB_ = NewTargetCanvas(width, height, internalFormat, caches);
+    frameBuffer_ = std::make_shared<KtFrameBuffer>();
+    multisampleFrameBuffer_ = std::make_shared<KtFrameBuffer>();
+}
+
+void PingPong::BindTexture(const CanvasPtr& canvas) {
+    boundSource_ = canvas;
+    const GlApi& gl = Gl();
+    gl.ActiveTexture(GL_TEXTURE0);
+    canvasA_->UnbindTexture();
+    boundSource_->BindTexture();
+}
+
+void PingPong::Bind() {
+    frameBuffer_->Bind();
+    Reattach();
+}
+
+void PingPong::Reattach() {
+    frameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    Gl().ActiveTexture(GL_TEXTURE0);
+    Source()->BindTexture();
+    frameBuffer_->AttachTexture(canvasB_->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+}
+
+void PingPong::Detach() {
+    Source()->UnbindTexture();
+    frameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+}
+
+void PingPong::RebindSource(const CanvasPtr& canvas) {
+    boundSource_ = canvas;
+    Gl().ActiveTexture(GL_TEXTURE0);
+    boundSource_->BindTexture();
+}
+
+int PingPong::ReleaseBoundSource() {
+    if (!boundSource_)
+        return -1;
+    boundSource_.reset();
+    return 0;
+}
+
+void PingPong::ExchangeSource(CanvasPtr canvas) {
+    canvasA_->Swap(*canvas);
+    canvasA_->BindTexture();
+}
+
+void PingPong::Unbind() {
+    Detach();
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void PingPong::Swap() {
+    Gl().ActiveTexture(GL_TEXTURE0);
+    if (boundSource_) {
+        boundSource_->UnbindTexture();
+        boundSource_.reset();
+    } else {
+        canvasA_->UnbindTexture();
+    }
+    canvasA_->Swap(*canvasB_);
+    frameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    canvasA_->BindTexture();
+    frameBuffer_->AttachTexture(canvasB_->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+}
+
+void PingPong::AttachTarget(CanvasPtr canvas) {
+    frameBuffer_->AttachTexture(canvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    canvasB_->Swap(*canvas);
+}
+
+void PingPong::ClearTarget(ShaderManager& shaders) {
+    const KtTexturePtr texture = canvasB_->Texture();
+    FillRectangle(texture->Width(), texture->Height(), shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void PingPong::ClearSource(ShaderManager& shaders) {
+    Swap();
+    ClearTarget(shaders);
+    Swap();
+}
+
+void PingPong::ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders) {
+    AttachTarget(canvas);
+    ClearTarget(shaders);
+    AttachTarget(canvas);
+}
+
+void PingPong::ResolveMultisample(std::uint32_t attachment) {
+    const GlApi& gl = Gl();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, multisampleFrameBuffer_->Id());
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, frameBuffer_->Id());
+    const KtTexturePtr target = canvasB_->Texture();
+    gl.BlitFramebuffer(0, 0, target->Width(), target->Height(), 0, 0, target->Width(), target->Height(),
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    multisampleFrameBuffer_->Bind();
+    multisampleFrameBuffer_->DetachTexture(attachment);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    frameBuffer_->Bind();
+}
+
+void PingPong::AttachMultisample(const KtRenderBufferPtr& renderBuffer, std::uint32_t attachment) {
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    multisampleFrameBuffer_->Bind();
+    multisampleFrameBuffer_->DetachTexture(attachment);
+    multisampleFrameBuffer_->AttachRenderBuffer(renderBuffer, attachment);
+}
+
+void FillRectangle(std::int32_t width, std::int32_t height, ShaderManager& shaders, float x, float y,
+                   float red, float green, float blue, float alpha) {
+    float projection[16];
+    SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), width,
+                            height, 1.0f, projection);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const float strip[4][6] = {
+        {x, y, red, green, blue, alpha},
+        {x + w, y, red, green, blue, alpha},
+        {x, y + h, red, green, blue, alpha},
+        {x + w, y + h, red, green, blue, alpha},
+    };
+    shaders.UseTableProgram(KtShaderProgramTable::ColorRGBA, projection, GL_TEXTURE0, 0.0f, 0.0f);
+    const GlApi& gl = Gl();
+    const GLsizei stride = sizeof(strip[0]);
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &strip[0][0]);
+    gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, &strip[0][2]);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(3);
+    shaders.Unbind();
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,196 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+
+#include <project/Project.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+std::string LowerCaseGlString(GLenum name) {
+    const GLubyte* text = Gl().GetString(name);
+    std::string out = text ? reinterpret_cast<const char*>(text) : "";
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+bool IsIntelGraphics() {
+    return LowerCaseGlString(GL_VENDOR).find("intel") != std::string::npos ||
+           LowerCaseGlString(GL_RENDERER).find("intel") != std::string::npos;
+}
+
+Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project_, std::int32_t width,
+                   std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache>,
+                   const std::wstring&, bool logShaders, std::int32_t textureBudget,
+                   std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
+                   std::int32_t pixelDataCacheCapacity)
+    : project(std::move(project_)) {
+    stagingBuffer.bytes = std::make_shared<std::uint8_t[]>(StagingBufferSize);
+    stagingBuffer.size = StagingBufferSize;
+    playbackMode = false;
+    LogShaders = logShaders;
+    shaderManager = std::make_shared<ShaderManager>(logShaders);
+    resourceCaches = std::make_shared<ResourceCacheManager>(static_cast<std::uint32_t>(textureBudget),
+                                                            static_cast<std::uint32_t>(renderBufferBudget));
+    textureCache = std::make_shared<LFUCache<KtTexturePtr>>(textureCacheCapacity);
+    pixelDataCache = std::make_shared<LFUCache<std::shared_ptr<PixelData>>>(pixelDataCacheCapacity);
+
+    renderSettings = std::make_shared<RenderSettings>();
+    GLint maxSamples = 0;
+    Gl().GetIntegerv(GL_MAX_SAMPLES_EXT, &maxSamples);
+    renderSettings->maxSamples = maxSamples;
+    renderSettings->batchLimit = batchLimit;
+
+    canvasCache = std::make_shared<CanvasCache>();
+    fog = std::make_shared<Fog>();
+    intelGraphics = IsIntelGraphics();
+    CreateDotTexture();
+    RecreatePingPong(width, height, colourDepth);
+    floatMultisampleSupported = IsBufferSupported(width, height, project::BPC_16BitFloat);
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::CreateDotTexture() {
+    constexpr int size = 32;
+    std::uint8_t pixels[size * size * 4];
+    for (int j = 0; j < size; ++j) {
+        for (int i = 0; i < size; ++i) {
+            const float dx = float(i - 16);
+            const float dy = float(j - 16);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            std::uint8_t v = 0;
+            if (d < 14.25f)
+                v = 255;
+            else if (d <= 15.0f)
+                v = static_cast<std::uint8_t>(std::lround((1.0f - (d - 14.25f) / 0.75f) * 255.0f));
+            std::uint8_t* p = &pixels[(j * size + i) * 4];
+            p[0] = p[1] = p[2] = p[3] = v;
+        }
+    }
+    dotTexture = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
+                                             GL_LINEAR, pixels);
+}
+
+void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc) {
+    const GlApi& gl = Gl();
+    gl.Flush();
+    gl.Finish();
+    pingPong = std::make_shared<PingPong>(width, height, bpc, *resourceCaches);
+    gl.Flush();
+    gl.Finish();
+}
+
+KtRenderBufferPtr& Renderer::MultisampleRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
+                                                     std::int32_t width, std::int32_t height) {
+    if (!multisampleBuffer || multisampleBuffer->Samples() != samples ||
+        multisampleBuffer->InternalFormat() != internalFormat || multisampleBuffer->Width() < width ||
+        multisampleBuffer->Height() < height) {
+        multisampleBuffer.reset();
+        multisampleBuffer = resourceCaches->CreateRenderBuffer(samples, internalFormat, width, height);
+    }
+    return multisampleBuffer;
+}
+
+namespace {
+
+// The storage probes of IsBufferSupported: a GL error at any step fails the probe; the object is
+// deleted and unbound whatever happened.
+bool TextureStorageWorks(std::int32_t internalFormat, std::int32_t width, std::int32_t height) {
+    const GlApi& gl = Gl();
+    DrainGLErrors("probing a texture");
+    GLuint name = 0;
+    gl.GenTextures(1, &name);
+    if (gl.GetError() != GL_NO_ERROR)
+        return false;
+    gl.BindTexture(GL_TEXTURE_2D, name);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLenum error = gl.GetError();
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.DeleteTextures(1, &name);
+    return error == GL_NO_ERROR;
+}
+
+bool RenderBufferStorageWorks(std::int32_t samples, std::int32_t internalFormat, std::int32_t width,
+                              std::int32_t height) {
+    const GlApi& gl = Gl();
+    DrainGLErrors("probing a render buffer");
+    GLuint name = 0;
+    gl.GenRenderbuffers(1, &name);
+    if (gl.GetError() != GL_NO_ERROR)
+        return false;
+    gl.BindRenderbuffer(GL_RENDERBUFFER_EXT, name);
+    gl.RenderbufferStorageMultisample(GL_RENDERBUFFER_EXT, samples, internalFormat, width, height);
+    const GLenum error = gl.GetError();
+    gl.BindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+    gl.DeleteRenderbuffers(1, &name);
+    return error == GL_NO_ERROR;
+}
+
+} // namespace
+
+bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::int32_t bpc) {
+    const std::int32_t internalFormat = GlInternalFormatForBPC(bpc);
+    const std::int32_t samples = renderSettings->SampleCount();
+    const bool textureWorks = TextureStorageWorks(internalFormat, width, height);
+    const bool renderBufferWorks = renderSettings->maxSamples >= samples &&
+                                   RenderBufferStorageWorks(samples, internalFormat, width, height);
+    if (!textureWorks || !renderBufferWorks)
+        return false;
+
+    const GlApi& gl = Gl();
+    KtFrameBuffer& frameBuffer = *pingPong->FrameBuffer();
+    try {
+        const KtTexture texture(GL_TEXTURE_2D, internalFormat, 1920, 1088, GL_RGBA, GL_UNSIGNED_BYTE,
+                                GL_LINEAR);
+        frameBuffer.Bind();
+        frameBuffer.AttachRenderBuffer(MultisampleRenderBuffer(samples, internalFormat, width, height),
+                                       GL_COLOR_ATTACHMENT0_EXT);
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+            frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+            gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+            return false;
+        }
+        float projection[16];
+        SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), width,
+                                height, 1.0f, projection);
+        shaderManager->UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0.0f,
+                                       0.0f);
+        gl.BindTexture(GL_TEXTURE_2D, texture.Id());
+        const float w = static_cast<float>(width);
+        const float h = static_cast<float>(height);
+        const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), strip);
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl.DisableVertexAttribArray(0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        shaderManager->Unbind();
+        frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        CheckGLError();
+        return true;
+    } catch (const std::exception&) {
+        gl.DisableVertexAttribArray(0);
+        shaderManager->Unbind();
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        frameBuffer.Bind();
+        frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        return false;
+    }
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,75 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/ResourceCacheManager.h>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+ResourceCacheManager::ResourceCacheManager(std::uint32_t textureBudget, std::uint32_t renderBufferBudget)
+    : renderBufferCache_(std::make_shared<RenderBufferCache>(renderBufferBudget)),
+      textureCache_(std::make_shared<TextureCache>(textureBudget)) {}
+
+KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_t height,
+                                                 std::int32_t internalFormat, std::int32_t exactSize,
+                                                 std::uint32_t format, std::uint32_t type, const void* pixels,
+                                                 std::int32_t keepUnregistered) {
+    const KtTextureProxy request{internalFormat, width, height, format, type, nullptr};
+    KtTexturePtr texture = textureCache_->Acquire(request, exactSize);
+    if (pixels != nullptr)
+        Upload(texture, width, height, format, type, pixels);
+    if (keepUnregistered == 0)
+        RegisterTexture(texture);
+    return texture;
+}
+
+void ResourceCacheManager::Upload(const KtTexturePtr& texture, std::int32_t width, std::int32_t height,
+                                  std::uint32_t format, std::uint32_t type, const void* pixels) {
+    const GlApi& gl = Gl();
+    if (!uploadFrameBuffer_)
+        uploadFrameBuffer_ = std::make_shared<KtFrameBuffer>();
+    gl.Viewport(0, 0, width, height);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.Ortho2D(0, width, 0, height);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+
+    uploadFrameBuffer_->Bind();
+    uploadFrameBuffer_->AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    gl.RasterPos2f(0, 0);
+    gl.DrawPixels(width, height, format, type, pixels);
+    uploadFrameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+}
+
+void ResourceCacheManager::RegisterTexture(const KtTexturePtr& texture) {
+    textureTable_.try_emplace(texture->Id(), texture);
+}
+
+int ResourceCacheManager::ReleaseTexture(std::uint32_t name) {
+    return textureTable_.erase(name) != 0 ? 1 : 0;
+}
+
+KtTexturePtr ResourceCacheManager::RegisteredTexture(std::uint32_t name) const {
+    const auto it = textureTable_.find(name);
+    return it == textureTable_.end() ? nullptr : it->second;
+}
+
+KtRenderBufferPtr ResourceCacheManager::CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
+                                                           std::int32_t width, std::int32_t height) {
+    return renderBufferCache_->Get(RenderBufferRequest{samples, internalFormat, width, height}, 0);
+}
+
+void PreallocateRenderBuffers(std::vector<KtRenderBufferPtr>& target, RenderBufferCache& cache,
+                              std::int32_t samples, std::int32_t internalFormat, std::int32_t width,
+                              std::int32_t height, int count) {
+    for (int i = 0; i < count; ++i)
+        target.push_back(cache.Get(RenderBufferRequest{samples, internalFormat, width, height}, 0));
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,67 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <stdexcept>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+bool LogShaders = false;
+
+ShaderManager::ShaderManager(bool log) : programTable_(std::make_shared<KtShaderProgramTable>(log)) {}
+
+void ShaderManager::EndShaderData() {
+    if (!currentShaderData_)
+        return;
+    // Keep the data alive while it ends: End may reach back into the manager.
+    const AbstractShaderDataPtr data = currentShaderData_;
+    data->End(*this);
+    currentShaderData_.reset();
+}
+
+bool ShaderManager::UseProgram(const KtShaderProgramPtr& program) {
+    if (!program)
+        throw std::invalid_argument("UseProgram needs a program");
+    if (currentShaderData_ && currentShaderData_->ProgramId() != program->Id()) {
+        EndShaderData();
+        currentProgram_.reset();
+    } else if (currentProgram_ && currentProgram_->Id() == program->Id()) {
+        return false;
+    }
+    currentProgram_ = program;
+    Gl().UseProgram(program->Id());
+    return true;
+}
+
+bool ShaderManager::UseTableProgram(int n, const float* matrix, std::uint32_t textureUnit, float x, float y) {
+    EndShaderData();
+    const GlApi& gl = Gl();
+    const KtShaderProgramPtr& program = programTable_->ProgramAt(n);
+    const KtShaderProgramTable::Locations& locations = programTable_->LocationsAt(n);
+    program->Use();
+    gl.UniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, matrix);
+    if (n != KtShaderProgramTable::Default && n != KtShaderProgramTable::ColorRGBA) {
+        gl.Uniform1i(locations.textureMap, static_cast<GLint>(textureUnit - GL_TEXTURE0));
+        if (n == KtShaderProgramTable::FragCoord)
+            gl.Uniform2f(locations.baseTextureDim, x, y);
+    }
+    currentProgram_ = program;
+    return true;
+}
+
+void ShaderManager::Unbind(int) {
+    currentShaderData_.reset();
+    Gl().UseProgram(0);
+    currentProgram_.reset();
+}
+
+void ShaderManager::ReleaseProgram() {
+    EndShaderData();
+    if (currentProgram_) {
+        Gl().UseProgram(0);
+        currentProgram_.reset();
+    }
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,206 @@
+// Framebuffer attachment bookkeeping and the read-back buffer.
+
+#include "GlTest.h"
+
+#include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/gl/KtPixelBufferRead.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+using namespace kcore::gl;
+using glaro::testing::GlApiPatch;
+using glaro::testing::GlTest;
+using glaro::testing::RealGl;
+
+namespace {
+
+int& AttachmentCalls() {
+    static int calls = 0;
+    return calls;
+}
+void GLAPIENTRY CountingFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget,
+                                             GLuint texture, GLint level) {
+    ++AttachmentCalls();
+    RealGl().FramebufferTexture2D(target, attachment, textarget, texture, level);
+}
+void GLAPIENTRY CountingFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbtarget,
+                                                GLuint rb) {
+    ++AttachmentCalls();
+    RealGl().FramebufferRenderbuffer(target, attachment, rbtarget, rb);
+}
+
+class FrameBufferSlots : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        frameBuffer = std::make_unique<KtFrameBuffer>();
+        frameBuffer->Bind();
+        patch.emplace();
+        patch->Table().FramebufferTexture2D = CountingFramebufferTexture2D;
+        patch->Table().FramebufferRenderbuffer = CountingFramebufferRenderbuffer;
+        AttachmentCalls() = 0;
+    }
+    void TearDown() override {
+        patch.reset();
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        frameBuffer.reset();
+        GlTest::TearDown();
+    }
+    static KtTexturePtr NewTexture() {
+        return std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE,
+                                           GL_LINEAR);
+    }
+    GLint AttachedName(GLenum attachment) {
+        GLint name = -1;
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+        return name;
+    }
+
+    std::unique_ptr<KtFrameBuffer> frameBuffer;
+    std::optional<GlApiPatch> patch;
+};
+
+TEST_F(FrameBufferSlots, AnAttachedTextureLivesUntilItIsDetached) {
+    KtTexturePtr texture = NewTexture();
+    const GLuint name = texture->Id();
+    frameBuffer->AttachTexture(std::move(texture), GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_TRUE(glIsTexture(name));
+    EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT0_EXT), GLint(name));
+    ASSERT_TRUE(frameBuffer->TextureAt(GL_COLOR_ATTACHMENT0_EXT));
+    EXPECT_EQ(frameBuffer->TextureAt(GL_COLOR_ATTACHMENT0_EXT)->Id(), name);
+
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_FALSE(frameBuffer->TextureAt(GL_COLOR_ATTACHMENT0_EXT));
+    EXPECT_FALSE(glIsTexture(name)) << "the slot held the last reference";
+    GLint type = -1;
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
+    EXPECT_EQ(type, GL_NONE);
+    EXPECT_EQ(AttachmentCalls(), 2);
+}
+
+TEST_F(FrameBufferSlots, DetachingAnEmptyPointMakesNoGlCall) {
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT3_EXT);
+    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+    EXPECT_EQ(AttachmentCalls(), 0);
+}
+
+TEST_F(FrameBufferSlots, ATextureReplacesARenderBufferAtTheSamePoint) {
+    const KtRenderBufferPtr buffer = CreateRenderBuffer({0, GL_RGBA, 8, 8});
+    frameBuffer->AttachRenderBuffer(buffer, GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_EQ(buffer.use_count(), 2);
+    frameBuffer->AttachTexture(NewTexture(), GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_FALSE(frameBuffer->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT));
+    EXPECT_EQ(buffer.use_count(), 1) << "the render buffer slot must let go";
+    AttachmentCalls() = 0;
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_EQ(AttachmentCalls(), 1);
+}
+
+TEST_F(FrameBufferSlots, ARenderBufferReplacesATextureAtTheSamePoint) {
+    KtTexturePtr texture = NewTexture();
+    const GLuint name = texture->Id();
+    frameBuffer->AttachTexture(std::move(texture), GL_COLOR_ATTACHMENT1_EXT);
+    frameBuffer->AttachRenderBuffer(CreateRenderBuffer({0, GL_RGBA, 8, 8}), GL_COLOR_ATTACHMENT1_EXT);
+    EXPECT_FALSE(frameBuffer->TextureAt(GL_COLOR_ATTACHMENT1_EXT));
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_TRUE(frameBuffer->RenderBufferAt(GL_COLOR_ATTACHMENT1_EXT));
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT1_EXT);
+}
+
+TEST_F(FrameBufferSlots, AttachmentPointsMapToTheirSlots) {
+    EXPECT_EQ(KtFrameBuffer::SlotIndex(GL_COLOR_ATTACHMENT0_EXT), 0);
+    EXPECT_EQ(KtFrameBuffer::SlotIndex(GL_COLOR_ATTACHMENT15_EXT), 15);
+    EXPECT_EQ(KtFrameBuffer::SlotIndex(GL_DEPTH_ATTACHMENT_EXT), 16);
+    EXPECT_EQ(KtFrameBuffer::SlotIndex(GL_STENCIL_ATTACHMENT_EXT), 17);
+    EXPECT_THROW(KtFrameBuffer::SlotIndex(GL_COLOR_ATTACHMENT0_EXT + 16), std::invalid_argument);
+    EXPECT_THROW(KtFrameBuffer::SlotIndex(GL_DEPTH_STENCIL_ATTACHMENT), std::invalid_argument);
+
+    const auto depth = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_DEPTH_COMPONENT24, 8, 8,
+                                                   GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_LINEAR);
+    frameBuffer->AttachTexture(depth, GL_DEPTH_ATTACHMENT_EXT);
+    EXPECT_EQ(frameBuffer->TextureAt(GL_DEPTH_ATTACHMENT_EXT), depth);
+    EXPECT_FALSE(frameBuffer->TextureAt(GL_STENCIL_ATTACHMENT_EXT));
+    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+}
+
+TEST_F(FrameBufferSlots, EmptyPointersAreRefusedBeforeAnyGlCall) {
+    EXPECT_THROW(frameBuffer->AttachTexture(nullptr, GL_COLOR_ATTACHMENT0_EXT), std::invalid_argument);
+    EXPECT_THROW(frameBuffer->AttachRenderBuffer(nullptr, GL_COLOR_ATTACHMENT0_EXT), std::invalid_argument);
+    EXPECT_EQ(AttachmentCalls(), 0);
+}
+
+TEST_F(FrameBufferSlots, DestroyingTheFramebufferReleasesWhatItKept) {
+    KtTexturePtr texture = NewTexture();
+    const GLuint name = texture->Id();
+    frameBuffer->AttachTexture(std::move(texture), GL_COLOR_ATTACHMENT0_EXT);
+    const GLuint fb = frameBuffer->Id();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    frameBuffer.reset();
+    EXPECT_FALSE(glIsFramebufferEXT(fb));
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+class PixelBufferRead : public GlTest {};
+
+TEST_F(PixelBufferRead, SizesFollowThePixelType) {
+    EXPECT_EQ(KtPixelBufferRead(1920, 1088, GL_RGBA, GL_UNSIGNED_BYTE).ByteSize(), 8355840u);
+    EXPECT_EQ(KtPixelBufferRead(1920, 1088, GL_RGBA16F_ARB, GL_FLOAT).ByteSize(), 33423360u);
+    // 64-bit: a large float picture does not wrap.
+    EXPECT_EQ(KtPixelBufferRead(32768, 32768, GL_RGBA16F_ARB, GL_FLOAT).ByteSize(), 17179869184u);
+    EXPECT_THROW(KtPixelBufferRead(4, 4, GL_RGBA, GL_HALF_FLOAT_ARB).ByteSize(), std::invalid_argument);
+}
+
+TEST_F(PixelBufferRead, CreateAllocatesThePackBufferAndUnbindsIt) {
+    KtPixelBufferRead buffer(16, 8, GL_RGBA, GL_FLOAT);
+    const std::uint32_t name = buffer.Create();
+    EXPECT_EQ(buffer.Buffer(), name);
+    EXPECT_TRUE(glIsBuffer(name));
+    GLint bound = -1;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, name);
+    GLint size = 0;
+    glGetBufferParameteriv(GL_PIXEL_PACK_BUFFER, GL_BUFFER_SIZE, &size);
+    GLint usage = 0;
+    glGetBufferParameteriv(GL_PIXEL_PACK_BUFFER, GL_BUFFER_USAGE, &usage);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    EXPECT_EQ(size, 16 * 8 * 4 * 4);
+    EXPECT_EQ(usage, GL_STREAM_READ);
+}
+
+GLenum GLAPIENTRY OutOfMemoryAfterAllocation() {
+    static int reads = 0;
+    return (++reads % 2 == 0) ? GL_OUT_OF_MEMORY : GL_NO_ERROR; // drain reads nothing, check reads 1285
+}
+
+TEST_F(PixelBufferRead, AFailedAllocationDeletesTheBufferAndUnbinds) {
+    GLuint highest = 0;
+    glGenBuffers(1, &highest);
+    glDeleteBuffers(1, &highest);
+    KtPixelBufferRead buffer(16, 8, GL_RGBA, GL_UNSIGNED_BYTE);
+    {
+        GlApiPatch patch;
+        patch.Table().GetError = OutOfMemoryAfterAllocation;
+        try {
+            buffer.Create();
+            ADD_FAILURE() << "no exception";
+        } catch (const KtGLexception& e) {
+            EXPECT_EQ(e.ErrorCode(), 1285);
+        }
+    }
+    EXPECT_EQ(buffer.Buffer(), 0u);
+    GLint bound = -1;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    for (GLuint name = highest; name < highest + 4; ++name)
+        EXPECT_FALSE(glIsBuffer(name));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The ping-pong pair: which canvas is source and target after each operation, what the framebuffer
+// has attached, and what clears and fills leave in the textures.
+
+#include "GlTest.h"
+
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <gtest/gtest.h>
+
+using namespace kcore::gl;
+using namespace oxel::glaro::lib;
+using glaro::testing::GlTest;
+using glaro::testing::ImageRGBA8;
+using glaro::testing::ReadTexture;
+
+namespace {
+
+class PingPongPair : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        caches = std::make_unique<ResourceCacheManager>(100, 70);
+        shaders = std::make_unique<ShaderManager>(false);
+        pingPong = std::make_unique<PingPong>(8, 8, 1000, *caches);
+    }
+    void TearDown() override {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        pingPong.reset();
+        shaders.reset();
+        caches.reset();
+        GlTest::TearDown();
+    }
+    CanvasPtr NewCanvas(int size, std::uint8_t fill) {
+        auto texture = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, size, size, GL_RGBA,
+                                                   GL_UNSIGNED_BYTE, GL_NEAREST);
+        glaro::testing::WriteTexture(*texture, ImageRGBA8(size, size, fill));
+        return std::make_shared<Canvas>(texture);
+    }
+    GLuint Attached() {
+        GLint name = -1;
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+        return GLuint(name);
+    }
+    GLint BoundOnUnit0() {
+        GLint active = 0, bound = -1;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glActiveTexture(active);
+        return bound;
+    }
+
+    std::unique_ptr<ResourceCacheManager> caches;
+    std::unique_ptr<ShaderManager> shaders;
+    std::unique_ptr<PingPong> pingPong;
+};
+
+TEST_F(PingPongPair, ConstructionMakesTwoTargetsOfTheBitDepth) {
+    EXPECT_EQ(pingPong->BitsPerChannel(), 1000);
+    EXPECT_NE(pingPong->CanvasA()->Texture(), pingPong->Target()->Texture());
+    EXPECT_EQ(pingPong->Target()->Texture()->InternalFormat(), GL_RGBA);
+    EXPECT_EQ(pingPong->Target()->RenderedWidth(), 8u);
+    EXPECT_EQ(pingPong->Source(), pingPong->CanvasA());
+    EXPECT_NE(pingPong->FrameBuffer()->Id(), pingPong->MultisampleFrameBuffer()->Id());
+
+    const PingPong halfFloat(4, 4, 1001, *caches);
+    EXPECT_EQ(halfFloat.Target()->Texture()->InternalFormat(), GL_RGBA16F_ARB);
+    EXPECT_THROW(PingPong(4, 4, 1002, *caches), std::runtime_error);
+}
+
+TEST_F(PingPongPair, BindAttachesTheTargetAndBindsTheSource) {
+    pingPong->Bind();
+    EXPECT_EQ(Attached(), pingPong->Target()->Texture()->Id());
+    EXPECT_EQ(BoundOnUnit0(), GLint(pingPong->CanvasA()->Texture()->Id()));
+    pingPong->Unbind();
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_EQ(state.framebuffer, 0);
+    EXPECT_EQ(state.texture2DUnit0, 0);
+    EXPECT_FALSE(pingPong->FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT));
+}
+
+TEST_F(PingPongPair, AttachingTheSameTargetTwiceRestoresEverything) {
+    pingPong->Bind();
+    const CanvasPtr t = NewCanvas(4, 9);
+    t->SetDimensions(4, 4, 1);
+    const KtTexturePtr aTexture = pingPong->CanvasA()->Texture();
+    const KtTexturePtr bTexture = pingPong->Target()->Texture();
+    const KtTexturePtr tTexture = t->Texture();
+
+    pingPong->AttachTarget(t);
+    EXPECT_EQ(pingPong->Target()->Texture(), tTexture);
+    EXPECT_EQ(t->Texture(), bTexture);
+    EXPECT_EQ(Attached(), tTexture->Id());
+    EXPECT_EQ(pingPong->Target()->RenderedWidth(), 2u) << "every field moves with the texture";
+
+    pingPong->AttachTarget(t);
+    EXPECT_EQ(pingPong->Target()->Texture(), bTexture);
+    EXPECT_EQ(pingPong->CanvasA()->Texture(), aTexture);
+    EXPECT_EQ(t->Texture(), tTexture);
+    EXPECT_EQ(t->RenderedWidth(), 2u);
+    EXPECT_EQ(Attached(), bTexture->Id());
+    pingPong->Unbind();
+}
+
+TEST_F(PingPongPair, SwapAfterAnOutsideSourceDropsItAndExchangesTheCanvases) {
+    pingPong->Bind();
+    const CanvasPtr outside = NewCanvas(4, 7);
+    const KtTexturePtr outsideTexture = outside->Texture();
+    pingPong->BindTexture(outside);
+    EXPECT_EQ(pingPong->Source(), outside);
+    EXPECT_EQ(BoundOnUnit0(), GLint(outsideTexture->Id()));
+
+    const KtTexturePtr formerA = pingPong->CanvasA()->Texture();
+    const KtTexturePtr drawn = pingPong->Target()->Texture();
+    glActiveTexture(GL_TEXTURE1);
+    pingPong->Swap();
+    EXPECT_FALSE(pingPong->HasBoundSource());
+    EXPECT_EQ(outside->Texture(), outsideTexture) << "the outside canvas is untouched";
+    EXPECT_EQ(pingPong->CanvasA()->Texture(), drawn);
+    EXPECT_EQ(pingPong->Target()->Texture(), formerA);
+    EXPECT_EQ(Attached(), formerA->Id());
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_EQ(state.activeTexture, GL_TEXTURE0);
+    EXPECT_EQ(state.texture2DUnit0, GLint(drawn->Id()));
+    pingPong->Unbind();
+}
+
+TEST_F(PingPongPair, ReleasingAndExchangingTheSource) {
+    EXPECT_EQ(pingPong->ReleaseBoundSource(), -1);
+    pingPong->RebindSource(NewCanvas(4, 1));
+    EXPECT_TRUE(pingPong->HasOverrideCanvas());
+    EXPECT_EQ(pingPong->ReleaseBoundSource(), 0);
+    EXPECT_FALSE(pingPong->HasBoundSource());
+
+    const CanvasPtr t = NewCanvas(4, 3);
+    const KtTexturePtr tTexture = t->Texture();
+    const KtTexturePtr aTexture = pingPong->CanvasA()->Texture();
+    pingPong->ExchangeSource(t);
+    EXPECT_EQ(pingPong->CanvasA()->Texture(), tTexture);
+    EXPECT_EQ(t->Texture(), aTexture);
+    EXPECT_EQ(BoundOnUnit0(), GLint(tTexture->Id()));
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+TEST_F(PingPongPair, ClearCanvasBlanksTheWholeTextureAndLeavesThePairAlone) {
+    pingPong->Bind();
+    const CanvasPtr t = NewCanvas(4, 200);
+    t->SetDimensions(2, 2, 2); // only a corner in use: the clear still covers every texel
+    const KtTexturePtr aTexture = pingPong->CanvasA()->Texture();
+    const KtTexturePtr bTexture = pingPong->Target()->Texture();
+    pingPong->ClearCanvas(t, *shaders);
+    EXPECT_EQ(pingPong->CanvasA()->Texture(), aTexture);
+    EXPECT_EQ(pingPong->Target()->Texture(), bTexture);
+    EXPECT_EQ(Attached(), bTexture->Id());
+    pingPong->Unbind();
+    const ImageRGBA8 image = ReadTexture(*t->Texture());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_PIXEL_NEAR(image, x, y, {0, 0, 0, 0});
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    glaro::testing::ExpectPassEndState(state);
+    EXPECT_EQ(state.currentProgram, 0);
+}
+
+TEST_F(PingPongPair, ClearSourceBlanksCanvasAOnly) {
+    pingPong->Bind();
+    glaro::testing::WriteTexture(*pingPong->CanvasA()->Texture(), ImageRGBA8(8, 8, 50));
+    glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 60));
+    const KtTexturePtr aTexture = pingPong->CanvasA()->Texture();
+    pingPong->ClearSource(*shaders);
+    EXPECT_EQ(pingPong->CanvasA()->Texture(), aTexture);
+    pingPong->Unbind();
+    EXPECT_PIXEL_NEAR(ReadTexture(*aTexture), 7, 7, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 7, 7, {60, 60, 60, 60});
+}
+
+TEST_F(PingPongPair, FillRectangleWithBlendingOffOverwritesTheCoveredTexels) {
+    pingPong->Bind();
+    glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 90));
+    FillRectangle(4, 4, *shaders, 0, 0, 0, 0, 0, 0);
+    FillRectangle(8, 8, *shaders, 4, 4, 1, 0.5f, 0, 1); // the rectangle is 8 x 8 from (4, 4): clipped
+    pingPong->Unbind();
+    const ImageRGBA8 image = ReadTexture(*pingPong->Target()->Texture());
+    EXPECT_PIXEL_NEAR(image, 0, 0, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(image, 3, 3, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(image, 4, 3, {90, 90, 90, 90});
+    EXPECT_PIXEL_NEAR(image, 5, 5, {255, 128, 0, 255});
+    EXPECT_FALSE(shaders->CurrentProgram());
+}
+
+TEST_F(PingPongPair, AMultisampleDrawIsResolvedIntoTheTarget) {
+    pingPong->Bind();
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES_EXT, &maxSamples);
+    const KtRenderBufferPtr buffer = caches->CreateRenderBuffer(std::min(4, maxSamples), GL_RGBA, 8, 8);
+    pingPong->AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    pingPong->ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    EXPECT_FALSE(pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT));
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ(GLuint(bound), pingPong->FrameBuffer()->Id());
+    pingPong->Unbind();
+    EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 3, 3, {51, 102, 153, 255});
+}
+
+} // namespace

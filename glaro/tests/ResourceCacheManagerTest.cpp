@@ -1,0 +1,176 @@
+// The texture cache, the texture table, the pixel upload and the render-buffer cache on GL.
+
+#include "GlTest.h"
+
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/ResourceCacheManager.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+using namespace kcore::gl;
+using namespace oxel::glaro::lib;
+using glaro::testing::GlTest;
+
+namespace {
+
+class TextureCacheOnGl : public GlTest {
+protected:
+    ResourceCacheManager manager{100, 70};
+};
+
+TEST_F(TextureCacheOnGl, AFreeLargerTextureServesUnlessTheExactSizeIsAsked) {
+    GLuint nameA = 0;
+    {
+        const KtTexturePtr a =
+            manager.CreateTexture(1920, 1088, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        nameA = a->Id();
+    }
+    const KtTexturePtr reused =
+        manager.CreateTexture(1280, 720, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    EXPECT_EQ(reused->Id(), nameA);
+    EXPECT_EQ(reused->Width(), 1920);
+}
+
+TEST_F(TextureCacheOnGl, AnExactRequestRefillsTheSlotAndDeletesTheOldTexture) {
+    GLuint nameA = 0;
+    {
+        const KtTexturePtr a =
+            manager.CreateTexture(1920, 1088, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        nameA = a->Id();
+    }
+    const KtTexturePtr exact =
+        manager.CreateTexture(1280, 720, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    EXPECT_EQ(exact->Width(), 1280);
+    EXPECT_EQ(exact->Height(), 720);
+    EXPECT_FALSE(glIsTexture(nameA));
+    ASSERT_EQ(manager.Textures().Entries().size(), 1u);
+    EXPECT_EQ(manager.Textures().Entries()[0].resource, exact);
+}
+
+void ExpectCleanAfterFailure() {
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TextureCacheOnGl, ANegativeSizeFailsWithTheInvalidValueTextAndLeavesTheSlots) {
+    {
+        const KtTexturePtr kept =
+            manager.CreateTexture(64, 64, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    }
+    const void* before = manager.Textures().Entries()[0].resource.get();
+    try {
+        manager.CreateTexture(-1, 4, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const KtGLexception& e) {
+        EXPECT_EQ(e.ErrorCode(), 1281);
+        EXPECT_STREQ(e.what(),
+                     "GL_INVALID_VALUE - A numeric argument is out of range.\nThe offending command is "
+                     "ignored and has no other side effect than to set the error flag.");
+    }
+    ASSERT_EQ(manager.Textures().Entries().size(), 1u);
+    EXPECT_EQ(manager.Textures().Entries()[0].resource.get(), before);
+    ExpectCleanAfterFailure();
+}
+
+TEST_F(TextureCacheOnGl, AnUnsupportedFormatEmptiesTheSlotItChoseAndThrows) {
+    GLuint old = 0;
+    {
+        const KtTexturePtr kept =
+            manager.CreateTexture(64, 64, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        old = kept->Id();
+    }
+    EXPECT_THROW(manager.CreateTexture(64, 64, 0x1234, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1),
+                 KtGLexception);
+    ASSERT_EQ(manager.Textures().Entries().size(), 1u);
+    EXPECT_FALSE(manager.Textures().Entries()[0].resource);
+    EXPECT_FALSE(glIsTexture(old));
+    ExpectCleanAfterFailure();
+}
+
+TEST_F(TextureCacheOnGl, PixelsLandInTheLowerLeftCornerOfALargerTexture) {
+    // An 8 x 8 RGBA16F texture filled with a known value, then freed for reuse.
+    {
+        const KtTexturePtr big =
+            manager.CreateTexture(8, 8, GL_RGBA16F_ARB, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        glaro::testing::WriteTexture(*big, glaro::testing::ImageRGBA8(8, 8, 64));
+    }
+    // Two rows of BGRA pixels; the first data row lands on texture row 0.
+    const std::array<std::uint8_t, 16> bgra = {10, 20, 30, 255, 40, 50, 60,  255,
+                                               70, 80, 90, 255, 0,  0,  255, 128};
+    const KtTexturePtr texture =
+        manager.CreateTexture(2, 2, GL_RGBA16F_ARB, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data(), 1);
+    ASSERT_EQ(texture->Width(), 8) << "the free 8 x 8 texture serves the 2 x 2 request";
+
+    const auto image = glaro::testing::ReadTextureFloat(*texture);
+    const float k = 1.0f / 255.0f;
+    EXPECT_PIXEL_NEAR(image, 0, 0, {30 * k, 20 * k, 10 * k, 1.0f});
+    EXPECT_PIXEL_NEAR(image, 1, 0, {60 * k, 50 * k, 40 * k, 1.0f});
+    EXPECT_PIXEL_NEAR(image, 0, 1, {90 * k, 80 * k, 70 * k, 1.0f});
+    EXPECT_PIXEL_NEAR(image, 1, 1, {1.0f, 0.0f, 0.0f, 128 * k});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (x > 1 || y > 1) {
+                EXPECT_PIXEL_NEAR(image, x, y, {64 * k, 64 * k, 64 * k, 64 * k}, 2e-3f);
+            }
+
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_EQ(state.viewport, (std::array<GLint, 4>{0, 0, 2, 2})) << "the upload leaves its viewport";
+    EXPECT_EQ(state.framebuffer, 0);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+TEST_F(TextureCacheOnGl, TheTableKeepsRegisteredTexturesUntilReleasedByName) {
+    GLuint name = 0;
+    {
+        const KtTexturePtr t =
+            manager.CreateTexture(16, 16, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 0);
+        name = t->Id();
+    }
+    ASSERT_TRUE(manager.RegisteredTexture(name));
+    EXPECT_TRUE(glIsTexture(name));
+    // Registered means held: the cache will not hand it to another request.
+    const KtTexturePtr other =
+        manager.CreateTexture(16, 16, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    EXPECT_NE(other->Id(), name);
+
+    manager.RegisterTexture(manager.RegisteredTexture(name)); // a second registration changes nothing
+    EXPECT_EQ(manager.ReleaseTexture(name), 1);
+    EXPECT_EQ(manager.ReleaseTexture(name), 0);
+    EXPECT_FALSE(manager.RegisteredTexture(name));
+}
+
+class RenderBufferCacheOnGl : public GlTest {
+protected:
+    ResourceCacheManager manager{100, 70};
+};
+
+TEST_F(RenderBufferCacheOnGl, AFreeLargerBufferServesALaterRequest) {
+    GLuint first = 0;
+    {
+        const KtRenderBufferPtr b = manager.CreateRenderBuffer(4, GL_RGBA, 256, 128);
+        first = b->Id();
+    }
+    const KtRenderBufferPtr again = manager.CreateRenderBuffer(4, GL_RGBA, 100, 100);
+    EXPECT_EQ(again->Id(), first);
+    const KtRenderBufferPtr otherSamples = manager.CreateRenderBuffer(0, GL_RGBA, 100, 100);
+    EXPECT_NE(otherSamples->Id(), first);
+}
+
+TEST_F(RenderBufferCacheOnGl, PreallocationAppendsBuffersFromTheCache) {
+    std::vector<KtRenderBufferPtr> work;
+    PreallocateRenderBuffers(work, manager.RenderBuffers(), 0, GL_DEPTH24_STENCIL8_EXT, 32, 32, 2);
+    PreallocateRenderBuffers(work, manager.RenderBuffers(), 0, GL_DEPTH24_STENCIL8_EXT, 32, 32, 0);
+    ASSERT_EQ(work.size(), 2u);
+    EXPECT_NE(work[0], work[1]);
+    EXPECT_EQ(manager.RenderBuffers().Entries().size(), 2u);
+    EXPECT_EQ(work[0]->InternalFormat(), GL_DEPTH24_STENCIL8_EXT);
+}
+
+} // namespace

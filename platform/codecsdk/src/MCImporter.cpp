@@ -1,0 +1,590 @@
+#include <codecsdk/MCImporter.h>
+
+#include "MCImporterTracks.h"
+
+#include <codec/PictureConverter.h>
+
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <fstream>
+
+namespace codecsdk {
+
+namespace {
+
+std::vector<std::uint8_t> ReadHead(const std::filesystem::path& path, std::size_t size) {
+    std::vector<std::uint8_t> head(size);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(size));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+// Offset of the first start code 00 00 01 code at or after from; npos when there is none.
+std::size_t FindStartCode(const std::vector<std::uint8_t>& bytes, std::uint8_t code, std::size_t from,
+                          std::size_t limit) {
+    limit = std::min(limit, bytes.size());
+    for (std::size_t i = from; i + 3 < limit; ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == code)
+            return i;
+    return std::string::npos;
+}
+
+struct ProgramStreamFacts {
+    MCContainer container = MCContainer::MPEG2Program;
+    // DVD-Video program streams open every unit with a navigation pack (private stream 2).
+    bool dvd = false;
+};
+
+ProgramStreamFacts InspectProgramStream(const std::filesystem::path& path) {
+    ProgramStreamFacts facts;
+    const std::vector<std::uint8_t> head = ReadHead(path, 65536);
+    const std::size_t pack = FindStartCode(head, 0xBA, 0, head.size());
+    if (pack != std::string::npos && pack + 4 < head.size()) {
+        const std::uint8_t marker = head[pack + 4];
+        if ((marker & 0xF0) == 0x20)
+            facts.container = MCContainer::MPEG1System;
+        facts.dvd = FindStartCode(head, 0xBF, pack, pack + 2048) != std::string::npos;
+    }
+    return facts;
+}
+
+// The DIF header block names its application in its APT bits: 0 for consumer DV, 1 for the
+// professional (SMPTE 314M) formats.
+MCContainer InspectDV(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> head = ReadHead(path, 8);
+    if (head.size() == 8 && (head[4] & 0x07) == 1)
+        return MCContainer::DVCPRO;
+    return MCContainer::DV;
+}
+
+MCContainer ClassifyContainer(const AVFormatContext& context, const std::filesystem::path& path,
+                              ProgramStreamFacts& programStream) {
+    const char* name = context.iformat->name;
+    if (av_match_name("mov", name) || av_match_name("mp4", name))
+        return MCContainer::ISOMedia;
+    if (av_match_name("mpegts", name))
+        return MCContainer::Transport;
+    if (av_match_name("mpeg", name)) {
+        programStream = InspectProgramStream(path);
+        return programStream.container;
+    }
+    if (av_match_name("mxf", name))
+        return MCContainer::MXF;
+    if (av_match_name("dv", name))
+        return InspectDV(path);
+    for (const char* elementary : {"mpegvideo", "aac", "loas", "ac3", "mp3", "amr"})
+        if (av_match_name(elementary, name))
+            return MCContainer::Elementary;
+    return MCContainer::Unknown;
+}
+
+MCVideoKind VideoKindOf(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_H264:
+        return MCVideoKind::H264;
+    case AV_CODEC_ID_MPEG4:
+        return MCVideoKind::MPEG4;
+    case AV_CODEC_ID_VC1:
+        return MCVideoKind::VC1;
+    case AV_CODEC_ID_DVVIDEO:
+        return MCVideoKind::DV;
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+        return MCVideoKind::MPEG;
+    default:
+        return MCVideoKind::None;
+    }
+}
+
+MCAudioType AudioTypeOf(AVCodecID codec, MCContainer container) {
+    switch (codec) {
+    case AV_CODEC_ID_MP1:
+        return MCAudioMPEGLayer1;
+    case AV_CODEC_ID_MP2:
+        return MCAudioMPEGLayer2;
+    case AV_CODEC_ID_MP3:
+        return MCAudioMPEGLayer3;
+    case AV_CODEC_ID_AC3:
+        return MCAudioDolby;
+    case AV_CODEC_ID_AAC:
+        return container == MCContainer::ISOMedia ? MCAudioAACContainer : MCAudioAACStream;
+    case AV_CODEC_ID_AAC_LATM:
+        return MCAudioAACStream;
+    case AV_CODEC_ID_PCM_DVD:
+    case AV_CODEC_ID_PCM_BLURAY:
+        return MCAudioLinearPCM;
+    case AV_CODEC_ID_S302M:
+        return MCAudioAES3;
+    case AV_CODEC_ID_AMR_NB:
+    case AV_CODEC_ID_AMR_WB:
+        return MCAudioAMR;
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S8:
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F64LE:
+    case AV_CODEC_ID_PCM_F64BE:
+        return MCAudioPCM;
+    default:
+        return MCAudioNone;
+    }
+}
+
+int FramesIn(std::int64_t duration, AVRational timeBase, AVRational frameRate) {
+    const std::int64_t frames =
+        av_rescale_q_rnd(duration, timeBase, av_inv_q(frameRate),
+                         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    return static_cast<int>(std::clamp<std::int64_t>(frames, 0, INT_MAX));
+}
+
+bool ValidRate(AVRational rate) {
+    return rate.num > 0 && rate.den > 0;
+}
+
+bool Near(double value, double wanted) {
+    return std::fabs(value - wanted) <= wanted * 0.03;
+}
+
+// Containers that store exact durations for their streams.
+bool StoresDurations(MCContainer container) {
+    return container == MCContainer::ISOMedia || container == MCContainer::MXF ||
+           container == MCContainer::DV || container == MCContainer::DVCPRO;
+}
+
+bool KnownDuration(const AVStream& stream) {
+    return stream.duration != AV_NOPTS_VALUE && stream.duration > 0;
+}
+
+// The end of a stream (the latest time stamp plus duration) from its packets in file order,
+// following the chain of time stamps that run on from each other: a damaged packet whose time
+// stamp lies far off the chain is left out, while three that agree with each other start a new
+// chain (the stream really jumped).
+class EndTracker {
+public:
+    explicit EndTracker(std::int64_t tolerance) : tolerance_(tolerance) {}
+
+    void Add(std::int64_t end) {
+        if (last_ == AV_NOPTS_VALUE || Close(end, last_)) {
+            last_ = end;
+            end_ = end_ == AV_NOPTS_VALUE ? end : std::max(end_, end);
+            offChain_.clear();
+            return;
+        }
+        if (!offChain_.empty() && !Close(end, offChain_.back()))
+            offChain_.clear();
+        offChain_.push_back(end);
+        if (offChain_.size() >= 3) {
+            last_ = offChain_.back();
+            end_ = *std::max_element(offChain_.begin(), offChain_.end());
+            offChain_.clear();
+        }
+    }
+
+    std::int64_t End() const { return end_; }
+
+private:
+    bool Close(std::int64_t a, std::int64_t b) const { return a >= b - tolerance_ && a <= b + tolerance_; }
+
+    std::int64_t tolerance_;
+    std::int64_t last_ = AV_NOPTS_VALUE;
+    std::int64_t end_ = AV_NOPTS_VALUE;
+    std::vector<std::int64_t> offChain_;
+};
+
+// Where the video and the audio end, from the packets of the last few megabytes of a program or
+// transport stream. AV_NOPTS_VALUE where none was found.
+struct StreamEnds {
+    std::int64_t video = AV_NOPTS_VALUE;
+    std::int64_t audio = AV_NOPTS_VALUE;
+};
+
+StreamEnds ScanTail(AVFormatContext& context, int videoIndex, AVRational frameRate, int audioIndex) {
+    StreamEnds ends;
+    const std::int64_t size = context.pb != nullptr ? avio_size(context.pb) : -1;
+    codec::PacketPtr packet = codec::MakePacket();
+    if (size <= 0 || !packet)
+        return ends;
+    // Packets of one stream lie within a couple of seconds of each other in file order.
+    auto twoSeconds = [&](int index) {
+        return index < 0 ? 0 : av_rescale_q(2, AVRational{1, 1}, context.streams[index]->time_base);
+    };
+    for (std::int64_t window = 4 << 20;; window *= 4) {
+        const std::int64_t from = std::max<std::int64_t>(size - window, 0);
+        if (av_seek_frame(&context, -1, from, AVSEEK_FLAG_BYTE) < 0)
+            return ends;
+        EndTracker video(twoSeconds(videoIndex));
+        EndTracker audio(twoSeconds(audioIndex));
+        // A packet without a presentation time (some multiplexers leave it off the last one) is
+        // placed by its decoding time and the reorder delay of the packets before it.
+        std::int64_t videoDelay = 0;
+        while (av_read_frame(&context, packet.get()) >= 0) {
+            const int index = packet->stream_index;
+            std::int64_t pts = packet->pts;
+            if (index == videoIndex && pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
+                videoDelay = pts - packet->dts;
+            if (pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
+                pts = packet->dts + (index == videoIndex ? videoDelay : 0);
+            if (pts != AV_NOPTS_VALUE && (index == videoIndex || index == audioIndex)) {
+                std::int64_t duration = std::max<std::int64_t>(packet->duration, 0);
+                if (duration == 0 && index == videoIndex)
+                    duration = av_rescale_q(1, av_inv_q(frameRate), context.streams[index]->time_base);
+                (index == videoIndex ? video : audio).Add(pts + duration);
+            }
+            av_packet_unref(packet.get());
+        }
+        ends.video = video.End();
+        ends.audio = audio.End();
+        const bool complete = (videoIndex < 0 || ends.video != AV_NOPTS_VALUE) &&
+                              (audioIndex < 0 || ends.audio != AV_NOPTS_VALUE);
+        if (complete || from == 0)
+            return ends;
+    }
+}
+
+// One pass over the packets of the two streams: the frame count and the summed audio duration of
+// containers that store neither.
+struct PacketScan {
+    std::int64_t videoPackets = 0;
+    std::int64_t audioDuration = 0;
+    std::int64_t audioFirstPts = AV_NOPTS_VALUE;
+};
+
+PacketScan ScanPackets(AVFormatContext& context, int videoIndex, int audioIndex) {
+    PacketScan scan;
+    for (unsigned i = 0; i < context.nb_streams; ++i)
+        if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex)
+            context.streams[i]->discard = AVDISCARD_ALL;
+    codec::PacketPtr packet = codec::MakePacket();
+    if (!packet)
+        return scan;
+    while (av_read_frame(&context, packet.get()) >= 0) {
+        if (packet->stream_index == videoIndex) {
+            ++scan.videoPackets;
+        } else if (packet->stream_index == audioIndex) {
+            if (scan.audioFirstPts == AV_NOPTS_VALUE)
+                scan.audioFirstPts = packet->pts;
+            if (packet->duration > 0)
+                scan.audioDuration += packet->duration;
+        }
+        av_packet_unref(packet.get());
+    }
+    return scan;
+}
+
+// The layer of MPEG audio as its first frame header gives it: MP4 and MOV name every layer by the
+// same object types, which the demultiplexer reports as layer 3. Reads the stream's first packet
+// from context; the type stays as it was when none is found.
+MCAudioType MPEGAudioLayer(AVFormatContext& context, int audioIndex, MCAudioType type) {
+    constexpr int kPacketsToLook = 500;
+    codec::PacketPtr packet = codec::MakePacket();
+    if (!packet)
+        return type;
+    // Nothing has been read past what opening buffered; a seek to the start is only a precaution.
+    av_seek_frame(&context, audioIndex,
+                  context.streams[audioIndex]->start_time != AV_NOPTS_VALUE
+                      ? context.streams[audioIndex]->start_time
+                      : 0,
+                  AVSEEK_FLAG_BACKWARD);
+    for (int n = 0; n < kPacketsToLook && av_read_frame(&context, packet.get()) >= 0; ++n) {
+        const bool ours = packet->stream_index == audioIndex;
+        MCAudioType found = type;
+        if (ours && packet->size >= 2 && packet->data[0] == 0xFF && (packet->data[1] & 0xE0) == 0xE0) {
+            switch ((packet->data[1] >> 1) & 3) {
+            case 3:
+                found = MCAudioMPEGLayer1;
+                break;
+            case 2:
+                found = MCAudioMPEGLayer2;
+                break;
+            case 1:
+                found = MCAudioMPEGLayer3;
+                break;
+            default:
+                break;
+            }
+        }
+        av_packet_unref(packet.get());
+        if (ours)
+            return found;
+    }
+    return type;
+}
+
+// Pixel shapes of DV by raster and picture shape, as the AVI reader gives them.
+double DVSampleAspect(int height, MCDisplayAspect aspect) {
+    const bool wide = aspect == MCDisplayAspect{16, 9};
+    if (height == 480)
+        return wide ? 40.0 / 33.0 : 10.0 / 11.0;
+    if (height == 576)
+        return wide ? 16.0 / 11.0 : 12.0 / 11.0;
+    return 0.0;
+}
+
+} // namespace
+
+MCImporter::MCImporter() = default;
+
+MCImporter::~MCImporter() = default;
+
+void MCImporter::Close() {
+    videoTrack_.reset();
+    audioTrack_.reset();
+    video_ = MCVideoDescription();
+    audio_ = MCAudioDescription();
+    container_ = MCContainer::Unknown;
+    open_ = false;
+}
+
+MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool transportStream) {
+    Close();
+    const std::string name = path.string();
+    codec::FormatContextPtr context;
+    if (transportStream)
+        context = OpenDemuxer(name, av_find_input_format("mpegts"));
+    if (!context)
+        context = OpenDemuxer(name, nullptr);
+    if (!context)
+        return OpenResult::CannotOpen;
+
+    ProgramStreamFacts programStream;
+    const MCContainer container = ClassifyContainer(*context, path, programStream);
+    if (container == MCContainer::Unknown)
+        return OpenResult::Unsupported;
+
+    int videoIndex = -1;
+    int audioIndex = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* p = stream->codecpar;
+        if (avcodec_find_decoder(p->codec_id) == nullptr)
+            continue;
+        if (videoIndex < 0 && p->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 &&
+            VideoKindOf(p->codec_id) != MCVideoKind::None)
+            videoIndex = static_cast<int>(i);
+        if (audioIndex < 0 && p->codec_type == AVMEDIA_TYPE_AUDIO &&
+            AudioTypeOf(p->codec_id, container) != MCAudioNone)
+            audioIndex = static_cast<int>(i);
+    }
+
+    MCVideoDescription video;
+    AVRational frameRate{0, 1};
+    std::int64_t videoFirstPts = AV_NOPTS_VALUE;
+    if (videoIndex >= 0) {
+        AVStream* stream = context->streams[videoIndex];
+        const AVCodecParameters* p = stream->codecpar;
+        frameRate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
+        if (!ValidRate(frameRate))
+            frameRate = av_guess_frame_rate(context.get(), stream, nullptr);
+        const bool sizeUsable = codec::PictureFitsInt(p->width, p->height, 4);
+        if (!sizeUsable || !ValidRate(frameRate)) {
+            videoIndex = -1;
+        } else {
+            video.kind = VideoKindOf(p->codec_id);
+            video.width = p->width;
+            video.height = p->height;
+            video.frameRate = av_q2d(frameRate);
+            video.bitRate = p->bit_rate > 0 ? static_cast<double>(p->bit_rate) : 0.0;
+            if (p->codec_id == AV_CODEC_ID_MPEG1VIDEO) {
+                video.mpegType = MCMPEGType1;
+            } else if (p->codec_id == AV_CODEC_ID_MPEG2VIDEO) {
+                video.mpegType = MCMPEGType2;
+                if (container == MCContainer::MPEG2Program && programStream.dvd)
+                    video.mpegType = MCMPEGTypeDVD;
+                else if (container == MCContainer::Transport && p->width == 1440 && p->height == 1080)
+                    video.mpegType = MCMPEGTypeHDV1080;
+                else if (container == MCContainer::Transport && p->width == 1280 && p->height == 720)
+                    video.mpegType = MCMPEGTypeHDV720;
+            }
+            switch (p->field_order) {
+            case AV_FIELD_PROGRESSIVE:
+            case AV_FIELD_UNKNOWN:
+                video.progressive = true;
+                break;
+            case AV_FIELD_TT:
+            case AV_FIELD_BT:
+                video.progressive = false;
+                video.topFieldFirst = true;
+                break;
+            case AV_FIELD_BB:
+            case AV_FIELD_TB:
+                video.progressive = false;
+                video.topFieldFirst = false;
+                break;
+            }
+            const AVRational sar = av_guess_sample_aspect_ratio(context.get(), stream, nullptr);
+            const bool sarValid = sar.num > 0 && sar.den > 0;
+            const double displayRatio = p->width * (sarValid ? av_q2d(sar) : 1.0) / p->height;
+            if (Near(displayRatio, 4.0 / 3.0))
+                video.displayAspect = {4, 3};
+            else if (Near(displayRatio, 16.0 / 9.0))
+                video.displayAspect = {16, 9};
+            video.sampleAspect = sarValid ? av_q2d(sar) : 0.0;
+            if (video.kind == MCVideoKind::DV) {
+                if (const double dv = DVSampleAspect(p->height, video.displayAspect); dv > 0.0)
+                    video.sampleAspect = dv;
+            }
+            videoFirstPts = stream->start_time;
+            if (StoresDurations(container) && KnownDuration(*stream))
+                video.frameCount = FramesIn(stream->duration, stream->time_base, frameRate);
+            else if (container == MCContainer::ISOMedia && stream->nb_frames > 0)
+                video.frameCount = static_cast<int>(std::min<std::int64_t>(stream->nb_frames, INT_MAX));
+        }
+    }
+
+    MCAudioDescription audio;
+    std::int64_t audioFirstPts = 0;
+    if (audioIndex >= 0) {
+        const AVStream* stream = context->streams[audioIndex];
+        const AVCodecParameters* p = stream->codecpar;
+        const int channels = p->ch_layout.nb_channels;
+        if (p->sample_rate <= 0 || channels <= 0 || channels > 255) {
+            audioIndex = -1;
+        } else {
+            audio.type = AudioTypeOf(p->codec_id, container);
+            audio.sampleRate = static_cast<std::uint32_t>(p->sample_rate);
+            audio.channels = static_cast<std::uint8_t>(channels);
+            const bool pcmFamily =
+                audio.type == MCAudioPCM || audio.type == MCAudioLinearPCM || audio.type == MCAudioAES3;
+            const bool deep = p->bits_per_raw_sample > 16 || p->bits_per_coded_sample > 16;
+            audio.bitsPerSample = pcmFamily && deep ? 24 : 16;
+            audio.bitRate = static_cast<int>(std::clamp<std::int64_t>(p->bit_rate, 0, INT_MAX));
+            if (audio.type == MCAudioAMR)
+                audio.decodedFrameLength =
+                    p->frame_size > 0 ? p->frame_size : (p->codec_id == AV_CODEC_ID_AMR_NB ? 160 : 320);
+            if (stream->start_time != AV_NOPTS_VALUE)
+                audioFirstPts = stream->start_time;
+            if (StoresDurations(container) && KnownDuration(*stream))
+                audio.sampleCount = static_cast<std::uint64_t>(
+                    av_rescale_q(stream->duration, stream->time_base, AVRational{1, p->sample_rate}));
+        }
+    }
+
+    // Program and transport streams store no lengths: they follow from the last time stamps.
+    // Elementary streams (and anything whose ends cannot be found) are counted packet by packet.
+    const bool videoUncounted = videoIndex >= 0 && video.frameCount == 0;
+    const bool audioUncounted = audioIndex >= 0 && audio.sampleCount == 0;
+    if ((videoUncounted || audioUncounted) &&
+        (container == MCContainer::MPEG1System || container == MCContainer::MPEG2Program ||
+         container == MCContainer::Transport)) {
+        const StreamEnds ends =
+            ScanTail(*context, videoUncounted ? videoIndex : -1, frameRate, audioUncounted ? audioIndex : -1);
+        if (videoUncounted && ends.video != AV_NOPTS_VALUE && videoFirstPts != AV_NOPTS_VALUE) {
+            const AVStream* stream = context->streams[videoIndex];
+            video.frameCount = FramesIn(ends.video - videoFirstPts, stream->time_base, frameRate);
+        }
+        if (audioUncounted && ends.audio != AV_NOPTS_VALUE) {
+            const AVStream* stream = context->streams[audioIndex];
+            audio.sampleCount = static_cast<std::uint64_t>(
+                std::max<std::int64_t>(av_rescale_q(ends.audio - audioFirstPts, stream->time_base,
+                                                    AVRational{1, static_cast<int>(audio.sampleRate)}),
+                                       0));
+        }
+    }
+    if ((videoIndex >= 0 && video.frameCount == 0) || (audioIndex >= 0 && audio.sampleCount == 0)) {
+        av_seek_frame(context.get(), -1, 0, AVSEEK_FLAG_BYTE);
+        const PacketScan scan = ScanPackets(*context, videoIndex, audioIndex);
+        if (videoIndex >= 0 && video.frameCount == 0)
+            video.frameCount = static_cast<int>(std::min<std::int64_t>(scan.videoPackets, INT_MAX));
+        if (audioIndex >= 0 && audio.sampleCount == 0) {
+            const AVStream* stream = context->streams[audioIndex];
+            const AVRational perSample{1, static_cast<int>(audio.sampleRate)};
+            std::int64_t samples = av_rescale_q(scan.audioDuration, stream->time_base, perSample);
+            // Encoder delay that the demultiplexer skips (announced by a gapless header) is never
+            // decoded: the stream starts that much after its first packet.
+            if (stream->start_time != AV_NOPTS_VALUE && scan.audioFirstPts != AV_NOPTS_VALUE &&
+                stream->start_time > scan.audioFirstPts)
+                samples -=
+                    av_rescale_q(stream->start_time - scan.audioFirstPts, stream->time_base, perSample);
+            audio.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(samples, 0));
+        }
+    }
+
+    if (audioIndex >= 0 && container == MCContainer::ISOMedia &&
+        (audio.type == MCAudioMPEGLayer1 || audio.type == MCAudioMPEGLayer2 ||
+         audio.type == MCAudioMPEGLayer3))
+        audio.type = MPEGAudioLayer(*context, audioIndex, audio.type);
+
+    const std::string fileName = path.string();
+    if (videoIndex >= 0 && video.frameCount > 0) {
+        const AVStream* stream = context->streams[videoIndex];
+        auto track = std::make_unique<VideoTrack>(
+            MCSource{fileName, context->iformat, videoIndex, stream->codecpar->codec_id}, frameRate,
+            container != MCContainer::Elementary);
+        bool usable = true;
+        if (videoFirstPts == AV_NOPTS_VALUE || stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
+            // The stream does not say where it starts or how its fields run: its first picture does.
+            std::int64_t pts = 0;
+            bool interlaced = false;
+            bool topFieldFirst = false;
+            usable = track->ProbeFirstFrame(pts, interlaced, topFieldFirst);
+            if (usable && videoFirstPts == AV_NOPTS_VALUE)
+                videoFirstPts = pts == AV_NOPTS_VALUE ? 0 : pts;
+            if (usable && stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
+                video.progressive = !interlaced;
+                video.topFieldFirst = interlaced && topFieldFirst;
+            }
+        }
+        if (usable) {
+            track->SetFirstPts(videoFirstPts);
+            video_ = video;
+            videoTrack_ = std::move(track);
+        }
+    }
+    if (audioIndex >= 0 && audio.sampleCount > 0) {
+        const AVStream* stream = context->streams[audioIndex];
+        audio_ = audio;
+        audioTrack_ = std::make_unique<AudioTrack>(
+            MCSource{fileName, context->iformat, audioIndex, stream->codecpar->codec_id}, audio_,
+            audioFirstPts);
+    }
+    container_ = container;
+    open_ = true;
+    return OpenResult::Opened;
+}
+
+std::int64_t MCImporter::ReadSamples(std::uint8_t* buffer, std::int64_t start, int count) {
+    if (!open_ || !audioTrack_)
+        return -1;
+    return audioTrack_->Read(buffer, start, count);
+}
+
+int MCImporter::DecodeFrame(int frame, const MCFrameRequest& request) {
+    if (!open_ || !videoTrack_ || frame < 0)
+        return -1;
+    return videoTrack_->DecodeFrame(frame, request, statistics_);
+}
+
+int MCImporter::DecodeNext(const MCFrameRequest& request) {
+    if (!open_ || !videoTrack_)
+        return -1;
+    return videoTrack_->DecodeNext(request, statistics_);
+}
+
+int MCImporter::RedeliverFrame(const MCFrameRequest& request) {
+    if (!open_ || !videoTrack_)
+        return -1;
+    return videoTrack_->Redeliver(request);
+}
+
+bool MCImporter::ReleaseVideoDecoder() {
+    if (!videoTrack_ || !videoTrack_->Release())
+        return false;
+    ++statistics_.releases;
+    return true;
+}
+
+} // namespace codecsdk

@@ -1,0 +1,214 @@
+#include "encode/AvcEncoder.h"
+
+#include "EncodedUnits.h"
+#include "InputPicture.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+
+namespace encode {
+
+namespace {
+
+constexpr int kDefaultBitRate = 6000000;
+constexpr int kDefaultMaxBitRate = 9000000;
+// The level codes of the H.264 levels from 1 to 5.1.
+constexpr int kLevelCodes[] = {10, 11, 12, 13, 20, 21, 22, 30, 31, 32, 40, 41, 42, 50, 51};
+
+bool KnownLevel(int code) {
+    for (int known : kLevelCodes)
+        if (known == code)
+            return true;
+    return false;
+}
+
+const char* ProfileName(AvcProfile profile) {
+    switch (profile) {
+    case AvcProfile::Baseline:
+        return "baseline";
+    case AvcProfile::Main:
+        return "main";
+    case AvcProfile::High:
+        return "high";
+    }
+    return "main";
+}
+
+} // namespace
+
+AvcProfile ProfileOfPreset(int preset) {
+    // The presets of the High family, then those that only code progressive pictures, which
+    // libx264 offers as Baseline; the rest are Main.
+    switch (preset) {
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 14:
+    case 22:
+    case 26:
+        return AvcProfile::High;
+    case 0:
+    case 1:
+    case 13:
+    case 15:
+    case 23:
+        return AvcProfile::Baseline;
+    default:
+        return AvcProfile::Main;
+    }
+}
+
+void AvcDefaults(AvcSettings& settings, int preset, int pal) {
+    settings = AvcSettings{};
+    settings.preset = preset;
+    settings.pal = pal;
+    settings.levelCode = 30;
+    settings.width = 720;
+    settings.height = pal != 0 ? 576 : 480;
+    settings.frameRate = pal != 0 ? 25.0 : 30000.0 / 1001.0;
+    settings.rateControl = AvcVariableRate;
+    settings.bitRate = kDefaultBitRate;
+    settings.maxBitRate = kDefaultMaxBitRate;
+}
+
+int AvcCheck(const AvcSettings& s) {
+    const bool size = s.width > 0 && s.height > 0 && s.width % 2 == 0 && s.height % 2 == 0;
+    const bool rate = std::isfinite(s.frameRate) && s.frameRate > 0.0 && s.frameRate <= 1000.0;
+    const bool control =
+        (s.rateControl == AvcConstantRate || s.rateControl == AvcVariableRate) && s.bitRate > 0;
+    const bool interlace =
+        s.interlaceMode == 0 || (s.interlaceMode == 1 && ProfileOfPreset(s.preset) != AvcProfile::Baseline);
+    const bool aspect = s.sarWidth > 0 && s.sarHeight > 0;
+    return size && rate && control && interlace && aspect && KnownLevel(s.levelCode) ? 0 : -1;
+}
+
+struct AvcEncoder::State {
+    AvcSettings settings;
+    const AVCodec* codec = nullptr;
+    codec::CodecContextPtr context;
+    codec::FramePtr picture;
+    codec::PacketPtr packet;
+    codec::CodecParametersPtr parameters;
+    InputPicture converter;
+    ByteSink* output = nullptr;
+    std::int64_t nextPts = 0;
+    bool finished = false;
+};
+
+AvcEncoder::AvcEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AvcEncoder::~AvcEncoder() = default;
+
+std::unique_ptr<AvcEncoder> AvcEncoder::Create(const AvcSettings& settings) {
+    if (AvcCheck(settings) != 0)
+        return nullptr;
+    auto state = std::make_unique<State>();
+    state->settings = settings;
+    state->codec = avcodec_find_encoder_by_name("libx264");
+    if (state->codec == nullptr)
+        return nullptr;
+    state->context.reset(avcodec_alloc_context3(state->codec));
+    state->picture = codec::MakeFrame();
+    state->packet = codec::MakePacket();
+    state->parameters.reset(avcodec_parameters_alloc());
+    if (!state->context || !state->picture || !state->packet || !state->parameters)
+        return nullptr;
+
+    AVCodecContext& c = *state->context;
+    c.width = settings.width;
+    c.height = settings.height;
+    c.pix_fmt = AV_PIX_FMT_YUV420P;
+    const AVRational rate = av_d2q(settings.frameRate, 100000);
+    c.framerate = rate;
+    c.time_base = av_inv_q(rate);
+    c.sample_aspect_ratio = AVRational{settings.sarWidth, settings.sarHeight};
+    c.level = settings.levelCode;
+    c.thread_count = 0; // as many as libx264 finds useful
+    // The multiplexer stores the parameter sets once, in the track's description.
+    c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    InputPicture::DescribeColours(c);
+    if (settings.interlaceMode == 1) {
+        c.flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        c.field_order = settings.fieldOrder == 0 ? AV_FIELD_TT : AV_FIELD_BB;
+    } else {
+        c.field_order = AV_FIELD_PROGRESSIVE;
+    }
+
+    c.bit_rate = settings.bitRate;
+    if (settings.rateControl == AvcConstantRate) {
+        c.rc_max_rate = settings.bitRate;
+        c.rc_min_rate = settings.bitRate;
+        c.rc_buffer_size = settings.bufferSize;
+        c.rc_initial_buffer_occupancy = settings.initialFill;
+    } else if (settings.maxBitRate > 0) {
+        // A one-second decoder buffer at the ceiling rate.
+        c.rc_max_rate = settings.maxBitRate;
+        c.rc_buffer_size = settings.maxBitRate;
+    }
+
+    // libx264 reports its statistics of every run; only its errors are worth the log.
+    if (av_opt_set(c.priv_data, "preset", "medium", 0) < 0 ||
+        av_opt_set(c.priv_data, "profile", ProfileName(ProfileOfPreset(settings.preset)), 0) < 0 ||
+        av_opt_set(c.priv_data, "x264-params", "log=0", 0) < 0)
+        return nullptr;
+    if (settings.rateControl == AvcConstantRate && settings.constantRate != 0 &&
+        av_opt_set(c.priv_data, "nal-hrd", "cbr", 0) < 0)
+        return nullptr;
+    return std::unique_ptr<AvcEncoder>(new AvcEncoder(std::move(state)));
+}
+
+int AvcEncoder::Init(ByteSink& output) {
+    State& s = *state_;
+    if (s.output != nullptr)
+        return AVERROR(EINVAL);
+    int result = avcodec_open2(s.context.get(), s.codec, nullptr);
+    if (result < 0)
+        return result;
+    AVFrame& picture = *s.picture;
+    picture.format = s.context->pix_fmt;
+    picture.width = s.context->width;
+    picture.height = s.context->height;
+    if ((result = av_frame_get_buffer(&picture, 0)) < 0 ||
+        (result = DescribeStream(*s.context, *s.parameters, output)) < 0)
+        return result;
+    s.output = &output;
+    return 0;
+}
+
+int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int height,
+                         codec::PixelLayout layout) {
+    State& s = *state_;
+    if (s.output == nullptr || s.finished || width != s.context->width || height != s.context->height)
+        return AVERROR(EINVAL);
+    AVFrame& picture = *s.picture;
+    int result = av_frame_make_writable(&picture);
+    if (result < 0)
+        return result;
+    if (!s.converter.Convert(pixels, stride, width, height, layout, picture))
+        return AVERROR(EINVAL);
+    picture.pts = s.nextPts++;
+    if (s.settings.interlaceMode == 1) {
+        picture.interlaced_frame = 1;
+        picture.top_field_first = s.settings.fieldOrder == 0 ? 1 : 0;
+    }
+    if ((result = avcodec_send_frame(s.context.get(), &picture)) < 0)
+        return result;
+    return WriteUnits(*s.context, *s.packet, *s.output);
+}
+
+int AvcEncoder::Done(bool abort) {
+    State& s = *state_;
+    if (s.output == nullptr || s.finished)
+        return 0;
+    s.finished = true;
+    if (abort)
+        return 0;
+    return WriteUnits(*s.context, *s.packet, *s.output, true);
+}
+
+} // namespace encode

@@ -1,0 +1,28 @@
+#pragma once
+// Turns a caller's packed picture (any row stride) into the planar YUV picture an encoder takes,
+// with the colour matrix that our readers, and decoders in general, assume for an untagged picture
+// of that size (the decode layer's colour policy); the encoders also tag their streams with it.
+
+#include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
+
+#include <cstdint>
+
+namespace encode {
+
+class InputPicture {
+public:
+    // The colour matrix and range an encoder states for pictures of its size.
+    static void DescribeColours(AVCodecContext& context);
+
+    // Converts width x height pixels from source (stride bytes per row, top row first) into target,
+    // which must hold a writable picture of that size. False on a bad stride or a failed conversion.
+    bool Convert(const std::uint8_t* source, int stride, int width, int height, codec::PixelLayout layout,
+                 AVFrame& target);
+
+private:
+    codec::SwsPtr scaler_;
+    int scalerFor_[4] = {0, 0, -1, -1}; // width, height, source format, target format
+};
+
+} // namespace encode

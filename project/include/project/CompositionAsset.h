@@ -1,0 +1,152 @@
+#pragma once
+// A composition ("composite shot"): an ordered list of layers with its own format, render
+// settings, the state of its timeline and of the viewer panels that show it. It lives in the
+// project's asset list like the other assets and may itself be placed as a layer of another one.
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/AbstractAsset.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionRenderSettings.h>
+#include <project/LayerReferences.h>
+#include <project/PanelRenderState.h>
+#include <project/ProjectApi.h>
+#include <project/TimelineFormats.h>
+
+#include <list>
+#include <memory>
+#include <string>
+
+namespace oxel::project {
+
+class AbstractLayer;
+using LayerPtr = std::shared_ptr<AbstractLayer>;
+// In stacking order: index 0 is the top of the stack.
+using LayerList = kcore::KtList<LayerPtr, std::list>;
+class CompositionAsset;
+using CompositionAssetPtr = std::shared_ptr<CompositionAsset>;
+
+class PROJECT_API CompositionAsset : public AbstractAsset {
+public:
+    // A fresh identity, the settings of the preset with that frame count, no layers, in point 0,
+    // out point at the frame count, splitter at 440, time codes and snapping on.
+    CompositionAsset(const std::wstring& name, AudioVideoSettings::Preset preset, int frameCount);
+    ~CompositionAsset() override;
+    CompositionAsset& operator=(const CompositionAsset&) = delete;
+
+    static CompositionAssetPtr Create(const std::wstring& name, AudioVideoSettings::Preset preset,
+                                      int frameCount);
+    // A composition read from the standalone text that Serialize gives. The services only go on to
+    // the layers' readers. Throws the document errors.
+    static CompositionAssetPtr CreateFromXml(const std::wstring& text,
+                                             const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                             const Abstract3DEffectFactory& effectFactory,
+                                             ProjectTextureImageCache& textureCache);
+    static CompositionAssetPtr Copy(const CompositionAssetPtr& source);
+
+    // A copy with a fresh identity and no instances, whose layers are copies of this one's with
+    // their references among each other redirected to the copies. It is added to no list.
+    AssetPtr Clone() const override;
+    const kcore::KtID& ID() const override;
+    AssetType Type() const override;
+    const std::wstring& Name() const override;
+    void SetName(const std::wstring& name) override;
+    bool HasAudio() const override;
+    bool HasVideo() const override;
+    bool IsOffline() const override;
+    int Width() const override;
+    int Height() const override;
+    AssetInstanceList& Instances() override;
+    const AssetInstanceList& Instances() const override;
+    const kcore::KtID& ParentFolderID() const override;
+    void SetParentFolderID(const kcore::KtID& id) override;
+    void ClearParentBinFolder() override;
+    std::wstring Serialize(const ProjectTextureImageCache& textureCache) const override;
+    // Reads a "CompositionAsset" fragment into this composition: identity, name, folder, timeline
+    // fields and layers are replaced, the settings, render settings and viewer state only when the
+    // fragment holds them; instances and the layer panel state stay. A refused fragment changes
+    // nothing.
+    void Deserialize(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                     const Abstract3DEffectFactory& effectFactory,
+                     ProjectTextureImageCache& textureCache) override;
+
+    AudioVideoSettings& Settings();
+    const AudioVideoSettings& Settings() const;
+    // Modifiable through a const composition too: the render settings are no part of its identity.
+    CompositionRenderSettings& RenderSettings() const;
+    // Callers insert, remove and reorder layers here; the composition sets nothing on them.
+    LayerList& Layers();
+    const LayerList& Layers() const;
+
+    // The first layer, in list order, with that identifier; empty when none.
+    LayerPtr FindLayerByID(const kcore::KtID& id) const;
+    // True when some layer is a camera, visible or not.
+    bool Is3D() const;
+    // The first visible camera, in list order, with start <= frame < end; empty when none.
+    LayerPtr ActiveCameraLayer(int frame) const;
+    // The nearest start or end frame of a layer before (after) the frame, clamped to the frame count.
+    int PreviousEdit(int frame) const;
+    int NextEdit(int frame) const;
+    // Redirects the parent links and layer references of every layer, in list order.
+    void ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers);
+
+    // The setters store what they are given, except that a negative in point is stored as 0.
+    int CurrentTimeIndicator() const;
+    void SetCurrentTimeIndicator(int frame);
+    int InPoint() const;
+    void SetInPoint(int frame);
+    int OutPoint() const;
+    void SetOutPoint(int frame);
+    double TimelineZoom() const;
+    void SetTimelineZoom(double zoom);
+    int SplitterPosition() const;
+    void SetSplitterPosition(int position);
+    TimeFormat TimelineTimeFormat() const;
+    void SetTimelineTimeFormat(TimeFormat format);
+    SnapMode TimelineSnapMode() const;
+    void SetTimelineSnapMode(SnapMode mode);
+
+    // Saved with the composition.
+    PanelRenderState& ViewerPanelState();
+    const PanelRenderState& ViewerPanelState() const;
+    // Kept while the project is open, never saved.
+    PanelRenderState& LayerPanelState();
+    const PanelRenderState& LayerPanelState() const;
+
+private:
+    friend class AssetList;
+    struct CompositionAsset_Impl;
+
+    // element is a QDomElement* of a "CompositionAsset" element.
+    CompositionAsset(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                     const Abstract3DEffectFactory& effectFactory, ProjectTextureImageCache& textureCache);
+    CompositionAsset(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                     const Abstract3DEffectFactory& effectFactory, ProjectTextureImageCache& textureCache);
+    // Copies the record field by field, identity and layer pointers included; only Clone uses it.
+    CompositionAsset(const CompositionAsset& other);
+
+    // element is a const QDomElement* of a "CompositionAsset" element, read into record, which
+    // keeps the values the element leaves out. Instances and the layer panel state are not read.
+    // Callers read into a scratch record, so a failure part way leaves no composition half read.
+    static void ReadElement(const void* element, CompositionAsset_Impl& record,
+                            const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                            const Abstract3DEffectFactory& effectFactory,
+                            ProjectTextureImageCache& textureCache);
+    // doc is a QDomDocument*, parent a QDomNode*: appends the "CompositionAsset" element.
+    void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const override;
+
+    // The layer parts of the element and of Clone, kept apart from the rest of the record.
+    // doc is a QDomDocument*, layers the QDomElement* of "Layers": one element per layer, in order.
+    void WriteLayers(void* doc, void* layers, const ProjectTextureImageCache& textureCache) const;
+    // layers is the QDomElement* of "Layers": appends the layers it holds, in document order.
+    static void ReadLayers(void* layers, LayerList& into,
+                           const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                           const Abstract3DEffectFactory& effectFactory,
+                           ProjectTextureImageCache& textureCache);
+    // Fills the copy's (empty) layer list with clones of this composition's layers.
+    void CloneLayersInto(CompositionAsset& copy) const;
+
+    std::unique_ptr<CompositionAsset_Impl> impl_;
+};
+
+} // namespace oxel::project

@@ -1,0 +1,259 @@
+#include <project/CompositionAsset.h>
+
+#include <project/XmlHelpers.h>
+
+#include "AssetXml.h"
+#include "CompositionAssetImpl.h"
+
+namespace oxel::project {
+
+namespace {
+const QString kTag = QStringLiteral("CompositionAsset");
+const QString kCTI = QStringLiteral("CTI");
+const QString kInPoint = QStringLiteral("InPoint");
+const QString kOutPoint = QStringLiteral("OutPoint");
+const QString kTimelineZoom = QStringLiteral("TimelineZoom");
+const QString kSplitterPosition = QStringLiteral("SplitterPosition");
+const QString kTimelineTimeFormat = QStringLiteral("TimelineTimeFormat");
+const QString kTimelineSnapMode = QStringLiteral("TimelineSnapMode");
+const QString kAudioVideoSettings = QStringLiteral("AudioVideoSettings");
+const QString kRenderSettings = QStringLiteral("RenderSettings");
+const QString kLayers = QStringLiteral("Layers");
+const QString kViewerState = QStringLiteral("ViewerState");
+} // namespace
+
+void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& record,
+                                   const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                   const Abstract3DEffectFactory& effectFactory,
+                                   ProjectTextureImageCache& textureCache) {
+    const QDomElement& e = *static_cast<const QDomElement*>(element);
+    assetxml::ReadAssetElement(e, kTag, record.id, record.name, record.parentFolderID);
+    xml::ReadIntElement(e, kCTI, record.currentTimeIndicator);
+    // Stored as read: the setter's clamp of a negative in point does not apply to files.
+    xml::ReadIntElement(e, kInPoint, record.inPoint);
+    xml::ReadIntElement(e, kOutPoint, record.outPoint);
+    xml::ReadDoubleElement(e, kTimelineZoom, record.timelineZoom);
+    xml::ReadIntElement(e, kSplitterPosition, record.splitterPosition);
+    xml::ReadEnumElement(e, kTimelineTimeFormat, record.timelineTimeFormat);
+    xml::ReadEnumElement(e, kTimelineSnapMode, record.timelineSnapMode);
+    if (QDomElement settings = e.firstChildElement(kAudioVideoSettings); !settings.isNull())
+        record.settings = AudioVideoSettings(static_cast<void*>(&settings));
+    if (QDomElement render = e.firstChildElement(kRenderSettings); !render.isNull())
+        record.renderSettings = CompositionRenderSettings(static_cast<void*>(&render));
+    record.layers.Clear();
+    if (QDomElement layers = e.firstChildElement(kLayers); !layers.isNull())
+        ReadLayers(&layers, record.layers, pluginManager, effectFactory, textureCache);
+    if (QDomElement viewer = e.firstChildElement(kViewerState); !viewer.isNull())
+        record.viewerPanelState.Deserialize(&viewer);
+}
+
+CompositionAsset::CompositionAsset(const std::wstring& name, AudioVideoSettings::Preset preset,
+                                   int frameCount)
+    : impl_(std::make_unique<CompositionAsset_Impl>()) {
+    impl_->id = kcore::KtID::Generate();
+    impl_->name = name;
+    impl_->settings = AudioVideoSettings(preset, frameCount);
+    impl_->outPoint = frameCount;
+}
+
+CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                   const Abstract3DEffectFactory& effectFactory,
+                                   ProjectTextureImageCache& textureCache)
+    : impl_(std::make_unique<CompositionAsset_Impl>()) {
+    ReadElement(element, *impl_, pluginManager, effectFactory, textureCache);
+}
+
+CompositionAsset::CompositionAsset(const std::wstring& text,
+                                   const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                   const Abstract3DEffectFactory& effectFactory,
+                                   ProjectTextureImageCache& textureCache)
+    : impl_(std::make_unique<CompositionAsset_Impl>()) {
+    const assetxml::Fragment fragment(text);
+    ReadElement(&fragment.element, *impl_, pluginManager, effectFactory, textureCache);
+}
+
+CompositionAsset::CompositionAsset(const CompositionAsset& other)
+    : AbstractAsset(other), impl_(std::make_unique<CompositionAsset_Impl>(*other.impl_)) {}
+
+CompositionAsset::~CompositionAsset() = default;
+
+CompositionAssetPtr CompositionAsset::Create(const std::wstring& name, AudioVideoSettings::Preset preset,
+                                             int frameCount) {
+    return std::make_shared<CompositionAsset>(name, preset, frameCount);
+}
+
+CompositionAssetPtr CompositionAsset::CreateFromXml(
+    const std::wstring& text, const std::shared_ptr<AbstractPluginManager>& pluginManager,
+    const Abstract3DEffectFactory& effectFactory, ProjectTextureImageCache& textureCache) {
+    return CompositionAssetPtr(new CompositionAsset(text, pluginManager, effectFactory, textureCache));
+}
+
+CompositionAssetPtr CompositionAsset::Copy(const CompositionAssetPtr& source) {
+    return std::static_pointer_cast<CompositionAsset>(source->Clone());
+}
+
+AssetPtr CompositionAsset::Clone() const {
+    CompositionAssetPtr copy(new CompositionAsset(*this));
+    // The identity changes before any layer is copied: the layer copies are told the new one.
+    copy->impl_->id = kcore::KtID::Generate();
+    copy->impl_->instances.Clear();
+    copy->impl_->layers.Clear();
+    CloneLayersInto(*copy);
+    return copy;
+}
+
+const kcore::KtID& CompositionAsset::ID() const {
+    return impl_->id;
+}
+AssetType CompositionAsset::Type() const {
+    return AssetType::CompositionAsset;
+}
+const std::wstring& CompositionAsset::Name() const {
+    return impl_->name;
+}
+void CompositionAsset::SetName(const std::wstring& name) {
+    impl_->name = name;
+}
+bool CompositionAsset::HasAudio() const {
+    return true;
+}
+bool CompositionAsset::HasVideo() const {
+    return true;
+}
+bool CompositionAsset::IsOffline() const {
+    return false;
+}
+int CompositionAsset::Width() const {
+    return impl_->settings.Width();
+}
+int CompositionAsset::Height() const {
+    return impl_->settings.Height();
+}
+AssetInstanceList& CompositionAsset::Instances() {
+    return impl_->instances;
+}
+const AssetInstanceList& CompositionAsset::Instances() const {
+    return impl_->instances;
+}
+const kcore::KtID& CompositionAsset::ParentFolderID() const {
+    return impl_->parentFolderID;
+}
+void CompositionAsset::SetParentFolderID(const kcore::KtID& id) {
+    impl_->parentFolderID = id;
+}
+void CompositionAsset::ClearParentBinFolder() {
+    impl_->parentFolderID.Clear();
+}
+
+std::wstring CompositionAsset::Serialize(const ProjectTextureImageCache& textureCache) const {
+    return assetxml::StandaloneText([&](void* doc, void* parent) { Serialize(doc, parent, textureCache); });
+}
+
+void CompositionAsset::Serialize(void* doc, void* parent,
+                                 const ProjectTextureImageCache& textureCache) const {
+    QDomDocument& document = *static_cast<QDomDocument*>(doc);
+    const CompositionAsset_Impl& r = *impl_;
+    QDomElement element = assetxml::AppendAssetElement(doc, parent, kTag, r.id, r.name, r.parentFolderID);
+    xml::AppendIntElement(document, element, kCTI, r.currentTimeIndicator);
+    xml::AppendIntElement(document, element, kInPoint, r.inPoint);
+    xml::AppendIntElement(document, element, kOutPoint, r.outPoint);
+    xml::WriteDoubleElement(document, element, kTimelineZoom, r.timelineZoom);
+    xml::AppendIntElement(document, element, kSplitterPosition, r.splitterPosition);
+    xml::AppendEnumElement(document, element, kTimelineTimeFormat, r.timelineTimeFormat);
+    xml::AppendEnumElement(document, element, kTimelineSnapMode, r.timelineSnapMode);
+    r.settings.Serialize(doc, &element);
+    QDomNode* elementNode = &element;
+    r.renderSettings.Serialize(doc, elementNode);
+    QDomElement layers = document.createElement(kLayers);
+    element.appendChild(layers);
+    WriteLayers(doc, &layers, textureCache);
+    assetxml::AppendInstances(document, element, r.instances);
+    r.viewerPanelState.Serialize(doc, elementNode);
+}
+
+void CompositionAsset::Deserialize(const std::wstring& text,
+                                   const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                   const Abstract3DEffectFactory& effectFactory,
+                                   ProjectTextureImageCache& textureCache) {
+    const assetxml::Fragment fragment(text);
+    CompositionAsset_Impl read(*impl_);
+    ReadElement(&fragment.element, read, pluginManager, effectFactory, textureCache);
+    // Instances and the layer panel state belong to the open project, not to the fragment.
+    read.instances = std::move(impl_->instances);
+    read.layerPanelState = std::move(impl_->layerPanelState);
+    *impl_ = std::move(read);
+}
+
+AudioVideoSettings& CompositionAsset::Settings() {
+    return impl_->settings;
+}
+const AudioVideoSettings& CompositionAsset::Settings() const {
+    return impl_->settings;
+}
+CompositionRenderSettings& CompositionAsset::RenderSettings() const {
+    return impl_->renderSettings;
+}
+LayerList& CompositionAsset::Layers() {
+    return impl_->layers;
+}
+const LayerList& CompositionAsset::Layers() const {
+    return impl_->layers;
+}
+
+int CompositionAsset::CurrentTimeIndicator() const {
+    return impl_->currentTimeIndicator;
+}
+void CompositionAsset::SetCurrentTimeIndicator(int frame) {
+    impl_->currentTimeIndicator = frame;
+}
+int CompositionAsset::InPoint() const {
+    return impl_->inPoint;
+}
+void CompositionAsset::SetInPoint(int frame) {
+    impl_->inPoint = frame < 0 ? 0 : frame;
+}
+int CompositionAsset::OutPoint() const {
+    return impl_->outPoint;
+}
+void CompositionAsset::SetOutPoint(int frame) {
+    impl_->outPoint = frame;
+}
+double CompositionAsset::TimelineZoom() const {
+    return impl_->timelineZoom;
+}
+void CompositionAsset::SetTimelineZoom(double zoom) {
+    impl_->timelineZoom = zoom;
+}
+int CompositionAsset::SplitterPosition() const {
+    return impl_->splitterPosition;
+}
+void CompositionAsset::SetSplitterPosition(int position) {
+    impl_->splitterPosition = position;
+}
+TimeFormat CompositionAsset::TimelineTimeFormat() const {
+    return impl_->timelineTimeFormat;
+}
+void CompositionAsset::SetTimelineTimeFormat(TimeFormat format) {
+    impl_->timelineTimeFormat = format;
+}
+SnapMode CompositionAsset::TimelineSnapMode() const {
+    return impl_->timelineSnapMode;
+}
+void CompositionAsset::SetTimelineSnapMode(SnapMode mode) {
+    impl_->timelineSnapMode = mode;
+}
+
+PanelRenderState& CompositionAsset::ViewerPanelState() {
+    return impl_->viewerPanelState;
+}
+const PanelRenderState& CompositionAsset::ViewerPanelState() const {
+    return impl_->viewerPanelState;
+}
+PanelRenderState& CompositionAsset::LayerPanelState() {
+    return impl_->layerPanelState;
+}
+const PanelRenderState& CompositionAsset::LayerPanelState() const {
+    return impl_->layerPanelState;
+}
+
+} // namespace oxel::project

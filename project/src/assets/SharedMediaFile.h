@@ -1,0 +1,43 @@
+#pragma once
+// One opened media reader, shared by the media manager's cache, every media asset made from its
+// path and every stream read from it. The reader is released when the last holder lets go, and
+// its lock keeps two threads (two assets, or an asset and the manager) out of it at once.
+// Lock order: a media asset's own lock first, then this one.
+
+#include <kcore/thread/KtCriticalSection.h>
+#include <media/KtAbstractMediaFile.h>
+
+#include <functional>
+#include <memory>
+
+namespace oxel::project {
+
+class SharedMediaFile {
+public:
+    using Release = std::function<int(kstw::media::KtAbstractMediaFile*)>;
+
+    SharedMediaFile(kstw::media::KtAbstractMediaFile* file, Release release)
+        : file_(file), release_(std::move(release)) {}
+    ~SharedMediaFile() { release_(file_); }
+    SharedMediaFile(const SharedMediaFile&) = delete;
+    SharedMediaFile& operator=(const SharedMediaFile&) = delete;
+
+    // Use only while holding Lock().
+    kstw::media::KtAbstractMediaFile* File() const { return file_; }
+    kcore::thread::KtCriticalSection& Lock() const { return lock_; }
+
+    // The first stream of that type (0 audio, 1 video), taken under the lock.
+    template <typename Stream> std::shared_ptr<Stream> Find(int type) const {
+        kcore::thread::KtScopedLock guard(lock_);
+        return std::dynamic_pointer_cast<Stream>(file_->FindStream(type));
+    }
+
+private:
+    kstw::media::KtAbstractMediaFile* file_;
+    Release release_;
+    mutable kcore::thread::KtCriticalSection lock_;
+};
+
+using SharedMediaFilePtr = std::shared_ptr<SharedMediaFile>;
+
+} // namespace oxel::project
