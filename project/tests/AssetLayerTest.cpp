@@ -104,9 +104,15 @@ TEST_F(AssetLayers, ANewLayerHasTheSurfacePropertiesAndTheAssetsFacts) {
     EXPECT_THROW(AssetLayer::Create(nullptr), std::invalid_argument);
 
     // Through the instance interface the layer answers as itself.
-    const AbstractAssetInstance& instance = *layer;
+    AbstractAssetInstance& instance = *layer;
     EXPECT_EQ(instance.ID(), layer->AbstractLayer::ID());
     EXPECT_EQ(instance.Name(), layer->AbstractLayer::Name());
+    // Assigning through the interface copies nothing.
+    const auto other = AssetLayer::Create(AddAsset(AssetType::SolidAsset, 1, 1));
+    const KtID id = layer->ID();
+    instance = *other;
+    EXPECT_EQ(layer->ID(), id);
+    EXPECT_EQ(layer->AssetID(), media->ID());
 }
 
 TEST_F(AssetLayers, SettersFollowTheAssetsKind) {

@@ -1,8 +1,10 @@
+#include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/Exceptions.h>
 #include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/ProjectTextureImageCache.h>
 #include <project/SerializeAssetInstances.h>
 #include <project/SolidAsset.h>
 
@@ -273,4 +275,34 @@ TEST(AssetList, LookupsFromManyThreadsWhileAnotherAppendsThroughMutate) {
     EXPECT_FALSE(wrong);
     for (const auto& asset : appended)
         EXPECT_EQ(list.GetByID(asset->ID()), asset);
+}
+
+TEST(AssetInstances, AssetLayersNameTheCompositionThatHoldsThem) {
+    const SolidAssetPtr solid = SolidAsset::Create(L"plane", {1, 1, 1, 1}, 8, 8, PAR_Square);
+    const KtID composition = KtID::Generate();
+    const AssetLayerPtr top = AssetLayer::Create(solid);
+    const AssetLayerPtr bottom = AssetLayer::Create(solid);
+    top->SetParentComposition(composition);
+    bottom->SetParentComposition(composition);
+    const auto clip = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
+    solid->Instances().Append(top);
+    solid->Instances().Append(bottom);
+    solid->Instances().Append(clip);
+
+    ProjectTextureImageCache cache;
+    QDomDocument doc;
+    const QDomElement records = Root(doc, solid->Serialize(cache)).firstChildElement("Instances");
+    ASSERT_EQ(ChildTags(records), (std::vector<std::string>{"Instance", "Instance", "Instance"}));
+    const std::vector<std::pair<KtID, const char*>> expected = {
+        {top->ID(), "2"}, {bottom->ID(), "2"}, {clip->ID(), "0"}};
+    QDomElement record = records.firstChildElement();
+    for (const auto& [id, type] : expected) {
+        EXPECT_EQ(record.attribute("ID").toStdString(), id.ToStdString());
+        EXPECT_EQ(record.attribute("Type").toStdString(), type);
+        if (std::string(type) == "2")
+            EXPECT_EQ(record.attribute("CompID").toStdString(), composition.ToStdString());
+        else
+            EXPECT_FALSE(record.hasAttribute("CompID"));
+        record = record.nextSiblingElement();
+    }
 }

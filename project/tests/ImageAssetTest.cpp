@@ -314,3 +314,28 @@ TEST_F(ImageAssetTest, DeserializeOfAnotherFileDropsTheCachedFactsAndARefusedOne
         XmlParseException);
     EXPECT_EQ(image->Serialize(cache), before);
 }
+
+TEST_F(ImageAssetTest, TruncatedFilesFailTheirReadsWithoutTakingTheAssetDown) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    Save(picture, File("full.png"), "PNG");
+    const std::vector<std::uint8_t> png = mediatest::ReadBytes(File("full.png"));
+    mediatest::WriteBytes(File("cut.png"),
+                          std::vector<std::uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    // The header survives: the facts are known, but the pixels cannot be decoded.
+    const ImageAssetPtr cut = ImageAsset::Create(PathText(File("cut.png")));
+    EXPECT_EQ(cut->Status(), ImageAsset::Ok);
+    EXPECT_EQ(cut->Width(), 64);
+    boost::shared_array<unsigned char> pixels;
+    int width = -1, height = -1;
+    EXPECT_EQ(cut->ReadPixelData(100, 100, pixels, &width, &height), 1u);
+    EXPECT_EQ(pixels.get(), nullptr);
+    EXPECT_EQ(width, -1);
+
+    // Only the first bytes of a file: not even a header.
+    mediatest::WriteBytes(File("stub.png"), std::vector<std::uint8_t>(png.begin(), png.begin() + 12));
+    const ImageAssetPtr stub = ImageAsset::Create(PathText(File("stub.png")));
+    EXPECT_EQ(stub->Status(), ImageAsset::Unreadable);
+    EXPECT_EQ(stub->ReadPixelData(100, 100, pixels, &width, &height), 1u);
+    EXPECT_EQ(width, -1);
+}

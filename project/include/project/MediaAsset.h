@@ -59,8 +59,6 @@ public:
     MediaAsset& operator=(const MediaAsset&) = delete;
 
     static MediaAssetPtr Copy(MediaAssetPtr source);
-    // The status of a media library result.
-    static Status StatusFromResult(int result);
 
     // A copy sharing the reader, with a fresh identity, no instances, no stream objects and a lock
     // and overrides of its own.
@@ -125,6 +123,9 @@ public:
 private:
     friend class MediaManager;
     struct MediaAsset_Impl;
+
+    // The status of a media library result.
+    static Status StatusFromResult(int result);
 
     // An asset for a file the manager opened (file empty when the open failed with result).
     MediaAsset(const std::wstring& path, std::shared_ptr<SharedMediaFile> file, int result,

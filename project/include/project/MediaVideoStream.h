@@ -72,6 +72,9 @@ private:
     double SourceRate() const;
     // Checks frame against the media's length at rate and maps it onto the file's frames.
     bool MapFrame(double rate, int frame, int& mapped) const;
+    // The file's frame, read under the reader's lock; the caller holds the asset's lock.
+    int ReadSource(int frame, kstw::media::KtImageChannels channels, std::uint8_t* buffer, int bufferSize,
+                   int* bytesWritten, int singleFrame) const;
 
     std::shared_ptr<MediaAssetShared> asset_;
     std::shared_ptr<SharedMediaFile> file_;

@@ -22,7 +22,7 @@ QDomElement AppendAssetElement(void* doc, void* parent, const QString& tag, cons
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(tag);
     static_cast<QDomNode*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     xml::WriteIDElement(document, element, kID, id);
     xml::WriteStringElement(document, element, kName, name);
     xml::WriteIDElement(document, element, kParentFolderID, parentFolderID);

@@ -62,7 +62,7 @@ void CompositionRenderSettings::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     QDomElement element = document.createElement(kTag);
     static_cast<QDomNode*>(parent)->appendChild(element);
-    xml::WriteVersion(element, 0);
+    xml::WriteVersion(element, kHighestVersion);
     const Impl& r = *impl_;
     xml::AppendBoolElement(document, element, kFogEnabled, r.fogEnabled);
     xml::WriteFloatElement(document, element, kFogNearDistance, r.fogNearDistance);

@@ -111,6 +111,12 @@ int MediaVideoStream::FrameBufferSize(KtImageChannels channels) const {
     return source_->FrameBufferSize(channels);
 }
 
+int MediaVideoStream::ReadSource(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferSize,
+                                 int* bytesWritten, int singleFrame) const {
+    KtScopedLock reader(file_->Lock());
+    return source_->GetFrame(frame, channels, buffer, bufferSize, bytesWritten, singleFrame & 1);
+}
+
 bool MediaVideoStream::MapFrame(double rate, int frame, int& mapped) const {
     if (frame < 0 || frame >= FrameCount(rate))
         return false;
@@ -123,8 +129,7 @@ int MediaVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t
     KtScopedLock guard(asset_->lock);
     if (frame < 0 || frame >= source_->FrameCount())
         return kMediaOutOfRange;
-    KtScopedLock reader(file_->Lock());
-    return source_->GetFrame(frame, channels, buffer, bufferSize, bytesWritten, singleFrame & 1);
+    return ReadSource(frame, channels, buffer, bufferSize, bytesWritten, singleFrame);
 }
 
 int MediaVideoStream::GetFrame(double rate, int frame, KtImageChannels channels, std::uint8_t* buffer,
@@ -133,8 +138,7 @@ int MediaVideoStream::GetFrame(double rate, int frame, KtImageChannels channels,
     int mapped = 0;
     if (!MapFrame(rate, frame, mapped))
         return kMediaOutOfRange;
-    KtScopedLock reader(file_->Lock());
-    return source_->GetFrame(mapped, channels, buffer, bufferSize, bytesWritten, singleFrame & 1);
+    return ReadSource(mapped, channels, buffer, bufferSize, bytesWritten, singleFrame);
 }
 
 int MediaVideoStream::GetFrame(double rate, int frame, int maxWidth, int maxHeight,
