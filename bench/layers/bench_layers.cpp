@@ -4,6 +4,8 @@
 // keyed properties and multiplies the same matrices without the layer machinery (composition and
 // parent lookups, time conversions, the chain guard).
 
+#include "InterleavedRuns.h"
+
 #include <project/AbstractExpressionEngine.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
@@ -112,4 +114,10 @@ void BM_WorldTransformation_Depth10_Bare(benchmark::State& state) {
 BENCHMARK(BM_WorldTransformation_Depth10);
 BENCHMARK(BM_WorldTransformation_Depth10_Bare);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!benchsupport::InitializeInterleaved(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

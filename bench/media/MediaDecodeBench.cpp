@@ -1,7 +1,8 @@
 // Frames per second of decoding a clip through our readers and through FFmpeg's libraries used
 // directly, on the same file in one run: a 1080p H.264 MP4 (the codec-SDK reader) and a DV AVI
 // (the AVI reader), each single-threaded and with the decoder's own threads. Both paths deliver
-// every frame as packed B,G,R rows into a caller's buffer, so they do the same work.
+// every frame as packed B,G,R rows into a caller's buffer with the same conversion, so they do the
+// same work.
 //
 // Run: build/bin/media_decode_bench [--benchmark_filter=...]
 // The summary at the end gives each reader's rate as a share of the direct rate.
@@ -215,7 +216,7 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("\nReader rate as a share of the direct rate (goal: at least 90 %%)\n");
+        std::printf("\nReader rate as a share of the direct rate (goal: at least 95 %%)\n");
         for (const char* clip : {"H264_1080p_MP4", "DV_PAL_AVI"}) {
             for (const char* threads : {"SingleThread", "DecoderThreads"}) {
                 const std::string reader = std::string(clip) + "/Reader/" + threads;
@@ -234,7 +235,7 @@ public:
                     const double share = 100.0 * r / d;
                     std::printf("  %-15s %-15s %-6s reader %7.1f fps  direct %7.1f fps  %6.1f %%  %s\n", clip,
                                 threads, statistic == std::string("max") ? "best" : statistic, r, d, share,
-                                share >= 90.0 ? "within 10 %" : "SLOWER THAN 10 %");
+                                share >= 95.0 ? "within 5 %" : "SLOWER THAN 5 %");
                 }
             }
         }

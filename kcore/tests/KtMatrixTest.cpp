@@ -159,6 +159,14 @@ TEST(KtQuaternionMatrix, ProductOfQuaternionsIsTheProductOfTheirMatrices) {
     ExpectNear(fromProduct, RotationX(-0.5f) * RotationZ(1.1f));
 }
 
+TEST(KtQuaternionMatrix, OrientationTurnsAboutXThenYThenZAgainstTheRightHandRule) {
+    M fromOrientation;
+    fromOrientation.RotateByQuaternion(QuaternionFromOrientation(20, -35, 50));
+    M expected;
+    expected.Rotate(1, 0, 0, -20 * kDeg).Rotate(0, 1, 0, 35 * kDeg).Rotate(0, 0, 1, -50 * kDeg);
+    ExpectNear(fromOrientation, expected);
+}
+
 TEST(KtQuaternionMatrix, FromMatrixCoversEveryBranchAndRoundTripsThroughEuler) {
     // Each rotation lands in another branch of the trace test: positive trace, then the largest
     // diagonal element at 0, 5 and 10 (turns by 180 degrees have a trace of -1).

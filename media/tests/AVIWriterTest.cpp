@@ -364,6 +364,29 @@ TEST(AVIWriter, DVFramesDecodeWithTheirSizeAndShape) {
     }
 }
 
+TEST(AVIWriter, TheFrameAfterAFullStandardIndexStartsTheNextOne) {
+    mediatest::ScratchDir dir;
+    const auto path = dir / "index.avi";
+    {
+        UncompressedExport out(path, 2, 2, KtEncoderAVI_Uncompressed::Depth24, 25.0, false);
+        for (int f = 0; f < 2045; ++f)
+            ASSERT_EQ(out.PushFrame(f), kMediaOk);
+        ASSERT_EQ(out.Stop(), kMediaOk);
+    }
+    RiffFile riff(path);
+    const Chunk& movi = *riff.Chunks()[0].Find("movi");
+    ASSERT_EQ(movi.children.size(), 2047u);
+    EXPECT_EQ(movi.children[0].id, "ix00");
+    EXPECT_EQ(Le32(riff.Data(movi.children[0]), 4), 2044u);
+    EXPECT_EQ(movi.children[2045].id, "00db");
+    EXPECT_EQ(movi.children[2046].id, "ix00");
+    EXPECT_EQ(Le32(riff.Data(movi.children[2046]), 4), 1u);
+    OpenedFile ours(path);
+    EXPECT_EQ(ours.Video()->FrameCount(), 2045);
+    EXPECT_EQ(ours.Frame(2044), MakePicture(2, 2, 3, 2044).Packed());
+    EXPECT_EQ(mediatest::Probe(path).streams.at(0).packets, 2045);
+}
+
 // Given a file's chunks in order, whether each chunk of one stream was written no later than the
 // other stream's time at that point (as interleaving promises), up to the other stream's last chunk
 // (the rest of a stream is written when the file is finished).

@@ -3,6 +3,7 @@
 #include "core/LibrarySettings.h"
 #include "core/ReaderDispatch.h"
 #include "mc/MCFile.h"
+#include "quicktime/QuickTimeServer.h"
 #include "shim/MediaPaths.h"
 
 #include <wintypes/WideText.h>
@@ -120,8 +121,8 @@ TEST(MediaFileCreate, CanonicalisesThePathAndKeepsItsCase) {
 
 TEST(MediaFileCreate, MovieNamesGoToTheServerWhenTheCodecReaderDeclinesThem) {
     mediatest::ScratchDir dir;
-    // The reading server is not running in this build, so every movie the codec reader does not
-    // take with picture and sound is refused as unopenable.
+    // The reading server is not started here, so every movie the codec reader does not take with
+    // picture and sound is refused as unopenable.
     for (const char* name : {"movie.mov", "tape.DV", "phone.3gp"}) {
         Touch(dir / name);
         KtAbstractMediaFile* file = nullptr;
@@ -182,18 +183,22 @@ TEST(MediaFileCreate, TransportStreamInputFollowsTheImporterMode) {
     KtMediaShutdown();
 }
 
-TEST(MediaStartup, CopiesTheSettingsAndReportsTheServerAbsent) {
+TEST(MediaStartup, CopiesTheSettingsAndStartsTheServerOnce) {
     KtMediaStartupOptions options;
     options.EnableAC3 = 0x100; // only the lowest byte counts
     options.ImporterMode = 3;
-    EXPECT_EQ(KtMediaStartup(&options), kStartServerUnavailable);
+    // The movie server lies beside the test program.
+    EXPECT_EQ(KtMediaStartup(&options), 0);
+    const pid_t server = QuickTimeServerProcessId();
+    EXPECT_GT(server, 0);
     EXPECT_FALSE(settings::AC3Enabled());
     EXPECT_EQ(settings::ImporterMode(), 3);
 
     KtMediaSetAC3Enabled(true);
     EXPECT_TRUE(settings::AC3Enabled());
-    // A null record changes nothing.
-    EXPECT_EQ(KtMediaStartup(nullptr), kStartServerUnavailable);
+    // A null record changes nothing, and a running server is kept.
+    EXPECT_EQ(KtMediaStartup(nullptr), 0);
+    EXPECT_EQ(QuickTimeServerProcessId(), server);
     EXPECT_TRUE(settings::AC3Enabled());
     EXPECT_EQ(settings::ImporterMode(), 3);
 
@@ -202,6 +207,8 @@ TEST(MediaStartup, CopiesTheSettingsAndReportsTheServerAbsent) {
     EXPECT_FALSE(settings::AC3Enabled());
     EXPECT_EQ(settings::ImporterMode(), 0);
     KtMediaShutdown();
+    EXPECT_FALSE(QuickTimeServerRunning());
+    EXPECT_EQ(QuickTimeServerProcessId(), 0);
 }
 
 TEST(ImageSequenceCreate, NeedsAFolderThatHoldsSomething) {

@@ -3,6 +3,8 @@
 // memory errors it stops on an exception that a reader's contract does not list, on any exception
 // from evaluating the properties that were read, and on a read object that does not write, read
 // back and write again to the same text and the same values.
+#include "../tests/PropertyTestSupport.h"
+
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AbstractExpressionEngine.h>
 #include <project/Exceptions.h>
@@ -68,37 +70,6 @@ bool Reads(const std::function<void()>& read) {
     return false;
 }
 
-// The value's kind and the bits of its components: equal only when evaluation gave the same result.
-struct Bits : boost::static_visitor<void> {
-    std::string* out;
-    template <typename T> void Append(const T& v) const {
-        const auto* bytes = reinterpret_cast<const char*>(&v);
-        out->append(bytes, sizeof v);
-    }
-    void operator()(bool v) const { Append(v); }
-    void operator()(int v) const { Append(v); }
-    void operator()(unsigned v) const { Append(v); }
-    void operator()(unsigned char v) const { Append(v); }
-    void operator()(float v) const { Append(v); }
-    void operator()(double v) const { Append(v); }
-    void operator()(const Scale3D& v) const { Append(v.X), Append(v.Y), Append(v.Z); }
-    void operator()(const Orientation3D& v) const { Append(v.X), Append(v.Y), Append(v.Z); }
-    void operator()(const KtColorRGBA_32f& v) const { Append(v.R), Append(v.G), Append(v.B), Append(v.A); }
-    template <typename Tuple> void operator()(const Tuple& v) const {
-        for (int i = 0; i < Tuple::Size; ++i)
-            Append(v[i]);
-    }
-    void operator()(const KtID& v) const { out->append(v.ToStdString()); }
-};
-
-std::string BitsOf(const PropertyValue& value) {
-    std::string text(1, char(value.which()));
-    Bits bits;
-    bits.out = &text;
-    boost::apply_visitor(bits, value);
-    return text;
-}
-
 // Every property at its keys, beside them, half way between them and far outside, in time order
 // or in reverse (so that the curve tables are built in another order). A manager read from a file
 // holds keys of one kind per property, so no evaluation may fail.
@@ -122,7 +93,7 @@ std::vector<std::string> Evaluate(const PropertyManager& manager, bool reverse) 
         for (std::size_t n = 0; n < times.size(); ++n) {
             const std::size_t at = reverse ? times.size() - 1 - n : n;
             try {
-                results[at] = BitsOf(manager.ValueAtTime(id, times[at], engine, nullptr));
+                results[at] = ValueBits(manager.ValueAtTime(id, times[at], engine, nullptr));
             } catch (...) {
                 std::abort();
             }
@@ -152,7 +123,7 @@ void KeyText(const std::wstring& text) {
     const KeyFrame reread = KeyFrameList::DeserializeKeyFrame(written);
     Require(KeyFrameList::SerializeKeyFrame(reread) == written);
     Require(reread.Time() == key.Time() && reread.Type() == key.Type());
-    Require(BitsOf(reread.Value()) == BitsOf(key.Value()));
+    Require(ValueBits(reread.Value()) == ValueBits(key.Value()));
 }
 
 void ViewerStateText(const QDomElement& element) {

@@ -1,8 +1,19 @@
 #include "LayerTestSupport.h"
 
+#include "FakeMedia.h"
+#include "TestMedia.h"
+
 #include <project/AssetLayer.h>
 #include <project/EffectInstance.h>
+#include <project/ImageAsset.h>
+#include <project/MediaManager.h>
 #include <project/PointLayer.h>
+#include <project/SolidAsset.h>
+
+#include <QImage>
+
+#include <atomic>
+#include <thread>
 
 #include <boost/variant/get.hpp>
 
@@ -93,9 +104,15 @@ TEST_F(AssetLayers, ANewLayerHasTheSurfacePropertiesAndTheAssetsFacts) {
     EXPECT_THROW(AssetLayer::Create(nullptr), std::invalid_argument);
 
     // Through the instance interface the layer answers as itself.
-    const AbstractAssetInstance& instance = *layer;
+    AbstractAssetInstance& instance = *layer;
     EXPECT_EQ(instance.ID(), layer->AbstractLayer::ID());
     EXPECT_EQ(instance.Name(), layer->AbstractLayer::Name());
+    // Assigning through the interface copies nothing.
+    const auto other = AssetLayer::Create(AddAsset(AssetType::SolidAsset, 1, 1));
+    const KtID id = layer->ID();
+    instance = *other;
+    EXPECT_EQ(layer->ID(), id);
+    EXPECT_EQ(layer->AssetID(), media->ID());
 }
 
 TEST_F(AssetLayers, SettersFollowTheAssetsKind) {
@@ -280,12 +297,28 @@ TEST_F(AssetLayers, MatricesPlaceTheAssetsPixelsAroundTheAnchor) {
     ExpectMatrixNear(stretched->WorldTransformationAtTimeToSetParent(0, project, false),
                      T(-10, -20, 30) * T(-360, -288, 0));
 
-    // A missing file shows the square placeholder.
-    auto missing = AddAsset(AssetType::ImageAsset, 720, 576);
-    missing->offline_ = true;
+    // An image of 10/11 pixels, and the same image with its file gone: the square placeholder.
+    mediatest::ScratchDir dir;
+    const std::filesystem::path still = dir / "still.png";
+    ASSERT_TRUE(QImage(720, 576, QImage::Format_RGB32).save(QString::fromStdString(still.string())));
+    const ImageAssetPtr image = ImageAsset::Create(still.wstring());
+    image->SetPixelAspectRatio(PAR_NTSC);
+    project->Assets().All().Append(image);
+    auto online = Layer(image);
+    online->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    ExpectMatrixNear(online->OriginAtTime(0, project),
+                     T(-10, -20, 30) * S(10.0f / 11.0f, 1, 1) * T(-360, -288, 0));
+    std::filesystem::remove(still);
+    ExpectMatrixNear(online->OriginAtTime(0, project), T(-10, -20, 30) * T(-150, -150, 0));
+
+    // Media whose file did not open is placed the same way, and aligned about the placeholder's centre.
+    fakemedia::Library library;
+    MediaManager media(library.Functions());
+    const MediaAssetPtr missing = media.CreateMediaAsset(L"/media/missing.avi");
+    project->Assets().All().Append(missing);
     auto offline = Layer(missing);
-    offline->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
-    ExpectMatrixNear(offline->OriginAtTime(0, project), T(-10, -20, 30) * T(-150, -150, 0));
+    // A missing file has no video to ask, so it is placed like sound until it reopens.
+    EXPECT_EQ(offline->OriginAtTime(0, project), KtMatrix44_32f());
 }
 
 TEST_F(AssetLayers, AnAudioOnlyLayerHasNoPlacementButPassesItsAnchorOn) {
@@ -318,10 +351,12 @@ TEST_F(AssetLayers, ChildrenSeeTheParentsAnchorAtTheParentsOwnTime) {
 }
 
 TEST_F(AssetLayers, AlongTheMotionTheLayerTurnsAboutItsCentre) {
-    auto layer = Layer(AddAsset(AssetType::SolidAsset, 100, 60));
+    const SolidAssetPtr solid = SolidAsset::Create(L"s", {1, 0, 0, 1}, 100, 60, PAR_Anamorphic2to1);
+    project->Assets().All().Append(solid);
+    auto layer = Layer(solid);
     layer->SetAutoOrientation(AutoOrient::AlongMotionPath);
     const KtMatrix44_32f atRest = layer->WorldTransformationAtTime(0, project, false);
-    ExpectMatrixNear(atRest, T(-50, -30, 0));
+    ExpectMatrixNear(atRest, S(2, 1, 1) * T(-50, -30, 0));
 
     layer->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
     layer->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(1000, 0, 0));
@@ -330,9 +365,12 @@ TEST_F(AssetLayers, AlongTheMotionTheLayerTurnsAboutItsCentre) {
     KtVector3_32f up(0, 1, 0);
     kcore::matl::RotateDirection(world, up);
     EXPECT_NEAR(up.x, 1.0f, 1e-4f);
-    const KtPoint3_32f centre = kcore::matl::TransformPoint3(world, KtPoint3_32f(50, 30, 0));
-    EXPECT_NEAR(centre.x, 500.0f, 1e-2f);
-    EXPECT_NEAR(centre.y, 0.0f, 1e-2f);
+    // The pivot is the asset's centre in its own pixels (50, 30), where it lies in the world now.
+    const KtPoint3_32f pivot = kcore::matl::TransformPoint3(world, KtPoint3_32f(50, 30, 0));
+    const KtPoint3_32f unturned =
+        kcore::matl::TransformPoint3(T(500, 0, 0) * S(2, 1, 1) * T(-50, -30, 0), KtPoint3_32f(50, 30, 0));
+    EXPECT_NEAR(pivot.x, unturned.x, 1e-2f);
+    EXPECT_NEAR(pivot.y, unturned.y, 1e-2f);
 
     // A missing asset is not turned.
     auto orphan = Layer(AddAsset(AssetType::SolidAsset, 10, 10));
@@ -466,4 +504,33 @@ TEST_F(AssetLayers, XmlKeepsRawValuesAndUpgradesOlderVersions) {
               "other: Cannot construct KtID from string");
     EXPECT_EQ(ProjectError([&] { AssetLayer::CreateFromXml(L"not xml", plugins); }),
               "other: Wrong tag name\nAssetLayer");
+}
+
+TEST_F(AssetLayers, AssetAndLinkCachesFillSafelyOnManyThreads) {
+    const SolidAssetPtr solid = SolidAsset::Create(L"s", {1, 0, 0, 1}, 100, 60, PAR_Square);
+    project->Assets().All().Append(solid);
+    auto parent = Add(PointLayer::Create(L"parent"));
+    parent->Animation().StaticValue("position") = KtPoint3_32f(5, 0, 0);
+    // Read from text, so that every cache starts empty.
+    auto source = Layer(solid);
+    source->SetParentLayer(parent);
+    auto layer = Add(AssetLayer::CreateFromXml(source->Serialize(textureCache), plugins));
+    composition->Layers().Remove(source);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if (t == 0 && i % 40 == 0)
+                    layer->SetParentComposition(composition->ID()); // empties the composition cache
+                if (!layer->HasVideo() || layer->Asset(project->Assets()) != solid)
+                    ++wrong;
+                if (layer->WorldTransformationAtTime(0, project, false)[3] != -45.0f)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }

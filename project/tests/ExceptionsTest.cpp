@@ -39,3 +39,21 @@ TEST(DocumentErrors, DeriveFromStdExceptionAloneAndCatchApart) {
     EXPECT_FALSE(caughtAsVersion(XmlParseException("a", "b")));
     EXPECT_FALSE(caughtAsVersion(ProjectException(1, "")));
 }
+
+TEST(PluginErrors, NamePluginsWholeWhateverTheirCharacters) {
+    EXPECT_STREQ(MissingPluginException(L"Blur").what(),
+                 "This project uses the Blur plugin but it cannot be found.");
+    EXPECT_STREQ(
+        InvalidPluginVersionException(L"Glow").what(),
+        "The project file was saved with a newer version of the Glow plugin than what is currently loaded.");
+    // A character without an 8-bit form must not end the message early.
+    EXPECT_STREQ(MissingPluginException(L"Flou \u00e9t\u00e9 \u6a21\u7cca \U0001F600").what(),
+                 "This project uses the Flou \xC3\xA9t\xC3\xA9 \xE6\xA8\xA1\xE7\xB3\x8A \xF0\x9F\x98\x80 "
+                 "plugin but it "
+                 "cannot be found.");
+    EXPECT_EQ(ToNarrowString(std::wstring(L"a") + wchar_t(0xD800) + L"b"), "a?b");
+    const MissingPluginException copy = MissingPluginException(L"Blur");
+    EXPECT_STREQ(copy.what(), "This project uses the Blur plugin but it cannot be found.");
+    static_assert(std::is_base_of_v<std::exception, MissingPluginException>);
+    static_assert(std::is_base_of_v<std::exception, InvalidPluginVersionException>);
+}

@@ -269,3 +269,30 @@ TEST(SpatialCurveCache, AValueOfTheWrongKindFailsAndKeepsItsFlag) {
     EXPECT_TRUE(list.At(1000).SpatialChanged());
     EXPECT_EQ(Access::Lengths(list, 0, 1000), nullptr);
 }
+
+TEST(SpatialCurveCache, AMovedPositionRebuildsExactlyThePathsItBends) {
+    // Seven keys; the key at 3000 moves in place. Its automatic handles change, and so do those of
+    // its two neighbours, which bend the four pieces from 1000 to 5000. The pieces at the ends
+    // keep their tables (a marker planted in them survives), the four are rebuilt.
+    KeyFrameList list = Path2D({{0, 0}, {100, 0}, {200, 50}, {300, 0}, {400, 80}, {500, 0}, {600, 30}});
+    const auto buildAll = [&list] {
+        for (int t = 0; t < 6000; t += 1000)
+            Access::BuildSpatial(list, list.At(t), list.At(t + 1000));
+    };
+    buildAll();
+    for (int t = 0; t < 6000; t += 1000)
+        const_cast<LengthTable&>(*Access::Lengths(list, t, t + 1000)).entries[1e9] = 42.0;
+    list.At(3000).SetValue(KtPoint2_32f(300, -90));
+    buildAll();
+    for (int t = 0; t < 6000; t += 1000) {
+        const bool kept = Access::Lengths(list, t, t + 1000)->entries.count(1e9) == 1;
+        EXPECT_EQ(kept, t < 1000 || t >= 5000) << "piece from " << t;
+    }
+    const KeyFrameList fresh =
+        Path2D({{0, 0}, {100, 0}, {200, 50}, {300, -90}, {400, 80}, {500, 0}, {600, 30}});
+    for (int t = 1000; t < 5000; t += 1000) {
+        Access::BuildSpatial(fresh, fresh.At(t), fresh.At(t + 1000));
+        EXPECT_EQ(Access::Lengths(list, t, t + 1000)->entries, Access::Lengths(fresh, t, t + 1000)->entries)
+            << t;
+    }
+}

@@ -32,6 +32,8 @@ struct KeyFrameListTestAccess {
     static void ConfigureAutoBezier(const KeyFrameList& list, const KeyFrame& key) {
         list.ConfigureAutoBezierSpatialKeyFrame(key);
     }
+    // The lock the curve builders and evaluation's first pass over a piece take.
+    static kcore::thread::KtCriticalSection& Lock(const KeyFrameList& list) { return list.impl_->lock; }
     static void WriteKey(const KeyFrame& key, QDomDocument& doc, QDomNode& parent) {
         KeyFrameList::SerializeKeyFrame(key, &doc, &parent);
     }

@@ -208,7 +208,7 @@ public:
     void NotifyPropertyChanged(AbstractPluginInstance*, const char*) override {}
     int GetRenderGrowth(EffectInstance*, const tagOxelTexture& texture, int width, int height, float,
                         float aspect, bool, int time, int* g1, int* g2, int* g3, int* g4) override {
-        calls.push_back({width, height, texture.width, texture.height, texture.usedWidth, texture.usedHeight,
+        calls.push_back({width, height, texture.allocatedWidth, texture.allocatedHeight, texture.width, texture.height,
                          aspect, time});
         *g1 = growth[0];
         *g2 = growth[1];

@@ -1,3 +1,4 @@
+#include "KeyFrameListTestAccess.h"
 #include "PropertyTestSupport.h"
 
 #include <project/AbstractExpressionEngine.h>
@@ -7,7 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -357,4 +363,184 @@ TEST(PropertyEvaluation, APathKeyOfAnotherKindFailsWithTheListedErrorWhereItShap
     floats->KeyFrames("position").Set(0, 1.0f);
     floats->KeyFrames("position").Set(1000, 2.0f);
     EXPECT_EQ(ThrownMessage([&] { Eval(floats, "position", 500); }), error);
+}
+
+TEST(PropertyEvaluation, EditsThroughKeyReferencesAreSeenByTheNextEvaluation) {
+    // Evaluation keeps what it works out from the keys; every way of editing a list or one of its
+    // keys must make the next evaluation see the edit, as a freshly loaded copy does.
+    const auto build = [] {
+        const auto manager = PM::Create();
+        manager->CreateProperty("v", 0.0f, PM::Animatable);
+        manager->CreateSpatialProperty("position", KtPoint2_32f(), PM::Animatable);
+        for (int i = 0; i < 5; ++i) {
+            KeyFrame key(i * 1000, float(i * i));
+            key.SetType(3);
+            key.SetOutgoingPoint(KtPoint2_32f(i % 2 ? 300.0f : 0.0f, 0));
+            manager->KeyFrames("v").Add(key);
+            manager->KeyFrames("position").Set(i * 1000, KtPoint2_32f(float(i * 100), float(i % 3 * 50)));
+        }
+        return manager;
+    };
+    using Edit = std::function<void(KeyFrameList&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"value", [](KeyFrameList& l) { l.At(2000).SetValue(KtPoint2_32f(250, -80)); }},
+        {"float value", [](KeyFrameList& l) { l.At(2000).SetValue(-7.0f); }},
+        {"type", [](KeyFrameList& l) { l.At(1000).SetType(2); }},
+        {"handle", [](KeyFrameList& l) { l.At(2000).SetOutgoingPoint(KtPoint2_32f(500, 3)); }},
+        {"assigned key",
+         [](KeyFrameList& l) {
+             KeyFrame other(2000, l.At(2000).Value());
+             other.SetType(2);
+             l.At(2000) = other;
+         }},
+        {"visitor",
+         [](KeyFrameList& l) {
+             l.ForEach([](KeyFrame& k) {
+                 if (k.Time() == 3000)
+                     k.SetIncomingPoint(KtPoint2_32f(-400, 0));
+             });
+         }},
+        {"set", [](KeyFrameList& l) { l.Set(3000, l.At(1000).Value()); }},
+        {"added", [](KeyFrameList& l) { l.Add(KeyFrame(2500, l.At(0).Value())); }},
+        {"moved", [](KeyFrameList& l) { l.Move(l.At(1000).ID(), 3500); }},
+        {"removed", [](KeyFrameList& l) { l.Remove(2000); }},
+    };
+    for (const auto& [label, edit] : edits) {
+        for (const char* name : {"v", "position"}) {
+            if ((std::string(label) == "float value") != (std::string(name) == "v") &&
+                std::string(label).find("value") != std::string::npos)
+                continue; // each value edit keeps the property's kind
+            SCOPED_TRACE(std::string(label) + " on " + name);
+            const auto manager = build();
+            const PM::PropertyID id = manager->GetPropertyID(name);
+            std::shared_ptr<AbstractExpressionEngine> none;
+            for (int t = -10; t <= 4010; t += 5)
+                manager->ValueAtTime(id, t, none, nullptr);
+            edit(manager->KeyFrames(name));
+            const auto reloaded = PM::CreateFromXml(manager->Serialize());
+            for (int t = -10; t <= 4010; t += 5)
+                ASSERT_EQ(ValueBits(manager->ValueAtTime(id, t, none, nullptr)),
+                          ValueBits(reloaded->ValueAtTime(id, t, none, nullptr)))
+                    << t;
+        }
+    }
+}
+
+TEST(PropertyEvaluation, ALongListFindsEachPieceByItsTimes) {
+    // Long lists are searched through time buckets: keys bunched together, keys sharing a time,
+    // gaps much wider than the buckets and the ends of the time range.
+    std::vector<int> times = {INT_MIN, INT_MIN + 1, -2000000000, -5,   -5,   -4,     0,          1,
+                              2,       3,           1000,        1000, 1000, 999999, 2000000000, INT_MAX - 1};
+    for (int i = 0; i < 300; ++i)
+        times.push_back(5000 + i * 37 + (i % 7) * 11);
+    std::sort(times.begin(), times.end());
+    PM manager;
+    PM::PropertyID id;
+    manager.CreateProperty("v", 0.0, PM::Animatable, &id);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        values.push_back(double(i % 13) * 1.5 - 4.0);
+        manager.KeyFrames("v").Add(KeyFrame(times[i], values.back()));
+    }
+    // The straight line between the nearest keys either side, the first of equal keys at a key's
+    // time, the end values outside.
+    const auto expected = [&](int t) {
+        const std::size_t later =
+            std::size_t(std::lower_bound(times.begin(), times.end(), t) - times.begin());
+        if (later == times.size())
+            return values.back();
+        if (later == 0 || times[later] == t)
+            return values[later];
+        const double a = values[later - 1], b = values[later];
+        const double t1 = times[later - 1], t2 = times[later];
+        return a + (double(t) - t1) * ((b - a) / (t2 - t1));
+    };
+    std::vector<int> probes = {INT_MIN, INT_MAX, -3, -1, 2, 500, 1001, 5036, 5037, 5038};
+    for (std::size_t i = 0; i + 1 < times.size(); ++i) {
+        probes.push_back(times[i]);
+        probes.push_back(int((std::int64_t(times[i]) + times[i + 1]) / 2));
+        if (times[i] < INT_MAX)
+            probes.push_back(times[i] + 1);
+    }
+    std::shared_ptr<AbstractExpressionEngine> none;
+    for (int round = 0; round < 2; ++round) // the first round works the pieces out, the second reads them
+        for (int t : probes)
+            ASSERT_EQ(boost::get<double>(manager.ValueAtTime(id, t, none, nullptr)), expected(t)) << t;
+}
+
+TEST(PropertyEvaluation, AnUnchangedPropertyEvaluatesWithoutItsListsLock) {
+    const auto manager = Path({{0, 0}, {100, 0}, {200, 100}});
+    manager->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(300, 0));
+    const PM::PropertyID id = manager->GetPropertyID("position");
+    std::vector<KtPoint2_32f> expected;
+    for (int t = 0; t <= 2000; t += 10)
+        expected.push_back(Point(Eval(manager, "position", t)));
+
+    // Another thread holds the lock while this one evaluates what was worked out already.
+    auto& lock = KeyFrameListTestAccess::Lock(manager->KeyFrames("position"));
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        lock.Lock();
+        locked.set_value();
+        release.get_future().wait();
+        lock.Unlock();
+    });
+    locked.get_future().wait();
+    auto evaluation = std::async(std::launch::async, [&] {
+        std::shared_ptr<AbstractExpressionEngine> none;
+        std::vector<KtPoint2_32f> points;
+        for (int t = 0; t <= 2000; t += 10)
+            points.push_back(Point(manager->ValueAtTime(id, t, none, nullptr)));
+        return points;
+    });
+    const bool finished = evaluation.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(finished) << "evaluation waited for the lock";
+    const std::vector<KtPoint2_32f> points = evaluation.get();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(points[i].Identical(expected[i])) << i * 10;
+}
+
+TEST(PropertyEvaluation, ThreadsEvaluatingAfterEachEditAgree) {
+    // Between edits, several threads work the pieces out from cold at the same time and read what
+    // the others worked out.
+    const auto shared = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}, {350, 50}});
+    const auto times = [] {
+        std::vector<int> t;
+        for (int i = -50; i <= 4050; i += 13)
+            t.push_back(i);
+        return t;
+    }();
+    const std::vector<std::function<void(KeyFrameList&)>> edits = {
+        [](KeyFrameList&) {},
+        [](KeyFrameList& l) { l.At(2000).SetValue(KtPoint2_32f(180, 140)); },
+        [](KeyFrameList& l) { l.At(1000).SetOutgoingPoint(KtPoint2_32f(400, 0)); },
+        [](KeyFrameList& l) { l.Add(KeyFrame(2500, KtPoint2_32f(260, 30))); },
+        [](KeyFrameList& l) { l.Remove(1000); },
+    };
+    for (std::size_t round = 0; round < edits.size(); ++round) {
+        edits[round](shared->KeyFrames("position"));
+        const auto reference = PM::Copy(shared);
+        std::vector<std::string> expected;
+        for (int t : times)
+            expected.push_back(ValueBits(Eval(*reference, "position", t)));
+
+        std::vector<std::vector<std::string>> results(8, std::vector<std::string>(times.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            threads.emplace_back([&, i] {
+                std::shared_ptr<AbstractExpressionEngine> none;
+                const PM::PropertyID id = shared->GetPropertyID("position");
+                for (std::size_t n = 0; n < times.size(); ++n) {
+                    const std::size_t k = (n + i * 29) % times.size();
+                    results[i][k] = ValueBits(shared->ValueAtTime(id, times[k], none, nullptr));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const auto& result : results)
+            EXPECT_EQ(result, expected) << "round " << round;
+    }
 }

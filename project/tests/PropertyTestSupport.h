@@ -42,5 +42,35 @@ inline void PrintTo(const PropertyValue& value, std::ostream* os) {
     boost::apply_visitor(printer, value);
 }
 
+// The value's kind and the bits of its components: equal only for the very same result, where
+// the value equality allows for rounding.
+struct ValueBitsWriter : boost::static_visitor<void> {
+    std::string* out;
+    template <typename T> void Append(const T& v) const {
+        out->append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void operator()(bool v) const { Append(v); }
+    void operator()(int v) const { Append(v); }
+    void operator()(unsigned v) const { Append(v); }
+    void operator()(unsigned char v) const { Append(v); }
+    void operator()(float v) const { Append(v); }
+    void operator()(double v) const { Append(v); }
+    void operator()(const Scale3D& v) const { Append(v.X), Append(v.Y), Append(v.Z); }
+    void operator()(const Orientation3D& v) const { Append(v.X), Append(v.Y), Append(v.Z); }
+    void operator()(const KtColorRGBA_32f& v) const { Append(v.R), Append(v.G), Append(v.B), Append(v.A); }
+    template <typename Tuple> void operator()(const Tuple& v) const {
+        for (int i = 0; i < Tuple::Size; ++i)
+            Append(v[i]);
+    }
+    void operator()(const KtID& v) const { out->append(v.ToStdString()); }
+};
+
+inline std::string ValueBits(const PropertyValue& value) {
+    std::string text(1, char(value.which()));
+    ValueBitsWriter writer;
+    writer.out = &text;
+    boost::apply_visitor(writer, value);
+    return text;
+}
 
 } // namespace oxel::project

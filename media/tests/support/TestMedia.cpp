@@ -73,6 +73,20 @@ std::uint32_t FourCCOf(const std::string& text) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
 }
 
+AVFieldOrder FieldOrderOf(const std::string& name) {
+    static const std::pair<const char*, AVFieldOrder> kOrders[] = {
+        {"progressive", AV_FIELD_PROGRESSIVE},
+        {"tt", AV_FIELD_TT},
+        {"bb", AV_FIELD_BB},
+        {"tb", AV_FIELD_TB},
+        {"bt", AV_FIELD_BT},
+    };
+    for (const auto& [text, order] : kOrders)
+        if (name == text)
+            return order;
+    Fail("unknown field order " + name);
+}
+
 // Fills an RGB24 or RGBA picture with the frame pattern (or the bars).
 void FillPattern(AVFrame* rgb, int frame, bool alpha, bool bars = false) {
     for (int y = 0; y < rgb->height; ++y) {
@@ -180,6 +194,8 @@ public:
             matrix = static_cast<AVColorSpace>(tagged);
             c->colorspace = matrix;
         }
+        if (!spec.fieldOrder.empty())
+            c->field_order = FieldOrderOf(spec.fieldOrder);
         track_.Open(&options, spec.codecTag);
         av_dict_free(&options);
 

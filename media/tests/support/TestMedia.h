@@ -45,6 +45,8 @@ struct VideoFixture {
     bool fullRange = false; // full-range samples, tagged as such
     // Encoder options, "key=value:key=value" ("qp=0", "bf=2", ...).
     std::string options{};
+    // The field order to store: "progressive", "tt", "bb", "tb" or "bt"; empty stores none.
+    std::string fieldOrder{};
 };
 
 struct AudioFixture {

@@ -1,9 +1,9 @@
 #include <guardipc/GuardClient.h>
 #include <guardipc/GuardEvents.h>
 
+#include <ipc/ChildProcess.h>
 #include <kcore/KtID.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 extern char** environ;
@@ -161,39 +162,6 @@ void OnTerminate() {
     ReportWithContext(*channel, description);
 }
 
-std::string ExecutableFolder() {
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0 || std::size_t(n) >= buffer.size() - 1)
-        return {};
-    const std::string path(buffer.data(), std::size_t(n));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// Descriptors of this process that a spawned program would inherit, other than `keep`.
-std::vector<int> InheritableDescriptors(const int (&keep)[5]) {
-    std::vector<int> result;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return result;
-    const int dirFd = dirfd(dir);
-    while (dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd < 3 || fd == dirFd)
-            continue;
-        bool kept = false;
-        for (int k : keep)
-            kept = kept || k == fd;
-        const int flags = fcntl(int(fd), F_GETFD);
-        if (!kept && flags >= 0 && !(flags & FD_CLOEXEC))
-            result.push_back(int(fd));
-    }
-    closedir(dir);
-    return result;
-}
-
 // Removes the shared-memory name on every way out of Start; the mapping itself stays.
 struct ShmName {
     std::string name;
@@ -256,7 +224,7 @@ int GuardClient::Start(const std::string& guardProgram, const std::string& produ
     std::memcpy(self->m_block, &image, sizeof image);
 
     // The guard is started only from this program's own folder, never through the search path.
-    const std::string folder = ExecutableFolder();
+    const std::string folder = ipc::ExecutableFolder();
     if (folder.empty() || guardProgram.empty() || guardProgram.find('/') != std::string::npos ||
         guardProgram.find('\0') != std::string::npos || displayName.find('\0') != std::string::npos)
         return kErrorCommandLine;
@@ -272,7 +240,8 @@ int GuardClient::Start(const std::string& guardProgram, const std::string& produ
     posix_spawn_file_actions_init(&actions);
     for (int fd : self->m_events)
         posix_spawn_file_actions_adddup2(&actions, fd, fd);
-    for (int fd : InheritableDescriptors(self->m_events))
+    for (int fd :
+         ipc::InheritableDescriptors(std::vector<int>(std::begin(self->m_events), std::end(self->m_events))))
         posix_spawn_file_actions_addclose(&actions, fd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

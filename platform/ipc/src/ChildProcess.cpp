@@ -19,28 +19,6 @@ namespace ipc {
 
 namespace {
 
-// Descriptors of this process that a started program would inherit, other than those in keep.
-std::vector<int> InheritableDescriptors(const std::vector<int>& keep) {
-    std::vector<int> result;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return result;
-    const int dirFd = dirfd(dir);
-    while (dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd < 3 || fd == dirFd)
-            continue;
-        if (std::find(keep.begin(), keep.end(), static_cast<int>(fd)) != keep.end())
-            continue;
-        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC))
-            result.push_back(static_cast<int>(fd));
-    }
-    closedir(dir);
-    return result;
-}
-
 bool PollPidFd(int pidFd, int timeoutMs) {
     if (pidFd < 0)
         return false;
@@ -64,6 +42,27 @@ bool PollPidFd(int pidFd, int timeoutMs) {
 }
 
 } // namespace
+
+std::vector<int> InheritableDescriptors(const std::vector<int>& keep) {
+    std::vector<int> result;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return result;
+    const int dirFd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd < 3 || fd == dirFd)
+            continue;
+        if (std::find(keep.begin(), keep.end(), static_cast<int>(fd)) != keep.end())
+            continue;
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            result.push_back(static_cast<int>(fd));
+    }
+    closedir(dir);
+    return result;
+}
 
 std::string ExecutableFolder() {
     char buffer[4096];

@@ -5,6 +5,7 @@
 
 #include <kcore/KtID.h>
 #include <project/LayerReferences.h>
+#include <project/ParticleLayer.h>
 #include <project/ProjectApi.h>
 
 #include <memory>
@@ -16,12 +17,10 @@ namespace oxel::project {
 class Abstract3DEffect;
 class CompositionAsset;
 class Effect3DLayer;
-class ParticleLayer;
 class Project;
 class PropertyManager;
 class ProjectTextureImageCache;
 using Effect3DPtr = std::shared_ptr<Abstract3DEffect>;
-using ParticleLayerPtr = std::shared_ptr<ParticleLayer>;
 
 class PROJECT_API Abstract3DEffect {
 public:

@@ -1,17 +1,22 @@
 #pragma once
-// The document's view of a loaded effect module: the plug-in interfaces that the plug-in host
-// implements over its modules, and the instance interface through which host and modules reach
-// the document object that carries an applied effect. The document never creates or destroys a
-// plug-in; instances hold their plug-in weakly.
+// The document's view of a loaded effect module: the plug-in interface and its four kinds, which
+// the plug-in host implements over its modules. The plug-in manager owns the plug-ins; the
+// document never creates or destroys one, and instances hold their plug-in weakly.
+//
+// Per instance a plug-in sees, in this order: SetupInstance once right after the instance is made
+// (new, copied or read); when read from a file, DeserializeInstanceData (only when bytes were
+// saved) and NotifyInstanceRestored; any number of NotifyPropertyChanged, SerializeInstanceData,
+// GetRenderGrowth and Render; ShutdownInstance when the instance goes while the plug-in is loaded.
 
 #include <kcore/KtID.h>
-#include <kcore/KtList.h>
+#include <project/AbstractPluginInstance.h>
+#include <project/AbstractPluginUITreeNode.h>
+#include <project/OxelTexture.h>
 #include <project/ProjectApi.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace oxel::glaro::lib {
 class Renderer;
@@ -19,39 +24,28 @@ class Renderer;
 
 namespace oxel::project {
 
-class AbstractPluginInstance;
-class AbstractPluginUITreeNode;
 class EffectInstance;
 class PropertyManager;
 class Transition;
 
-// The plug-in module interface's texture record, handed to 2D effects unchanged. Its layout is part
-// of the module interface: eleven 32-bit words in this order.
-struct tagOxelTexture {
-    std::uint32_t name = 0;   // GL texture name, 0 for none
-    std::uint32_t type = 0;   // pixel type, e.g. 5121 (GL_UNSIGNED_BYTE)
-    std::uint32_t format = 0; // pixel format, e.g. 6408 (GL_RGBA)
-    std::int32_t width = 0;   // allocated size
-    std::int32_t height = 0;
-    std::int32_t usedWidth = 0; // the part that holds the picture
-    std::int32_t usedHeight = 0;
-    float minS = 0.0f; // texture-coordinate range of the used part
-    float minT = 0.0f;
-    float maxS = 1.0f;
-    float maxT = 1.0f;
-};
-static_assert(sizeof(tagOxelTexture) == 11 * 4, "the module interface expects eleven 32-bit words");
-
 class PROJECT_API AbstractPlugin {
 public:
-    // Which interface the object also implements; test it before converting the pointer.
+    // Which further interface the object implements; test it before converting the pointer.
     enum PluginType : std::int32_t {
         TypeVideoEffect = 0,     // AbstractPlugin2D
         TypeAudioEffect = 1,     // AbstractPluginAudio
         TypeVideoTransition = 2, // AbstractPluginVideoTransition
         TypeAudioTransition = 3, // AbstractPluginAudioTransition
     };
-    // Ordered part by part, major first.
+    // Masks of RequiredFeatures(), declared by the module once when it is loaded.
+    enum RequiredFeature : std::int32_t {
+        FeatureReadsLayers = 1,     // the effect has layer-picker parameters
+        FeatureRenderGrowth = 2,    // the output may be larger than the input (GetRenderGrowth)
+        FeatureChangeNotices = 4,   // the effect wants NotifyPropertyChanged
+        FeatureReadsOtherFrames = 8 // temporal: reads other frames of its input
+    };
+    // Ordered part by part, major first (EffectsHelper::ComparePluginVersions). A version that was
+    // never stored is 0.0.0.0.
     struct VersionInfo {
         std::uint32_t major = 0;
         std::uint32_t minor = 0;
@@ -64,106 +58,83 @@ public:
     AbstractPlugin& operator=(const AbstractPlugin&) { return *this; }
     virtual ~AbstractPlugin() {}
 
+    // Stable across sessions; instances store it and the manager finds plug-ins by it.
     virtual const kcore::KtID& ID() const = 0;
     virtual PluginType Type() const = 0;
     virtual const std::wstring& Path() const = 0;
+    // The default name of a new instance, the "PluginName" of the project file and the name in
+    // the plug-in error messages.
     virtual const std::wstring& Name() const = 0;
     virtual const std::wstring& Author() const = 0;
     virtual const std::wstring& Copyright() const = 0;
+    // Categories separated by "|" (see BuildPluginCategoryTree).
     virtual const std::wstring& CategoryPath() const = 0;
     virtual const VersionInfo& Version() const = 0;
     virtual int RequiredFeatures() const = 0;
-    // The parameter template: new instances start from a copy of it.
+    // The parameter template: every parameter's key, default and type. New instances start from a
+    // copy of it; instances never change it.
     virtual PropertyManager& Properties() = 0;
     virtual const PropertyManager& Properties() const = 0;
+    // The root of the parameter UI tree, built when the module was loaded.
     virtual const std::shared_ptr<AbstractPluginUITreeNode>& UI() const = 0;
     virtual void SetupInstance(AbstractPluginInstance* instance) = 0;
     virtual void ShutdownInstance(AbstractPluginInstance* instance) = 0;
-    virtual void SerializeInstanceData(AbstractPluginInstance* instance, void* doc, void* parent) = 0;
+    // document is a QDomDocument*, parent a QDomNode*, both handed back unchanged to the instance's
+    // SerializeInstanceDataBytes, once when the module has bytes to save and not at all otherwise.
+    virtual void SerializeInstanceData(AbstractPluginInstance* instance, void* document, void* parent) = 0;
+    // The bytes belong to the caller and are valid during the call only.
     virtual void DeserializeInstanceData(AbstractPluginInstance* instance, unsigned char* bytes,
                                          int length) = 0;
+    // The last step of reading an instance; saved is the version the file was written with.
     virtual void NotifyInstanceRestored(AbstractPluginInstance* instance, const VersionInfo& saved) const = 0;
     virtual void NotifyPropertyChanged(AbstractPluginInstance* instance, const char* key) = 0;
 };
 
-// A 2D video effect.
+using AbstractPluginPtr = std::shared_ptr<AbstractPlugin>;
+
+// A video effect.
 class PROJECT_API AbstractPlugin2D : public AbstractPlugin {
 public:
-    // How far the effect grows the frame: the first two outputs add to the width (the first also
-    // moves the origin in x), the last two to the height (the fourth also moves it in y). The
-    // result is always 0.
+    // How far the effect grows the frame: the first two outputs on the horizontal sides, the last
+    // two on the vertical sides; all four are 0 unless the plug-in declares FeatureRenderGrowth.
+    // The result is always 0.
     virtual int GetRenderGrowth(EffectInstance* instance, const tagOxelTexture& texture, int width,
-                                int height, float downsample, float pixelAspect, bool flag, int time,
+                                int height, float downsample, float pixelAspect, bool isGradeOrText, int time,
                                 int* growLeft, int* growRight, int* growTop, int* growBottom) = 0;
-    virtual int Render(EffectInstance* instance, glaro::lib::Renderer* renderer, unsigned int target,
-                       const tagOxelTexture& source, const tagOxelTexture& destination, int width, int height,
-                       float downsample, float pixelAspect, bool flag, float* matrix0, float* matrix1,
-                       float* matrix2, float* matrix3, float* matrix4, int value0, int time, int value2,
-                       int value3, int value4) = 0;
+    // Renders one enabled effect of a chain on the thread that owns the GL context. The result is
+    // ignored.
+    virtual int Render(EffectInstance* instance, glaro::lib::Renderer* renderer, unsigned int frameBuffer,
+                       const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
+                       float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
+                       float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
+                       int globalTime, int time, int frame, int layerFrame, int layerFrameCount) = 0;
 };
 
-// What the host and the modules see of a document object that carries an applied effect.
-class PROJECT_API AbstractPluginInstance {
+// An audio effect, applied in place to interleaved 16-bit stereo samples.
+class PROJECT_API AbstractPluginAudio : public AbstractPlugin {
 public:
-    enum InstanceType : std::int32_t { InstanceEffect = 0, InstanceTransition = 1 };
-    // The user-interface state of one parameter.
-    struct UIState {
-        bool visible = true;
-    };
-
-    AbstractPluginInstance() = default;
-    AbstractPluginInstance(const AbstractPluginInstance&) {}
-    AbstractPluginInstance& operator=(const AbstractPluginInstance&) { return *this; }
-    virtual ~AbstractPluginInstance() {}
-
-    virtual InstanceType Type() const = 0;
-    virtual const kcore::KtID& ID() const = 0;
-    virtual const kcore::KtID& PluginID() const = 0;
-    virtual std::shared_ptr<AbstractPlugin> Plugin() const = 0;
-    virtual PropertyManager& Properties() = 0;
-    virtual const PropertyManager& Properties() const = 0;
-    virtual const UIState& PropertyUIState(const char* key) const = 0;
-    virtual void SetPropertyUIState(const char* key, const UIState& state) = 0;
-    virtual void NotifyPropertyChanged(const char* key) = 0;
-    virtual void* InstanceData() const = 0;
-    virtual void SetInstanceData(void* data) = 0;
-    virtual void* HostInstanceData() const = 0;
-    virtual void SetHostInstanceData(void* data) = 0;
-    virtual std::wstring Serialize() const = 0;
-    virtual void SerializeInstanceDataBytes(unsigned char* bytes, int length, void* doc, void* parent) = 0;
+    virtual int Render(EffectInstance* instance, int channels, int sampleRate, int bitsPerSample,
+                       unsigned char* samples, int bufferFrames, int frameCount, int sequenceTime,
+                       int clipTime, int clipEndTime, std::int64_t samplePosition) = 0;
 };
 
-// One node of a plug-in's parameter UI tree: a group, or a control bound to a property key.
-class PROJECT_API AbstractPluginUITreeNode {
+// A video transition between two clips.
+class PROJECT_API AbstractPluginVideoTransition : public AbstractPlugin {
 public:
-    enum NodeType : std::int32_t {
-        Root = 0,
-        PropertyGroup = 1,
-        SliderInt = 2,
-        SliderFloat = 3,
-        CheckBox = 4,
-        ComboBox = 5,
-        Point = 6,
-        Angle = 7,
-        ColorPicker = 8,
-        LayerPicker = 9, // its property holds the KtID of a layer
-        ColorWheels = 10,
-        Histogram = 11,
-    };
-    using NodeList = kcore::KtList<std::shared_ptr<AbstractPluginUITreeNode>, std::vector>;
+    virtual int Render(Transition* transition, glaro::lib::Renderer* renderer, unsigned int frameBuffer,
+                       int side, int presentClips, const tagOxelTexture& outgoing,
+                       const tagOxelTexture& incoming, const tagOxelTexture& target, int width, int height,
+                       float downsample, float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
+                       int startTime, int cutTime, int endTime) = 0;
+};
 
-    AbstractPluginUITreeNode() = default;
-    AbstractPluginUITreeNode(const AbstractPluginUITreeNode&) {}
-    AbstractPluginUITreeNode& operator=(const AbstractPluginUITreeNode&) { return *this; }
-    virtual ~AbstractPluginUITreeNode() {}
-
-    virtual NodeType Type() const = 0;
-    virtual const std::wstring& Name() const = 0;
-    virtual std::shared_ptr<AbstractPluginUITreeNode> ParentNode() const = 0;
-    virtual NodeList& ChildNodes() = 0;
-    virtual const NodeList& ChildNodes() const = 0;
-    virtual const char* PropertyManagerName() const = 0;
-    virtual int Options() const = 0;
+// An audio transition between two clips.
+class PROJECT_API AbstractPluginAudioTransition : public AbstractPlugin {
+public:
+    virtual int Render(Transition* transition, int side, int channels, int sampleRate, int bitsPerSample,
+                       unsigned char* outgoingSamples, int outgoingFrames, unsigned char* incomingSamples,
+                       int incomingFrames, unsigned char* targetSamples, int targetFrames, int time,
+                       int duration, int durationFrames) = 0;
 };
 
 } // namespace oxel::project

@@ -1,11 +1,16 @@
 #pragma once
-// One application of an effect plug-in to a layer or clip: its own identity and parameter values,
-// the plug-in it was made from (held weakly), its on/off switch and the object and timeline it
-// belongs to. Layer-picker parameters hold the KtID of another layer; the reference operations
-// find and rewrite them.
+// One application of an effect plug-in to a layer or clip: its own identity, name and parameter
+// values, the plug-in it was made from (held weakly), its on/off switch, the object and timeline
+// it belongs to, the UI state of each parameter and the two opaque pointers of the module and the
+// host. Layer-picker parameters hold the KtID of another layer; the reference operations find and
+// rewrite them.
+//
+// The plug-in sees SetupInstance once for every instance made (new, read or copied) and
+// ShutdownInstance when the instance is destroyed while the plug-in is still loaded.
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
+#include <project/AbstractPluginInstance.h>
 #include <project/LayerReferences.h>
 #include <project/ProjectApi.h>
 
@@ -21,44 +26,70 @@ class PropertyManager;
 using EffectInstancePtr = std::shared_ptr<EffectInstance>;
 using EffectInstanceList = kcore::KtList<EffectInstancePtr, std::vector>;
 
-class PROJECT_API EffectInstance {
+class PROJECT_API EffectInstance final : public AbstractPluginInstance {
 public:
-    // A new enabled instance named after the plug-in, with the plug-in's parameters at their defaults
-    // and no parents.
+    // A new enabled instance named after the plug-in, with the plug-in's parameters at their
+    // defaults, the UI state its parameter tree gives and no parents. The plug-in must not be empty
+    // (std::invalid_argument).
     static EffectInstancePtr Create(const std::shared_ptr<AbstractPlugin>& plugin);
-    // An independent copy with a fresh identity, its own parameters and no parents; empty when the
-    // source's plug-in is no longer loaded.
+    // An instance read from the text of an "Instance" element saved for that plug-in. A non-empty
+    // validLayers map then clears the references to layers that are not among its keys. Throws the
+    // reader's errors (XmlParseException, InvalidProjectVersionException, std::runtime_error for a
+    // bad identifier or a different plug-in, InvalidPluginVersionException); nothing is left behind.
+    static EffectInstancePtr CreateFromXml(const std::shared_ptr<AbstractPlugin>& plugin,
+                                           const std::wstring& xml, const LayerValidSet& validLayers);
+    // An independent copy with a fresh identity, its own parameters, the source's module state and
+    // no parents; empty when the source's plug-in is no longer loaded.
     static EffectInstancePtr Copy(const EffectInstancePtr& source);
 
-    virtual ~EffectInstance();
-    EffectInstance(const EffectInstance&) = delete;
+    ~EffectInstance() override;
     EffectInstance& operator=(const EffectInstance&) = delete;
 
-    virtual const kcore::KtID& ID() const;
-    // Empty once the plug-in has been unloaded.
-    virtual std::shared_ptr<AbstractPlugin> Plugin() const;
-    const kcore::KtID& PluginID() const;
+    // --- AbstractPluginInstance ------------------------------------------------------------------
+    InstanceType Type() const override { return InstanceEffect; }
+    const kcore::KtID& ID() const override;
+    const kcore::KtID& PluginID() const override;
+    std::shared_ptr<AbstractPlugin> Plugin() const override;
+    PropertyManager& Properties() override;
+    const PropertyManager& Properties() const override;
+    const UIState& PropertyUIState(const char* key) const override;
+    void SetPropertyUIState(const char* key, const UIState& state) override;
+    // Does nothing once the plug-in is gone.
+    void NotifyPropertyChanged(const char* key) override;
+    void* InstanceData() const override;
+    void SetInstanceData(void* data) override;
+    void* HostInstanceData() const override;
+    void SetHostInstanceData(void* data) override;
+    // The "Instance" element as a fragment, as CreateFromXml reads it.
+    std::wstring Serialize() const override;
+    // Called from inside a module's save; it never throws, and ignores a negative length or
+    // missing bytes.
+    void SerializeInstanceDataBytes(unsigned char* bytes, int length, void* document, void* parent) override;
+
+    // --- the document's fields -------------------------------------------------------------------
     const std::wstring& Name() const;
     void SetName(const std::wstring& name);
+    // The same manager as Properties().
     PropertyManager& Animation();
     const PropertyManager& Animation() const;
     bool Enabled() const;
     void SetEnabled(bool enabled);
-
-    // The layer or clip that carries the instance and the composition or sequence that holds it.
+    // The layer or clip that carries the instance and the composition or sequence that holds it;
+    // null until the owner sets them.
     const kcore::KtID& ParentID() const;
     const kcore::KtID& ParentTimelineID() const;
     void SetParent(const kcore::KtID& parent, const kcore::KtID& parentTimeline);
     void ClearParent();
 
-    // The keys of the layer-picker parameters, in the depth-first order of the plug-in's UI tree;
-    // empty when the plug-in is no longer loaded.
+    // --- layer references ------------------------------------------------------------------------
+    // The keys of the layer-picker parameters, depth first through the plug-in's UI tree; empty
+    // once the plug-in is gone (then nothing below finds or changes a reference).
     std::vector<std::string> LayerPickerProperties() const;
     bool IsLayerReferenced(const kcore::KtID& layer) const;
-    // Layer pickers naming a layer that is not a key become the nil identifier.
+    // Pickers naming a layer that is not a key of the map become the null identifier.
     void ClearInvalidLayerReferences(const LayerValidSet& validLayers);
-    // Layer pickers naming a key are re-pointed at the mapped identifier; a mapped text that is not
-    // an identifier throws std::runtime_error, and pickers changed before it stay changed.
+    // Pickers naming a key are re-pointed at the mapped identifier. All or nothing: a mapped text
+    // that is not an identifier throws std::runtime_error before any picker changes.
     void ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers);
 
 private:
@@ -67,11 +98,14 @@ private:
     explicit EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin);
     // element is a const QDomElement* holding an "Instance" element saved for that plug-in.
     EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin, const void* element);
-    // doc is a QDomDocument*, parent a QDomElement*: appends the "Instance" element.
-    void Serialize(void* doc, void* parent) const;
+    // Takes over every field but the module's state and the parents; used by Copy only.
+    EffectInstance(const EffectInstance& source);
+    void Read(const void* element);
+    // document is a QDomDocument*, parent a QDomNode*: appends the "Instance" element.
+    void Serialize(void* document, void* parent) const;
 
-    struct EffectInstance_Impl;
-    std::unique_ptr<EffectInstance_Impl> impl_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace oxel::project

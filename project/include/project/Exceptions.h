@@ -42,4 +42,33 @@ private:
     std::string detail_;
 };
 
+// The name of a plug-in as the 8-bit text of an error message: ASCII characters stay as they are,
+// any other character is written in UTF-8, so that no character becomes a zero byte that would end
+// what() early.
+PROJECT_API std::string ToNarrowString(const std::wstring& text);
+
+// A stored effect or transition names a plug-in that is not loaded.
+class PROJECT_API MissingPluginException : public std::exception {
+public:
+    explicit MissingPluginException(const std::wstring& pluginName)
+        : message_("This project uses the " + ToNarrowString(pluginName) +
+                   " plugin but it cannot be found.") {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// A stored effect or transition was saved with a newer version of its plug-in than the one loaded.
+class PROJECT_API InvalidPluginVersionException : public std::exception {
+public:
+    explicit InvalidPluginVersionException(const std::wstring& pluginName)
+        : message_("The project file was saved with a newer version of the " + ToNarrowString(pluginName) +
+                   " plugin than what is currently loaded.") {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
 } // namespace oxel::project

@@ -5,6 +5,7 @@
 #include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace oxel::project {
@@ -15,9 +16,16 @@ class PROJECT_API KeyFrame {
 public:
     KeyFrame() : KeyFrame(0, PropertyValue()) {}
     KeyFrame(int time, const PropertyValue& value) : id_(KtID::Generate()), time_(time), value_(value) {}
-    // A copy is the same key: it keeps the identifier.
-    KeyFrame(const KeyFrame&) = default;
-    KeyFrame& operator=(const KeyFrame&) = default;
+    // A copy is the same key: it keeps the identifier. It belongs to no list, whatever the
+    // original did; a key assigned to stays in its list and tells the list of the change.
+    KeyFrame(const KeyFrame& other) { CopyFields(other); }
+    KeyFrame& operator=(const KeyFrame& other) {
+        if (this != &other) {
+            CopyFields(other);
+            Changed();
+        }
+        return *this;
+    }
 
     const KtID& ID() const { return id_; }
     int Time() const { return time_; }
@@ -33,15 +41,21 @@ public:
     void SetValue(const PropertyValue& value) {
         value_ = value;
         incomingChanged_ = outgoingChanged_ = spatialChanged_ = true;
+        Changed();
     }
-    void SetType(std::int32_t type) { type_ = type; }
+    void SetType(std::int32_t type) {
+        type_ = type;
+        Changed();
+    }
     void SetIncomingPoint(const KtPoint2_32f& point) {
         incomingPoint_ = point;
         incomingChanged_ = true;
+        Changed();
     }
     void SetOutgoingPoint(const KtPoint2_32f& point) {
         outgoingPoint_ = point;
         outgoingChanged_ = true;
+        Changed();
     }
 
     // Curve-cache state, maintained by the key's list: the time table of the piece ending here
@@ -56,6 +70,28 @@ public:
 private:
     friend class KeyFrameList;
 
+    void CopyFields(const KeyFrame& o) {
+        id_ = o.id_;
+        time_ = o.time_;
+        value_ = o.value_;
+        type_ = o.type_;
+        incomingPoint_ = o.incomingPoint_;
+        outgoingPoint_ = o.outgoingPoint_;
+        incomingChanged_ = o.incomingChanged_;
+        outgoingChanged_ = o.outgoingChanged_;
+        spatialChanged_ = o.spatialChanged_;
+        spatialInHandle_ = o.spatialInHandle_;
+        spatialOutHandle_ = o.spatialOutHandle_;
+    }
+    // Evaluation keeps what it worked out from the keys until their list changes; an edit through
+    // a reference to a stored key counts as a change of its list.
+    void Changed() {
+        if (listChanges_)
+            listChanges_->fetch_add(1, std::memory_order_release);
+    }
+
+    // The change count of the list that stores this key; null for a key that no list holds.
+    std::atomic<std::uint64_t>* listChanges_ = nullptr;
     KtID id_;
     int time_ = 0;
     PropertyValue value_;

@@ -6,7 +6,8 @@
 //
 // Threads: edits must not overlap any other use of the list. Evaluation may run on several
 // threads at once; the curve tables, the keys' rebuild flags and their spatial handles are only
-// touched under the list's recursive lock, by the builders and the lookups alike.
+// touched under the list's recursive lock. Evaluation keeps what it worked out from the keys and
+// tables until the list or one of its keys is edited, and reads it without taking the lock.
 
 #include <project/KeyFrame.h>
 #include <project/ProjectApi.h>
@@ -105,6 +106,7 @@ public:
 
 private:
     friend class PropertyManager;
+    friend struct KeyFrameListAccess;
     friend struct KeyFrameListTestAccess;
 
     // Marks every key's three flags and empties both curve caches.

@@ -143,8 +143,6 @@ private:
     explicit PropertyManager(std::unique_ptr<Impl> impl);
     PropertyManager(const PropertyManager& other);
 
-    static PropertyValue Evaluate(const PropertyValue& staticValue, const KeyFrameList& keys, bool spatial,
-                                  int time);
     std::int32_t NewProperty(const char* name, const PropertyValue& defaultValue, Type type, bool spatial,
                              PropertyID* id);
 

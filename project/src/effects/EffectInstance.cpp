@@ -1,135 +1,281 @@
 #include <project/EffectInstance.h>
 
 #include <project/AbstractPlugin.h>
+#include <project/EffectsHelper.h>
+#include <project/Exceptions.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
+#include "effects/PluginInstanceParts.h"
+
 #include <QDomDocument>
 #include <QDomElement>
+#include <QtGlobal>
 
 #include <boost/variant/get.hpp>
 
-#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace oxel::project {
 
 using kcore::KtID;
 
-struct EffectInstance::EffectInstance_Impl {
-    KtID id = KtID::Generate();
+struct EffectInstance::Impl {
+    EffectInstance* owner;
+    KtID id;
     std::wstring name;
     KtID pluginId;
     std::weak_ptr<AbstractPlugin> plugin;
-    PropertyManagerPtr parameters = PropertyManager::Create();
+    PropertyManagerPtr parameters;
+    PluginUIStateMap uiState;
     KtID parentId;
     KtID parentTimelineId;
     bool enabled = true;
+    void* instanceData = nullptr;
+    void* hostInstanceData = nullptr;
+    // What the file needs of the plug-in, kept so that an instance whose plug-in has been unloaded
+    // can still be written and read back: the plug-in's name and version and the module's bytes
+    // as last seen (read from the file or saved by the module).
+    std::wstring pluginName;
+    AbstractPlugin::VersionInfo pluginVersion;
+    std::optional<QByteArray> lastBytes;
 };
 
 namespace {
+std::shared_ptr<AbstractPlugin> Required(const std::shared_ptr<AbstractPlugin>& plugin) {
+    if (!plugin)
+        throw std::invalid_argument("An effect instance needs a plug-in");
+    return plugin;
+}
+
 void CollectLayerPickers(const AbstractPluginUITreeNode& node, std::vector<std::string>& keys) {
     if (node.Type() == AbstractPluginUITreeNode::LayerPicker && node.PropertyManagerName())
         keys.emplace_back(node.PropertyManagerName());
-    for (const auto& child : node.ChildNodes())
+    for (const PluginUITreeNodePtr& child : node.ChildNodes())
         if (child)
             CollectLayerPickers(*child, keys);
 }
-
-void WriteVersionInfo(QDomDocument& doc, QDomNode& parent, const AbstractPlugin::VersionInfo& version) {
-    QDomElement element = doc.createElement(QStringLiteral("PluginVersion"));
-    parent.appendChild(element);
-    element.setAttribute(QStringLiteral("Ma"), QString::number(version.major));
-    element.setAttribute(QStringLiteral("Mi"), QString::number(version.minor));
-    element.setAttribute(QStringLiteral("Re"), QString::number(version.revision));
-    element.setAttribute(QStringLiteral("Bu"), QString::number(version.build));
-}
 } // namespace
 
-EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin)
-    : impl_(std::make_unique<EffectInstance_Impl>()) {
-    if (!plugin)
-        throw std::invalid_argument("An effect instance needs a plug-in");
-    impl_->name = plugin->Name();
-    impl_->pluginId = plugin->ID();
+EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin) : impl_(new Impl) {
+    AbstractPlugin& p = *Required(plugin);
+    impl_->owner = this;
+    impl_->id = KtID::Generate();
+    impl_->name = p.Name();
+    impl_->pluginId = p.ID();
     impl_->plugin = plugin;
-    impl_->parameters = PropertyManager::Copy(plugin->Properties());
+    impl_->parameters = PropertyManager::Copy(p.Properties());
+    impl_->uiState = EffectsHelper::CreateUIState(plugin);
+    impl_->pluginName = p.Name();
+    impl_->pluginVersion = p.Version();
+    p.SetupInstance(this);
 }
 
-EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin, const void* elementPointer)
+EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin, const void* element)
     : EffectInstance(plugin) {
-    const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
-    xml::CheckTagName(element, QStringLiteral("Instance"));
-    const unsigned version = xml::ReadVersion(element, 2);
-    EffectInstance_Impl read = *impl_;
-    xml::ReadIDElement(element, QStringLiteral("ID"), read.id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), read.name);
-    KtID storedPluginId;
-    xml::ReadIDElement(element, QStringLiteral("PluginID"), storedPluginId);
-    xml::ReadIDElement(element, QStringLiteral("ParentID"), read.parentId);
-    xml::ReadIDElement(element, QStringLiteral("ParentTimelineID"), read.parentTimelineId);
-    xml::ReadBoolElement(element, QStringLiteral("Enabled"), read.enabled);
-    if (storedPluginId != plugin->ID())
-        throw std::runtime_error("Supplied plugin does not match deserialized PluginID");
-    if (version >= 1)
-        xml::RequiredChild(element, QStringLiteral("PluginVersion"));
-
-    // Stored values are taken only for the parameters the plug-in still declares.
-    const QDomElement stored = element.firstChildElement(QStringLiteral("PropertyManager"));
-    if (!stored.isNull()) {
-        PropertyManagerPtr saved = PropertyManager::Create();
-        saved->Deserialize(&stored);
-        PropertyManagerPtr parameters = PropertyManager::Copy(*impl_->parameters);
-        for (const std::string& key : parameters->PropertyNames()) {
-            if (!saved->HasProperty(key.c_str()))
-                continue;
-            parameters->StaticValue(key.c_str()) = saved->StaticValue(key.c_str());
-            parameters->KeyFrames(key.c_str()) = saved->KeyFrames(key.c_str());
-        }
-        read.parameters = parameters;
-    }
-    *impl_ = std::move(read);
+    // Should the read throw, the destructor runs (the delegated constructor has completed) and
+    // balances SetupInstance with ShutdownInstance.
+    Read(element);
 }
 
-EffectInstance::~EffectInstance() = default;
+EffectInstance::EffectInstance(const EffectInstance& source)
+    : AbstractPluginInstance(source), impl_(new Impl(*source.impl_)) {
+    impl_->owner = this;
+    impl_->instanceData = nullptr;
+    impl_->hostInstanceData = nullptr;
+    impl_->parentId = KtID();
+    impl_->parentTimelineId = KtID();
+    // A module that touches parameters while it sets the copy up must reach the copy's own.
+    impl_->id = KtID::Generate();
+    impl_->parameters = PropertyManager::Copy(*source.impl_->parameters);
+}
+
+EffectInstance::~EffectInstance() {
+    if (const std::shared_ptr<AbstractPlugin> plugin = impl_->plugin.lock())
+        plugin->ShutdownInstance(this);
+}
 
 EffectInstancePtr EffectInstance::Create(const std::shared_ptr<AbstractPlugin>& plugin) {
     return EffectInstancePtr(new EffectInstance(plugin));
 }
 
+EffectInstancePtr EffectInstance::CreateFromXml(const std::shared_ptr<AbstractPlugin>& plugin,
+                                                const std::wstring& xml, const LayerValidSet& validLayers) {
+    EffectInstancePtr instance(new EffectInstance(plugin));
+    QDomDocument document;
+    xml::ParseDocument(document, xml::ToQString(xml));
+    const QDomElement element = document.documentElement();
+    instance->Read(&element);
+    if (!validLayers.empty())
+        instance->ClearInvalidLayerReferences(validLayers);
+    return instance;
+}
+
 EffectInstancePtr EffectInstance::Copy(const EffectInstancePtr& source) {
-    if (!source)
-        return nullptr;
-    const std::shared_ptr<AbstractPlugin> plugin = source->Plugin();
+    const std::shared_ptr<AbstractPlugin> plugin = source ? source->Plugin() : nullptr;
     if (!plugin)
         return nullptr;
-    EffectInstancePtr copy(new EffectInstance(plugin));
-    copy->impl_->name = source->impl_->name;
-    copy->impl_->enabled = source->impl_->enabled;
-    copy->impl_->parameters = PropertyManager::Copy(*source->impl_->parameters);
+    EffectInstancePtr copy(new EffectInstance(*source));
+    plugin->SetupInstance(copy.get());
+    const std::optional<QByteArray> bytes = SaveInstanceBytes(*plugin, *source);
+    if (bytes) {
+        copy->impl_->lastBytes = bytes;
+        RestoreInstanceBytes(*plugin, *copy, *bytes);
+    }
     return copy;
 }
+
+void EffectInstance::Read(const void* elementPointer) {
+    const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
+    const std::shared_ptr<AbstractPlugin> plugin = Plugin();
+    xml::CheckTagName(element, QStringLiteral("Instance"));
+    const unsigned version = xml::ReadVersion(element, 2);
+
+    Impl& record = *impl_;
+    xml::ReadIDElement(element, QStringLiteral("ID"), record.id);
+    xml::ReadStringElement(element, QStringLiteral("Name"), record.name);
+    KtID storedPluginId;
+    xml::ReadIDElement(element, QStringLiteral("PluginID"), storedPluginId);
+    xml::ReadIDElement(element, QStringLiteral("ParentID"), record.parentId);
+    xml::ReadIDElement(element, QStringLiteral("ParentTimelineID"), record.parentTimelineId);
+    xml::ReadBoolElement(element, QStringLiteral("Enabled"), record.enabled);
+    if (storedPluginId != plugin->ID())
+        throw std::runtime_error("Supplied plugin does not match deserialized PluginID");
+    record.pluginId = storedPluginId;
+    record.plugin = plugin;
+
+    const QDomElement stored = element.firstChildElement(QStringLiteral("PropertyManager"));
+    if (!stored.isNull()) {
+        PropertyManager saved;
+        saved.Deserialize(&stored);
+        EffectsHelper::SynchronizeSourceWithDest(*record.parameters, saved);
+    }
+
+    AbstractPlugin::VersionInfo savedVersion;
+    if (version >= 1) {
+        xml::ReadVersionInfoElement(element, QStringLiteral("PluginVersion"), savedVersion);
+        if (EffectsHelper::ComparePluginVersions(savedVersion, plugin->Version()) > 0)
+            throw InvalidPluginVersionException(plugin->Name());
+    }
+    if (version >= 2)
+        EffectsHelper::SynchronizeUIState(&element, record.uiState);
+
+    if (const std::optional<QByteArray> bytes = ReadInstanceBytes(element)) {
+        record.lastBytes = bytes;
+        RestoreInstanceBytes(*plugin, *this, *bytes);
+    }
+    plugin->NotifyInstanceRestored(this, savedVersion);
+}
+
+void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const {
+    QDomDocument& document = *static_cast<QDomDocument*>(documentPointer);
+    QDomNode& parent = *static_cast<QDomNode*>(parentPointer);
+    // Held for the whole write, so that the plug-in cannot go half-way through.
+    const std::shared_ptr<AbstractPlugin> plugin = Plugin();
+    const Impl& record = *impl_;
+
+    QDomElement element = document.createElement(QStringLiteral("Instance"));
+    parent.appendChild(element);
+    xml::WriteVersion(element, 2);
+    xml::WriteIDElement(document, element, QStringLiteral("ID"), record.id);
+    xml::WriteStringElement(document, element, QStringLiteral("Name"), record.name);
+    xml::WriteIDElement(document, element, QStringLiteral("PluginID"), record.pluginId);
+    xml::WriteStringElement(document, element, QStringLiteral("PluginName"),
+                            plugin ? plugin->Name() : record.pluginName);
+    xml::AppendVersionInfoElement(document, element, QStringLiteral("PluginVersion"),
+                                  plugin ? plugin->Version() : record.pluginVersion);
+    xml::WriteIDElement(document, element, QStringLiteral("ParentID"), record.parentId);
+    xml::WriteIDElement(document, element, QStringLiteral("ParentTimelineID"), record.parentTimelineId);
+    xml::AppendBoolElement(document, element, QStringLiteral("Enabled"), record.enabled);
+    record.parameters->Serialize(&document, &element);
+    EffectsHelper::SerializeUIState(&document, &element, record.uiState);
+
+    QDomNode elementNode = element;
+    if (plugin) {
+        // The module answers through SerializeInstanceDataBytes on this same instance.
+        plugin->SerializeInstanceData(const_cast<EffectInstance*>(this), &document, &elementNode);
+    } else {
+        qWarning("Effect instance %s: its plug-in is not loaded; writing the module data last seen",
+                 record.id.ToStdString().c_str());
+        if (record.lastBytes)
+            AppendInstanceBytes(*record.lastBytes, &document, &elementNode);
+    }
+}
+
+std::wstring EffectInstance::Serialize() const {
+    QDomDocument document;
+    // Written into a holder first: a node handle taken from a document that has no content yet
+    // would be a null node.
+    QDomNode holder = document.createElement(QStringLiteral("holder"));
+    Serialize(&document, &holder);
+    document.appendChild(holder.firstChild());
+    return xml::ToWString(xml::DocumentText(document));
+}
+
+void EffectInstance::SerializeInstanceDataBytes(unsigned char* bytes, int length, void* document,
+                                                void* parent) {
+    try {
+        if (std::optional<QByteArray> checked = CheckedModuleBytes(bytes, length)) {
+            AppendInstanceBytes(*checked, document, parent);
+            impl_->lastBytes = std::move(checked);
+        }
+    } catch (...) {
+        // Running inside the module's save: nothing may unwind into its code.
+    }
+}
+
+// --- plain fields -------------------------------------------------------------------------------
 
 const KtID& EffectInstance::ID() const {
     return impl_->id;
 }
-std::shared_ptr<AbstractPlugin> EffectInstance::Plugin() const {
-    return impl_->plugin.lock();
-}
 const KtID& EffectInstance::PluginID() const {
     return impl_->pluginId;
 }
-const std::wstring& EffectInstance::Name() const {
-    return impl_->name;
+std::shared_ptr<AbstractPlugin> EffectInstance::Plugin() const {
+    return impl_->plugin.lock();
 }
-void EffectInstance::SetName(const std::wstring& name) {
-    impl_->name = name;
+PropertyManager& EffectInstance::Properties() {
+    return *impl_->parameters;
+}
+const PropertyManager& EffectInstance::Properties() const {
+    return *impl_->parameters;
 }
 PropertyManager& EffectInstance::Animation() {
     return *impl_->parameters;
 }
 const PropertyManager& EffectInstance::Animation() const {
     return *impl_->parameters;
+}
+const AbstractPluginInstance::UIState& EffectInstance::PropertyUIState(const char* key) const {
+    return FindUIState(impl_->uiState, key);
+}
+void EffectInstance::SetPropertyUIState(const char* key, const UIState& state) {
+    FindUIState(impl_->uiState, key) = state;
+}
+void EffectInstance::NotifyPropertyChanged(const char* key) {
+    if (const std::shared_ptr<AbstractPlugin> plugin = Plugin())
+        plugin->NotifyPropertyChanged(this, key);
+}
+void* EffectInstance::InstanceData() const {
+    return impl_->instanceData;
+}
+void EffectInstance::SetInstanceData(void* data) {
+    impl_->instanceData = data;
+}
+void* EffectInstance::HostInstanceData() const {
+    return impl_->hostInstanceData;
+}
+void EffectInstance::SetHostInstanceData(void* data) {
+    impl_->hostInstanceData = data;
+}
+const std::wstring& EffectInstance::Name() const {
+    return impl_->name;
+}
+void EffectInstance::SetName(const std::wstring& name) {
+    impl_->name = name;
 }
 bool EffectInstance::Enabled() const {
     return impl_->enabled;
@@ -143,15 +289,15 @@ const KtID& EffectInstance::ParentID() const {
 const KtID& EffectInstance::ParentTimelineID() const {
     return impl_->parentTimelineId;
 }
-
 void EffectInstance::SetParent(const KtID& parent, const KtID& parentTimeline) {
     impl_->parentId = parent;
     impl_->parentTimelineId = parentTimeline;
 }
-
 void EffectInstance::ClearParent() {
     SetParent(KtID(), KtID());
 }
+
+// --- layer references ---------------------------------------------------------------------------
 
 std::vector<std::string> EffectInstance::LayerPickerProperties() const {
     std::vector<std::string> keys;
@@ -162,46 +308,40 @@ std::vector<std::string> EffectInstance::LayerPickerProperties() const {
 }
 
 bool EffectInstance::IsLayerReferenced(const KtID& layer) const {
+    const PropertyManager& parameters = *impl_->parameters;
     for (const std::string& key : LayerPickerProperties())
-        if (boost::get<KtID>(impl_->parameters->StaticValue(key.c_str())) == layer)
+        if (boost::get<KtID>(parameters.StaticValue(parameters.GetPropertyID(key.c_str()))) == layer)
             return true;
     return false;
 }
 
 void EffectInstance::ClearInvalidLayerReferences(const LayerValidSet& validLayers) {
+    // Every picker is checked before any is cleared, so that a picker holding something other than
+    // an identifier leaves them all as they were.
+    PropertyManager& parameters = *impl_->parameters;
+    std::vector<PropertyValue*> invalid;
     for (const std::string& key : LayerPickerProperties()) {
-        PropertyValue& value = impl_->parameters->StaticValue(key.c_str());
+        PropertyValue& value = parameters.StaticValue(parameters.GetPropertyID(key.c_str()));
         if (!validLayers.count(boost::get<KtID>(value).ToStdString()))
-            value = KtID();
+            invalid.push_back(&value);
     }
+    for (PropertyValue* value : invalid)
+        *value = KtID();
 }
 
 void EffectInstance::ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers) {
+    // Every new identifier is parsed before any picker changes: a bad text leaves them all as
+    // they were.
+    PropertyManager& parameters = *impl_->parameters;
+    std::vector<std::pair<PropertyValue*, KtID>> changes;
     for (const std::string& key : LayerPickerProperties()) {
-        PropertyValue& value = impl_->parameters->StaticValue(key.c_str());
+        PropertyValue& value = parameters.StaticValue(parameters.GetPropertyID(key.c_str()));
         const auto found = newIdentifiers.find(boost::get<KtID>(value).ToStdString());
         if (found != newIdentifiers.end())
-            value = KtID(found->second);
+            changes.emplace_back(&value, KtID(found->second));
     }
-}
-
-void EffectInstance::Serialize(void* docPointer, void* parentPointer) const {
-    QDomDocument& doc = *static_cast<QDomDocument*>(docPointer);
-    QDomElement& parent = *static_cast<QDomElement*>(parentPointer);
-    const std::shared_ptr<AbstractPlugin> plugin = Plugin();
-    QDomElement element = doc.createElement(QStringLiteral("Instance"));
-    parent.appendChild(element);
-    xml::WriteVersion(element, 2);
-    xml::WriteIDElement(doc, element, QStringLiteral("ID"), impl_->id);
-    xml::WriteStringElement(doc, element, QStringLiteral("Name"), impl_->name);
-    xml::WriteIDElement(doc, element, QStringLiteral("PluginID"), impl_->pluginId);
-    xml::WriteStringElement(doc, element, QStringLiteral("PluginName"),
-                            plugin ? plugin->Name() : impl_->name);
-    WriteVersionInfo(doc, element, plugin ? plugin->Version() : AbstractPlugin::VersionInfo());
-    xml::WriteIDElement(doc, element, QStringLiteral("ParentID"), impl_->parentId);
-    xml::WriteIDElement(doc, element, QStringLiteral("ParentTimelineID"), impl_->parentTimelineId);
-    xml::AppendBoolElement(doc, element, QStringLiteral("Enabled"), impl_->enabled);
-    impl_->parameters->Serialize(&doc, &element);
+    for (auto& [value, id] : changes)
+        *value = id;
 }
 
 } // namespace oxel::project

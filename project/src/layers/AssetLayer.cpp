@@ -340,11 +340,11 @@ void AssetLayer::ComputePostFilterDims(const AssetPtr& asset, const EffectInstan
     tagOxelTexture texture;
     texture.name = 0;
     texture.type = 5121;   // GL_UNSIGNED_BYTE
-    texture.format = 6408; // GL_RGBA
-    texture.width = texture.usedWidth = width;
-    texture.height = texture.usedHeight = height;
-    texture.minS = texture.minT = 0.0f;
-    texture.maxS = texture.maxT = 1.0f;
+    texture.internalFormat = 6408; // GL_RGBA
+    texture.allocatedWidth = texture.width = width;
+    texture.allocatedHeight = texture.height = height;
+    texture.sMin = texture.tMin = 0.0f;
+    texture.sMax = texture.tMax = 1.0f;
     for (const EffectInstancePtr& effect : effects) {
         if (!effect->Enabled())
             continue;
@@ -361,8 +361,8 @@ void AssetLayer::ComputePostFilterDims(const AssetPtr& asset, const EffectInstan
         height += grow[2] + grow[3];
         offset.x += float(grow[0]);
         offset.y += float(grow[3]);
-        texture.width = texture.usedWidth = width;
-        texture.height = texture.usedHeight = height;
+        texture.allocatedWidth = texture.width = width;
+        texture.allocatedHeight = texture.height = height;
     }
 }
 

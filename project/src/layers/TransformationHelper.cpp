@@ -28,10 +28,7 @@ KtMatrix44_32f TransformationHelper::Scale(const AbstractLayer* layer,
 }
 
 Quaternion TransformationHelper::OrientationQuaternion(const Orientation3D& o) {
-    Quaternion q = Quaternion::FromAxisAngle(KtVector3_32f(1, 0, 0), 0.0f - o.X * kDegreesToRadians);
-    q *= Quaternion::FromAxisAngle(KtVector3_32f(0, 1, 0), 0.0f - o.Y * kDegreesToRadians);
-    q *= Quaternion::FromAxisAngle(KtVector3_32f(0, 0, 1), 0.0f - o.Z * kDegreesToRadians);
-    return q;
+    return kcore::matl::QuaternionFromOrientation(o.X, o.Y, o.Z);
 }
 
 KtMatrix44_32f TransformationHelper::Rotation(const AbstractLayer* layer,

@@ -43,7 +43,11 @@ struct TimeCurve {
     int minimumSpan;
 };
 
-void SubdivideTemporalCurve(TimeTable& table, TimeTable::const_iterator left, TimeTable::const_iterator right,
+// The halving runs on an ordered map, whose entries stay put while it inserts between them; the
+// finished table is one sorted array.
+using Samples = std::map<int, double>;
+
+void SubdivideTemporalCurve(Samples& table, Samples::const_iterator left, Samples::const_iterator right,
                             const TimeCurve& curve, int depth) {
     if (std::int64_t(right->first) - left->first <= curve.minimumSpan || depth >= kMaxSubdivisionDepth)
         return;
@@ -71,147 +75,192 @@ void AutoBezierHandles(const KtVector3_32f& P, const KtVector3_32f& C, const KtV
     out = m2 - q;
 }
 
-KtVector3_32f AsVector(const KtPoint2_32f& p) {
-    return KtVector3_32f(p.x, p.y, 0.0f);
-}
-KtVector3_32f AsVector(const KtPoint3_32f& p) {
-    return KtVector3_32f(p.x, p.y, p.z);
+// The point kind of a spatial list's values, or -1 for a list that is not spatial.
+int PointKind(KeyFrameList::SpatialDataType type) {
+    return type == KeyFrameList::Spatial2D ? KindPoint2 : type == KeyFrameList::Spatial3D ? KindPoint3 : -1;
 }
 
 // The key's position on the path: (x, y, 0) in a 2D list, (x, y, z) in a 3D list, and the
 // origin in a list that is not spatial. A value of another kind throws boost::bad_get.
 KtVector3_32f Position(KeyFrameList::SpatialDataType type, const PropertyValue& value) {
     switch (type) {
-    case KeyFrameList::Spatial2D:
-        return AsVector(boost::get<KtPoint2_32f>(value));
-    case KeyFrameList::Spatial3D:
-        return AsVector(boost::get<KtPoint3_32f>(value));
+    case KeyFrameList::Spatial2D: {
+        const auto& p = boost::get<KtPoint2_32f>(value);
+        return KtVector3_32f(p.x, p.y, 0.0f);
+    }
+    case KeyFrameList::Spatial3D: {
+        const auto& p = boost::get<KtPoint3_32f>(value);
+        return KtVector3_32f(p.x, p.y, p.z);
+    }
     default:
         return KtVector3_32f();
     }
 }
 } // namespace
 
-bool HoldsPathPositions(const KeyFrameList& list, const KeyFrame& first, const KeyFrame& second) {
-    int kind;
-    switch (list.SpatialType()) {
-    case KeyFrameList::Spatial2D:
-        kind = KindPoint2;
-        break;
-    case KeyFrameList::Spatial3D:
-        kind = KindPoint3;
-        break;
-    default:
-        return true; // positions read as the origin
+double PathParam(const LengthTable* table, double fraction) {
+    if (fraction == 1.0)
+        return 1.0;
+    if (!table)
+        throw std::runtime_error("Curve piece key not found in spatial cache");
+    const auto& entries = table->entries;
+    if (entries.size() < 2) {
+        // A path whose ends nearly coincide is a point: every parameter gives the same place.
+        if (!table->degenerate)
+            throw std::runtime_error("Curve piece length has not been cached");
+        return fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;
     }
-    const KeyFrame *before, *unused, *after;
-    list.AdjacentKeyFrames(first.Time(), &before, &unused);
-    list.AdjacentKeyFrames(second.Time(), &unused, &after);
-    for (const KeyFrame* key : {before, &first, &second, after})
-        if (key && key->Value().which() != kind)
-            return false;
-    return true;
+    if (!(fraction > 0.0))
+        return entries.begin()->second;
+    const double total = entries.rbegin()->first;
+    const double length = fraction * total;
+    if (length >= total)
+        return entries.rbegin()->second;
+    const auto upper = entries.upper_bound(length);
+    const auto lower = std::prev(upper);
+    return lower->second +
+           (length - lower->first) * ((upper->second - lower->second) / (upper->first - lower->first));
 }
 
-void KeyFrameList::CreateTemporalCurveCache(const KeyFrame& first, const KeyFrame& second) const {
-    KtScopedLock guard(impl_->lock);
+bool KeyFrameList::Impl::HoldsPathPositions(std::size_t index) const {
+    const int kind = PointKind(spatialType);
+    if (kind < 0)
+        return true; // positions read as the origin
+    const std::size_t before = LowerBound(times[index]), after = UpperBound(times[index + 1]);
+    return keys[index]->value_.which() == kind && keys[index + 1]->value_.which() == kind &&
+           (before == 0 || keys[before - 1]->value_.which() == kind) &&
+           (after == keys.size() || keys[after]->value_.which() == kind);
+}
+
+void KeyFrameList::Impl::BuildTemporal(const KeyFrame& first, const KeyFrame& second) {
     const CurvePieceKey piece{first.time_, second.time_};
     // A piece is also built when it has no table yet: linear keys read from a file may carry
     // handles without their flags, and evaluation must never find a curved piece unbuilt.
-    const auto existing = impl_->temporalCache.find(piece);
-    if (existing != impl_->temporalCache.end() && !first.outgoingChanged_ && !second.incomingChanged_)
+    const auto existing = temporalCache.find(piece);
+    if (existing != temporalCache.end() && !first.outgoingChanged_ && !second.incomingChanged_)
         return;
 
-    TimeTable& table = impl_->temporalCache[piece];
-    table.clear();
     TimeCurve curve;
     curve.c0 = first.time_;
     curve.c1 = double(first.time_) + double(first.outgoingPoint_.x);
     curve.c2 = double(float(second.time_) + second.incomingPoint_.x);
     curve.c3 = second.time_;
     curve.minimumSpan = static_cast<int>(double(std::int64_t(second.time_) - first.time_) * 0.01);
-    const auto left = table.emplace(first.time_, 0.0).first;
-    const auto right = table.insert_or_assign(second.time_, 1.0).first;
+    Samples samples;
+    const auto left = samples.emplace(first.time_, 0.0).first;
+    const auto right = samples.insert_or_assign(second.time_, 1.0).first;
     if (second.time_ > first.time_)
-        SubdivideTemporalCurve(table, left, right, curve, 0);
+        SubdivideTemporalCurve(samples, left, right, curve, 0);
+    temporalCache[piece] = TimeTable(boost::container::ordered_unique_range, samples.begin(), samples.end());
 
     first.outgoingChanged_ = false;
     second.incomingChanged_ = false;
 }
 
-double KeyFrameList::ParamTforTemporalCurveTime(const KeyFrame& first, const KeyFrame& second,
-                                                int time) const {
-    KtScopedLock guard(impl_->lock);
-    const auto found = impl_->temporalCache.find(CurvePieceKey{first.time_, second.time_});
-    if (found == impl_->temporalCache.end())
-        throw std::runtime_error("Curve piece has not been cached");
-    const TimeTable& table = found->second;
-    // Outside the table the nearer end answers.
-    const auto upper = table.upper_bound(time);
-    if (upper == table.begin())
-        return upper->second;
-    const auto lower = std::prev(upper);
-    if (upper == table.end())
-        return lower->second;
-    return lower->second +
-           (double(time) - double(lower->first)) *
-               ((upper->second - lower->second) / (double(upper->first) - double(lower->first)));
-}
-
-void KeyFrameList::ConfigureAutoBezierSpatialKeyFrame(const KeyFrame& key) const {
-    KtScopedLock guard(impl_->lock);
+void KeyFrameList::Impl::ConfigureAutoBezier(const KeyFrame& key) {
     if (!key.spatialChanged_)
         return;
-    const SpatialDataType type = impl_->spatialType;
-    if (type == Spatial2D || type == Spatial3D) {
+    if (spatialType == Spatial2D || spatialType == Spatial3D) {
         const KeyFrame *before, *after;
-        AdjacentKeyFrames(key.time_, &before, &after);
-        const KtVector3_32f c = Position(type, key.value_);
-        const KtVector3_32f p = before ? Position(type, before->value_) : c;
-        const KtVector3_32f n = after ? Position(type, after->value_) : c;
+        Adjacent(key.time_, &before, &after);
+        const KtVector3_32f c = Position(spatialType, key.value_);
+        const KtVector3_32f p = before ? Position(spatialType, before->value_) : c;
+        const KtVector3_32f n = after ? Position(spatialType, after->value_) : c;
         AutoBezierHandles(p, c, n, key.spatialInHandle_, key.spatialOutHandle_);
     }
     key.spatialChanged_ = false;
 }
 
-void KeyFrameList::CreateSpatialCurveCache(const KeyFrame& first, const KeyFrame& second) const {
-    KtScopedLock guard(impl_->lock);
-    // The handles are worked out again every time: they depend on the neighbours' positions, and
-    // an edit in place of a neighbour's value marks only that neighbour.
-    first.spatialChanged_ = second.spatialChanged_ = true;
-    ConfigureAutoBezierSpatialKeyFrame(first);
-    ConfigureAutoBezierSpatialKeyFrame(second);
+void KeyFrameList::Impl::SettleSpatialHandles() {
+    const std::uint64_t now = changes.load(std::memory_order_acquire);
+    if (handlesSettledAt_ == now)
+        return;
+    const int kind = PointKind(spatialType);
+    const std::size_t count = keys.size();
+    if (kind < 0 || count == 0) {
+        handlesSettledAt_ = now;
+        return;
+    }
+    // Keys sharing a time share their neighbours. A moved position changes the handles of its own
+    // time's keys and of the keys at the times either side, whose neighbour it is.
+    std::vector<char> redo(count, 0);
+    const auto markTime = [&](std::size_t i) {
+        for (std::size_t k = LowerBound(times[i]), end = UpperBound(times[i]); k < end; ++k)
+            redo[k] = 1;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!keys[i]->spatialChanged_)
+            continue;
+        markTime(i);
+        const std::size_t first = LowerBound(times[i]), end = UpperBound(times[i]);
+        if (first > 0)
+            markTime(first - 1);
+        if (end < count)
+            markTime(end);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!redo[i])
+            continue;
+        const KeyFrame& key = *keys[i];
+        const std::size_t first = LowerBound(times[i]), end = UpperBound(times[i]);
+        const KeyFrame* before = first > 0 ? keys[first - 1].get() : nullptr;
+        const KeyFrame* after = end < count ? keys[end].get() : nullptr;
+        // A key of another kind keeps its flag: its pieces fail when they are built, as before.
+        if (key.value_.which() != kind || (before && before->value_.which() != kind) ||
+            (after && after->value_.which() != kind))
+            continue;
+        const KtVector3_32f c = Position(spatialType, key.value_);
+        const KtVector3_32f p = before ? Position(spatialType, before->value_) : c;
+        const KtVector3_32f n = after ? Position(spatialType, after->value_) : c;
+        KtVector3_32f in, out;
+        AutoBezierHandles(p, c, n, in, out);
+        if (key.spatialChanged_ || !in.Identical(key.spatialInHandle_) ||
+            !out.Identical(key.spatialOutHandle_)) {
+            key.spatialInHandle_ = in;
+            key.spatialOutHandle_ = out;
+            // The pieces on either side of this time follow another path now.
+            if (before)
+                spatialCache.erase(CurvePieceKey{before->time_, key.time_});
+            if (after)
+                spatialCache.erase(CurvePieceKey{key.time_, after->time_});
+        }
+        key.spatialChanged_ = false;
+    }
+    handlesSettledAt_ = now;
+}
 
-    const SpatialDataType type = impl_->spatialType;
-    const KtVector3_32f a = Position(type, first.value_);
-    const KtVector3_32f b = Position(type, second.value_);
-    std::array<double, 12> control;
+void KeyFrameList::Impl::BuildSpatial(const KeyFrame& first, const KeyFrame& second) {
+    SettleSpatialHandles();
+    const CurvePieceKey piece{first.time_, second.time_};
+    const auto existing = spatialCache.find(piece);
+    if (existing != spatialCache.end() && !first.spatialChanged_ && !second.spatialChanged_ &&
+        existing->second.entries.size() >= 2)
+        return;
+    ConfigureAutoBezier(first);
+    ConfigureAutoBezier(second);
+
+    LengthTable& table = spatialCache[piece];
+    table.entries.clear();
+    const KtVector3_32f a = Position(spatialType, first.value_);
+    const KtVector3_32f b = Position(spatialType, second.value_);
+    table.degenerate = NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y) && NearlyEqual(a.z, b.z);
+    if (table.degenerate)
+        return;
+
+    double control[12];
     for (int i = 0; i < 3; ++i) {
         control[i] = a[i];
         control[3 + i] = double(a[i]) + double(first.spatialOutHandle_[i]);
         control[6 + i] = double(b[i] + second.spatialInHandle_[i]);
         control[9 + i] = b[i];
     }
-
-    const CurvePieceKey piece{first.time_, second.time_};
-    const auto existing = impl_->spatialCache.find(piece);
-    if (existing != impl_->spatialCache.end() && existing->second.controlPoints == control &&
-        (existing->second.degenerate || existing->second.entries.size() >= 2))
-        return;
-
-    LengthTable& table = impl_->spatialCache[piece];
-    table.entries.clear();
-    table.controlPoints = control;
-    table.degenerate = NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y) && NearlyEqual(a.z, b.z);
-    if (table.degenerate)
-        return;
-
     const auto pathAt = [&control](double s) {
         KtVector3_32f point;
         for (int i = 0; i < 3; ++i)
             point[i] = float(CubicBezier(control[i], control[3 + i], control[6 + i], control[9 + i], s));
         return point;
     };
+    table.entries.reserve(21);
     table.entries[0.0] = 0.0;
     double total = 0.0;
     KtVector3_32f previous = a;
@@ -228,31 +277,43 @@ void KeyFrameList::CreateSpatialCurveCache(const KeyFrame& first, const KeyFrame
     table.entries[total] = 1.0;
 }
 
+const LengthTable* KeyFrameList::Impl::FindLengths(int t0, int t1) const {
+    KtScopedLock guard(lock);
+    const auto found = spatialCache.find(CurvePieceKey{t0, t1});
+    return found == spatialCache.end() ? nullptr : &found->second;
+}
+
+// --- the members of the list ------------------------------------------------------------------
+
+void KeyFrameList::CreateTemporalCurveCache(const KeyFrame& first, const KeyFrame& second) const {
+    KtScopedLock guard(impl_->lock);
+    impl_->BuildTemporal(first, second);
+}
+
+double KeyFrameList::ParamTforTemporalCurveTime(const KeyFrame& first, const KeyFrame& second,
+                                                int time) const {
+    KtScopedLock guard(impl_->lock);
+    const auto found = impl_->temporalCache.find(CurvePieceKey{first.time_, second.time_});
+    if (found == impl_->temporalCache.end())
+        throw std::runtime_error("Curve piece has not been cached");
+    return TimeTableParam(found->second, time);
+}
+
+void KeyFrameList::ConfigureAutoBezierSpatialKeyFrame(const KeyFrame& key) const {
+    KtScopedLock guard(impl_->lock);
+    impl_->ConfigureAutoBezier(key);
+}
+
+void KeyFrameList::CreateSpatialCurveCache(const KeyFrame& first, const KeyFrame& second) const {
+    KtScopedLock guard(impl_->lock);
+    impl_->BuildSpatial(first, second);
+}
+
 double KeyFrameList::ParamTforSpatialCurveLength(const KeyFrame& first, const KeyFrame& second,
                                                  double fraction) const {
     if (fraction == 1.0)
         return 1.0;
-    KtScopedLock guard(impl_->lock);
-    const auto found = impl_->spatialCache.find(CurvePieceKey{first.time_, second.time_});
-    if (found == impl_->spatialCache.end())
-        throw std::runtime_error("Curve piece key not found in spatial cache");
-    const LengthTable& table = found->second;
-    if (table.entries.size() < 2) {
-        // A path whose ends nearly coincide is a point: every parameter gives the same place.
-        if (!table.degenerate)
-            throw std::runtime_error("Curve piece length has not been cached");
-        return fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;
-    }
-    if (!(fraction > 0.0))
-        return table.entries.begin()->second;
-    const double total = table.entries.rbegin()->first;
-    const double length = fraction * total;
-    if (length >= total)
-        return table.entries.rbegin()->second;
-    const auto upper = table.entries.upper_bound(length);
-    const auto lower = std::prev(upper);
-    return lower->second +
-           (length - lower->first) * ((upper->second - lower->second) / (upper->first - lower->first));
+    return PathParam(impl_->FindLengths(first.time_, second.time_), fraction);
 }
 
 } // namespace oxel::project

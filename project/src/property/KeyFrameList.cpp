@@ -1,6 +1,6 @@
 #include "KeyFrameListImpl.h"
 
-#include <iterator>
+#include <algorithm>
 #include <stdexcept>
 
 namespace oxel::project {
@@ -8,6 +8,63 @@ namespace oxel::project {
 namespace {
 constexpr std::int32_t kLinear = 1;
 }
+
+// --- the record -------------------------------------------------------------------------------
+
+KeyFrameList::Impl::Impl(const Impl& o)
+    : times(o.times), index(o.index), spatialType(o.spatialType), temporalCache(o.temporalCache),
+      spatialCache(o.spatialCache) {
+    keys.reserve(o.keys.size());
+    for (const auto& key : o.keys) {
+        keys.push_back(std::make_unique<KeyFrame>(*key));
+        keys.back()->listChanges_ = &changes;
+    }
+}
+
+KeyFrameList::Impl::~Impl() = default;
+
+std::size_t KeyFrameList::Impl::LowerBound(int time) const {
+    return std::size_t(std::lower_bound(times.begin(), times.end(), time) - times.begin());
+}
+
+std::size_t KeyFrameList::Impl::UpperBound(int time) const {
+    return std::size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin());
+}
+
+std::size_t KeyFrameList::Impl::IndexOf(const KtID& id) const {
+    const auto entry = index.find(id);
+    if (entry == index.end())
+        return keys.size();
+    for (std::size_t i = LowerBound(entry->second); i < keys.size() && times[i] == entry->second; ++i)
+        if (keys[i]->ID() == id)
+            return i;
+    return keys.size();
+}
+
+KeyFrame& KeyFrameList::Impl::Insert(const KeyFrame& key) {
+    const std::size_t at = UpperBound(key.time_);
+    auto stored = std::make_unique<KeyFrame>(key);
+    stored->listChanges_ = &changes;
+    times.insert(times.begin() + std::ptrdiff_t(at), key.time_);
+    keys.insert(keys.begin() + std::ptrdiff_t(at), std::move(stored));
+    return *keys[at];
+}
+
+void KeyFrameList::Impl::Erase(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i)
+        index.erase(keys[i]->ID());
+    keys.erase(keys.begin() + std::ptrdiff_t(first), keys.begin() + std::ptrdiff_t(last));
+    times.erase(times.begin() + std::ptrdiff_t(first), times.begin() + std::ptrdiff_t(last));
+}
+
+void KeyFrameList::Impl::Adjacent(int time, const KeyFrame** before, const KeyFrame** after) const {
+    const std::size_t later = UpperBound(time);
+    *after = later < keys.size() ? keys[later].get() : nullptr;
+    const std::size_t atOrLater = LowerBound(time);
+    *before = atOrLater > 0 ? keys[atOrLater - 1].get() : nullptr;
+}
+
+// --- the list ---------------------------------------------------------------------------------
 
 KeyFrameList::KeyFrameList() : impl_(std::make_unique<Impl>()) {}
 
@@ -33,7 +90,7 @@ std::uint32_t KeyFrameList::Count() const {
 }
 
 std::uint32_t KeyFrameList::CountAt(int time) const {
-    return static_cast<std::uint32_t>(impl_->keys.count(time));
+    return static_cast<std::uint32_t>(impl_->UpperBound(time) - impl_->LowerBound(time));
 }
 
 bool KeyFrameList::IsSpatial() const {
@@ -45,7 +102,7 @@ KeyFrameList::SpatialDataType KeyFrameList::SpatialType() const {
 }
 
 bool KeyFrameList::Exists(int time) const {
-    return impl_->keys.find(time) != impl_->keys.end();
+    return CountAt(time) > 0;
 }
 
 bool KeyFrameList::Exists(const KtID& id, int* time) const {
@@ -67,25 +124,20 @@ std::vector<KtID> KeyFrameList::Identifiers() const {
 
 std::vector<KtID> KeyFrameList::IdentifiersAt(int time) const {
     std::vector<KtID> ids;
-    const auto [first, last] = impl_->keys.equal_range(time);
-    for (auto it = first; it != last; ++it)
-        ids.push_back(it->second.ID());
+    for (std::size_t i = impl_->LowerBound(time), end = impl_->UpperBound(time); i < end; ++i)
+        ids.push_back(impl_->keys[i]->ID());
     return ids;
 }
 
 std::vector<int> KeyFrameList::Locations() const {
-    std::vector<int> times;
-    times.reserve(impl_->keys.size());
-    for (const auto& entry : impl_->keys)
-        times.push_back(entry.first);
-    return times;
+    return impl_->times;
 }
 
 KeyFrame& KeyFrameList::At(int time) {
-    const auto it = impl_->keys.lower_bound(time);
-    if (it == impl_->keys.end() || it->first != time)
+    const std::size_t i = impl_->LowerBound(time);
+    if (i == impl_->keys.size() || impl_->times[i] != time)
         throw std::out_of_range("No keyframe at this time");
-    return it->second;
+    return *impl_->keys[i];
 }
 
 const KeyFrame& KeyFrameList::At(int time) const {
@@ -93,10 +145,10 @@ const KeyFrame& KeyFrameList::At(int time) const {
 }
 
 KeyFrame& KeyFrameList::GetByID(const KtID& id) {
-    const auto it = impl_->FindByID(id);
-    if (it == impl_->keys.end())
+    const std::size_t i = impl_->IndexOf(id);
+    if (i == impl_->keys.size())
         throw std::out_of_range("No keyframe with this identifier");
-    return it->second;
+    return *impl_->keys[i];
 }
 
 const KeyFrame& KeyFrameList::GetByID(const KtID& id) const {
@@ -106,13 +158,13 @@ const KeyFrame& KeyFrameList::GetByID(const KtID& id) const {
 const KeyFrame& KeyFrameList::FirstByTime() const {
     if (impl_->keys.empty())
         throw std::out_of_range("The keyframe list is empty");
-    return impl_->keys.begin()->second;
+    return *impl_->keys.front();
 }
 
 const KeyFrame& KeyFrameList::LastByTime() const {
     if (impl_->keys.empty())
         throw std::out_of_range("The keyframe list is empty");
-    return std::prev(impl_->keys.end())->second;
+    return *impl_->keys.back();
 }
 
 const KeyFrame& KeyFrameList::NearestToTime(int time) const {
@@ -120,37 +172,27 @@ const KeyFrame& KeyFrameList::NearestToTime(int time) const {
     if (keys.empty())
         throw std::out_of_range("The keyframe list is empty");
     if (keys.size() == 1)
-        return keys.begin()->second;
-    const auto later = keys.lower_bound(time);
-    if (later == keys.end())
-        return std::prev(later)->second;
-    if (later->first == time || later == keys.begin())
-        return later->second;
-    const auto earlier = std::prev(later);
+        return *keys.front();
+    const std::size_t later = impl_->LowerBound(time);
+    if (later == keys.size())
+        return *keys.back();
+    if (impl_->times[later] == time || later == 0)
+        return *keys[later];
+    const std::size_t earlier = later - 1;
     // In 64 bits: the distances between two ints do not fit an int.
-    const std::int64_t toEarlier = std::int64_t(time) - earlier->first;
-    const std::int64_t toLater = std::int64_t(later->first) - time;
-    return toEarlier <= toLater ? earlier->second : later->second;
+    const std::int64_t toEarlier = std::int64_t(time) - impl_->times[earlier];
+    const std::int64_t toLater = std::int64_t(impl_->times[later]) - time;
+    return toEarlier <= toLater ? *keys[earlier] : *keys[later];
 }
 
 void KeyFrameList::AdjacentKeyFrames(int time, const KeyFrame** before, const KeyFrame** after) const {
-    *before = nullptr;
-    *after = nullptr;
-    const auto& keys = impl_->keys;
-    if (keys.empty())
-        return;
-    const auto later = keys.upper_bound(time);
-    if (later != keys.end())
-        *after = &later->second;
-    const auto atOrLater = keys.lower_bound(time);
-    if (atOrLater != keys.begin())
-        *before = &std::prev(atOrLater)->second;
+    impl_->Adjacent(time, before, after);
 }
 
 bool KeyFrameList::Find(int& time, const std::function<bool(KeyFrame)>& predicate) const {
-    for (const auto& entry : impl_->keys) {
-        if (predicate(entry.second)) {
-            time = entry.first;
+    for (const auto& key : impl_->keys) {
+        if (predicate(*key)) {
+            time = key->time_;
             return true;
         }
     }
@@ -158,36 +200,37 @@ bool KeyFrameList::Find(int& time, const std::function<bool(KeyFrame)>& predicat
 }
 
 void KeyFrameList::ForEach(const std::function<void(const KeyFrame&)>& visit) const {
-    for (const auto& entry : impl_->keys)
-        visit(entry.second);
+    for (const auto& key : impl_->keys)
+        visit(*key);
 }
 
 void KeyFrameList::ForEachReverse(const std::function<void(const KeyFrame&)>& visit) const {
     for (auto it = impl_->keys.rbegin(); it != impl_->keys.rend(); ++it)
-        visit(it->second);
+        visit(**it);
 }
 
 void KeyFrameList::ForEach(const std::function<void(KeyFrame&)>& visit) {
-    for (auto& entry : impl_->keys)
-        visit(entry.second);
+    for (const auto& key : impl_->keys)
+        visit(*key);
 }
 
 void KeyFrameList::ForEachReverse(const std::function<void(KeyFrame&)>& visit) {
     for (auto it = impl_->keys.rbegin(); it != impl_->keys.rend(); ++it)
-        visit(it->second);
+        visit(**it);
 }
 
 void KeyFrameList::SetSpatialType(SpatialDataType type) {
     impl_->spatialType = type;
+    impl_->Changed();
 }
 
 void KeyFrameList::Set(int time, PropertyValue value) {
-    const auto it = impl_->keys.lower_bound(time);
-    if (it == impl_->keys.end() || it->first != time) {
+    const std::size_t i = impl_->LowerBound(time);
+    if (i == impl_->keys.size() || impl_->times[i] != time) {
         Add(KeyFrame(time, value));
         return;
     }
-    it->second.SetValue(value);
+    impl_->keys[i]->SetValue(value);
     if (IsSpatial()) {
         // The neighbours' automatic handles depend on this position.
         const KeyFrame *before, *after;
@@ -204,8 +247,7 @@ void KeyFrameList::Add(const KeyFrame& key) {
     if (impl_->index.count(key.id_))
         Remove(key.id_);
 
-    // An equal key goes behind those already at its time; a hinted insert would not guarantee it.
-    KeyFrame& stored = impl_->keys.insert({key.time_, key})->second;
+    KeyFrame& stored = impl_->Insert(key);
     const KeyFrame *before, *after;
     AdjacentKeyFrames(stored.time_, &before, &after);
     if (stored.type_ == kLinear) {
@@ -224,58 +266,52 @@ void KeyFrameList::Add(const KeyFrame& key) {
             after->spatialChanged_ = true;
     }
     impl_->index[stored.id_] = stored.time_;
+    impl_->Changed();
 }
 
 void KeyFrameList::Move(const KtID& id, int time) {
-    const auto it = impl_->FindByID(id);
-    if (it == impl_->keys.end())
+    const std::size_t i = impl_->IndexOf(id);
+    if (i == impl_->keys.size())
         return;
-    KeyFrame moved = it->second;
-    Remove(id);
+    KeyFrame moved = *impl_->keys[i];
+    Remove(moved.id_);
     moved.time_ = time;
     Add(moved);
 }
 
 void KeyFrameList::Remove(const KtID& id) {
-    const auto it = impl_->FindByID(id);
-    if (it == impl_->keys.end())
+    const std::size_t i = impl_->IndexOf(id);
+    if (i == impl_->keys.size())
         return;
     ClearCurveCaches();
-    impl_->index.erase(id);
-    impl_->keys.erase(it);
+    impl_->Erase(i, i + 1);
 }
 
 void KeyFrameList::Remove(int time) {
     ClearCurveCaches();
-    const auto [first, last] = impl_->keys.equal_range(time);
-    for (auto it = first; it != last; ++it)
-        impl_->index.erase(it->second.ID());
-    impl_->keys.erase(first, last);
+    impl_->Erase(impl_->LowerBound(time), impl_->UpperBound(time));
 }
 
 void KeyFrameList::Clear() {
     ClearCurveCaches();
-    impl_->keys.clear();
-    impl_->index.clear();
+    impl_->Erase(0, impl_->keys.size());
 }
 
 void KeyFrameList::ChangeKeyFrameID(const KtID& oldId, const KtID& newId) {
-    const auto it = impl_->FindByID(oldId);
-    if (it == impl_->keys.end())
+    const std::size_t i = impl_->IndexOf(oldId);
+    if (i == impl_->keys.size())
         return;
-    const int time = it->first;
-    it->second.id_ = newId;
+    impl_->keys[i]->id_ = newId;
     impl_->index.erase(oldId);
-    impl_->index[newId] = time;
+    impl_->index[newId] = impl_->times[i];
 }
 
 void KeyFrameList::ClearCurveCaches() {
-    for (auto& entry : impl_->keys) {
-        const KeyFrame& key = entry.second;
-        key.incomingChanged_ = key.outgoingChanged_ = key.spatialChanged_ = true;
-    }
+    for (const auto& key : impl_->keys)
+        key->incomingChanged_ = key->outgoingChanged_ = key->spatialChanged_ = true;
     impl_->temporalCache.clear();
     impl_->spatialCache.clear();
+    impl_->Changed();
 }
 
 } // namespace oxel::project

@@ -1,66 +1,249 @@
 #pragma once
-// The private record of KeyFrameList, shared by its sources (and its white-box tests).
+// The private record of KeyFrameList, shared by its sources (and its white-box tests): the keys in
+// time order, the curve tables, and what evaluation keeps of them between edits.
 
 #include <project/KeyFrameList.h>
 
+#include "Interpolation.h"
+
 #include <kcore/thread/KtCriticalSection.h>
 
-#include <array>
+#include <boost/container/flat_map.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace oxel::project {
 
 // A curve piece: the times of its earlier and its later key.
 using CurvePieceKey = std::pair<int, int>;
 
-// Sampled inverse of a piece's time curve: time in ms -> Bezier parameter.
-using TimeTable = std::map<int, double>;
+// Sampled inverse of a piece's time curve: time in ms -> Bezier parameter, in one sorted array.
+using TimeTable = boost::container::flat_map<int, double>;
 
-// Sampled arc length of a piece's motion path, with the control points it was sampled from so
-// that a change of either key or of a neighbour that moves a handle is seen.
+// Sampled arc length of a piece's motion path.
 struct LengthTable {
-    std::map<double, double> entries; // cumulative chord length -> Bezier parameter
-    std::array<double, 12> controlPoints{};
+    boost::container::flat_map<double, double> entries; // cumulative chord length -> Bezier parameter
     // The two positions are nearly equal: the path is a point and has no table.
     bool degenerate = false;
 };
 
-// Whether every key that shapes the motion path from first to second (the two, and the neighbour on
-// either side that their automatic handles are worked out from) holds the list's kind of point.
-// Evaluation asks before building the piece, so that a key of another kind fails with its listed
-// error rather than inside the path code.
-bool HoldsPathPositions(const KeyFrameList& list, const KeyFrame& first, const KeyFrame& second);
+// The parameter of a piece's time curve at time; outside the table the nearer end answers.
+inline double TimeTableParam(const TimeTable& table, int time);
+// The motion-path parameter at which a piece has covered fraction of its length. 1.0 gives 1.0
+// without a table; fractions outside [0, 1] give the ends. Throws the curve-cache errors for a
+// piece without a table and for a table that was never filled.
+double PathParam(const LengthTable* table, double fraction);
 
-struct KeyFrameList::Impl {
+// What evaluation keeps of one piece (two adjacent keys) until the list changes: how it blends and
+// where its tables are.
+struct PieceEvaluation {
+    enum Mode : std::uint8_t {
+        Hold,       // the earlier key's value throughout
+        Line,       // straight blend in time
+        FloatLine,  // straight blend of two floats, from start along the first slope
+        DoubleLine, // the same for doubles
+        Curve,      // temporal Bezier through the time table
+        Mismatch,   // a key that shapes the motion path holds another kind than the property's point
+    };
+    std::atomic<bool> ready{false};
+    Mode mode = Hold;
+    bool followsPath = false;
+    bool hasSlopes = false;
+    float oy = 0.0f, iy = 0.0f;
+    double t1 = 0.0, t2 = 0.0;
+    double start = 0.0;
+    double slopes[4] = {};
+    const TimeTable* times = nullptr;
+    MotionPath path;
+
+    // The first component of a line; the whole value of FloatLine and DoubleLine.
+    double LineAt(int time) const { return Blend::Line(start, time, t1, slopes[0]); }
+};
+
+// Everything evaluation reads, laid out for it: the key values in list order, an index from time
+// to the first key of each time bucket, and one record per piece, filled on the piece's first
+// evaluation. Built after each change of the list and never changed after that, except for the
+// records' first filling, which their ready flag publishes. The records follow the cache in the
+// same allocation, one load fewer on the way to them.
+struct alignas(PieceEvaluation) EvaluationCache {
+    // Lists of up to this many keys are searched from the front; longer ones through the buckets.
+    static constexpr std::size_t kScannedKeys = 8;
+
+    // new (Room{n}) EvaluationCache(n) makes room for the n records.
+    struct Room {
+        std::size_t pieces;
+    };
+    explicit EvaluationCache(std::size_t pieceCount);
+    ~EvaluationCache();
+    EvaluationCache(const EvaluationCache&) = delete;
+    EvaluationCache& operator=(const EvaluationCache&) = delete;
+    static void* operator new(std::size_t size, Room room);
+    static void operator delete(void* memory);
+    static void operator delete(void* memory, Room room);
+
+    PieceEvaluation& Piece(std::size_t index) const {
+        return reinterpret_cast<PieceEvaluation*>(const_cast<EvaluationCache*>(this) + 1)[index];
+    }
+    // The index of the first key whose time is at least time, for time above the first key's
+    // time and at most the last key's.
+    std::size_t LowerBound(const int* times, int time) const;
+
+    std::uint64_t changes = 0;
+    std::size_t pieceCount;
+    std::vector<PropertyValue> values;
+    // Bucket b holds the index of the first key at or after first + (b << shift).
+    // Lists searched from the front have a negative shift and no buckets.
+    std::int64_t first = 0;
+    int shift = -1;
+    std::vector<std::uint32_t> buckets;
+};
+
+// Internal to the library like every unmarked class; without the attribute it would take the
+// exported visibility of the class it is nested in, and the calls on the evaluation path would go
+// through the dynamic linker's tables.
+struct __attribute__((visibility("hidden"))) KeyFrameList::Impl {
     Impl() = default;
-    // A copy takes everything but the lock.
-    Impl(const Impl& o)
-        : keys(o.keys), index(o.index), spatialType(o.spatialType), temporalCache(o.temporalCache),
-          spatialCache(o.spatialCache) {}
+    // A copy takes the keys (as keys of its own), the index, the spatial type and the tables, but
+    // neither the lock nor what evaluation kept.
+    Impl(const Impl& other);
+    ~Impl();
 
-    // Keys by the time they were inserted under; equal times keep insertion order.
-    std::multimap<int, KeyFrame> keys;
+    // List order: ascending time, equal times in insertion order. Each key lives in an allocation
+    // of its own, so that references to it survive edits of the others; times[i] is keys[i]'s
+    // time, kept in one array for the searches. The fields evaluation reads first come first.
+    std::vector<int> times;
+    // Counts the edits of the list and of its keys (a stored key holds a pointer to it). What
+    // evaluation keeps is valid while the count is the one it was made at.
+    std::atomic<std::uint64_t> changes{0};
+
+private:
+    std::atomic<const EvaluationCache*> evaluation_{nullptr};
+
+public:
+    std::vector<std::unique_ptr<KeyFrame>> keys;
     // Identifier -> the time its key is stored under.
     std::unordered_map<KtID, int> index;
     SpatialDataType spatialType = NotSpatial;
     std::map<CurvePieceKey, TimeTable> temporalCache;
     std::map<CurvePieceKey, LengthTable> spatialCache;
-    kcore::thread::KtCriticalSection lock;
+    // Held by the builders of the tables and by evaluation while it fills what it keeps.
+    mutable kcore::thread::KtCriticalSection lock;
 
-    using Iterator = std::multimap<int, KeyFrame>::iterator;
-    // The stored key bearing id, or keys.end().
-    Iterator FindByID(const KtID& id) {
-        const auto entry = index.find(id);
-        if (entry == index.end())
-            return keys.end();
-        auto [it, last] = keys.equal_range(entry->second);
-        for (; it != last; ++it)
-            if (it->second.ID() == id)
-                return it;
-        return keys.end();
+    void Changed() { changes.fetch_add(1, std::memory_order_release); }
+
+    // --- keys --------------------------------------------------------------------------------
+    // Indices in list order of the first key at or after time, and of the first key after it.
+    std::size_t LowerBound(int time) const;
+    std::size_t UpperBound(int time) const;
+    // The index of the key bearing id, or keys.size().
+    std::size_t IndexOf(const KtID& id) const;
+    // Stores a copy behind the keys already at its time; returns the stored key.
+    KeyFrame& Insert(const KeyFrame& key);
+    // Removes keys [first, last) and their index entries.
+    void Erase(std::size_t first, std::size_t last);
+    // The last key strictly before time and the first strictly after it, or null.
+    void Adjacent(int time, const KeyFrame** before, const KeyFrame** after) const;
+
+    // --- curve tables (callers hold the lock) ------------------------------------------------
+    void BuildTemporal(const KeyFrame& first, const KeyFrame& second);
+    void BuildSpatial(const KeyFrame& first, const KeyFrame& second);
+    void ConfigureAutoBezier(const KeyFrame& key);
+    // Works out again the automatic handles of every key whose position changed and of its
+    // neighbours, and drops the length tables of the pieces whose path that changes. Once per
+    // change of the list; the marked keys' flags say what changed.
+    void SettleSpatialHandles();
+    const LengthTable* FindLengths(int t0, int t1) const;
+
+    // --- evaluation ----------------------------------------------------------------------------
+    // The value at time as PropertyManager::ValueAtTime gives it; spatial is the property's flag,
+    // the same at every call for one list. Safe on several threads at once.
+    PropertyValue ValueAt(const PropertyValue& staticValue, bool spatial, int time);
+
+private:
+    std::uint64_t handlesSettledAt_ = ~std::uint64_t(0);
+    // The current cache and the one it replaced: a reader that loaded the older pointer before it
+    // was replaced may still look at it, until the next change (edits never overlap evaluation).
+    std::unique_ptr<EvaluationCache> current_, retired_;
+
+    // Under the lock: the cache of the current change count, made when there is none.
+    const EvaluationCache& Refresh();
+    // Under the lock: works out the piece from key index to index + 1 unless it is ready.
+    void FillPiece(PieceEvaluation& piece, std::size_t index, bool spatial);
+    // Whether every key that shapes the motion path of the piece from key index (the two, and
+    // the neighbour on either side that their automatic handles come from) holds the list's kind
+    // of point, so that the path code can read them.
+    bool HoldsPathPositions(std::size_t index) const;
+    PropertyValue PieceValue(const EvaluationCache& cache, std::size_t index, int time) const;
+    // The value with the lock held, for a change count or a piece not worked out yet.
+    PropertyValue SlowValue(bool spatial, int time);
+};
+
+// --- the evaluation path, inline for PropertyManager::ValueAtTime -------------------------------
+
+inline double TimeTableParam(const TimeTable& table, int time) {
+    const auto upper = table.upper_bound(time);
+    if (upper == table.begin())
+        return upper->second;
+    const auto lower = std::prev(upper);
+    if (upper == table.end())
+        return lower->second;
+    return lower->second +
+           (double(time) - double(lower->first)) *
+               ((upper->second - lower->second) / (double(upper->first) - double(lower->first)));
+}
+
+inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const {
+    if (shift < 0) {
+        std::size_t i = 1;
+        while (times[i] < time)
+            ++i;
+        return i;
     }
+    const std::size_t bucket = std::size_t(std::uint64_t(std::int64_t(time) - first) >> shift);
+    return std::size_t(std::lower_bound(times + buckets[bucket], times + buckets[bucket + 1], time) - times);
+}
+
+[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::ValueAt(const PropertyValue& staticValue,
+                                                                        bool spatial, int time) {
+    const std::size_t count = times.size();
+    if (count == 0)
+        return staticValue;
+    const int* t = times.data();
+    // Outside the keyed range the end values hold; nothing is extrapolated. A single key holds
+    // everywhere.
+    if (time <= t[0])
+        return keys.front()->value_;
+    if (time > t[count - 1])
+        return keys.back()->value_;
+
+    const std::uint64_t now = changes.load(std::memory_order_acquire);
+    const EvaluationCache* cache = evaluation_.load(std::memory_order_acquire);
+    if (!cache || cache->changes != now)
+        return SlowValue(spatial, time);
+    const std::size_t later = cache->LowerBound(t, time);
+    if (t[later] == time)
+        return cache->values[later];
+    const PieceEvaluation& piece = cache->Piece(later - 1);
+    if (!piece.ready.load(std::memory_order_acquire))
+        return SlowValue(spatial, time);
+    // Plain numbers on a line are the most frequent piece of all: no dispatch on the kind.
+    if (piece.mode == PieceEvaluation::FloatLine)
+        return float(piece.LineAt(time));
+    return PieceValue(*cache, later - 1, time);
+}
+
+// Internal access to a list's record for the interpolation and evaluation code.
+struct KeyFrameListAccess {
+    static const KeyFrameList::Impl& Of(const KeyFrameList& list) { return *list.impl_; }
 };
 
 } // namespace oxel::project

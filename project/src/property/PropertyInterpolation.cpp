@@ -1,5 +1,8 @@
 #include <project/PropertyInterpolation.h>
 
+#include "Interpolation.h"
+#include "KeyFrameListImpl.h"
+
 #include <kcore/matl/KtQuaternion.h>
 
 #include <algorithm>
@@ -33,23 +36,6 @@ template <typename Unsigned> Unsigned WrapToUnsigned(double x) {
     return static_cast<Unsigned>(wrapped);
 }
 
-// One component through a blend function, then stored as the component's own kind.
-struct Blend {
-    // Curve form: parameter t with the value offsets of the two handles.
-    double t = 0.0, oy = 0.0, iy = 0.0;
-    // Line form: time between the keys' times.
-    double time = 0.0, t1 = 0.0, t2 = 0.0;
-    bool curve = false;
-
-    double operator()(double a, double b) const {
-        if (curve) {
-            const double u = 1.0 - t;
-            return u * u * u * a + 3.0 * t * u * u * (a + oy) + 3.0 * t * t * u * (b + iy) + t * t * t * b;
-        }
-        return a + (time - t1) * ((b - a) / (t2 - t1));
-    }
-};
-
 KtVector3_32f AsVector(const KtPoint2_32f& p) {
     return KtVector3_32f(p.x, p.y, 0.0f);
 }
@@ -57,16 +43,15 @@ KtVector3_32f AsVector(const KtPoint3_32f& p) {
     return KtVector3_32f(p.x, p.y, p.z);
 }
 
-// The motion path of the piece at parameter s: the cubic through a, a + before's out-handle,
-// b + after's in-handle, b.
-template <typename Point>
-Point PathPoint(const Point& a, const Point& b, const KeyFrame& before, const KeyFrame& after, double s) {
+// The motion path of the piece at parameter s: the cubic through a, a + the earlier key's
+// out-handle, b + the later key's in-handle, b.
+template <typename Point> Point PathPoint(const Point& a, const Point& b, const MotionPath& path, double s) {
     const double u = 1.0 - s;
     Point result;
     for (std::size_t i = 0; i < std::size_t(Point::Size); ++i) {
         const double p0 = a[i], p3 = b[i];
-        const double p1 = p0 + double(before.SpatialOutHandle()[i]);
-        const double p2 = p3 + double(after.SpatialInHandle()[i]);
+        const double p1 = p0 + double(path.out[i]);
+        const double p2 = p3 + double(path.in[i]);
         result[i] = float(u * u * u * p0 + 3.0 * s * u * u * p1 + 3.0 * s * s * u * p2 + s * s * s * p3);
     }
     return result;
@@ -77,45 +62,69 @@ bool FollowsPath(const KeyFrameList& list) {
     return list.IsSpatial() && list.Count() != 2;
 }
 
+// The piece's motion path as the list holds it, for the public calls.
+MotionPath PathOf(const KeyFrameList& list, const KeyFrame& before, const KeyFrame& after) {
+    return MotionPath{KeyFrameListAccess::Of(list).FindLengths(before.Time(), after.Time()),
+                      before.SpatialOutHandle(), after.SpatialInHandle()};
+}
+
 template <typename Tuple> Tuple BlendComponents(const Tuple& a, const Tuple& b, const Blend& blend) {
     Tuple result;
     for (std::size_t i = 0; i < std::size_t(Tuple::Size); ++i)
-        result[i] = float(blend(a[i], b[i]));
+        result[i] = float(blend(a[i], b[i], int(i)));
     return result;
 }
+
+// The components that the line blends, widened to double as the blend takes them.
+struct Widened : boost::static_visitor<int> {
+    double* out;
+    int operator()(int v) const { return One(v); }
+    int operator()(unsigned v) const { return One(v); }
+    int operator()(unsigned char v) const { return One(v); }
+    int operator()(float v) const { return One(v); }
+    int operator()(double v) const { return One(v); }
+    int operator()(const Scale3D& v) const {
+        out[0] = v.X, out[1] = v.Y, out[2] = v.Z;
+        return 3;
+    }
+    int operator()(const KtColorRGBA_32f& v) const {
+        out[0] = v.R, out[1] = v.G, out[2] = v.B, out[3] = v.A;
+        return 4;
+    }
+    template <int N, typename T> int operator()(const kcore::matl::KtPoint<N, T>& v) const { return Many(v); }
+    template <int N, typename T> int operator()(const kcore::matl::KtVector<N, T>& v) const {
+        return Many(v);
+    }
+    // Orientations turn along the shorter arc; bool and KtID hold.
+    template <typename Other> int operator()(const Other&) const { return 0; }
+
+    int One(double v) const {
+        out[0] = v;
+        return 1;
+    }
+    template <typename Tuple> int Many(const Tuple& v) const {
+        for (int i = 0; i < Tuple::Size; ++i)
+            out[i] = v[std::size_t(i)];
+        return Tuple::Size;
+    }
+};
 
 // On the temporal curve a position first moves along the straight line; the fraction of that
 // line covered becomes the same fraction of the path's length.
 template <typename Point>
-Point CurveAlongPath(const Point& a, const Point& b, const KeyFrameList& list, const KeyFrame& before,
-                     const KeyFrame& after, const Blend& blend) {
+Point CurveAlongPath(const Point& a, const Point& b, const MotionPath& path, const Blend& blend) {
     Point covered;
     for (std::size_t i = 0; i < std::size_t(Point::Size); ++i)
-        covered[i] = float(blend(a[i], b[i])) - a[i];
+        covered[i] = float(blend(a[i], b[i], int(i))) - a[i];
     const float distance = (AsVector(b) - AsVector(a)).Length();
     float r = AsVector(covered).Length() / distance;
     // Handles that overshoot the later key would ask for more than the whole path.
     r = r > 0.0f ? std::min(r, 1.0f) : 0.0f;
-    return PathPoint(a, b, before, after, list.ParamTforSpatialCurveLength(before, after, r));
+    return PathPoint(a, b, path, PathParam(path.lengths, r));
 }
 
 KtQuaternion_32f ToQuaternion(const Orientation3D& o) {
-    const float toRadians = float(-3.14159265358979323846 / 180.0); // negated: the angles turn the other way
-    const float angles[3] = {o.X * toRadians, o.Y * toRadians, o.Z * toRadians};
-    const KtVector3_32f axes[3] = {KtVector3_32f(1, 0, 0), KtVector3_32f(0, 1, 0), KtVector3_32f(0, 0, 1)};
-    KtQuaternion_32f q{1.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 3; ++i) {
-        KtVector3_32f axis = axes[i];
-        axis.Normalise();
-        const double half = double(angles[i] / 2.0f);
-        const float sine = float(std::sin(half));
-        KtQuaternion_32f r{float(std::cos(half)), sine * axis.x, sine * axis.y, sine * axis.z};
-        const float length = kcore::matl::QuaternionLength(r);
-        for (float& c : r)
-            c /= length;
-        kcore::matl::QuaternionMultiply(q, r);
-    }
-    return q;
+    return kcore::matl::QuaternionFromOrientation(o.X, o.Y, o.Z);
 }
 
 Orientation3D Slerp(const Orientation3D& a, const Orientation3D& b, float f) {
@@ -150,8 +159,10 @@ Orientation3D Slerp(const Orientation3D& a, const Orientation3D& b, float f) {
     return Orientation3D{degrees(e.x), degrees(e.y), degrees(e.z)};
 }
 
-PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const KeyFrame& before,
-                          const KeyFrame& after, const PropertyValue& earlier, const PropertyValue& later) {
+} // namespace
+
+PropertyValue InterpolateKinds(const Blend& blend, const MotionPath* path, const PropertyValue& earlier,
+                               const PropertyValue& later) {
     if (earlier.which() != later.which())
         throw std::runtime_error("Cannot interpolate between different types");
     switch (earlier.which()) {
@@ -171,12 +182,12 @@ PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const Ke
         const Scale3D& a = boost::get<Scale3D>(earlier);
         const Scale3D& b = boost::get<Scale3D>(later);
         // On the curve the ends are taken at float precision first; the result always is.
-        const auto component = [&](double x, double y) {
+        const auto component = [&](double x, double y, int i) {
             if (blend.curve)
                 return double(float(blend(double(float(x)), double(float(y)))));
-            return double(float(blend(x, y)));
+            return double(float(blend(x, y, i)));
         };
-        return Scale3D{component(a.X, b.X), component(a.Y, b.Y), component(a.Z, b.Z)};
+        return Scale3D{component(a.X, b.X, 0), component(a.Y, b.Y, 1), component(a.Z, b.Z, 2)};
     }
     case KindOrientation3D: {
         const Orientation3D& a = boost::get<Orientation3D>(earlier);
@@ -191,18 +202,18 @@ PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const Ke
     case KindColor: {
         const KtColorRGBA_32f& a = boost::get<KtColorRGBA_32f>(earlier);
         const KtColorRGBA_32f& b = boost::get<KtColorRGBA_32f>(later);
-        return KtColorRGBA_32f{float(blend(a.R, b.R)), float(blend(a.G, b.G)), float(blend(a.B, b.B)),
-                               float(blend(a.A, b.A))};
+        return KtColorRGBA_32f{float(blend(a.R, b.R, 0)), float(blend(a.G, b.G, 1)),
+                               float(blend(a.B, b.B, 2)), float(blend(a.A, b.A, 3))};
     }
     case KindPoint2:
     case KindPoint3: {
         const auto point = [&](const auto& a, const auto& b) -> PropertyValue {
-            if (!FollowsPath(list))
+            if (!path)
                 return BlendComponents(a, b, blend);
             if (blend.curve)
-                return CurveAlongPath(a, b, list, before, after, blend);
+                return CurveAlongPath(a, b, *path, blend);
             const double c = std::clamp((blend.time - blend.t1) / (blend.t2 - blend.t1), 0.0, 1.0);
-            return PathPoint(a, b, before, after, list.ParamTforSpatialCurveLength(before, after, c));
+            return PathPoint(a, b, *path, PathParam(path->lengths, c));
         };
         if (earlier.which() == KindPoint2)
             return point(boost::get<KtPoint2_32f>(earlier), boost::get<KtPoint2_32f>(later));
@@ -216,7 +227,21 @@ PropertyValue Interpolate(const Blend& blend, const KeyFrameList& list, const Ke
         return earlier;
     }
 }
-} // namespace
+
+bool LineSlopes(const PropertyValue& earlier, const PropertyValue& later, double t1, double t2,
+                double* slopes) {
+    if (earlier.which() != later.which())
+        return false;
+    double a[4], b[4];
+    Widened widen;
+    widen.out = a;
+    const int count = boost::apply_visitor(widen, earlier);
+    widen.out = b;
+    boost::apply_visitor(widen, later);
+    for (int i = 0; i < count; ++i)
+        slopes[i] = (b[i] - a[i]) / (t2 - t1);
+    return count > 0;
+}
 
 PropertyValue InterpolateTemporalCurve(double t, const KeyFrameList& list, const KeyFrame& before,
                                        const KeyFrame& after, const PropertyValue& earlier,
@@ -226,7 +251,10 @@ PropertyValue InterpolateTemporalCurve(double t, const KeyFrameList& list, const
     blend.t = t;
     blend.oy = before.OutgoingPoint().y;
     blend.iy = after.IncomingPoint().y;
-    return Interpolate(blend, list, before, after, earlier, later);
+    if (!FollowsPath(list))
+        return Interpolate(blend, nullptr, earlier, later);
+    const MotionPath path = PathOf(list, before, after);
+    return Interpolate(blend, &path, earlier, later);
 }
 
 PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFrame& before,
@@ -236,7 +264,10 @@ PropertyValue InterpolateLinear(int time, const KeyFrameList& list, const KeyFra
     blend.time = time;
     blend.t1 = before.Time();
     blend.t2 = after.Time();
-    return Interpolate(blend, list, before, after, earlier, later);
+    if (!FollowsPath(list))
+        return Interpolate(blend, nullptr, earlier, later);
+    const MotionPath path = PathOf(list, before, after);
+    return Interpolate(blend, &path, earlier, later);
 }
 
 } // namespace oxel::project

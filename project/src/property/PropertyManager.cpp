@@ -4,12 +4,10 @@
 #include "PropertyManagerImpl.h"
 
 #include <project/AbstractExpressionEngine.h>
-#include <project/PropertyInterpolation.h>
 
 #include <QString>
 
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +15,6 @@
 namespace oxel::project {
 
 namespace {
-constexpr std::int32_t kConstantType = 2;
 
 // Property names become XML tag names; one that is not a valid name would make the saved
 // document unreadable. Colons are refused too: they would turn the name into a namespace prefix.
@@ -215,61 +212,18 @@ void PropertyManager::TakeCopyOf(const PropertyManager& source) {
     std::swap(impl_, copy->impl_);
 }
 
-PropertyValue PropertyManager::Evaluate(const PropertyValue& staticValue, const KeyFrameList& list,
-                                        bool spatial, int time) {
-    const auto& keys = list.impl_->keys;
-    if (keys.empty())
-        return staticValue;
-    if (keys.size() == 1)
-        return keys.begin()->second.Value();
-
-    // Outside the keyed range the end values hold; nothing is extrapolated.
-    const auto later = keys.lower_bound(time);
-    if (later == keys.end())
-        return std::prev(later)->second.Value();
-    if (later->first == time || later == keys.begin())
-        return later->second.Value();
-    const KeyFrame& before = std::prev(later)->second;
-    const KeyFrame& after = later->second;
-
-    if (before.Type() == kConstantType)
-        return before.Value();
-    // Equal ends give a flat piece, whatever the handles say.
-    if (before.Value() == after.Value())
-        return before.Value();
-
-    const KtPoint2_32f& out = before.OutgoingPoint();
-    const KtPoint2_32f& in = after.IncomingPoint();
-    const bool linear = out.x == 0.0f && out.y == 0.0f && in.x == 0.0f && in.y == 0.0f;
-    if (linear && !spatial)
-        return InterpolateLinear(time, list, before, after, before.Value(), after.Value());
-
-    // The curve tables, the keys' flags and their spatial handles are shared by every thread that
-    // evaluates this property: build, look up and read them under the list's lock.
-    if (spatial && !HoldsPathPositions(list, before, after))
-        throw std::runtime_error("Cannot interpolate between different types");
-    kcore::thread::KtScopedLock guard(list.impl_->lock);
-    if (spatial)
-        list.CreateSpatialCurveCache(before, after);
-    if (linear)
-        return InterpolateLinear(time, list, before, after, before.Value(), after.Value());
-    list.CreateTemporalCurveCache(before, after);
-    const double s = list.ParamTforTemporalCurveTime(before, after, time);
-    return InterpolateTemporalCurve(s, list, before, after, before.Value(), after.Value());
-}
-
 PropertyValue PropertyManager::ValueAtTime(const PropertyID& id, int time,
                                            std::shared_ptr<AbstractExpressionEngine>&,
                                            const std::shared_ptr<CompositionAsset>&) const {
     const PropertySlot& property = impl_->At(id);
-    return Evaluate(property.staticValue, property.keys, property.spatial == 1, time);
+    return property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time);
 }
 
 PropertyValue PropertyManager::ValueAtTime(const char* name, int time,
                                            std::shared_ptr<AbstractExpressionEngine>&,
                                            const std::shared_ptr<CompositionAsset>&) const {
     const PropertySlot& property = impl_->Find(name);
-    return Evaluate(property.staticValue, property.keys, property.spatial == 1, time);
+    return property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time);
 }
 
 } // namespace oxel::project

@@ -50,6 +50,16 @@ struct Quaternion : std::array<float, 4> {
     friend Quaternion operator*(Quaternion q, const Quaternion& r) { return q *= r; }
 };
 
+// The turn of an orientation given as angles in degrees about x, then y, then z, each negated
+// (positive values turn against the right-hand rule): qx(-x) (x) qy(-y) (x) qz(-z).
+inline Quaternion QuaternionFromOrientation(float xDegrees, float yDegrees, float zDegrees) {
+    constexpr float kDegreesToRadians = 0.017453292f;
+    Quaternion q = Quaternion::FromAxisAngle(KtVector3_32f(1, 0, 0), 0.0f - xDegrees * kDegreesToRadians);
+    q *= Quaternion::FromAxisAngle(KtVector3_32f(0, 1, 0), 0.0f - yDegrees * kDegreesToRadians);
+    q *= Quaternion::FromAxisAngle(KtVector3_32f(0, 0, 1), 0.0f - zDegrees * kDegreesToRadians);
+    return q;
+}
+
 // The name the property code knows the type by.
 using KtQuaternion_32f = Quaternion;
 

@@ -14,6 +14,10 @@ namespace ipc {
 // The folder of the running program's executable; empty when it cannot be read.
 std::string ExecutableFolder();
 
+// Descriptors of this process that a started program would inherit (3 and above, without
+// close-on-exec), other than those in keep.
+std::vector<int> InheritableDescriptors(const std::vector<int>& keep);
+
 // A close-on-exec pidfd for pid, or -1.
 int OpenPidFd(pid_t pid);
 // True once the process behind the pidfd has ended.

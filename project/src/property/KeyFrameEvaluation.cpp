@@ -1,0 +1,170 @@
+// Evaluation of a keyframe list at a time. Between two edits of the list what evaluation works out
+// stays valid, so it is kept: the key values, an index from time to key, and per piece how it
+// blends and where its tables are. Reading it takes no lock; working it out takes the list's lock
+// once.
+
+#include "KeyFrameListImpl.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace oxel::project {
+
+namespace {
+using kcore::thread::KtScopedLock;
+
+constexpr std::int32_t kConstantType = 2;
+} // namespace
+
+EvaluationCache::EvaluationCache(std::size_t count) : pieceCount(count) {
+    for (std::size_t i = 0; i < pieceCount; ++i)
+        new (&Piece(i)) PieceEvaluation;
+}
+
+EvaluationCache::~EvaluationCache() {
+    for (std::size_t i = 0; i < pieceCount; ++i)
+        Piece(i).~PieceEvaluation();
+}
+
+void* EvaluationCache::operator new(std::size_t size, Room room) {
+    return ::operator new(size + room.pieces * sizeof(PieceEvaluation),
+                          std::align_val_t(alignof(EvaluationCache)));
+}
+
+void EvaluationCache::operator delete(void* memory) {
+    ::operator delete(memory, std::align_val_t(alignof(EvaluationCache)));
+}
+
+void EvaluationCache::operator delete(void* memory, Room) {
+    ::operator delete(memory, std::align_val_t(alignof(EvaluationCache)));
+}
+
+const EvaluationCache& KeyFrameList::Impl::Refresh() {
+    const std::uint64_t now = changes.load(std::memory_order_acquire);
+    if (current_ && current_->changes == now)
+        return *current_;
+    const std::size_t count = keys.size();
+    const std::size_t pieceCount = count > 0 ? count - 1 : 0;
+    std::unique_ptr<EvaluationCache> cache(new (EvaluationCache::Room{pieceCount})
+                                               EvaluationCache(pieceCount));
+    cache->changes = now;
+    cache->values.reserve(count);
+    for (const auto& key : keys)
+        cache->values.push_back(key->value_);
+    if (count > EvaluationCache::kScannedKeys) {
+        // About one key per bucket: buckets as wide as the power of two that spreads the keyed
+        // range over fewer buckets than there are keys.
+        cache->first = times.front();
+        cache->shift = 0;
+        const std::int64_t range = std::int64_t(times.back()) - cache->first;
+        while ((range >> cache->shift) >= std::int64_t(count))
+            ++cache->shift;
+        cache->buckets.resize(std::size_t(range >> cache->shift) + 2);
+        std::size_t k = 0;
+        for (std::size_t b = 0; b < cache->buckets.size(); ++b) {
+            const std::int64_t start = cache->first + (std::int64_t(b) << cache->shift);
+            while (k < count && times[k] < start)
+                ++k;
+            cache->buckets[b] = std::uint32_t(k);
+        }
+    }
+    retired_ = std::move(current_);
+    current_ = std::move(cache);
+    evaluation_.store(current_.get(), std::memory_order_release);
+    return *current_;
+}
+
+void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bool spatial) {
+    if (piece.ready.load(std::memory_order_relaxed))
+        return;
+    const KeyFrame& before = *keys[index];
+    const KeyFrame& after = *keys[index + 1];
+    // Equal ends give a flat piece, whatever the handles say.
+    if (before.type_ == kConstantType || before.value_ == after.value_) {
+        piece.mode = PieceEvaluation::Hold;
+        piece.ready.store(true, std::memory_order_release);
+        return;
+    }
+    if (spatial) {
+        if (!HoldsPathPositions(index)) {
+            piece.mode = PieceEvaluation::Mismatch;
+            piece.ready.store(true, std::memory_order_release);
+            return;
+        }
+        BuildSpatial(before, after);
+    }
+    // Two keys make one piece with no neighbours to bend it: straight blending is the same path.
+    piece.followsPath = spatialType != NotSpatial && keys.size() != 2;
+    if (piece.followsPath) {
+        const auto lengths = spatialCache.find(CurvePieceKey{before.time_, after.time_});
+        piece.path.lengths = lengths == spatialCache.end() ? nullptr : &lengths->second;
+        piece.path.out = before.spatialOutHandle_;
+        piece.path.in = after.spatialInHandle_;
+    }
+    const KtPoint2_32f& out = before.outgoingPoint_;
+    const KtPoint2_32f& in = after.incomingPoint_;
+    if (out.x == 0.0f && out.y == 0.0f && in.x == 0.0f && in.y == 0.0f) {
+        piece.mode = PieceEvaluation::Line;
+        piece.t1 = before.time_;
+        piece.t2 = after.time_;
+        piece.hasSlopes = LineSlopes(before.value_, after.value_, piece.t1, piece.t2, piece.slopes);
+        const int kind = before.value_.which();
+        if (piece.hasSlopes && kind == after.value_.which() && (kind == KindFloat || kind == KindDouble)) {
+            piece.mode = kind == KindFloat ? PieceEvaluation::FloatLine : PieceEvaluation::DoubleLine;
+            piece.start = kind == KindFloat ? double(boost::get<float>(before.value_))
+                                            : boost::get<double>(before.value_);
+        }
+    } else {
+        BuildTemporal(before, after);
+        piece.mode = PieceEvaluation::Curve;
+        piece.times = &temporalCache.find(CurvePieceKey{before.time_, after.time_})->second;
+        piece.oy = out.y;
+        piece.iy = in.y;
+    }
+    piece.ready.store(true, std::memory_order_release);
+}
+
+PropertyValue KeyFrameList::Impl::PieceValue(const EvaluationCache& cache, std::size_t index,
+                                             int time) const {
+    const PieceEvaluation& piece = cache.Piece(index);
+    const PropertyValue& earlier = cache.values[index];
+    const PropertyValue& later = cache.values[index + 1];
+    Blend blend;
+    switch (piece.mode) {
+    case PieceEvaluation::FloatLine:
+        return float(piece.LineAt(time));
+    case PieceEvaluation::DoubleLine:
+        return piece.LineAt(time);
+    case PieceEvaluation::Hold:
+        return earlier;
+    case PieceEvaluation::Mismatch:
+        throw std::runtime_error("Cannot interpolate between different types");
+    case PieceEvaluation::Line:
+        blend.time = time;
+        blend.t1 = piece.t1;
+        blend.t2 = piece.t2;
+        if (piece.hasSlopes)
+            blend.slopes = piece.slopes;
+        break;
+    case PieceEvaluation::Curve:
+        blend.curve = true;
+        blend.t = TimeTableParam(*piece.times, time);
+        blend.oy = piece.oy;
+        blend.iy = piece.iy;
+        break;
+    }
+    return Interpolate(blend, piece.followsPath ? &piece.path : nullptr, earlier, later);
+}
+
+PropertyValue KeyFrameList::Impl::SlowValue(bool spatial, int time) {
+    KtScopedLock guard(lock);
+    const EvaluationCache& cache = Refresh();
+    const std::size_t later = cache.LowerBound(times.data(), time);
+    if (times[later] == time)
+        return cache.values[later];
+    FillPiece(cache.Piece(later - 1), later - 1, spatial);
+    return PieceValue(cache, later - 1, time);
+}
+
+} // namespace oxel::project
