@@ -183,7 +183,7 @@ void ProjectWithLayers() {
 
 // An effect instance of the fuzz plug-in with keys, a layer reference, hidden controls and bytes.
 void EffectInstances() {
-    const auto plugin = std::make_shared<FuzzPlugin>();
+    const auto plugin = MakeFuzzPlugin();
     const EffectInstancePtr instance = EffectInstance::Create(plugin);
     instance->SetParent(KtID::Generate(), KtID::Generate());
     instance->Properties().KeyFrames("radius").Add(KeyFrame(0, 2.0f));

@@ -144,7 +144,7 @@ void ViewerStateText(const QDomElement& element) {
 }
 
 void InstanceText(const std::wstring& text) {
-    const auto plugin = std::make_shared<FuzzPlugin>();
+    const auto plugin = MakeFuzzPlugin();
     EffectInstancePtr instance;
     if (!Reads([&] { instance = EffectInstance::CreateFromXml(plugin, text, {}); }))
         return;
