@@ -1,8 +1,11 @@
 // Writes the seed corpus of project_xml_fuzzer with the library's own writers, so that the seeds
 // are what saved projects hold: project_fuzz_seeds <folder>.
+#include "FuzzPlugin.h"
+
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
 #include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/LightLayer.h>
@@ -223,6 +226,18 @@ void ProjectWithLayers() {
 }
 } // namespace
 
+// An effect instance of the fuzz plug-in with keys, a layer reference, hidden controls and bytes.
+void EffectInstances() {
+    const auto plugin = std::make_shared<FuzzPlugin>();
+    const EffectInstancePtr instance = EffectInstance::Create(plugin);
+    instance->SetParent(KtID::Generate(), KtID::Generate());
+    instance->Properties().KeyFrames("radius").Add(KeyFrame(0, 2.0f));
+    instance->Properties().KeyFrames("radius").Add(KeyFrame(800, 9.0f));
+    instance->Properties().StaticValue("src") = KtID::Generate();
+    instance->SetPropertyUIState("mode", {false});
+    Write("effect-instance.xml", instance->Serialize());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: project_fuzz_seeds <folder>\n");
@@ -235,6 +250,7 @@ int main(int argc, char** argv) {
     ViewerStates();
     Projects();
     ProjectWithLayers();
+    EffectInstances();
     Fragments();
     return 0;
 }

@@ -1,14 +1,17 @@
 // Reads arbitrary text with the project's XML readers, chosen by the document element: "Project",
-// "PropertyManager", a standalone "Key" (the keyframe clipboard's form), "ViewerState", and the
-// clipboard's "Mask", "MotionPath", "TextLayer" and "TextTokens". Besides
+// "PropertyManager", a standalone "Key" (the keyframe clipboard's form), "ViewerState", an effect
+// "Instance" of the fuzz plug-in, and the clipboard's "Mask", "MotionPath", "TextLayer" and
+// "TextTokens". Besides
 // memory errors it stops on an exception that a reader's contract does not list, on any exception
 // from evaluating the properties that were read, and on a read object that does not write, read
 // back and write again to the same text and the same values, and on a refused read that changed
 // the object it was read into.
 #include "../tests/PropertyTestSupport.h"
+#include "FuzzPlugin.h"
 
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AbstractExpressionEngine.h>
+#include <project/EffectInstance.h>
 #include <project/Exceptions.h>
 #include <project/KeyFrameList.h>
 #include <project/Mask.h>
@@ -69,8 +72,10 @@ bool Reads(const std::function<void()>& read) {
     } catch (const ProjectException&) {
     } catch (const boost::bad_lexical_cast&) {
         // a "bool" text other than "0" or "1"
+    } catch (const InvalidPluginVersionException&) {
     } catch (const std::runtime_error& e) {
-        Require(std::strcmp(e.what(), "Cannot construct KtID from string") == 0);
+        Require(std::strcmp(e.what(), "Cannot construct KtID from string") == 0 ||
+                std::strcmp(e.what(), "Supplied plugin does not match deserialized PluginID") == 0);
     }
     return false;
 }
@@ -141,6 +146,25 @@ void ViewerStateText(const QDomElement& element) {
     PanelRenderState reread = PanelRenderState::Create();
     PanelRenderStateTestAccess::Read(reread, doc.documentElement().firstChildElement());
     Require(PanelRenderStateTestAccess::Text(reread) == written);
+}
+
+void InstanceText(const std::wstring& text) {
+    const auto plugin = std::make_shared<FuzzPlugin>();
+    EffectInstancePtr instance;
+    if (!Reads([&] { instance = EffectInstance::CreateFromXml(plugin, text, {}); }))
+        return;
+    const std::wstring written = instance->Serialize();
+    const EffectInstancePtr reread = EffectInstance::CreateFromXml(plugin, written, {});
+    Require(reread->Serialize() == written);
+    const EffectInstancePtr copy = EffectInstance::Copy(instance);
+    Require(copy && copy->Properties().PropertyNames() == instance->Properties().PropertyNames());
+    // A picker that the file filled with something other than an identifier answers a bad-get.
+    try {
+        Require(!instance->IsLayerReferenced(kcore::KtID::Generate()));
+        instance->ClearInvalidLayerReferences({{"none", true}});
+        Require(boost::get<kcore::KtID>(instance->Properties().StaticValue("src")).IsNull());
+    } catch (const boost::bad_get&) {
+    }
 }
 
 class NoEffects : public Abstract3DEffectFactory {
@@ -251,6 +275,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KeyText(text.toStdWString());
     else if (tag == QLatin1String("viewerstate"))
         ViewerStateText(doc.documentElement());
+    else if (tag == QLatin1String("instance"))
+        InstanceText(text.toStdWString());
     else if (tag == QLatin1String("mask"))
         MaskText(text.toStdWString());
     else if (tag == QLatin1String("motionpath"))
