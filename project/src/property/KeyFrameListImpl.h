@@ -176,6 +176,7 @@ public:
     // neighbours, and drops the length tables of the pieces whose path that changes. Once per
     // change of the list; the marked keys' flags say what changed.
     void SettleSpatialHandles();
+    // The length table of the piece, or null; takes the lock itself, for callers outside evaluation.
     const LengthTable* FindLengths(int t0, int t1) const;
 
     // --- evaluation ----------------------------------------------------------------------------
