@@ -112,7 +112,12 @@ std::string RootFolder(const std::string& subFolders = "") {
 const std::string kIDAndName = "<ID>" + kProjectID + "</ID><Name>n</Name>";
 const std::string kSettings16 = R"(<ProjectSettings Version="0"><BPC>1001</BPC></ProjectSettings>)";
 const std::string kAssetList = Element("AssetList", R"( Version="0")", "<Assets/>" + RootFolder());
-const std::string kSequence = R"(<EditorSequence Version="0"/>)";
+// The least an "EditorSequence" element holds: its values, no tracks.
+const std::string kSequence =
+    R"(<EditorSequence Version="0"><ID>5e000000-0000-4000-8000-000000000001</ID><Name>Editor</Name>)"
+    "<CTI>0</CTI><InPoint>0</InPoint><OutPoint>0</OutPoint><TimelineZoom>0</TimelineZoom>"
+    "<TimelineTimeFormat>1000</TimelineTimeFormat><TimelineSnapMode>1000</TimelineSnapMode>"
+    "<PreviewSize>1001</PreviewSize><PreviewMode>1002</PreviewMode></EditorSequence>";
 const std::string kMetadata = R"(<Metadata Version="0"/>)";
 
 } // namespace
@@ -172,13 +177,8 @@ TEST(Project, WrittenProjectReadsBackWithEverything) {
     bin.Folders().Append(clips);
     bin.Folders().Append(BinFolder::Create(L"Music"));
 
-    // A sequence comes only from its element; place one where the writer puts it.
-    QDomDocument doc;
-    QDomElement root = Root(doc, original->Serialize());
-    QDomElement sequence = doc.createElement("EditorSequence");
-    sequence.setAttribute("Version", "0");
-    root.insertBefore(sequence, root.firstChildElement("Metadata"));
-    const std::string written = xml::DocumentText(doc).toStdString();
+    original->SetSequence(EditorSequence::Create(AudioVideoSettings::Preset_None, 250));
+    const std::string written = Narrow(original->Serialize());
 
     const ProjectPtr read = Read(written);
     EXPECT_EQ(read->ID(), original->ID());
@@ -187,7 +187,8 @@ TEST(Project, WrittenProjectReadsBackWithEverything) {
     EXPECT_EQ(read->Settings().ColorBitDepth(), BPC_16BitFloat);
     EXPECT_EQ(read->Metadata().IntegerValue(original->ID(), 7), -42);
     EXPECT_EQ(read->Metadata().StringValue(original->ID(), 8), L"note");
-    EXPECT_NE(read->Sequence(), nullptr);
+    ASSERT_NE(read->Sequence(), nullptr);
+    EXPECT_EQ(read->Sequence()->ID(), original->Sequence()->ID());
 
     const BinFolder& readBin = read->Assets().Bin();
     EXPECT_EQ(readBin.ID(), bin.ID());
