@@ -5,6 +5,7 @@
 #include "AssetTestSupport.h"
 #include "EffectTestSupport.h"
 #include "PropertyTestSupport.h"
+#include "XmlTestSupport.h"
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,8 @@ protected:
         root.appendChild(doc.importNode(Root(sequenceDoc, text), true));
         const ProjectPtr read = Project::CreateFromXml(xml::DocumentText(doc).toStdWString(), L"", plugins,
                                                        assettest::NoEffects());
+        if (!read->Sequence())
+            throw std::runtime_error("the project holds no sequence");
         return read->Sequence();
     }
 
