@@ -7,6 +7,7 @@
 #include <project/AbstractExpressionEngine.h>
 #include <project/PropertyManager.h>
 
+#include <InterleavedRuns.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -482,17 +483,7 @@ private:
 
 int main(int argc, char** argv) {
     RegisterAll();
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    if (!given)
-        args.push_back(interleave.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -119,11 +119,11 @@ EffectInstancePtr EffectInstance::Copy(const EffectInstancePtr& source) {
         return nullptr;
     EffectInstancePtr copy(new EffectInstance(*source));
     plugin->SetupInstance(copy.get());
+    source->impl_->lastBytes.reset();
     const std::optional<QByteArray> bytes = SaveInstanceBytes(*plugin, *source);
-    if (bytes) {
-        copy->impl_->lastBytes = bytes;
+    copy->impl_->lastBytes = bytes;
+    if (bytes)
         RestoreInstanceBytes(*plugin, *copy, *bytes);
-    }
     return copy;
 }
 
@@ -194,7 +194,9 @@ void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const
 
     QDomNode elementNode = element;
     if (plugin) {
-        // The module answers through SerializeInstanceDataBytes on this same instance.
+        // The module answers through SerializeInstanceDataBytes on this same instance; what it
+        // saved before no longer counts.
+        impl_->lastBytes.reset();
         plugin->SerializeInstanceData(const_cast<EffectInstance*>(this), &document, &elementNode);
     } else {
         qWarning("Effect instance %s: its plug-in is not loaded; writing the module data last seen",

@@ -98,6 +98,59 @@ KtVector3_32f Position(KeyFrameList::SpatialDataType type, const PropertyValue& 
 }
 } // namespace
 
+namespace {
+// The first entry after time, as std::upper_bound finds it. Times in a table are close to evenly
+// spread, so the search starts where time falls in proportion to the table's range and widens
+// from there: a lookup in a table that is not in the processor's caches touches one or two of
+// its lines instead of one per halving.
+TimeTable::const_iterator UpperBound(TimeTable::const_iterator first, TimeTable::const_iterator last,
+                                     int time) {
+    const auto byTime = [](int t, const TimeTable::value_type& entry) { return t < entry.first; };
+    const std::ptrdiff_t count = last - first;
+    if (count <= 16)
+        return std::upper_bound(first, last, time, byTime);
+    const int lowest = first->first, highest = (last - 1)->first;
+    if (time < lowest)
+        return first;
+    if (time >= highest)
+        return last;
+    // The entries at [below] and [above] bracket time: [below] is at or before it, [above] after.
+    std::ptrdiff_t guess =
+        std::ptrdiff_t((std::int64_t(time) - lowest) * (count - 1) / (std::int64_t(highest) - lowest));
+    std::ptrdiff_t below, above;
+    if (first[guess].first <= time) {
+        below = guess;
+        std::ptrdiff_t step = 1;
+        while (below + step < count && first[below + step].first <= time) {
+            below += step;
+            step *= 2;
+        }
+        above = std::min(below + step, count - 1);
+    } else {
+        above = guess;
+        std::ptrdiff_t step = 1;
+        while (above - step >= 0 && first[above - step].first > time) {
+            above -= step;
+            step *= 2;
+        }
+        below = std::max(above - step, std::ptrdiff_t(0));
+    }
+    return std::upper_bound(first + below, first + above + 1, time, byTime);
+}
+} // namespace
+
+double TimeTableParam(TimeTable::const_iterator first, TimeTable::const_iterator last, int time) {
+    const auto upper = UpperBound(first, last, time);
+    if (upper == first)
+        return upper->second;
+    const auto lower = std::prev(upper);
+    if (upper == last)
+        return lower->second;
+    return lower->second +
+           (double(time) - double(lower->first)) *
+               ((upper->second - lower->second) / (double(upper->first) - double(lower->first)));
+}
+
 double PathParam(const LengthTable* table, double fraction) {
     if (fraction == 1.0)
         return 1.0;

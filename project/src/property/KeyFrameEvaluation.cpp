@@ -118,9 +118,16 @@ void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bo
     } else {
         BuildTemporal(before, after);
         piece.mode = PieceEvaluation::Curve;
-        piece.times = &temporalCache.find(CurvePieceKey{before.time_, after.time_})->second;
+        const TimeTable& table = temporalCache.find(CurvePieceKey{before.time_, after.time_})->second;
+        piece.timesBegin = table.begin();
+        piece.timesEnd = table.end();
         piece.oy = out.y;
         piece.iy = in.y;
+        if (before.value_.which() == KindFloat && after.value_.which() == KindFloat) {
+            piece.mode = PieceEvaluation::FloatCurve;
+            piece.start = boost::get<float>(before.value_);
+            piece.end = boost::get<float>(after.value_);
+        }
     }
     piece.ready.store(true, std::memory_order_release);
 }
@@ -136,6 +143,8 @@ PropertyValue KeyFrameList::Impl::PieceValue(const EvaluationCache& cache, std::
         return float(piece.LineAt(time));
     case PieceEvaluation::DoubleLine:
         return piece.LineAt(time);
+    case PieceEvaluation::FloatCurve:
+        return float(piece.CurveAt(time));
     case PieceEvaluation::Hold:
         return earlier;
     case PieceEvaluation::Mismatch:
@@ -149,7 +158,7 @@ PropertyValue KeyFrameList::Impl::PieceValue(const EvaluationCache& cache, std::
         break;
     case PieceEvaluation::Curve:
         blend.curve = true;
-        blend.t = TimeTableParam(*piece.times, time);
+        blend.t = TimeTableParam(piece.timesBegin, piece.timesEnd, time);
         blend.oy = piece.oy;
         blend.iy = piece.iy;
         break;

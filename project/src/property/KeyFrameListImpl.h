@@ -36,22 +36,27 @@ struct LengthTable {
     bool degenerate = false;
 };
 
-// The parameter of a piece's time curve at time; outside the table the nearer end answers.
-inline double TimeTableParam(const TimeTable& table, int time);
+// The parameter of a piece's time curve at time, from its table's entries [first, last); outside
+// the table the nearer end answers.
+double TimeTableParam(TimeTable::const_iterator first, TimeTable::const_iterator last, int time);
+inline double TimeTableParam(const TimeTable& table, int time) {
+    return TimeTableParam(table.begin(), table.end(), time);
+}
 // The motion-path parameter at which a piece has covered fraction of its length. 1.0 gives 1.0
 // without a table; fractions outside [0, 1] give the ends. Throws the curve-cache errors for a
 // piece without a table and for a table that was never filled.
 double PathParam(const LengthTable* table, double fraction);
 
 // What evaluation keeps of one piece (two adjacent keys) until the list changes: how it blends and
-// where its tables are.
-struct PieceEvaluation {
+// where its tables are. A line or a curve reads one cache line of it.
+struct alignas(64) PieceEvaluation {
     enum Mode : std::uint8_t {
         Hold,       // the earlier key's value throughout
         Line,       // straight blend in time
         FloatLine,  // straight blend of two floats, from start along the first slope
         DoubleLine, // the same for doubles
         Curve,      // temporal Bezier through the time table
+        FloatCurve, // the same for two floats, from start to end
         Mismatch,   // a key that shapes the motion path holds another kind than the property's point
     };
     std::atomic<bool> ready{false};
@@ -59,14 +64,24 @@ struct PieceEvaluation {
     bool followsPath = false;
     bool hasSlopes = false;
     float oy = 0.0f, iy = 0.0f;
-    double t1 = 0.0, t2 = 0.0;
-    double start = 0.0;
+    // The time table's entries, held by the list's temporal cache.
+    TimeTable::const_iterator timesBegin, timesEnd;
+    double t1 = 0.0, start = 0.0, end = 0.0;
     double slopes[4] = {};
-    const TimeTable* times = nullptr;
+    double t2 = 0.0;
     MotionPath path;
 
     // The first component of a line; the whole value of FloatLine and DoubleLine.
     double LineAt(int time) const { return Blend::Line(start, time, t1, slopes[0]); }
+    // The value of FloatCurve.
+    double CurveAt(int time) const {
+        Blend blend;
+        blend.curve = true;
+        blend.t = TimeTableParam(timesBegin, timesEnd, time);
+        blend.oy = oy;
+        blend.iy = iy;
+        return blend(start, end);
+    }
 };
 
 // Everything evaluation reads, laid out for it: the key values in list order, an index from time
@@ -161,6 +176,7 @@ public:
     // neighbours, and drops the length tables of the pieces whose path that changes. Once per
     // change of the list; the marked keys' flags say what changed.
     void SettleSpatialHandles();
+    // The length table of the piece, or null; takes the lock itself, for callers outside evaluation.
     const LengthTable* FindLengths(int t0, int t1) const;
 
     // --- evaluation ----------------------------------------------------------------------------
@@ -188,18 +204,6 @@ private:
 };
 
 // --- the evaluation path, inline for PropertyManager::ValueAtTime -------------------------------
-
-inline double TimeTableParam(const TimeTable& table, int time) {
-    const auto upper = table.upper_bound(time);
-    if (upper == table.begin())
-        return upper->second;
-    const auto lower = std::prev(upper);
-    if (upper == table.end())
-        return lower->second;
-    return lower->second +
-           (double(time) - double(lower->first)) *
-               ((upper->second - lower->second) / (double(upper->first) - double(lower->first)));
-}
 
 inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const {
     if (shift < 0) {
@@ -238,6 +242,8 @@ inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const
     // Plain numbers on a line are the most frequent piece of all: no dispatch on the kind.
     if (piece.mode == PieceEvaluation::FloatLine)
         return float(piece.LineAt(time));
+    if (piece.mode == PieceEvaluation::FloatCurve)
+        return float(piece.CurveAt(time));
     return PieceValue(*cache, later - 1, time);
 }
 
