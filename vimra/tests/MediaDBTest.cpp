@@ -1,4 +1,4 @@
-#include <vimra/MediaDB.h>
+#include "MediaDBTestAccess.h"
 
 #include "TestMedia.h"
 
@@ -11,13 +11,6 @@
 #include <stdexcept>
 
 namespace oxel::vimra {
-
-struct MediaDBTestAccess {
-    static std::unique_ptr<MediaDB> Open(const std::filesystem::path& file, bool create) {
-        return std::unique_ptr<MediaDB>(new MediaDB(file.wstring(), L"/unused", create));
-    }
-    static sqlite3* Handle(const MediaDB& db) { return static_cast<sqlite3*>(db.NativeHandle()); }
-};
 
 namespace {
 
