@@ -5,7 +5,11 @@
 //    threads; the same picture conversion; AAC-LC; MP4 with the movie header in front).
 //  - AVI: the same number of PAL DV frames, and of uncompressed 1920 x 1080 24-bit frames, with PCM
 //    sound, through KtMediaFileWriterAVI, against writing as many bytes to a file in 1 MiB blocks
-//    (what dd does). Every AVI run, and the baseline, ends with the data on the disk (fdatasync).
+//    (what dd does): once with the data on the disk at the end (fdatasync, the disk's rate), once
+//    into the page cache only, from the export's own pictures (the writer's own cost beside plain
+//    writes of the same memory).
+// The MP4 pair is also given per second of processor time of all threads, which a busy machine
+// disturbs less than the wall clock.
 //
 // Run: build/bin/media_encode_bench [--benchmark_filter=...]
 // The summary at the end gives each writer's rate as a share of its baseline's.
@@ -349,8 +353,8 @@ std::filesystem::path AviPath(AviKind kind) {
     return Dir() / (kind == AviKind::DV ? "ours-dv.avi" : "ours-raw.avi");
 }
 
-// One AVI export of the clip, on the disk when it returns; false when any step failed.
-bool WriteAvi(AviKind kind) {
+// One AVI export of the clip, on the disk when it returns if sync; false when any step failed.
+bool WriteAvi(AviKind kind, bool sync) {
     Pictures& pictures = kind == AviKind::DV ? Pal() : FullHD();
     KtMediaFileWriterAVI writer;
     KtEncoderAVI_DV dv;
@@ -371,13 +375,14 @@ bool WriteAvi(AviKind kind) {
                 0 ||
             pcm.PushSamples(SoundOfFrame(f), kSamplesPerFrame * 4) != 0)
             return false;
-    return video->Stop() == 0 && pcm.Stop() == 0 && writer.Stop() == 0 && SyncToDisk(AviPath(kind));
+    return video->Stop() == 0 && pcm.Stop() == 0 && writer.Stop() == 0 &&
+           (!sync || SyncToDisk(AviPath(kind)));
 }
 
-void AviThroughWriter(benchmark::State& state, AviKind kind) {
+void AviThroughWriter(benchmark::State& state, AviKind kind, bool sync) {
     Sound();
     for (auto _ : state)
-        if (!WriteAvi(kind)) {
+        if (!WriteAvi(kind, sync)) {
             state.SkipWithError("the AVI export failed");
             return;
         }
@@ -390,28 +395,42 @@ void AviThroughWriter(benchmark::State& state, AviKind kind) {
 std::uint64_t AviSize(AviKind kind) {
     static std::map<AviKind, std::uint64_t> sizes;
     if (sizes.count(kind) == 0)
-        sizes[kind] = WriteAvi(kind) ? std::filesystem::file_size(AviPath(kind)) : 0;
+        sizes[kind] = WriteAvi(kind, false) ? std::filesystem::file_size(AviPath(kind)) : 0;
     return sizes[kind];
 }
 
-void SequentialWrite(benchmark::State& state, AviKind kind) {
+// Writes as many bytes as the AVI export in 1 MiB blocks. Synced, from one block, as dd does: the
+// disk's rate. Into the page cache, from the export's own pictures, so that both paths copy from
+// memory of the same size and the difference is the writer's cost.
+void SequentialWrite(benchmark::State& state, AviKind kind, bool sync) {
     const std::uint64_t size = AviSize(kind);
     if (size == 0) {
         state.SkipWithError("the AVI export failed");
         return;
     }
     const auto path = Dir() / "sequential.bin";
+    Pictures& pictures = kind == AviKind::DV ? Pal() : FullHD();
+    const std::size_t pictureBytes = static_cast<std::size_t>(pictures.width) * pictures.height * 3;
     std::vector<std::uint8_t> block(1 << 20, 0x5A);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::uint64_t left = size;
+        std::uint64_t done = 0;
         bool ok = fd >= 0;
         while (ok && left > 0) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-            ok = ::write(fd, block.data(), n) == static_cast<ssize_t>(n);
+            auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            const std::uint8_t* source = block.data();
+            if (!sync) {
+                const auto picture = static_cast<int>(done / pictureBytes);
+                const auto within = static_cast<std::size_t>(done % pictureBytes);
+                source = pictures.Frame(picture) + within;
+                n = std::min(n, pictureBytes - within);
+            }
+            ok = ::write(fd, source, n) == static_cast<ssize_t>(n);
             left -= n;
+            done += n;
         }
-        ok = ok && ::fdatasync(fd) == 0;
+        ok = ok && (!sync || ::fdatasync(fd) == 0);
         if (fd >= 0)
             ::close(fd);
         if (!ok) {
@@ -427,45 +446,62 @@ void SequentialWrite(benchmark::State& state, AviKind kind) {
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
-                (run.aggregate_name == "median" || run.aggregate_name == "max"))
-                for (const char* counter : {"fps", "MB/s"})
-                    if (const auto value = run.counters.find(counter); value != run.counters.end())
-                        values_[run.aggregate_name][run.run_name.function_name][counter] =
-                            value->second.value;
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate)
+                continue;
+            auto& values = values_[run.aggregate_name][run.run_name.function_name];
+            for (const char* counter : {"fps", "MB/s"})
+                if (const auto value = run.counters.find(counter); value != run.counters.end())
+                    values[counter] = value->second.value;
+            // Processor time of every thread of the process, in seconds (the unit is milliseconds).
+            values["cpu"] = run.GetAdjustedCPUTime() / 1000.0;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintSummary() const {
+        // The same settings give files of about the same size.
+        for (const char* name : {"ours.mp4", "direct.mp4"})
+            if (std::filesystem::exists(Dir() / name))
+                std::printf("%-10s %ju bytes\n", name,
+                            static_cast<std::uintmax_t>(std::filesystem::file_size(Dir() / name)));
         struct Pair {
             const char* what;
             const char* ours;
             const char* baseline;
             const char* counter;
         } pairs[] = {
-            {"MP4 1080p H.264+AAC", "MP4_1080p/Writer", "MP4_1080p/Direct", "fps"},
-            {"AVI DV PAL + PCM", "AVI_DV/Writer", "AVI_DV/SequentialWrite", "MB/s"},
-            {"AVI 1080p 24-bit + PCM", "AVI_Uncompressed/Writer", "AVI_Uncompressed/SequentialWrite", "MB/s"},
+            {"MP4 1080p, wall clock", "MP4_1080p/Writer", "MP4_1080p/Direct", "fps"},
+            {"AVI DV, to disk", "AVI_DV/Writer/Synced", "AVI_DV/SequentialWrite/Synced", "MB/s"},
+            {"AVI DV, page cache", "AVI_DV/Writer/Cached", "AVI_DV/SequentialWrite/Cached", "MB/s"},
+            {"AVI 1080p, to disk", "AVI_Uncompressed/Writer/Synced",
+             "AVI_Uncompressed/SequentialWrite/Synced", "MB/s"},
+            {"AVI 1080p, page cache", "AVI_Uncompressed/Writer/Cached",
+             "AVI_Uncompressed/SequentialWrite/Cached", "MB/s"},
         };
-        // The same settings give files of about the same size.
-        for (const char* name : {"ours.mp4", "direct.mp4"})
-            if (std::filesystem::exists(Dir() / name))
-                std::printf("%-10s %ju bytes\n", name,
-                            static_cast<std::uintmax_t>(std::filesystem::file_size(Dir() / name)));
         std::printf("\nWriter rate as a share of its baseline's\n");
         for (const Pair& p : pairs)
             for (const char* statistic : {"median", "max"}) {
                 const double ours = Value(statistic, p.ours, p.counter);
                 const double base = Value(statistic, p.baseline, p.counter);
                 if (ours <= 0.0 || base <= 0.0) {
-                    std::printf("  %-24s %-6s not measured\n", p.what, statistic);
+                    std::printf("  %-22s %-6s not measured\n", p.what, statistic);
                     continue;
                 }
-                std::printf("  %-24s %-6s ours %8.1f %s  baseline %8.1f %s  %6.1f %%  (ours %.1f fps)\n",
+                std::printf("  %-22s %-6s ours %8.1f %-4s  baseline %8.1f %-4s  %6.1f %%  (ours %.1f fps)\n",
                             p.what, statistic == std::string("max") ? "best" : statistic, ours, p.counter,
                             base, p.counter, 100.0 * ours / base, Value(statistic, p.ours, "fps"));
             }
+        // Frames per second of processor time: the median, and the best from the least time.
+        for (const char* statistic : {"median", "min"}) {
+            const double ours = Value(statistic, "MP4_1080p/Writer", "cpu");
+            const double base = Value(statistic, "MP4_1080p/Direct", "cpu");
+            if (ours <= 0.0 || base <= 0.0)
+                continue;
+            std::printf("  %-22s %-6s ours %8.1f fps   baseline %8.1f fps   %6.1f %%\n",
+                        "MP4 1080p, CPU time", statistic == std::string("min") ? "best" : statistic,
+                        kFrames / ours, kFrames / base, 100.0 * base / ours);
+        }
     }
 
 private:
@@ -485,10 +521,12 @@ private:
 
 // Wall-clock rates (the encoders' threads work beside the caller) over several repetitions, which
 // main interleaves at random so that a busy spell of the machine does not fall on one path only.
-// Besides the median, the best repetition: on a shared machine the least disturbed run is the
-// closest to what each path costs.
+// Besides the median, the best repetition ("max" of the rates, "min" of the times): on a shared
+// machine the least disturbed run is the closest to what each path costs. The processor time is
+// that of the whole process, the encoders' threads included.
 void Configure(benchmark::internal::Benchmark* benchmark, int repetitions) {
     benchmark->UseRealTime()
+        ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(repetitions)
@@ -496,26 +534,29 @@ void Configure(benchmark::internal::Benchmark* benchmark, int repetitions) {
                             [](const std::vector<double>& values) {
                                 return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
                             })
+        ->ComputeStatistics("min",
+                            [](const std::vector<double>& values) {
+                                return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+                            })
         ->ReportAggregatesOnly(true);
 }
 
 void Register() {
-    Configure(benchmark::RegisterBenchmark("MP4_1080p/Direct", Mp4Directly), 5);
-    Configure(benchmark::RegisterBenchmark("MP4_1080p/Writer", Mp4ThroughWriter), 5);
-    Configure(benchmark::RegisterBenchmark("AVI_DV/Writer",
-                                           [](benchmark::State& s) { AviThroughWriter(s, AviKind::DV); }),
-              5);
-    Configure(benchmark::RegisterBenchmark("AVI_DV/SequentialWrite",
-                                           [](benchmark::State& s) { SequentialWrite(s, AviKind::DV); }),
-              5);
-    Configure(
-        benchmark::RegisterBenchmark("AVI_Uncompressed/Writer",
-                                     [](benchmark::State& s) { AviThroughWriter(s, AviKind::Uncompressed); }),
-        5);
-    Configure(
-        benchmark::RegisterBenchmark("AVI_Uncompressed/SequentialWrite",
-                                     [](benchmark::State& s) { SequentialWrite(s, AviKind::Uncompressed); }),
-        5);
+    Configure(benchmark::RegisterBenchmark("MP4_1080p/Direct", Mp4Directly), 9);
+    Configure(benchmark::RegisterBenchmark("MP4_1080p/Writer", Mp4ThroughWriter), 9);
+    for (const AviKind kind : {AviKind::DV, AviKind::Uncompressed})
+        for (const bool sync : {true, false}) {
+            const std::string name = std::string(kind == AviKind::DV ? "AVI_DV" : "AVI_Uncompressed");
+            const std::string variant = sync ? "/Synced" : "/Cached";
+            Configure(benchmark::RegisterBenchmark(
+                          (name + "/Writer" + variant).c_str(),
+                          [kind, sync](benchmark::State& state) { AviThroughWriter(state, kind, sync); }),
+                      7);
+            Configure(benchmark::RegisterBenchmark(
+                          (name + "/SequentialWrite" + variant).c_str(),
+                          [kind, sync](benchmark::State& state) { SequentialWrite(state, kind, sync); }),
+                      7);
+        }
 }
 
 } // namespace

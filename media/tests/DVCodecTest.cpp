@@ -240,12 +240,15 @@ TEST(DVDecoder, StreamsDecodedAheadGiveEveryFrameInAnyOrder) {
     ASSERT_EQ(frames.size(), 12u);
     const std::size_t size = 720 * 576 * 3;
     // Frame 5 cannot be read and frame 8 is not DV; every other frame decodes as it does alone.
-    const DVFrameReader read = [&](int number, std::vector<std::uint8_t>& bytes) {
+    const DVFrameReader read = [&](int number, std::uint8_t* buffer, std::size_t capacity,
+                                   std::size_t& bytes) {
         if (number == 5)
             return false;
-        bytes = frames[static_cast<std::size_t>(number)];
+        const std::vector<std::uint8_t>& frame = frames[static_cast<std::size_t>(number)];
+        bytes = std::min(frame.size(), capacity);
+        std::copy(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(bytes), buffer);
         if (number == 8)
-            std::fill(bytes.begin(), bytes.begin() + 80, 0);
+            std::fill(buffer, buffer + 80, 0);
         return true;
     };
     DVDecoder alone;

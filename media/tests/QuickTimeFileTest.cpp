@@ -345,6 +345,54 @@ TEST_F(QuickTimeFileTest, MoviesOfTheServerRouteAreCreatedAsItsReaders) {
     }
 }
 
+TEST_F(QuickTimeFileTest, MangledMoviesGiveStatusesAndTheServerLivesOn) {
+    const auto original = dir_ / "original.mov";
+    mediatest::VideoFixture video{"libx264", 32, 16, 8, 25, 1, "", ""};
+    video.options = "bf=2";
+    mediatest::WriteMovie(
+        original, mediatest::MovieFixture{"mov", video, mediatest::AudioFixture{"aac", 16000, 1, 5120}});
+    const std::vector<std::uint8_t> bytes = mediatest::ReadBytes(original);
+    const pid_t server = QuickTimeServerProcessId();
+
+    std::mt19937 random(11);
+    for (int variant = 0; variant < 48; ++variant) {
+        std::vector<std::uint8_t> mangled = bytes;
+        if (variant % 6 == 5) {
+            mangled.resize(random() % mangled.size());
+        } else {
+            const int flips = 1 + static_cast<int>(random() % 8);
+            for (int i = 0; i < flips; ++i)
+                mangled[random() % mangled.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        }
+        const auto path = dir_ / ("mangled" + std::to_string(variant) + ".mov");
+        mediatest::WriteBytes(path, mangled);
+        QuickTimeFile file(Wide(path), Wide(dir_.Path()));
+        file.Open();
+        const int status = file.Status();
+        ASSERT_TRUE(status == kMediaOk || status == kMediaUnsupported || status == kMediaCannotOpen)
+            << variant;
+        if (auto video = Video(file)) {
+            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
+            for (const int frame : {0, video->FrameCount() - 1}) {
+                // A track whose samples are all damaged can describe itself with no frames.
+                if (frame < 0 || frame >= video->FrameCount())
+                    continue;
+                const int result = video->GetFrame(frame, FourChannels, buffer.data(),
+                                                   static_cast<int>(buffer.size()), nullptr, 0);
+                EXPECT_TRUE(result == kMediaOk || result == kMediaFrameUnreadable)
+                    << variant << " " << result;
+            }
+        }
+        if (auto audio = Audio(file); audio && audio->SampleCount() > 0) {
+            std::vector<std::uint8_t> buffer(2 * 64 * audio->ChannelCount());
+            const int count = static_cast<int>(std::min<std::uint64_t>(64, audio->SampleCount()));
+            EXPECT_EQ(audio->GetSamples(0, count, buffer.data(), static_cast<int>(buffer.size()), nullptr),
+                      kMediaOk);
+        }
+    }
+    EXPECT_EQ(QuickTimeServerProcessId(), server);
+}
+
 TEST(QuickTimeVideoStream, ShapeFieldsAndCodecNameComeFromTheDescription) {
     struct Aspect {
         std::int32_t h;

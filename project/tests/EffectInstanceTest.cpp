@@ -338,6 +338,17 @@ TEST_F(EffectInstanceTest, AnInstanceOutlivingItsPluginCanStillBeWrittenAndReadB
     EXPECT_EQ(reloaded->calls[1].bytes, (std::vector<unsigned char>{1, 2, 3}));
 }
 
+TEST_F(EffectInstanceTest, AnUnloadedPluginsInstanceWritesOnlyTheBytesItsModuleSavedLast) {
+    EffectInstancePtr instance = EffectInstance::Create(glow);
+    instance->Serialize();    // the module saves 1, 2, 3
+    glow->savedBytes.reset(); // and then nothing
+    EXPECT_EQ(instance->Serialize().find(L"InstanceBytes"), std::wstring::npos);
+    EffectInstancePtr copy = EffectInstance::Copy(instance);
+    glow.reset();
+    EXPECT_EQ(instance->Serialize().find(L"InstanceBytes"), std::wstring::npos);
+    EXPECT_EQ(copy->Serialize().find(L"InstanceBytes"), std::wstring::npos);
+}
+
 TEST_F(EffectInstanceTest, BytesFromAModuleAreCheckedAndNeverThrow) {
     EffectInstancePtr instance = EffectInstance::Create(glow);
     QDomDocument document;

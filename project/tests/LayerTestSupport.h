@@ -21,6 +21,9 @@
 
 #include <QDomDocument>
 
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +64,23 @@ template <typename Fn> std::string ProjectError(Fn&& fn) {
         return std::to_string(e.Code()) + " " + e.Detail();
     } catch (const std::exception& e) {
         return std::string("other: ") + e.what();
+    }
+    return "<no exception>";
+}
+
+// What a reader threw, as one text: "code detail" for ProjectException, "newer" for a version
+// refusal, "bad_lexical_cast" for a flag text that is not "0" or "1", and what() for the rest.
+inline std::string ReadFailure(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const ProjectException& e) {
+        return std::to_string(e.Code()) + " " + e.Detail();
+    } catch (const boost::bad_lexical_cast&) {
+        return "bad_lexical_cast";
+    } catch (const InvalidProjectVersionException&) {
+        return "newer";
+    } catch (const std::exception& e) {
+        return e.what();
     }
     return "<no exception>";
 }

@@ -176,15 +176,15 @@ TEST_F(LayerXml, TheFactoryBuildsTheKindItsRootNamesAndNothingElse) {
 }
 
 TEST_F(LayerXml, KindsBuiltElsewhereJoinTheFactoryThroughTheirTag) {
-    const std::wstring text = L"<TextLayer Version=\"0\"/>";
+    const std::wstring text = L"<ProbeLayer Version=\"0\"/>";
     EXPECT_EQ(AbstractLayer::CreateFromXml(text, plugins, effectFactory, textureCache), nullptr);
-    auto made = std::make_shared<ProbeLayer>(L"text");
-    LayerReaders::Register(QStringLiteral("TextLayer"),
+    auto made = std::make_shared<ProbeLayer>(L"probe");
+    LayerReaders::Register(QStringLiteral("ProbeLayer"),
                            [made](const QDomElement& element, const LayerReadContext&) -> LayerPtr {
-                               return element.tagName() == QLatin1String("TextLayer") ? made : nullptr;
+                               return element.tagName() == QLatin1String("ProbeLayer") ? made : nullptr;
                            });
     EXPECT_EQ(AbstractLayer::CreateFromXml(text, plugins, effectFactory, textureCache), made);
-    LayerReaders::Register(QStringLiteral("TextLayer"), LayerReaders::Reader());
+    LayerReaders::Register(QStringLiteral("ProbeLayer"), LayerReaders::Reader());
 }
 
 TEST_F(LayerXml, EveryKindRefusesAnElementWithoutLayerBase) {

@@ -723,9 +723,15 @@ TEST_F(MediaAssetTest, AssetsSharingOneReaderNeverReadItFromTwoThreadsAtOnce) {
     const MediaAssetPtr second = manager->CreateMediaAsset(kShot);
     const MediaAssetPtr clone = MediaAsset::Copy(first);
     std::vector<std::thread> threads;
+    std::atomic<int> missingStreams{0};
     for (const MediaAssetPtr& asset : {first, second, clone}) {
-        threads.emplace_back([asset] {
+        threads.emplace_back([asset, &missingStreams] {
+            // Another asset's sleep must not take this asset's stream away.
             const MediaVideoStreamPtr stream = asset->VideoStream();
+            if (!stream) {
+                ++missingStreams;
+                return;
+            }
             std::vector<std::uint8_t> buffer(stream->FrameBufferSize(FourChannels));
             for (int i = 0; i < 300; ++i) {
                 stream->GetFrame(25.0, i % 50, FourChannels, buffer.data(), int(buffer.size()), nullptr, 0);
@@ -740,6 +746,41 @@ TEST_F(MediaAssetTest, AssetsSharingOneReaderNeverReadItFromTwoThreadsAtOnce) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(library.log->overlapping, 0);
+    EXPECT_EQ(missingStreams, 0);
+}
+
+TEST_F(MediaAssetTest, ASharedReaderSleepsOnlyWhenEveryAssetUsingItSleeps) {
+    MediaAssetPtr first = Clip();
+    const MediaAssetPtr second = manager->CreateMediaAsset(kShot);
+    const MediaAssetPtr clone = MediaAsset::Copy(first);
+    ASSERT_EQ(first->MediaFile(), second->MediaFile());
+    const int sleepsBefore = library.log->sleeps;
+
+    first->Sleep();
+    second->Sleep();
+    EXPECT_TRUE(clone->HasVideo());
+    ASSERT_TRUE(clone->VideoStream());
+    EXPECT_EQ(library.log->sleeps, sleepsBefore);
+
+    clone->Sleep();
+    EXPECT_FALSE(first->HasVideo());
+    EXPECT_EQ(library.log->sleeps, sleepsBefore + 1);
+
+    // The first to wake brings the reader back for all of them.
+    second->Wake();
+    EXPECT_TRUE(first->HasVideo());
+    EXPECT_TRUE(clone->HasVideo());
+    first->Wake();
+    clone->Wake();
+
+    // Letting go of an awake asset neither sleeps the reader nor leaves it counted as awake.
+    const int sleepsAwake = library.log->sleeps;
+    first.reset();
+    EXPECT_EQ(library.log->sleeps, sleepsAwake);
+    EXPECT_TRUE(clone->HasVideo());
+    second->Sleep();
+    clone->Sleep();
+    EXPECT_EQ(library.log->sleeps, sleepsAwake + 1);
 }
 
 namespace {

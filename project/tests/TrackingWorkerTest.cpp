@@ -25,21 +25,11 @@
 
 using namespace oxel::project;
 using namespace std::chrono_literals;
-using tracking_test::SpotsFrame;
+using namespace tracking_test;
 using TAO = TrackingActiveObject;
 
 namespace {
 constexpr int kWidth = 160, kHeight = 120;
-
-// Where the spots are in media frame i (0 to 30): both move every frame, so that a step that
-// compares the wrong pair of frames cannot pass, and they stay far enough apart not to disturb
-// each other's feature.
-KtPoint2_32f PrimaryAt(int i) {
-    return KtPoint2_32f(-45.0f + 1.5f * i, 20.0f - 1.0f * i);
-}
-KtPoint2_32f SecondaryAt(int i) {
-    return KtPoint2_32f(45.0f - 0.5f * i, -25.0f + 1.0f * i);
-}
 
 // Media frames drawn on request; records which frames were read.
 class SyntheticFrames : public TrackingFrameSource {
@@ -83,71 +73,6 @@ public:
     std::mutex mutex;
     std::vector<int> reads;
     std::vector<double> rates;
-};
-
-struct Report {
-    bool isFinish = false;
-    int frame = 0;
-    KtPoint2_32f primary, secondary;
-    TAO::FinishReason reason = TAO::Error;
-    std::thread::id thread;
-    std::chrono::steady_clock::time_point at;
-    bool duringStart = false;
-};
-
-// Collects the reports of one worker, from whichever thread makes them.
-class Recorder {
-public:
-    TAO::ProgressCallback Progress() {
-        return [this](int frame, const KtPoint2_32f& p1, const KtPoint2_32f& p2) {
-            Report r;
-            r.frame = frame;
-            r.primary = p1;
-            r.secondary = p2;
-            Add(r);
-        };
-    }
-    TAO::FinishCallback Finish() {
-        return [this](TAO::FinishReason reason) {
-            Report r;
-            r.isFinish = true;
-            r.reason = reason;
-            Add(r);
-        };
-    }
-    bool WaitForFinishes(int n, std::chrono::milliseconds timeout = 5000ms) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return finishes_ >= n; });
-    }
-    bool WaitForReports(int n, std::chrono::milliseconds timeout = 5000ms) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return static_cast<int>(reports_.size()) >= n; });
-    }
-    std::vector<Report> Reports() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return reports_;
-    }
-    int Finishes() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return finishes_;
-    }
-    std::atomic<bool> insideStart{false};
-
-private:
-    void Add(Report r) {
-        r.thread = std::this_thread::get_id();
-        r.at = std::chrono::steady_clock::now();
-        r.duringStart = insideStart.load();
-        std::lock_guard<std::mutex> lock(mutex_);
-        reports_.push_back(r);
-        if (r.isFinish)
-            ++finishes_;
-        changed_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Report> reports_;
-    int finishes_ = 0;
 };
 
 TrackingPointState StateAt(KtPoint2_32f position) {

@@ -282,13 +282,14 @@ int AVIVideoStream::ReadDV(int frame, KtImageChannels channels, std::uint8_t* bu
     if (!dvDecoder_)
         return kMediaFrameUnreadable;
     // The decoder reads the frames after this one too, to decode them ahead on its threads.
-    const DVFrameReader read = [this](int number, std::vector<std::uint8_t>& bytes) {
+    const DVFrameReader read = [this](int number, std::uint8_t* buffer, std::size_t capacity,
+                                      std::size_t& bytes) {
         std::uint64_t offset = 0;
         std::uint32_t size = 0;
         if (SourceFrame(number, offset, size) != kMediaOk || size < DVDecoder::kMinFrameBytes)
             return false;
-        bytes.resize(std::min<std::size_t>(size, DVDecoder::kMaxFrameBytes));
-        return riff_->ReadAt(offset, bytes.data(), bytes.size());
+        bytes = std::min<std::size_t>(size, capacity);
+        return riff_->ReadAt(offset, buffer, bytes);
     };
     switch (dvDecoder_->DecodeFrame(frame, frameCount_, read, buffer, width_, height_, channels)) {
     case DVDecodeResult::Decoded:

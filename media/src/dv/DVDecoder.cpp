@@ -29,7 +29,11 @@ struct DVDecoder::State {
     int earlyNumber = -1;
     // The frame whose bytes could not be read, where reading ahead stopped; -1 none.
     int unreadable = -1;
-    std::vector<std::uint8_t> bytes;
+    // Buffers of one frame each, read straight into and handed to the decoder without a copy; a
+    // frame-threaded decoder holds a few of them at once.
+    std::unique_ptr<AVBufferPool, void (*)(AVBufferPool*)> frames{
+        av_buffer_pool_init(kMaxFrameBytes + AV_INPUT_BUFFER_PADDING_SIZE, nullptr),
+        [](AVBufferPool* pool) { av_buffer_pool_uninit(&pool); }};
 };
 
 namespace {
@@ -47,6 +51,35 @@ bool FillPacket(AVPacket& packet, const std::uint8_t* frame, std::size_t bytes, 
     return true;
 }
 
+// Reads frame number into a pooled buffer and makes it the packet of the frame's whole DV data.
+// False when the frame cannot be read (unreadable set) or is not whole DV.
+bool ReadPacket(AVBufferPool& pool, AVPacket& packet, const DVFrameReader& read, int number,
+                bool& unreadable) {
+    unreadable = false;
+    AVBufferRef* buffer = av_buffer_pool_get(&pool);
+    if (buffer == nullptr)
+        return false;
+    std::size_t bytes = 0;
+    if (!read(number, buffer->data, DVDecoder::kMaxFrameBytes, bytes) || bytes > DVDecoder::kMaxFrameBytes) {
+        av_buffer_unref(&buffer);
+        unreadable = true;
+        return false;
+    }
+    const AVDVProfile* profile = dv::WholeFrameProfile(buffer->data, bytes);
+    if (profile == nullptr) {
+        av_buffer_unref(&buffer);
+        return false;
+    }
+    std::memset(buffer->data + profile->frame_size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    packet.buf = buffer;
+    packet.data = buffer->data;
+    packet.size = profile->frame_size;
+    packet.flags |= AV_PKT_FLAG_KEY;
+    packet.pts = number;
+    packet.dts = number;
+    return true;
+}
+
 } // namespace
 
 DVDecoder::DVDecoder() : state_(std::make_unique<State>()) {
@@ -58,7 +91,7 @@ DVDecoder::DVDecoder() : state_(std::make_unique<State>()) {
     state_->decoder = codec::Decoder::Open(*parameters, AVRational{1, 1});
     state_->picture = codec::MakeFrame();
     state_->packet = codec::MakePacket();
-    if (!state_->decoder || !state_->picture || !state_->packet)
+    if (!state_->decoder || !state_->picture || !state_->packet || !state_->frames)
         throw DecodeFrameException();
 }
 
@@ -205,14 +238,15 @@ DVDecodeResult DVDecoder::DecodeFrame(int frame, int frameCount, const DVFrameRe
             continue;
         }
         const int number = s.nextSend++;
-        if (!read(number, s.bytes)) {
-            s.unreadable = number;
-            s.decoder->Drain();
+        bool unreadable = false;
+        if (!ReadPacket(*s.frames, *s.packet, read, number, unreadable)) {
+            // A frame that is not whole DV is not decoded; its number never comes out.
+            if (unreadable) {
+                s.unreadable = number;
+                s.decoder->Drain();
+            }
             continue;
         }
-        // A frame that is not whole DV is not decoded; its number never comes out.
-        if (!FillPacket(*s.packet, s.bytes.data(), s.bytes.size(), number))
-            continue;
         s.decoder->Send(*s.packet);
         av_packet_unref(s.packet.get());
     }

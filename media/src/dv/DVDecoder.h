@@ -34,8 +34,10 @@ struct DVFrameDescription {
 
 enum class DVDecodeResult { Decoded, Unreadable, Undecodable };
 
-// Reads the bytes of frame number frame of a stream into bytes; false when they cannot be read.
-using DVFrameReader = std::function<bool(int frame, std::vector<std::uint8_t>& bytes)>;
+// Reads the bytes of frame number frame of a stream into buffer, which holds capacity bytes, and
+// stores how many it read in bytes; false when they cannot be read.
+using DVFrameReader =
+    std::function<bool(int frame, std::uint8_t* buffer, std::size_t capacity, std::size_t& bytes)>;
 
 class DVDecoder {
 public:

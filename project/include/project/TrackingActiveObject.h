@@ -19,6 +19,10 @@
 
 namespace oxel::project {
 
+class AssetLayer;
+class Project;
+class Tracker;
+
 // The options the tracking panel hands to a run.
 struct PROJECT_API TrackingOptions {
     // A step whose error exceeds this x 100 reports its point lost (0.25: 25 %).
@@ -73,6 +77,17 @@ public:
     TrackingActiveObject(const TrackingActiveObject&) = delete;
     TrackingActiveObject& operator=(const TrackingActiveObject&) = delete;
 
+    // Stops a running worker first (it reports Aborted). Then refuses a start frame outside the
+    // layer, a direction leading out of it from its first or last frame, and a layer without video
+    // to track: no video, an asset that is missing or not a media asset with video, no composition,
+    // or a tracker lacking one of its points; a refused start reports nothing. Otherwise copies
+    // what the run needs (the points as they are at the composition's playhead), reports
+    // startFrame with the points' positions on this thread and starts the worker. startFrame
+    // counts from the layer's first frame. Reading a point property that holds another kind of
+    // value throws boost::bad_get before anything is reported.
+    StartResult Start(Direction direction, Duration duration, const std::shared_ptr<Project>& project,
+                      const std::shared_ptr<AssetLayer>& layer, int startFrame,
+                      const std::shared_ptr<Tracker>& tracker, const TrackingOptions& options);
     // Asks a running worker to end and waits until it has made its finish report; else nothing.
     void Stop();
 

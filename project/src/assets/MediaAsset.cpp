@@ -98,20 +98,40 @@ struct MediaAsset::MediaAsset_Impl {
     Status status = Ok;
     mutable MediaVideoStreamPtr video;
     mutable MediaAudioStreamPtr audio;
+    // Whether this asset has put its reader to sleep (the reader may be shared by other assets).
+    bool asleep = false;
 
     MediaAsset_Impl() = default;
+    ~MediaAsset_Impl() {
+        if (file && !asleep)
+            file->Detach();
+    }
     // Every field, the lock and overrides as well (the shared state is shared, not copied).
     MediaAsset_Impl(const MediaAsset_Impl& other)
         : id(other.id), name(other.name), imageSequence(other.imageSequence), dirty(other.dirty.load()),
           instances(other.instances), parentFolderID(other.parentFolderID), trimmerIn(other.trimmerIn.load()),
           trimmerOut(other.trimmerOut.load()), shared(other.shared), filename(other.filename),
-          file(other.file), status(other.status), video(other.video), audio(other.audio) {}
+          file(other.file), status(other.status), video(other.video), audio(other.audio),
+          asleep(other.asleep) {
+        if (file && !asleep)
+            file->Attach();
+    }
 
     kcore::thread::KtCriticalSection& Lock() const { return shared->lock; }
 
     // The caller holds the lock.
     template <typename Stream> std::shared_ptr<Stream> FindStream(int type) const {
         return file ? file->Find<Stream>(type) : nullptr;
+    }
+
+    // The caller holds the lock. A newly given reader is open, so the asset starts awake on it.
+    void TakeFile(SharedMediaFilePtr next) {
+        if (next)
+            next->Attach();
+        if (file && !asleep)
+            file->Detach();
+        file = std::move(next);
+        asleep = false;
     }
 
     void DropStreams() {
@@ -154,7 +174,7 @@ MediaAsset::MediaAsset(const std::wstring& path, std::shared_ptr<SharedMediaFile
     impl_->name = xml::ToWString(QFileInfo(xml::ToQString(path)).fileName());
     impl_->filename = path;
     impl_->imageSequence = imageSequence;
-    impl_->file = std::move(file);
+    impl_->TakeFile(std::move(file));
     impl_->status = StatusFromResult(result);
 }
 
@@ -303,10 +323,10 @@ void MediaAsset::SetDirty(bool dirty) {
 
 void MediaAsset::Sleep() {
     KtScopedLock guard(impl_->Lock());
-    if (!impl_->file)
+    if (!impl_->file || impl_->asleep)
         return;
-    KtScopedLock reader(impl_->file->Lock());
-    impl_->file->File()->Sleep();
+    impl_->asleep = true;
+    impl_->file->SleepUser();
 }
 
 void MediaAsset::Wake() {
@@ -314,11 +334,8 @@ void MediaAsset::Wake() {
     if (!impl_->file)
         return;
     impl_->DropStreams();
-    int result = 0;
-    {
-        KtScopedLock reader(impl_->file->Lock());
-        result = impl_->file->File()->Wake();
-    }
+    const int result = impl_->file->WakeUser(impl_->asleep);
+    impl_->asleep = false;
     // 18: the reader was not asleep (another asset sharing it may have woken it).
     if (result != kstw::media::kMediaNotSleeping)
         impl_->status = StatusFromResult(result);
@@ -392,7 +409,7 @@ const MediaAsset::OverrideOptions& MediaAsset::Override() const {
 void MediaAsset::SetMediaFile(std::shared_ptr<SharedMediaFile> file) {
     KtScopedLock guard(impl_->Lock());
     impl_->DropStreams();
-    impl_->file = std::move(file);
+    impl_->TakeFile(std::move(file));
 }
 
 void MediaAsset::SetMediaFileStatus(int result) {
@@ -404,7 +421,7 @@ void MediaAsset::Relink(const std::wstring& path, std::shared_ptr<SharedMediaFil
     KtScopedLock guard(impl_->Lock());
     impl_->DropStreams();
     impl_->filename = path;
-    impl_->file = std::move(file);
+    impl_->TakeFile(std::move(file));
     impl_->status = StatusFromResult(result);
     if (impl_->status == Ok && impl_->file) {
         KtScopedLock reader(impl_->file->Lock());

@@ -32,10 +32,37 @@ public:
         return std::dynamic_pointer_cast<Stream>(file_->FindStream(type));
     }
 
+    // The assets sharing a reader each keep it awake: it sleeps when the last awake one sleeps, so
+    // one asset's sleep never takes the frames away from another that is still in use.
+    void Attach() {
+        kcore::thread::KtScopedLock guard(lock_);
+        ++awakeUsers_;
+    }
+    // An awake asset that lets go of the reader without sleeping it (destroyed or relinked).
+    void Detach() {
+        kcore::thread::KtScopedLock guard(lock_);
+        --awakeUsers_;
+    }
+    void SleepUser() {
+        kcore::thread::KtScopedLock guard(lock_);
+        if (--awakeUsers_ <= 0) {
+            awakeUsers_ = 0;
+            file_->Sleep();
+        }
+    }
+    // The reader's Wake result: kMediaNotSleeping when another user kept it awake.
+    int WakeUser(bool wasAsleep) {
+        kcore::thread::KtScopedLock guard(lock_);
+        if (wasAsleep)
+            ++awakeUsers_;
+        return file_->Wake();
+    }
+
 private:
     kstw::media::KtAbstractMediaFile* file_;
     Release release_;
     mutable kcore::thread::KtCriticalSection lock_;
+    int awakeUsers_ = 0;
 };
 
 using SharedMediaFilePtr = std::shared_ptr<SharedMediaFile>;

@@ -119,11 +119,11 @@ EffectInstancePtr EffectInstance::Copy(const EffectInstancePtr& source) {
         return nullptr;
     EffectInstancePtr copy(new EffectInstance(*source));
     plugin->SetupInstance(copy.get());
+    source->impl_->lastBytes.reset();
     const std::optional<QByteArray> bytes = SaveInstanceBytes(*plugin, *source);
-    if (bytes) {
-        copy->impl_->lastBytes = bytes;
+    copy->impl_->lastBytes = bytes;
+    if (bytes)
         RestoreInstanceBytes(*plugin, *copy, *bytes);
-    }
     return copy;
 }
 
@@ -146,27 +146,8 @@ void EffectInstance::Read(const void* elementPointer) {
     record.pluginId = storedPluginId;
     record.plugin = plugin;
 
-    const QDomElement stored = element.firstChildElement(QStringLiteral("PropertyManager"));
-    if (!stored.isNull()) {
-        PropertyManager saved;
-        saved.Deserialize(&stored);
-        EffectsHelper::SynchronizeSourceWithDest(*record.parameters, saved);
-    }
-
-    AbstractPlugin::VersionInfo savedVersion;
-    if (version >= 1) {
-        xml::ReadVersionInfoElement(element, QStringLiteral("PluginVersion"), savedVersion);
-        if (EffectsHelper::ComparePluginVersions(savedVersion, plugin->Version()) > 0)
-            throw InvalidPluginVersionException(plugin->Name());
-    }
-    if (version >= 2)
-        EffectsHelper::SynchronizeUIState(&element, record.uiState);
-
-    if (const std::optional<QByteArray> bytes = ReadInstanceBytes(element)) {
-        record.lastBytes = bytes;
-        RestoreInstanceBytes(*plugin, *this, *bytes);
-    }
-    plugin->NotifyInstanceRestored(this, savedVersion);
+    if (std::optional<QByteArray> bytes = RestoreStoredInstance(element, version, *plugin, *this, record.uiState))
+        record.lastBytes = std::move(bytes);
 }
 
 void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const {
@@ -194,7 +175,9 @@ void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const
 
     QDomNode elementNode = element;
     if (plugin) {
-        // The module answers through SerializeInstanceDataBytes on this same instance.
+        // The module answers through SerializeInstanceDataBytes on this same instance; what it
+        // saved before no longer counts.
+        impl_->lastBytes.reset();
         plugin->SerializeInstanceData(const_cast<EffectInstance*>(this), &document, &elementNode);
     } else {
         qWarning("Effect instance %s: its plug-in is not loaded; writing the module data last seen",

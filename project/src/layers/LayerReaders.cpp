@@ -6,6 +6,7 @@
 #include <project/GradeLayer.h>
 #include <project/LightLayer.h>
 #include <project/PointLayer.h>
+#include <project/TextLayer.h>
 
 #include <map>
 #include <mutex>
@@ -50,6 +51,10 @@ public:
         readers[QStringLiteral("PointLayer")] = [](const QDomElement& e,
                                                    const LayerReadContext&) -> LayerPtr {
             return LayerPtr(new PointLayer(e, Deserializer()));
+        };
+        readers[QStringLiteral("TextLayer")] = [](const QDomElement& e,
+                                                  const LayerReadContext& c) -> LayerPtr {
+            return LayerPtr(new TextLayer(e, c.pluginManager));
         };
     }
 };

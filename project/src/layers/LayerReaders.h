@@ -1,7 +1,7 @@
 #pragma once
 // The layer kinds by the tag of their element. The composition's reader and
-// AbstractLayer::CreateFromXml both dispatch through this one table, comparing tags exactly; kinds
-// built outside the layer model (the text layer) add themselves with Register.
+// AbstractLayer::CreateFromXml both dispatch through this one table, comparing tags exactly; other
+// readers can be added with Register.
 
 #include <project/AbstractLayer.h>
 

@@ -1,7 +1,11 @@
 #include <project/Mask.h>
 
+#include "layers/LayerKinds.h"
+
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
+
+#include <boost/variant/get.hpp>
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -11,39 +15,67 @@ namespace oxel::project {
 using kcore::KtID;
 
 struct Mask::Mask_Impl {
-    KtID id = KtID::Generate();
+    KtID id;
     std::wstring name;
-    PropertyManagerPtr animation = PropertyManager::Create();
+    PropertyManagerPtr animation;
+    bool visible = true;
+    MotionPath path;
     KtID parentLayerId;
 };
 
+namespace {
+const char* const kMaskKeys[] = {"opacity",     "expansion", "feather",   "roundness",
+                                 "featherMode", "inverted",  "blendMode", "motionPath"};
+}
+
 Mask::Mask() : impl_(std::make_unique<Mask_Impl>()) {}
 
-Mask::Mask(const void* elementPointer, Deserializer) : Mask() {
-    const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
-    xml::CheckTagName(element, QStringLiteral("Mask"));
-    xml::ReadVersion(element, 0);
-    xml::ReadIDElement(element, QStringLiteral("ID"), impl_->id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), impl_->name);
-    xml::ReadIDElement(element, QStringLiteral("ParentLayerID"), impl_->parentLayerId);
-    const QDomElement properties = element.firstChildElement(QStringLiteral("PropertyManager"));
-    if (!properties.isNull())
-        impl_->animation->Deserialize(&properties);
+Mask::Mask(const std::wstring& name) : Mask() {
+    impl_->id = KtID::Generate();
+    impl_->name = name;
+    impl_->animation = PropertyManager::Create();
+    impl_->path.SetParentID(impl_->id);
+    using PM = PropertyManager;
+    CreateProperties(*impl_->animation, {
+                                            {"opacity", 100.0f, PM::Animatable, false},
+                                            {"expansion", 0.0f, PM::Animatable, false},
+                                            {"feather", 0.0f, PM::Animatable, false},
+                                            {"roundness", 0.0f, PM::Animatable, false},
+                                            {"featherMode", int(MaskFeatherBoth), PM::StaticSwitch, false},
+                                            {"inverted", false, PM::StaticSwitch, false},
+                                            {"blendMode", int(MaskBlendAdd), PM::StaticSwitch, false},
+                                            {"motionPath", true, PM::Animatable, false},
+                                        });
 }
+
+Mask::Mask(const void* element, Deserializer) : Mask() {
+    Read(element);
+}
+
+Mask::Mask(const std::wstring& text, Deserializer) : Mask() {
+    QDomDocument doc;
+    xml::ParseDocument(doc, xml::ToQString(text));
+    const QDomElement root = doc.documentElement();
+    Read(&root);
+}
+
+Mask::Mask(const Mask& other) : impl_(std::make_unique<Mask_Impl>(*other.impl_)) {}
 
 Mask::~Mask() = default;
 
 MaskPtr Mask::Create(const std::wstring& name) {
-    MaskPtr mask(new Mask());
-    mask->impl_->name = name;
-    return mask;
+    return std::make_shared<Mask>(name);
 }
 
-MaskPtr Mask::Copy(const MaskPtr& source) {
-    MaskPtr copy(new Mask());
-    copy->impl_->name = source->impl_->name;
-    copy->impl_->parentLayerId = source->impl_->parentLayerId;
-    copy->impl_->animation = PropertyManager::Copy(*source->impl_->animation);
+MaskPtr Mask::CreateFromXml(const std::wstring& text) {
+    return MaskPtr(new Mask(text, Deserializer()));
+}
+
+MaskPtr Mask::Copy(const MaskPtr& mask) {
+    MaskPtr copy(new Mask(*mask));
+    copy->impl_->id = KtID::Generate();
+    copy->impl_->animation = PropertyManager::Copy(*mask->impl_->animation);
+    copy->impl_->path.SetParentID(copy->impl_->id);
     return copy;
 }
 
@@ -62,23 +94,102 @@ PropertyManager& Mask::Animation() {
 const PropertyManager& Mask::Animation() const {
     return *impl_->animation;
 }
+MaskBlend Mask::BlendMode() const {
+    return static_cast<MaskBlend>(boost::get<int>(impl_->animation->StaticValue("blendMode")));
+}
+void Mask::SetBlendMode(MaskBlend mode) {
+    impl_->animation->StaticValue("blendMode") = int(mode);
+}
+MaskFeather Mask::FeatherMode() const {
+    return static_cast<MaskFeather>(boost::get<int>(impl_->animation->StaticValue("featherMode")));
+}
+void Mask::SetFeatherMode(MaskFeather mode) {
+    impl_->animation->StaticValue("featherMode") = int(mode);
+}
+bool Mask::IsInverted() const {
+    return boost::get<bool>(impl_->animation->StaticValue("inverted"));
+}
+void Mask::SetInverted(bool inverted) {
+    impl_->animation->StaticValue("inverted") = inverted;
+}
+bool Mask::IsVisible() const {
+    return impl_->visible;
+}
+void Mask::SetVisible(bool visible) {
+    impl_->visible = visible;
+}
+MotionPath& Mask::Path() {
+    return impl_->path;
+}
+const MotionPath& Mask::Path() const {
+    return impl_->path;
+}
 const KtID& Mask::ParentLayerID() const {
     return impl_->parentLayerId;
 }
 void Mask::SetParentLayerID(const KtID& layer) {
     impl_->parentLayerId = layer;
 }
+void Mask::ClearParentLayerID() {
+    impl_->parentLayerId = KtID();
+}
+
+std::wstring Mask::Serialize() const {
+    QDomDocument doc;
+    Serialize(&doc, &doc);
+    return xml::ToWString(xml::DocumentText(doc));
+}
 
 void Mask::Serialize(void* docPointer, void* parentPointer) const {
     QDomDocument& doc = *static_cast<QDomDocument*>(docPointer);
-    QDomElement& parent = *static_cast<QDomElement*>(parentPointer);
     QDomElement element = doc.createElement(QStringLiteral("Mask"));
-    parent.appendChild(element);
+    static_cast<QDomNode*>(parentPointer)->appendChild(element);
     xml::WriteVersion(element, 0);
     xml::WriteIDElement(doc, element, QStringLiteral("ID"), impl_->id);
     xml::WriteStringElement(doc, element, QStringLiteral("Name"), impl_->name);
-    xml::WriteIDElement(doc, element, QStringLiteral("ParentLayerID"), impl_->parentLayerId);
+    xml::AppendBoolElement(doc, element, QStringLiteral("Visible"), impl_->visible);
+    xml::WriteIDElement(doc, element, QStringLiteral("LayerID"), impl_->parentLayerId);
+    impl_->path.Serialize(&doc, &element);
     impl_->animation->Serialize(&doc, &element);
+}
+
+void Mask::Deserialize(const std::wstring& text) {
+    QDomDocument doc;
+    xml::ParseDocument(doc, xml::ToQString(text));
+    const QDomElement root = doc.documentElement();
+    Read(&root);
+}
+
+void Mask::Read(const void* elementPointer) {
+    const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
+    xml::CheckTagName(element, QStringLiteral("Mask"));
+    xml::ReadVersion(element, 0);
+    KtID id, parentLayerId;
+    std::wstring name;
+    bool visible = true;
+    xml::ReadIDElement(element, QStringLiteral("ID"), id);
+    xml::ReadStringElement(element, QStringLiteral("Name"), name);
+    xml::ReadBoolElement(element, QStringLiteral("Visible"), visible);
+    xml::ReadIDElement(element, QStringLiteral("LayerID"), parentLayerId);
+    const QDomElement pathElement = element.firstChildElement(QStringLiteral("MotionPath"));
+    MotionPath path;
+    if (!pathElement.isNull())
+        path.Deserialize(&pathElement);
+    PropertyManagerPtr animation = PropertyManager::Create();
+    const QDomElement properties = element.firstChildElement(QStringLiteral("PropertyManager"));
+    if (!properties.isNull())
+        animation->Deserialize(&properties);
+    RequireProperties(*animation, kMaskKeys);
+
+    // Everything was read: nothing below throws. The path object itself stays, so references to
+    // Path() remain valid.
+    impl_->id = id;
+    impl_->name = std::move(name);
+    impl_->visible = visible;
+    impl_->parentLayerId = parentLayerId;
+    if (!pathElement.isNull())
+        impl_->path.SwapContent(path);
+    impl_->animation = std::move(animation);
 }
 
 } // namespace oxel::project

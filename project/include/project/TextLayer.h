@@ -1,0 +1,196 @@
+#pragma once
+// A layer that shows editable, formatted text in a rectangular box laid out around the layer's
+// origin. The text is a chain of tokens: a Character token holds one UTF-16 code unit and a format
+// shared through the layer's format table; a Paragraph token opens a paragraph and holds its
+// justification. The layer also carries effect instances and masks, and the run-time state of the
+// text editor (cursor, selection, editing mode), which is never saved.
+//
+// Its element is "TextLayer"; a run of tokens travels on the clipboard as a "TextTokens" fragment.
+
+#include <kcore/KtColor.h>
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/AbstractLayer.h>
+#include <project/EffectInstance.h>
+#include <project/Mask.h>
+#include <project/ProjectApi.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::project {
+
+class TextLayer;
+using TextLayerPtr = std::shared_ptr<TextLayer>;
+
+class PROJECT_API TextLayer : public AbstractLayer {
+public:
+    enum TokenType : std::int32_t { Character = 0, Paragraph = 1 };
+    enum JustificationType : std::int32_t { Left = 0, Center = 1, Right = 2 };
+    // Where the caret is drawn relative to the cursor token: right after it, or at the start of the
+    // line that follows it (when a word wrap falls right after the token).
+    enum CursorPositionType : std::int32_t { AfterToken = 0, StartOfNextLine = 1 };
+    // The caret moves that the render engine computes from the current layout.
+    enum CursorDestinationType : std::int32_t { LineStart = 0, LineEnd = 1, LineUp = 2, LineDown = 3 };
+
+    // A character format, shared by every character token that looks the same. Two formats are
+    // equal when every field but ID is equal (floats compared with ==, so NaN equals nothing).
+    struct Format {
+        kcore::KtID ID;
+        std::wstring Family;
+        std::wstring Style;
+        std::int32_t Size = 0;
+        kcore::KtColorRGBA_32f FillColor;
+        kcore::KtColorRGBA_32f StrokeColor;
+        float StrokeWidth = 0.0f;
+        float Tracking = 0.0f;
+        float Leading = 0.0f;
+    };
+    using FormatPtr = std::shared_ptr<Format>;
+    using FormatList = kcore::KtList<FormatPtr, std::vector>;
+
+    // One link of the text. A token owns its successor, so releasing a token releases the rest of
+    // the chain that nobody else holds (iteratively: a long text cannot exhaust the stack).
+    struct PROJECT_API Token {
+        Token() = default;
+        Token(const Token&) = default;
+        Token& operator=(const Token&) = default;
+        ~Token();
+
+        TokenType Type = TextLayer::Character;
+        kcore::KtID ID;
+        union {
+            unsigned short Character = 0;    // Character tokens: one UTF-16 code unit
+            JustificationType Justification; // Paragraph tokens
+        };
+        std::shared_ptr<TextLayer::Format> Format; // Character tokens only; may be empty
+        std::shared_ptr<Token> Next;
+        std::weak_ptr<Token> Previous;
+    };
+    using TokenPtr = std::shared_ptr<Token>;
+
+    // The text: following Next from First visits every token once and ends at Last.
+    struct PROJECT_API TokenList {
+        TokenPtr First;
+        std::weak_ptr<Token> Last;
+        // Links token in after the last token (as the first and last of an empty list).
+        void Append(const TokenPtr& token);
+    };
+
+    // The box spans -width/2 ... width/2 and -height/2 ... height/2 as given (not reordered);
+    // the layer has the 21 properties of a 3D surface without audio.
+    static TextLayerPtr Create(const std::wstring& name, int width, int height);
+    // Reads the text of a "TextLayer" element; throws the reader's errors. The plug-in manager
+    // finds the plug-ins of the stored effects.
+    static TextLayerPtr CreateFromXml(const std::wstring& text,
+                                      const std::shared_ptr<AbstractPluginManager>& pluginManager);
+
+    // A token not linked into any list; a nil id gives a fresh identity.
+    static TokenPtr CreateCharToken(unsigned short unit, const FormatPtr& format, const kcore::KtID& id);
+    static TokenPtr CreateParagraphToken(JustificationType justification, const kcore::KtID& id);
+
+    ~TextLayer() override;
+
+    // A copy with fresh identities for the layer, its tokens, the formats its characters use, its
+    // effects and masks (parented to the copy; the effects' timeline is the argument, or the copy's
+    // composition for the nil identifier), an independent property manager and no editing state.
+    LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerType Type() const override { return LayerType::TextLayer; }
+    bool HasAudio() const override { return false; }
+    bool HasVideo() const override { return true; }
+    LayerDimensions Dimensions() const override;
+    // Stores 2D or 3D plane; 2 (unrolled) is ignored.
+    void SetDimensions(LayerDimensions dimensions) override;
+    // T(position) . rotation . scale.
+    KtMatrix TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const override;
+    // T(-a.x, -a.y, +a.z) of the anchor point: the box is already laid out around the origin.
+    KtMatrix OriginAtTime(int time, const ProjectPtr& project) const override;
+    std::wstring Serialize(const ProjectTextureImageCache& textureCache) const override;
+    // A text layer never turns along its motion: the identity.
+    KtMatrix AlignToMotion(const KtMatrix&, int, const ProjectPtr&, bool) const override {
+        return KtMatrix();
+    }
+
+    // --- content --------------------------------------------------------------------------------------
+    TokenList& Text();
+    const TokenList& Text() const;
+    EffectInstanceList& Effects();
+    const EffectInstanceList& Effects() const;
+    MaskList& Masks();
+    const MaskList& Masks() const;
+    // The format table, changed only through the format operations below.
+    const FormatList& Formats() const;
+
+    // The table's first format with these values, appended with a fresh identity when there is none.
+    // Fill colour comes before stroke colour. The reference points into the table: copy it at once.
+    const FormatPtr& TextFormat(const std::wstring& family, const std::wstring& style, int size,
+                                const kcore::KtColorRGBA_32f& fillColor,
+                                const kcore::KtColorRGBA_32f& strokeColor, float strokeWidth, float tracking,
+                                float leading);
+    // The table's first format equal to format, or format itself (keeping its identity) after
+    // appending it. An empty pointer is returned as it is and never enters the table.
+    const FormatPtr& GetOrAddFormat(const FormatPtr& format);
+    // Removes the formats that no character token of the text uses, keeping the order of the rest.
+    void CleanUpFormat();
+    // The position of this very token object in the text; -1 for an empty pointer or a token that
+    // is not in the text.
+    int GetTokenIndex(const TokenPtr& token) const;
+
+    // --- the box, relative to the layer's origin; the setters keep min <= max ----------------------
+    float MinX() const;
+    float MaxX() const;
+    float MinY() const;
+    float MaxY() const;
+    void SetMinX(float value);
+    void SetMaxX(float value);
+    void SetMinY(float value);
+    void SetMaxY(float value);
+    float Width() const;
+    float Height() const;
+
+    // --- editing state: plain fields for the text editor, never saved --------------------------------
+    const TokenPtr& SelectionStart() const;
+    void SetSelectionStart(const TokenPtr& token);
+    const TokenPtr& SelectionEnd() const;
+    void SetSelectionEnd(const TokenPtr& token);
+    void ClearSelection();
+    // The token just before the caret.
+    const TokenPtr& CursorPosition() const;
+    void SetCursorPosition(const TokenPtr& token, CursorPositionType type);
+    CursorPositionType CursorRenderPosition() const;
+    bool IsEditingMode() const;
+    void SetEditingMode(bool editing);
+
+    // --- the clipboard fragment ----------------------------------------------------------------------
+    // The tokens of this text from first through last (compared by identifier; an empty or unmet
+    // last token means "to the end") with the formats they use, as a "TextTokens" fragment.
+    virtual std::wstring SerializeTokens(const TokenPtr& first, const TokenPtr& last) const;
+    // Reads a "TextTokens" fragment into the caller's lists, with the stored identifiers; the layer
+    // is not changed. On any error both lists are left as they were.
+    virtual void DeserializeTokens(const std::wstring& text, TokenList& tokens, FormatList& formats) const;
+
+private:
+    friend class LayerReaders;
+    struct TextLayer_Impl;
+
+    TextLayer(const std::wstring& name, int width, int height);
+    TextLayer(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>& pluginManager);
+    TextLayer(const QDomElement& element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
+    // The base part (same identity, shared manager) and a copy of the box, dimensions, caret render
+    // position, used formats and tokens; effects and masks are left to Clone.
+    TextLayer(const TextLayer& other);
+    void Read(const QDomElement& element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
+    void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const override;
+
+    ObjectPropertyLists ChildLayerReferencePropertyNames() const override;
+    void ClearChildInvalidLayerReferences(const LayerValidSet& validLayers) override;
+    void ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) override;
+    bool IsChildLayerReferenced(const CompositionAssetPtr& composition,
+                                const kcore::KtID& layer) const override;
+
+    std::unique_ptr<TextLayer_Impl> impl_;
+};
+
+} // namespace oxel::project

@@ -1,0 +1,330 @@
+#include <project/TextLayer.h>
+
+#include "layers/LayerKinds.h"
+#include "text/TextLayerImpl.h"
+
+#include <project/LayerHelper.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace oxel::project {
+
+using kcore::KtID;
+
+namespace {
+bool SameValues(const TextLayer::Format& a, const TextLayer::Format& b) {
+    const auto sameColor = [](const kcore::KtColorRGBA_32f& x, const kcore::KtColorRGBA_32f& y) {
+        return x.R == y.R && x.G == y.G && x.B == y.B && x.A == y.A;
+    };
+    return a.Family == b.Family && a.Style == b.Style && a.Size == b.Size &&
+           sameColor(a.FillColor, b.FillColor) && sameColor(a.StrokeColor, b.StrokeColor) &&
+           a.StrokeWidth == b.StrokeWidth && a.Tracking == b.Tracking && a.Leading == b.Leading;
+}
+
+// Exchanges the pair when min > max; NaN never compares greater, so it stays where it was set.
+void Order(float& min, float& max) {
+    if (min > max)
+        std::swap(min, max);
+}
+} // namespace
+
+// --- tokens --------------------------------------------------------------------------------------------
+
+TextLayer::Token::~Token() {
+    // Releasing the chain link by link: the default would recurse once per token.
+    TokenPtr next = std::move(Next);
+    while (next && next.use_count() == 1) {
+        TokenPtr after = std::move(next->Next);
+        next = std::move(after);
+    }
+}
+
+void TextLayer::TokenList::Append(const TokenPtr& token) {
+    TokenPtr last = Last.lock();
+    token->Previous = last;
+    if (!First) {
+        First = token;
+    } else {
+        if (!last) // a list whose Last was let go: find the end by walking
+            for (last = First; last->Next; last = last->Next) {
+            }
+        last->Next = token;
+        token->Previous = last;
+    }
+    Last = token;
+}
+
+TextLayer::TokenPtr TextLayer::CreateCharToken(unsigned short unit, const FormatPtr& format, const KtID& id) {
+    auto token = std::make_shared<Token>();
+    token->Type = Character;
+    token->ID = id.IsNull() ? KtID::Generate() : id;
+    token->Character = unit;
+    token->Format = format;
+    return token;
+}
+
+TextLayer::TokenPtr TextLayer::CreateParagraphToken(JustificationType justification, const KtID& id) {
+    auto token = std::make_shared<Token>();
+    token->Type = Paragraph;
+    token->ID = id.IsNull() ? KtID::Generate() : id;
+    token->Justification = justification;
+    return token;
+}
+
+// --- construction and copies -------------------------------------------------------------------------
+
+TextLayer::TextLayer(const std::wstring& name, int width, int height)
+    : AbstractLayer(name), impl_(std::make_unique<TextLayer_Impl>()) {
+    impl_->minX = float(-width) * 0.5f;
+    impl_->maxX = float(width) * 0.5f;
+    impl_->minY = float(-height) * 0.5f;
+    impl_->maxY = float(height) * 0.5f;
+    CreateProperties(Animation(), SurfaceProperties(false));
+}
+
+TextLayer::TextLayer(const TextLayer& other)
+    : AbstractLayer(other), impl_(std::make_unique<TextLayer_Impl>()) {
+    const TextLayer_Impl& source = *other.impl_;
+    impl_->dimensions = source.dimensions;
+    impl_->minX = source.minX;
+    impl_->maxX = source.maxX;
+    impl_->minY = source.minY;
+    impl_->maxY = source.maxY;
+    impl_->cursorRenderPosition = source.cursorRenderPosition;
+
+    std::unordered_set<KtID> used;
+    for (Token* t = source.text.First.get(); t; t = t->Next.get())
+        if (t->Type == Character && t->Format)
+            used.insert(t->Format->ID);
+    std::unordered_map<KtID, FormatPtr> copyOf;
+    const auto copyFormat = [&](const FormatPtr& format) {
+        auto copy = std::make_shared<Format>(*format);
+        copy->ID = KtID::Generate();
+        impl_->formats.Append(copy);
+        copyOf.emplace(format->ID, copy);
+        return copy;
+    };
+    for (const FormatPtr& format : source.formats)
+        if (used.count(format->ID))
+            copyFormat(format);
+
+    for (Token* t = source.text.First.get(); t; t = t->Next.get()) {
+        auto token = std::make_shared<Token>();
+        token->Type = t->Type;
+        token->ID = KtID::Generate();
+        if (t->Type == Paragraph) {
+            token->Justification = t->Justification;
+        } else {
+            token->Character = t->Character;
+            if (t->Format) {
+                const auto found = copyOf.find(t->Format->ID);
+                // A format missing from the table is copied too, so the copy reads the same.
+                token->Format = found != copyOf.end() ? found->second : copyFormat(t->Format);
+            }
+        }
+        impl_->text.Append(token);
+    }
+}
+
+TextLayer::~TextLayer() = default;
+
+TextLayerPtr TextLayer::Create(const std::wstring& name, int width, int height) {
+    return TextLayerPtr(new TextLayer(name, width, height));
+}
+
+LayerPtr TextLayer::Clone(const KtID& composition) const {
+    std::shared_ptr<TextLayer> copy(new TextLayer(*this));
+    copy->BecomeIndependentCopy();
+    const KtID timeline = composition.IsNull() ? copy->ParentCompositionID() : composition;
+    copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
+    copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    return copy;
+}
+
+// --- the layer kind ------------------------------------------------------------------------------------
+
+LayerDimensions TextLayer::Dimensions() const {
+    return impl_->dimensions;
+}
+
+void TextLayer::SetDimensions(LayerDimensions dimensions) {
+    if (dimensions != LayerDimensions::Unrolled3D)
+        impl_->dimensions = dimensions;
+}
+
+KtMatrix TextLayer::TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const {
+    return PositionRotationScale(time, project, invertible);
+}
+
+KtMatrix TextLayer::OriginAtTime(int time, const ProjectPtr& project) const {
+    return AnchorTranslation(time, project);
+}
+
+ObjectPropertyLists TextLayer::ChildLayerReferencePropertyNames() const {
+    return LayerHelper::EffectReferencePropertyNames(impl_->effects);
+}
+
+void TextLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLayers) {
+    LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+}
+
+void TextLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {
+    LayerHelper::ChangeEffectReferences(impl_->effects, newIdentifiers);
+}
+
+bool TextLayer::IsChildLayerReferenced(const CompositionAssetPtr&, const KtID& layer) const {
+    return LayerHelper::IsReferencedByEffects(impl_->effects, layer);
+}
+
+// --- content -------------------------------------------------------------------------------------------
+
+TextLayer::TokenList& TextLayer::Text() {
+    return impl_->text;
+}
+const TextLayer::TokenList& TextLayer::Text() const {
+    return impl_->text;
+}
+EffectInstanceList& TextLayer::Effects() {
+    return impl_->effects;
+}
+const EffectInstanceList& TextLayer::Effects() const {
+    return impl_->effects;
+}
+MaskList& TextLayer::Masks() {
+    return impl_->masks;
+}
+const MaskList& TextLayer::Masks() const {
+    return impl_->masks;
+}
+const TextLayer::FormatList& TextLayer::Formats() const {
+    return impl_->formats;
+}
+
+const TextLayer::FormatPtr& TextLayer::TextFormat(const std::wstring& family, const std::wstring& style,
+                                                  int size, const kcore::KtColorRGBA_32f& fillColor,
+                                                  const kcore::KtColorRGBA_32f& strokeColor,
+                                                  float strokeWidth, float tracking, float leading) {
+    Format wanted;
+    wanted.Family = family;
+    wanted.Style = style;
+    wanted.Size = size;
+    wanted.FillColor = fillColor;
+    wanted.StrokeColor = strokeColor;
+    wanted.StrokeWidth = strokeWidth;
+    wanted.Tracking = tracking;
+    wanted.Leading = leading;
+    for (const FormatPtr& format : impl_->formats)
+        if (SameValues(*format, wanted))
+            return format;
+    wanted.ID = KtID::Generate();
+    impl_->formats.Append(std::make_shared<Format>(std::move(wanted)));
+    return impl_->formats.Back();
+}
+
+const TextLayer::FormatPtr& TextLayer::GetOrAddFormat(const FormatPtr& format) {
+    if (!format)
+        return format;
+    for (const FormatPtr& entry : impl_->formats)
+        if (SameValues(*entry, *format))
+            return entry;
+    impl_->formats.Append(format);
+    return format;
+}
+
+void TextLayer::CleanUpFormat() {
+    std::unordered_set<KtID> used;
+    for (const Token* t = impl_->text.First.get(); t; t = t->Next.get())
+        if (t->Type == Character && t->Format)
+            used.insert(t->Format->ID);
+    auto& formats = impl_->formats.Items();
+    formats.erase(std::remove_if(formats.begin(), formats.end(),
+                                 [&used](const FormatPtr& format) { return !used.count(format->ID); }),
+                  formats.end());
+}
+
+int TextLayer::GetTokenIndex(const TokenPtr& token) const {
+    if (!token)
+        return -1;
+    int index = 0;
+    for (const Token* t = impl_->text.First.get(); t; t = t->Next.get(), ++index)
+        if (t == token.get())
+            return index;
+    return -1;
+}
+
+// --- the box -------------------------------------------------------------------------------------------
+
+float TextLayer::MinX() const {
+    return impl_->minX;
+}
+float TextLayer::MaxX() const {
+    return impl_->maxX;
+}
+float TextLayer::MinY() const {
+    return impl_->minY;
+}
+float TextLayer::MaxY() const {
+    return impl_->maxY;
+}
+void TextLayer::SetMinX(float value) {
+    impl_->minX = value;
+    Order(impl_->minX, impl_->maxX);
+}
+void TextLayer::SetMaxX(float value) {
+    impl_->maxX = value;
+    Order(impl_->minX, impl_->maxX);
+}
+void TextLayer::SetMinY(float value) {
+    impl_->minY = value;
+    Order(impl_->minY, impl_->maxY);
+}
+void TextLayer::SetMaxY(float value) {
+    impl_->maxY = value;
+    Order(impl_->minY, impl_->maxY);
+}
+float TextLayer::Width() const {
+    return impl_->maxX - impl_->minX;
+}
+float TextLayer::Height() const {
+    return impl_->maxY - impl_->minY;
+}
+
+// --- editing state -------------------------------------------------------------------------------------
+
+const TextLayer::TokenPtr& TextLayer::SelectionStart() const {
+    return impl_->selectionStart;
+}
+void TextLayer::SetSelectionStart(const TokenPtr& token) {
+    impl_->selectionStart = token;
+}
+const TextLayer::TokenPtr& TextLayer::SelectionEnd() const {
+    return impl_->selectionEnd;
+}
+void TextLayer::SetSelectionEnd(const TokenPtr& token) {
+    impl_->selectionEnd = token;
+}
+void TextLayer::ClearSelection() {
+    impl_->selectionStart.reset();
+    impl_->selectionEnd.reset();
+}
+const TextLayer::TokenPtr& TextLayer::CursorPosition() const {
+    return impl_->cursorPosition;
+}
+void TextLayer::SetCursorPosition(const TokenPtr& token, CursorPositionType type) {
+    impl_->cursorPosition = token;
+    impl_->cursorRenderPosition = type;
+}
+TextLayer::CursorPositionType TextLayer::CursorRenderPosition() const {
+    return impl_->cursorRenderPosition;
+}
+bool TextLayer::IsEditingMode() const {
+    return impl_->editingMode;
+}
+void TextLayer::SetEditingMode(bool editing) {
+    impl_->editingMode = editing;
+}
+
+} // namespace oxel::project
