@@ -23,6 +23,8 @@ namespace {
 class Clips : public SequenceFixture {
 protected:
     Clips() : media(library.Functions()) {}
+    // The media assets go before the library that opened their files.
+    ~Clips() override { project->Assets().All().Clear(); }
 
     MediaAssetPtr AddMedia(const std::wstring& path, const fakemedia::FileSpec& spec) {
         library.SetFile(path, spec);
