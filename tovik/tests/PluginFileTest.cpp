@@ -481,9 +481,10 @@ namespace {
 TEST(ModuleInterface, CSeesTheRecordsAsTheHostDoes) {
     std::size_t fromC[6] = {};
     OxelLayoutSeenFromC(fromC);
-    const std::size_t fromHost[6] = {sizeof(tagOxelAPI),           offsetof(tagOxelAPI, releaseTexture),
-                                     sizeof(tagOxelRenderContext), offsetof(tagOxelRenderContext, instanceID),
-                                     sizeof(tagOxelAudioContext),  offsetof(tagOxelAudioContext, samplePosition)};
+    const std::size_t fromHost[6] = {
+        sizeof(tagOxelAPI),           offsetof(tagOxelAPI, releaseTexture),
+        sizeof(tagOxelRenderContext), offsetof(tagOxelRenderContext, instanceID),
+        sizeof(tagOxelAudioContext),  offsetof(tagOxelAudioContext, samplePosition)};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(fromC[i], fromHost[i]) << i;
 }

@@ -2,6 +2,9 @@
 
 #include "GlTestContext.h"
 
+#include <glaro/lib/Renderer.h>
+#include <project/Project.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -112,6 +115,8 @@ void Trace::Clear() const {
 }
 
 Hooks::Hooks(Hook hook) : hook_(std::move(hook)) {
+    if (const char* previous = std::getenv(kFixtureHooksVariable))
+        previous_ = previous;
     record_.onCall = &Hooks::Call;
     record_.context = this;
     char address[32];
@@ -121,12 +126,22 @@ Hooks::Hooks(Hook hook) : hook_(std::move(hook)) {
 }
 
 Hooks::~Hooks() {
-    ::unsetenv(kFixtureHooksVariable);
+    if (previous_)
+        ::setenv(kFixtureHooksVariable, previous_->c_str(), 1);
+    else
+        ::unsetenv(kFixtureHooksVariable);
 }
 
 bool Hooks::Call(void* context, std::int32_t call, OxelHost* host, tagOxelAPI* api, tagOxelPluginInfo* info,
                  std::int32_t* result) {
     return static_cast<Hooks*>(context)->hook_(call, host, api, info, result);
+}
+
+std::unique_ptr<oxel::glaro::lib::Renderer> MakeRenderer() {
+    auto project = std::make_shared<oxel::project::Project>();
+    return std::make_unique<oxel::glaro::lib::Renderer>(50, project, 64, 32,
+                                                        project->Settings().ColorBitDepth(), nullptr,
+                                                        L"Software\\Lorvex", false, 100, 70, 128, 500);
 }
 
 void CountingRenderContext::MakeCurrent() {

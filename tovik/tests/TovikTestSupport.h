@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace oxel::glaro::lib {
+class Renderer;
+}
+
 namespace tovik::testing {
 
 std::filesystem::path FixturePath(FixtureId id);
@@ -57,8 +61,9 @@ private:
     std::filesystem::path file_;
 };
 
-// Installs a hook that every fixture module calls first in each call, for the object's lifetime.
-// The hook answers the call itself when it returns true (with *result set).
+// Installs a hook that every fixture module calls first in each call, for the object's lifetime
+// (the hook installed before comes back afterwards). The hook answers the call itself when it
+// returns true (with *result set).
 class Hooks {
 public:
     using Hook = std::function<bool(std::int32_t call, OxelHost* host, tagOxelAPI* api,
@@ -74,7 +79,11 @@ private:
 
     Hook hook_;
     FixtureHooks record_;
+    std::optional<std::string> previous_;
 };
+
+// A real renderer (with its resource caches and texture table) on the test program's GL context.
+std::unique_ptr<oxel::glaro::lib::Renderer> MakeRenderer();
 
 // Makes the test program's GL context current and counts how often it was asked to.
 class CountingRenderContext : public oxel::tovik::AbstractRenderContext {
