@@ -9,10 +9,13 @@
 #include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/LightLayer.h>
+#include <project/Mask.h>
 #include <project/PanelRenderState.h>
 #include <project/PointLayer.h>
 #include <project/Project.h>
+#include <project/ProjectTextureImageCache.h>
 #include <project/PropertyManager.h>
+#include <project/TextLayer.h>
 #include <project/XmlHelpers.h>
 
 #include <QDomDocument>
@@ -152,6 +155,46 @@ void Projects() {
     Write("project-named.xml", named.Serialize());
 }
 
+// A closed, keyed outline of a curved and two straight points.
+MaskPtr ShapedMask() {
+    MaskPtr mask = Mask::Create(L"outline");
+    mask->SetBlendMode(MaskBlendSubtract);
+    for (auto [x, y] : {std::pair{-100.0f, -50.0f}, {100.0f, -50.0f}, {0.0f, 80.0f}})
+        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
+    mask->Path().Points()[0]->SetLinear(false);
+    mask->Path().Points()[0]->Animation().StaticValue("rightHandle") = KtVector2_32f(20, 0);
+    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(0, KtPoint2_32f(0, 80));
+    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(1000, KtPoint2_32f(0, 120));
+    mask->Animation().KeyFrames("motionPath").Set(0, true);
+    mask->Animation().KeyFrames("motionPath").Set(1000, true);
+    mask->Path().SetClosed(true);
+    return mask;
+}
+
+// Two paragraphs in two formats, one character without a format.
+std::shared_ptr<TextLayer> TitleText() {
+    auto text = TextLayer::Create(L"title", 400, 100);
+    const auto regular = text->TextFormat(L"DejaVu Sans", L"Book", 36, {1, 1, 1, 1}, {0, 0, 0, 1}, 0, 0, 1);
+    const auto bold =
+        text->TextFormat(L"DejaVu Sans", L"Bold", 24, {1, 0.5f, 0, 1}, {0, 0, 0, 1}, 1.5f, 0.1f, 1);
+    text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, KtID()));
+    for (char16_t c : std::u16string(u"Night"))
+        text->Text().Append(TextLayer::CreateCharToken(c, regular, KtID()));
+    text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
+    text->Text().Append(TextLayer::CreateCharToken(0x263E, bold, KtID()));
+    text->Text().Append(TextLayer::CreateCharToken(u'!', nullptr, KtID()));
+    return text;
+}
+
+// The clipboard's forms: a mask, a text layer and a run of its tokens.
+void Fragments() {
+    Write("mask.xml", ShapedMask()->Serialize());
+    const auto text = TitleText();
+    ProjectTextureImageCache textures;
+    Write("text-layer.xml", text->Serialize(textures));
+    Write("text-tokens.xml", text->SerializeTokens(text->Text().First->Next, text->Text().Last.lock()));
+}
+
 // A composition holding a layer of every kind that reads without plug-ins or an effect factory,
 // with a parent chain, keys, a mask and another composition shown by an asset layer.
 void ProjectWithLayers() {
@@ -167,13 +210,15 @@ void ProjectWithLayers() {
     point->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
     point->Animation().KeyFrames("position").Set(2000, KtPoint3_32f(300, 100, -50));
     auto grade = GradeLayer::Create(L"grade", 720, 576);
-    grade->Masks().Append(Mask::Create(L"mask"));
+    grade->Masks().Append(ShapedMask());
+    auto text = TitleText();
+    text->Masks().Append(Mask::Create(L"mask"));
     auto shown = AssetLayer::Create(inner);
     shown->SetEndFrame(50);
     shown->SetParentLayer(point);
     light->SetParentLayer(point);
-    for (const LayerPtr& layer :
-         {LayerPtr(camera), LayerPtr(light), LayerPtr(point), LayerPtr(grade), LayerPtr(shown)}) {
+    for (const LayerPtr& layer : {LayerPtr(camera), LayerPtr(light), LayerPtr(point), LayerPtr(grade),
+                                  LayerPtr(shown), LayerPtr(text)}) {
         outer->Layers().Append(layer);
         layer->SetParentComposition(outer);
     }
@@ -206,5 +251,6 @@ int main(int argc, char** argv) {
     Projects();
     ProjectWithLayers();
     EffectInstances();
+    Fragments();
     return 0;
 }
