@@ -82,6 +82,8 @@ int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync:
     if (!image.isNull()) {
         const QColor background(102, 102, 102, 255);
         const QColor line(64, 64, 64, 255);
+        // The row padding too: the caller gets every byte of the image.
+        std::memset(image.bits(), 0, static_cast<std::size_t>(imageBytes));
         image.fill(background);
 
         // Baselines and scales of the style's paths.
