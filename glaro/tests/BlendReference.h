@@ -109,7 +109,7 @@ inline Colour Clamp01(Colour c) {
 }
 
 // The layer blend of every mode but dissolve: `base` and `layer` premultiplied.
-inline Colour LayerBlend(int mode, const Colour& base, const Colour& layer) {
+inline Colour ExpectedLayerBlend(int mode, const Colour& base, const Colour& layer) {
     const float a = layer[3];
     const std::array<float, 3> S = Straight(layer);
     const std::array<float, 3> B{base[0], base[1], base[2]};
@@ -127,7 +127,7 @@ inline Colour LayerBlend(int mode, const Colour& base, const Colour& layer) {
 }
 
 // The grade blend of every mode but dissolve, before the mask.
-inline Colour GradeBlend(int mode, const Colour& base, const Colour& layer) {
+inline Colour ExpectedGradeBlend(int mode, const Colour& base, const Colour& layer) {
     const float a = layer[3];
     const std::array<float, 3> S = Straight(layer);
     const std::array<float, 3> B{base[0], base[1], base[2]};

@@ -195,7 +195,7 @@ TEST_F(BlendBench, EveryShaderBlendModeComputesItsFormula) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << pair.what);
             Prepare(pair.base, pair.layer);
             Draw(*blend);
-            const Rgba8 expected = ToBytes(LayerBlend(mode, FromBytes(pair.base), FromBytes(pair.layer)));
+            const Rgba8 expected = ToBytes(ExpectedLayerBlend(mode, FromBytes(pair.base), FromBytes(pair.layer)));
             EXPECT_PIXEL_NEAR(target.Read(), 3, 5, expected, 2);
         }
     }
