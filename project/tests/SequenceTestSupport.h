@@ -4,7 +4,9 @@
 
 #include "AssetTestSupport.h"
 #include "EffectTestSupport.h"
+#include "LayerTestSupport.h"
 #include "PropertyTestSupport.h"
+#include "XmlTestSupport.h"
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
@@ -26,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@ namespace sequencetest {
 
 using namespace oxel::project;
 using kcore::KtID;
+using layertest::ProjectError;
 using testsupport::FakePluginManager;
 using testsupport::FakeVideoTransitionPlugin;
 using testsupport::PluginCall;
@@ -65,18 +69,6 @@ inline std::vector<std::string> ChildTags(const QDomElement& element) {
 
 inline QDomElement Root(QDomDocument& doc, const std::wstring& text) {
     return assettest::Root(doc, text);
-}
-
-// The ProjectException a call throws as "code detail", or what else happened.
-inline std::string ProjectError(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ProjectException& e) {
-        return std::to_string(e.Code()) + " " + e.Detail();
-    } catch (const std::exception& e) {
-        return std::string("other: ") + e.what();
-    }
-    return "<no exception>";
 }
 
 class SequenceFixture : public ::testing::Test {
@@ -123,6 +115,8 @@ protected:
         root.appendChild(doc.importNode(Root(sequenceDoc, text), true));
         const ProjectPtr read = Project::CreateFromXml(xml::DocumentText(doc).toStdWString(), L"", plugins,
                                                        assettest::NoEffects());
+        if (!read->Sequence())
+            throw std::runtime_error("the project holds no sequence");
         return read->Sequence();
     }
 
