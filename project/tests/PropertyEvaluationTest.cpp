@@ -567,3 +567,16 @@ TEST(PropertyEvaluation, ThreadsEvaluatingAfterEachEditAgree) {
             EXPECT_EQ(result, expected) << "round " << round;
     }
 }
+
+TEST(PropertyEvaluation, AListMadeSpatialByHandFollowsItsPath) {
+    // The editing calls can give any list a spatial type; its positions then follow the path as
+    // those of a spatial property do, instead of failing for want of the path's table.
+    const auto byHand = PM::Create();
+    byHand->CreateProperty("position", KtPoint2_32f(), PM::Animatable);
+    const auto spatial = Path({{0, 0}, {100, 0}, {100, 100}});
+    for (int t = 0; t <= 2000; t += 1000)
+        byHand->KeyFrames("position").Set(t, spatial->KeyFrames("position").At(t).Value());
+    byHand->KeyFrames("position").SetSpatialType(KeyFrameList::Spatial2D);
+    for (int t = 0; t <= 2000; t += 50)
+        EXPECT_EQ(ValueBits(Eval(byHand, "position", t)), ValueBits(Eval(spatial, "position", t))) << t;
+}
