@@ -3,6 +3,7 @@
 
 #include "MaterialTestSupport.h"
 
+#include <glaro/GlaroCamera.h>
 #include <glaro/lib/RenderHelpers.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,28 @@ TEST_F(EffectLoop, OneCallPerEnabledVideoEffectInListOrderWithItsArguments) {
     }
     // The second effect reads what the first drew.
     EXPECT_EQ(second->renders[0].source.name, first->renders[0].target.name);
+}
+
+TEST_F(EffectLoop, ACameraHandsItsClipAndEyeMatricesTransposed) {
+    using kcore::matl::KtPoint3_32f;
+    const auto camera =
+        oxel::glaro::GlaroCamera::Create(KtPoint3_32f(10, -20, 500), KtPoint3_32f(0, 0, 0),
+                                         KtPoint3_32f(0, 30, 0), 1.0f, 5000.0f, 1.5f, 0.8f, 64, 32, 1.0f);
+    const auto plugin = NewPlugin();
+    plugin->readTarget = false;
+    TestMaterial material(ImageMaterialKind, 64, 32, EffectInstanceList{NewEffect(plugin)});
+    material.RenderEffects(KtMatrix44_32f(), camera, *renderer, 3, kcore::KtID());
+    ASSERT_EQ(plugin->renders.size(), 1u);
+    const auto transposed = [](const KtMatrix44_32f& m) {
+        std::array<float, 16> out;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[std::size_t(4 * c + r)] = m(r, c);
+        return out;
+    };
+    EXPECT_EQ(plugin->renders[0].matrices[3], transposed(camera->ClipMatrix()));
+    EXPECT_EQ(plugin->renders[0].matrices[4], transposed(camera->EyeMatrixView()));
+    EXPECT_NE(plugin->renders[0].matrices[4], Identity());
 }
 
 TEST_F(EffectLoop, TheFlagIsSetForGradeAndTextMaterialsOnly) {

@@ -80,8 +80,8 @@ protected:
         composition->Layers().Append(layer);
         return layer;
     }
-    AbstractMaterialPtr Make(const LayerPtr& layer, int frame = 10, Blend blend = Blend::Normal,
-                             int cache = 0) {
+    AbstractMaterialPtr Make(const LayerPtr& layer, int frame = 10,
+                             oxel::project::Blend blend = oxel::project::Blend::Normal, int cache = 0) {
         return MaterialFactory::Create(layer, project, 25.0, frame, blend, nullptr, cache);
     }
     ImageAssetPtr Image(int width, int height, PAR par) {
@@ -140,21 +140,21 @@ TEST_F(Factory, EachAssetKindGetsItsMaterialWithItsBaseValues) {
     for (const Case& c : cases) {
         const auto layer = Place(AssetLayer::Create(c.asset), 4);
         layer->SetAssetInstanceStart(6);
-        const AbstractMaterialPtr material = Make(layer, 10, Blend::Screen, 1);
+        const AbstractMaterialPtr material = Make(layer, 10, oxel::project::Blend::Screen, 1);
         ASSERT_TRUE(material) << c.kind;
         EXPECT_EQ(material->kind, c.kind);
         EXPECT_EQ(material->width, c.width) << c.kind;
         EXPECT_EQ(material->height, c.height) << c.kind;
         EXPECT_EQ(material->pixelAspect, static_cast<double>(c.pixelAspect)) << c.kind;
         EXPECT_EQ(material->cacheResult, 1) << "passed through";
-        EXPECT_EQ(material->geometryWord, static_cast<std::int32_t>(Blend::Screen));
+        EXPECT_EQ(material->geometryWord, static_cast<std::int32_t>(oxel::project::Blend::Screen));
         // Times at 25 fps: the frame 10 is 400 ms, the frame in the layer 6 is 240 ms; the layer lasts 50.
         EXPECT_EQ(material->pluginInts, (std::array<std::int32_t, 5>{400, 240, 10, 6, 50})) << c.kind;
         EXPECT_EQ(material->origin, kcore::matl::KtPoint2_32f(0, 0));
     }
-    const auto videoMaterial =
-        std::dynamic_pointer_cast<VideoLayerMaterial>(MaterialFactory::CreateAssetMaterial(
-            kcore::KtID(), video, project, 25.0, 10, 6, 12, 50, Blend::Normal, nullptr, {}, {}, 0));
+    const auto videoMaterial = std::dynamic_pointer_cast<VideoLayerMaterial>(
+        MaterialFactory::CreateAssetMaterial(kcore::KtID(), video, project, 25.0, 10, 6, 12, 50,
+                                             oxel::project::Blend::Normal, nullptr, {}, {}, 0));
     ASSERT_TRUE(videoMaterial);
     EXPECT_EQ(videoMaterial->sourceFrame, 12);
     EXPECT_EQ(videoMaterial->renderFrame, 10);
@@ -267,12 +267,12 @@ TEST_F(Factory, TextAndGradeLayersTakeTheirOwnSizeAndMasks) {
 
     const GradeLayerPtr grade = Place(GradeLayer::Create(L"Grade", 64, 48));
     const auto gradeMaterial =
-        std::dynamic_pointer_cast<GradeLayerMaterial>(Make(grade, 12, Blend::Multiply, 1));
+        std::dynamic_pointer_cast<GradeLayerMaterial>(Make(grade, 12, oxel::project::Blend::Multiply, 1));
     ASSERT_TRUE(gradeMaterial);
     EXPECT_EQ((std::array<std::int32_t, 4>{gradeMaterial->kind, gradeMaterial->width, gradeMaterial->height,
                                            gradeMaterial->cacheResult}),
               (std::array<std::int32_t, 4>{4, 64, 48, 1}));
-    EXPECT_EQ(gradeMaterial->geometryWord, static_cast<std::int32_t>(Blend::Multiply));
+    EXPECT_EQ(gradeMaterial->geometryWord, static_cast<std::int32_t>(oxel::project::Blend::Multiply));
     EXPECT_EQ(gradeMaterial->pixelAspect, 1.0);
 }
 
@@ -287,7 +287,7 @@ TEST_F(Factory, NestedCompositionsAreShownAtTheirOwnFrameRate) {
     for (const Case& c : {Case{50.0, 3}, Case{25.0, 7}}) {
         const auto material = std::dynamic_pointer_cast<CompositionLayerMaterial>(
             MaterialFactory::CreateAssetMaterial(kcore::KtID(), nested, project, c.parentRate, 7, 7, 7, 100,
-                                                 Blend::Normal, nullptr, {}, {}, 0));
+                                                 oxel::project::Blend::Normal, nullptr, {}, {}, 0));
         ASSERT_TRUE(material);
         EXPECT_EQ(material->sourceFrame, c.expected) << c.parentRate;
         EXPECT_EQ(material->kind, 0);
