@@ -9,6 +9,11 @@
 #include <glaro/lib/VideoLayerMaterial.h>
 
 #include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+
+#include <TestMedia.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +100,30 @@ TEST_F(ContentTest, ImagesAreUprightAndPremultipliedWhenTheyCarryAlpha) {
     EXPECT_FALSE(state.blend);
     EXPECT_EQ(state.currentProgram, 0);
     EXPECT_EQ(GLuint(state.framebuffer), renderer->pingPong->FrameBuffer()->Id());
+}
+
+TEST_F(ContentTest, EveryPixelOfALargerPictureIsPremultiplied) {
+    // Transparent white around an opaque grey square and a half-transparent band: the kind of
+    // picture an icon file holds.
+    QImage picture(196, 196, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 255, 255, 0));
+    for (int y = 30; y < 170; ++y)
+        for (int x = 30; x < 170; ++x)
+            picture.setPixelColor(x, y, y < 60 ? QColor(250, 120, 10, 100) : QColor(51, 51, 51, 255));
+    const fs::path path = folder / "icon.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    const auto material = ImageMaterial(path, 196, 196);
+    kcore::gl::KtTexturePtr texture;
+    material->FetchTexture(*renderer, texture);
+    const auto image = ReadTexture(*texture);
+    const QImage expected = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    int bad = 0;
+    for (int y = 0; y < 196; ++y)
+        for (int x = 0; x < 196; ++x) {
+            const uchar* e = expected.constScanLine(195 - y) + 4 * x;
+            bad += glaro::testing::PixelNear(image, x, y, {e[0], e[1], e[2], e[3]}, 1) ? 0 : 1;
+        }
+    EXPECT_EQ(bad, 0);
 }
 
 TEST_F(ContentTest, CachedTexturesAndPixelsSpareTheFile) {
@@ -269,6 +298,28 @@ TEST_F(ContentTest, VideoFramesAreDrawnUprightIntoTheSourcePremultipliedWhenThey
                 entry.resource.use_count() == 1 && entry.resource != source->Texture())
                 freeFrameTexture = true;
         EXPECT_TRUE(freeFrameTexture);
+    }
+}
+
+TEST_F(ContentTest, AFrameOfAMovieFileIsDrawnUpright) {
+    mediatest::MovieFixture movie;
+    movie.container = "avi";
+    movie.video = mediatest::VideoFixture{};
+    const fs::path path = folder / "clip.avi";
+    mediatest::WriteMovie(path, movie);
+    const auto project = std::make_shared<oxel::project::Project>();
+    const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.wstring());
+    ASSERT_EQ(media->MediaFileStatus(), 0);
+    const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
+    for (const auto& [frame, result] : {std::pair{1, 0}, std::pair{3, 1}}) {
+        VideoLayerMaterial material(kcore::KtID(), stream, 1.0f, 25.0, frame, frame, 0, 0, 0, 0, 0, 0, {}, {},
+                                    0);
+        ASSERT_EQ(Content(material), result) << frame;
+    }
+    const auto image = ReadTexture(*renderer->pingPong->Source()->Texture());
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 0}, std::pair{7, 15}}) {
+        const mediatest::Rgb c = mediatest::PatternPixel(x, y, 1);
+        EXPECT_PIXEL_NEAR(image, x, 15 - y, {c.r, c.g, c.b, 255}, 2) << x << ", " << y;
     }
 }
 

@@ -75,3 +75,37 @@ TEST_F(TextureCopy, WithoutAColourThePictureReplacesTheTargetUnblended) {
     }
     glBlendFunc(GL_ONE, GL_ONE);
 }
+
+TEST_F(TextureCopy, CachedTexturesAskedForInBGRAOrderStillTakeProgramDraws) {
+    // Transparent white around an opaque grey block, uploaded in B, G, R, A order.
+    constexpr int size = 196;
+    std::vector<std::uint8_t> bgra(std::size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t* p = &bgra[(std::size_t(y) * size + x) * 4];
+            const bool block = x >= 30 && x < 170 && y >= 30 && y < 170;
+            p[0] = p[1] = p[2] = block ? 51 : 255;
+            p[3] = block ? 255 : 0;
+        }
+    const auto source = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, size, size, GL_BGRA,
+                                                               GL_UNSIGNED_BYTE, GL_LINEAR, bgra.data());
+    // A texture of the cache first asked for as a BGRA frame, drawn into later.
+    const auto target = renderer->resourceCaches->CreateTexture(size, size, GL_RGBA, 1, GL_BGRA,
+                                                                GL_UNSIGNED_BYTE, nullptr, 1);
+    const float none[4] = {0, 0, 0, 0};
+    CopyTextureThroughProgram(size, size, target, source, renderer->pingPong->FrameBuffer(),
+                              *renderer->shaderManager, KtShaderProgramTable::TextureRGBAPreMult, none,
+                              false);
+    const auto image = ReadTexture(*target);
+    int bad = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool block = x >= 30 && x < 170 && y >= 30 && y < 170;
+            bad += glaro::testing::PixelNear(image, x, y,
+                                             block ? glaro::testing::Rgba8{51, 51, 51, 255}
+                                                   : glaro::testing::Rgba8{0, 0, 0, 0})
+                       ? 0
+                       : 1;
+        }
+    EXPECT_EQ(bad, 0);
+}

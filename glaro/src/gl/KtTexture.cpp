@@ -35,8 +35,18 @@ KtTexture::~KtTexture() {
 }
 
 KtTexturePtr KtTextureProxy::Create() const {
-    return std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, format, type, GL_LINEAR,
-                                       pixels);
+    // A cached texture is made empty and filled or drawn into later, possibly for another request
+    // of another pixel order. Allocated with a BGRA hint, Mesa's llvmpipe stores it in BGRA order
+    // and then takes a fast path for simple textured draws into it that skips what the program
+    // computes (premultiplied pictures came out straight, tile by tile). The pixel order of an
+    // empty allocation means nothing else, so empty colour textures are allocated in RGB order.
+    std::uint32_t allocation = format;
+    if (!pixels && format == GL_BGRA)
+        allocation = GL_RGBA;
+    else if (!pixels && format == GL_BGR)
+        allocation = GL_RGB;
+    return std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, allocation, type,
+                                       GL_LINEAR, pixels);
 }
 
 namespace {

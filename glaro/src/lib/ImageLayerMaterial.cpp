@@ -77,7 +77,10 @@ void ImageLayerMaterial::FetchTexture(Renderer& renderer, KtTexturePtr& out) {
     const std::uint32_t format = UploadFormat(image->PixelChannelOrder());
     const auto upload = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, imageWidth, imageHeight,
                                                     format, GL_UNSIGNED_BYTE, GL_LINEAR, data->pixels.get());
-    auto target = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, imageWidth, imageHeight, format,
+    // The finished texture is a render target: it is allocated as RGBA whatever the file's layout.
+    // Allocated with a BGRA hint, llvmpipe copied BGRA uploads into it without running the
+    // premultiplying program over parts of large pictures.
+    auto target = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, imageWidth, imageHeight, GL_RGBA,
                                               GL_UNSIGNED_BYTE, GL_LINEAR);
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const int program = image->PixelBitCount() == 32 ? KtShaderProgramTable::TextureRGBAPreMult
