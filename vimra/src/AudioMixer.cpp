@@ -142,11 +142,10 @@ int ReadMediaAssetAt(const project::MediaAssetPtr& asset, std::int64_t position,
         return 0;
     const bool direct = stream->ChannelCount() == 2 && stream->SampleRate() == static_cast<std::uint32_t>(rate) &&
                         stream->BitsPerSample() / 8 == 2;
+    // Without a conformed file (not made yet, or closed by a clear) the length is 0: silence.
     const std::int64_t length =
         direct ? static_cast<std::int64_t>(std::min<std::uint64_t>(stream->SampleCount(), INT64_MAX))
-               : stream->ConformedFile().Length / 4;
-    if (!direct && !stream->ConformedFile().File)
-        return 0;
+               : stream->ConformedLength() / 4;
     std::int64_t count = 0;
     if (position >= 0 && position < length)
         count = std::min<std::int64_t>(frames, length - position);

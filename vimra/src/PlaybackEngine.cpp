@@ -231,7 +231,7 @@ PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& projec
         const int rate = s.direct ? static_cast<int>(audio->SampleRate()) : projectRate;
         const std::int64_t length =
             s.direct ? static_cast<std::int64_t>(std::min<std::uint64_t>(audio->SampleCount(), INT64_MAX))
-                     : audio->ConformedFile().Length / 4;
+                     : audio->ConformedLength() / 4;
         const SampleClock clock(video ? video->FrameRate() : audio->FrameRate(), rate);
         const Err result = s.SetUp(2, rate, clock, length);
         if (result != Ok)
@@ -391,7 +391,7 @@ int PlaybackEngine::ReadMediaBlock(unsigned char* buffer, int frames) {
             std::memset(buffer, 0, bytes);
         return frames;
     }
-    if (!stream->ConformedFile().File)
+    if (stream->ConformedLength() == 0)
         return 0; // the position holds until the cache worker provides the file
     const int read = std::max(stream->ReadConformedSamples(s.position, frames, buffer), 0);
     std::memset(buffer + static_cast<std::size_t>(read) * 4, 0, bytes - static_cast<std::size_t>(read) * 4);
