@@ -118,6 +118,27 @@ TEST_F(VimraTest, BeforeAProject) {
     EXPECT_FALSE(asset->AudioStream()->ReadyToPreview());
 }
 
+// No output device: the engine still comes up (no silent fall-back to another driver), and every
+// Initialize answers 4, so nothing plays.
+TEST_F(VimraTest, WithoutAnAudioDeviceEveryInitializeAnswers4) {
+    VimraPtr vimra = Make();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "lorvex-no-such-device", 1);
+    const std::int32_t created = vimra->InitializePlaybackEngine(nullptr);
+    std::int32_t initialized = -1;
+    if (vimra->Playback())
+        initialized = vimra->Playback()->Initialize(project, project->Sequence());
+    const bool playable = vimra->Playback() && vimra->Playback()->IsInitialized();
+    const std::int32_t played = vimra->Playback() ? vimra->Playback()->Play(nullptr, nullptr, 0) : -1;
+    vimra.reset();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(created, PlaybackEngine::Ok);
+    EXPECT_EQ(initialized, PlaybackEngine::MasteringVoiceFailed);
+    EXPECT_FALSE(playable);
+    EXPECT_EQ(played, PlaybackEngine::NotInitialized);
+}
+
 // Every media asset is queued in list order; other assets are skipped. A second project lets the
 // running conversion end and drops the rest of the first project's queue.
 TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
