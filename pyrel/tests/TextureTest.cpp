@@ -127,9 +127,7 @@ TEST_F(Textures, StoredPathIsRelativeOnlyInsideTheTexturesFolder) {
         const PyrelTexturePtr texture = PyrelTexture::Create(c.path, folderCache, 3, false);
         texture->SetParentID(KtID::Generate());
         QDomDocument doc;
-        QDomNode parent = doc.appendChild(doc.createElement("TextureList"));
-        texture->Serialize(&doc, &parent, folderCache);
-        const QDomElement element = parent.firstChildElement();
+        const QDomElement element = WrittenPart(doc, texture, folderCache);
         EXPECT_EQ(element.tagName(), "Texture");
         EXPECT_EQ(element.attribute("Version"), "0");
         EXPECT_EQ(ChildTags(element), (std::vector<std::string>{"ID", "ParentID", "ElementCount", "FilePath",
@@ -155,9 +153,7 @@ TEST_F(Textures, ListsWriteAndCopyTheirTexturesInOrder) {
         list->Textures().Append(texture);
     }
     QDomDocument doc;
-    QDomNode parent = doc.appendChild(doc.createElement("Holder"));
-    list->Serialize(&doc, &parent, cache);
-    const QDomElement element = parent.firstChildElement();
+    const QDomElement element = WrittenPart(doc, list, cache);
     EXPECT_EQ(element.tagName(), "TextureList");
     EXPECT_EQ(element.attribute("Version"), "0");
     EXPECT_EQ(ChildTags(element),
