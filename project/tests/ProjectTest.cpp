@@ -5,6 +5,8 @@
 #include <project/Project.h>
 #include <project/XmlHelpers.h>
 
+#include "XmlTestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@ using kcore::KtID;
 using ::testing::_;
 using ::testing::NiceMock;
 using ::testing::StrictMock;
+using xmltest::Canonical;
 
 namespace {
 
@@ -52,35 +55,6 @@ ProjectPtr Read(const std::string& text,
                 const std::shared_ptr<AbstractPluginManager>& pluginManager = nullptr,
                 const std::wstring& texturesFolder = L"") {
     return Project::CreateFromXml(Wide(text), texturesFolder, pluginManager, NoEffects());
-}
-
-// A form of an element tree that ignores attribute order and indentation.
-std::string Canonical(const QDomNode& node) {
-    if (node.isText())
-        return node.nodeValue().toStdString();
-    if (!node.isElement())
-        return {};
-    const QDomElement element = node.toElement();
-    std::vector<std::pair<std::string, std::string>> attributes;
-    const QDomNamedNodeMap map = element.attributes();
-    for (int i = 0; i < map.count(); ++i) {
-        const QDomAttr a = map.item(i).toAttr();
-        attributes.emplace_back(a.name().toStdString(), a.value().toStdString());
-    }
-    std::sort(attributes.begin(), attributes.end());
-    std::string out = "<" + element.tagName().toStdString();
-    for (const auto& [name, value] : attributes)
-        out += " " + name + "='" + value + "'";
-    out += ">";
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-        out += Canonical(child);
-    return out + "</" + element.tagName().toStdString() + ">";
-}
-std::string Canonical(const std::string& text) {
-    QDomDocument doc;
-    xml::ParseDocument(doc, QString::fromUtf8(text.c_str()));
-    EXPECT_FALSE(doc.documentElement().isNull()) << text;
-    return Canonical(doc.documentElement());
 }
 
 QDomElement Root(QDomDocument& doc, const std::wstring& text) {

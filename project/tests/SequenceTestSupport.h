@@ -4,7 +4,10 @@
 
 #include "AssetTestSupport.h"
 #include "EffectTestSupport.h"
+#include "LayerTestSupport.h"
 #include "PropertyTestSupport.h"
+#include "TransitionTestSupport.h"
+#include "XmlTestSupport.h"
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
@@ -26,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,23 +37,10 @@ namespace sequencetest {
 
 using namespace oxel::project;
 using kcore::KtID;
+using layertest::ProjectError;
 using testsupport::FakePluginManager;
 using testsupport::FakeVideoTransitionPlugin;
 using testsupport::PluginCall;
-
-// Version 2.1.0.5 with "softness" (float 0.25, animatable) and "edge" (a choice, default 1,
-// hidden); the module saves the bytes 7, 8, 9 per transition.
-inline std::shared_ptr<FakeVideoTransitionPlugin> MakeDissolve() {
-    auto dissolve = std::make_shared<FakeVideoTransitionPlugin>();
-    dissolve->name = L"Dissolve";
-    dissolve->version = {2, 1, 0, 5};
-    dissolve->savedBytes = std::vector<unsigned char>{7, 8, 9};
-    testsupport::TestTreeBuilder tree(dissolve->Properties(), dissolve->ui);
-    const int edges[] = {0, 1};
-    tree.DefineFloat(L"Softness", L"", "softness", 1, 0.0f, 1.0f, 0.25f, 2);
-    tree.DefineChoice(L"Edge", "edge", AbstractPluginUITreeNode::OptionHidden, L"Hard|Soft", edges, 1);
-    return dissolve;
-}
 
 // Names and static values, in order: what makes two property managers equal here.
 inline std::vector<std::pair<std::string, PropertyValue>> Values(const PropertyManager& properties) {
@@ -65,18 +56,6 @@ inline std::vector<std::string> ChildTags(const QDomElement& element) {
 
 inline QDomElement Root(QDomDocument& doc, const std::wstring& text) {
     return assettest::Root(doc, text);
-}
-
-// The ProjectException a call throws as "code detail", or what else happened.
-inline std::string ProjectError(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ProjectException& e) {
-        return std::to_string(e.Code()) + " " + e.Detail();
-    } catch (const std::exception& e) {
-        return std::string("other: ") + e.what();
-    }
-    return "<no exception>";
 }
 
 class SequenceFixture : public ::testing::Test {
@@ -123,6 +102,8 @@ protected:
         root.appendChild(doc.importNode(Root(sequenceDoc, text), true));
         const ProjectPtr read = Project::CreateFromXml(xml::DocumentText(doc).toStdWString(), L"", plugins,
                                                        assettest::NoEffects());
+        if (!read->Sequence())
+            throw std::runtime_error("the project holds no sequence");
         return read->Sequence();
     }
 

@@ -2,7 +2,6 @@
 
 #include <project/AbstractPlugin.h>
 #include <project/EffectsHelper.h>
-#include <project/Exceptions.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
@@ -129,25 +128,7 @@ void Transition::Read(const void* elementPointer) {
         throw std::runtime_error("Supplied plugin does not match deserialized PluginID");
     record.pluginId = storedPluginId;
 
-    const QDomElement stored = element.firstChildElement(QStringLiteral("PropertyManager"));
-    if (!stored.isNull()) {
-        PropertyManager saved;
-        saved.Deserialize(&stored);
-        EffectsHelper::SynchronizeSourceWithDest(*record.parameters, saved);
-    }
-
-    AbstractPlugin::VersionInfo savedVersion;
-    if (version >= 1) {
-        xml::ReadVersionInfoElement(element, QStringLiteral("PluginVersion"), savedVersion);
-        if (EffectsHelper::ComparePluginVersions(savedVersion, plugin->Version()) > 0)
-            throw InvalidPluginVersionException(plugin->Name());
-    }
-    if (version >= 2)
-        EffectsHelper::SynchronizeUIState(&element, record.uiState);
-
-    if (const std::optional<QByteArray> bytes = ReadInstanceBytes(element))
-        RestoreInstanceBytes(*plugin, *this, *bytes);
-    plugin->NotifyInstanceRestored(this, savedVersion);
+    RestoreStoredInstance(element, version, *plugin, *this, record.uiState);
 }
 
 void Transition::Serialize(void* documentPointer, void* parentPointer) const {

@@ -1,0 +1,43 @@
+#pragma once
+// The lighting and shadow settings of one layer for one frame, shared by the layer's triangle lists
+// and read by the lit draws and the shadow passes. Not changed after construction.
+
+#include <glaro/GlaroApi.h>
+
+#include <kcore/KtColor.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::project {
+class AbstractLayer;
+}
+
+namespace oxel::glaro::lib {
+
+struct GLARO_API MaterialProperties {
+    // Every flag false, every value 0: the record of grade layers, sequence clips and internal quads.
+    MaterialProperties() = default;
+    // The layer's settings at the time (ms from the layer's start), read without expressions; the
+    // four material values are percentages, stored / 100. A missing property or one of another
+    // type throws boost::bad_get.
+    MaterialProperties(const std::shared_ptr<oxel::project::AbstractLayer>& layer, std::int32_t time);
+
+    bool illuminated = false;
+    bool receiveShadows = false;
+    bool castShadows = false;
+    float ambient = 0.0f;
+    float diffuse = 0.0f;
+    float specular = 0.0f;
+    float shininess = 0.0f;
+    bool billboardedShadows = false;
+    bool billboardedLights = false;
+    kcore::KtColorRGBA_32f emissiveColor;
+
+    // Back to the all-zero record.
+    void Clear() { *this = MaterialProperties(); }
+};
+
+using MaterialPropertiesPtr = std::shared_ptr<MaterialProperties>;
+
+} // namespace oxel::glaro::lib
