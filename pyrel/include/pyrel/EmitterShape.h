@@ -50,10 +50,10 @@ public:
     // The birth point of the unit-size shape for a particle seed: the kind's sample for seed + 3
     // (wrapping). Reads only "boundary"; a value of another kind throws boost::bad_get.
     kcore::matl::KtPoint3_32f UnitPosition(std::uint32_t seed) const;
-    // The shape in the effect layer's space at a time (ms). With a chosen layer and an invertible
-    // effect-layer matrix W: W^-1 . (chosen layer's world matrix at its own time) . T(layer centre)
-    // . the shape's matrix; otherwise the shape's matrix alone. guard replaces zero scales and sizes
-    // by 0.00001 here and in the layers' matrices.
+    // The shape in the effect layer's space at a time (ms). With a chosen layer, an effect layer and
+    // an invertible effect-layer matrix W: W^-1 . (chosen layer's world matrix at its own time) .
+    // T(layer centre) . the shape's matrix; otherwise the shape's matrix alone. guard replaces zero
+    // scales and sizes by 0.00001 here and in the layers' matrices.
     kcore::matl::KtMatrix44_32f
     TransformationAtTime(const std::shared_ptr<project::Project>& project,
                          const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time,
