@@ -101,9 +101,5 @@ BENCHMARK(BM_ThreeOutputs_Shortcut);
 BENCHMARK(BM_ThreeOutputs_Bare);
 
 int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInterleaved(argc, argv);
 }
