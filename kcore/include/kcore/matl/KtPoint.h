@@ -15,6 +15,11 @@ inline bool IsEqual(float a, float b) {
 inline bool IsEqual(double a, double b) {
     return std::fabs(a - b) <= 1e-5 * std::fmin(std::fabs(a) + 1.0, std::fabs(b) + 1.0);
 }
+// The looser form, scaled by the larger of the two magnitudes: used where one value may be near
+// zero while the other is not (view directions, matrix comparisons).
+inline bool IsEqualToLarger(float a, float b) {
+    return std::fabs(a - b) <= 1e-5f * std::fmax(std::fabs(a) + 1.0f, std::fabs(b) + 1.0f);
+}
 
 namespace detail {
 template <typename T> bool NearlyEqual(T a, T b) {
@@ -115,6 +120,13 @@ template <int N, typename T> struct KtVector : detail::Tuple<N, T, KtVector<N, T
             for (std::size_t i = 0; i < N; ++i) (*this)[i] /= len;
     }
 };
+
+// start + t * direction, the scaled add of 3D geometry (a point moved along a direction).
+template <typename P, typename V>
+    requires(P::Size == 3 && V::Size == 3)
+P Saxpy(float t, const V& direction, const P& start) {
+    return P(start.x + t * direction.x, start.y + t * direction.y, start.z + t * direction.z);
+}
 
 using KtPoint2_32f = KtPoint<2, float>;
 using KtPoint3_32f = KtPoint<3, float>;
