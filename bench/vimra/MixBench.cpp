@@ -143,10 +143,4 @@ BENCHMARK(BM_Mix)->ArgName("ramp")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunInterleaved(argc, argv); }
