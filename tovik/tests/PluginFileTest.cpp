@@ -429,7 +429,7 @@ TEST_F(InstanceMessages, ExceptionsAndFailuresOfLaterMessagesCountAsDone) {
 
 // --- GL error drains -------------------------------------------------------------------------------
 
-class GlDrains : public glaro::testing::GlTest {
+class GlAroundModuleCalls : public glaro::testing::GlTest {
 protected:
     static inline int reads = 0;
     static inline GLenum reported = GL_NO_ERROR;
@@ -439,7 +439,7 @@ protected:
     }
 };
 
-TEST_F(GlDrains, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads) {
+TEST_F(GlAroundModuleCalls, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads) {
     PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
     TestInstance instance;
     tagOxelRenderContext record{};
@@ -460,7 +460,26 @@ TEST_F(GlDrains, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads)
     }
 }
 
-TEST_F(GlDrains, WithoutACurrentContextNoGlIsTouched) {
+TEST_F(GlAroundModuleCalls, AVideoModuleDrawsFromClientMemoryWithNoArrayBufferBound) {
+    GLint bound = -1;
+    Hooks hooks([&](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelRender)
+            glaro::testing::RealGl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    tagOxelRenderContext record{};
+    const auto& gl = glaro::testing::RealGl();
+    GLuint buffer = 0;
+    gl.GenBuffers(1, &buffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    file.Render(&instance, &record);
+    EXPECT_EQ(bound, 0);
+    gl.DeleteBuffers(1, &buffer);
+}
+
+TEST_F(GlAroundModuleCalls, WithoutACurrentContextNoGlIsTouched) {
     PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
     TestInstance instance;
     tagOxelRenderContext record{};
