@@ -19,8 +19,8 @@ namespace {
 
 // A camera at `eye` looking along -z (or +z when `backwards`), wide enough for the fixtures.
 ViewFrustumPtr Viewer(KtPoint3_32f eye, bool backwards = false, float farDistance = 1000.0f) {
-    auto f = std::make_shared<PerspectiveViewFrustum>(eye, 0, backwards ? 3.14159265f : 0, 0, KtPoint3_32f(), 0.1f,
-                                                      farDistance, 1.5f, 1.0f);
+    auto f = std::make_shared<PerspectiveViewFrustum>(eye, 0, backwards ? 3.14159265f : 0, 0, KtPoint3_32f(),
+                                                      0.1f, farDistance, 1.5f, 1.0f);
     f->UpdateProjection();
     return f;
 }
@@ -28,8 +28,8 @@ ViewFrustumPtr Viewer(KtPoint3_32f eye, bool backwards = false, float farDistanc
 // An orthographic box around `eye` holding every fixture list: only the eye's side of each plane
 // decides the walk.
 ViewFrustumPtr Box(KtPoint3_32f eye) {
-    auto f = std::make_shared<OrthographicViewFrustum>(eye, 0, 0, 0, KtPoint3_32f(), -1000.0f, 1000.0f, -100.0f,
-                                                       100.0f, -100.0f, 100.0f);
+    auto f = std::make_shared<OrthographicViewFrustum>(eye, 0, 0, 0, KtPoint3_32f(), -1000.0f, 1000.0f,
+                                                       -100.0f, 100.0f, -100.0f, 100.0f);
     f->UpdateProjection();
     return f;
 }
@@ -104,8 +104,8 @@ TEST(PrimitiveTreeNode, InsertionIntoA3DNode) {
         ASSERT_TRUE(node.frontChild && node.backChild);
         EXPECT_EQ(node.frontChild->splitter, f.front);
         EXPECT_EQ(node.backChild->splitter, f.back);
-        auto upright = MakeList({KtPoint3_32f(-1, 0, -5), KtPoint3_32f(1, 0, -5), KtPoint3_32f(-1, 0, 5),
-                                 KtPoint3_32f(1, 0, 5)});
+        auto upright = MakeList(
+            {KtPoint3_32f(-1, 0, -5), KtPoint3_32f(1, 0, -5), KtPoint3_32f(-1, 0, 5), KtPoint3_32f(1, 0, 5)});
         node.Insert(upright);
         // The front piece lands in the front child (its plane is perpendicular to the child's), and so on.
         EXPECT_FALSE(node.frontChild->IsEmpty());
@@ -118,8 +118,8 @@ TEST(PrimitiveTreeNode, InsertionIntoA3DNode) {
     }
     {
         // A splitter with a degenerate normal drops everything after it.
-        auto flat = MakeList({KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0),
-                              KtPoint3_32f(3, 0, 0)});
+        auto flat = MakeList(
+            {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0), KtPoint3_32f(3, 0, 0)});
         PrimitiveTreeNode3D node(flat);
         node.Insert(f.front);
         EXPECT_TRUE(!node.frontChild && !node.backChild && node.coplanarList.empty());
@@ -159,7 +159,8 @@ TEST(PrimitiveTreeNode, SecondSetInsertionAndClearing) {
                                KtPoint3_32f(0.001f, 0.005f, 0)});
         ASSERT_TRUE(faint->geometry.coordGenerator->Normal().IsTiny());
         node.InsertSecondSet(faint);
-        EXPECT_TRUE(node.secondFrontList.empty() && node.secondBackList.empty() && node.secondCoplanarList.empty());
+        EXPECT_TRUE(node.secondFrontList.empty() && node.secondBackList.empty() &&
+                    node.secondCoplanarList.empty());
     }
     {
         // No splitter: everything goes to the second front list (or the front child).
@@ -290,7 +291,8 @@ TEST(PrimitiveTreeWalk, FrustumCullingAndTheCulledFlag) {
     camera->frustum = frustum;
     const TriangleSoup beyond = {{500, 0, 0}, {502, 0, 0}, {500, 2, 0}};
     TriangleSoup straddling = beyond;
-    straddling.insert(straddling.end(), {KtPoint3_32f(0, 0, 0), KtPoint3_32f(900, 0, 0), KtPoint3_32f(0, 3, 0)});
+    straddling.insert(straddling.end(),
+                      {KtPoint3_32f(0, 0, 0), KtPoint3_32f(900, 0, 0), KtPoint3_32f(0, 3, 0)});
     EXPECT_FALSE(FrustumIntersectsTriangles(beyond, camera));
     EXPECT_TRUE(FrustumIntersectsTriangles(straddling, camera));
     EXPECT_FALSE(FrustumIntersectsTriangles(straddling, nullptr));
@@ -327,7 +329,8 @@ TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
     Fixture f;
     PrimitiveTree tree;
     auto flat1 = MakeList(SquareAt(0), ListSpec{.sortKind = 0});
-    auto hiddenFlat = MakeList(SquareAt(0), ListSpec{.sortKind = 0, .visible = false, .castShadowsWhenHidden = true});
+    auto hiddenFlat =
+        MakeList(SquareAt(0), ListSpec{.sortKind = 0, .visible = false, .castShadowsWhenHidden = true});
     tree.nodes.push_back(std::make_shared<PrimitiveTreeNode2D>(flat1));
     tree.nodes.back()->Insert(hiddenFlat);
     auto root = std::make_shared<PrimitiveTreeNode3D>(f.middle);
