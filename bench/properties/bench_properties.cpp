@@ -7,6 +7,7 @@
 #include <project/AbstractExpressionEngine.h>
 #include <project/PropertyManager.h>
 
+#include <InterleavedRuns.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -401,6 +402,7 @@ void RegisterAll() {
     });
     Register("Linear/ByName", [](benchmark::State& s) {
         Fixture f = Linear();
+        f.At(1); // works the piece out before the timed loop
         Loop(s, Times(f.first, f.last), false,
              [&f](int t) { return f.manager->ValueAtTime("opacity", t, f.engine, f.composition); });
     });
@@ -482,17 +484,7 @@ private:
 
 int main(int argc, char** argv) {
     RegisterAll();
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    if (!given)
-        args.push_back(interleave.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

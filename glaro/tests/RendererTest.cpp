@@ -3,6 +3,7 @@
 
 #include "GlTest.h"
 #include "GlTestContext.h"
+#include "MaterialTestSupport.h"
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
@@ -40,20 +41,8 @@ using glaro::testing::RealGl;
 
 namespace {
 
-std::shared_ptr<oxel::project::Project>
-NewProject(oxel::project::BPC depth = oxel::project::BPC_8BitInteger) {
-    auto project = std::make_shared<oxel::project::Project>();
-    project->Settings().SetColorBitDepth(depth);
-    return project;
-}
-
-std::unique_ptr<Renderer> NewRenderer(int width = 64, int height = 32, int textureCapacity = 128,
-                                      int pixelCapacity = 500, bool log = false,
-                                      std::shared_ptr<oxel::project::Project> project = NewProject()) {
-    return std::make_unique<Renderer>(50, project, width, height, project->Settings().ColorBitDepth(),
-                                      nullptr, L"Software\\Lorvex", log, 100, 70, textureCapacity,
-                                      pixelCapacity);
-}
+using materialtest::NewProject;
+using materialtest::NewRenderer;
 
 class RendererSetUp : public GlTest {};
 
@@ -153,7 +142,9 @@ TEST_F(RendererSetUp, TheSoftDotFadesOutBetween14And15TexelsFromTheCentre) {
     struct Row {
         int x, y, v;
     };
-    for (const Row& r : {Row{16, 16, 255}, Row{16, 30, 255}, Row{16, 31, 0}, Row{27, 26, 46}, Row{0, 0, 0}}) {
+    // (16, 1) lies exactly 15 texels out; (24, 28) at 14.4222 fades to trunc(196.95).
+    for (const Row& r : {Row{16, 16, 255}, Row{16, 30, 255}, Row{16, 31, 0}, Row{16, 1, 0}, Row{27, 26, 46},
+                         Row{24, 28, 196}, Row{0, 0, 0}}) {
         SCOPED_TRACE(::testing::Message() << r.x << ", " << r.y);
         const std::uint8_t* p = image.At(r.x, r.y);
         EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{r.v, r.v, r.v, r.v}));

@@ -3,16 +3,23 @@
 #include "FuzzPlugin.h"
 
 #include <project/AssetLayer.h>
+#include <project/AudioObject.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EffectInstance.h>
 #include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/LightLayer.h>
+#include <project/Mask.h>
 #include <project/PanelRenderState.h>
 #include <project/PointLayer.h>
 #include <project/Project.h>
+#include <project/ProjectTextureImageCache.h>
 #include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
+#include <project/TextLayer.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 
 #include <QDomDocument>
@@ -152,6 +159,46 @@ void Projects() {
     Write("project-named.xml", named.Serialize());
 }
 
+// A closed, keyed outline of a curved and two straight points.
+MaskPtr ShapedMask() {
+    MaskPtr mask = Mask::Create(L"outline");
+    mask->SetBlendMode(MaskBlendSubtract);
+    for (auto [x, y] : {std::pair{-100.0f, -50.0f}, {100.0f, -50.0f}, {0.0f, 80.0f}})
+        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
+    mask->Path().Points()[0]->SetLinear(false);
+    mask->Path().Points()[0]->Animation().StaticValue("rightHandle") = KtVector2_32f(20, 0);
+    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(0, KtPoint2_32f(0, 80));
+    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(1000, KtPoint2_32f(0, 120));
+    mask->Animation().KeyFrames("motionPath").Set(0, true);
+    mask->Animation().KeyFrames("motionPath").Set(1000, true);
+    mask->Path().SetClosed(true);
+    return mask;
+}
+
+// Two paragraphs in two formats, one character without a format.
+std::shared_ptr<TextLayer> TitleText() {
+    auto text = TextLayer::Create(L"title", 400, 100);
+    const auto regular = text->TextFormat(L"DejaVu Sans", L"Book", 36, {1, 1, 1, 1}, {0, 0, 0, 1}, 0, 0, 1);
+    const auto bold =
+        text->TextFormat(L"DejaVu Sans", L"Bold", 24, {1, 0.5f, 0, 1}, {0, 0, 0, 1}, 1.5f, 0.1f, 1);
+    text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, KtID()));
+    for (char16_t c : std::u16string(u"Night"))
+        text->Text().Append(TextLayer::CreateCharToken(c, regular, KtID()));
+    text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
+    text->Text().Append(TextLayer::CreateCharToken(0x263E, bold, KtID()));
+    text->Text().Append(TextLayer::CreateCharToken(u'!', nullptr, KtID()));
+    return text;
+}
+
+// The clipboard's forms: a mask, a text layer and a run of its tokens.
+void Fragments() {
+    Write("mask.xml", ShapedMask()->Serialize());
+    const auto text = TitleText();
+    ProjectTextureImageCache textures;
+    Write("text-layer.xml", text->Serialize(textures));
+    Write("text-tokens.xml", text->SerializeTokens(text->Text().First->Next, text->Text().Last.lock()));
+}
+
 // A composition holding a layer of every kind that reads without plug-ins or an effect factory,
 // with a parent chain, keys, a mask and another composition shown by an asset layer.
 void ProjectWithLayers() {
@@ -167,13 +214,15 @@ void ProjectWithLayers() {
     point->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
     point->Animation().KeyFrames("position").Set(2000, KtPoint3_32f(300, 100, -50));
     auto grade = GradeLayer::Create(L"grade", 720, 576);
-    grade->Masks().Append(Mask::Create(L"mask"));
+    grade->Masks().Append(ShapedMask());
+    auto text = TitleText();
+    text->Masks().Append(Mask::Create(L"mask"));
     auto shown = AssetLayer::Create(inner);
     shown->SetEndFrame(50);
     shown->SetParentLayer(point);
     light->SetParentLayer(point);
-    for (const LayerPtr& layer :
-         {LayerPtr(camera), LayerPtr(light), LayerPtr(point), LayerPtr(grade), LayerPtr(shown)}) {
+    for (const LayerPtr& layer : {LayerPtr(camera), LayerPtr(light), LayerPtr(point), LayerPtr(grade),
+                                  LayerPtr(shown), LayerPtr(text)}) {
         outer->Layers().Append(layer);
         layer->SetParentComposition(outer);
     }
@@ -193,6 +242,63 @@ void EffectInstances() {
     Write("effect-instance.xml", instance->Serialize());
 }
 
+// A sequence of two video tracks and an audio track: clips with an effect, a transition joining two
+// clips, a fade at either end, a muted track; and the clipboard's forms of a clip and a transition.
+void Sequences() {
+    const auto glow = MakeFuzzPlugin();
+    const auto dissolve = MakeFuzzTransition();
+    Project project;
+    const SolidAssetPtr solid = SolidAsset::Create(L"grey", {0.5f, 0.5f, 0.5f, 1}, 720, 576, PAR_PAL);
+    project.Assets().All().Append(solid);
+    const EditorSequencePtr sequence = EditorSequence::Create(AudioVideoSettings::Preset_PAL, 250);
+    project.SetSequence(sequence);
+    sequence->SetTimelineZoom(1.0 / 3.0);
+    sequence->VideoTracks().Append(VideoTrack::Create(sequence, L"Video 2"));
+    sequence->AudioTracks()[0]->SetMuted(true);
+    sequence->AudioTracks()[0]->SetLevel(-3.5f);
+    const auto place = [&](const SequenceObjectPtr& clip, AbstractSequenceTrack& track, int start, int end) {
+        clip->SetEndFrame(end);
+        track.Objects().Insert(clip, start);
+        clip->SetParentTrackID(track.ID());
+    };
+    const auto transition = [&](const SequenceObjectPtr& from, const SequenceObjectPtr& to, int length,
+                                int start) {
+        const TransitionPtr t = Transition::Create(dissolve);
+        t->SetLength(length);
+        t->SetRelativeStartFrame(start);
+        if (from) {
+            t->SetFromObject(from->ID());
+            from->SetOutgoingTransition(t);
+        }
+        if (to) {
+            t->SetToObject(to->ID());
+            to->SetIncomingTransition(t);
+        }
+    };
+    const VisualObjectPtr a = VisualObject::Create(solid, sequence);
+    const VisualObjectPtr b = VisualObject::Create(solid, sequence);
+    const VisualObjectPtr c = VisualObject::Create(solid, sequence);
+    place(a, *sequence->VideoTracks()[0], 0, 50);
+    place(b, *sequence->VideoTracks()[0], 50, 120);
+    place(c, *sequence->VideoTracks()[1], 30, 60);
+    b->SetPosition(KtPoint2_32f(40, -20));
+    b->Properties().KeyFrames("opacity").Set(0, 0.0f);
+    b->Properties().KeyFrames("opacity").Set(1000, 100.0f);
+    b->Effects().Append(EffectInstance::Create(glow));
+    b->Effects()[0]->SetParent(b->ID(), sequence->ID());
+    transition(nullptr, a, 10, 0);
+    transition(a, b, 12, -6);
+    transition(b, nullptr, 8, 0);
+    const AudioObjectPtr sound = AudioObject::Create(solid, sequence);
+    place(sound, *sequence->AudioTracks()[0], 0, 120);
+    sound->SetLevels(-6);
+    sound->SetLinkedObjectID(a->ID());
+    Write("project-sequence.xml", project.Serialize());
+    Write("visual-object.xml", b->Serialize());
+    Write("audio-object.xml", sound->Serialize());
+    Write("transition.xml", a->OutgoingTransition()->Serialize());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: project_fuzz_seeds <folder>\n");
@@ -206,5 +312,7 @@ int main(int argc, char** argv) {
     Projects();
     ProjectWithLayers();
     EffectInstances();
+    Fragments();
+    Sequences();
     return 0;
 }

@@ -1,20 +1,29 @@
-// Reads arbitrary text with the project's XML readers, chosen by the document element: "Project",
-// "PropertyManager", a standalone "Key" (the keyframe clipboard's form), "ViewerState" and an
-// effect "Instance" of the fuzz plug-in. Besides
+// Reads arbitrary text with the project's XML readers, chosen by the document element: "Project"
+// (also with the fuzz plug-ins loaded, which brings the effects and the sequence's transitions in),
+// "PropertyManager", a standalone "Key" (the keyframe clipboard's form), "ViewerState", an effect
+// "Instance" of the fuzz plug-in, and the clipboard's "Mask", "MotionPath", "TextLayer",
+// "TextTokens", sequence clips ("VisualObject", "AudioObject") and "Transition". Besides
 // memory errors it stops on an exception that a reader's contract does not list, on any exception
 // from evaluating the properties that were read, and on a read object that does not write, read
-// back and write again to the same text and the same values.
+// back and write again to the same text and the same values, and on a refused read that changed
+// the object it was read into.
 #include "../tests/PropertyTestSupport.h"
 #include "FuzzPlugin.h"
 
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AbstractExpressionEngine.h>
+#include <project/AudioObject.h>
 #include <project/EffectInstance.h>
 #include <project/Exceptions.h>
 #include <project/KeyFrameList.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
 #include <project/PanelRenderState.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
+#include <project/TextLayer.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 
 #include <boost/lexical_cast.hpp>
@@ -68,6 +77,7 @@ bool Reads(const std::function<void()>& read) {
     } catch (const boost::bad_lexical_cast&) {
         // a "bool" text other than "0" or "1"
     } catch (const InvalidPluginVersionException&) {
+    } catch (const MissingPluginException&) {
     } catch (const std::runtime_error& e) {
         Require(std::strcmp(e.what(), "Cannot construct KtID from string") == 0 ||
                 std::strcmp(e.what(), "Supplied plugin does not match deserialized PluginID") == 0);
@@ -176,6 +186,121 @@ void ProjectText(const std::wstring& text) {
     const std::wstring written = project->Serialize();
     const ProjectPtr reread = Project::CreateFromXml(written, textures, nullptr, NoEffects());
     Require(reread->Serialize() == written);
+
+    // With the plug-ins loaded the effects and the transitions are read as well. A transition
+    // reference the file resolves to a clip whose transition names another clip can change once
+    // on the first save, so the written text must read back and settle by the second.
+    const auto plugins = MakeFuzzPluginManager();
+    if (!Reads([&] { project = Project::CreateFromXml(text, textures, plugins, NoEffects()); }))
+        return;
+    const std::wstring first = project->Serialize();
+    const std::wstring second = Project::CreateFromXml(first, textures, plugins, NoEffects())->Serialize();
+    Require(Project::CreateFromXml(second, textures, plugins, NoEffects())->Serialize() == second);
+}
+
+// A clip from the clipboard: read with the plug-ins, written, read again; copies of it write too.
+template <typename Clip> void ClipText(const std::wstring& text) {
+    const auto plugins = MakeFuzzPluginManager();
+    std::shared_ptr<Clip> clip;
+    if (!Reads([&] { clip = Clip::CreateFromXml(text, plugins); }))
+        return;
+    const std::wstring written = clip->Serialize();
+    Require(Clip::CreateFromXml(written, plugins)->Serialize() == written);
+    const std::shared_ptr<Clip> copy = Clip::Copy(clip, true);
+    Require(copy->Effects().Count() == clip->Effects().Count() && copy->ID() != clip->ID());
+    copy->Serialize();
+    // Hand-edited values of another kind answer a bad-get, never anything worse.
+    try {
+        clip->Speed();
+    } catch (const boost::bad_get&) {
+    }
+}
+
+void TransitionText(const std::wstring& text) {
+    const auto plugin = MakeFuzzTransition();
+    TransitionPtr transition;
+    if (!Reads([&] { transition = Transition::CreateFromXml(plugin, text); }))
+        return;
+    const std::wstring written = transition->Serialize();
+    Require(Transition::CreateFromXml(plugin, written)->Serialize() == written);
+    const TransitionPtr copy = Transition::Copy(transition);
+    Require(copy && copy->Length() == transition->Length() && copy->ID() != transition->ID());
+}
+
+// Read into a live object, which a refusal must leave as it was, then into a new one.
+template <typename Object> void ReadIntoLiveObject(Object& live, const std::wstring& text) {
+    const std::wstring before = live.Serialize();
+    if (!Reads([&] { live.Deserialize(text); }))
+        Require(live.Serialize() == before);
+}
+
+void MaskText(const std::wstring& text) {
+    MaskPtr live = Mask::Create(L"live");
+    live->Path().Points().Append(PathPoint::Create(1, 2, live->Path().ID()));
+    ReadIntoLiveObject(*live, text);
+    ReadIntoLiveObject(live->Path(), text); // a mask is no path: always refused
+    MaskPtr mask;
+    if (!Reads([&] { mask = Mask::CreateFromXml(text); }))
+        return;
+    const std::wstring written = mask->Serialize();
+    Require(Mask::CreateFromXml(written)->Serialize() == written);
+    Require(Mask::Copy(mask)->Path().Points().Count() == mask->Path().Points().Count());
+}
+
+void MotionPathText(const std::wstring& text) {
+    MotionPath live;
+    live.Points().Append(PathPoint::Create(1, 2, live.ID()));
+    ReadIntoLiveObject(live, text);
+    MotionPath path;
+    if (!Reads([&] { path.Deserialize(text); }))
+        return;
+    const std::wstring written = path.Serialize();
+    MotionPath reread;
+    reread.Deserialize(written);
+    Require(reread.Serialize() == written);
+}
+
+std::size_t Count(const TextLayer::TokenList& tokens) {
+    std::size_t count = 0;
+    for (const TextLayer::Token* t = tokens.First.get(); t; t = t->Next.get())
+        ++count;
+    return count;
+}
+
+// The tokens of a list as a fragment written by an empty layer: every used format goes along.
+std::wstring TokensText(const TextLayer::TokenList& tokens) {
+    return TextLayer::Create(L"", 1, 1)->SerializeTokens(tokens.First, nullptr);
+}
+
+void TextLayerText(const std::wstring& text) {
+    std::shared_ptr<TextLayer> layer;
+    if (!Reads([&] { layer = TextLayer::CreateFromXml(text, nullptr); }))
+        return;
+    ProjectTextureImageCache textures;
+    const std::wstring written = layer->Serialize(textures);
+    Require(TextLayer::CreateFromXml(written, nullptr)->Serialize(textures) == written);
+    // The whole text as a fragment reads back.
+    TextLayer::TokenList tokens;
+    TextLayer::FormatList formats;
+    layer->DeserializeTokens(layer->SerializeTokens(layer->Text().First, nullptr), tokens, formats);
+    Require(Count(tokens) == Count(layer->Text()));
+    Require(layer->Clone(kcore::KtID())->Type() == LayerType::TextLayer);
+}
+
+void TextTokensText(const std::wstring& text) {
+    const auto layer = TextLayer::Create(L"", 1, 1);
+    TextLayer::TokenList tokens{TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()), {}};
+    tokens.Last = tokens.First;
+    TextLayer::FormatList formats;
+    const TextLayer::TokenPtr before = tokens.First;
+    if (!Reads([&] { layer->DeserializeTokens(text, tokens, formats); })) {
+        Require(tokens.First == before && formats.IsEmpty());
+        return;
+    }
+    const std::wstring written = TokensText(tokens);
+    TextLayer::TokenList reread;
+    layer->DeserializeTokens(written, reread, formats);
+    Require(TokensText(reread) == written);
 }
 
 } // namespace
@@ -196,5 +321,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ViewerStateText(doc.documentElement());
     else if (tag == QLatin1String("instance"))
         InstanceText(text.toStdWString());
+    else if (tag == QLatin1String("mask"))
+        MaskText(text.toStdWString());
+    else if (tag == QLatin1String("motionpath"))
+        MotionPathText(text.toStdWString());
+    else if (tag == QLatin1String("textlayer"))
+        TextLayerText(text.toStdWString());
+    else if (tag == QLatin1String("texttokens"))
+        TextTokensText(text.toStdWString());
+    else if (tag == QLatin1String("visualobject"))
+        ClipText<VisualObject>(text.toStdWString());
+    else if (tag == QLatin1String("audioobject"))
+        ClipText<AudioObject>(text.toStdWString());
+    else if (tag == QLatin1String("transition"))
+        TransitionText(text.toStdWString());
     return 0;
 }

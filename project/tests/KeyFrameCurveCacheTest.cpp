@@ -296,3 +296,13 @@ TEST(SpatialCurveCache, AMovedPositionRebuildsExactlyThePathsItBends) {
             << t;
     }
 }
+
+TEST(SpatialCurveCache, APathTooLongForSinglePrecisionFollowsItsParameter) {
+    // A chord between positions 1e36 apart overflows its float length; a table keyed by
+    // infinities would fail every lookup. The parameter follows the fraction, as on a point.
+    const KeyFrameList list = Path2D({{1280, 720}, {-1.07e36f, -10}, {0, 0}});
+    Access::BuildSpatial(list, list.At(0), list.At(1000));
+    EXPECT_TRUE(Access::Lengths(list, 0, 1000)->entries.empty());
+    for (double fraction : {0.0, 0.3, 0.999})
+        EXPECT_EQ(list.ParamTforSpatialCurveLength(list.At(0), list.At(1000), fraction), fraction);
+}

@@ -5,6 +5,8 @@
 #include <project/Project.h>
 #include <project/XmlHelpers.h>
 
+#include "XmlTestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@ using kcore::KtID;
 using ::testing::_;
 using ::testing::NiceMock;
 using ::testing::StrictMock;
+using xmltest::Canonical;
 
 namespace {
 
@@ -52,35 +55,6 @@ ProjectPtr Read(const std::string& text,
                 const std::shared_ptr<AbstractPluginManager>& pluginManager = nullptr,
                 const std::wstring& texturesFolder = L"") {
     return Project::CreateFromXml(Wide(text), texturesFolder, pluginManager, NoEffects());
-}
-
-// A form of an element tree that ignores attribute order and indentation.
-std::string Canonical(const QDomNode& node) {
-    if (node.isText())
-        return node.nodeValue().toStdString();
-    if (!node.isElement())
-        return {};
-    const QDomElement element = node.toElement();
-    std::vector<std::pair<std::string, std::string>> attributes;
-    const QDomNamedNodeMap map = element.attributes();
-    for (int i = 0; i < map.count(); ++i) {
-        const QDomAttr a = map.item(i).toAttr();
-        attributes.emplace_back(a.name().toStdString(), a.value().toStdString());
-    }
-    std::sort(attributes.begin(), attributes.end());
-    std::string out = "<" + element.tagName().toStdString();
-    for (const auto& [name, value] : attributes)
-        out += " " + name + "='" + value + "'";
-    out += ">";
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-        out += Canonical(child);
-    return out + "</" + element.tagName().toStdString() + ">";
-}
-std::string Canonical(const std::string& text) {
-    QDomDocument doc;
-    xml::ParseDocument(doc, QString::fromUtf8(text.c_str()));
-    EXPECT_FALSE(doc.documentElement().isNull()) << text;
-    return Canonical(doc.documentElement());
 }
 
 QDomElement Root(QDomDocument& doc, const std::wstring& text) {
@@ -112,7 +86,12 @@ std::string RootFolder(const std::string& subFolders = "") {
 const std::string kIDAndName = "<ID>" + kProjectID + "</ID><Name>n</Name>";
 const std::string kSettings16 = R"(<ProjectSettings Version="0"><BPC>1001</BPC></ProjectSettings>)";
 const std::string kAssetList = Element("AssetList", R"( Version="0")", "<Assets/>" + RootFolder());
-const std::string kSequence = R"(<EditorSequence Version="0"/>)";
+// The least an "EditorSequence" element holds: its values, no tracks.
+const std::string kSequence =
+    R"(<EditorSequence Version="0"><ID>5e000000-0000-4000-8000-000000000001</ID><Name>Editor</Name>)"
+    "<CTI>0</CTI><InPoint>0</InPoint><OutPoint>0</OutPoint><TimelineZoom>0</TimelineZoom>"
+    "<TimelineTimeFormat>1000</TimelineTimeFormat><TimelineSnapMode>1000</TimelineSnapMode>"
+    "<PreviewSize>1001</PreviewSize><PreviewMode>1002</PreviewMode></EditorSequence>";
 const std::string kMetadata = R"(<Metadata Version="0"/>)";
 
 } // namespace
@@ -172,13 +151,8 @@ TEST(Project, WrittenProjectReadsBackWithEverything) {
     bin.Folders().Append(clips);
     bin.Folders().Append(BinFolder::Create(L"Music"));
 
-    // A sequence comes only from its element; place one where the writer puts it.
-    QDomDocument doc;
-    QDomElement root = Root(doc, original->Serialize());
-    QDomElement sequence = doc.createElement("EditorSequence");
-    sequence.setAttribute("Version", "0");
-    root.insertBefore(sequence, root.firstChildElement("Metadata"));
-    const std::string written = xml::DocumentText(doc).toStdString();
+    original->SetSequence(EditorSequence::Create(AudioVideoSettings::Preset_None, 250));
+    const std::string written = Narrow(original->Serialize());
 
     const ProjectPtr read = Read(written);
     EXPECT_EQ(read->ID(), original->ID());
@@ -187,7 +161,8 @@ TEST(Project, WrittenProjectReadsBackWithEverything) {
     EXPECT_EQ(read->Settings().ColorBitDepth(), BPC_16BitFloat);
     EXPECT_EQ(read->Metadata().IntegerValue(original->ID(), 7), -42);
     EXPECT_EQ(read->Metadata().StringValue(original->ID(), 8), L"note");
-    EXPECT_NE(read->Sequence(), nullptr);
+    ASSERT_NE(read->Sequence(), nullptr);
+    EXPECT_EQ(read->Sequence()->ID(), original->Sequence()->ID());
 
     const BinFolder& readBin = read->Assets().Bin();
     EXPECT_EQ(readBin.ID(), bin.ID());

@@ -2,6 +2,8 @@
 #include "PropertyTestSupport.h"
 
 #include <project/AbstractExpressionEngine.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionAsset.h>
 #include <project/PropertyInterpolation.h>
 #include <project/PropertyManager.h>
 
@@ -290,16 +292,37 @@ TEST(PropertyEvaluation, EditedPositionsGiveTheSamePathAsAfterReloading) {
         EXPECT_EQ(Point(Eval(manager, "position", t)), Point(Eval(*reloaded, "position", t))) << t;
 }
 
-TEST(PropertyEvaluation, ExpressionsDoNotChangeTheValueAndTheEngineIsNotCalled) {
+TEST(PropertyEvaluation, AGivenEngineEvaluatesTheExpressionOverTheKeyframedValue) {
+    using ::testing::_;
+    using ::testing::DoAll;
+    using ::testing::Eq;
+    using ::testing::InSequence;
+    using ::testing::Return;
+    using ::testing::SetArgReferee;
     const auto manager = Keyed({{0, 0.0f}, {1000, 10.0f}});
     manager->Expression("v") = "thisValue * 2";
+    const PM::PropertyID id = manager->GetPropertyID("v");
     auto mock = std::make_shared<testing::StrictMock<MockEngine>>();
     std::shared_ptr<AbstractExpressionEngine> engine = mock, none;
-    const PM::PropertyID id = manager->GetPropertyID("v");
-    for (int t : {-5, 250, 1000}) {
-        EXPECT_EQ(manager->ValueAtTime(id, t, engine, nullptr), manager->ValueAtTime(id, t, none, nullptr));
-        EXPECT_EQ(manager->ValueAtTime("v", t, engine, nullptr), manager->ValueAtTime(id, t, none, nullptr));
+    const auto composition = std::make_shared<CompositionAsset>(L"Comp", AudioVideoSettings::Preset(0), 10);
+    {
+        InSequence order;
+        // The context sees the composition and the keyframed value at the time.
+        EXPECT_CALL(*mock, PrepareContext(Eq(composition), Eq(PropertyValue(2.5f))));
+        EXPECT_CALL(*mock, Evaluate("thisValue * 2", Eq(PropertyValue(2.5f)), nullptr))
+            .WillOnce(DoAll(SetArgReferee<1>(PropertyValue(5.0f)), Return(true)));
+        // A failed evaluation keeps the keyframed value, whatever the engine left in its argument.
+        EXPECT_CALL(*mock, PrepareContext(Eq(nullptr), Eq(PropertyValue(10.0f))));
+        EXPECT_CALL(*mock, Evaluate(_, _, nullptr))
+            .WillOnce(DoAll(SetArgReferee<1>(PropertyValue(-1.0f)), Return(false)));
     }
+    EXPECT_EQ(manager->ValueAtTime(id, 250, engine, composition), PropertyValue(5.0f));
+    EXPECT_EQ(manager->ValueAtTime("v", 1000, engine, nullptr), PropertyValue(10.0f));
+
+    // Without an engine, or without an expression, the engine is not called.
+    EXPECT_EQ(manager->ValueAtTime(id, 250, none, composition), PropertyValue(2.5f));
+    manager->RemoveExpression("v");
+    EXPECT_EQ(manager->ValueAtTime("v", 250, engine, composition), PropertyValue(2.5f));
 }
 
 TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
@@ -543,4 +566,17 @@ TEST(PropertyEvaluation, ThreadsEvaluatingAfterEachEditAgree) {
         for (const auto& result : results)
             EXPECT_EQ(result, expected) << "round " << round;
     }
+}
+
+TEST(PropertyEvaluation, AListMadeSpatialByHandFollowsItsPath) {
+    // The editing calls can give any list a spatial type; its positions then follow the path as
+    // those of a spatial property do, instead of failing for want of the path's table.
+    const auto byHand = PM::Create();
+    byHand->CreateProperty("position", KtPoint2_32f(), PM::Animatable);
+    const auto spatial = Path({{0, 0}, {100, 0}, {100, 100}});
+    for (int t = 0; t <= 2000; t += 1000)
+        byHand->KeyFrames("position").Set(t, spatial->KeyFrames("position").At(t).Value());
+    byHand->KeyFrames("position").SetSpatialType(KeyFrameList::Spatial2D);
+    for (int t = 0; t <= 2000; t += 50)
+        EXPECT_EQ(ValueBits(Eval(byHand, "position", t)), ValueBits(Eval(spatial, "position", t))) << t;
 }

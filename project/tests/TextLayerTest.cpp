@@ -1,3 +1,4 @@
+#include "EffectTestSupport.h"
 #include "LayerTestSupport.h"
 
 #include <project/EffectInstance.h>
@@ -429,6 +430,21 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
     const auto copy = std::dynamic_pointer_cast<TextLayer>(layer->Clone(KtID()));
     EXPECT_TRUE(copy->Effects().IsEmpty());
     EXPECT_EQ(copy->Masks().Count(), 1u);
+}
+
+TEST_F(TextLayers, ACloneAnnouncesEachCopiedEffectToItsModuleOnce) {
+    const auto glow = MakeGlow();
+    const auto layer = Add(TextLayer::Create(L"t", 10, 10));
+    layer->Effects().Append(EffectInstance::Create(glow));
+    layer->Effects().Append(EffectInstance::Create(glow));
+    glow->calls.clear();
+    auto copy = std::dynamic_pointer_cast<TextLayer>(layer->Clone(KtID()));
+    ASSERT_EQ(copy->Effects().Count(), 2u);
+    // One set-up per copy and no instance made and dropped on the way.
+    EXPECT_EQ(glow->CountOf(testsupport::PluginCall::SetupInstance), 2);
+    EXPECT_EQ(glow->CountOf(testsupport::PluginCall::ShutdownInstance), 0);
+    copy.reset();
+    EXPECT_EQ(glow->CountOf(testsupport::PluginCall::ShutdownInstance), 2);
 }
 
 TEST_F(TextLayers, LayerReferencesComeOnlyFromEffects) {

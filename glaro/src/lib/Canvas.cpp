@@ -57,6 +57,39 @@ void Canvas::Swap(Canvas& other) noexcept {
     std::swap(renderedHeight_, other.renderedHeight_);
 }
 
+CanvasPtr Canvas::Create(std::int32_t width, std::int32_t height, std::int32_t bpc) {
+    const std::int32_t internalFormat = GlInternalFormatForBPC(bpc);
+    if (width < 0 || height < 0)
+        return nullptr;
+    return std::make_shared<Canvas>(std::make_shared<kcore::gl::KtTexture>(
+        GL_TEXTURE_2D, internalFormat, width, height, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR));
+}
+
+void Canvas::CopyFrom(const CanvasPtr& source, const kcore::gl::KtFrameBufferPtr& drawFrameBuffer,
+                      const kcore::gl::KtFrameBufferPtr& readFrameBuffer, int downsample, bool flip) {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    SetDimensions(source->RequestedWidth(), source->RequestedHeight(), downsample);
+    readFrameBuffer->Bind();
+    readFrameBuffer->AttachTexture(source->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    drawFrameBuffer->Bind();
+    drawFrameBuffer->AttachTexture(texture_, GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, readFrameBuffer->Id());
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, drawFrameBuffer->Id());
+    const GLint sourceWidth = static_cast<GLint>(source->RenderedWidth());
+    const GLint sourceHeight = static_cast<GLint>(source->RenderedHeight());
+    gl.BlitFramebuffer(0, flip ? sourceHeight : 0, sourceWidth, flip ? 0 : sourceHeight, 0, 0,
+                       static_cast<GLint>(renderedWidth_), static_cast<GLint>(renderedHeight_),
+                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    drawFrameBuffer->Bind();
+    drawFrameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    readFrameBuffer->Bind();
+    readFrameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+}
+
 void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
                       ResourceCacheManager& caches, kcore::gl::KtRenderBufferPtr& renderBuffer,
                       CanvasPtr& canvasA, CanvasPtr& canvasB) {

@@ -105,6 +105,19 @@ void PingPong::ClearSource(ShaderManager& shaders) {
     Swap();
 }
 
+void PingPong::ClearSpare(ShaderManager& shaders) {
+    if (!boundSource_) {
+        ClearTarget(shaders);
+        return;
+    }
+    // Swap drops the bound source, which holds the picture: keep it and make it current again.
+    const CanvasPtr picture = boundSource_;
+    Swap();
+    ClearTarget(shaders);
+    Swap();
+    RebindSource(picture);
+}
+
 void PingPong::ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders) {
     AttachTarget(canvas);
     ClearTarget(shaders);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace oxel::glaro::lib {
 
@@ -37,15 +38,15 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
                    std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
                    std::int32_t pixelDataCacheCapacity)
     : project(std::move(project_)) {
-    stagingBuffer.bytes = std::make_shared<std::uint8_t[]>(StagingBufferSize);
+    stagingBuffer.bytes = boost::shared_array<std::uint8_t>(new std::uint8_t[StagingBufferSize]());
     stagingBuffer.size = StagingBufferSize;
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
     resourceCaches = std::make_shared<ResourceCacheManager>(static_cast<std::uint32_t>(textureBudget),
                                                             static_cast<std::uint32_t>(renderBufferBudget));
-    textureCache = std::make_shared<LFUCache<KtTexturePtr>>(textureCacheCapacity);
-    pixelDataCache = std::make_shared<LFUCache<std::shared_ptr<PixelData>>>(pixelDataCacheCapacity);
+    textureCache = std::make_shared<ImageTextureCache>(textureCacheCapacity);
+    pixelDataCache = std::make_shared<PixelDataCache>(pixelDataCacheCapacity);
 
     renderSettings = std::make_shared<RenderSettings>();
     GLint maxSamples = 0;
@@ -65,23 +66,33 @@ Renderer::~Renderer() = default;
 
 void Renderer::CreateDotTexture() {
     constexpr int size = 32;
-    std::uint8_t pixels[size * size * 4];
-    for (int j = 0; j < size; ++j) {
-        for (int i = 0; i < size; ++i) {
-            const float dx = float(i - 16);
-            const float dy = float(j - 16);
-            const float d = std::sqrt(dx * dx + dy * dy);
+    std::vector<std::uint8_t> pixels(size * size * 4, 255);
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) {
+            const int squared = (r - 16) * (r - 16) + (c - 16) * (c - 16);
+            const float d = static_cast<float>(std::sqrt(static_cast<double>(squared)));
             std::uint8_t v = 0;
             if (d < 14.25f)
                 v = 255;
-            else if (d <= 15.0f)
-                v = static_cast<std::uint8_t>(std::lround((1.0f - (d - 14.25f) / 0.75f) * 255.0f));
-            std::uint8_t* p = &pixels[(j * size + i) * 4];
+            else if (!(d > 15.0f))
+                v = static_cast<std::uint8_t>((1.0f - (d - 14.25f) / 0.75f) * 255.0f + 0.5f);
+            std::uint8_t* p = &pixels[std::size_t(r) * size * 4 + std::size_t(c) * 4];
             p[0] = p[1] = p[2] = p[3] = v;
         }
     }
     dotTexture = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
-                                             GL_LINEAR, pixels);
+                                             GL_LINEAR, pixels.data());
+}
+
+const KtTexturePtr& Renderer::PlaceholderPicture(int picture) {
+    if (picture == 0) {
+        if (!offlineTexture)
+            CreateOfflineTexture();
+        return offlineTexture;
+    }
+    if (!emptyTexture)
+        CreateEmptyTexture();
+    return emptyTexture;
 }
 
 void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc) {

@@ -10,28 +10,26 @@ using namespace kcore::gl;
 
 namespace {
 
-constexpr GLsizei kStride = LitVertexFloats * sizeof(float);
+const VertexLayout& Lit56ByteLayout() {
+    static const VertexLayout layout{LitVertexFloats, {{0, 3, 0}, {8, 2, 3}, {2, 3, 5}, {9, 2, 8}, {3, 4, 10}}, false};
+    return layout;
+}
 
-// Points the five lit attributes at `base`: an address in client memory, or an offset into the
+// Points the layout's attributes at `base`: an address in client memory, or an offset into the
 // bound array buffer.
-void EnableLitAttributes(std::uintptr_t base) {
+void EnableAttributes(const VertexLayout& layout, std::uintptr_t base) {
     const GlApi& gl = Gl();
-    struct Attribute {
-        GLuint index;
-        GLint components;
-        int offset;
-    };
-    for (const Attribute& a : {Attribute{0, 3, 0}, Attribute{8, 2, 3}, Attribute{2, 3, 5}, Attribute{9, 2, 8},
-                               Attribute{3, 4, 10}}) {
+    const GLsizei stride = GLsizei(layout.floatsPerVertex * sizeof(float));
+    for (const VertexAttribute& a : layout.attributes) {
         gl.EnableVertexAttribArray(a.index);
-        gl.VertexAttribPointer(a.index, a.components, GL_FLOAT, GL_FALSE, kStride,
-                               reinterpret_cast<const void*>(base + a.offset * sizeof(float)));
+        gl.VertexAttribPointer(a.index, a.components, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(base + std::uintptr_t(a.offsetFloats) * sizeof(float)));
     }
 }
 
-void DisableLitAttributes() {
-    for (const GLuint index : {0u, 8u, 2u, 9u, 3u})
-        Gl().DisableVertexAttribArray(index);
+void DisableAttributes(const VertexLayout& layout) {
+    for (const VertexAttribute& a : layout.attributes)
+        Gl().DisableVertexAttribArray(a.index);
 }
 
 } // namespace
@@ -42,24 +40,41 @@ void EnsureStreamVertexBuffer(KtVertexBufferObjectPtr& owner) {
             std::make_shared<KtVertexBufferObject>(GL_ARRAY_BUFFER, StreamVertexBufferSize, GL_DYNAMIC_DRAW);
 }
 
-void DrawLitVertexArray(const float* vertices, std::int32_t count) {
-    EnableLitAttributes(reinterpret_cast<std::uintptr_t>(vertices));
-    Gl().DrawArrays(GL_TRIANGLES, 0, count);
-    DisableLitAttributes();
+const VertexLayout& UnlitLayerLayout() {
+    static const VertexLayout layout{11, {{0, 3, 0}, {8, 2, 3}, {9, 2, 5}, {3, 4, 7}}, true};
+    return layout;
 }
 
-void DrawLitVertices(const KtVertexBufferObject* stream, const float* vertices, std::int64_t count) {
+const VertexLayout& LitLayerLayout() {
+    static const VertexLayout layout{
+        24,
+        {{0, 3, 0}, {8, 2, 3}, {2, 3, 5}, {9, 2, 8}, {3, 4, 10}, {10, 2, 14}, {11, 2, 16}, {4, 4, 18}, {12, 2, 22}},
+        true};
+    return layout;
+}
+
+const VertexLayout& FlatLayerLayout() {
+    static const VertexLayout layout{10, {{0, 2, 0}, {8, 2, 2}, {9, 2, 4}, {3, 4, 6}}, false};
+    return layout;
+}
+
+void DrawVertices(const KtVertexBufferObject* stream, const VertexLayout& layout, const float* vertices,
+                  std::int64_t count) {
+    const GlApi& gl = Gl();
     if (stream == nullptr) {
-        DrawLitVertexArray(vertices, static_cast<std::int32_t>(count));
+        // A buffer left bound (by Qt or a streamed draw) would turn the pointers into offsets.
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        EnableAttributes(layout, reinterpret_cast<std::uintptr_t>(vertices));
+        gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+        DisableAttributes(layout);
         return;
     }
-    const GlApi& gl = Gl();
     const std::uint64_t capacity = stream->Size() / sizeof(float);
-    constexpr std::uint64_t triangleFloats = 3 * LitVertexFloats;
+    const std::uint64_t triangleFloats = 3 * std::uint64_t(layout.floatsPerVertex);
     const std::uint64_t chunkFloats = capacity / triangleFloats * triangleFloats;
     if (chunkFloats == 0)
         return;
-    const std::uint64_t totalFloats = std::uint64_t(count) * LitVertexFloats;
+    const std::uint64_t totalFloats = std::uint64_t(count) * std::uint64_t(layout.floatsPerVertex);
     for (std::uint64_t done = 0; done < totalFloats;) {
         const std::uint64_t floats = std::min(chunkFloats, totalFloats - done);
         gl.BindBuffer(stream->Target(), stream->Id());
@@ -71,13 +86,23 @@ void DrawLitVertices(const KtVertexBufferObject* stream, const float* vertices, 
         gl.BindBuffer(stream->Target(), 0);
         if (mapped != nullptr) {
             gl.BindBuffer(stream->Target(), stream->Id());
-            EnableLitAttributes(0);
-            gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(floats / LitVertexFloats));
-            DisableLitAttributes();
+            EnableAttributes(layout, 0);
+            gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(floats / std::uint64_t(layout.floatsPerVertex)));
+            DisableAttributes(layout);
+            if (layout.flushEachChunk)
+                gl.Flush();
             gl.BindBuffer(stream->Target(), 0);
         }
         done += floats;
     }
+}
+
+void DrawLitVertexArray(const float* vertices, std::int32_t count) {
+    DrawVertices(nullptr, Lit56ByteLayout(), vertices, count);
+}
+
+void DrawLitVertices(const KtVertexBufferObject* stream, const float* vertices, std::int64_t count) {
+    DrawVertices(stream, Lit56ByteLayout(), vertices, count);
 }
 
 } // namespace oxel::glaro::lib

@@ -1,9 +1,28 @@
 #pragma once
 // The project's editing timeline: the video and audio tracks on which clips are cut together, and
 // the values the sequence editor keeps with it. A project holds at most one.
+//
+// The sequence keeps an index of every clip on its tracks by the clip's ID; the tracks' clip lists
+// keep it up to date, and every look-up of a clip by ID goes through it. The index holds clips
+// weakly: a clip that died without being taken off its list is simply not found.
+//
+// Threads: no lock. The renderer and the mixer read the sequence on their own threads; the callers
+// keep those reads apart from the GUI thread's edits.
 
-#include <memory>
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/AudioObject.h>
+#include <project/AudioVideoSettings.h>
+#include <project/PanelRenderState.h>
 #include <project/ProjectApi.h>
+#include <project/SequenceTracks.h>
+#include <project/TimelineFormats.h>
+#include <project/VisualObject.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace oxel::project {
 
@@ -12,19 +31,95 @@ class AbstractPluginManager;
 class EditorSequence;
 using EditorSequencePtr = std::shared_ptr<EditorSequence>;
 
+// The height of the clip previews on the timeline; stored as given.
+enum SequencePreviewSize : std::int32_t {
+    SequencePreviewSize_None = 1000,
+    SequencePreviewSize_Medium = 1001,
+    SequencePreviewSize_Large = 1002,
+};
+
+// Which thumbnails a clip shows on the timeline; stored as given.
+enum SequencePreviewMode : std::int32_t {
+    SequencePreviewMode_None = 1000,
+    SequencePreviewMode_StartAndEnd = 1001,
+    SequencePreviewMode_Continuous = 1002,
+};
+
+using VideoTrackList = kcore::KtList<VideoTrackPtr, std::vector>;
+using AudioTrackList = kcore::KtList<AudioTrackPtr, std::vector>;
+
 class PROJECT_API EditorSequence {
 public:
+    // Named "Editor", with the settings of the preset and that frame count, the out point at the
+    // frame count, time code, snapping on, medium previews along the whole clip, and one video
+    // track "Video 1" and one audio track "Audio 1".
+    static EditorSequencePtr Create(AudioVideoSettings::Preset preset, int frameCount);
     ~EditorSequence();
     EditorSequence(const EditorSequence&) = delete;
     EditorSequence& operator=(const EditorSequence&) = delete;
 
+    const kcore::KtID& ID() const;
+    const std::wstring& Name() const;
+    void SetName(const std::wstring& name);
+    // Frame size and rate, pixel aspect ratio, sample rate and the length in frames.
+    AudioVideoSettings& Settings();
+    const AudioVideoSettings& Settings() const;
+    // Index 0 is the first track. Callers change the set of tracks through these lists.
+    VideoTrackList& VideoTracks();
+    const VideoTrackList& VideoTracks() const;
+    AudioTrackList& AudioTracks();
+    const AudioTrackList& AudioTracks() const;
+    PanelRenderState& ViewerPanelState();
+    const PanelRenderState& ViewerPanelState() const;
+
+    // Frames of the sequence. Only the in point is corrected (a negative one is stored as 0);
+    // nothing ties the values to each other or to the frame count.
+    int CurrentTimeIndicator() const;
+    void SetCurrentTimeIndicator(int frame);
+    int InPoint() const;
+    void SetInPoint(int frame);
+    int OutPoint() const;
+    void SetOutPoint(int frame);
+
+    // The sequence editor's view values, stored as given.
+    double TimelineZoom() const;
+    void SetTimelineZoom(double zoom);
+    TimeFormat TimelineTimeFormat() const;
+    void SetTimelineTimeFormat(TimeFormat format);
+    SnapMode TimelineSnapMode() const;
+    void SetTimelineSnapMode(SnapMode mode);
+    SequencePreviewSize SequenceTrackPreviewSize() const;
+    void SetSequenceTrackPreviewSize(SequencePreviewSize size);
+    SequencePreviewMode SequenceTrackPreviewMode() const;
+    void SetSequenceTrackPreviewMode(SequencePreviewMode mode);
+
+    // The first video track, else the first audio track, with that ID; empty when none has it.
+    SequenceTrackPtr FindSequenceTrackByID(const kcore::KtID& id) const;
+    // The live clip registered under id; the two typed forms are empty for a clip of the other kind.
+    SequenceObjectPtr FindObjectByID(const kcore::KtID& id) const;
+    VisualObjectPtr FindVisualObjectByID(const kcore::KtID& id) const;
+    AudioObjectPtr FindAudioObjectByID(const kcore::KtID& id) const;
+
+    // Where the playhead jumps from frame with the previous-edit and next-edit commands: the
+    // nearest clip start or end on any track strictly before (after) frame, 0 (the frame count)
+    // when there is none, kept within [0, frame count].
+    int PreviousEdit(int frame) const;
+    int NextEdit(int frame) const;
+
 private:
     friend class Project;
+    friend class SequenceObjectList;
 
+    EditorSequence(AudioVideoSettings::Preset preset, int frameCount);
     // element is a QDomElement* holding an "EditorSequence" element.
     EditorSequence(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
     // doc is a QDomDocument*, parent a QDomElement*: appends the "EditorSequence" element.
     void Serialize(void* doc, void* parent) const;
+
+    // The clip under its own ID; a clip registered later under the same ID replaces it.
+    void AddObjectToCache(const SequenceObjectPtr& object);
+    // Erases the entry under the clip's ID, whichever clip it names.
+    void RemoveObjectFromCache(const SequenceObjectPtr& object);
 
     struct EditorSequence_Impl;
     std::unique_ptr<EditorSequence_Impl> impl_;

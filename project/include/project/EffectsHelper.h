@@ -19,6 +19,8 @@ namespace oxel::project {
 
 class AbstractPluginManager;
 class PropertyManager;
+class SequenceObjectList;
+class Transition;
 
 class PROJECT_API EffectsHelper {
 public:
@@ -50,6 +52,21 @@ public:
     // stay in the list.
     static void DeserializeEffects(const QDomElement* element, EffectInstanceList& effects,
                                    const std::shared_ptr<AbstractPluginManager>& pluginManager);
+
+    // --- transitions at a clip's ends ------------------------------------------------------------
+    // Appends name to clip for a transition (nothing for an empty one): a reference (ref,
+    // transID, fromObjectID) when asReference is set and the transition has a from-object, else
+    // the transition's whole "Transition" element. A joining transition is thus written in full
+    // once, by the clip it leads out of.
+    static void SerializeTransition(QDomDocument* document, QDomElement* clip, const QString& name,
+                                    const std::shared_ptr<Transition>& transition, bool asReference);
+    // Replaces out with the transition stored under clip's child name; nothing without a manager
+    // or without that child. A reference takes the outgoing transition of the clip it names, as
+    // objects->GetByID finds it (empty when it does not, or without a list); a full element is
+    // read for its plug-in, and a plug-in the manager does not have throws MissingPluginException.
+    static void DeserializeTransition(const QDomElement* clip, const QString& name,
+                                      const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                      std::shared_ptr<Transition>& out, SequenceObjectList* objects);
 };
 
 namespace xml {

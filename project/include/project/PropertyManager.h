@@ -112,12 +112,12 @@ public:
     // --- evaluation ------------------------------------------------------------------------------
     // The property's value at time (ms from the start of the owning object): the static value
     // without keyframes, else the keyframed value, held before the first and after the last key.
-    // The engine and the composition are taken so that every caller hands them along; the
-    // expression text is kept with the property but not evaluated here, so they do not change
-    // the result. Throws std::runtime_error "Cannot interpolate between different types" inside
-    // a piece whose two keys hold different kinds, or, on a motion path, where a key that shapes
-    // the piece holds another kind than the property's point; std::out_of_range for an identifier the
-    // manager did not hand out.
+    // When the engine is given and the property has an expression, the engine is prepared with the
+    // composition and that value and evaluates the expression; its result replaces the value unless
+    // the evaluation fails. Without an engine expressions do not apply. Throws std::runtime_error "Cannot
+    // interpolate between different types" inside a piece whose two keys hold different kinds, or, on a
+    // motion path, where a key that shapes the piece holds another kind than the property's point;
+    // std::out_of_range for an identifier the manager did not hand out.
     PropertyValue ValueAtTime(const PropertyID& id, int time,
                               std::shared_ptr<AbstractExpressionEngine>& engine,
                               const std::shared_ptr<CompositionAsset>& composition) const;

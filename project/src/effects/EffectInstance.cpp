@@ -146,27 +146,8 @@ void EffectInstance::Read(const void* elementPointer) {
     record.pluginId = storedPluginId;
     record.plugin = plugin;
 
-    const QDomElement stored = element.firstChildElement(QStringLiteral("PropertyManager"));
-    if (!stored.isNull()) {
-        PropertyManager saved;
-        saved.Deserialize(&stored);
-        EffectsHelper::SynchronizeSourceWithDest(*record.parameters, saved);
-    }
-
-    AbstractPlugin::VersionInfo savedVersion;
-    if (version >= 1) {
-        xml::ReadVersionInfoElement(element, QStringLiteral("PluginVersion"), savedVersion);
-        if (EffectsHelper::ComparePluginVersions(savedVersion, plugin->Version()) > 0)
-            throw InvalidPluginVersionException(plugin->Name());
-    }
-    if (version >= 2)
-        EffectsHelper::SynchronizeUIState(&element, record.uiState);
-
-    if (const std::optional<QByteArray> bytes = ReadInstanceBytes(element)) {
-        record.lastBytes = bytes;
-        RestoreInstanceBytes(*plugin, *this, *bytes);
-    }
-    plugin->NotifyInstanceRestored(this, savedVersion);
+    if (std::optional<QByteArray> bytes = RestoreStoredInstance(element, version, *plugin, *this, record.uiState))
+        record.lastBytes = std::move(bytes);
 }
 
 void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const {

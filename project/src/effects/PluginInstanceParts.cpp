@@ -1,6 +1,10 @@
 #include "effects/PluginInstanceParts.h"
 
 #include <project/AbstractPlugin.h>
+#include <project/EffectsHelper.h>
+#include <project/Exceptions.h>
+#include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
 
 #include <QDomDocument>
 
@@ -64,6 +68,32 @@ std::optional<QByteArray> SaveInstanceBytes(AbstractPlugin& plugin, AbstractPlug
 void RestoreInstanceBytes(AbstractPlugin& plugin, AbstractPluginInstance& instance, QByteArray bytes) {
     plugin.DeserializeInstanceData(&instance, reinterpret_cast<unsigned char*>(bytes.data()),
                                    static_cast<int>(bytes.size()));
+}
+
+std::optional<QByteArray> RestoreStoredInstance(const QDomElement& element, unsigned version,
+                                                AbstractPlugin& plugin, AbstractPluginInstance& instance,
+                                                PluginUIStateMap& uiState) {
+    const QDomElement stored = element.firstChildElement(QStringLiteral("PropertyManager"));
+    if (!stored.isNull()) {
+        PropertyManager saved;
+        saved.Deserialize(&stored);
+        EffectsHelper::SynchronizeSourceWithDest(instance.Properties(), saved);
+    }
+
+    AbstractPlugin::VersionInfo savedVersion;
+    if (version >= 1) {
+        xml::ReadVersionInfoElement(element, QStringLiteral("PluginVersion"), savedVersion);
+        if (EffectsHelper::ComparePluginVersions(savedVersion, plugin.Version()) > 0)
+            throw InvalidPluginVersionException(plugin.Name());
+    }
+    if (version >= 2)
+        EffectsHelper::SynchronizeUIState(&element, uiState);
+
+    std::optional<QByteArray> bytes = ReadInstanceBytes(element);
+    if (bytes)
+        RestoreInstanceBytes(plugin, instance, *bytes);
+    plugin.NotifyInstanceRestored(&instance, savedVersion);
+    return bytes;
 }
 
 } // namespace oxel::project

@@ -33,4 +33,13 @@ std::optional<QByteArray> SaveInstanceBytes(AbstractPlugin& plugin, AbstractPlug
 // Hands the bytes to the module for instance (empty bytes too).
 void RestoreInstanceBytes(AbstractPlugin& plugin, AbstractPluginInstance& instance, QByteArray bytes);
 
+// What reading a stored instance of any kind ends with, once its own fields are read: the stored
+// parameter values carried over, the stored plug-in version checked against the loaded one (from
+// element version 1 on; a newer one throws InvalidPluginVersionException), the UI state read (from
+// version 2 on), the module's bytes restored and the module told the stored version. Returns the
+// bytes restored, if any.
+std::optional<QByteArray> RestoreStoredInstance(const QDomElement& element, unsigned version,
+                                                AbstractPlugin& plugin, AbstractPluginInstance& instance,
+                                                PluginUIStateMap& uiState);
+
 } // namespace oxel::project

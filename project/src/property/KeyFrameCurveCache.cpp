@@ -328,6 +328,13 @@ void KeyFrameList::Impl::BuildSpatial(const KeyFrame& first, const KeyFrame& sec
     } while (s < 1.0);
     total += double((previous - b).Length());
     table.entries[total] = 1.0;
+    // Positions so far apart that a chord overflows single precision have no length to measure
+    // (a table keyed by infinities would answer nothing); the parameter follows the fraction, as
+    // on a point.
+    if (!std::isfinite(total)) {
+        table.entries.clear();
+        table.degenerate = true;
+    }
 }
 
 const LengthTable* KeyFrameList::Impl::FindLengths(int t0, int t1) const {

@@ -86,7 +86,12 @@ void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bo
         piece.ready.store(true, std::memory_order_release);
         return;
     }
-    if (spatial) {
+    // Two keys make one piece with no neighbours to bend it: straight blending is the same path.
+    piece.followsPath = spatialType != NotSpatial && keys.size() != 2;
+    // A spatial property builds its path for every piece. A list given a spatial type by hand
+    // builds it for positions that follow it, which would otherwise find no table.
+    const int kind = before.value_.which();
+    if (spatial || (piece.followsPath && (kind == KindPoint2 || kind == KindPoint3))) {
         if (!HoldsPathPositions(index)) {
             piece.mode = PieceEvaluation::Mismatch;
             piece.ready.store(true, std::memory_order_release);
@@ -94,8 +99,6 @@ void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bo
         }
         BuildSpatial(before, after);
     }
-    // Two keys make one piece with no neighbours to bend it: straight blending is the same path.
-    piece.followsPath = spatialType != NotSpatial && keys.size() != 2;
     if (piece.followsPath) {
         const auto lengths = spatialCache.find(CurvePieceKey{before.time_, after.time_});
         piece.path.lengths = lengths == spatialCache.end() ? nullptr : &lengths->second;
@@ -109,7 +112,6 @@ void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bo
         piece.t1 = before.time_;
         piece.t2 = after.time_;
         piece.hasSlopes = LineSlopes(before.value_, after.value_, piece.t1, piece.t2, piece.slopes);
-        const int kind = before.value_.which();
         if (piece.hasSlopes && kind == after.value_.which() && (kind == KindFloat || kind == KindDouble)) {
             piece.mode = kind == KindFloat ? PieceEvaluation::FloatLine : PieceEvaluation::DoubleLine;
             piece.start = kind == KindFloat ? double(boost::get<float>(before.value_))
@@ -123,7 +125,7 @@ void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bo
         piece.timesEnd = table.end();
         piece.oy = out.y;
         piece.iy = in.y;
-        if (before.value_.which() == KindFloat && after.value_.which() == KindFloat) {
+        if (kind == KindFloat && after.value_.which() == KindFloat) {
             piece.mode = PieceEvaluation::FloatCurve;
             piece.start = boost::get<float>(before.value_);
             piece.end = boost::get<float>(after.value_);

@@ -32,7 +32,8 @@ using TimeTable = boost::container::flat_map<int, double>;
 // Sampled arc length of a piece's motion path.
 struct LengthTable {
     boost::container::flat_map<double, double> entries; // cumulative chord length -> Bezier parameter
-    // The two positions are nearly equal: the path is a point and has no table.
+    // The path has no length to measure and no table: its ends nearly coincide (a point), or it
+    // is too long for single precision. The parameter then follows the fraction itself.
     bool degenerate = false;
 };
 
@@ -176,6 +177,7 @@ public:
     // neighbours, and drops the length tables of the pieces whose path that changes. Once per
     // change of the list; the marked keys' flags say what changed.
     void SettleSpatialHandles();
+    // The length table of the piece, or null; takes the lock itself, for callers outside evaluation.
     const LengthTable* FindLengths(int t0, int t1) const;
 
     // --- evaluation ----------------------------------------------------------------------------

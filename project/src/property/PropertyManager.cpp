@@ -212,18 +212,40 @@ void PropertyManager::TakeCopyOf(const PropertyManager& source) {
     std::swap(impl_, copy->impl_);
 }
 
+namespace {
+
+// The keyframed value is replaced by the property's expression when an engine is given and the
+// expression evaluates; a failed evaluation keeps the keyframed value.
+PropertyValue ApplyExpression(const PropertySlot& property, PropertyValue value,
+                              std::shared_ptr<AbstractExpressionEngine>& engine,
+                              const std::shared_ptr<CompositionAsset>& composition) {
+    if (engine && !property.expression.empty()) {
+        engine->PrepareContext(composition, value);
+        PropertyValue evaluated = value;
+        if (engine->Evaluate(property.expression, evaluated, nullptr))
+            value = evaluated;
+    }
+    return value;
+}
+
+} // namespace
+
 PropertyValue PropertyManager::ValueAtTime(const PropertyID& id, int time,
-                                           std::shared_ptr<AbstractExpressionEngine>&,
-                                           const std::shared_ptr<CompositionAsset>&) const {
+                                           std::shared_ptr<AbstractExpressionEngine>& engine,
+                                           const std::shared_ptr<CompositionAsset>& composition) const {
     const PropertySlot& property = impl_->At(id);
-    return property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time);
+    return ApplyExpression(property,
+                           property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time),
+                           engine, composition);
 }
 
 PropertyValue PropertyManager::ValueAtTime(const char* name, int time,
-                                           std::shared_ptr<AbstractExpressionEngine>&,
-                                           const std::shared_ptr<CompositionAsset>&) const {
+                                           std::shared_ptr<AbstractExpressionEngine>& engine,
+                                           const std::shared_ptr<CompositionAsset>& composition) const {
     const PropertySlot& property = impl_->Find(name);
-    return property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time);
+    return ApplyExpression(property,
+                           property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time),
+                           engine, composition);
 }
 
 } // namespace oxel::project

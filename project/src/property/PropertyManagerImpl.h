@@ -14,13 +14,14 @@
 namespace oxel::project {
 
 // Everything the manager keeps for one property.
+// What evaluation reads comes first, in one cache line of the slot.
 struct PropertySlot {
+    KeyFrameList keys;
+    std::uint8_t spatial = 0;
+    PropertyValue staticValue;
     std::string name;
     PropertyValue defaultValue;
     PropertyManager::Type type = PropertyManager::Animatable;
-    PropertyValue staticValue;
-    KeyFrameList keys;
-    std::uint8_t spatial = 0;
     std::string expression;
 };
 

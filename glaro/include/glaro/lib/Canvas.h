@@ -4,6 +4,7 @@
 // the texture that holds it at the current downsample.
 
 #include <glaro/GlaroApi.h>
+#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/gl/KtTexture.h>
 
@@ -13,11 +14,18 @@
 namespace oxel::glaro::lib {
 
 class ResourceCacheManager;
+class Canvas;
+using CanvasPtr = std::shared_ptr<Canvas>;
 
 class GLARO_API Canvas {
 public:
     // Shares the texture; scale 1, every other field 0.
     explicit Canvas(const kcore::gl::KtTexturePtr& texture) : texture_(texture) {}
+
+    // A canvas on a new texture of that size in the bit depth's colour format (GL_LINEAR). An
+    // unsupported bit depth throws std::runtime_error "Unsupported BPC", a GL failure KtGLexception;
+    // a negative size gives no canvas.
+    static CanvasPtr Create(std::int32_t width, std::int32_t height, std::int32_t bpc);
 
     // Requested size = (width, height); scale = min(1, texture width / width, texture height /
     // height) x the downsample factor; used size = requested x scale rounded up, at most the texture
@@ -43,6 +51,18 @@ public:
     // pointing at the same objects.
     void Swap(Canvas& other) noexcept;
 
+    // The picture's logical size, for a canvas around a texture made at another size.
+    void SetRequestedSize(std::int32_t width, std::int32_t height) {
+        requestedWidth_ = width;
+        requestedHeight_ = height;
+    }
+
+    // Sizes this canvas for the source's requested size at the downsample index and copies the
+    // source's used area into its used area (linear filtering), rows reversed when flip is set.
+    // Both framebuffers are left without a colour attachment and GL_FRAMEBUFFER_EXT is 0.
+    void CopyFrom(const CanvasPtr& source, const kcore::gl::KtFrameBufferPtr& drawFrameBuffer,
+                  const kcore::gl::KtFrameBufferPtr& readFrameBuffer, int downsample, bool flip);
+
 private:
     kcore::gl::KtTexturePtr texture_;
     float scale_ = 1.0f;
@@ -54,8 +74,6 @@ private:
     std::uint32_t renderedWidth_ = 0;
     std::uint32_t renderedHeight_ = 0;
 };
-
-using CanvasPtr = std::shared_ptr<Canvas>;
 
 // Two colour canvases that share one depth-stencil buffer: a GL_DEPTH24_STENCIL8_EXT render buffer
 // of at least width x height from the render-buffer cache, and two textures of exactly the render

@@ -6,13 +6,22 @@
 
 #include <kcore/KtColor.h>
 
+#include <cstdint>
 #include <memory>
+
+namespace oxel::project {
+class AbstractLayer;
+}
 
 namespace oxel::glaro::lib {
 
 struct GLARO_API MaterialProperties {
     // Every flag false, every value 0: the record of grade layers, sequence clips and internal quads.
     MaterialProperties() = default;
+    // The layer's settings at the time (ms from the layer's start), read without expressions; the
+    // four material values are percentages, stored / 100. A missing property or one of another
+    // type throws boost::bad_get.
+    MaterialProperties(const std::shared_ptr<oxel::project::AbstractLayer>& layer, std::int32_t time);
 
     bool illuminated = false;
     bool receiveShadows = false;

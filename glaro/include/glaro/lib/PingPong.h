@@ -62,6 +62,11 @@ public:
     void ClearTarget(ShaderManager& shaders);
     // Swap, ClearTarget, Swap: canvas A's texture cleared, a bound source dropped.
     void ClearSource(ShaderManager& shaders);
+    // Clears the ping-pong texture that holds no picture to transparent black over its whole
+    // texture: with a bound source canvas A (Swap, ClearTarget, Swap, and the bound source made
+    // current again), without one canvas B. The current source keeps its picture and stays bound on
+    // unit 0. Assumes the framebuffer is bound.
+    void ClearSpare(ShaderManager& shaders);
     // AttachTarget, ClearTarget, AttachTarget: the canvas's whole texture cleared, the ping-pong as
     // it was.
     void ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders);

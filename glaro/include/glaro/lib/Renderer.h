@@ -12,11 +12,13 @@
 #include <glaro/gl/KtTexture.h>
 #include <glaro/gl/KtVertexBufferObject.h>
 #include <glaro/lib/Canvas.h>
-#include <glaro/lib/LFUCache.h>
+#include <glaro/lib/ImageCaches.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+
+#include <boost/shared_array.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +42,6 @@ class PlanarCompositor;
 class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
 class WorldGrid;
-struct PixelData;
 
 // Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
 struct CanvasCache {
@@ -48,10 +49,10 @@ struct CanvasCache {
     std::vector<CanvasPtr> auxiliary;
 };
 
-// A byte buffer with its size.
+// A byte buffer with its size, in the form the document's decoders fill.
 struct ByteBuffer {
     std::uint32_t size = 0;
-    std::shared_ptr<std::uint8_t[]> bytes;
+    boost::shared_array<std::uint8_t> bytes;
 };
 
 // Whether the GL vendor or renderer text names Intel, in any case.
@@ -86,9 +87,19 @@ public:
     kcore::gl::KtRenderBufferPtr& MultisampleRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
                                                           std::int32_t width, std::int32_t height);
 
-    // The 32 x 32 soft dot (the particle sprite): every channel 255 within 14.25 texels of (16, 16),
-    // fading to 0 at 15, 0 beyond; wrap GL_CLAMP, filter GL_LINEAR. Stored in dotTexture.
+    // The 32 x 32 soft dot (the particle sprite): every channel of texel (row r, column c) is 255
+    // when its distance d from (16, 16) is below 14.25, 0 beyond 15, else
+    // trunc((1 - (d - 14.25) / 0.75) x 255 + 0.5); premultiplied white. Wrap GL_CLAMP, filter
+    // GL_LINEAR. Replaces dotTexture; a GL failure throws KtGLexception and leaves it as it was.
     void CreateDotTexture();
+
+    // Placeholder picture 0 (the offline card) or 1 (the transparent square), each
+    // ImageAsset::OfflineWidth x OfflineHeight, built on first use and then kept. Any other number
+    // is taken as 1.
+    const kcore::gl::KtTexturePtr& PlaceholderPicture(int picture);
+    // The builders of the two placeholder pictures; they render small compositions of their own.
+    void CreateOfflineTexture();
+    void CreateEmptyTexture();
 
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
@@ -115,8 +126,8 @@ public:
     // 13.
     std::shared_ptr<ResourceCacheManager> resourceCaches;
     // 14, 15.
-    std::shared_ptr<LFUCache<kcore::gl::KtTexturePtr>> textureCache;
-    std::shared_ptr<LFUCache<std::shared_ptr<PixelData>>> pixelDataCache;
+    std::shared_ptr<ImageTextureCache> textureCache;
+    std::shared_ptr<PixelDataCache> pixelDataCache;
     // 16.
     std::shared_ptr<AlphaShadowMapRenderer> alphaShadowMapRenderer;
     // 17.
@@ -141,6 +152,9 @@ public:
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // 28. stream vertices through streamVertexBuffer instead of client arrays
     bool intelGraphics = false;
+    // The placeholder pictures, empty until first used.
+    kcore::gl::KtTexturePtr offlineTexture;
+    kcore::gl::KtTexturePtr emptyTexture;
 };
 
 } // namespace oxel::glaro::lib

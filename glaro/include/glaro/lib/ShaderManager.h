@@ -13,6 +13,7 @@
 namespace oxel::glaro::lib {
 
 class ShaderManager;
+class Blend;
 
 // Set while the engine builds its programs: every builder then writes its log heading and closing
 // lines and the compile and link logs to standard output. Process-wide; the engine made last sets
@@ -43,6 +44,11 @@ public:
     // Shader data of another program is ended and released first. Returns whether glUseProgram was
     // called. An empty pointer throws std::invalid_argument.
     bool UseProgram(const kcore::gl::KtShaderProgramPtr& program);
+
+    // Makes the blend's program current (UseProgram); when that changed the program, a new
+    // BlendShaderData of the blend becomes the current shader data (also when the program was
+    // current without one). Returns whether the program changed.
+    bool UseBlend(Blend& blend);
 
     // Ends the current shader data, uses table program n, sets its matrix uniform (16 floats as
     // given, column-major), its sampler to `textureUnit` - GL_TEXTURE0 for programs other than 0

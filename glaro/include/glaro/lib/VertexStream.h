@@ -14,12 +14,42 @@
 
 namespace oxel::glaro::lib {
 
+// Where each attribute of a tightly packed float vertex lies: GL_FLOAT, not normalised.
+struct VertexAttribute {
+    std::uint32_t index;
+    std::int32_t components;
+    std::int32_t offsetFloats;
+};
+
+struct VertexLayout {
+    std::int32_t floatsPerVertex;
+    std::vector<VertexAttribute> attributes;
+    // glFlush after each streamed chunk.
+    bool flushEachChunk = false;
+};
+
+// The three vertex formats of the layer compositors. Unlit: position 3, texture coordinate 2,
+// texture function and filter 2, tint 4 (11 floats). Lit: position, texture coordinate, normal 3,
+// function and filter, tint, ambient and diffuse 2, specular and shininess 2, emissive 4, the
+// illumination and shadow-receiver codes 2 (24 floats). Flat 2D: position 2, texture coordinate,
+// function and filter, tint (10 floats). The lit and unlit formats flush after each streamed chunk.
+GLARO_API const VertexLayout& UnlitLayerLayout();
+GLARO_API const VertexLayout& LitLayerLayout();
+GLARO_API const VertexLayout& FlatLayerLayout();
+
 inline constexpr int LitVertexFloats = 14;
 // The stream buffer's size: a whole number of lit triangles (8,640,000 / 168).
 inline constexpr std::uint64_t StreamVertexBufferSize = 8640000;
 
 // Makes the owner's stream buffer (GL_ARRAY_BUFFER, GL_DYNAMIC_DRAW) unless it has one.
 GLARO_API void EnsureStreamVertexBuffer(kcore::gl::KtVertexBufferObjectPtr& owner);
+
+// Draws `count` vertices of the layout as GL_TRIANGLES: from client memory without a stream buffer
+// (GL_ARRAY_BUFFER bound to 0 first), else through the buffer in chunks of whole triangles, one
+// draw per chunk (a chunk whose mapping fails is skipped). Attributes are disabled and the array
+// buffer binding is 0 afterwards.
+GLARO_API void DrawVertices(const kcore::gl::KtVertexBufferObject* stream, const VertexLayout& layout,
+                            const float* vertices, std::int64_t count);
 
 // Enables the five lit attributes on client memory, draws `count` vertices as GL_TRIANGLES and
 // disables the attributes again.

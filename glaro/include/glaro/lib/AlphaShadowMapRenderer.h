@@ -1,0 +1,119 @@
+#pragma once
+// What the renderer needs to make soft alpha shadow maps: the caster shaders by caster kind,
+// accumulation and number of planes drawn at once, the largest number of planes one draw may take
+// on this GPU, the framebuffer the maps are drawn through, and the two programs that soften the
+// maps afterwards (PropagateBlurTerm spreads each texel's blur size over the texels it will cover;
+// the blur averages each channel over a window of that size, horizontally then vertically).
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtShaderProgram.h>
+#include <glaro/gl/KtTexture.h>
+#include <glaro/lib/AlphaShadowMapShader.h>
+#include <glaro/lib/LightShaderSource.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace oxel::glaro::lib {
+
+class ShaderManager;
+
+// Uniform locations of the propagate and blur programs (-1 where a program has none).
+struct BlurUniforms {
+    std::int32_t clipEyeMatrix = -1;
+    std::int32_t colorMap = -1;
+    std::int32_t blurMap = -1;
+    std::int32_t pass = -1;
+    std::int32_t colorMapDim = -1;
+    std::int32_t blurWeight = -1;
+    std::int32_t blurAmount = -1;
+    std::int32_t maxBlurAmount = -1;
+    std::int32_t maxNumOfSamplesPerPass = -1;
+    std::int32_t passIndex = -1;
+};
+
+// The texts of the softening programs.
+GLARO_API std::string ShadowBlurVertexSource();
+GLARO_API std::string PropagateBlurTermFragmentSource();
+GLARO_API std::string ShadowBlurFragmentSource();
+
+// The number of planes one draw of this 1-plane sum shader's kind can take under its limits.
+GLARO_API std::int32_t ShadowPlanesThatFit(const AbstractAlphaShadowMapShader& shader);
+
+class GLARO_API AlphaShadowMapRenderer {
+public:
+    // Reads the GPU limits of the current context and builds everything; a program that fails to
+    // build throws KtGLSLexception.
+    AlphaShadowMapRenderer();
+    explicit AlphaShadowMapRenderer(const GpuLimits& limits);
+    AlphaShadowMapRenderer(const AlphaShadowMapRenderer&) = delete;
+    AlphaShadowMapRenderer& operator=(const AlphaShadowMapRenderer&) = delete;
+
+    // The largest number of planes one draw takes: even, 0 to 24.
+    std::int32_t MaximumLights() const { return maximumLights_; }
+    float SamplesPerPass() const { return samplesPerPass_; }
+    // Entry 0 serves 1 plane, entry k 2k planes.
+    const std::vector<AlphaShadowMapTextShaderPtr>& TextSumShaders() const { return textSum_; }
+    const std::vector<AlphaShadowMapTextShaderPtr>& TextMaxShaders() const { return textMax_; }
+    const std::vector<AlphaShadowMapAssetShaderPtr>& AssetSumShaders() const { return assetSum_; }
+    const std::vector<AlphaShadowMapAssetShaderPtr>& AssetMaxShaders() const { return assetMax_; }
+    const kcore::gl::KtShaderProgramPtr& PropagateProgram() const { return propagateProgram_; }
+    const kcore::gl::KtShaderProgramPtr& BlurProgram() const { return blurProgram_; }
+    const BlurUniforms& PropagateUniforms() const { return propagateUniforms_; }
+    const BlurUniforms& BlurProgramUniforms() const { return blurUniforms_; }
+    const kcore::gl::KtFrameBufferPtr& FrameBuffer() const { return frameBuffer_; }
+
+    // Makes the shader for `maps` planes current: entry 0 below 2 planes, else entry ceil(maps /
+    // 2), of the text tables for caster material kind 8 and the asset tables otherwise, the max
+    // table when `maxMode` is set. An entry beyond the table throws std::out_of_range.
+    const AbstractAlphaShadowMapShaderPtr& SelectShader(std::int32_t maps, bool maxMode, std::int32_t casterKind);
+    const AbstractAlphaShadowMapShaderPtr& CurrentShader() const { return currentShader_; }
+    std::int32_t CurrentKey() const { return currentKey_; }
+
+    // Ends a pass: in blend mode 0 blending off and the equation back to GL_FUNC_ADD (mode 1
+    // leaves GL_MAX on); the program released; colour attachments 0 to count - 1 that hold a
+    // texture detached; glDrawBuffer(GL_COLOR_ATTACHMENT0) and framebuffer 0.
+    void EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count);
+
+private:
+    void BuildTables(const GpuLimits& limits);
+    void BuildPrograms();
+
+    std::int32_t maximumLights_ = 0;
+    float samplesPerPass_ = 50.0f;
+    std::vector<AlphaShadowMapTextShaderPtr> textSum_;
+    std::vector<AlphaShadowMapTextShaderPtr> textMax_;
+    std::vector<AlphaShadowMapAssetShaderPtr> assetSum_;
+    std::vector<AlphaShadowMapAssetShaderPtr> assetMax_;
+    kcore::gl::KtShaderProgramPtr propagateProgram_;
+    kcore::gl::KtShaderProgramPtr blurProgram_;
+    BlurUniforms propagateUniforms_;
+    BlurUniforms blurUniforms_;
+    kcore::gl::KtFrameBufferPtr frameBuffer_;
+    std::int32_t currentKey_ = -1;
+    AbstractAlphaShadowMapShaderPtr currentShader_;
+};
+
+// For light i of first..last, its shadow textures by map index.
+using ShadowMapTextureList = std::vector<std::vector<kcore::gl::KtTexturePtr>>;
+
+// Clears each distinct texture at `mapIndex` of lights first..last to transparent black, one at a
+// time at colour attachment 0 of the bound framebuffer. Indices outside the list throw
+// std::out_of_range.
+GLARO_API void ClearShadowMapTextures(kcore::gl::KtFrameBuffer& frameBuffer, ShaderManager& manager,
+                                      std::int32_t mapIndex, const ShadowMapTextureList& maps, std::int32_t first,
+                                      std::int32_t last);
+
+// Attaches each distinct texture at `mapIndex` of lights first..last as the next colour attachment
+// of the bound framebuffer and draws into all of them (glDrawBuffers); returns how many.
+GLARO_API std::int32_t AttachShadowMapTargets(kcore::gl::KtFrameBuffer& frameBuffer, std::int32_t mapIndex,
+                                              const ShadowMapTextureList& maps, std::int32_t first,
+                                              std::int32_t last);
+
+// The same over textures given in order: a texture already attached in this call is skipped.
+GLARO_API std::int32_t AttachShadowMapTargets(kcore::gl::KtFrameBuffer& frameBuffer,
+                                              const std::vector<kcore::gl::KtTexturePtr>& textures);
+
+} // namespace oxel::glaro::lib

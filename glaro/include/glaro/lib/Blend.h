@@ -1,0 +1,188 @@
+#pragma once
+// A layer blend: the program that draws a layer batch for one blend mode and one light
+// configuration, with the way its output combines with the target. Normal, add and multiply
+// combine through the GL blend state; every other mode computes the combination in its program
+// from a copy of the destination bound as baseMap (ShaderBlend), and builds that program at its
+// first Bind.
+//
+// While a Blend's program is current, its BlendShaderData is the shader manager's current shader
+// data: a cache of the uniforms sent since the program became current, so repeated draws send
+// nothing that did not change.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/LightShaderSource.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <kcore/matl/KtMatrix.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace oxel::glaro::lib {
+
+class Blend;
+
+// Two floats count as equal when |a - b| <= 1e-5 x min(|a| + 1, |b| + 1); NaN equals nothing.
+GLARO_API bool UniformValueEqual(float a, float b);
+
+// The uniform cache of a Blend's program while it is current. Every cache starts at a value no
+// upload can equal, so the first upload after a program change always goes out.
+class GLARO_API BlendShaderData : public AbstractShaderData {
+public:
+    explicit BlendShaderData(Blend* owner);
+
+    // Finish of the owner.
+    void End(ShaderManager& manager) override;
+    // The GL name of the owner's program; 0 without an owner or program.
+    std::uint32_t ProgramId() const override;
+
+    Blend* Owner() const { return owner_; }
+    std::int32_t AppliedMode() const { return appliedMode_; }
+    void SetAppliedMode(std::int32_t mode) { appliedMode_ = mode; }
+
+    // The uploads through the cache; each does nothing without an owner or when the value is
+    // within the tolerance of the cached one. Matrices are given row by row and sent transposed
+    // with GL_FALSE, so the shader sees the matrix itself.
+    void SetClipEyeMatrix(std::int32_t location, const kcore::matl::KtMatrix44_32f& matrix);
+    void SetEyeMatrix(std::int32_t location, const kcore::matl::KtMatrix44_32f& matrix);
+    // The normal matrix (a 4 x 4 embedding of its 3 x 3) sent as a 3 x 3 matrix.
+    void SetNormalMatrix(std::int32_t location, const kcore::matl::KtMatrix44_32f& matrix);
+    // The sampler and the two sizes of the layer texture.
+    void SetBlendMap(std::int32_t samplerLocation, std::uint32_t unit, std::int32_t mapDimLocation,
+                     const float mapDim[2], std::int32_t contentDimLocation, const float contentDim[2]);
+    // The sampler and the size of the destination copy.
+    void SetBaseMap(std::int32_t samplerLocation, std::uint32_t unit, std::int32_t mapDimLocation,
+                    const float mapDim[2]);
+    // Both fog vectors, when either changed: the parameters within the tolerance, the colour
+    // exactly.
+    void SetFog(const FogLocations& locations, const float params[4], const float colour[4]);
+
+private:
+    Blend* owner_;
+    std::int32_t appliedMode_ = 1;
+    std::array<float, 4> fogParams_;
+    std::array<float, 4> fogColour_;
+    kcore::matl::KtMatrix44_32f clipEyeMatrix_;
+    kcore::matl::KtMatrix44_32f eyeMatrix_;
+    kcore::matl::KtMatrix44_32f normalMatrix_;
+    std::array<float, 2> blendContentDim_;
+    std::array<float, 2> blendMapDim_;
+    std::uint32_t blendMapUnit_;
+    std::array<float, 2> baseMapDim_;
+    std::uint32_t baseMapUnit_;
+};
+
+// The inverse transpose of the eye matrix's upper 3 x 3, embedded in a 4 x 4 with 1 at the
+// bottom right: what turns model-space normals into eye space. A singular 3 x 3 throws
+// std::runtime_error.
+GLARO_API kcore::matl::KtMatrix44_32f NormalMatrix(const kcore::matl::KtMatrix44_32f& eyeMatrix);
+
+class GLARO_API Blend {
+public:
+    // With a built program (normal, add, multiply): looks up the uniforms with the program in use,
+    // and the light uniform table for the GL-blend budget when lit.
+    Blend(std::int32_t mode, kcore::gl::KtShaderProgramPtr program, LightShaderSourcePtr source);
+    // From sources (shader blends): nothing is compiled until the first Bind.
+    Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource, LightShaderSourcePtr source);
+    virtual ~Blend() = default;
+    Blend(const Blend&) = delete;
+    Blend& operator=(const Blend&) = delete;
+
+    // Looks up the class's own uniforms after the program is built.
+    virtual void PrepareUniforms() {}
+    // Applies the class's blend state before a draw.
+    virtual void Begin(BlendShaderData& data, const float baseContentDim[2], const float baseMapDim[2],
+                       std::uint32_t baseUnit) = 0;
+    // Clears it after the draw.
+    virtual void End() = 0;
+
+    // Makes the program current (building it first when needed), sends the per-draw uniforms
+    // through the cache and applies the blend state. The source texture's filters become
+    // GL_NEAREST on unit 0: the programs interpolate themselves. A build failure throws
+    // KtGLSLexception and leaves no program, so every later Bind builds and throws again.
+    void Bind(ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
+              const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+              const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
+              const float baseMapDim[2], std::uint32_t baseUnit);
+    // End, linear filters on unit 0 (left active), and the shader manager unbinds.
+    void Finish(ShaderManager& manager);
+
+    std::int32_t Mode() const { return mode_; }
+    bool UsesGLBlend() const { return usesGLBlend_; }
+    const kcore::gl::KtShaderProgramPtr& Program() const { return program_; }
+    const LightShaderSourcePtr& LightSource() const { return lightSource_; }
+    const LightUniformTable& LightUniformLocations() const { return lightUniforms_; }
+    const FogLocations& FogUniformLocations() const { return fogLocations_; }
+    const std::string& VertexSource() const { return vertexSource_; }
+    const std::string& FragmentSource() const { return fragmentSource_; }
+    // The budget the program's light code was made for.
+    const LightBudget& Budget() const { return usesGLBlend_ ? GlBlendLightBudget : ShaderBlendLightBudget; }
+
+private:
+    void Build();
+    void LookUpUniforms();
+
+    std::int32_t mode_;
+    bool usesGLBlend_;
+    std::string vertexSource_;
+    std::string fragmentSource_;
+    kcore::gl::KtShaderProgramPtr program_;
+    std::int32_t clipEyeMatrixLocation_ = -1;
+    std::int32_t eyeMatrixLocation_ = -1;
+    std::int32_t normalMatrixLocation_ = -1;
+    std::int32_t blendMapLocation_ = -1;
+    std::int32_t blendMapDimLocation_ = -1;
+    std::int32_t blendContentDimLocation_ = -1;
+    LightShaderSourcePtr lightSource_;
+    LightUniformTable lightUniforms_;
+    FogLocations fogLocations_{-1, -1};
+};
+
+using BlendPtr = std::shared_ptr<Blend>;
+
+// glEnable(GL_BLEND), glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA).
+class GLARO_API NormalBlend : public Blend {
+public:
+    using Blend::Blend;
+    void Begin(BlendShaderData& data, const float baseContentDim[2], const float baseMapDim[2],
+               std::uint32_t baseUnit) override;
+    void End() override;
+};
+
+// glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA).
+class GLARO_API AddBlend : public Blend {
+public:
+    using Blend::Blend;
+    void Begin(BlendShaderData& data, const float baseContentDim[2], const float baseMapDim[2],
+               std::uint32_t baseUnit) override;
+    void End() override;
+};
+
+// glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA).
+class GLARO_API MultiplyBlend : public Blend {
+public:
+    using Blend::Blend;
+    void Begin(BlendShaderData& data, const float baseContentDim[2], const float baseMapDim[2],
+               std::uint32_t baseUnit) override;
+    void End() override;
+};
+
+// Leaves the GL blend state alone; its program reads the destination copy as baseMap. Begin leaves
+// texture unit 1 active with nearest filtering.
+class GLARO_API ShaderBlend : public Blend {
+public:
+    using Blend::Blend;
+    void PrepareUniforms() override;
+    void Begin(BlendShaderData& data, const float baseContentDim[2], const float baseMapDim[2],
+               std::uint32_t baseUnit) override;
+    void End() override;
+
+private:
+    std::int32_t baseMapLocation_ = -1;
+    std::int32_t baseMapDimLocation_ = -1;
+};
+
+} // namespace oxel::glaro::lib

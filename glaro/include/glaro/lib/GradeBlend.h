@@ -1,0 +1,57 @@
+#pragma once
+// The program with which a grade layer's graded picture is blended over the picture beneath it
+// through the layer's mask: per pixel clamp(mode(base, graded), 0, 1) x mask + base x (1 - mask).
+// One per blend mode, built at its first use.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtShaderProgram.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace oxel::glaro::lib {
+
+class ShaderManager;
+
+// The grade vertex program: position, texture coordinate, texture function and filter, tint.
+GLARO_API std::string GradeVertexSource();
+// The grade fragment program of blend mode 0 to 19 (Screen declares `white`); any other mode
+// throws std::out_of_range.
+GLARO_API std::string GradeFragmentSource(std::int32_t mode);
+
+class GLARO_API GradeBlend {
+public:
+    GradeBlend(std::string vertexSource, std::string fragmentSource);
+    GradeBlend(const GradeBlend&) = delete;
+    GradeBlend& operator=(const GradeBlend&) = delete;
+
+    // Builds the program at the first use (between " GradeBlend Log " and " End grade blend Log "
+    // when LogShaders is on), makes it current, sets the eight uniforms (the matrix as 16 floats in
+    // GL order) and nearest filtering on units 0, 1 and 2, leaving unit 2 active. A build failure
+    // throws KtGLSLexception and leaves no program, so the next use builds and throws again.
+    void Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
+             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2], std::uint32_t baseUnit,
+             const float maskMapDim[2], std::uint32_t maskUnit);
+    // `count` vertices of 10 floats (position 2, texture coordinate 2, function and filter 2,
+    // tint 4) from client memory as GL_TRIANGLES.
+    void Draw(std::int32_t count, const float* vertices) const;
+    // Linear filtering on units 0, 1 and 2, unit 0 active, the program released.
+    void End(ShaderManager& manager) const;
+
+    const kcore::gl::KtShaderProgramPtr& Program() const { return program_; }
+    const std::string& VertexSource() const { return vertexSource_; }
+    const std::string& FragmentSource() const { return fragmentSource_; }
+
+private:
+    std::string vertexSource_;
+    std::string fragmentSource_;
+    kcore::gl::KtShaderProgramPtr program_;
+    // clipEyeMatrix, blendMapDim, blendContentDim, blendMap, baseMap, baseMapDim, maskMap, maskMapDim.
+    std::array<std::int32_t, 8> locations_{-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+using GradeBlendPtr = std::shared_ptr<GradeBlend>;
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,28 @@
+#pragma once
+// A grade layer: its picture is what lies under it, regraded by its effects and blended back.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/lib/AbstractMaterial.h>
+
+#include <project/GradeLayer.h>
+
+namespace oxel::glaro::lib {
+
+class GLARO_API GradeLayerMaterial : public AbstractMaterial {
+public:
+    // Kind 4 at the layer's size, pixel aspect 1.
+    GradeLayerMaterial(const oxel::project::GradeLayerPtr& layer, std::int32_t globalTime,
+                       std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,
+                       std::int32_t layerLength, std::int32_t blend, const MaskDataList& masks,
+                       const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
+
+    std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // The grade pass applies the masks itself.
+    bool RenderMasks(Renderer& renderer, int downsample) override;
+
+    oxel::project::GradeLayerPtr layer;
+};
+
+} // namespace oxel::glaro::lib

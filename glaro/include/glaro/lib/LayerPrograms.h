@@ -1,0 +1,59 @@
+#pragma once
+// The GLSL of the programs that draw layers: one vertex program, the GL-blend fragment program
+// (normal, add and multiply output the premultiplied layer colour and leave the combination to the
+// GL blend state) and the shader-blend fragment programs (the other modes read a copy of the
+// destination as baseMap and combine in the shader). Each comes unlit and lit; lit programs get
+// their light code from a light shader source.
+//
+// Attribute locations: in_Position 0, in_TexCoord 8, in_Normal 2, in_TexFuncFilter 9,
+// in_TexEnvColor 3; lit programs add in_AmbientDiffuse 10, in_SpecularShininess 11,
+// in_EmissiveColor 4 and in_IsIllumIsShadowReceiver 12.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/LightShaderSource.h>
+
+#include <cstdint>
+#include <string>
+
+namespace oxel::glaro::lib {
+
+// The vertex program; with a source, the lit inputs, the normal and material varyings and
+// ComputeLayerNormal.
+GLARO_API std::string LayerVertexSource(const LightShaderSource* source);
+
+// The GL-blend fragment program; `lightCode` is the source's FragmentLightCode, empty when unlit.
+GLARO_API std::string DefaultBlendFragmentSource(const std::string& lightCode);
+
+// The shader-blend fragment program of blend mode 0 to 19 (Screen declares `white`). Its result is
+// clamped to 0..1 before fog.
+GLARO_API std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t mode);
+
+// Compiles and links the GL-blend program (lit with a source, its light code for the GL-blend
+// budget) into `program`, between " Default Blend Shader Log " and " End default blend shader Log "
+// when LogShaders is on. Throws KtGLSLexception on a compile or link failure, with `program` empty.
+GLARO_API void BuildDefaultBlendProgram(kcore::gl::KtShaderProgramPtr& program, const LightShaderSource* source);
+
+// Binds the layer attributes before linking; `lit` adds in_Normal and the four lighting inputs.
+GLARO_API void BindLayerAttributes(kcore::gl::KtShaderProgram& program, bool lit);
+// in_AmbientDiffuse 10, in_SpecularShininess 11, in_EmissiveColor 4, in_IsIllumIsShadowReceiver 12.
+GLARO_API void BindLightingAttributes(kcore::gl::KtShaderProgram& program);
+
+// Text pieces shared with the grade and shadow-map programs.
+namespace glsl {
+
+// Declares `vec4 blend` and samples the layer texture into it, nearest when the vertex's filter
+// rounds to 0, else bilinear within blendContentDim (step A of the layer programs).
+GLARO_API const std::string& LayerSampleStatements();
+// Declares `vec3 blendRGB`, the straight colour of `blend`, applies the texture function 1 to 4 of
+// the vertex with ex_TexEnvColor and recomputes blendRGB (step B).
+GLARO_API const std::string& TextureEnvStatements();
+// The lights of the pass and their accumulation (step C); lit programs only.
+GLARO_API const std::string& LightingStatements();
+// Statements that declare `vec3 X`, the colour of blend mode 3 to 8 or 10 to 19 from baseRGB and
+// blendRGB (9 gives their product). The caller combines X with alpha.
+GLARO_API std::string BlendModeColour(std::int32_t mode);
+
+} // namespace glsl
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,287 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/Blend.h>
+#include <glaro/lib/LayerPrograms.h>
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+
+namespace {
+
+constexpr float NotSent = std::numeric_limits<float>::quiet_NaN();
+// A unit no blend uses.
+constexpr std::uint32_t NoUnit = GL_TEXTURE30;
+
+KtMatrix44_32f NotSentMatrix() {
+    std::array<float, 16> elements;
+    elements.fill(NotSent);
+    return KtMatrix44_32f(elements);
+}
+
+template <std::size_t N> bool AllEqual(const float* a, const float* b) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (!UniformValueEqual(a[i], b[i]))
+            return false;
+    return true;
+}
+
+void SetTextureFilters(GLint filter) {
+    const GlApi& gl = Gl();
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+}
+
+// Sends the matrix so that the shader sees it as it is (GL reads columns first).
+void SendMatrix4(std::int32_t location, const KtMatrix44_32f& matrix) {
+    const KtMatrix44_32f columns = matrix.Transposed();
+    Gl().UniformMatrix4fv(location, 1, GL_FALSE, columns.Data());
+}
+
+void SendMatrixIfChanged(std::int32_t location, const KtMatrix44_32f& matrix, KtMatrix44_32f& cache) {
+    if (AllEqual<16>(matrix.Data(), cache.Data()))
+        return;
+    SendMatrix4(location, matrix);
+    cache = matrix;
+}
+
+} // namespace
+
+bool UniformValueEqual(float a, float b) {
+    return std::fabs(a - b) <= 0.00001f * std::fmin(std::fabs(a) + 1.0f, std::fabs(b) + 1.0f);
+}
+
+KtMatrix44_32f NormalMatrix(const KtMatrix44_32f& eyeMatrix) {
+    KtMatrix44_32f upper;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            upper(r, c) = eyeMatrix(r, c);
+    upper.Invert();
+    upper.Transpose();
+    return upper;
+}
+
+BlendShaderData::BlendShaderData(Blend* owner)
+    : owner_(owner), clipEyeMatrix_(NotSentMatrix()), eyeMatrix_(NotSentMatrix()), normalMatrix_(NotSentMatrix()),
+      blendMapUnit_(NoUnit), baseMapUnit_(NoUnit) {
+    fogParams_.fill(NotSent);
+    fogColour_.fill(NotSent);
+    blendContentDim_.fill(NotSent);
+    blendMapDim_.fill(NotSent);
+    baseMapDim_.fill(NotSent);
+}
+
+void BlendShaderData::End(ShaderManager& manager) {
+    if (owner_)
+        owner_->Finish(manager);
+}
+
+std::uint32_t BlendShaderData::ProgramId() const {
+    return owner_ && owner_->Program() ? owner_->Program()->Id() : 0;
+}
+
+void BlendShaderData::SetClipEyeMatrix(std::int32_t location, const KtMatrix44_32f& matrix) {
+    if (owner_)
+        SendMatrixIfChanged(location, matrix, clipEyeMatrix_);
+}
+
+void BlendShaderData::SetEyeMatrix(std::int32_t location, const KtMatrix44_32f& matrix) {
+    if (owner_)
+        SendMatrixIfChanged(location, matrix, eyeMatrix_);
+}
+
+void BlendShaderData::SetNormalMatrix(std::int32_t location, const KtMatrix44_32f& matrix) {
+    if (!owner_ || AllEqual<16>(matrix.Data(), normalMatrix_.Data()))
+        return;
+    // Nine floats, columns first: glUniformMatrix3fv reads no 4 x 4 embedding.
+    float columns[9];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            columns[3 * c + r] = matrix(r, c);
+    Gl().UniformMatrix3fv(location, 1, GL_FALSE, columns);
+    normalMatrix_ = matrix;
+}
+
+void BlendShaderData::SetBlendMap(std::int32_t samplerLocation, std::uint32_t unit, std::int32_t mapDimLocation,
+                                  const float mapDim[2], std::int32_t contentDimLocation, const float contentDim[2]) {
+    if (!owner_)
+        return;
+    const GlApi& gl = Gl();
+    if (unit != blendMapUnit_) {
+        gl.Uniform1i(samplerLocation, GLint(unit - GL_TEXTURE0));
+        blendMapUnit_ = unit;
+    }
+    if (!AllEqual<2>(mapDim, blendMapDim_.data())) {
+        gl.Uniform2fv(mapDimLocation, 1, mapDim);
+        blendMapDim_ = {mapDim[0], mapDim[1]};
+    }
+    if (!AllEqual<2>(contentDim, blendContentDim_.data())) {
+        gl.Uniform2fv(contentDimLocation, 1, contentDim);
+        blendContentDim_ = {contentDim[0], contentDim[1]};
+    }
+}
+
+void BlendShaderData::SetBaseMap(std::int32_t samplerLocation, std::uint32_t unit, std::int32_t mapDimLocation,
+                                 const float mapDim[2]) {
+    if (!owner_)
+        return;
+    const GlApi& gl = Gl();
+    if (unit != baseMapUnit_) {
+        gl.Uniform1i(samplerLocation, GLint(unit - GL_TEXTURE0));
+        baseMapUnit_ = unit;
+    }
+    if (!AllEqual<2>(mapDim, baseMapDim_.data())) {
+        gl.Uniform2fv(mapDimLocation, 1, mapDim);
+        baseMapDim_ = {mapDim[0], mapDim[1]};
+    }
+}
+
+void BlendShaderData::SetFog(const FogLocations& locations, const float params[4], const float colour[4]) {
+    if (!owner_)
+        return;
+    bool colourSame = true;
+    for (int i = 0; i < 4; ++i)
+        colourSame = colourSame && colour[i] == fogColour_[std::size_t(i)];
+    if (colourSame && AllEqual<4>(params, fogParams_.data()))
+        return;
+    fogParams_ = {params[0], params[1], params[2], params[3]};
+    fogColour_ = {colour[0], colour[1], colour[2], colour[3]};
+    Gl().Uniform4fv(locations[0], 1, params);
+    Gl().Uniform4fv(locations[1], 1, colour);
+}
+
+Blend::Blend(std::int32_t mode, KtShaderProgramPtr program, LightShaderSourcePtr source)
+    : mode_(mode), usesGLBlend_(true), program_(std::move(program)), lightSource_(std::move(source)) {
+    const GlApi& gl = Gl();
+    gl.UseProgram(program_->Id());
+    LookUpUniforms();
+    if (lightSource_)
+        lightSource_->GetLightUniformLocations(GlBlendLightBudget, *program_, lightUniforms_);
+    GetFogUniformLocations(*program_, fogLocations_);
+    gl.UseProgram(0);
+}
+
+Blend::Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource, LightShaderSourcePtr source)
+    : mode_(mode), usesGLBlend_(false), vertexSource_(std::move(vertexSource)),
+      fragmentSource_(std::move(fragmentSource)), lightSource_(std::move(source)) {}
+
+void Blend::LookUpUniforms() {
+    clipEyeMatrixLocation_ = program_->GetUniformLocation("clipEyeMatrix");
+    eyeMatrixLocation_ = program_->GetUniformLocation("eyeMatrix");
+    if (lightSource_)
+        normalMatrixLocation_ = program_->GetUniformLocation("normalMatrix");
+    blendMapLocation_ = program_->GetUniformLocation("blendMap");
+    blendMapDimLocation_ = program_->GetUniformLocation("blendMapDim");
+    blendContentDimLocation_ = program_->GetUniformLocation("blendContentDim");
+}
+
+void Blend::Build() {
+    const bool log = LogShaders;
+    if (log)
+        std::cout << " Blend shader Log " << std::endl;
+    auto program = std::make_shared<KtShaderProgram>(vertexSource_, fragmentSource_, log);
+    Gl().Flush();
+    BindLayerAttributes(*program, lightSource_ != nullptr);
+    // Kept only once linked: a Blend left with an unlinked program would draw nothing from then on.
+    program->Link(log);
+    if (log)
+        std::cout << " End blend shader Log " << std::endl;
+    program_ = std::move(program);
+}
+
+void Blend::Bind(ShaderManager& manager, const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
+                 const float sourceContentDim[2], const float sourceMapDim[2], std::uint32_t sourceUnit,
+                 const float baseContentDim[2], const float baseMapDim[2], std::uint32_t baseUnit) {
+    if (program_) {
+        manager.UseBlend(*this);
+    } else {
+        Build();
+        manager.UseBlend(*this);
+        LookUpUniforms();
+        PrepareUniforms();
+        if (lightSource_)
+            lightSource_->GetLightUniformLocations(Budget(), *program_, lightUniforms_);
+        GetFogUniformLocations(*program_, fogLocations_);
+    }
+    // The program of a GL-blend row is shared by its three blends, so the data may be another
+    // blend's of the same program; it caches the same uniforms.
+    auto& data = static_cast<BlendShaderData&>(*manager.CurrentShaderData());
+    data.SetClipEyeMatrix(clipEyeMatrixLocation_, projection * eyeMatrix);
+    data.SetEyeMatrix(eyeMatrixLocation_, eyeMatrix);
+    if (lightSource_)
+        data.SetNormalMatrix(normalMatrixLocation_, NormalMatrix(eyeMatrix));
+    data.SetBlendMap(blendMapLocation_, sourceUnit, blendMapDimLocation_, sourceMapDim, blendContentDimLocation_,
+                      sourceContentDim);
+    Gl().ActiveTexture(GL_TEXTURE0);
+    SetTextureFilters(GL_NEAREST);
+    Begin(data, baseContentDim, baseMapDim, baseUnit);
+}
+
+void Blend::Finish(ShaderManager& manager) {
+    End();
+    Gl().ActiveTexture(GL_TEXTURE0);
+    SetTextureFilters(GL_LINEAR);
+    manager.Unbind();
+}
+
+void NormalBlend::Begin(BlendShaderData& data, const float*, const float*, std::uint32_t) {
+    if (data.AppliedMode() == Mode())
+        return;
+    data.SetAppliedMode(Mode());
+    Gl().Enable(GL_BLEND);
+    Gl().BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void NormalBlend::End() {
+    Gl().Disable(GL_BLEND);
+    Gl().BlendFunc(GL_ONE, GL_ONE);
+}
+
+void AddBlend::Begin(BlendShaderData& data, const float*, const float*, std::uint32_t) {
+    if (data.AppliedMode() == Mode())
+        return;
+    data.SetAppliedMode(Mode());
+    Gl().Enable(GL_BLEND);
+    Gl().BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void AddBlend::End() {
+    Gl().Disable(GL_BLEND);
+    Gl().BlendFunc(GL_ONE, GL_ONE);
+}
+
+void MultiplyBlend::Begin(BlendShaderData& data, const float*, const float*, std::uint32_t) {
+    if (data.AppliedMode() == Mode())
+        return;
+    data.SetAppliedMode(Mode());
+    Gl().Enable(GL_BLEND);
+    Gl().BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void MultiplyBlend::End() {
+    Gl().BlendFunc(GL_ONE, GL_ONE);
+    Gl().Disable(GL_BLEND);
+}
+
+void ShaderBlend::PrepareUniforms() {
+    baseMapLocation_ = Program()->GetUniformLocation("baseMap");
+    baseMapDimLocation_ = Program()->GetUniformLocation("baseMapDim");
+}
+
+void ShaderBlend::Begin(BlendShaderData& data, const float*, const float baseMapDim[2], std::uint32_t baseUnit) {
+    data.SetBaseMap(baseMapLocation_, baseUnit, baseMapDimLocation_, baseMapDim);
+    Gl().ActiveTexture(GL_TEXTURE1);
+    SetTextureFilters(GL_NEAREST);
+}
+
+void ShaderBlend::End() {
+    Gl().ActiveTexture(GL_TEXTURE1);
+    SetTextureFilters(GL_LINEAR);
+    Gl().ActiveTexture(GL_TEXTURE0);
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,116 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/ImageLayerMaterial.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/TextureDraws.h>
+
+#include <stdexcept>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+std::uint32_t UploadFormat(kstw::media::KtChannelOrder order) {
+    switch (order) {
+    case kstw::media::BGR:
+        return GL_BGR;
+    case kstw::media::RGB:
+        return GL_RGB;
+    default:
+        return GL_BGRA;
+    }
+}
+
+} // namespace
+
+void PixelData::Load(oxel::project::ImageAsset& asset, std::int32_t maxWidth, std::int32_t maxHeight) {
+    boost::shared_array<std::uint8_t> decoded;
+    int w = 0;
+    int h = 0;
+    if (asset.ReadPixelData(maxWidth, maxHeight, decoded, &w, &h) != 0)
+        throw std::runtime_error("Cannot load image");
+    const std::int64_t stride =
+        asset.PixelBitCount() == 24 ? (3 * std::int64_t(w) + 3) / 4 * 4 : 4 * std::int64_t(w);
+    pixels = decoded;
+    width = w;
+    height = h;
+    byteSize = static_cast<std::int32_t>(stride * h);
+}
+
+ImageLayerMaterial::ImageLayerMaterial(const oxel::project::ImageAssetPtr& image_, std::int32_t width_,
+                                       std::int32_t height_, float pixelAspect_, std::int32_t globalTime,
+                                       std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,
+                                       std::int32_t layerLength, std::int32_t blend,
+                                       const MaskDataList& masks_,
+                                       const oxel::project::EffectInstanceList& effects_,
+                                       std::int32_t cacheResult_)
+    : AbstractMaterial(ImageMaterialKind, width_, height_, pixelAspect_, Point2(0.0f, 0.0f), globalTime,
+                       layerTime, frame, layerFrame, layerLength, blend, masks_, effects_, cacheResult_),
+      image(image_) {}
+
+void ImageLayerMaterial::FetchTexture(Renderer& renderer, KtTexturePtr& out) {
+    const std::wstring key = image->Filename();
+    KtTexturePtr cached;
+    if (renderer.textureCache->Get(key, cached)) {
+        out = cached;
+        imageWidth = cached->Width();
+        imageHeight = cached->Height();
+        return;
+    }
+
+    PixelDataPtr data;
+    if (!renderer.pixelDataCache->Get(key, data)) {
+        auto loaded = std::make_shared<PixelData>();
+        loaded->Load(*image, 1920, 1088);
+        data = loaded;
+        // A refusal only means the pixels are used uncached.
+        renderer.pixelDataCache->Add(key, data);
+    }
+    imageWidth = data->width;
+    imageHeight = data->height;
+    if (imageWidth == 0 || imageHeight == 0)
+        return;
+
+    const std::int32_t internalFormat = GlInternalFormatForBPC(renderer.pingPong->BitsPerChannel());
+    const std::uint32_t format = UploadFormat(image->PixelChannelOrder());
+    const auto upload = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, imageWidth, imageHeight,
+                                                    format, GL_UNSIGNED_BYTE, GL_LINEAR, data->pixels.get());
+    auto target = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, imageWidth, imageHeight, format,
+                                              GL_UNSIGNED_BYTE, GL_LINEAR);
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int program = image->PixelBitCount() == 32 ? KtShaderProgramTable::TextureRGBAPreMult
+                                                     : KtShaderProgramTable::TextureRGBA;
+    CopyTextureThroughProgram(imageWidth, imageHeight, target, upload, renderer.pingPong->FrameBuffer(),
+                              *renderer.shaderManager, program, transparent, true);
+    renderer.textureCache->Add(key, target);
+    out = std::move(target);
+}
+
+std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
+                                               const GlaroCameraPtr&, Renderer& renderer, int, float,
+                                               const LightList&, AlphaShadowMapCache*) {
+    PingPong& pingPong = *renderer.pingPong;
+    pingPong.Detach();
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    KtTexturePtr texture;
+    try {
+        FetchTexture(renderer, texture);
+    } catch (...) {
+        pingPong.Bind();
+        throw;
+    }
+    if (imageWidth == 0 || imageHeight == 0 || !texture) {
+        pingPong.Bind();
+        return 1;
+    }
+    const auto canvas = std::make_shared<Canvas>(texture);
+    canvas->SetDimensions(imageWidth, imageHeight, 3);
+    canvas->SetRequestedSize(width, height);
+    pingPong.Bind();
+    pingPong.BindTexture(canvas);
+    return 0;
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,29 @@
+#include <glaro/lib/MaterialHelper.h>
+
+#include <project/AbstractAsset.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+
+#include "MissingBody.h"
+
+namespace oxel::glaro::lib {
+
+void MaterialHelper::CreateMaskData(const std::shared_ptr<oxel::project::AssetLayer>& layer,
+                                    const oxel::project::AssetList& assets, std::int32_t time,
+                                    MaskDataList& out) {
+    const oxel::project::AssetPtr asset = layer->Asset(assets);
+    if (!asset)
+        return;
+    const std::int32_t width = asset->Width();
+    const std::int32_t height = asset->Height();
+    for (const oxel::project::MaskPtr& mask : layer->Masks())
+        out.Append(std::make_shared<MaskData>(mask, width, height, time));
+}
+
+bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer&, std::int32_t, std::int32_t, int) {
+    if (masks.IsEmpty())
+        return false;
+    ThrowMissingBody("MaterialHelper::RenderMasks");
+}
+
+} // namespace oxel::glaro::lib

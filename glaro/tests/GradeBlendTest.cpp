@@ -1,0 +1,186 @@
+// Grade blend programs on a bench: the graded picture on unit 0, the mask on unit 1, the picture
+// beneath on unit 2, one quad over a 16 x 16 target.
+
+#include "BlendReference.h"
+#include "PassBench.h"
+
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/GradeCompositor.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <gtest/gtest.h>
+
+using namespace oxel::glaro::lib;
+using namespace glaro::testing;
+
+namespace {
+
+constexpr int Size = 16;
+
+Rgba8 ToBytes(const Colour& c) {
+    Rgba8 out;
+    for (int i = 0; i < 4; ++i)
+        out[std::size_t(i)] = int(std::lround(std::clamp(c[std::size_t(i)], 0.0f, 1.0f) * 255));
+    return out;
+}
+
+int& Compiles() {
+    static int n = 0;
+    return n;
+}
+void GLAPIENTRY CountCompile(GLuint shader) {
+    ++Compiles();
+    RealGl().CompileShader(shader);
+}
+
+class GradeBench : public GlTest {
+protected:
+    static void SetUpTestSuite() {
+        manager = new ShaderManager(false);
+        compositor = new GradeCompositor();
+    }
+    static void TearDownTestSuite() {
+        delete compositor;
+        delete manager;
+    }
+    void TearDown() override {
+        for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0}) {
+            glActiveTexture(unit);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        target.Unbind();
+        GlTest::TearDown();
+    }
+
+    ImageRGBA8 Composite(GradeBlend& blend, Rgba8 graded, Rgba8 base, int mask) {
+        const auto gradedTexture = SolidTexture(Size, Size, graded);
+        const auto maskTexture = SolidTexture(Size, Size, {0, 0, 0, mask});
+        const auto baseTexture = SolidTexture(Size, Size, base);
+        const kcore::gl::KtTexturePtr units[3] = {gradedTexture, maskTexture, baseTexture};
+        for (int i = 2; i >= 0; --i) {
+            glActiveTexture(GL_TEXTURE0 + GLenum(i));
+            glBindTexture(GL_TEXTURE_2D, units[i]->Id());
+        }
+        target.Bind();
+        target.Clear(0, 0, 0, 0);
+        float projection[16];
+        SetOrthographicViewport(Size, Size, Size, Size, 1.0f, projection);
+        const float size[2] = {float(Size), float(Size)};
+        blend.Use(*manager, projection, size, size, GL_TEXTURE0, size, GL_TEXTURE2, size, GL_TEXTURE1);
+        std::vector<float> vertices;
+        for (const LayerVertex& v : Rectangle({}, 0, 0, Size, Size, 0))
+            vertices.insert(vertices.end(), {v.x, v.y, v.s, v.t, 0, 0, 1, 1, 1, 1});
+        blend.Draw(6, vertices.data());
+        blend.End(*manager);
+        return target.Read();
+    }
+
+    static ShaderManager* manager;
+    static GradeCompositor* compositor;
+    BenchTarget target{Size, Size};
+};
+
+ShaderManager* GradeBench::manager = nullptr;
+GradeCompositor* GradeBench::compositor = nullptr;
+
+TEST_F(GradeBench, EveryModeBlendsThroughTheMask) {
+    struct Pair {
+        const char* what;
+        Rgba8 base, graded;
+    };
+    const Pair pairs[] = {
+        {"opaque", {153, 128, 51, 255}, {64, 102, 191, 255}},
+        {"half graded", {200, 60, 120, 255}, {40, 90, 20, 128}},
+        {"extreme channels", {100, 180, 30, 255}, {255, 0, 128, 255}},
+        {"transparent graded", {100, 180, 30, 255}, {0, 0, 0, 0}},
+    };
+    for (int mode = 0; mode < 20; ++mode) {
+        if (mode == 1)
+            continue;
+        GradeBlend& blend = *compositor->Find(mode);
+        for (const Pair& pair : pairs) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << pair.what);
+            const Colour base = FromBytes(pair.base);
+            const Colour result = Clamp01(ExpectedGradeBlend(mode, base, FromBytes(pair.graded)));
+            EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 255), 2, 3, ToBytes(result), 2);
+            EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 0), 2, 3, pair.base, 0) << "mask 0: the base";
+            Colour half;
+            for (int c = 0; c < 4; ++c)
+                half[std::size_t(c)] = result[std::size_t(c)] * (128 / 255.0f) + base[std::size_t(c)] * (127 / 255.0f);
+            EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 128), 2, 3, ToBytes(half), 2);
+        }
+    }
+}
+
+TEST_F(GradeBench, SpecialChannelRulesAndDissolveThresholds) {
+    // Graded channel 255 in dodge, 0 in burn and divide.
+    EXPECT_PIXEL_NEAR(Composite(*compositor->Find(5), {255, 255, 255, 255}, {30, 60, 90, 255}, 255), 0, 0,
+                      {255, 255, 255, 255});
+    EXPECT_PIXEL_NEAR(Composite(*compositor->Find(12), {0, 0, 0, 255}, {30, 60, 90, 255}, 255), 0, 0, {0, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(Composite(*compositor->Find(10), {0, 0, 0, 255}, {30, 60, 90, 255}, 255), 0, 0,
+                      {255, 255, 255, 255});
+    GradeBlend& dissolve = *compositor->Find(1);
+    EXPECT_PIXEL_NEAR(Composite(dissolve, {10, 5, 2, 13}, {30, 60, 90, 255}, 255), 5, 5, {0, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(Composite(dissolve, {189, 94, 47, 242}, {30, 60, 90, 255}, 255), 5, 5, {199, 99, 49, 255}, 2);
+}
+
+TEST_F(GradeBench, ProgramsAreBuiltOnceAtFirstUseAndRestoreLinearFiltering) {
+    GlApiPatch patch;
+    patch.Table().CompileShader = CountCompile;
+    GradeCompositor fresh;
+    for (const auto& [mode, blend] : fresh.Blends())
+        EXPECT_EQ(blend->Program(), nullptr) << mode;
+    Compiles() = 0;
+    LogShaders = true;
+    ::testing::internal::CaptureStdout();
+    Composite(*fresh.Find(7), {1, 2, 3, 255}, {4, 5, 6, 255}, 255);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    LogShaders = false;
+    EXPECT_EQ(Compiles(), 2);
+    EXPECT_EQ(log.rfind(" GradeBlend Log \n", 0), 0u) << log;
+    EXPECT_NE(log.find(" End grade blend Log \n"), std::string::npos) << log;
+
+    ::testing::internal::CaptureStdout();
+    Composite(*fresh.Find(7), {1, 2, 3, 255}, {4, 5, 6, 255}, 255);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Compiles(), 2) << "the second use builds nothing";
+    const GlStateSnapshot state = GlStateSnapshot::Capture();
+    EXPECT_EQ(state.activeTexture, GL_TEXTURE0);
+    EXPECT_EQ(state.currentProgram, 0);
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
+        glActiveTexture(unit);
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+TEST_F(GradeBench, AGradeBlendThatFailsToLinkThrowsAtEveryUse) {
+    GradeBlend broken(GradeVertexSource(), "vec4 Missing();\nvoid main()\n{\n\tgl_FragColor = Missing();\n}\n");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(Composite(broken, {0, 0, 0, 255}, {0, 0, 0, 255}, 255), kcore::gl::KtGLSLexception);
+        EXPECT_EQ(broken.Program(), nullptr);
+    }
+    manager->Unbind();
+}
+
+TEST_F(GradeBench, TheCompositorHoldsTwentyModesAndMapsOtherKeysToNormal) {
+    ASSERT_EQ(compositor->Blends().size(), 20u);
+    for (const auto& [mode, blend] : compositor->Blends()) {
+        EXPECT_EQ(blend->FragmentSource(), GradeFragmentSource(mode));
+        EXPECT_EQ(blend->FragmentSource().find("white") != std::string::npos, mode == 4) << mode;
+    }
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(compositor->Find(25), compositor->Find(0));
+    EXPECT_EQ(compositor->Find(25), compositor->Find(0));
+    EXPECT_EQ(compositor->Find(-1), compositor->Find(0));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Grade blend key 25 has no program; composited as mode 0\n"
+              "Grade blend key -1 has no program; composited as mode 0\n");
+    EXPECT_PIXEL_NEAR(Composite(*compositor->Find(25), {0, 255, 0, 255}, {255, 0, 0, 255}, 255), 1, 1,
+                      {0, 255, 0, 255});
+}
+
+} // namespace

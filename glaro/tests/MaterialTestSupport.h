@@ -1,0 +1,168 @@
+#pragma once
+// Stand-ins shared by the material suites: a renderer on a fresh project, a material whose content a
+// test scripts, a video plug-in that records every render call and draws a known colour, and
+// triangle lists around a material.
+
+#include "GlTest.h"
+
+#include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <project/EffectInstance.h>
+#include <project/Project.h>
+#include <project/testing/FakePlugin.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace materialtest {
+
+using namespace oxel::glaro::lib;
+using kcore::matl::KtMatrix44_32f;
+
+inline std::shared_ptr<oxel::project::Project>
+NewProject(oxel::project::BPC depth = oxel::project::BPC_8BitInteger) {
+    auto project = std::make_shared<oxel::project::Project>();
+    project->Settings().SetColorBitDepth(depth);
+    return project;
+}
+
+inline std::unique_ptr<Renderer> NewRenderer(int width = 64, int height = 32, int textureCapacity = 128,
+                                             int pixelCapacity = 500, bool log = false,
+                                             std::shared_ptr<oxel::project::Project> project = NewProject()) {
+    return std::make_unique<Renderer>(50, project, width, height, project->Settings().ColorBitDepth(),
+                                      nullptr, L"Software\\Lorvex", log, 100, 70, textureCapacity,
+                                      pixelCapacity);
+}
+
+// A material of any kind whose content a test scripts; by default it fills the target with
+// `colour` over the material's size and swaps, as a drawn content does.
+class TestMaterial : public AbstractMaterial {
+public:
+    TestMaterial(std::int32_t kind, std::int32_t width, std::int32_t height,
+                 const oxel::project::EffectInstanceList& effects = {}, std::int32_t cacheResult = 0,
+                 const MaskDataList& masks = {}, Point2 origin = Point2(0, 0))
+        : AbstractMaterial(kind, width, height, 1.0f, origin, 11, 22, 33, 44, 55, 0, masks, effects,
+                           cacheResult) {}
+
+    std::int32_t RenderContent(const CanvasPtr&, const TriangleListPtr& list, const GlaroCameraPtr&,
+                               Renderer& renderer, int downsample, float, const LightList&,
+                               AlphaShadowMapCache*) override {
+        ++contentCalls;
+        lastList = list;
+        if (content)
+            return content(renderer, downsample);
+        PingPong& pingPong = *renderer.pingPong;
+        pingPong.Target()->SetDimensions(width, height, downsample);
+        FillRectangle(width, height, *renderer.shaderManager, 0, 0, colour[0], colour[1], colour[2],
+                      colour[3]);
+        pingPong.Swap();
+        return 0;
+    }
+    bool RenderMasks(Renderer& renderer, int downsample) override {
+        ++maskCalls;
+        return AbstractMaterial::RenderMasks(renderer, downsample);
+    }
+
+    std::function<std::int32_t(Renderer&, int)> content;
+    std::array<float, 4> colour{1.0f, 0.0f, 0.0f, 1.0f};
+    int contentCalls = 0;
+    int maskCalls = 0;
+    TriangleListPtr lastList;
+};
+
+// What one render call of the recording plug-in received.
+struct RenderCall {
+    const oxel::project::EffectInstance* instance = nullptr;
+    Renderer* renderer = nullptr;
+    unsigned frameBuffer = 0;
+    tagOxelTexture source{};
+    tagOxelTexture target{};
+    int width = 0;
+    int height = 0;
+    float downsample = 0.0f;
+    float pixelAspect = 0.0f;
+    bool isGradeOrText = false;
+    std::array<std::array<float, 16>, 5> matrices{};
+    std::array<int, 5> ints{};
+    // GL state when the call came.
+    GLint boundFrameBuffer = -1;
+    GLint attached = -1;
+    GLint program = -1;
+    // The destination texture read back at the call: it must be transparent everywhere.
+    glaro::testing::ImageRGBA8 targetAtCall;
+};
+
+// A video effect that reports a fixed growth, records every call and fills the destination's used
+// area with `colour` through the framebuffer it is given.
+class RecordingPlugin : public oxel::project::testsupport::BasicFakePlugin<oxel::project::AbstractPlugin2D> {
+public:
+    RecordingPlugin() : BasicFakePlugin(oxel::project::AbstractPlugin::TypeVideoEffect) {}
+
+    struct GrowthCall {
+        int width, height;
+        tagOxelTexture texture;
+        float downsample, pixelAspect;
+        bool isGradeOrText;
+        int time;
+    };
+
+    int GetRenderGrowth(oxel::project::EffectInstance*, const tagOxelTexture& texture, int width, int height,
+                        float downsample, float pixelAspect, bool isGradeOrText, int time, int* left,
+                        int* right, int* top, int* bottom) override {
+        growthCalls.push_back({width, height, texture, downsample, pixelAspect, isGradeOrText, time});
+        *left = growth[0];
+        *right = growth[1];
+        *top = growth[2];
+        *bottom = growth[3];
+        return 0;
+    }
+
+    int Render(oxel::project::EffectInstance* instance, Renderer* renderer, unsigned int frameBuffer,
+               const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
+               float downsample, float pixelAspect, bool isGradeOrText, float* m1, float* m2, float* m3,
+               float* m4, float* m5, int i1, int i2, int i3, int i4, int i5) override;
+
+    int growth[4] = {0, 0, 0, 0};
+    std::array<float, 4> colour{0.0f, 1.0f, 0.0f, 1.0f};
+    bool throwOnRender = false;
+    bool readTarget = true;
+    std::vector<GrowthCall> growthCalls;
+    std::vector<RenderCall> renders;
+};
+
+inline std::shared_ptr<RecordingPlugin> NewPlugin() {
+    return std::make_shared<RecordingPlugin>();
+}
+
+inline oxel::project::EffectInstancePtr
+NewEffect(const std::shared_ptr<oxel::project::AbstractPlugin>& plugin, bool enabled = true) {
+    auto effect = oxel::project::EffectInstance::Create(plugin);
+    effect->SetEnabled(enabled);
+    return effect;
+}
+
+// A layer list of the material with the given layer matrix.
+TriangleListPtr ListOf(const AbstractMaterialPtr& material, const KtMatrix44_32f& matrix = KtMatrix44_32f());
+
+// Fills a canvas's whole texture with one colour (8-bit values).
+void FillCanvas(const Canvas& canvas, std::array<std::uint8_t, 4> colour);
+
+// Every texel of the texture equals the colour, within 1.
+::testing::AssertionResult Uniform(const kcore::gl::KtTexture& texture, glaro::testing::Rgba8 colour);
+
+// A GL test with a fresh renderer whose ping-pong framebuffer is bound, as during a render.
+class RendererTest : public glaro::testing::GlTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void MakeRenderer(int width, int height);
+
+    std::unique_ptr<Renderer> renderer;
+};
+
+} // namespace materialtest

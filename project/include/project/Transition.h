@@ -1,0 +1,101 @@
+#pragma once
+// One placed use of a transition plug-in on the editor sequence: a cross-over between two adjacent
+// clips of a track, or a fade at one edge of a single clip. It carries the plug-in's parameters,
+// their UI state and the module's per-instance data, names its clips by ID only (the clips hold
+// the transition, never the other way round), and has a length and a start relative to the edit
+// point, both in frames.
+//
+// From-object and to-object set: between two clips; only the to-object: a fade in at its start;
+// only the from-object: a fade out at its end. With relative start R and length L the transition
+// spans edit point + R to edit point + R + L, both ends included, when R < 0; with R = 0 it lies
+// inside the clip at that edge; with R > 0 it is never active.
+//
+// The plug-in sees SetupInstance once per transition object (new, copied or read) and
+// ShutdownInstance when the object goes, each only while the plug-in is loaded. The transition
+// holds its plug-in weakly and calls nothing once it is gone.
+
+#include <kcore/KtID.h>
+#include <project/AbstractPluginInstance.h>
+#include <project/ProjectApi.h>
+
+#include <memory>
+#include <string>
+
+namespace oxel::project {
+
+class AbstractPlugin;
+class Transition;
+using TransitionPtr = std::shared_ptr<Transition>;
+
+class PROJECT_API Transition final : public AbstractPluginInstance {
+public:
+    // A new transition of the plug-in, attached to no clip, length 0, relative start 0, with the
+    // plug-in's parameters at their defaults. Throws std::invalid_argument for an empty plug-in.
+    static TransitionPtr Create(const std::shared_ptr<AbstractPlugin>& plugin);
+    // The transition of a fragment made by Serialize(), read for that plug-in. Throws the reader's
+    // errors (XmlParseException, InvalidProjectVersionException, std::runtime_error for a bad
+    // identifier or another plug-in's fragment, InvalidPluginVersionException).
+    static TransitionPtr CreateFromXml(const std::shared_ptr<AbstractPlugin>& plugin,
+                                       const std::wstring& xml);
+    // A duplicate with a new ID, attached to no clip, with the source's length, relative start,
+    // its own copy of the parameters and the source's module state; empty when the source is
+    // empty or its plug-in is no longer loaded.
+    static TransitionPtr Copy(const TransitionPtr& source);
+
+    ~Transition() override;
+    Transition& operator=(const Transition&) = delete;
+
+    // --- AbstractPluginInstance ------------------------------------------------------------------
+    InstanceType Type() const override { return InstanceTransition; }
+    const kcore::KtID& ID() const override;
+    const kcore::KtID& PluginID() const override;
+    std::shared_ptr<AbstractPlugin> Plugin() const override;
+    PropertyManager& Properties() override;
+    const PropertyManager& Properties() const override;
+    const UIState& PropertyUIState(const char* key) const override;
+    void SetPropertyUIState(const char* key, const UIState& state) override;
+    // Does nothing once the plug-in is gone.
+    void NotifyPropertyChanged(const char* key) override;
+    void* InstanceData() const override;
+    void SetInstanceData(void* data) override;
+    void* HostInstanceData() const override;
+    void SetHostInstanceData(void* data) override;
+    // The "Transition" element as a fragment, as CreateFromXml reads it.
+    std::wstring Serialize() const override;
+    // Called from inside a module's save; it never throws, and ignores a negative length or
+    // missing bytes.
+    void SerializeInstanceDataBytes(unsigned char* bytes, int length, void* document, void* parent) override;
+
+    // --- the transition's own fields -------------------------------------------------------------
+    // The same manager as Properties().
+    PropertyManager& Animation();
+    const PropertyManager& Animation() const;
+    const kcore::KtID& FromObject() const;
+    void SetFromObject(const kcore::KtID& id);
+    void ClearFromObject();
+    const kcore::KtID& ToObject() const;
+    void SetToObject(const kcore::KtID& id);
+    void ClearToObject();
+    // Frames; neither is checked against anything.
+    int Length() const;
+    void SetLength(int length);
+    int RelativeStartFrame() const;
+    void SetRelativeStartFrame(int frame);
+
+private:
+    friend class EffectsHelper;
+
+    explicit Transition(const std::shared_ptr<AbstractPlugin>& plugin);
+    // element is a const QDomElement* holding a "Transition" element saved for that plug-in.
+    Transition(const std::shared_ptr<AbstractPlugin>& plugin, const void* element);
+    // Takes over every field but the two data pointers, with its own copy of the parameters.
+    Transition(const Transition& source);
+    void Read(const void* element);
+    // document is a QDomDocument*, parent a QDomNode*: appends the "Transition" element.
+    void Serialize(void* document, void* parent) const;
+
+    struct Transition_Impl;
+    std::unique_ptr<Transition_Impl> impl_;
+};
+
+} // namespace oxel::project

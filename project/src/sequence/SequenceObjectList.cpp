@@ -1,0 +1,216 @@
+#include <project/SequenceObjectList.h>
+
+#include <project/EditorSequence.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace oxel::project {
+
+using kcore::KtID;
+
+struct SequenceObjectList::SequenceObjectList_Impl {
+    EditorSequence* sequence = nullptr;
+    KtID trackId;
+    std::vector<SequenceObjectPtr> objects;
+
+    using Iterator = std::vector<SequenceObjectPtr>::const_iterator;
+
+    // The first clip whose start frame is not below frame.
+    Iterator LowerBound(int frame) const {
+        return std::lower_bound(objects.begin(), objects.end(), frame,
+                                [](const SequenceObjectPtr& o, int f) { return o->StartFrame() < f; });
+    }
+    // Back into start order after one clip was added or moved. An insertion sort: stable, so clips
+    // sharing a start keep their order (and a saved list reads back in the same order), linear for
+    // the one clip out of place, and it needs no scratch buffer.
+    void Sort() {
+        for (std::size_t i = 1; i < objects.size(); ++i) {
+            const int start = objects[i]->StartFrame();
+            std::size_t j = i;
+            while (j > 0 && objects[j - 1]->StartFrame() > start)
+                --j;
+            if (j != i)
+                std::rotate(objects.begin() + std::ptrdiff_t(j), objects.begin() + std::ptrdiff_t(i),
+                            objects.begin() + std::ptrdiff_t(i) + 1);
+        }
+    }
+    const SequenceObjectPtr& At(std::size_t index) const {
+        if (index >= objects.size())
+            throw std::out_of_range("SequenceObjectList: no clip at that position");
+        return objects[index];
+    }
+};
+
+SequenceObjectList::SequenceObjectList(EditorSequence* sequence, const KtID& trackId)
+    : impl_(std::make_unique<SequenceObjectList_Impl>()) {
+    impl_->sequence = sequence;
+    impl_->trackId = trackId;
+}
+
+SequenceObjectList::~SequenceObjectList() = default;
+
+void SequenceObjectList::SetTrackID(const KtID& trackId) {
+    impl_->trackId = trackId;
+}
+
+bool SequenceObjectList::IsEmpty() const {
+    return impl_->objects.empty();
+}
+
+std::uint32_t SequenceObjectList::Count() const {
+    return static_cast<std::uint32_t>(impl_->objects.size());
+}
+
+SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) {
+    return const_cast<SequenceObjectPtr&>(impl_->At(index));
+}
+
+const SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) const {
+    return impl_->At(index);
+}
+
+const SequenceObjectPtr& SequenceObjectList::FirstByTime() const {
+    return impl_->At(0);
+}
+
+const SequenceObjectPtr& SequenceObjectList::LastByTime() const {
+    return impl_->At(impl_->objects.empty() ? 0 : impl_->objects.size() - 1);
+}
+
+SequenceObjectPtr SequenceObjectList::GetByStartFrame(int frame) const {
+    const auto p = impl_->LowerBound(frame);
+    if (p == impl_->objects.end() || (*p)->StartFrame() != frame)
+        return nullptr;
+    return *p;
+}
+
+SequenceObjectPtr SequenceObjectList::GetByID(const KtID& id) const {
+    if (!impl_->sequence)
+        return nullptr;
+    SequenceObjectPtr object = impl_->sequence->FindObjectByID(id);
+    if (object && object->ParentTrackID() == impl_->trackId)
+        return object;
+    return nullptr;
+}
+
+SequenceObjectPtr SequenceObjectList::FindOnFrame(int frame) const {
+    const std::vector<SequenceObjectPtr>& objects = impl_->objects;
+    if (objects.empty())
+        return nullptr;
+    const auto p = impl_->LowerBound(frame);
+    if (p != objects.end() && (*p)->StartFrame() == frame)
+        return *p;
+    if (p == objects.begin())
+        return nullptr;
+    const SequenceObjectPtr& q = *(p - 1);
+    if (q->StartFrame() > frame || frame >= q->EndFrame())
+        return nullptr;
+    return q;
+}
+
+SequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) const {
+    SequenceObjectPtrList found;
+    const std::vector<SequenceObjectPtr>& objects = impl_->objects;
+    if (objects.empty())
+        return found;
+    const int e = std::max(start, end);
+    auto p = impl_->LowerBound(start);
+    if (p != objects.begin())
+        --p;
+    for (; p != objects.end(); ++p) {
+        const int s = (*p)->StartFrame();
+        const int f = (*p)->EndFrame();
+        const bool startsInside = s >= start && s < e;
+        const bool endsInside = f > start && f <= e;
+        const bool spans = s < start && f > e;
+        if (startsInside || endsInside || spans)
+            found.Append(*p);
+    }
+    return found;
+}
+
+void SequenceObjectList::FindAdjacentObjects(int frame, SequenceObjectPtr& previous, SequenceObjectPtr& next,
+                                             const SequenceObjectPtr& exclude) const {
+    const std::vector<SequenceObjectPtr>& objects = impl_->objects;
+    if (objects.empty())
+        return;
+    const KtID excluded = exclude ? exclude->ID() : KtID();
+    const auto p = impl_->LowerBound(frame);
+    // Backwards from the lower bound (from the last clip when there is none), clips covering the
+    // frame passed over.
+    for (auto q = p == objects.end() ? p - 1 : p;; --q) {
+        if ((*q)->ID() != excluded && (*q)->EndFrame() <= frame) {
+            previous = *q;
+            break;
+        }
+        if (q == objects.begin())
+            break;
+    }
+    for (auto q = p; q != objects.end(); ++q) {
+        if ((*q)->ID() != excluded && (*q)->StartFrame() > frame) {
+            next = *q;
+            break;
+        }
+    }
+}
+
+void SequenceObjectList::ForEach(const std::function<void(SequenceObjectPtr)>& fn) {
+    std::as_const(*this).ForEach(fn);
+}
+
+void SequenceObjectList::ForEach(const std::function<void(SequenceObjectPtr)>& fn) const {
+    const std::vector<SequenceObjectPtr> snapshot = impl_->objects;
+    for (const SequenceObjectPtr& object : snapshot)
+        fn(object);
+}
+
+void SequenceObjectList::Insert(const SequenceObjectPtr& object, int startFrame) {
+    object->SetStartFrame(startFrame);
+    impl_->objects.push_back(object);
+    impl_->Sort();
+    if (impl_->sequence)
+        impl_->sequence->AddObjectToCache(object);
+}
+
+void SequenceObjectList::Move(const SequenceObjectPtr& object, int startFrame, bool keepLength) {
+    const int length = object->Length();
+    object->SetStartFrame(startFrame);
+    if (keepLength)
+        object->SetEndFrame(startFrame + length);
+    impl_->Sort();
+}
+
+void SequenceObjectList::Remove(const SequenceObjectPtr& object) {
+    if (!object)
+        return;
+    std::vector<SequenceObjectPtr>& objects = impl_->objects;
+    // This very clip among those starting on its frame: another clip on the same frame, or a clip
+    // of another list, is never taken instead.
+    auto p = objects.begin() + (impl_->LowerBound(object->StartFrame()) - objects.cbegin());
+    for (; p != objects.end() && (*p)->StartFrame() == object->StartFrame(); ++p) {
+        if (*p == object) {
+            if (impl_->sequence)
+                impl_->sequence->RemoveObjectFromCache(object);
+            objects.erase(p);
+            return;
+        }
+    }
+}
+
+SequenceObjectPtr SequenceObjectList::Remove(const KtID& id) {
+    SequenceObjectPtr object = GetByID(id);
+    if (object)
+        Remove(object);
+    return object;
+}
+
+void SequenceObjectList::Clear() {
+    if (impl_->sequence)
+        for (const SequenceObjectPtr& object : impl_->objects)
+            impl_->sequence->RemoveObjectFromCache(object);
+    impl_->objects.clear();
+}
+
+} // namespace oxel::project
