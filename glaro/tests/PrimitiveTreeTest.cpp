@@ -2,9 +2,12 @@
 // culling and depth order, and the collection for a camera.
 
 #include "GeometryTestSupport.h"
+#include "MaterialTestSupport.h"
 
 #include <glaro/lib/PrimitiveTree.h>
+
 #include <glaro/lib/TriangleListRoles.h>
+#include <project/LightLayer.h>
 
 #include <gtest/gtest.h>
 
@@ -365,4 +368,110 @@ TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
     tree.CollectPrimitives(camera, false, true, RenderPassType::Pick, withoutFlat);
     EXPECT_TRUE(withoutFlat[0].IsEmpty());
     EXPECT_EQ(withoutFlat[1].Count(), 4u);
+}
+
+namespace {
+
+struct Runs : testing::Test {
+    TriangleListPtr Flat() { return MakeList(SquareAt(0), ListSpec{.sortKind = 0}); }
+    TriangleListPtr Plane(float z, bool visible = true, std::int32_t materialKind = ImageMaterialKind) {
+        auto list = MakeList(SquareAt(z), ListSpec{.visible = visible});
+        list->material = std::make_shared<materialtest::TestMaterial>(materialKind, 4, 4);
+        return list;
+    }
+    LightDataPtr Light(const oxel::project::LightLayerPtr& layer) {
+        return std::make_shared<LightData>(layer, KtMatrix44_32f(), 0);
+    }
+    std::string Shape() const {
+        std::string s;
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+            if (!s.empty())
+                s += " ";
+            if (!tree.nodes[i]->Is3D()) {
+                s += "2D(" + std::to_string(static_cast<PrimitiveTreeNode2D&>(*tree.nodes[i]).lists.size()) +
+                     ")";
+                continue;
+            }
+            const auto& node = static_cast<PrimitiveTreeNode3D&>(*tree.nodes[i]);
+            s += std::string("3D(") + (node.splitter ? "s" : "-") +
+                 (node.frontChild || node.backChild ? "+" : "") + ",sorted " +
+                 std::to_string(tree.nodeSortedLists[i].size()) + ",lights " +
+                 std::to_string(tree.nodeLights[i].size()) + ")";
+        }
+        return s;
+    }
+    PrimitiveTree tree;
+};
+
+} // namespace
+
+TEST_F(Runs, FlatAnd3DListsFormRunsInOrder) {
+    EXPECT_EQ(tree.lastMaterialKind, 6);
+    tree.AddTriangleList(Flat());
+    tree.AddTriangleList(Flat());
+    tree.AddTriangleList(Plane(0));
+    EXPECT_EQ(tree.lastMaterialKind, ImageMaterialKind);
+    tree.AddTriangleList(Plane(5));
+    tree.AddTriangleList(Flat());
+    EXPECT_EQ(Shape(), "2D(2) 3D(s+,sorted 0,lights 0) 2D(1)");
+    EXPECT_EQ(tree.lastMaterialKind, 6);
+    EXPECT_EQ(tree.nodes.size(), tree.nodeLights.size());
+    EXPECT_EQ(tree.nodes.size(), tree.nodeSortedLists.size());
+}
+
+TEST_F(Runs, GradeLayersSeparate3DRuns) {
+    tree.AddTriangleList(Plane(0));
+    tree.AddTriangleList(Plane(1, true, GradeMaterialKind));
+    tree.AddTriangleList(Plane(2));
+    EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 0) 3D(s,sorted 0,lights 0) 3D(s,sorted 0,lights 0)");
+
+    PrimitiveTree hiddenGrade;
+    hiddenGrade.AddTriangleList(Plane(0));
+    hiddenGrade.AddTriangleList(Plane(1, false, GradeMaterialKind));
+    hiddenGrade.AddTriangleList(Plane(2));
+    EXPECT_EQ(hiddenGrade.nodes.size(), 1u);
+}
+
+TEST_F(Runs, ParticlesAndCameraFacingListsGoToTheSortedLists) {
+    tree.AddTriangleList(Flat());
+    auto particle = MakeList(SquareAt(0), ListSpec{.kind = TriangleList::ParticleKind});
+    tree.AddTriangleList(particle);
+    auto facing = MakeList(SquareAt(3), ListSpec{.autoOrient = 1});
+    tree.AddTriangleList(facing);
+    EXPECT_EQ(Shape(), "2D(1) 3D(-,sorted 2,lights 0)");
+    EXPECT_EQ(tree.nodeSortedLists[1], (TriangleListVector{particle, facing}));
+    EXPECT_TRUE(static_cast<PrimitiveTreeNode3D&>(*tree.nodes[1]).IsEmpty());
+    // A planar list then becomes the partition's first splitter.
+    tree.AddTriangleList(Plane(1));
+    EXPECT_EQ(Shape(), "2D(1) 3D(s,sorted 2,lights 0)");
+}
+
+TEST_F(Runs, UndrawableListsChangeNothing) {
+    tree.AddTriangleList(Plane(0, true, GradeMaterialKind));
+    auto two = Plane(1);
+    two->geometry.corners.resize(2);
+    auto flat = MakeList(
+        {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0), KtPoint3_32f(3, 0, 0)});
+    for (const TriangleListPtr& list : {two, flat, MakeList(SquareAt(0), ListSpec{.sortKind = 2})}) {
+        tree.AddTriangleList(list);
+        EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 0)");
+        EXPECT_EQ(tree.lastMaterialKind, GradeMaterialKind);
+    }
+}
+
+TEST_F(Runs, LightsBelongToTheirRunOncePerLayer) {
+    const auto lamp = oxel::project::LightLayer::Create(L"lamp", oxel::project::LightLayer::Spot);
+    const auto other = oxel::project::LightLayer::Create(L"other", oxel::project::LightLayer::Spot);
+    tree.AddLight(Light(lamp));
+    EXPECT_EQ(Shape(), "3D(-,sorted 0,lights 1)");
+    tree.AddTriangleList(Plane(0));
+    EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 1)") << "the layer joins the light's node";
+    const auto first = tree.nodeLights[0][0];
+    tree.AddLight(Light(lamp));
+    tree.AddLight(Light(other));
+    EXPECT_EQ(tree.nodeLights[0].size(), 2u);
+    EXPECT_EQ(tree.nodeLights[0][0], first) << "the first record wins";
+    tree.AddTriangleList(Flat());
+    tree.AddLight(Light(lamp));
+    EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 2) 2D(1) 3D(-,sorted 0,lights 1)");
 }
