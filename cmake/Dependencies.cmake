@@ -11,6 +11,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec 
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(GLEW REQUIRED)
+# oneTBB for the render engine's parallel passes over triangle lists.
+find_package(TBB REQUIRED)
 if(LORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

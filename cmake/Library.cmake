@@ -16,3 +16,31 @@ function(lorvex_add_shared_library name)
   add_library(${name}Internal STATIC)
   target_link_libraries(${name}Internal PUBLIC ${name}_objects)
 endfunction()
+
+# lorvex_add_plugin_module(<name> SOURCES <files...> [OUTPUT_DIRECTORY <dir>])
+# An effect module: a shared object "<name>.lvxm" (no "lib" prefix, no SONAME) that exports only its
+# two entry points, PluginInfo and Notify. Hidden visibility alone is not enough: template instances
+# of the standard library would still be exported, and their GNU unique symbols would keep the
+# module loaded after it is closed. The version script makes everything else local. Modules import
+# nothing from the host, so every undefined symbol must be resolved when the module is linked.
+set(LORVEX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PluginModule.map)
+function(lorvex_add_plugin_module name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".lvxm"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${LORVEX_PLUGIN_VERSION_SCRIPT})
+  if(ARG_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+  endif()
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${LORVEX_PLUGIN_VERSION_SCRIPT}")
+  # Sanitizer runtimes resolve their symbols only when the host program loads them.
+  if(NOT LORVEX_SANITIZE AND NOT LORVEX_SANITIZE_THREAD AND NOT LORVEX_FUZZ)
+    target_link_options(${name} PRIVATE "LINKER:-z,defs")
+  endif()
+  target_link_libraries(${name} PRIVATE OxelPluginAPI)
+endfunction()

@@ -1,5 +1,7 @@
 #include <glaro/GlaroCamera.h>
 
+#include "lib/GeometryMath.h"
+
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
@@ -17,21 +19,11 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 using lib::ViewFrustum;
 
+using lib::geometry::Between;
+using lib::geometry::NormalisedUnlessTiny;
+using lib::geometry::Offset;
+
 namespace {
-
-KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {
-    return KtVector3_32f(to.x - from.x, to.y - from.y, to.z - from.z);
-}
-
-KtPoint3_32f Offset(const KtPoint3_32f& p, const KtVector3_32f& v) {
-    return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
-}
-
-KtVector3_32f NormalisedUnlessTiny(KtVector3_32f v) {
-    if (!v.IsTiny())
-        v = v * (1.0f / v.Length());
-    return v;
-}
 
 KtVector3_32f Turned(const KtMatrix44_32f& m, KtVector3_32f v) {
     kcore::matl::RotateDirection(m, v);

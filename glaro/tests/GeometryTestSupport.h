@@ -1,12 +1,17 @@
 #pragma once
 // Comparisons and small builders shared by the scene-geometry suites.
 
+#include <glaro/lib/TriangleList.h>
+
+#include <kcore/KtID.h>
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace geometrytest {
 
@@ -43,6 +48,40 @@ inline KtPoint3_32f Apply(const KtMatrix44_32f& m, const KtPoint3_32f& p) {
 inline KtVector3_32f Turn(const KtMatrix44_32f& m, KtVector3_32f v) {
     kcore::matl::RotateDirection(m, v);
     return v;
+}
+
+// What a test list varies; everything else is a plain visible layer.
+struct ListSpec {
+    std::int32_t sortKind = 1; // TriangleList::mode
+    std::int32_t order = 0;    // the geometry's stamp
+    std::int32_t kind = oxel::glaro::lib::TriangleList::LayerKind;
+    bool visible = true;
+    bool castShadowsWhenHidden = false;
+    bool classifyByVertices = true;
+    std::int32_t orientUpright = 0;
+    std::int32_t autoOrient = 0; // TriangleList::orientMode
+    bool perInstance = false;
+    kcore::KtID owner = kcore::KtID::Generate();
+};
+
+// A list over a quad given in strip order (corners placed by the identity, or by the model matrices
+// given), with the layer flags of the spec.
+inline oxel::glaro::lib::TriangleListPtr MakeList(const std::vector<KtPoint3_32f>& corners,
+                                                  const ListSpec& spec = {},
+                                                  std::vector<KtMatrix44_32f> models = {KtMatrix44_32f()}) {
+    using namespace oxel::glaro::lib;
+    const LayerGeometry geometry = BuildLayerGeometry(spec.order, corners, KtMatrix44_32f(), models, 0.0f);
+    return std::make_shared<TriangleList>(
+        spec.kind, geometry, spec.sortKind, nullptr, nullptr, spec.owner,
+        std::make_shared<MaterialProperties>(), spec.perInstance, spec.visible, spec.castShadowsWhenHidden,
+        spec.orientUpright, spec.autoOrient, spec.classifyByVertices, nullptr, std::vector<ClipPlanePtr>{});
+}
+
+// A square of side `size` centred on (cx, cy) in the plane z, facing +z.
+inline std::vector<KtPoint3_32f> SquareAt(float z, float size = 2.0f, float cx = 0.0f, float cy = 0.0f) {
+    const float h = size / 2;
+    return {KtPoint3_32f(cx - h, cy - h, z), KtPoint3_32f(cx + h, cy - h, z), KtPoint3_32f(cx - h, cy + h, z),
+            KtPoint3_32f(cx + h, cy + h, z)};
 }
 
 } // namespace geometrytest

@@ -3,6 +3,7 @@
 #include "FuzzPlugin.h"
 
 #include <project/AssetLayer.h>
+#include <project/AudioObject.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EffectInstance.h>
@@ -15,7 +16,10 @@
 #include <project/Project.h>
 #include <project/ProjectTextureImageCache.h>
 #include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
 #include <project/TextLayer.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 
 #include <QDomDocument>
@@ -238,6 +242,63 @@ void EffectInstances() {
     Write("effect-instance.xml", instance->Serialize());
 }
 
+// A sequence of two video tracks and an audio track: clips with an effect, a transition joining two
+// clips, a fade at either end, a muted track; and the clipboard's forms of a clip and a transition.
+void Sequences() {
+    const auto glow = MakeFuzzPlugin();
+    const auto dissolve = MakeFuzzTransition();
+    Project project;
+    const SolidAssetPtr solid = SolidAsset::Create(L"grey", {0.5f, 0.5f, 0.5f, 1}, 720, 576, PAR_PAL);
+    project.Assets().All().Append(solid);
+    const EditorSequencePtr sequence = EditorSequence::Create(AudioVideoSettings::Preset_PAL, 250);
+    project.SetSequence(sequence);
+    sequence->SetTimelineZoom(1.0 / 3.0);
+    sequence->VideoTracks().Append(VideoTrack::Create(sequence, L"Video 2"));
+    sequence->AudioTracks()[0]->SetMuted(true);
+    sequence->AudioTracks()[0]->SetLevel(-3.5f);
+    const auto place = [&](const SequenceObjectPtr& clip, AbstractSequenceTrack& track, int start, int end) {
+        clip->SetEndFrame(end);
+        track.Objects().Insert(clip, start);
+        clip->SetParentTrackID(track.ID());
+    };
+    const auto transition = [&](const SequenceObjectPtr& from, const SequenceObjectPtr& to, int length,
+                                int start) {
+        const TransitionPtr t = Transition::Create(dissolve);
+        t->SetLength(length);
+        t->SetRelativeStartFrame(start);
+        if (from) {
+            t->SetFromObject(from->ID());
+            from->SetOutgoingTransition(t);
+        }
+        if (to) {
+            t->SetToObject(to->ID());
+            to->SetIncomingTransition(t);
+        }
+    };
+    const VisualObjectPtr a = VisualObject::Create(solid, sequence);
+    const VisualObjectPtr b = VisualObject::Create(solid, sequence);
+    const VisualObjectPtr c = VisualObject::Create(solid, sequence);
+    place(a, *sequence->VideoTracks()[0], 0, 50);
+    place(b, *sequence->VideoTracks()[0], 50, 120);
+    place(c, *sequence->VideoTracks()[1], 30, 60);
+    b->SetPosition(KtPoint2_32f(40, -20));
+    b->Properties().KeyFrames("opacity").Set(0, 0.0f);
+    b->Properties().KeyFrames("opacity").Set(1000, 100.0f);
+    b->Effects().Append(EffectInstance::Create(glow));
+    b->Effects()[0]->SetParent(b->ID(), sequence->ID());
+    transition(nullptr, a, 10, 0);
+    transition(a, b, 12, -6);
+    transition(b, nullptr, 8, 0);
+    const AudioObjectPtr sound = AudioObject::Create(solid, sequence);
+    place(sound, *sequence->AudioTracks()[0], 0, 120);
+    sound->SetLevels(-6);
+    sound->SetLinkedObjectID(a->ID());
+    Write("project-sequence.xml", project.Serialize());
+    Write("visual-object.xml", b->Serialize());
+    Write("audio-object.xml", sound->Serialize());
+    Write("transition.xml", a->OutgoingTransition()->Serialize());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: project_fuzz_seeds <folder>\n");
@@ -252,5 +313,6 @@ int main(int argc, char** argv) {
     ProjectWithLayers();
     EffectInstances();
     Fragments();
+    Sequences();
     return 0;
 }

@@ -1,7 +1,8 @@
-// Reads arbitrary text with the project's XML readers, chosen by the document element: "Project",
+// Reads arbitrary text with the project's XML readers, chosen by the document element: "Project"
+// (also with the fuzz plug-ins loaded, which brings the effects and the sequence's transitions in),
 // "PropertyManager", a standalone "Key" (the keyframe clipboard's form), "ViewerState", an effect
-// "Instance" of the fuzz plug-in, and the clipboard's "Mask", "MotionPath", "TextLayer" and
-// "TextTokens". Besides
+// "Instance" of the fuzz plug-in, and the clipboard's "Mask", "MotionPath", "TextLayer",
+// "TextTokens", sequence clips ("VisualObject", "AudioObject") and "Transition". Besides
 // memory errors it stops on an exception that a reader's contract does not list, on any exception
 // from evaluating the properties that were read, and on a read object that does not write, read
 // back and write again to the same text and the same values, and on a refused read that changed
@@ -11,6 +12,7 @@
 
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AbstractExpressionEngine.h>
+#include <project/AudioObject.h>
 #include <project/EffectInstance.h>
 #include <project/Exceptions.h>
 #include <project/KeyFrameList.h>
@@ -20,6 +22,8 @@
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/TextLayer.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 
 #include <boost/lexical_cast.hpp>
@@ -73,6 +77,7 @@ bool Reads(const std::function<void()>& read) {
     } catch (const boost::bad_lexical_cast&) {
         // a "bool" text other than "0" or "1"
     } catch (const InvalidPluginVersionException&) {
+    } catch (const MissingPluginException&) {
     } catch (const std::runtime_error& e) {
         Require(std::strcmp(e.what(), "Cannot construct KtID from string") == 0 ||
                 std::strcmp(e.what(), "Supplied plugin does not match deserialized PluginID") == 0);
@@ -181,6 +186,45 @@ void ProjectText(const std::wstring& text) {
     const std::wstring written = project->Serialize();
     const ProjectPtr reread = Project::CreateFromXml(written, textures, nullptr, NoEffects());
     Require(reread->Serialize() == written);
+
+    // With the plug-ins loaded the effects and the transitions are read as well. A transition
+    // reference the file resolves to a clip whose transition names another clip can change once
+    // on the first save, so the written text must read back and settle by the second.
+    const auto plugins = MakeFuzzPluginManager();
+    if (!Reads([&] { project = Project::CreateFromXml(text, textures, plugins, NoEffects()); }))
+        return;
+    const std::wstring first = project->Serialize();
+    const std::wstring second = Project::CreateFromXml(first, textures, plugins, NoEffects())->Serialize();
+    Require(Project::CreateFromXml(second, textures, plugins, NoEffects())->Serialize() == second);
+}
+
+// A clip from the clipboard: read with the plug-ins, written, read again; copies of it write too.
+template <typename Clip> void ClipText(const std::wstring& text) {
+    const auto plugins = MakeFuzzPluginManager();
+    std::shared_ptr<Clip> clip;
+    if (!Reads([&] { clip = Clip::CreateFromXml(text, plugins); }))
+        return;
+    const std::wstring written = clip->Serialize();
+    Require(Clip::CreateFromXml(written, plugins)->Serialize() == written);
+    const std::shared_ptr<Clip> copy = Clip::Copy(clip, true);
+    Require(copy->Effects().Count() == clip->Effects().Count() && copy->ID() != clip->ID());
+    copy->Serialize();
+    // Hand-edited values of another kind answer a bad-get, never anything worse.
+    try {
+        clip->Speed();
+    } catch (const boost::bad_get&) {
+    }
+}
+
+void TransitionText(const std::wstring& text) {
+    const auto plugin = MakeFuzzTransition();
+    TransitionPtr transition;
+    if (!Reads([&] { transition = Transition::CreateFromXml(plugin, text); }))
+        return;
+    const std::wstring written = transition->Serialize();
+    Require(Transition::CreateFromXml(plugin, written)->Serialize() == written);
+    const TransitionPtr copy = Transition::Copy(transition);
+    Require(copy && copy->Length() == transition->Length() && copy->ID() != transition->ID());
 }
 
 // Read into a live object, which a refusal must leave as it was, then into a new one.
@@ -285,5 +329,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TextLayerText(text.toStdWString());
     else if (tag == QLatin1String("texttokens"))
         TextTokensText(text.toStdWString());
+    else if (tag == QLatin1String("visualobject"))
+        ClipText<VisualObject>(text.toStdWString());
+    else if (tag == QLatin1String("audioobject"))
+        ClipText<AudioObject>(text.toStdWString());
+    else if (tag == QLatin1String("transition"))
+        TransitionText(text.toStdWString());
     return 0;
 }

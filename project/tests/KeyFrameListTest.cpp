@@ -333,3 +333,19 @@ TEST(KeyFrameList, CopiesAreDeepAndIndependent) {
     assigned.Clear();
     EXPECT_EQ(source.Count(), 3u);
 }
+
+TEST(KeyFrameList, AddingAStoredKeyItselfKeepsIt) {
+    // The stored key is removed before its replacement goes in; the argument must outlive that.
+    KeyFrameList list;
+    KeyFrame key(100, 1.5f);
+    key.SetType(3);
+    key.SetOutgoingPoint(KtPoint2_32f(40, 2));
+    list.Add(key);
+    list.Add(KeyFrame(200, 2.5f));
+    list.Add(list.At(100));
+    EXPECT_EQ(list.Locations(), (std::vector<int>{100, 200}));
+    const KeyFrame& again = list.GetByID(key.ID());
+    EXPECT_EQ(again.Value(), PropertyValue(1.5f));
+    EXPECT_EQ(again.Type(), 3);
+    EXPECT_EQ(again.OutgoingPoint(), KtPoint2_32f(40, 2));
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ std::shared_ptr<FakePlugin> Plugin(const std::wstring& path, const std::wstring&
     plugin->categoryPath = path;
     plugin->name = name;
     return plugin;
+}
+
+std::u16string Utf16(const std::wstring& text) {
+    return QString::fromStdWString(text).toStdU16String();
 }
 
 // The tree as text: a plug-in as its name, a category as its name in quotes followed by its
@@ -83,6 +89,8 @@ TEST(PluginCategoryTree, PluginsAreSortedByPathAndNameAndSplitIntoCategories) {
         {{{L"A||B", L"P"}}, L"'A'{''{'B'{P}}}"},
         {{{L"A|", L"P"}}, L"'A'{''{P}}"},
         {{{L"|A", L"P"}}, L"''{'A'{P}}"},
+        // UTF-16 order: a character beyond U+FFFF (a surrogate pair) sorts before U+FF21.
+        {{{L"Fx", L"\uFF21"}, {L"Fx", L"\U0001F600"}}, L"'Fx'{\U0001F600 \uFF21}"},
         // Plug-ins of one path and name stand side by side.
         {{{L"Same", L"Twin"}, {L"Same", L"Twin"}}, L"'Same'{Twin Twin}"},
         // A plug-in named like a later piece does not take that category in: it stays reachable.
@@ -99,8 +107,8 @@ TEST(PluginCategoryTree, PluginsAreSortedByPathAndNameAndSplitIntoCategories) {
         for (std::size_t i = 1; i < plugins.Count(); ++i) {
             const auto& a = *plugins[i - 1];
             const auto& b = *plugins[i];
-            EXPECT_TRUE(a.CategoryPath() < b.CategoryPath() ||
-                        (a.CategoryPath() == b.CategoryPath() && !(b.Name() < a.Name())));
+            EXPECT_TRUE(Utf16(a.CategoryPath()) < Utf16(b.CategoryPath()) ||
+                        (a.CategoryPath() == b.CategoryPath() && !(Utf16(b.Name()) < Utf16(a.Name()))));
         }
     }
     kcore::KtList<AbstractPluginPtr> none;

@@ -23,6 +23,8 @@ namespace {
 class Clips : public SequenceFixture {
 protected:
     Clips() : media(library.Functions()) {}
+    // The media assets go before the library that opened their files.
+    ~Clips() override { project->Assets().All().Clear(); }
 
     MediaAssetPtr AddMedia(const std::wstring& path, const fakemedia::FileSpec& spec) {
         library.SetFile(path, spec);
@@ -303,25 +305,24 @@ TEST_F(Clips, TheAssetLinkIsSafeFromSeveralThreadsAtOnce) {
     std::atomic<bool> stop{false};
     std::atomic<int> found{0};
     std::atomic<int> wrongKind{0};
-    std::thread prefetch([&] {
+    // Each reader asks both clips, as the renderer and the mixer may ask one clip at once.
+    const auto read = [&] {
         while (!stop) {
             clip->WorldTransformation(project);
             if (clip->Asset(project->Assets()))
                 ++found;
-        }
-    });
-    std::thread mixer([&] {
-        while (!stop) {
             sound->AudioFrameRate(project->Assets());
-            if (sound->AssetType() != AssetType::SolidAsset)
+            if (sound->AssetType() != AssetType::SolidAsset || clip->AssetType() != AssetType::SolidAsset)
                 ++wrongKind;
         }
-    });
+    };
+    std::thread prefetch(read);
+    std::thread mixer(read);
     for (int i = 0; i < 200; ++i) {
         SolidAssetPtr asset = SolidAsset::CreateFromXml(saved);
         project->Assets().Mutate([&](AssetPtrList& all) { all.Append(asset); });
         asset.reset();
-        // Present until the prefetch thread has seen it (or briefly, should it be slow).
+        // Present until a reader has seen it (or briefly, should they be slow).
         const int before = found;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
         while (found == before && std::chrono::steady_clock::now() < until)

@@ -6,6 +6,7 @@
 #include "EffectTestSupport.h"
 #include "LayerTestSupport.h"
 #include "PropertyTestSupport.h"
+#include "TransitionTestSupport.h"
 #include "XmlTestSupport.h"
 
 #include <project/AudioObject.h>
@@ -40,20 +41,6 @@ using layertest::ProjectError;
 using testsupport::FakePluginManager;
 using testsupport::FakeVideoTransitionPlugin;
 using testsupport::PluginCall;
-
-// Version 2.1.0.5 with "softness" (float 0.25, animatable) and "edge" (a choice, default 1,
-// hidden); the module saves the bytes 7, 8, 9 per transition.
-inline std::shared_ptr<FakeVideoTransitionPlugin> MakeDissolve() {
-    auto dissolve = std::make_shared<FakeVideoTransitionPlugin>();
-    dissolve->name = L"Dissolve";
-    dissolve->version = {2, 1, 0, 5};
-    dissolve->savedBytes = std::vector<unsigned char>{7, 8, 9};
-    testsupport::TestTreeBuilder tree(dissolve->Properties(), dissolve->ui);
-    const int edges[] = {0, 1};
-    tree.DefineFloat(L"Softness", L"", "softness", 1, 0.0f, 1.0f, 0.25f, 2);
-    tree.DefineChoice(L"Edge", "edge", AbstractPluginUITreeNode::OptionHidden, L"Hard|Soft", edges, 1);
-    return dissolve;
-}
 
 // Names and static values, in order: what makes two property managers equal here.
 inline std::vector<std::pair<std::string, PropertyValue>> Values(const PropertyManager& properties) {

@@ -60,6 +60,14 @@ KtTexturePtr ResourceCacheManager::RegisteredTexture(std::uint32_t name) const {
     return it == textureTable_.end() ? nullptr : it->second;
 }
 
+std::vector<std::uint32_t> ResourceCacheManager::RegisteredTextureNames() const {
+    std::vector<std::uint32_t> names;
+    names.reserve(textureTable_.size());
+    for (const auto& entry : textureTable_)
+        names.push_back(entry.first);
+    return names;
+}
+
 KtRenderBufferPtr ResourceCacheManager::CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
                                                            std::int32_t width, std::int32_t height) {
     return renderBufferCache_->Get(RenderBufferRequest{samples, internalFormat, width, height}, 0);

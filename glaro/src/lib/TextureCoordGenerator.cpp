@@ -26,16 +26,22 @@ TextureCoordGenerator::TextureCoordGenerator(std::int32_t mode, float width, flo
                                              const std::array<Point2, 4>& texCoords)
     : mode_(mode), width_(width), height_(height), corners_(corners), workingCorners_(corners),
       texCoords_(texCoords) {
+    SetUpFrame(corners_);
+}
+
+void TextureCoordGenerator::UpdateFrame() {
+    SetUpFrame(workingCorners_);
+}
+
+void TextureCoordGenerator::SetUpFrame(const std::array<Point3, 4>& corners) {
     float sum[3] = {0.0f, 0.0f, 0.0f};
-    for (const Point3& corner : corners_)
+    for (const Point3& corner : corners)
         for (int i = 0; i < 3; ++i)
             sum[i] += corner[i];
     centroid_ = Point3(sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f);
 
-    const Vector3 edge1(corners_[1].x - corners_[0].x, corners_[1].y - corners_[0].y,
-                        corners_[1].z - corners_[0].z);
-    const Vector3 edge2(corners_[2].x - corners_[0].x, corners_[2].y - corners_[0].y,
-                        corners_[2].z - corners_[0].z);
+    const Vector3 edge1(corners[1].x - corners[0].x, corners[1].y - corners[0].y, corners[1].z - corners[0].z);
+    const Vector3 edge2(corners[2].x - corners[0].x, corners[2].y - corners[0].y, corners[2].z - corners[0].z);
     normal_ = edge1.Cross(edge2);
     NormaliseUnlessTiny(normal_);
     axis_ = edge2;
@@ -48,7 +54,7 @@ TextureCoordGenerator::TextureCoordGenerator(std::int32_t mode, float width, flo
         planeMatrix_ *= turn;
     }
     for (int i = 0; i < 4; ++i) {
-        const Point3 p = kcore::matl::TransformPoint3(planeMatrix_, corners_[i]);
+        const Point3 p = kcore::matl::TransformPoint3(planeMatrix_, corners[i]);
         planeCorners_[i] = Point2(p.x, p.y);
     }
 }

@@ -1,5 +1,7 @@
 #include <glaro/lib/ViewFrustum.h>
 
+#include "GeometryMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,23 +12,9 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 using kcore::matl::Quaternion;
 
-namespace {
-
-KtVector3_32f NormalisedUnlessTiny(KtVector3_32f v) {
-    if (!v.IsTiny())
-        v = v * (1.0f / v.Length());
-    return v;
-}
-
-KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {
-    return KtVector3_32f(to.x - from.x, to.y - from.y, to.z - from.z);
-}
-
-KtPoint3_32f Offset(const KtPoint3_32f& p, const KtVector3_32f& v) {
-    return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
-}
-
-} // namespace
+using geometry::Between;
+using geometry::NormalisedUnlessTiny;
+using geometry::Offset;
 
 ViewFrustum::ViewFrustum(const KtPoint3_32f& position, float orientationX, float orientationY,
                          float orientationZ, const KtPoint3_32f& eulerAngles, float nearDistance,

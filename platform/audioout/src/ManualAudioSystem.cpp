@@ -122,3 +122,12 @@ std::int64_t ManualAudioSystem::FramesPulled() const {
 }
 
 } // namespace oxel::audioout
+
+namespace oxel::audioout {
+
+std::int64_t ManualAudioSystem::QueuedFrames() const {
+    std::lock_guard lock(state_->pumpLock);
+    return state_->liveQueue ? state_->liveQueue->QueuedFrames() : 0;
+}
+
+} // namespace oxel::audioout

@@ -9,7 +9,6 @@ VoiceQueue::VoiceQueue(int frameBytes, AudioVoiceCallback* callback, BlockStartO
     : frameBytes_(static_cast<std::uint32_t>(std::max(frameBytes, 1))), callback_(callback),
       observer_(std::move(observer)) {
     blocks_.reserve(64);
-    notices_.reserve(64);
 }
 
 bool VoiceQueue::Submit(const std::uint8_t* bytes, std::uint32_t size, void* context, bool endOfStream) {
@@ -21,17 +20,12 @@ bool VoiceQueue::Submit(const std::uint8_t* bytes, std::uint32_t size, void* con
 }
 
 void VoiceQueue::Flush() {
-    std::vector<void*> ended;
-    {
-        std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex_);
+    if (callback_)
         for (const Block& block : blocks_)
             if (block.context)
-                ended.push_back(block.context);
-        blocks_.clear();
-    }
-    if (callback_)
-        for (void* context : ended)
-            callback_->OnBufferEnd(context);
+                callback_->OnBufferEnd(block.context);
+    blocks_.clear();
 }
 
 int VoiceQueue::QueuedBuffers() const {
@@ -39,49 +33,43 @@ int VoiceQueue::QueuedBuffers() const {
     return static_cast<int>(blocks_.size());
 }
 
+std::int64_t VoiceQueue::QueuedFrames() const {
+    std::lock_guard lock(mutex_);
+    std::int64_t bytes = 0;
+    for (const Block& block : blocks_)
+        bytes += block.size - block.pulled;
+    return bytes / frameBytes_;
+}
+
 void VoiceQueue::Pull(std::uint8_t* out, std::uint32_t size) {
-    notices_.clear();
+    // The callbacks fire under the lock: a block's owner learns that it ended (through
+    // QueuedBuffers or OnBufferEnd) only after every callback naming it has returned, so it may
+    // refill the block at once.
+    std::lock_guard lock(mutex_);
     std::uint32_t written = 0;
-    {
-        std::lock_guard lock(mutex_);
-        std::size_t head = 0;
-        while (head < blocks_.size() && (written < size || blocks_[head].size == 0)) {
-            Block& block = blocks_[head];
-            if (block.pulled == 0 && block.context)
-                notices_.push_back(Notice{Notice::Start, block.context, framesPulled_});
-            const std::uint32_t take = std::min(block.size - block.pulled, size - written);
-            std::memcpy(out + written, block.bytes + block.pulled, take);
-            block.pulled += take;
-            written += take;
-            framesPulled_ += take / frameBytes_;
-            if (block.pulled < block.size)
-                break;
-            if (block.context)
-                notices_.push_back(Notice{Notice::End, block.context, 0});
-            if (block.endOfStream)
-                notices_.push_back(Notice{Notice::StreamEnd, nullptr, 0});
-            ++head;
-        }
-        blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(head));
-    }
-    std::memset(out + written, 0, size - written);
-    if (!callback_)
-        return;
-    for (const Notice& notice : notices_) {
-        switch (notice.kind) {
-        case Notice::Start:
-            callback_->OnBufferStart(notice.context);
+    std::size_t head = 0;
+    while (head < blocks_.size() && (written < size || blocks_[head].size == 0)) {
+        Block& block = blocks_[head];
+        if (block.pulled == 0 && block.context && callback_) {
+            callback_->OnBufferStart(block.context);
             if (observer_)
-                observer_(notice.position);
-            break;
-        case Notice::End:
-            callback_->OnBufferEnd(notice.context);
-            break;
-        case Notice::StreamEnd:
-            callback_->OnStreamEnd();
-            break;
+                observer_(framesPulled_);
         }
+        const std::uint32_t take = std::min(block.size - block.pulled, size - written);
+        std::memcpy(out + written, block.bytes + block.pulled, take);
+        block.pulled += take;
+        written += take;
+        framesPulled_ += take / frameBytes_;
+        if (block.pulled < block.size)
+            break;
+        if (block.context && callback_)
+            callback_->OnBufferEnd(block.context);
+        if (block.endOfStream && callback_)
+            callback_->OnStreamEnd();
+        ++head;
     }
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(head));
+    std::memset(out + written, 0, size - written);
 }
 
 } // namespace oxel::audioout

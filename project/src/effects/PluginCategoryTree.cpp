@@ -5,8 +5,25 @@
 #include "effects/SplitAtBars.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace oxel::project {
+
+namespace {
+
+// The order of the texts' UTF-16 code units, which the effects browser shows. It differs from the
+// order of the code points (std::wstring holds UTF-32 here) only where a character beyond U+FFFF,
+// a surrogate pair in UTF-16, meets one from U+E000 to U+FFFF: the pair sorts first.
+bool Utf16Less(const std::wstring& a, const std::wstring& b) {
+    const auto unitOrder = [](wchar_t c) {
+        const auto u = static_cast<std::uint32_t>(c);
+        return u >= 0xE000 && u <= 0xFFFF ? u + 0x110000 : u;
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](wchar_t x, wchar_t y) { return unitOrder(x) < unitOrder(y); });
+}
+
+} // namespace
 
 PluginTreeCategoryNode::PluginTreeCategoryNode(const std::wstring& name, NodeType type)
     : name_(name), type_(type) {}
@@ -37,8 +54,8 @@ PluginTreeNodePtr BuildPluginCategoryTree(kcore::KtList<std::shared_ptr<Abstract
     auto& list = plugins.Items();
     std::sort(list.begin(), list.end(), [](const AbstractPluginPtr& a, const AbstractPluginPtr& b) {
         if (a->CategoryPath() != b->CategoryPath())
-            return a->CategoryPath() < b->CategoryPath();
-        return a->Name() < b->Name();
+            return Utf16Less(a->CategoryPath(), b->CategoryPath());
+        return Utf16Less(a->Name(), b->Name());
     });
 
     PluginTreeNodePtr root = PluginTreeCategoryNode::CreateRootNode();

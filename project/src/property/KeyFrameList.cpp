@@ -243,9 +243,14 @@ void KeyFrameList::Set(int time, PropertyValue value) {
 }
 
 void KeyFrameList::Add(const KeyFrame& key) {
-    // Identifiers stay unique: a key added again (undo, redo) replaces its earlier self.
-    if (impl_->index.count(key.id_))
-        Remove(key.id_);
+    // Identifiers stay unique: a key added again (undo, redo) replaces its earlier self. The
+    // argument may be that stored key itself, which the removal frees: add a copy.
+    if (impl_->index.count(key.id_)) {
+        const KeyFrame copy = key;
+        Remove(copy.id_);
+        Add(copy);
+        return;
+    }
 
     KeyFrame& stored = impl_->Insert(key);
     const KeyFrame *before, *after;

@@ -22,11 +22,19 @@ struct SequenceObjectList::SequenceObjectList_Impl {
         return std::lower_bound(objects.begin(), objects.end(), frame,
                                 [](const SequenceObjectPtr& o, int f) { return o->StartFrame() < f; });
     }
+    // Back into start order after one clip was added or moved. An insertion sort: stable, so clips
+    // sharing a start keep their order (and a saved list reads back in the same order), linear for
+    // the one clip out of place, and it needs no scratch buffer.
     void Sort() {
-        std::stable_sort(objects.begin(), objects.end(),
-                         [](const SequenceObjectPtr& a, const SequenceObjectPtr& b) {
-                             return a->StartFrame() < b->StartFrame();
-                         });
+        for (std::size_t i = 1; i < objects.size(); ++i) {
+            const int start = objects[i]->StartFrame();
+            std::size_t j = i;
+            while (j > 0 && objects[j - 1]->StartFrame() > start)
+                --j;
+            if (j != i)
+                std::rotate(objects.begin() + std::ptrdiff_t(j), objects.begin() + std::ptrdiff_t(i),
+                            objects.begin() + std::ptrdiff_t(i) + 1);
+        }
     }
     const SequenceObjectPtr& At(std::size_t index) const {
         if (index >= objects.size())

@@ -13,8 +13,16 @@
 #include <memory>
 #include <string>
 
+namespace kstw::media {
+class KtAbstractAudioStream;
+}
+namespace oxel::audioout {
+class AudioSystem;
+}
+
 namespace oxel::vimra {
 
+class CacheActiveObject;
 class PlaybackEngine;
 using PlaybackEnginePtr = std::shared_ptr<PlaybackEngine>;
 
@@ -63,8 +71,18 @@ public:
     void ShutdownCache();
 
 private:
-    Vimra(const std::wstring& databasePath, const std::wstring& cacheFolder);
     friend struct VimraTestAccess;
+    using Converter =
+        std::function<int(const std::shared_ptr<kstw::media::KtAbstractAudioStream>&, const std::wstring&, std::uint32_t)>;
+
+    Vimra(const std::wstring& databasePath, const std::wstring& cacheFolder);
+    // The engine over another audio backend.
+    std::int32_t InitializePlaybackEngine(const std::shared_ptr<audioout::AudioSystem>& system);
+    // The converter of the workers started from now on (the media library's when empty).
+    void SetConverter(Converter converter);
+    std::shared_ptr<CacheActiveObject> Worker() const;
+    // Stops and releases the worker; waits for a running conversion.
+    void StopWorker();
 
     struct Vimra_Impl;
     Vimra_Impl* impl_;

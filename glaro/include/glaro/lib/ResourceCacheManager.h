@@ -43,6 +43,8 @@ public:
     // Removes the entry of that name: 1 when one was removed, 0 when there was none.
     int ReleaseTexture(std::uint32_t name);
     kcore::gl::KtTexturePtr RegisteredTexture(std::uint32_t name) const;
+    // The names in the table, in no particular order.
+    std::vector<std::uint32_t> RegisteredTextureNames() const;
 
     // A render buffer from the render-buffer cache, at least as large as asked.
     kcore::gl::KtRenderBufferPtr CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,

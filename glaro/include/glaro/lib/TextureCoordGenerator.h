@@ -47,8 +47,14 @@ public:
     const Vector3& Normal() const { return normal_; }
     const Vector3& Axis() const { return axis_; }
     const std::array<Point2, 4>& PlaneCorners() const { return planeCorners_; }
+    // Sets the plane frame up again from the working corners, after a list has been turned: the
+    // centroid, normal, axis, plane matrix and plane corners then describe the turned quad. The
+    // corners as built stay what Corners() gives.
+    void UpdateFrame();
 
 private:
+    void SetUpFrame(const std::array<Point3, 4>& corners);
+
     std::int32_t mode_;
     float width_;
     float height_;

@@ -22,6 +22,7 @@
 namespace oxel::glaro::lib {
 
 class AbstractMaterial;
+class ItemSet;
 
 // How a list's texture combines with the vertex colour: the environment mode, its colour and an
 // extra opacity in percent that the lit batch applies.
@@ -119,6 +120,11 @@ public:
     std::vector<kcore::matl::KtPoint3_32f> instanceCorners;
     // Per instance: 1 when the lit batch skips it.
     std::vector<std::int32_t> instanceValues;
+    // Written by the primitive tree's walk for each list it reaches inside the frustum (the segment
+    // from the viewer to the list meets one of its masking items); read by the draw and pick filters.
+    bool culled = false;
+    // The masking colliders of a particle list; empty for every other list.
+    std::shared_ptr<ItemSet> itemSet;
 };
 
 using TriangleListPtr = std::shared_ptr<TriangleList>;

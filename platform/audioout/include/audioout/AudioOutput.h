@@ -15,8 +15,8 @@
 // - Flush drops every queued block and fires OnBufferEnd, on the calling thread, for each dropped
 //   block with a context: that is what wakes a thread waiting for a block to end.
 // - After Stop returns, no pull is running and none runs until Start: no callback fires.
-// - Callbacks run on the audio thread (the caller of Pump for the manual backend). They must not
-//   block and must not call back into the voice or its owner.
+// - Callbacks run on the audio thread (the caller of Pump for the manual backend), under the voice's
+//   queue lock. They must not block and must not call back into the voice or its owner.
 // - Submitted bytes are not copied: they must stay valid until the block's end (or a Flush).
 //
 // Result codes follow the playback engine's: 3 the audio system could not start, 4 no device
@@ -96,14 +96,15 @@ using AudioSystemPtr = std::shared_ptr<AudioSystem>;
 AudioSystemPtr CreateSdlAudioSystem(int* code);
 
 // The voice's queue and the pull routine that both backends run. Thread-safe; the callbacks of a
-// pull fire after the queue's lock is released, so a callback may set events that the submitting
-// thread waits on.
+// pull fire under the queue's lock, so that a block reported ended is no longer read by anyone.
 class VoiceQueue {
 public:
     VoiceQueue(int frameBytes, AudioVoiceCallback* callback, BlockStartObserver observer = {});
     bool Submit(const std::uint8_t* bytes, std::uint32_t size, void* context, bool endOfStream);
     void Flush();
     int QueuedBuffers() const;
+    // Sample frames queued and not yet pulled.
+    std::int64_t QueuedFrames() const;
     // Fills out with size bytes: queued blocks in order, then silence; fires the callbacks.
     void Pull(std::uint8_t* out, std::uint32_t size);
 
@@ -115,11 +116,6 @@ private:
         void* context;
         bool endOfStream;
     };
-    struct Notice {
-        enum Kind { Start, End, StreamEnd } kind;
-        void* context;
-        std::int64_t position; // Start: block frames pulled before it
-    };
 
     const std::uint32_t frameBytes_;
     AudioVoiceCallback* const callback_;
@@ -127,7 +123,6 @@ private:
     mutable std::mutex mutex_;
     std::int64_t framesPulled_ = 0;
     std::vector<Block> blocks_; // a ring would do; the queue stays short (the engine keeps <= 50)
-    std::vector<Notice> notices_; // reused by Pull, on the audio thread only
 };
 
 // The test backend: no thread. Pump pulls frames on the calling thread; failures of every step
@@ -151,6 +146,9 @@ public:
     std::vector<std::uint8_t> Pump(int frames);
     // Sample frames pulled from started voices so far.
     std::int64_t FramesPulled() const;
+    // Sample frames queued on the started voice and not yet pulled (0 without one), so that a test
+    // can pull no faster than the voice is fed.
+    std::int64_t QueuedFrames() const;
     Failures& InjectedFailures() { return failures_; }
 
     struct State; // shared with the device and voice, which may outlive nothing of this object

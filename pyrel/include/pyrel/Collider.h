@@ -1,0 +1,157 @@
+#pragma once
+// Colliders: the region in which a force acts and the surface a deflector bounces particles off.
+// Three kinds: the global collider (all of space), the cuboid collider (a box placed by its own
+// properties) and the layer collider (the rectangle of a layer of the composition, named by its
+// static "layerID"). The simulation prepares a collider at every start, brings it to the time of
+// every step, and asks it geometric questions, which are const.
+
+#include <kcore/matl/KtMatrix.h>
+#include <kcore/matl/KtPoint.h>
+#include <pyrel/Part.h>
+#include <pyrel/PyrelApi.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::project {
+class CompositionAsset;
+class Effect3DLayer;
+class Project;
+} // namespace oxel::project
+
+namespace oxel::pyrel {
+
+class Collider;
+class Deflector;
+class Force;
+using ColliderPtr = std::shared_ptr<Collider>;
+
+class PYREL_API Collider : public Part {
+public:
+    enum ShapeType : std::int32_t {
+        Global = 0,
+        Cuboid = 1,
+        Layer = 2,
+    };
+
+    // A new collider of that kind with its default properties; an empty pointer for any other value.
+    static ColliderPtr Create(ShapeType type);
+
+    ~Collider() override;
+
+    virtual ShapeType Type() const = 0;
+    // Prepares the geometry for a simulation run starting at time (ms).
+    virtual void Initialize(const std::shared_ptr<project::Project>& project,
+                            const std::shared_ptr<project::CompositionAsset>& composition,
+                            const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) = 0;
+    // Brings the geometry to the time (ms) of a simulation step.
+    virtual void Update(const std::shared_ptr<project::Project>& project,
+                        const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) = 0;
+    virtual kcore::matl::KtMatrix44_32f
+    TransformationAtTime(const std::shared_ptr<project::Project>& project,
+                         const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) const = 0;
+    virtual kcore::matl::KtPoint3_32f Center() const = 0;
+    // Whether the segment from a to b is hidden by the collider (the renderer's mask).
+    virtual bool IsMasking(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b) const = 0;
+    virtual bool IsInside(const kcore::matl::KtPoint3_32f& point) const = 0;
+    // True when the collider moved over the point during its last update; then point and normal
+    // give where the particle is put back and the surface normal there.
+    virtual bool SweptCollision(const kcore::matl::KtPoint3_32f& position, kcore::matl::KtPoint3_32f& point,
+                                kcore::matl::KtVector3_32f& normal) const = 0;
+    // True when the segment from a to b meets the surface; then the contact point and its normal.
+    virtual bool Collision(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b,
+                           kcore::matl::KtPoint3_32f& point, kcore::matl::KtVector3_32f& normal) const = 0;
+    // How much of a force acts at the point, 0 to 1.
+    virtual float FallOff(const kcore::matl::KtPoint3_32f& point) const = 0;
+    // Appends the kind's element with "BaseCollider" inside. doc is a QDomDocument*, parent a
+    // QDomNode* (the holder's "Collider" wrapper).
+    virtual void Serialize(void* doc, void* parent) const = 0;
+
+protected:
+    Collider() = default;
+    // A fresh identity, the same holder, copied properties.
+    Collider(const Collider&) = default;
+
+private:
+    friend class pyrel::Deflector;
+    friend class pyrel::Force;
+    // A collider of the same kind, with the same properties and geometry state.
+    virtual ColliderPtr Clone() const = 0;
+};
+
+// All of space: every point is inside, every question answers yes, the outputs stay untouched.
+class PYREL_API GlobalCollider final : public Collider {
+public:
+    static constexpr unsigned SERIALIZE_VERSION = 0;
+    ShapeType Type() const override { return Global; }
+    void Initialize(const std::shared_ptr<project::Project>& project,
+                    const std::shared_ptr<project::CompositionAsset>& composition,
+                    const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) override;
+    void Update(const std::shared_ptr<project::Project>& project,
+                const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) override;
+    kcore::matl::KtMatrix44_32f
+    TransformationAtTime(const std::shared_ptr<project::Project>& project,
+                         const std::shared_ptr<project::Effect3DLayer>& effectLayer,
+                         double time) const override;
+    kcore::matl::KtPoint3_32f Center() const override;
+    bool IsMasking(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b) const override;
+    bool IsInside(const kcore::matl::KtPoint3_32f& point) const override;
+    bool SweptCollision(const kcore::matl::KtPoint3_32f& position, kcore::matl::KtPoint3_32f& point,
+                        kcore::matl::KtVector3_32f& normal) const override;
+    bool Collision(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b,
+                   kcore::matl::KtPoint3_32f& point, kcore::matl::KtVector3_32f& normal) const override;
+    float FallOff(const kcore::matl::KtPoint3_32f& point) const override;
+    void Serialize(void* doc, void* parent) const override;
+
+private:
+    friend class Collider;
+    GlobalCollider() = default;
+    GlobalCollider(const GlobalCollider&) = default;
+    ColliderPtr Clone() const override;
+};
+
+// The cuboid and the layer collider: each owns a geometry state that Initialize and Update fill
+// and the questions read. The geometry itself is not part of this build yet: those slots throw
+// std::logic_error until it is.
+#define PYREL_GEOMETRY_COLLIDER(Kind, Value)                                                                 \
+    class PYREL_API Kind final : public Collider {                                                           \
+    public:                                                                                                  \
+        static constexpr unsigned SERIALIZE_VERSION = 0;                                                     \
+        ~Kind() override;                                                                                    \
+        ShapeType Type() const override { return Value; }                                                    \
+        void Initialize(const std::shared_ptr<project::Project>& project,                                    \
+                        const std::shared_ptr<project::CompositionAsset>& composition,                       \
+                        const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) override;   \
+        void Update(const std::shared_ptr<project::Project>& project,                                        \
+                    const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time) override;       \
+        kcore::matl::KtMatrix44_32f                                                                          \
+        TransformationAtTime(const std::shared_ptr<project::Project>& project,                               \
+                             const std::shared_ptr<project::Effect3DLayer>& effectLayer,                     \
+                             double time) const override;                                                    \
+        kcore::matl::KtPoint3_32f Center() const override;                                                   \
+        bool IsMasking(const kcore::matl::KtPoint3_32f& a,                                                   \
+                       const kcore::matl::KtPoint3_32f& b) const override;                                   \
+        bool IsInside(const kcore::matl::KtPoint3_32f& point) const override;                                \
+        bool SweptCollision(const kcore::matl::KtPoint3_32f& position, kcore::matl::KtPoint3_32f& point,     \
+                            kcore::matl::KtVector3_32f& normal) const override;                              \
+        bool Collision(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b,               \
+                       kcore::matl::KtPoint3_32f& point, kcore::matl::KtVector3_32f& normal) const override; \
+        float FallOff(const kcore::matl::KtPoint3_32f& point) const override;                                \
+        void Serialize(void* doc, void* parent) const override;                                              \
+                                                                                                             \
+    private:                                                                                                 \
+        friend class Collider;                                                                               \
+        struct Geometry;                                                                                     \
+        Kind();                                                                                              \
+        Kind(const Kind& other);                                                                             \
+        ColliderPtr Clone() const override;                                                                  \
+        std::unique_ptr<Geometry> geometry_;                                                                 \
+    };
+
+// A box: "position", "orientation", "rotationX/Y/Z", "scale" and 200 x 200 x 200 by default.
+PYREL_GEOMETRY_COLLIDER(CuboidCollider, Cuboid)
+// The rectangle of the layer "layerID", or its whole plane with "infinite".
+PYREL_GEOMETRY_COLLIDER(LayerCollider, Layer)
+#undef PYREL_GEOMETRY_COLLIDER
+
+} // namespace oxel::pyrel

@@ -1,0 +1,91 @@
+#pragma once
+// An emitter system: where particles are born (its emitter shape), in which direction they start
+// (its direction strategy) and what is emitted (its particle systems, and the carriers of free
+// emitter systems in FreeEmitters). A root emitter system belongs to an effect; a free emitter
+// system belongs to a particle system whose every particle carries it.
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <pyrel/DirectionStrategy.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelApi.h>
+
+#include <memory>
+#include <string>
+
+namespace oxel::project {
+class ProjectTextureImageCache;
+class PropertyManager;
+} // namespace oxel::project
+
+namespace oxel::pyrel {
+
+using ParticleSystemPtrList = kcore::KtList<ParticleSystemPtr>;
+
+class PYREL_API EmitterSystem {
+public:
+    static const unsigned SERIALIZE_VERSION;
+
+    // A root emitter system named "Emitter" with a shape of that kind, a random direction strategy,
+    // "active" on and one new particle system. A kind the shape factory does not make throws
+    // std::invalid_argument.
+    static EmitterSystemPtr Create(EmitterShape::ShapeType shape);
+    // A deep copy with a fresh identity and the source's holder, name and root flag: cloned shape
+    // and strategy, copied properties and particle systems, all held by the copy. An empty pointer
+    // gives an empty pointer.
+    static EmitterSystemPtr Copy(const EmitterSystemPtr& source);
+
+    ~EmitterSystem();
+
+    const kcore::KtID& ID() const;
+    const kcore::KtID& ParentID() const;
+    void SetParentID(const kcore::KtID& parentID);
+    void ClearParentID();
+    const std::wstring& Name() const;
+    void SetName(const std::wstring& name);
+    project::PropertyManager& Animation();
+    const project::PropertyManager& Animation() const;
+    const EmitterShapePtr& Shape() const;
+    const DirectionStrategyPtr& DirectionStrategy() const;
+    // Callers that insert a particle system set its holder to this system.
+    ParticleSystemPtrList& ParticleSystems();
+    const ParticleSystemPtrList& ParticleSystems() const;
+    ParticleSystemPtrList& FreeEmitters();
+    const ParticleSystemPtrList& FreeEmitters() const;
+    bool IsRootEmitter() const;
+
+    // Each replaces the part with a new default one of that kind (also for the kind in use) or with
+    // the given one (shared, not copied), held by this system. A kind the factory does not make, or
+    // an empty pointer, throws std::invalid_argument and keeps the current part.
+    void SetShape(EmitterShape::ShapeType type);
+    void SetShape(const EmitterShapePtr& shape);
+    void SetDirectionStrategy(pyrel::DirectionStrategy::StrategyType type);
+    void SetDirectionStrategy(const DirectionStrategyPtr& strategy);
+
+    // The "EmitterSystem" element as a standalone text.
+    std::wstring Serialize(const project::ProjectTextureImageCache& cache) const;
+    // ReloadTextureDimensions of every particle system of ParticleSystems, in order; the carriers
+    // of FreeEmitters are not visited.
+    void ReloadTextureDimensions(kcore::KtList<std::wstring>& paths);
+
+private:
+    friend class ParticleSystem;
+    friend struct PyrelTestAccess;
+
+    struct Record;
+    // A root emitter system with empty lists.
+    explicit EmitterSystem(EmitterShape::ShapeType shape);
+    EmitterSystem(const EmitterSystem& other);
+    EmitterSystem& operator=(const EmitterSystem&) = delete;
+
+    // As the constructor, not a root emitter: the free emitter system of a carrier.
+    static EmitterSystemPtr CreateFree(EmitterShape::ShapeType shape);
+    void SetIsRootEmitter(bool isRoot);
+    // Appends the "EmitterSystem" element. doc is a QDomDocument*, parent a QDomNode*.
+    void Serialize(void* doc, void* parent, const project::ProjectTextureImageCache& cache) const;
+
+    std::unique_ptr<Record> record_;
+};
+
+} // namespace oxel::pyrel

@@ -1,0 +1,118 @@
+#pragma once
+// Force strategies: the law of a force, the vector it gives a particle at a position. Four kinds
+// (directional, attraction, detraction, turbulence); the strength of every kind is scaled by the
+// strategy's strength scalar, 100, which is never written. The turbulence kind owns a noise field
+// that it builds when a simulation run starts.
+
+#include <kcore/matl/KtPoint.h>
+#include <pyrel/Part.h>
+#include <pyrel/PyrelApi.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::pyrel {
+
+class Collider;
+class Force;
+class ForceStrategy;
+class NoiseField;
+using ColliderPtr = std::shared_ptr<Collider>;
+using ForceStrategyPtr = std::shared_ptr<ForceStrategy>;
+
+class PYREL_API ForceStrategy : public Part {
+public:
+    enum StrategyType : std::int32_t {
+        Directional = 0,
+        Attraction = 1,
+        Detraction = 2,
+        Turbulence = 3,
+    };
+
+    // A new strategy of that kind with its default properties; an empty pointer for any other value.
+    static ForceStrategyPtr Create(StrategyType type);
+
+    ~ForceStrategy() override;
+
+    virtual StrategyType Type() const = 0;
+    // Prepares the strategy for a simulation run; nothing to do for most kinds.
+    virtual void Initialize();
+    // Appends the kind's element with "BaseForceStrategy" inside. doc is a QDomDocument*, parent a
+    // QDomNode* (the holder's "ForceStrategy" wrapper).
+    virtual void Serialize(void* doc, void* parent) const = 0;
+
+    // The force on a particle at the position, for the force's collider, the particle's number and
+    // the time (ms): the kind's force for number + 8 (wrapping).
+    kcore::matl::KtVector3_32f Force(const kcore::matl::KtPoint3_32f& position, const ColliderPtr& collider,
+                                     std::uint32_t number, double time) const;
+
+protected:
+    ForceStrategy();
+    // A fresh identity, the same holder, copied properties and the same strength scalar.
+    ForceStrategy(const ForceStrategy& source);
+
+    float StrengthScalar() const;
+
+private:
+    friend class pyrel::Force;
+    friend struct PyrelTestAccess;
+    // A strategy of the same kind, its values (and noise field) included.
+    virtual ForceStrategyPtr Clone() const = 0;
+    virtual kcore::matl::KtVector3_32f StrategyForce(const kcore::matl::KtPoint3_32f& position,
+                                                     const ColliderPtr& collider, std::uint32_t number,
+                                                     double time) const = 0;
+
+    float strengthScalar_;
+};
+
+// The force laws themselves are not part of this build yet: StrategyForce (and the turbulence
+// field's Initialize) throw std::logic_error until they are.
+#define PYREL_FORCE_KIND(Kind, Value)                                                                        \
+    class PYREL_API Kind final : public ForceStrategy {                                                      \
+    public:                                                                                                  \
+        static constexpr unsigned SERIALIZE_VERSION = 0;                                                     \
+        StrategyType Type() const override { return Value; }                                                 \
+        void Serialize(void* doc, void* parent) const override;                                              \
+                                                                                                             \
+    private:                                                                                                 \
+        friend class ForceStrategy;                                                                          \
+        Kind();                                                                                              \
+        Kind(const Kind&) = default;                                                                         \
+        ForceStrategyPtr Clone() const override;                                                             \
+        kcore::matl::KtVector3_32f StrategyForce(const kcore::matl::KtPoint3_32f& position,                  \
+                                                 const ColliderPtr& collider, std::uint32_t number,          \
+                                                 double time) const override;                                \
+    };
+
+// Pushes along -y turned by "orientation" and "rotationX/Y/Z", "strength" 25.
+PYREL_FORCE_KIND(DirectionalForceStrategy, Directional)
+// Pulls towards the collider's centre, "strength" 25.
+PYREL_FORCE_KIND(AttractionForceStrategy, Attraction)
+// Pushes away from the collider's centre, "strength" 25.
+PYREL_FORCE_KIND(DetractionForceStrategy, Detraction)
+#undef PYREL_FORCE_KIND
+
+// Follows a noise field of lattice size 50 built from the static "seed" and "smooth"; "strength" 25.
+class PYREL_API TurbulenceForceStrategy final : public ForceStrategy {
+public:
+    static constexpr unsigned SERIALIZE_VERSION = 0;
+    ~TurbulenceForceStrategy() override;
+    StrategyType Type() const override { return Turbulence; }
+    // Builds the noise field.
+    void Initialize() override;
+    void Serialize(void* doc, void* parent) const override;
+
+private:
+    friend class ForceStrategy;
+    TurbulenceForceStrategy();
+    // Copies the field whole, built or not.
+    TurbulenceForceStrategy(const TurbulenceForceStrategy& other);
+    ForceStrategyPtr Clone() const override;
+    kcore::matl::KtVector3_32f StrategyForce(const kcore::matl::KtPoint3_32f& position,
+                                             const ColliderPtr& collider, std::uint32_t number,
+                                             double time) const override;
+
+    std::unique_ptr<NoiseField> field_;
+};
+
+} // namespace oxel::pyrel

@@ -1,0 +1,48 @@
+#pragma once
+// What every polymorphic part of a particle element shares (emitter shapes, direction and frame
+// strategies, colliders and force strategies): an identity, the identity of the element holding
+// it, and its animatable properties. A part is made with a fresh identity, a copy of a part gets
+// another fresh one and keeps the holder's identity until the holder re-parents it.
+
+#include <kcore/KtID.h>
+#include <pyrel/PyrelApi.h>
+
+#include <memory>
+
+namespace oxel::project {
+class PropertyManager;
+}
+
+namespace oxel::pyrel {
+
+class PYREL_API Part {
+public:
+    virtual ~Part();
+    Part& operator=(const Part&) = delete;
+
+    const kcore::KtID& ID() const;
+    const kcore::KtID& ParentID() const;
+    void SetParentID(const kcore::KtID& parentID);
+    // Stores the null identifier: the part is taken out of its holder.
+    void ClearParentID();
+    project::PropertyManager& Animation();
+    const project::PropertyManager& Animation() const;
+
+protected:
+    // A fresh identity, no holder and an empty property manager.
+    Part();
+    // A fresh identity, the source's holder and an independent copy of its properties.
+    Part(const Part& source);
+
+    // Appends the kind's element (kindTag with its Version) to parent and inside it the base
+    // element (baseTag, Version 0) with ID, ParentID and the properties: the one layout of every
+    // part. doc is a QDomDocument*, parent a QDomNode*.
+    void SerializeKind(void* doc, void* parent, const char* kindTag, unsigned kindVersion,
+                       const char* baseTag) const;
+
+private:
+    struct PartRecord;
+    std::unique_ptr<PartRecord> record_;
+};
+
+} // namespace oxel::pyrel

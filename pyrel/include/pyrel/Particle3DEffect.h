@@ -1,0 +1,105 @@
+#pragma once
+// The user-built particle effect: the root of an element tree of emitter systems, forces and
+// deflectors, with three effect-wide properties ("preview", "timeShift" in seconds, "timeScale" in
+// percent), hosted by a 3D effect layer. Edits go through the elements and the lists; the host
+// calls DataChanged afterwards so that the next evaluation simulates from the start again.
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/Abstract3DEffect.h>
+#include <pyrel/Deflector.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Force.h>
+#include <pyrel/PyrelApi.h>
+
+#include <memory>
+#include <string>
+
+namespace oxel::pyrel {
+
+class ParticleSolver;
+using EmitterSystemPtrList = kcore::KtList<EmitterSystemPtr>;
+using ForcePtrList = kcore::KtList<ForcePtr>;
+using DeflectorPtrList = kcore::KtList<DeflectorPtr>;
+
+class PYREL_API Particle3DEffect : public project::Abstract3DEffect {
+public:
+    static const unsigned SERIALIZE_VERSION;
+
+    // A new effect with one emitter system of that shape kind, no forces, no deflectors and a
+    // solver marked for restart. A shape kind the factory does not make throws
+    // std::invalid_argument.
+    static project::Effect3DPtr Create(EmitterShape::ShapeType shape);
+
+    ~Particle3DEffect() override;
+
+    // A fresh identity, the same kind and parent layer, copies of the properties and of every
+    // element (held by the copy, in the same order), and a solver of its own.
+    project::Effect3DPtr Clone() override;
+    const kcore::KtID& ID() const override;
+    const kcore::KtID& EffectID() const override;
+    const kcore::KtID& ParentLayerID() const override;
+    void SetParentLayerID(const kcore::KtID& layer) override;
+    void ClearParentLayerID() override;
+    // The simulation that answers these is not part of this build yet: both throw std::logic_error.
+    void GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                           const std::shared_ptr<project::CompositionAsset>& composition,
+                           const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
+                           int lastFrame, int frame, std::vector<project::ParticleLayerPtr>& output) override;
+    void GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                           const std::shared_ptr<project::CompositionAsset>& composition,
+                           const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
+                           std::vector<project::ParticleLayerPtr>& output) override;
+    void DataChanged() override;
+    project::PropertyManager& Animation() override;
+    const project::PropertyManager& Animation() const override;
+    // The "Particle3DEffect" element as a standalone text.
+    std::wstring Serialize(const project::ProjectTextureImageCache& textureCache) const override;
+
+    // One entry per emitter system (its shape's "layerID") and per deflector with a layer collider.
+    project::ObjectPropertyLists LayerReferencePropertyNames() override;
+    // Redirects every reference whose text is a key. Every mapped text is parsed first: one that is
+    // not an identifier throws std::runtime_error and nothing changes.
+    void ChangeLayerReferences(const project::LayerRedirectionMap& newIdentifiers) override;
+    // Sets every reference whose text is not a key to the null identifier; an empty map clears all.
+    void ClearInvalidLayerReferences(const project::LayerValidSet& validLayers) override;
+    // True when a reference names the layer or a layer it is a parent or further ancestor of.
+    bool IsLayerReferenced(const std::shared_ptr<project::CompositionAsset>& composition,
+                           const kcore::KtID& layer) const override;
+    // True when a drawn particle system uses that texture list.
+    bool IsTextureListReferenced(const kcore::KtID& textureList) const override;
+
+    // The lists, edited in place by the application; an element added here gets the effect's
+    // identity as its holder from the caller.
+    EmitterSystemPtrList& EmitterSystems();
+    const EmitterSystemPtrList& EmitterSystems() const;
+    ForcePtrList& Forces();
+    const ForcePtrList& Forces() const;
+    DeflectorPtrList& Deflectors();
+    const DeflectorPtrList& Deflectors() const;
+    // Reloads the texture images of every emitter system's drawn particle systems and appends each
+    // image's path, in order.
+    void ReloadTextureDimensions(kcore::KtList<std::wstring>& paths);
+
+private:
+    friend struct PyrelTestAccess;
+
+    struct Record;
+    explicit Particle3DEffect(EmitterShape::ShapeType shape);
+    Particle3DEffect(const Particle3DEffect& other);
+    Particle3DEffect& operator=(const Particle3DEffect&) = delete;
+
+    // Appends the "Particle3DEffect" element. doc is a QDomDocument*, parent a QDomElement*.
+    void Serialize(void* doc, void* parent,
+                   const project::ProjectTextureImageCache& textureCache) const override;
+    // The same into any node. doc is a QDomDocument*, parent a QDomNode*.
+    void WriteElement(void* doc, void* parent, const project::ProjectTextureImageCache& textureCache) const;
+    const std::shared_ptr<ParticleSolver>& Solver() const;
+    // The number of drawn particle systems, the render numbers a restart gives out.
+    std::uint64_t TotalRenderedParticleSystems() const;
+
+    std::unique_ptr<Record> record_;
+};
+
+} // namespace oxel::pyrel

@@ -1,0 +1,55 @@
+#pragma once
+// The ordered textures of one particle system (or preset effect). Every texture carries the list's
+// identity as its holder.
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <pyrel/PyrelApi.h>
+#include <pyrel/PyrelTexture.h>
+
+#include <memory>
+
+namespace oxel::project {
+class ProjectTextureImageCache;
+}
+
+namespace oxel::pyrel {
+
+class TextureList;
+using TextureListPtr = std::shared_ptr<TextureList>;
+using PyrelTexturePtrList = kcore::KtList<PyrelTexturePtr>;
+
+class PYREL_API TextureList {
+public:
+    static const unsigned SERIALIZE_VERSION;
+
+    // A fresh identity, no holder, no textures.
+    static TextureListPtr Create();
+    // A fresh identity and the source's holder, with a copy of each texture in order, each held by
+    // the new list. An empty pointer gives an empty pointer.
+    static TextureListPtr Copy(const TextureListPtr& source);
+
+    ~TextureList();
+
+    const kcore::KtID& ID() const;
+    const kcore::KtID& ParentID() const;
+    void SetParentID(const kcore::KtID& parentID);
+    void ClearParentID();
+    // Callers add and remove textures here and set their holder.
+    PyrelTexturePtrList& Textures();
+    const PyrelTexturePtrList& Textures() const;
+
+    // Appends the "TextureList" element: ID, ParentID, then every texture in order. doc is a
+    // QDomDocument*, parent a QDomNode*.
+    void Serialize(void* doc, void* parent, const project::ProjectTextureImageCache& cache) const;
+
+private:
+    struct Record;
+    TextureList();
+    TextureList(const TextureList& other);
+    TextureList& operator=(TextureList other);
+
+    std::unique_ptr<Record> record_;
+};
+
+} // namespace oxel::pyrel

@@ -1,0 +1,26 @@
+#include <pyrel/ColorSettings.h>
+
+#include "ElementSupport.h"
+
+#include <project/XmlHelpers.h>
+
+namespace oxel::pyrel {
+
+const unsigned ColorSettings::SERIALIZE_VERSION = 0;
+
+void ColorSettings::Serialize(void* doc, void* parent) const {
+    namespace xml = project::xml;
+    QDomDocument& d = *static_cast<QDomDocument*>(doc);
+    QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "ColorSettings",
+                                                   SERIALIZE_VERSION);
+    xml::AppendTextElement(d, e, "ColorType", QString::number(ColorType));
+    xml::AppendTextElement(d, e, "AlphaType", QString::number(AlphaType));
+    xml::AppendTextElement(d, e, "ColorMix", QString::number(ColorMix));
+    xml::AppendTextElement(d, e, "AlphaMix", QString::number(AlphaMix));
+    xml::AppendTextElement(d, e, "ColorLoops", QString::number(ColorLoops));
+    xml::AppendTextElement(d, e, "AlphaLoops", QString::number(AlphaLoops));
+    xml::AppendBoolElement(d, e, "ColorUseKey", ColorUseKey);
+    xml::AppendBoolElement(d, e, "AlphaUseKey", AlphaUseKey);
+}
+
+} // namespace oxel::pyrel

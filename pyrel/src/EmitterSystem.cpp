@@ -1,0 +1,204 @@
+#include <pyrel/EmitterSystem.h>
+
+#include "ElementSupport.h"
+
+#include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
+
+#include <stdexcept>
+
+namespace oxel::pyrel {
+
+using kcore::KtID;
+using project::PropertyManager;
+
+const unsigned EmitterSystem::SERIALIZE_VERSION = 0;
+
+struct EmitterSystem::Record {
+    KtID ID = KtID::Generate();
+    KtID ParentID;
+    std::wstring Name = L"Emitter";
+    EmitterShapePtr Shape;
+    DirectionStrategyPtr DirectionStrategy;
+    ParticleSystemPtrList ParticleSystems;
+    ParticleSystemPtrList FreeEmitters;
+    project::PropertyManagerPtr Animation;
+    bool IsRootEmitter = true;
+};
+
+namespace {
+
+EmitterShapePtr NewShape(EmitterShape::ShapeType type) {
+    EmitterShapePtr shape = EmitterShape::Create(type);
+    if (!shape)
+        throw std::invalid_argument("Unknown emitter shape kind " + std::to_string(int(type)));
+    return shape;
+}
+
+DirectionStrategyPtr NewDirectionStrategy(DirectionStrategy::StrategyType type) {
+    DirectionStrategyPtr strategy = DirectionStrategy::Create(type);
+    if (!strategy)
+        throw std::invalid_argument("Unknown direction strategy kind " + std::to_string(int(type)));
+    return strategy;
+}
+
+template <typename Part> const Part& NonEmpty(const Part& part) {
+    if (!part)
+        throw std::invalid_argument("An emitter system needs a part, not an empty pointer");
+    return part;
+}
+
+void CopyList(const ParticleSystemPtrList& from, ParticleSystemPtrList& into, const KtID& holder) {
+    for (const ParticleSystemPtr& system : from) {
+        ParticleSystemPtr copy = ParticleSystem::Copy(system);
+        if (copy)
+            copy->SetParentID(holder);
+        into.Append(copy);
+    }
+}
+
+} // namespace
+
+EmitterSystem::EmitterSystem(EmitterShape::ShapeType shape) : record_(std::make_unique<Record>()) {
+    record_->Shape = NewShape(shape);
+    record_->Shape->SetParentID(record_->ID);
+    record_->DirectionStrategy = NewDirectionStrategy(pyrel::DirectionStrategy::Random);
+    record_->DirectionStrategy->SetParentID(record_->ID);
+    record_->Animation = PropertyManager::Create();
+    detail::DeclareProperty(*record_->Animation, "active", true, PropertyManager::Animatable);
+}
+
+EmitterSystem::EmitterSystem(const EmitterSystem& other) : record_(std::make_unique<Record>()) {
+    const Record& source = *other.record_;
+    record_->ParentID = source.ParentID;
+    record_->Name = source.Name;
+    record_->IsRootEmitter = source.IsRootEmitter;
+    record_->Shape = source.Shape->Clone();
+    record_->DirectionStrategy = source.DirectionStrategy->Clone();
+    record_->Animation = PropertyManager::Copy(source.Animation);
+    record_->Shape->SetParentID(record_->ID);
+    record_->DirectionStrategy->SetParentID(record_->ID);
+    CopyList(source.ParticleSystems, record_->ParticleSystems, record_->ID);
+    CopyList(source.FreeEmitters, record_->FreeEmitters, record_->ID);
+}
+
+EmitterSystem::~EmitterSystem() = default;
+
+EmitterSystemPtr EmitterSystem::Create(EmitterShape::ShapeType shape) {
+    EmitterSystemPtr system(new EmitterSystem(shape));
+    ParticleSystemPtr particles = ParticleSystem::Create();
+    particles->SetParentID(system->ID());
+    system->ParticleSystems().Append(particles);
+    return system;
+}
+
+EmitterSystemPtr EmitterSystem::CreateFree(EmitterShape::ShapeType shape) {
+    EmitterSystemPtr system(new EmitterSystem(shape));
+    system->SetIsRootEmitter(false);
+    return system;
+}
+
+EmitterSystemPtr EmitterSystem::Copy(const EmitterSystemPtr& source) {
+    if (!source)
+        return nullptr;
+    return EmitterSystemPtr(new EmitterSystem(*source));
+}
+
+// --- accessors -----------------------------------------------------------------------------------------
+
+const KtID& EmitterSystem::ID() const {
+    return record_->ID;
+}
+const KtID& EmitterSystem::ParentID() const {
+    return record_->ParentID;
+}
+void EmitterSystem::SetParentID(const KtID& parentID) {
+    record_->ParentID = parentID;
+}
+void EmitterSystem::ClearParentID() {
+    record_->ParentID.Clear();
+}
+const std::wstring& EmitterSystem::Name() const {
+    return record_->Name;
+}
+void EmitterSystem::SetName(const std::wstring& name) {
+    record_->Name = name;
+}
+PropertyManager& EmitterSystem::Animation() {
+    return *record_->Animation;
+}
+const PropertyManager& EmitterSystem::Animation() const {
+    return *record_->Animation;
+}
+const EmitterShapePtr& EmitterSystem::Shape() const {
+    return record_->Shape;
+}
+const DirectionStrategyPtr& EmitterSystem::DirectionStrategy() const {
+    return record_->DirectionStrategy;
+}
+ParticleSystemPtrList& EmitterSystem::ParticleSystems() {
+    return record_->ParticleSystems;
+}
+const ParticleSystemPtrList& EmitterSystem::ParticleSystems() const {
+    return record_->ParticleSystems;
+}
+ParticleSystemPtrList& EmitterSystem::FreeEmitters() {
+    return record_->FreeEmitters;
+}
+const ParticleSystemPtrList& EmitterSystem::FreeEmitters() const {
+    return record_->FreeEmitters;
+}
+bool EmitterSystem::IsRootEmitter() const {
+    return record_->IsRootEmitter;
+}
+void EmitterSystem::SetIsRootEmitter(bool isRoot) {
+    record_->IsRootEmitter = isRoot;
+}
+
+void EmitterSystem::SetShape(EmitterShape::ShapeType type) {
+    SetShape(NewShape(type));
+}
+void EmitterSystem::SetShape(const EmitterShapePtr& shape) {
+    NonEmpty(shape)->SetParentID(record_->ID);
+    record_->Shape = shape;
+}
+void EmitterSystem::SetDirectionStrategy(pyrel::DirectionStrategy::StrategyType type) {
+    SetDirectionStrategy(NewDirectionStrategy(type));
+}
+void EmitterSystem::SetDirectionStrategy(const DirectionStrategyPtr& strategy) {
+    NonEmpty(strategy)->SetParentID(record_->ID);
+    record_->DirectionStrategy = strategy;
+}
+
+// --- writing and textures ------------------------------------------------------------------------------
+
+std::wstring EmitterSystem::Serialize(const project::ProjectTextureImageCache& cache) const {
+    return detail::StandaloneText(
+        [&](QDomDocument& doc, QDomNode& parent) { Serialize(&doc, &parent, cache); });
+}
+
+void EmitterSystem::Serialize(void* doc, void* parent, const project::ProjectTextureImageCache& cache) const {
+    QDomDocument& d = *static_cast<QDomDocument*>(doc);
+    QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "EmitterSystem",
+                                                   SERIALIZE_VERSION);
+    detail::WriteIdentity(d, e, record_->ID, record_->ParentID);
+    project::xml::WriteStringElement(d, e, "Name", record_->Name);
+    QDomNode shape = e.appendChild(d.createElement("EmitterShape"));
+    record_->Shape->Serialize(&d, &shape);
+    QDomNode strategy = e.appendChild(d.createElement("DirectionStrategy"));
+    record_->DirectionStrategy->Serialize(&d, &strategy);
+    for (const auto& [tag, list] : {std::pair{"ParticleSystems", &record_->ParticleSystems},
+                                    std::pair{"FreeEmitters", &record_->FreeEmitters}}) {
+        QDomNode wrapper = e.appendChild(d.createElement(tag));
+        for (const ParticleSystemPtr& system : *list)
+            detail::AppendFragment(d, wrapper, system->Serialize(cache));
+    }
+    detail::WriteProperties(d, e, *record_->Animation);
+}
+
+void EmitterSystem::ReloadTextureDimensions(kcore::KtList<std::wstring>& paths) {
+    for (const ParticleSystemPtr& system : record_->ParticleSystems)
+        system->ReloadTextureDimensions(paths);
+}
+
+} // namespace oxel::pyrel

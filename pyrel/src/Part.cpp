@@ -1,0 +1,55 @@
+#include <pyrel/Part.h>
+
+#include "ElementSupport.h"
+
+#include <project/PropertyManager.h>
+
+namespace oxel::pyrel {
+
+struct Part::PartRecord {
+    kcore::KtID ID = kcore::KtID::Generate();
+    kcore::KtID ParentID;
+    project::PropertyManagerPtr Animation;
+};
+
+Part::Part() : record_(std::make_unique<PartRecord>()) {
+    record_->Animation = project::PropertyManager::Create();
+}
+
+Part::Part(const Part& source) : record_(std::make_unique<PartRecord>()) {
+    record_->ParentID = source.record_->ParentID;
+    record_->Animation = project::PropertyManager::Copy(source.record_->Animation);
+}
+
+Part::~Part() = default;
+
+const kcore::KtID& Part::ID() const {
+    return record_->ID;
+}
+const kcore::KtID& Part::ParentID() const {
+    return record_->ParentID;
+}
+void Part::SetParentID(const kcore::KtID& parentID) {
+    record_->ParentID = parentID;
+}
+void Part::ClearParentID() {
+    record_->ParentID.Clear();
+}
+project::PropertyManager& Part::Animation() {
+    return *record_->Animation;
+}
+const project::PropertyManager& Part::Animation() const {
+    return *record_->Animation;
+}
+
+void Part::SerializeKind(void* doc, void* parent, const char* kindTag, unsigned kindVersion,
+                         const char* baseTag) const {
+    QDomDocument& document = *static_cast<QDomDocument*>(doc);
+    QDomElement kind =
+        detail::AppendVersionedElement(document, *static_cast<QDomNode*>(parent), kindTag, kindVersion);
+    QDomElement base = detail::AppendVersionedElement(document, kind, baseTag, 0);
+    detail::WriteIdentity(document, base, record_->ID, record_->ParentID);
+    detail::WriteProperties(document, base, *record_->Animation);
+}
+
+} // namespace oxel::pyrel

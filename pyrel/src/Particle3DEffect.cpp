@@ -1,0 +1,272 @@
+#include <pyrel/Particle3DEffect.h>
+
+#include "ElementSupport.h"
+#include "ElementWalks.h"
+
+#include <pyrel/EffectGUID.h>
+#include <pyrel/ParticleSolver.h>
+#include <pyrel/TextureList.h>
+
+#include <project/AbstractLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace oxel::pyrel {
+
+using kcore::KtID;
+using project::PropertyManager;
+
+const unsigned Particle3DEffect::SERIALIZE_VERSION = 1;
+
+struct Particle3DEffect::Record {
+    KtID ID = KtID::Generate();
+    KtID EffectID = EffectGUID::Particle3DEffect;
+    KtID ParentLayerID;
+    std::shared_ptr<ParticleSolver> Solver;
+    EmitterSystemPtrList EmitterSystems;
+    ForcePtrList Forces;
+    DeflectorPtrList Deflectors;
+    project::PropertyManagerPtr Animation;
+
+    void MakeSolver() { Solver = std::make_shared<ParticleSolver>(EmitterSystems, Deflectors, Forces); }
+};
+
+namespace {
+
+// The property managers that hold a layer reference, in walk order: every emitter system's shape,
+// then the layer collider of every deflector that has one.
+template <typename Record> std::vector<PropertyManager*> LayerReferenceHolders(const Record& record) {
+    std::vector<PropertyManager*> holders;
+    for (const EmitterSystemPtr& emitter : record.EmitterSystems)
+        holders.push_back(&emitter->Shape()->Animation());
+    for (const DeflectorPtr& deflector : record.Deflectors)
+        if (deflector->Shape()->Type() == Collider::Layer)
+            holders.push_back(&deflector->Shape()->Animation());
+    return holders;
+}
+
+KtID& LayerReference(PropertyManager& holder) {
+    return boost::get<KtID>(holder.StaticValue("layerID"));
+}
+
+} // namespace
+
+Particle3DEffect::Particle3DEffect(EmitterShape::ShapeType shape) : record_(std::make_unique<Record>()) {
+    record_->Animation = PropertyManager::Create();
+    EmitterSystemPtr emitter = EmitterSystem::Create(shape);
+    emitter->SetParentID(record_->ID);
+    record_->EmitterSystems.Append(emitter);
+    record_->MakeSolver();
+    PropertyManager& pm = *record_->Animation;
+    detail::DeclareProperty(pm, "preview", false, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(pm, "timeShift", 0.0f, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(pm, "timeScale", 100.0f, PropertyManager::Animatable);
+}
+
+Particle3DEffect::Particle3DEffect(const Particle3DEffect& other)
+    : Abstract3DEffect(other), record_(std::make_unique<Record>()) {
+    const Record& source = *other.record_;
+    record_->EffectID = source.EffectID;
+    record_->ParentLayerID = source.ParentLayerID;
+    record_->Animation = PropertyManager::Copy(source.Animation);
+    for (const EmitterSystemPtr& emitter : source.EmitterSystems) {
+        EmitterSystemPtr copy = EmitterSystem::Copy(emitter);
+        copy->SetParentID(record_->ID);
+        record_->EmitterSystems.Append(copy);
+    }
+    for (const ForcePtr& force : source.Forces) {
+        ForcePtr copy = Force::Copy(force);
+        copy->SetParentID(record_->ID);
+        record_->Forces.Append(copy);
+    }
+    for (const DeflectorPtr& deflector : source.Deflectors) {
+        DeflectorPtr copy = Deflector::Copy(deflector);
+        copy->SetParentID(record_->ID);
+        record_->Deflectors.Append(copy);
+    }
+    record_->MakeSolver();
+}
+
+Particle3DEffect::~Particle3DEffect() = default;
+
+project::Effect3DPtr Particle3DEffect::Create(EmitterShape::ShapeType shape) {
+    return project::Effect3DPtr(new Particle3DEffect(shape));
+}
+
+project::Effect3DPtr Particle3DEffect::Clone() {
+    return project::Effect3DPtr(new Particle3DEffect(*this));
+}
+
+const KtID& Particle3DEffect::ID() const {
+    return record_->ID;
+}
+const KtID& Particle3DEffect::EffectID() const {
+    return record_->EffectID;
+}
+const KtID& Particle3DEffect::ParentLayerID() const {
+    return record_->ParentLayerID;
+}
+void Particle3DEffect::SetParentLayerID(const KtID& layer) {
+    record_->ParentLayerID = layer;
+}
+void Particle3DEffect::ClearParentLayerID() {
+    record_->ParentLayerID.Clear();
+}
+
+void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
+                                         const std::shared_ptr<project::CompositionAsset>&,
+                                         const std::shared_ptr<project::Effect3DLayer>&, int, int, int,
+                                         std::vector<project::ParticleLayerPtr>&) {
+    throw std::logic_error("Particle3DEffect::GetParticleLayers: particle simulation is not available");
+}
+
+void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
+                                         const std::shared_ptr<project::CompositionAsset>&,
+                                         const std::shared_ptr<project::Effect3DLayer>&, int,
+                                         std::vector<project::ParticleLayerPtr>&) {
+    throw std::logic_error("Particle3DEffect::GetParticleLayers: particle simulation is not available");
+}
+
+void Particle3DEffect::DataChanged() {
+    record_->Solver->ResetPending = true;
+}
+
+PropertyManager& Particle3DEffect::Animation() {
+    return *record_->Animation;
+}
+const PropertyManager& Particle3DEffect::Animation() const {
+    return *record_->Animation;
+}
+
+EmitterSystemPtrList& Particle3DEffect::EmitterSystems() {
+    return record_->EmitterSystems;
+}
+const EmitterSystemPtrList& Particle3DEffect::EmitterSystems() const {
+    return record_->EmitterSystems;
+}
+ForcePtrList& Particle3DEffect::Forces() {
+    return record_->Forces;
+}
+const ForcePtrList& Particle3DEffect::Forces() const {
+    return record_->Forces;
+}
+DeflectorPtrList& Particle3DEffect::Deflectors() {
+    return record_->Deflectors;
+}
+const DeflectorPtrList& Particle3DEffect::Deflectors() const {
+    return record_->Deflectors;
+}
+
+const std::shared_ptr<ParticleSolver>& Particle3DEffect::Solver() const {
+    return record_->Solver;
+}
+
+// --- writing ---------------------------------------------------------------------------------------------
+
+std::wstring Particle3DEffect::Serialize(const project::ProjectTextureImageCache& textureCache) const {
+    return detail::StandaloneText(
+        [&](QDomDocument& doc, QDomNode& parent) { WriteElement(&doc, &parent, textureCache); });
+}
+
+void Particle3DEffect::Serialize(void* doc, void* parent,
+                                 const project::ProjectTextureImageCache& textureCache) const {
+    QDomNode node = *static_cast<QDomElement*>(parent);
+    WriteElement(doc, &node, textureCache);
+}
+
+void Particle3DEffect::WriteElement(void* doc, void* parent,
+                                    const project::ProjectTextureImageCache& textureCache) const {
+    QDomDocument& d = *static_cast<QDomDocument*>(doc);
+    QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "Particle3DEffect",
+                                                   SERIALIZE_VERSION);
+    project::xml::WriteIDElement(d, e, "ID", record_->ID);
+    project::xml::WriteIDElement(d, e, "ParentLayerID", record_->ParentLayerID);
+    QDomNode emitters = e.appendChild(d.createElement("EmitterSystems"));
+    for (const EmitterSystemPtr& emitter : record_->EmitterSystems)
+        detail::AppendFragment(d, emitters, emitter->Serialize(textureCache));
+    QDomNode forces = e.appendChild(d.createElement("Forces"));
+    for (const ForcePtr& force : record_->Forces)
+        detail::AppendFragment(d, forces, force->Serialize());
+    QDomNode deflectors = e.appendChild(d.createElement("Deflectors"));
+    for (const DeflectorPtr& deflector : record_->Deflectors)
+        detail::AppendFragment(d, deflectors, deflector->Serialize());
+    detail::WriteProperties(d, e, *record_->Animation);
+}
+
+// --- walks -------------------------------------------------------------------------------------------------
+
+project::ObjectPropertyLists Particle3DEffect::LayerReferencePropertyNames() {
+    project::ObjectPropertyLists names;
+    for (const EmitterSystemPtr& emitter : record_->EmitterSystems)
+        names.push_back({emitter->Shape()->ID(), {"layerID"}});
+    for (const DeflectorPtr& deflector : record_->Deflectors)
+        if (deflector->Shape()->Type() == Collider::Layer)
+            names.push_back({deflector->Shape()->ID(), {"layerID"}});
+    return names;
+}
+
+void Particle3DEffect::ChangeLayerReferences(const project::LayerRedirectionMap& newIdentifiers) {
+    const std::vector<PropertyManager*> holders = LayerReferenceHolders(*record_);
+    // Every new identifier is parsed before any reference changes, so that a bad text leaves the
+    // effect as it was instead of half redirected.
+    std::vector<std::pair<PropertyManager*, KtID>> changes;
+    for (PropertyManager* holder : holders) {
+        const auto found = newIdentifiers.find(LayerReference(*holder).ToStdString());
+        if (found != newIdentifiers.end())
+            changes.emplace_back(holder, KtID(found->second));
+    }
+    for (auto& [holder, identifier] : changes)
+        LayerReference(*holder) = identifier;
+}
+
+void Particle3DEffect::ClearInvalidLayerReferences(const project::LayerValidSet& validLayers) {
+    for (PropertyManager* holder : LayerReferenceHolders(*record_)) {
+        KtID& reference = LayerReference(*holder);
+        if (validLayers.find(reference.ToStdString()) == validLayers.end())
+            reference.Clear();
+    }
+}
+
+bool Particle3DEffect::IsLayerReferenced(const std::shared_ptr<project::CompositionAsset>& composition,
+                                         const KtID& layer) const {
+    for (PropertyManager* holder : LayerReferenceHolders(*record_)) {
+        const KtID& reference = LayerReference(*holder);
+        if (reference == layer)
+            return true;
+        if (reference.IsNull() || !composition)
+            continue;
+        const project::LayerPtr referenced = composition->FindLayerByID(reference);
+        if (!referenced || !referenced->HasParentLayer())
+            continue;
+        if (referenced->ParentLayerID() == layer ||
+            IsAncestorOfReferencedLayer(composition, referenced->ParentLayerID(), layer))
+            return true;
+    }
+    return false;
+}
+
+bool Particle3DEffect::IsTextureListReferenced(const KtID& textureList) const {
+    bool referenced = false;
+    detail::ForEachRenderedParticleSystem(record_->EmitterSystems, [&](const ParticleSystemPtr& system) {
+        referenced = referenced || system->TextureList()->ID() == textureList;
+    });
+    return referenced;
+}
+
+std::uint64_t Particle3DEffect::TotalRenderedParticleSystems() const {
+    std::uint64_t count = 0;
+    detail::ForEachRenderedParticleSystem(record_->EmitterSystems,
+                                          [&](const ParticleSystemPtr&) { ++count; });
+    return count;
+}
+
+void Particle3DEffect::ReloadTextureDimensions(kcore::KtList<std::wstring>& paths) {
+    for (const EmitterSystemPtr& emitter : record_->EmitterSystems)
+        emitter->ReloadTextureDimensions(paths);
+}
+
+} // namespace oxel::pyrel

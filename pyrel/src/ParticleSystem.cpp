@@ -1,0 +1,335 @@
+#include <pyrel/ParticleSystem.h>
+
+#include "ElementSupport.h"
+
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/TextureList.h>
+
+#include <kcore/KtColor.h>
+#include <project/TextureImage.h>
+#include <project/XmlHelpers.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace oxel::pyrel {
+
+using kcore::KtID;
+using project::PropertyManager;
+using project::PropertyValue;
+
+namespace {
+
+constexpr std::array<const char*, kParticleSystemPropertyCount> kKeys = {
+    "splittable",
+    "alignToMotion",
+    "alignToFreeEmitter",
+    "billboard",
+    "blend",
+    "applyColor",
+    "applyAlpha",
+    "alphaBoost",
+    "active",
+    "seed",
+    "particlesPerSecond",
+    "attachStrength",
+    "velocityFromMotion",
+    "isDeflected",
+    "isForced",
+    "life",
+    "scale",
+    "speed",
+    "acceleration",
+    "centerOfMass",
+    "orientationX",
+    "orientationY",
+    "orientationZ",
+    "orientationSpeedX",
+    "orientationSpeedY",
+    "orientationSpeedZ",
+    "bounce",
+    "friction",
+    "mass",
+    "angle",
+    "spin",
+    "color",
+    "alpha",
+    "lifeVariation",
+    "scaleVariation",
+    "speedVariation",
+    "accelerationVariation",
+    "centerOfMassVariation",
+    "orientationVariationX",
+    "orientationVariationY",
+    "orientationVariationZ",
+    "orientationSpeedVariationX",
+    "orientationSpeedVariationY",
+    "orientationSpeedVariationZ",
+    "bounceVariation",
+    "frictionVariation",
+    "massVariation",
+    "angleVariation",
+    "spinVariation",
+    "colorVariation",
+    "alphaVariation",
+    "scaleOverlife",
+    "speedOverlife",
+    "accelerationOverlifeX",
+    "accelerationOverlifeY",
+    "accelerationOverlifeZ",
+    "centerOfMassOverlifeX",
+    "centerOfMassOverlifeY",
+    "centerOfMassOverlifeZ",
+    "orientationOverlifeX",
+    "orientationOverlifeY",
+    "orientationOverlifeZ",
+    "orientationSpeedOverlifeX",
+    "orientationSpeedOverlifeY",
+    "orientationSpeedOverlifeZ",
+    "angleOverlife",
+    "spinOverlife",
+    "colorOverlife",
+    "alphaOverlife",
+};
+
+// The switches that are never animated: rows 0, 1 and 3 to 7.
+bool IsStaticSwitch(std::uint32_t row) {
+    return row <= 1 || (row >= 3 && row <= 7);
+}
+
+PropertyValue DefaultValue(std::uint32_t row, float particlesPerSecond, float speed) {
+    using P = ParticleSystemProperty;
+    const kcore::KtColorRGBA_32f white{1.0f, 1.0f, 1.0f, 1.0f};
+    switch (static_cast<P>(row)) {
+    case P::Splittable:
+    case P::AlignToMotion:
+    case P::AlignToFreeEmitter:
+        return false;
+    case P::Billboard:
+    case P::Active:
+    case P::IsDeflected:
+    case P::IsForced:
+        return true;
+    case P::Blend:
+        return 0;
+    case P::ApplyColor:
+    case P::ApplyAlpha:
+        return 1;
+    case P::Seed:
+        return 1u;
+    case P::ParticlesPerSecond:
+        return particlesPerSecond;
+    case P::Speed:
+        return speed;
+    case P::Life:
+    case P::Mass:
+    case P::Alpha:
+        return 1.0f;
+    case P::Scale:
+        return 100.0f;
+    case P::Bounce:
+    case P::Friction:
+        return 50.0f;
+    case P::Acceleration:
+    case P::AccelerationVariation:
+        return kcore::matl::KtVector3_32f();
+    case P::CenterOfMass:
+    case P::CenterOfMassVariation:
+        return kcore::matl::KtPoint3_32f();
+    case P::Color:
+    case P::ColorOverlife:
+        return white;
+    default:
+        // The over-life multipliers start neutral; every other value starts at 0.
+        return row >= static_cast<std::uint32_t>(P::ScaleOverlife) ? 1.0f : 0.0f;
+    }
+}
+
+} // namespace
+
+const char* ParticleSystemPropertyKey(ParticleSystemProperty property) {
+    const auto row = static_cast<std::uint32_t>(property);
+    if (row >= kParticleSystemPropertyCount)
+        throw std::out_of_range("No particle system property " + std::to_string(row));
+    return kKeys[row];
+}
+
+const unsigned ParticleSystem::SERIALIZE_VERSION = 3;
+
+struct ParticleSystem::Record {
+    KtID ID = KtID::Generate();
+    KtID ParentID;
+    std::wstring Name = L"Particle System";
+    EmitterSystemPtr FreeEmitterSystem;
+    ColorSettings Color;
+    FrameStrategyPtr FrameStrategy;
+    TextureListPtr TextureList;
+    project::PropertyManagerPtr Animation;
+    std::array<PropertyManager::PropertyID, kParticleSystemPropertyCount> PropertyIDs{};
+    std::uint64_t RenderID = 0;
+};
+
+ParticleSystem::ParticleSystem(float particlesPerSecond, float speed) : record_(std::make_unique<Record>()) {
+    record_->FrameStrategy = pyrel::FrameStrategy::Create(pyrel::FrameStrategy::Random);
+    record_->FrameStrategy->SetParentID(record_->ID);
+    record_->TextureList = pyrel::TextureList::Create();
+    record_->TextureList->SetParentID(record_->ID);
+    record_->Animation = PropertyManager::Create();
+    InitializeProperties(particlesPerSecond, speed);
+    CachePropertyIDs();
+}
+
+ParticleSystem::ParticleSystem(const ParticleSystem& other) : record_(std::make_unique<Record>()) {
+    const Record& source = *other.record_;
+    record_->ParentID = source.ParentID;
+    record_->Name = source.Name;
+    record_->FreeEmitterSystem = EmitterSystem::Copy(source.FreeEmitterSystem);
+    record_->Color = source.Color;
+    record_->FrameStrategy = source.FrameStrategy->Clone();
+    record_->TextureList = pyrel::TextureList::Copy(source.TextureList);
+    record_->Animation = PropertyManager::Copy(source.Animation);
+    record_->PropertyIDs = source.PropertyIDs;
+    record_->RenderID = source.RenderID;
+    if (record_->FreeEmitterSystem)
+        record_->FreeEmitterSystem->SetParentID(record_->ID);
+    record_->FrameStrategy->SetParentID(record_->ID);
+    record_->TextureList->SetParentID(record_->ID);
+}
+
+ParticleSystem::~ParticleSystem() = default;
+
+ParticleSystemPtr ParticleSystem::Create() {
+    return ParticleSystemPtr(new ParticleSystem(50.0f, 200.0f));
+}
+
+ParticleSystemPtr ParticleSystem::CreateFreeEmitters() {
+    ParticleSystemPtr carrier(new ParticleSystem(2.0f, 200.0f));
+    EmitterSystemPtr freeEmitter = EmitterSystem::CreateFree(EmitterShape::Point);
+    freeEmitter->SetParentID(carrier->ID());
+    ParticleSystemPtr emitted(new ParticleSystem(50.0f, 50.0f));
+    emitted->SetParentID(freeEmitter->ID());
+    freeEmitter->ParticleSystems().Append(emitted);
+    carrier->record_->FreeEmitterSystem = freeEmitter;
+    return carrier;
+}
+
+ParticleSystemPtr ParticleSystem::Copy(const ParticleSystemPtr& source) {
+    if (!source)
+        return nullptr;
+    return ParticleSystemPtr(new ParticleSystem(*source));
+}
+
+void ParticleSystem::InitializeProperties(float particlesPerSecond, float speed) {
+    for (std::uint32_t row = 0; row < kParticleSystemPropertyCount; ++row)
+        detail::DeclareProperty(Animation(), kKeys[row], DefaultValue(row, particlesPerSecond, speed),
+                                IsStaticSwitch(row) ? PropertyManager::StaticSwitch
+                                                    : PropertyManager::Animatable);
+}
+
+void ParticleSystem::CachePropertyIDs() {
+    for (std::uint32_t row = 0; row < kParticleSystemPropertyCount; ++row)
+        record_->PropertyIDs.at(row) = Animation().GetPropertyID(kKeys[row]);
+}
+
+// --- accessors ---------------------------------------------------------------------------------------
+
+const KtID& ParticleSystem::ID() const {
+    return record_->ID;
+}
+const KtID& ParticleSystem::ParentID() const {
+    return record_->ParentID;
+}
+void ParticleSystem::SetParentID(const KtID& parentID) {
+    record_->ParentID = parentID;
+}
+void ParticleSystem::ClearParentID() {
+    record_->ParentID.Clear();
+}
+const std::wstring& ParticleSystem::Name() const {
+    return record_->Name;
+}
+void ParticleSystem::SetName(const std::wstring& name) {
+    record_->Name = name;
+}
+PropertyManager& ParticleSystem::Animation() {
+    return *record_->Animation;
+}
+const PropertyManager& ParticleSystem::Animation() const {
+    return *record_->Animation;
+}
+ColorSettings& ParticleSystem::Color() {
+    return record_->Color;
+}
+const ColorSettings& ParticleSystem::Color() const {
+    return record_->Color;
+}
+const FrameStrategyPtr& ParticleSystem::FrameStrategy() const {
+    return record_->FrameStrategy;
+}
+const TextureListPtr& ParticleSystem::TextureList() const {
+    return record_->TextureList;
+}
+const EmitterSystemPtr& ParticleSystem::FreeEmitterSystem() const {
+    return record_->FreeEmitterSystem;
+}
+
+PropertyManager::PropertyID ParticleSystem::GetPropertyID(ParticleSystemProperty property) const {
+    const auto row = static_cast<std::uint32_t>(property);
+    if (row >= kParticleSystemPropertyCount)
+        throw std::out_of_range("No particle system property " + std::to_string(row));
+    return record_->PropertyIDs[row];
+}
+
+std::uint64_t ParticleSystem::RenderID() const {
+    return record_->RenderID;
+}
+void ParticleSystem::SetRenderID(std::uint64_t renderID) {
+    record_->RenderID = renderID;
+}
+
+void ParticleSystem::SetFrameStrategy(pyrel::FrameStrategy::StrategyType type) {
+    FrameStrategyPtr strategy = pyrel::FrameStrategy::Create(type);
+    if (!strategy)
+        throw std::invalid_argument("Unknown frame strategy kind " + std::to_string(int(type)));
+    strategy->SetParentID(record_->ID);
+    record_->FrameStrategy = strategy;
+}
+
+// --- writing and textures ------------------------------------------------------------------------------
+
+std::wstring ParticleSystem::Serialize(const project::ProjectTextureImageCache& cache) const {
+    return detail::StandaloneText(
+        [&](QDomDocument& doc, QDomNode& parent) { Serialize(&doc, &parent, cache); });
+}
+
+void ParticleSystem::Serialize(void* doc, void* parent,
+                               const project::ProjectTextureImageCache& cache) const {
+    QDomDocument& d = *static_cast<QDomDocument*>(doc);
+    QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "ParticleSystem",
+                                                   SERIALIZE_VERSION);
+    QDomNode node = e;
+    detail::WriteIdentity(d, e, record_->ID, record_->ParentID);
+    project::xml::WriteStringElement(d, e, "Name", record_->Name);
+    if (record_->FreeEmitterSystem)
+        detail::AppendFragment(d, node, record_->FreeEmitterSystem->Serialize(cache));
+    record_->Color.Serialize(&d, &node);
+    QDomNode wrapper = e.appendChild(d.createElement("FrameStrategy"));
+    record_->FrameStrategy->Serialize(&d, &wrapper);
+    record_->TextureList->Serialize(&d, &node, cache);
+    detail::WriteProperties(d, e, *record_->Animation);
+}
+
+void ParticleSystem::ReloadTextureDimensions(kcore::KtList<std::wstring>& paths) {
+    if (record_->FreeEmitterSystem) {
+        record_->FreeEmitterSystem->ReloadTextureDimensions(paths);
+        return;
+    }
+    for (const PyrelTexturePtr& texture : record_->TextureList->Textures()) {
+        const PyrelTexturePtr held = texture;
+        held->Image()->Reload();
+        paths.Append(held->Image()->FilePath());
+    }
+}
+
+} // namespace oxel::pyrel

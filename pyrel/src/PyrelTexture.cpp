@@ -1,0 +1,137 @@
+#include <pyrel/PyrelTexture.h>
+
+#include "ElementSupport.h"
+#include "TextureElements.h"
+
+#include <pyrel/lib/PyrelRandom.h>
+
+#include <project/ProjectTextureImageCache.h>
+#include <project/TextureImage.h>
+#include <project/XmlHelpers.h>
+
+#include <algorithm>
+
+namespace oxel::pyrel {
+
+using kcore::KtID;
+using kcore::matl::KtPoint2_32f;
+
+namespace {
+
+std::uint32_t CountForDivision(std::uint32_t elementCount) {
+    return std::max<std::uint32_t>(elementCount, 1u);
+}
+
+// The path relative to the textures folder when it lies in it: it begins with the folder text
+// exactly and the folder ends there at a "/" boundary. Anything else, an empty folder included,
+// is kept whole, since a relative path is resolved against whatever folder the reading program has.
+bool RelativeToFolder(const std::wstring& path, const std::wstring& folder, std::wstring& relative) {
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    if (folder.back() != L'/' && path[folder.size()] != L'/')
+        return false;
+    relative = path.substr(folder.size());
+    return true;
+}
+
+} // namespace
+
+void detail::ElementCoordinates(std::uint32_t elementCount, std::uint32_t output, KtPoint2_32f& minimum,
+                                KtPoint2_32f& maximum) {
+    const std::uint32_t n = CountForDivision(elementCount);
+    const double e = double(n) * lib::UnitDouble(output);
+    const std::uint32_t k = e >= double(n - 1) ? n - 1 : static_cast<std::uint32_t>(e);
+    const float w = 1.0f / float(n);
+    const float u0 = float(k) * w;
+    const float u1 = w + u0;
+    minimum = KtPoint2_32f(u0, 0.0f);
+    maximum = KtPoint2_32f(u1, 1.0f);
+}
+
+const unsigned PyrelTexture::SERIALIZE_VERSION = 0;
+
+struct PyrelTexture::Record {
+    KtID ID = KtID::Generate();
+    KtID ParentID;
+    std::uint32_t ElementCount = 1;
+    std::shared_ptr<project::TextureImage> Image;
+};
+
+PyrelTexturePtr PyrelTexture::Create(const std::wstring& filePath, project::ProjectTextureImageCache& cache,
+                                     std::uint32_t elementCount, bool useInstallerPath) {
+    std::wstring path = filePath;
+    if (useInstallerPath)
+        std::replace(path.begin(), path.end(), L'\\', L'/');
+    auto record = std::make_unique<Record>();
+    record->ElementCount = elementCount;
+    record->Image = cache.CacheItem(path, useInstallerPath);
+    return PyrelTexturePtr(new PyrelTexture(std::move(record)));
+}
+
+PyrelTexturePtr PyrelTexture::Copy(const PyrelTexturePtr& source) {
+    if (!source)
+        return nullptr;
+    return PyrelTexturePtr(new PyrelTexture(*source));
+}
+
+PyrelTexture::PyrelTexture(std::unique_ptr<Record> record) : record_(std::move(record)) {}
+
+PyrelTexture::PyrelTexture(const PyrelTexture& other) : record_(std::make_unique<Record>(*other.record_)) {
+    record_->ID = KtID::Generate();
+}
+
+PyrelTexture::PyrelTexture(PyrelTexture&& other) noexcept : record_(std::move(other.record_)) {}
+
+PyrelTexture& PyrelTexture::operator=(PyrelTexture other) {
+    std::swap(record_, other.record_);
+    other.record_.reset();
+    return *this;
+}
+
+PyrelTexture::~PyrelTexture() = default;
+
+const KtID& PyrelTexture::ID() const {
+    return record_->ID;
+}
+const KtID& PyrelTexture::ParentID() const {
+    return record_->ParentID;
+}
+void PyrelTexture::SetParentID(const KtID& parentID) {
+    record_->ParentID = parentID;
+}
+void PyrelTexture::ClearParentID() {
+    record_->ParentID.Clear();
+}
+std::uint32_t PyrelTexture::ElementCount() const {
+    return record_->ElementCount;
+}
+const std::shared_ptr<project::TextureImage>& PyrelTexture::Image() const {
+    return record_->Image;
+}
+float PyrelTexture::ElementWidth() const {
+    return float(record_->Image->Width()) / float(CountForDivision(record_->ElementCount));
+}
+float PyrelTexture::ElementHeight() const {
+    return float(record_->Image->Height());
+}
+
+void PyrelTexture::Serialize(void* doc, void* parent, const project::ProjectTextureImageCache& cache) const {
+    namespace xml = project::xml;
+    QDomDocument& d = *static_cast<QDomDocument*>(doc);
+    QDomElement e =
+        detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "Texture", SERIALIZE_VERSION);
+    detail::WriteIdentity(d, e, record_->ID, record_->ParentID);
+    xml::AppendTextElement(d, e, "ElementCount", QString::number(record_->ElementCount));
+    std::wstring path = record_->Image->FilePath();
+    std::wstring relative;
+    const bool useInstallerPath = RelativeToFolder(path, cache.TexturesFolderPath(), relative);
+    xml::WriteStringElement(d, e, "FilePath", useInstallerPath ? relative : path);
+    xml::AppendBoolElement(d, e, "UseInstallerPath", useInstallerPath);
+}
+
+void PyrelTexture::TextureCoordinates(lib::PyrelRandom& random, KtPoint2_32f& minimum,
+                                      KtPoint2_32f& maximum) const {
+    detail::ElementCoordinates(record_->ElementCount, random(), minimum, maximum);
+}
+
+} // namespace oxel::pyrel

@@ -1,0 +1,391 @@
+#include "PluginFile.h"
+
+#include "GlState.h"
+#include "HostCallbacks.h"
+#include "TextConversion.h"
+
+#include <dynlib/DynamicLibrary.h>
+#include <project/PluginUITree.h>
+#include <tovik/PluginManager.h>
+
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace oxel::tovik {
+
+using project::AbstractPlugin;
+using project::AbstractPluginInstance;
+
+namespace {
+
+// The host's text buffers of the information record, each with one zeroed unit beyond what the
+// module is told: a module that writes no NUL cannot make the host read past the buffer.
+struct InfoBuffer {
+    explicit InfoBuffer(std::size_t units) : capacity(units), data(units + 1, u'\0') {}
+    std::wstring Text() const { return WideFromUtf16(data.data(), capacity - 1); }
+
+    std::size_t capacity;
+    std::vector<char16_t> data;
+};
+
+AbstractPlugin::PluginType PluginTypeOf(std::int32_t moduleType) {
+    switch (moduleType) {
+    case OxelModuleVideoEffect:
+        return AbstractPlugin::TypeVideoEffect;
+    case OxelModuleVideoTransition:
+        return AbstractPlugin::TypeVideoTransition;
+    case OxelModuleAudioTransition:
+        return AbstractPlugin::TypeAudioTransition;
+    case OxelModuleAudioEffect:
+        return AbstractPlugin::TypeAudioEffect;
+    default:
+        throw std::runtime_error("Invalid plugin type");
+    }
+}
+
+const char* MessageName(std::int32_t message) {
+    static const char* const names[] = {"PluginLoaded",
+                                        "PluginUnload",
+                                        "QueryProperties",
+                                        "SetupInstance",
+                                        "ShutdownInstance",
+                                        "SerializeInstanceData",
+                                        "DeserializeInstanceData",
+                                        "PropertyChanged",
+                                        "RenderSetup",
+                                        "GetRenderGrowth",
+                                        "Render",
+                                        "InstanceRestored"};
+    return message >= 0 && message < 12 ? names[message] : "Notify";
+}
+
+} // namespace
+
+struct PluginFile::Impl {
+    PluginFile* owner = nullptr;
+    PluginManager* manager = nullptr;
+    std::wstring path;
+    dynlib::DynamicLibrary module;
+    void* moduleData = nullptr;
+    OxelPluginInfoFn info = nullptr;
+    OxelNotifyFn notify = nullptr;
+    bool loaded = false;
+    bool ready = false;
+    AbstractPlugin::PluginType type = AbstractPlugin::TypeVideoEffect;
+    kcore::KtID id;
+    std::wstring name;
+    std::wstring author;
+    std::wstring copyright;
+    std::wstring categoryPath;
+    AbstractPlugin::VersionInfo version;
+    std::int32_t requiredFeatures = 0;
+    project::PropertyManager properties;
+    project::PluginUITreeNodePtr root;
+    project::PluginUITreeNodePtr current;
+    tagOxelExtensions extensions{};
+    std::recursive_mutex audioLock;
+
+    bool IsAudio() const {
+        return type == AbstractPlugin::TypeAudioEffect || type == AbstractPlugin::TypeAudioTransition;
+    }
+    bool LoggingEnabled() const { return manager && manager->IsPluginLoggingEnabled(); }
+
+    void LoadPlugin();
+    void ReadPluginMetadata(OxelHost& host, tagOxelAPI& api);
+    std::int32_t SendLoadStep(OxelHost& host, tagOxelAPI& api, std::int32_t message);
+    std::int32_t Send(OxelHost& host, tagOxelAPI& api, std::int32_t message);
+    void Unload() noexcept;
+};
+
+PluginFile::PluginFile(const std::wstring& path, PluginManager* manager) : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->manager = manager;
+    impl_->path = path;
+    impl_->root = project::PluginUINode::CreateTreeRoot();
+    impl_->current = impl_->root;
+    FillExtensions(impl_->extensions);
+    try {
+        if (!impl_->module.Open(PathBytesFromWide(path)))
+            throw LoadLibraryError(impl_->module.Error());
+        impl_->LoadPlugin();
+    } catch (...) {
+        impl_->Unload();
+        throw;
+    }
+}
+
+PluginFile::~PluginFile() {
+    impl_->Unload();
+}
+
+void PluginFile::Impl::LoadPlugin() {
+    info = reinterpret_cast<OxelPluginInfoFn>(module.Symbol("PluginInfo"));
+    notify = reinterpret_cast<OxelNotifyFn>(module.Symbol("Notify"));
+    if (!info || !notify)
+        throw std::runtime_error("Missing API");
+
+    OxelHost host;
+    tagOxelAPI api;
+    owner->CreateAPI(host, api, nullptr);
+    ReadPluginMetadata(host, api);
+
+    std::int32_t result = SendLoadStep(host, api, OxelPluginLoaded);
+    if (result != OxelNotifySuccess)
+        throw std::runtime_error("PluginLoaded returned error " + std::to_string(result));
+    moduleData = api.pluginData;
+    loaded = true;
+
+    owner->CreateAPI(host, api, nullptr);
+    result = SendLoadStep(host, api, OxelQueryProperties);
+    if (result != OxelNotifySuccess)
+        throw std::runtime_error("QueryProperties returned error " + std::to_string(result));
+
+    // Only the module's own errors count against it: whatever earlier work (the host's start-up, a
+    // module refused before) left pending is not its fault.
+    DrainGlErrors();
+    owner->CreateAPI(host, api, nullptr);
+    result = SendLoadStep(host, api, OxelRenderSetup);
+    if (result != OxelNotifySuccess)
+        throw std::runtime_error("RenderSetup returned error " + std::to_string(result));
+    if (const unsigned error = ReadGlErrorOnce(); error != 0)
+        throw std::runtime_error("RenderSetup caused an OpenGL error: " + std::to_string(error));
+    FlushGl();
+    ready = true;
+}
+
+void PluginFile::Impl::ReadPluginMetadata(OxelHost& host, tagOxelAPI& api) {
+    InfoBuffer nameBuffer(OxelNameUnits), categoryBuffer(OxelCategoryPathUnits),
+        authorBuffer(OxelAuthorUnits), copyrightBuffer(OxelCopyrightUnits);
+    tagOxelPluginInfo record;
+    std::memset(&record, 0, sizeof record);
+    record.name = nameBuffer.data.data();
+    record.categoryPath = categoryBuffer.data.data();
+    record.author = authorBuffer.data.data();
+    record.copyright = copyrightBuffer.data.data();
+    try {
+        info(&host, &api, &record);
+    } catch (...) {
+        throw std::runtime_error("PluginInfo raised an exception");
+    }
+
+    type = PluginTypeOf(record.type);
+    id.Data1 = record.id.data1;
+    id.Data2 = record.id.data2;
+    id.Data3 = record.id.data3;
+    std::memcpy(id.Data4.data(), record.id.data4, sizeof record.id.data4);
+    name = nameBuffer.Text();
+    categoryPath = categoryBuffer.Text();
+    author = authorBuffer.Text();
+    copyright = copyrightBuffer.Text();
+    version = {record.version[0], record.version[1], record.version[2], record.version[3]};
+    requiredFeatures = record.requiredFeatures;
+}
+
+std::int32_t PluginFile::Impl::SendLoadStep(OxelHost& host, tagOxelAPI& api, std::int32_t message) {
+    try {
+        return notify(&host, &api, message);
+    } catch (...) {
+        throw std::runtime_error(std::string(MessageName(message)) + " raised an exception");
+    }
+}
+
+std::int32_t PluginFile::Impl::Send(OxelHost& host, tagOxelAPI& api, std::int32_t message) {
+    std::unique_lock<std::recursive_mutex> lock(audioLock, std::defer_lock);
+    if (IsAudio())
+        lock.lock();
+    const char* what = nullptr;
+    std::string text;
+    try {
+        return notify(&host, &api, message);
+    } catch (const std::exception& e) {
+        text = e.what();
+        what = text.c_str();
+    } catch (...) {
+        what = "an unknown exception";
+    }
+    if (LoggingEnabled())
+        WriteDiagnosticLine("Plugin " + Utf8FromWide(name) + ": " + MessageName(message) + " raised " + what);
+    return OxelNotifyFailed;
+}
+
+void PluginFile::Impl::Unload() noexcept {
+    if (!module.IsOpen())
+        return;
+    if (loaded) {
+        OxelHost host;
+        tagOxelAPI api;
+        owner->CreateAPI(host, api, nullptr);
+        Send(host, api, OxelPluginUnload);
+        moduleData = nullptr;
+        loaded = false;
+    }
+    DrainGlErrors();
+    module.Close();
+}
+
+void PluginFile::CreateAPI(OxelHost& host, tagOxelAPI& api, AbstractPluginInstance* instance) {
+    std::memset(&host, 0, sizeof host);
+    std::memset(&api, 0, sizeof api);
+    host.manager = impl_->manager;
+    host.pluginFile = this;
+    host.instance = instance;
+    api.extensions = &impl_->extensions;
+    api.pluginData = impl_->moduleData;
+    api.instanceData = instance ? instance->InstanceData() : nullptr;
+    api.loggingEnabled = impl_->LoggingEnabled() ? 1 : 0;
+    FillCallbacks(api);
+}
+
+// --- accessors ------------------------------------------------------------------------------------
+
+const std::wstring& PluginFile::Path() const {
+    return impl_->path;
+}
+const kcore::KtID& PluginFile::ID() const {
+    return impl_->id;
+}
+AbstractPlugin::PluginType PluginFile::Type() const {
+    return impl_->type;
+}
+const std::wstring& PluginFile::Name() const {
+    return impl_->name;
+}
+const std::wstring& PluginFile::Author() const {
+    return impl_->author;
+}
+const std::wstring& PluginFile::Copyright() const {
+    return impl_->copyright;
+}
+const std::wstring& PluginFile::CategoryPath() const {
+    return impl_->categoryPath;
+}
+const AbstractPlugin::VersionInfo& PluginFile::Version() const {
+    return impl_->version;
+}
+int PluginFile::RequiredFeatures() const {
+    return impl_->requiredFeatures;
+}
+project::PropertyManager& PluginFile::Properties() {
+    return impl_->properties;
+}
+const project::PropertyManager& PluginFile::Properties() const {
+    return impl_->properties;
+}
+const project::PluginUITreeNodePtr& PluginFile::UI() const {
+    return impl_->root;
+}
+project::PluginUITreeNodePtr PluginFile::CurrentUINode() const {
+    return impl_->current;
+}
+void PluginFile::SetCurrentUINode(const project::PluginUITreeNodePtr& node) {
+    impl_->current = node;
+}
+PluginManager* PluginFile::Manager() const {
+    return impl_->manager;
+}
+bool PluginFile::IsReady() const {
+    return impl_->ready;
+}
+
+// --- messages -------------------------------------------------------------------------------------
+
+void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    impl_->Send(host, api, OxelSetupInstance);
+    if (instance)
+        instance->SetInstanceData(api.instanceData);
+}
+
+void PluginFile::ShutdownInstance(AbstractPluginInstance* instance) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    impl_->Send(host, api, OxelShutdownInstance);
+    if (instance)
+        instance->SetInstanceData(nullptr);
+}
+
+void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* document, void* element) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    host.document = document;
+    host.element = element;
+    api.writeInstanceData = WriteInstanceDataCallback();
+    impl_->Send(host, api, OxelSerializeInstanceData);
+}
+
+void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsigned char* bytes, int count) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    api.serialData = bytes;
+    api.serialSize = count;
+    impl_->Send(host, api, OxelDeserializeInstanceData);
+}
+
+void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const char* key) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    tagOxelNotifyInfo notice;
+    std::memset(&notice, 0, sizeof notice);
+    notice.key = key;
+    api.notifyInfo = &notice;
+    impl_->Send(host, api, OxelPropertyChanged);
+}
+
+int PluginFile::GetRenderGrowth(AbstractPluginInstance* instance, tagOxelRenderContext* record) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    api.messageData = record;
+    impl_->Send(host, api, OxelGetRenderGrowth);
+    DrainGlErrors();
+    return 0;
+}
+
+int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
+    const bool withContext = HasCurrentGlContext();
+    const bool video =
+        impl_->type == AbstractPlugin::TypeVideoEffect || impl_->type == AbstractPlugin::TypeVideoTransition;
+    if (video && withContext)
+        UnbindArrayBuffer();
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    api.messageData = record;
+    impl_->Send(host, api, OxelRender);
+    if (withContext)
+        DrainGlErrors();
+    return 0;
+}
+
+void PluginFile::NotifyInstanceRestored(AbstractPluginInstance* instance,
+                                        const AbstractPlugin::VersionInfo& version) {
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    std::uint32_t numbers[4] = {version.major, version.minor, version.revision, version.build};
+    tagOxelNotifyInfo notice;
+    std::memset(&notice, 0, sizeof notice);
+    notice.version = numbers;
+    notice.versionNumber = VersionNumber(version);
+    api.notifyInfo = &notice;
+    impl_->Send(host, api, OxelInstanceRestored);
+}
+
+std::int32_t PluginFile::VersionNumber(const AbstractPlugin::VersionInfo& version) {
+    const std::string digits = std::to_string(version.major) + std::to_string(version.minor) +
+                               std::to_string(version.revision) + std::to_string(version.build);
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc() && end == digits.data() + digits.size() ? number : 0;
+}
+
+} // namespace oxel::tovik

@@ -1,0 +1,244 @@
+#include "PluginWrappers.h"
+
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <project/EffectInstance.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#if __has_include(<project/Transition.h>)
+#include <project/Transition.h>
+#define TOVIK_HAS_TRANSITION 1
+#endif
+
+namespace oxel::tovik {
+
+using project::AbstractPlugin;
+using project::AbstractPluginInstance;
+
+namespace {
+
+// Runs the module call, then gives back to the renderer every texture lent during it that the
+// module kept: the keys entered into the lent-texture table during the call and still there,
+// erased in ascending order. Textures lent before the call are left alone.
+template <typename Call> void ReturningLentTextures(glaro::lib::Renderer* renderer, Call&& call) {
+    glaro::lib::ResourceCacheManager* caches = renderer ? renderer->resourceCaches.get() : nullptr;
+    std::vector<std::uint32_t> before;
+    if (caches)
+        before = caches->RegisteredTextureNames();
+    call();
+    if (!caches)
+        return;
+    std::vector<std::uint32_t> after = caches->RegisteredTextureNames();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::vector<std::uint32_t> kept;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(kept));
+    for (const std::uint32_t name : kept)
+        caches->ReleaseTexture(name);
+}
+
+AbstractPluginInstance* AsInstance(project::Transition* transition) {
+#ifdef TOVIK_HAS_TRANSITION
+    return transition;
+#else
+    // No transition object can exist before the editor sequence's class does.
+    (void)transition;
+    return nullptr;
+#endif
+}
+
+std::string IdentifierText(const kcore::KtID& id) {
+    return id.ToStdString();
+}
+
+} // namespace
+
+int Plugin2DEffect::GetRenderGrowth(project::EffectInstance* instance, const tagOxelTexture& texture,
+                                    int width, int height, float downsample, float pixelAspect,
+                                    bool isGradeOrText, int time, int* growLeft, int* growRight, int* growTop,
+                                    int* growBottom) {
+    // The module writes into the host's own integers, so that a caller's null output cannot be
+    // written through.
+    std::int32_t grown[4] = {0, 0, 0, 0};
+    if (RequiredFeatures() & AbstractPlugin::FeatureRenderGrowth) {
+        tagOxelRenderContext record;
+        std::memset(&record, 0, sizeof record);
+        record.source = const_cast<tagOxelTexture*>(&texture);
+        record.pixelAspect = pixelAspect;
+        record.isGradeOrText = isGradeOrText ? 1 : 0;
+        record.downsampleX = downsample;
+        record.downsampleY = downsample;
+        record.width = width;
+        record.height = height;
+        record.time = time;
+        record.growLeft = &grown[0];
+        record.growRight = &grown[1];
+        record.growTop = &grown[2];
+        record.growBottom = &grown[3];
+        file_->GetRenderGrowth(instance, &record);
+    }
+    int* const outputs[4] = {growLeft, growRight, growTop, growBottom};
+    for (int i = 0; i < 4; ++i)
+        if (outputs[i])
+            *outputs[i] = grown[i];
+    return 0;
+}
+
+int Plugin2DEffect::Render(project::EffectInstance* instance, glaro::lib::Renderer* renderer,
+                           unsigned int frameBuffer, const tagOxelTexture& source,
+                           const tagOxelTexture& target, int width, int height, float downsample,
+                           float pixelAspect, bool isGradeOrText, float* layerMatrix, float* clipMatrix,
+                           float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime,
+                           int time, int frame, int layerFrame, int layerFrameCount) {
+    // The texts must live until the module returns; a failed conversion throws before any call.
+    const std::string layerText = IdentifierText(instance ? instance->ParentID() : kcore::KtID());
+    const std::string instanceText = IdentifierText(instance ? instance->ID() : kcore::KtID());
+
+    tagOxelRenderContext record;
+    std::memset(&record, 0, sizeof record);
+    record.renderer = renderer;
+    record.layerID = layerText.c_str();
+    record.source = const_cast<tagOxelTexture*>(&source);
+    record.target = const_cast<tagOxelTexture*>(&target);
+    record.frameBuffer = frameBuffer;
+    record.pixelAspect = pixelAspect;
+    record.isGradeOrText = isGradeOrText ? 1 : 0;
+    record.downsampleX = downsample;
+    record.downsampleY = downsample;
+    record.layerMatrix = layerMatrix;
+    record.clipMatrix = clipMatrix;
+    record.eyeMatrix = eyeMatrix;
+    record.cameraClipMatrix = cameraClipMatrix;
+    record.cameraEyeMatrix = cameraEyeMatrix;
+    record.width = width;
+    record.height = height;
+    record.globalTime = globalTime;
+    record.time = time;
+    record.frame = frame;
+    record.layerFrame = layerFrame;
+    record.layerFrameCount = layerFrameCount;
+    record.instanceID = instanceText.c_str();
+
+    ReturningLentTextures(renderer, [&] { file_->Render(instance, &record); });
+    return 0;
+}
+
+int PluginVideoTransition::Render(project::Transition* transition, glaro::lib::Renderer* renderer,
+                                  unsigned int frameBuffer, int side, int presentClips,
+                                  const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                                  const tagOxelTexture& target, int width, int height, float downsample,
+                                  float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
+                                  int startTime, int cutTime, int endTime) {
+    return RenderInstance(AsInstance(transition), renderer, frameBuffer, side, presentClips, outgoing,
+                          incoming, target, width, height, downsample, pixelAspect, clipMatrix, eyeMatrix,
+                          time, startTime, cutTime, endTime);
+}
+
+int PluginVideoTransition::RenderInstance(AbstractPluginInstance* transition, glaro::lib::Renderer* renderer,
+                                          unsigned int frameBuffer, int side, int presentClips,
+                                          const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                                          const tagOxelTexture& target, int width, int height,
+                                          float downsample, float pixelAspect, float* clipMatrix,
+                                          float* eyeMatrix, int time, int startTime, int cutTime,
+                                          int endTime) {
+    tagOxelTransitionContext record;
+    std::memset(&record, 0, sizeof record);
+    record.renderer = renderer;
+    record.side = side;
+    record.presentClips = presentClips;
+    record.outgoing = const_cast<tagOxelTexture*>(&outgoing);
+    record.incoming = const_cast<tagOxelTexture*>(&incoming);
+    record.target = const_cast<tagOxelTexture*>(&target);
+    record.frameBuffer = frameBuffer;
+    record.pixelAspect = pixelAspect;
+    record.downsampleX = downsample;
+    record.downsampleY = downsample;
+    record.clipMatrix = clipMatrix;
+    record.eyeMatrix = eyeMatrix;
+    record.width = width;
+    record.height = height;
+    record.time = time;
+    record.startTime = startTime;
+    record.cutTime = cutTime;
+    record.endTime = endTime;
+
+    ReturningLentTextures(renderer, [&] { file_->Render(transition, &record); });
+    return 0;
+}
+
+int PluginAudioEffect::Render(project::EffectInstance* instance, int channels, int sampleRate,
+                              int bitsPerSample, unsigned char* samples, int bufferFrames, int frameCount,
+                              int sequenceTime, int clipTime, int clipEndTime, std::int64_t samplePosition) {
+    const std::string clipText = IdentifierText(instance ? instance->ParentID() : kcore::KtID());
+
+    tagOxelAudioContext record;
+    std::memset(&record, 0, sizeof record);
+    record.clipID = clipText.c_str();
+    record.channels = channels;
+    record.sampleRate = sampleRate;
+    record.bitsPerSample = bitsPerSample;
+    record.samples = samples;
+    record.bufferFrames = bufferFrames;
+    record.frameCount = frameCount;
+    record.sequenceTime = sequenceTime;
+    record.clipTime = clipTime;
+    record.clipEndTime = clipEndTime;
+    record.samplePosition = samplePosition;
+    file_->Render(instance, &record);
+    return 0;
+}
+
+int PluginAudioTransition::Render(project::Transition* transition, int side, int channels, int sampleRate,
+                                  int bitsPerSample, unsigned char* outgoingSamples, int outgoingFrames,
+                                  unsigned char* incomingSamples, int incomingFrames,
+                                  unsigned char* targetSamples, int targetFrames, int time, int duration,
+                                  int durationFrames) {
+    return RenderInstance(AsInstance(transition), side, channels, sampleRate, bitsPerSample, outgoingSamples,
+                          outgoingFrames, incomingSamples, incomingFrames, targetSamples, targetFrames, time,
+                          duration, durationFrames);
+}
+
+int PluginAudioTransition::RenderInstance(AbstractPluginInstance* transition, int side, int channels,
+                                          int sampleRate, int bitsPerSample, unsigned char* outgoingSamples,
+                                          int outgoingFrames, unsigned char* incomingSamples,
+                                          int incomingFrames, unsigned char* targetSamples, int targetFrames,
+                                          int time, int duration, int durationFrames) {
+    tagOxelAudioTransitionContext record;
+    std::memset(&record, 0, sizeof record);
+    record.side = side;
+    record.channels = channels;
+    record.sampleRate = sampleRate;
+    record.bitsPerSample = bitsPerSample;
+    record.outgoingSamples = outgoingSamples;
+    record.outgoingFrames = outgoingFrames;
+    record.incomingSamples = incomingSamples;
+    record.incomingFrames = incomingFrames;
+    record.targetSamples = targetSamples;
+    record.targetFrames = targetFrames;
+    record.time = time;
+    record.duration = duration;
+    record.durationFrames = durationFrames;
+    file_->Render(transition, &record);
+    return 0;
+}
+
+std::shared_ptr<AbstractPlugin> CreatePluginWrapper(const std::shared_ptr<PluginFile>& file) {
+    switch (file->Type()) {
+    case AbstractPlugin::TypeVideoEffect:
+        return std::make_shared<Plugin2DEffect>(file);
+    case AbstractPlugin::TypeAudioEffect:
+        return std::make_shared<PluginAudioEffect>(file);
+    case AbstractPlugin::TypeVideoTransition:
+        return std::make_shared<PluginVideoTransition>(file);
+    case AbstractPlugin::TypeAudioTransition:
+        return std::make_shared<PluginAudioTransition>(file);
+    }
+    return nullptr;
+}
+
+} // namespace oxel::tovik

@@ -1,0 +1,492 @@
+// One module file: the load protocol with its refusals, the information record, the records every
+// message receives, the per-instance messages, unloading, and the GL error drains.
+
+#include "TovikTestSupport.h"
+
+#include "GlTest.h"
+#include "PluginFile.h"
+
+#include <glaro/gl/GlApi.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace tovik::testing;
+using oxel::project::AbstractPlugin;
+using oxel::tovik::LoadLibraryError;
+using oxel::tovik::PluginFile;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+bool IsLoaded(const fs::path& path) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    ::dlclose(handle);
+    return true;
+}
+
+// What loading the file threw; empty when it loaded.
+std::string LoadFailure(const fs::path& path, std::string* reason = nullptr) {
+    try {
+        PluginFile file(WidePath(path), nullptr);
+    } catch (const LoadLibraryError& e) {
+        if (reason)
+            *reason = e.Reason();
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// A copy of good.lvxm with one byte of its ELF header changed.
+fs::path PatchedCopy(const ScratchFolder& folder, const std::string& name, std::size_t offset, char value) {
+    const fs::path copy = folder.Add(FixtureId::good, name);
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(value);
+    return copy;
+}
+
+class LoadProtocol : public glaro::testing::GlTest {
+protected:
+    Trace trace;
+    ScratchFolder folder;
+};
+
+TEST_F(LoadProtocol, ARefusedModuleGivesItsTextGetsTheMessagesItEarnedAndIsUnloaded) {
+    const struct {
+        FixtureId id;
+        std::string text;
+        Lines calls;
+    } cases[] = {
+        {FixtureId::no_notify, "Missing API", {}},
+        {FixtureId::no_info, "Missing API", {}},
+        {FixtureId::type7, "Invalid plugin type", {"PluginInfo"}},
+        {FixtureId::loaded_0, "PluginLoaded returned error 0", {"PluginInfo", "0"}},
+        {FixtureId::loaded_m3, "PluginLoaded returned error -3", {"PluginInfo", "0"}},
+        {FixtureId::query_2, "QueryProperties returned error 2", {"PluginInfo", "0", "2", "1"}},
+        {FixtureId::setup_2, "RenderSetup returned error 2", {"PluginInfo", "0", "2", "8", "1"}},
+        {FixtureId::throws, "QueryProperties raised an exception", {"PluginInfo", "0", "2", "1"}},
+    };
+    for (const auto& c : cases) {
+        trace.Clear();
+        const fs::path path = folder.Add(c.id);
+        EXPECT_EQ(LoadFailure(path), c.text) << Spec(c.id).file;
+        EXPECT_EQ(trace.Lines(), c.calls) << Spec(c.id).file;
+        EXPECT_FALSE(IsLoaded(path)) << Spec(c.id).file;
+    }
+}
+
+TEST_F(LoadProtocol, AnExceptionLeavingTheModuleRefusesItWithTheStepsName) {
+    const struct {
+        std::int32_t call;
+        std::string text;
+        Lines calls;
+    } cases[] = {
+        {kPluginInfoCall, "PluginInfo raised an exception", {"PluginInfo"}},
+        {OxelPluginLoaded, "PluginLoaded raised an exception", {"PluginInfo", "0"}},
+        {OxelRenderSetup, "RenderSetup raised an exception", {"PluginInfo", "0", "2", "8", "1"}},
+    };
+    const fs::path path = folder.Add(FixtureId::good);
+    for (const auto& c : cases) {
+        trace.Clear();
+        Hooks hooks(
+            [&](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) -> bool {
+                if (call == c.call)
+                    throw 42; // not even a standard exception
+                return false;
+            });
+        EXPECT_EQ(LoadFailure(path), c.text);
+        EXPECT_EQ(trace.Lines(), c.calls) << c.text;
+        EXPECT_FALSE(IsLoaded(path));
+    }
+}
+
+TEST_F(LoadProtocol, FilesTheLoaderRefusesAndPathsItWouldSearchOrFollowFailAsLoadLibrary) {
+    const fs::path good = folder.Add(FixtureId::good);
+    const fs::path link = folder.Path() / "link.lvxm";
+    fs::create_symlink(good, link);
+    const struct {
+        fs::path path;
+        bool loaderReason; // the loader's own text is kept
+    } cases[] = {
+        {folder.AddText("bad.lvxm", "this is not a module\n"), true},
+        {PatchedCopy(folder, "class32.lvxm", 4, 1), true},                   // EI_CLASS: ELFCLASS32
+        {PatchedCopy(folder, "arm.lvxm", 18, static_cast<char>(183)), true}, // e_machine: AArch64
+        {folder.Path() / "missing.lvxm", true},
+        {link, false},
+        {fs::path("good.lvxm"), false}, // relative: the loader would search for it
+    };
+    for (const auto& c : cases) {
+        trace.Clear();
+        std::string reason;
+        EXPECT_EQ(LoadFailure(c.path, &reason), "LoadLibrary failed") << c.path;
+        EXPECT_FALSE(reason.empty()) << c.path;
+        if (c.loaderReason) {
+            EXPECT_NE(reason.find(c.path.filename().string()), std::string::npos) << reason;
+        }
+        EXPECT_TRUE(trace.Lines().empty()) << c.path;
+    }
+}
+
+TEST_F(LoadProtocol, AGoodModuleIsReadyAndReallyUnloadsWithItsLastReference) {
+    const fs::path path = folder.Add(FixtureId::good);
+    auto file = std::make_shared<PluginFile>(WidePath(path), nullptr);
+    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8"}));
+    EXPECT_TRUE(file->IsReady());
+    EXPECT_EQ(file->Path(), WidePath(path));
+    EXPECT_EQ(file->ID(), FixtureID(FixtureId::good));
+    EXPECT_EQ(file->Type(), AbstractPlugin::TypeVideoEffect);
+    EXPECT_EQ(file->Name(), L"Good");
+    EXPECT_EQ(file->Author(), L"Lorvex tests");
+    EXPECT_EQ(file->Copyright(), L"No rights reserved");
+    EXPECT_EQ(file->CategoryPath(), L"Test");
+    EXPECT_EQ(file->Version().major, 1u);
+    EXPECT_EQ(file->Version().revision, 2u);
+    EXPECT_EQ(file->RequiredFeatures(), 0);
+    EXPECT_EQ(file->CurrentUINode(), file->UI());
+    EXPECT_TRUE(IsLoaded(path));
+
+    auto second = file;
+    file.reset();
+    EXPECT_TRUE(IsLoaded(path)) << "a holder is left";
+    second.reset();
+    EXPECT_EQ(trace.Lines().back(), "1");
+    EXPECT_FALSE(IsLoaded(path));
+}
+
+TEST_F(LoadProtocol, TheModuleTypeMapsToThePluginType) {
+    const struct {
+        FixtureId id;
+        AbstractPlugin::PluginType type;
+    } cases[] = {
+        {FixtureId::good, AbstractPlugin::TypeVideoEffect},
+        {FixtureId::type1, AbstractPlugin::TypeVideoTransition},
+        {FixtureId::type2, AbstractPlugin::TypeAudioTransition},
+        {FixtureId::type3, AbstractPlugin::TypeAudioEffect},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginFile(WidePath(FixturePath(c.id)), nullptr).Type(), c.type) << Spec(c.id).file;
+}
+
+TEST_F(LoadProtocol, TextsAreReadUpToTheirNulOrOneUnitShortOfTheBuffer) {
+    std::wstring expected = L"\u00E9\u20AC";
+    for (std::size_t i = 2; i < 99; ++i)
+        expected.push_back(static_cast<wchar_t>(L'a' + i % 26));
+    EXPECT_EQ(PluginFile(WidePath(FixturePath(FixtureId::name99)), nullptr).Name(), expected);
+    // 100 units and no NUL: the host stops one short of the buffer's end.
+    EXPECT_EQ(PluginFile(WidePath(FixturePath(FixtureId::name100)), nullptr).Name(), expected);
+
+    // Every buffer takes its full capacity, NUL included.
+    Hooks hooks([](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo* info, std::int32_t*) {
+        if (call == kPluginInfoCall) {
+            const std::pair<char16_t*, std::size_t> buffers[] = {
+                {info->name, 100}, {info->categoryPath, 300}, {info->author, 100}, {info->copyright, 400}};
+            for (const auto& [buffer, units] : buffers) {
+                std::fill(buffer, buffer + units - 1, u'x');
+                buffer[units - 1] = 0;
+            }
+        }
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    EXPECT_EQ(file.Name(), std::wstring(99, L'x'));
+    EXPECT_EQ(file.CategoryPath(), std::wstring(299, L'x'));
+    EXPECT_EQ(file.Author(), std::wstring(99, L'x'));
+    EXPECT_EQ(file.Copyright(), std::wstring(399, L'x'));
+}
+
+// --- GL errors around loading -----------------------------------------------------------------------
+
+TEST_F(LoadProtocol, AGlErrorLeftByRenderSetupRefusesTheModuleButEarlierErrorsDoNot) {
+    const fs::path path = folder.Add(FixtureId::setup_glerror);
+    EXPECT_EQ(LoadFailure(path), "RenderSetup caused an OpenGL error: 1282");
+    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8", "1"}));
+
+    // Errors pending before message 8 belong to whoever left them.
+    const auto& gl = glaro::testing::RealGl();
+    gl.BindTexture(0x1234, 0);
+    gl.BindTexture(0x1234, 0);
+    EXPECT_EQ(LoadFailure(FixturePath(FixtureId::good)), "");
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// --- the records of every call ----------------------------------------------------------------------
+
+struct RecordedCall {
+    std::int32_t call = 0;
+    std::array<unsigned char, sizeof(tagOxelAPI)> api{};
+    std::array<unsigned char, sizeof(OxelHost)> host{};
+};
+
+template <typename T> T Field(const RecordedCall& c, std::size_t offset) {
+    T value;
+    std::memcpy(&value, c.api.data() + offset, sizeof value);
+    return value;
+}
+
+template <typename T> T HostField(const RecordedCall& c, std::size_t offset) {
+    T value;
+    std::memcpy(&value, c.host.data() + offset, sizeof value);
+    return value;
+}
+
+// Clears the bytes of a field in the image, so that the rest can be checked for zero.
+void Forget(RecordedCall& c, std::size_t offset, std::size_t size) {
+    std::memset(c.api.data() + offset, 0, size);
+}
+
+class MessageRecords : public ::testing::Test {
+protected:
+    Hooks hooks{
+        [this](std::int32_t call, OxelHost* host, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+            RecordedCall recorded;
+            recorded.call = call;
+            std::memcpy(recorded.api.data(), api, sizeof *api);
+            std::memcpy(recorded.host.data(), host, sizeof *host);
+            calls.push_back(recorded);
+            if (call == OxelSetupInstance)
+                api->instanceData = &moduleInstanceData;
+            return false;
+        }};
+    std::vector<RecordedCall> calls;
+    int moduleInstanceData = 0;
+};
+
+TEST_F(MessageRecords, EveryByteAMessageDoesNotUseIsZero) {
+    auto file = std::make_unique<PluginFile>(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    int document = 0, element = 0;
+    unsigned char bytes[3] = {1, 2, 3};
+    tagOxelRenderContext record{};
+    file->SetupInstance(&instance);
+    file->SerializeInstanceData(&instance, &document, &element);
+    file->DeserializeInstanceData(&instance, bytes, 3);
+    file->NotifyPropertyChanged(&instance, "radius");
+    file->GetRenderGrowth(&instance, &record);
+    file->Render(&instance, &record);
+    file->NotifyInstanceRestored(&instance, {1, 0, 2, 0});
+    file->ShutdownInstance(&instance);
+    file.reset();
+
+    std::vector<std::int32_t> order;
+    for (const auto& c : calls)
+        order.push_back(c.call);
+    ASSERT_EQ(order, (std::vector<std::int32_t>{-1, 0, 2, 8, 3, 5, 6, 7, 9, 10, 11, 4, 1}));
+
+    const void* extensions = Field<void*>(calls[0], offsetof(tagOxelAPI, extensions));
+    const void* moduleData = Field<void*>(calls[2], offsetof(tagOxelAPI, pluginData));
+    EXPECT_NE(extensions, nullptr);
+    EXPECT_NE(moduleData, nullptr);
+    for (RecordedCall c : calls) {
+        SCOPED_TRACE(c.call);
+        const bool withInstance = c.call >= OxelSetupInstance && c.call != OxelRenderSetup;
+        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, extensions)), extensions);
+        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, pluginData)), c.call <= 0 ? nullptr : moduleData);
+        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, instanceData)),
+                  withInstance && c.call != OxelSetupInstance ? &moduleInstanceData : nullptr);
+        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, writeInstanceData)) != nullptr,
+                  c.call == OxelSerializeInstanceData);
+        for (std::size_t slot = offsetof(tagOxelAPI, getHostName); slot < sizeof(tagOxelAPI); slot += 8) {
+            if (slot != offsetof(tagOxelAPI, writeInstanceData)) {
+                EXPECT_NE(Field<void*>(c, slot), nullptr) << "slot " << slot;
+            }
+        }
+        EXPECT_NE(HostField<void*>(c, offsetof(OxelHost, pluginFile)), nullptr);
+        EXPECT_EQ(HostField<void*>(c, offsetof(OxelHost, manager)), nullptr);
+        EXPECT_EQ(HostField<void*>(c, offsetof(OxelHost, instance)), withInstance ? &instance : nullptr);
+        EXPECT_EQ(HostField<void*>(c, offsetof(OxelHost, document)),
+                  c.call == OxelSerializeInstanceData ? static_cast<void*>(&document) : nullptr);
+        EXPECT_EQ(HostField<void*>(c, offsetof(OxelHost, element)),
+                  c.call == OxelSerializeInstanceData ? static_cast<void*>(&element) : nullptr);
+        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, notifyInfo)) != nullptr,
+                  c.call == OxelPropertyChanged || c.call == OxelInstanceRestored);
+        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, messageData)),
+                  c.call == OxelGetRenderGrowth || c.call == OxelRender ? &record : nullptr);
+        if (c.call == OxelDeserializeInstanceData) {
+            EXPECT_EQ(Field<const void*>(c, offsetof(tagOxelAPI, serialData)), bytes);
+            EXPECT_EQ(Field<std::int32_t>(c, offsetof(tagOxelAPI, serialSize)), 3);
+        }
+
+        // What is left once the fields a call may set are forgotten must be zero: the padding at
+        // 41-47 and 60-63, the logging flag (off without a manager) and every field the call
+        // does not use.
+        Forget(c, 0, 24);  // extensions, pluginData, instanceData
+        Forget(c, 24, 16); // notifyInfo, messageData: checked above
+        Forget(c, 48, 12); // serialData, serialSize: checked above
+        Forget(c, 0x40, sizeof(tagOxelAPI) - 0x40);
+        for (std::size_t i = 0; i < c.api.size(); ++i)
+            EXPECT_EQ(c.api[i], 0) << "byte " << i;
+    }
+}
+
+// --- per-instance messages ---------------------------------------------------------------------------
+
+class InstanceMessages : public ::testing::Test {
+protected:
+    std::optional<Hooks> hooks;
+    Trace trace;
+};
+
+TEST_F(InstanceMessages, SetupStoresWhatTheModuleLeftAndShutdownClearsIt) {
+    int data = 0;
+    void* leave = &data;
+    hooks.emplace([&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelSetupInstance)
+            api->instanceData = leave;
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    file.SetupInstance(&instance);
+    EXPECT_EQ(instance.InstanceData(), &data);
+    leave = nullptr;
+    file.SetupInstance(&instance);
+    EXPECT_EQ(instance.InstanceData(), nullptr);
+    instance.SetInstanceData(&data);
+    file.ShutdownInstance(&instance);
+    EXPECT_EQ(instance.InstanceData(), nullptr);
+}
+
+TEST_F(InstanceMessages, NoticesCarryTheKeyOrTheStoredVersionAndItsNumber) {
+    std::vector<tagOxelNotifyInfo> notices;
+    std::vector<std::array<std::uint32_t, 4>> versions;
+    hooks.emplace([&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelPropertyChanged || call == OxelInstanceRestored) {
+            notices.push_back(*api->notifyInfo);
+            versions.push_back({});
+            if (api->notifyInfo->version)
+                std::memcpy(versions.back().data(), api->notifyInfo->version, 16);
+        }
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    file.NotifyPropertyChanged(&instance, "radius");
+    file.NotifyInstanceRestored(&instance, {1, 0, 2, 0});
+    file.NotifyInstanceRestored(&instance, {4000000000u, 1, 2, 3});
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_STREQ(notices[0].key, "radius");
+    EXPECT_EQ(notices[0].version, nullptr);
+    EXPECT_EQ(notices[0].versionNumber, 0);
+    EXPECT_EQ(notices[1].key, nullptr);
+    EXPECT_EQ(versions[1], (std::array<std::uint32_t, 4>{1, 0, 2, 0}));
+    EXPECT_EQ(notices[1].versionNumber, 1020);
+    EXPECT_EQ(notices[2].versionNumber, 0) << "the digits do not fit in 32 bits";
+    // Message 7 reaches modules that do not declare change notices too; they answer 2.
+    EXPECT_EQ(trace.Lines()[4], "7");
+}
+
+TEST_F(InstanceMessages, TheVersionNumberIsTheDigitsReadAsOneNumberOrZero) {
+    const struct {
+        AbstractPlugin::VersionInfo version;
+        std::int32_t number;
+    } cases[] = {
+        {{1, 0, 2, 0}, 1020},     {{0, 0, 0, 0}, 0},
+        {{12, 34, 5, 6}, 123456}, {{2, 147, 483, 647}, 2147483647},
+        {{2, 147, 483, 648}, 0},  {{99999, 99999, 0, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginFile::VersionNumber(c.version), c.number);
+}
+
+TEST_F(InstanceMessages, ExceptionsAndFailuresOfLaterMessagesCountAsDone) {
+    hooks.emplace(
+        [](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t* result) -> bool {
+            if (call == OxelRender)
+                throw std::runtime_error("render failed inside the module");
+            if (call == OxelSetupInstance)
+                throw 5;
+            if (call == OxelGetRenderGrowth) {
+                *result = OxelNotifyFailed;
+                return true;
+            }
+            return false;
+        });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    int data = 0;
+    instance.SetInstanceData(&data);
+    tagOxelRenderContext record{};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(file.Render(&instance, &record), 0);
+    EXPECT_EQ(file.GetRenderGrowth(&instance, &record), 0);
+    file.SetupInstance(&instance);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "logging is off without a manager";
+    EXPECT_EQ(instance.InstanceData(), &data) << "the call counts as done";
+}
+
+// --- GL error drains -------------------------------------------------------------------------------
+
+class GlDrains : public glaro::testing::GlTest {
+protected:
+    static inline int reads = 0;
+    static inline GLenum reported = GL_NO_ERROR;
+    static GLenum CountingGetError() {
+        ++reads;
+        return reported;
+    }
+};
+
+TEST_F(GlDrains, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads) {
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    tagOxelRenderContext record{};
+    const struct {
+        GLenum reported;
+        int reads;
+    } cases[] = {{GL_NO_ERROR, 1}, {0x0507 /* GL_CONTEXT_LOST */, 1}, {GL_INVALID_OPERATION, 64}};
+    for (const auto& c : cases) {
+        glaro::testing::GlApiPatch patch;
+        patch.Table().GetError = &CountingGetError;
+        reads = 0;
+        reported = c.reported;
+        file.Render(&instance, &record);
+        EXPECT_EQ(reads, c.reads) << c.reported;
+        reads = 0;
+        file.GetRenderGrowth(&instance, &record);
+        EXPECT_EQ(reads, c.reads) << c.reported;
+    }
+}
+
+TEST_F(GlDrains, WithoutACurrentContextNoGlIsTouched) {
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    tagOxelRenderContext record{};
+    glaro::testing::GlApiPatch patch;
+    patch.Table().GetError = &CountingGetError;
+    reported = GL_INVALID_OPERATION;
+    reads = 0;
+    std::thread([&] { file.Render(&instance, &record); }).join();
+    EXPECT_EQ(reads, 0);
+}
+
+} // namespace
+
+extern "C" void OxelLayoutSeenFromC(std::size_t out[6]);
+
+namespace {
+
+TEST(ModuleInterface, CSeesTheRecordsAsTheHostDoes) {
+    std::size_t fromC[6] = {};
+    OxelLayoutSeenFromC(fromC);
+    const std::size_t fromHost[6] = {
+        sizeof(tagOxelAPI),           offsetof(tagOxelAPI, releaseTexture),
+        sizeof(tagOxelRenderContext), offsetof(tagOxelRenderContext, instanceID),
+        sizeof(tagOxelAudioContext),  offsetof(tagOxelAudioContext, samplePosition)};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(fromC[i], fromHost[i]) << i;
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// Plays the sound of one media asset, composite shot or the editor sequence, and drives the
+// picture with it: every block it queues holds the sound of exactly one video frame and carries that
+// frame's number, published when the block starts to sound; the viewer polls it. The audio device's
+// pull is the only clock. Besides playing it scrubs single frames. Every public operation is called
+// on one thread (the GUI thread); the finished callback runs on the audio thread and must not call
+// the engine.
+
+#include <kcore/KtID.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/Project.h>
+#include <vimra/VimraApi.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace oxel::audioout {
+class AudioSystem;
+}
+
+namespace oxel::vimra {
+
+class Vimra;
+
+class VIMRA_API PlaybackEngine {
+public:
+    enum Err : std::int32_t {
+        Ok = 0,
+        NoAudioOutput = 1,
+        // Cannot occur: the audio library (SDL2) is linked when the program loads.
+        AudioLibraryMissing = 2,
+        AudioEngineFailed = 3,    // the audio system could not start
+        MasteringVoiceFailed = 4, // no output device (every Initialize when there is none)
+        SourceVoiceFailed = 5,
+        NoStreams = 6,
+        BadChannelCount = 7,
+        BadSampleRate = 8, // below 8000 or above 96000 Hz
+        NotInitialized = 10,
+        AudioCallFailed = 11,
+        Busy = 12,
+        OutOfRange = 13,
+    };
+    enum InitializationType : std::int32_t { None = 0, Media = 1, Sequence = 2, Composition = 3 };
+    using FinishedCallback = std::function<void(void*)>;
+
+    ~PlaybackEngine();
+    PlaybackEngine(const PlaybackEngine&) = delete;
+    PlaybackEngine& operator=(const PlaybackEngine&) = delete;
+
+    // Prepare for an owner, stopping any playback.
+    Err Initialize(const project::ProjectPtr& project, const project::CompositionAssetPtr& composition);
+    Err Initialize(const project::ProjectPtr& project, const project::EditorSequencePtr& sequence);
+    Err Initialize(const project::ProjectPtr& project, const project::MediaAssetPtr& asset);
+    InitializationType InitializedType() const;
+    // The owner's ID; null for None.
+    kcore::KtID InitializedObjectID() const;
+    bool IsInitialized() const;
+
+    // From frame of a media asset, from the current-time indicator of a composition or the sequence
+    // (frame unused). finished runs once, on the audio thread, when the last block has played (not
+    // after Stop).
+    Err Play(FinishedCallback finished, void* user, int frame);
+    Err PlayFromSample(std::int64_t start, FinishedCallback finished, void* user);
+    // Plays one frame's sound once, when not playing.
+    Err PlayFrame(int frame);
+    // After Stop no callback of the stopped stream runs.
+    Err Stop();
+    // Initialize again for the same owner.
+    Err Refresh();
+    bool IsPlaying() const;
+    int CurrentPlaybackVideoFrame() const;
+
+private:
+    friend class Vimra;
+    friend struct PlaybackEngineTestAccess;
+
+    explicit PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system);
+    // The SDL backend; the window is not used.
+    static Err Create(Vimra* facade, void* window, std::shared_ptr<PlaybackEngine>& result);
+    static Err Create(const std::shared_ptr<audioout::AudioSystem>& system, std::shared_ptr<PlaybackEngine>& result);
+
+    // The playback thread.
+    void UpdatePlayback();
+    // Reads frames from position into buffer (the rest silent); frames delivered.
+    int ReadMediaBlock(unsigned char* buffer, int frames);
+    int PullSamples(unsigned char* buffer, int frames);
+    // Drops the project and the owner (the caller stops the engine first).
+    void Uninitialize();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A failure while the engine is made: its code, and the platform's own result.
+class VIMRA_API AudioException : public std::exception {
+public:
+    AudioException(PlaybackEngine::Err code, std::int32_t platformResult)
+        : code_(code), platformResult_(platformResult) {}
+    const char* what() const noexcept override { return "Oxel Vimra error"; }
+    PlaybackEngine::Err Code() const { return code_; }
+    std::int32_t PlatformResult() const { return platformResult_; }
+
+private:
+    PlaybackEngine::Err code_;
+    std::int32_t platformResult_;
+};
+
+using PlaybackEnginePtr = std::shared_ptr<PlaybackEngine>;
+
+} // namespace oxel::vimra

@@ -1,0 +1,466 @@
+#include <vimra/PlaybackEngine.h>
+
+#include <vimra/CompositionAudioMixer.h>
+#include <vimra/SequenceAudioMixer.h>
+
+#include "SampleClock.h"
+
+#include <audioout/AudioOutput.h>
+#include <project/MediaAudioStream.h>
+#include <project/MediaVideoStream.h>
+#include <sync/Event.h>
+
+#include <QDebug>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace oxel::vimra {
+
+namespace {
+
+constexpr int kRingSize = 50;
+// Kept queued at most, so that the block about to be refilled has always been played.
+constexpr int kMaxQueued = kRingSize - 1;
+
+// One entry of the ring: the sound of one video frame.
+struct FrameAudioBuffer {
+    std::vector<unsigned char> bytes;
+    int size = 0;        // bytes of the frame now in it
+    int videoFrame = -1; // read by the audio thread only while the block is queued
+};
+
+// The voice's callbacks: publish the frame that starts to sound, wake the playback thread, and tell
+// the owner that the stream has ended. They never block.
+class VoiceCallback final : public audioout::AudioVoiceCallback {
+public:
+    explicit VoiceCallback(std::atomic<int>* currentFrame) : currentFrame_(currentFrame) {}
+
+    void OnBufferStart(void* context) override {
+        if (context)
+            currentFrame_->store(static_cast<FrameAudioBuffer*>(context)->videoFrame, std::memory_order_release);
+    }
+    void OnBufferEnd(void* context) override {
+        if (context)
+            bufferEnd.Set();
+    }
+    void OnStreamEnd() override {
+        if (finished)
+            finished(user);
+    }
+
+    // Changed only while the voice is stopped.
+    PlaybackEngine::FinishedCallback finished;
+    void* user = nullptr;
+    sync::Event bufferEnd{sync::Event::Mode::AutoReset};
+
+private:
+    std::atomic<int>* currentFrame_;
+};
+
+} // namespace
+
+struct PlaybackEngine::Impl {
+    std::shared_ptr<audioout::AudioSystem> system;
+    std::unique_ptr<audioout::AudioDevice> device; // the mastering voice
+    std::unique_ptr<audioout::AudioVoice> voice;   // the source voice, destroyed before the device
+    std::atomic<int> currentFrame{0};
+    VoiceCallback callback{&currentFrame};
+    std::vector<std::unique_ptr<FrameAudioBuffer>> ring;
+    std::thread thread;
+    sync::Event stop{sync::Event::Mode::AutoReset};
+    std::int64_t position = 0;
+    std::atomic<bool> playing{false};
+    bool reportedReadFailure = false;
+
+    project::ProjectPtr project;
+    project::MediaAssetPtr media;
+    project::EditorSequencePtr sequence;
+    project::CompositionAssetPtr composition;
+    InitializationType type = None;
+    bool direct = false;
+    int channels = 2;
+    int sampleRate = 48000;
+    SampleClock clock{30.0, 48000};
+    std::int64_t total = 0;
+
+    // Stops the voice and the thread; no callback runs afterwards.
+    void Halt() {
+        if (voice) {
+            voice->Stop();
+            voice->Flush(); // wakes a thread waiting for a block to end
+        }
+        stop.Set();
+        if (thread.joinable())
+            thread.join();
+        if (voice)
+            voice->Flush(); // what the thread queued after the first flush
+        playing = false;
+    }
+
+    Err SetUp(int channelCount, int rate, const SampleClock& frameClock, std::int64_t length) {
+        if (channelCount < 1 || channelCount > 2)
+            return BadChannelCount;
+        if (rate < 8000 || rate > 96000)
+            return BadSampleRate;
+        channels = channelCount;
+        sampleRate = rate;
+        clock = frameClock;
+        total = length;
+        if (playing || thread.joinable())
+            Halt();
+        voice.reset();
+        device.reset();
+        ring.clear();
+        int code = 0;
+        device = system->OpenDevice({channels, sampleRate}, &code);
+        if (!device)
+            return MasteringVoiceFailed;
+        voice = device->CreateVoice({channels, sampleRate}, &callback, &code);
+        if (!voice)
+            return SourceVoiceFailed;
+        const std::size_t bytes = static_cast<std::size_t>(clock.MaxSamplesPerFrame()) * 2 * channels;
+        for (int i = 0; i < kRingSize; ++i) {
+            auto buffer = std::make_unique<FrameAudioBuffer>();
+            buffer->bytes.assign(bytes, 0);
+            ring.push_back(std::move(buffer));
+        }
+        callback.finished = nullptr;
+        callback.user = nullptr;
+        return Ok;
+    }
+
+    void ReleaseOwners() {
+        project.reset();
+        media.reset();
+        sequence.reset();
+        composition.reset();
+    }
+};
+
+PlaybackEngine::PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system) : impl_(std::make_unique<Impl>()) {
+    impl_->system = std::move(system);
+}
+
+PlaybackEngine::~PlaybackEngine() {
+    if (impl_->voice || impl_->thread.joinable())
+        impl_->Halt();
+    impl_->voice.reset();
+    impl_->device.reset();
+}
+
+PlaybackEngine::Err PlaybackEngine::Create(Vimra*, void*, std::shared_ptr<PlaybackEngine>& result) {
+    try {
+        int code = 0;
+        std::shared_ptr<audioout::AudioSystem> system = audioout::CreateSdlAudioSystem(&code);
+        if (!system)
+            throw AudioException(AudioEngineFailed, code);
+        return Create(system, result);
+    } catch (const AudioException& e) {
+        return e.Code();
+    }
+}
+
+PlaybackEngine::Err PlaybackEngine::Create(const std::shared_ptr<audioout::AudioSystem>& system,
+                                           std::shared_ptr<PlaybackEngine>& result) {
+    if (!system)
+        return AudioEngineFailed;
+    result = std::shared_ptr<PlaybackEngine>(new PlaybackEngine(system));
+    return Ok;
+}
+
+PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& project,
+                                               const project::CompositionAssetPtr& composition) {
+    if (!composition)
+        return NotInitialized;
+    Impl& s = *impl_;
+    s.ReleaseOwners();
+    s.project = project;
+    s.composition = composition;
+    s.type = Composition;
+    const project::AudioVideoSettings& settings = composition->Settings();
+    const int rate = project::AudioVideoSettings::AudioSampleRateValue(settings.AudioSampleRate());
+    const SampleClock clock(settings.FrameRate(), rate);
+    const Err result = s.SetUp(2, rate, clock, clock.FirstSample(std::max(settings.FrameCount(), 0)));
+    if (result != Ok)
+        s.type = None;
+    return result;
+}
+
+PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& project,
+                                               const project::EditorSequencePtr& sequence) {
+    if (!sequence)
+        return NotInitialized;
+    Impl& s = *impl_;
+    s.ReleaseOwners();
+    s.project = project;
+    s.sequence = sequence;
+    s.type = Sequence;
+    const project::AudioVideoSettings& settings = sequence->Settings();
+    const int rate = project::AudioVideoSettings::AudioSampleRateValue(settings.AudioSampleRate());
+    const SampleClock clock(settings.FrameRate(), rate);
+    const Err result = s.SetUp(2, rate, clock, clock.FirstSample(std::max(settings.FrameCount(), 0)));
+    if (result != Ok)
+        s.type = None;
+    return result;
+}
+
+PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& project,
+                                               const project::MediaAssetPtr& asset) {
+    if (!asset || (!asset->HasAudio() && !asset->HasVideo()))
+        return NoStreams;
+    if (!project || !project->Sequence())
+        return NotInitialized;
+    Impl& s = *impl_;
+    const int projectRate =
+        project::AudioVideoSettings::AudioSampleRateValue(project->Sequence()->Settings().AudioSampleRate());
+    s.ReleaseOwners();
+    s.project = project;
+    s.media = asset;
+    s.type = Media;
+
+    const project::MediaAudioStreamPtr audio = asset->HasAudio() ? asset->AudioStream() : nullptr;
+    const project::MediaVideoStreamPtr video = asset->HasVideo() ? asset->VideoStream() : nullptr;
+    if (audio) {
+        s.direct = audio->ChannelCount() == 2 && audio->SampleRate() == static_cast<std::uint32_t>(projectRate) &&
+                   audio->BitsPerSample() / 8 == 2;
+        const int rate = s.direct ? static_cast<int>(audio->SampleRate()) : projectRate;
+        const std::int64_t length =
+            s.direct ? static_cast<std::int64_t>(std::min<std::uint64_t>(audio->SampleCount(), INT64_MAX))
+                     : audio->ConformedFile().Length / 4;
+        const SampleClock clock(video ? video->FrameRate() : audio->FrameRate(), rate);
+        const Err result = s.SetUp(2, rate, clock, length);
+        if (result != Ok)
+            s.type = None;
+        return result;
+    }
+    if (!video)
+        return NoStreams;
+    s.direct = false;
+    const SampleClock clock(video->FrameRate(), projectRate);
+    // A failed set-up leaves the type at Media on this path, as it always has.
+    return s.SetUp(2, projectRate, clock, clock.FirstSample(std::max(video->FrameCount(), 0)));
+}
+
+PlaybackEngine::InitializationType PlaybackEngine::InitializedType() const { return impl_->type; }
+
+kcore::KtID PlaybackEngine::InitializedObjectID() const {
+    switch (impl_->type) {
+    case Media:
+        return impl_->media ? impl_->media->ID() : kcore::KtID();
+    case Sequence:
+        return impl_->sequence ? impl_->sequence->ID() : kcore::KtID();
+    case Composition:
+        return impl_->composition ? impl_->composition->ID() : kcore::KtID();
+    case None:
+        break;
+    }
+    return {};
+}
+
+bool PlaybackEngine::IsInitialized() const { return impl_->type != None && impl_->voice && impl_->device; }
+
+PlaybackEngine::Err PlaybackEngine::Play(FinishedCallback finished, void* user, int frame) {
+    std::int64_t start = 0;
+    switch (impl_->type) {
+    case Media:
+        start = impl_->clock.FirstSample(frame);
+        break;
+    case Sequence:
+        start = impl_->sequence ? impl_->clock.FirstSample(impl_->sequence->CurrentTimeIndicator()) : 0;
+        break;
+    case Composition:
+        start = impl_->composition ? impl_->clock.FirstSample(impl_->composition->CurrentTimeIndicator()) : 0;
+        break;
+    case None:
+        break;
+    }
+    return PlayFromSample(start, std::move(finished), user);
+}
+
+PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedCallback finished, void* user) {
+    Impl& s = *impl_;
+    if (!IsInitialized())
+        return NotInitialized;
+    if (s.playing || s.thread.joinable())
+        s.Halt();
+    if (start < 0 || start >= s.total)
+        return OutOfRange;
+    for (auto& buffer : s.ring)
+        std::fill(buffer->bytes.begin(), buffer->bytes.end(), 0);
+    s.callback.finished = std::move(finished);
+    s.callback.user = user;
+    s.currentFrame = 0;
+    s.position = start;
+    s.reportedReadFailure = false;
+    s.stop.Reset();
+    s.playing = true; // before the voice starts: a short stream may end (and clear it) at once
+    s.thread = std::thread([this] { UpdatePlayback(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!s.voice->Start()) {
+        s.Halt();
+        return AudioCallFailed;
+    }
+    return Ok;
+}
+
+PlaybackEngine::Err PlaybackEngine::PlayFrame(int frame) {
+    Impl& s = *impl_;
+    if (!IsInitialized())
+        return NotInitialized;
+    if (s.playing)
+        return Busy;
+    if (frame < 0)
+        return OutOfRange;
+    s.Halt();
+    if (s.voice->QueuedBuffers() > 0)
+        return Busy;
+    s.callback.finished = nullptr;
+    s.callback.user = nullptr;
+    const std::int64_t p = s.clock.FirstSample(frame);
+    if (p >= s.total)
+        return OutOfRange;
+    s.position = p;
+    FrameAudioBuffer& buffer = *s.ring.front();
+    const int frames = static_cast<int>(std::min(s.clock.FirstSample(frame + 1), s.total) - p);
+    PullSamples(buffer.bytes.data(), frames);
+    buffer.size = frames * 2 * s.channels;
+    // No context: a scrubbed frame publishes no frame number and runs no callback.
+    if (!s.voice->Submit(buffer.bytes.data(), static_cast<std::uint32_t>(buffer.size), nullptr, true))
+        return AudioCallFailed;
+    if (!s.voice->Start())
+        return AudioCallFailed;
+    return Ok;
+}
+
+PlaybackEngine::Err PlaybackEngine::Stop() {
+    if (!impl_->voice)
+        return NotInitialized;
+    impl_->Halt();
+    return Ok;
+}
+
+PlaybackEngine::Err PlaybackEngine::Refresh() {
+    Impl& s = *impl_;
+    const project::ProjectPtr project = s.project;
+    switch (s.type) {
+    case Media: {
+        const project::MediaAssetPtr asset = s.media;
+        return Initialize(project, asset);
+    }
+    case Sequence: {
+        const project::EditorSequencePtr sequence = s.sequence;
+        return Initialize(project, sequence);
+    }
+    case Composition: {
+        const project::CompositionAssetPtr composition = s.composition;
+        return Initialize(project, composition);
+    }
+    case None:
+        break;
+    }
+    return NotInitialized;
+}
+
+bool PlaybackEngine::IsPlaying() const { return impl_->playing; }
+
+int PlaybackEngine::CurrentPlaybackVideoFrame() const { return impl_->currentFrame.load(std::memory_order_acquire); }
+
+void PlaybackEngine::Uninitialize() {
+    impl_->ReleaseOwners();
+    impl_->type = None;
+}
+
+int PlaybackEngine::ReadMediaBlock(unsigned char* buffer, int frames) {
+    Impl& s = *impl_;
+    const std::size_t bytes = static_cast<std::size_t>(frames) * 4;
+    const project::MediaAudioStreamPtr stream = s.media->AudioStream();
+    if (!stream) {
+        // A video-only asset plays silence and advances.
+        std::memset(buffer, 0, bytes);
+        return frames;
+    }
+    if (s.direct) {
+        int read = 0;
+        stream->GetSamples(s.position, frames, buffer, static_cast<int>(bytes), &read);
+        if (read != frames)
+            std::memset(buffer, 0, bytes);
+        return frames;
+    }
+    if (!stream->ConformedFile().File)
+        return 0; // the position holds until the cache worker provides the file
+    const int read = std::max(stream->ReadConformedSamples(s.position, frames, buffer), 0);
+    std::memset(buffer + static_cast<std::size_t>(read) * 4, 0, bytes - static_cast<std::size_t>(read) * 4);
+    return frames;
+}
+
+int PlaybackEngine::PullSamples(unsigned char* buffer, int frames) {
+    Impl& s = *impl_;
+    const std::size_t bytes = static_cast<std::size_t>(frames) * 2 * s.channels;
+    int got = 0;
+    try {
+        switch (s.type) {
+        case Media:
+            got = ReadMediaBlock(buffer, frames);
+            break;
+        case Composition:
+            got = CompositionAudioMixer::GetSamples(s.project, s.composition, s.position, frames, buffer,
+                                                    static_cast<int>(bytes), 0, 0);
+            break;
+        case Sequence:
+            got = SequenceAudioMixer::GetSamples(s.project, s.sequence, s.position, frames, buffer,
+                                                 static_cast<int>(bytes), 0, 0);
+            break;
+        case None:
+            break;
+        }
+    } catch (const std::exception& e) {
+        // Playback goes on in silence rather than ending the program; once per playback.
+        if (!s.reportedReadFailure)
+            qWarning("Playback: the sound at sample %lld could not be read (%s); it plays as silence",
+                     static_cast<long long>(s.position), e.what());
+        s.reportedReadFailure = true;
+        got = frames;
+        std::memset(buffer, 0, bytes);
+    }
+    got = std::clamp(got, 0, frames);
+    const std::size_t filled = static_cast<std::size_t>(got) * 2 * s.channels;
+    std::memset(buffer + filled, 0, bytes - filled);
+    return got;
+}
+
+void PlaybackEngine::UpdatePlayback() {
+    Impl& s = *impl_;
+    int index = 0;
+    while (s.position < s.total) {
+        // The stop event is looked at, without waiting, before every fill and every submission.
+        if (s.stop.TryWait())
+            return;
+        FrameAudioBuffer& buffer = *s.ring[static_cast<std::size_t>(index)];
+        // Exactly the sound of one video frame: [S(f), S(f + 1)), the first of a run from inside it.
+        const std::int64_t frame = s.clock.FrameOfSample(s.position);
+        const std::int64_t end = std::min(s.clock.FirstSample(frame + 1), s.total);
+        const int frames = static_cast<int>(std::max<std::int64_t>(end - s.position, 1));
+        buffer.videoFrame = static_cast<int>(frame);
+        buffer.size = frames * 2 * s.channels;
+        s.position += PullSamples(buffer.bytes.data(), frames);
+        while (s.voice->QueuedBuffers() >= kMaxQueued)
+            s.callback.bufferEnd.Wait();
+        if (s.stop.TryWait())
+            return;
+        s.voice->Submit(buffer.bytes.data(), static_cast<std::uint32_t>(buffer.size), &buffer, s.position >= s.total);
+        index = (index + 1) % kRingSize;
+    }
+    while (s.voice->QueuedBuffers() > 0) {
+        if (s.stop.TryWait())
+            return;
+        s.callback.bufferEnd.Wait();
+    }
+    s.playing = false;
+}
+
+} // namespace oxel::vimra

@@ -1,0 +1,234 @@
+#include <vimra/Vimra.h>
+
+#include <vimra/PlaybackEngine.h>
+
+#include "CacheActiveObject.h"
+
+#include <project/MediaAudioStream.h>
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+namespace oxel::vimra {
+
+namespace fs = std::filesystem;
+
+struct Vimra::Vimra_Impl {
+    std::wstring databasePath;
+    std::wstring cacheFolder;
+    MediaCacheDatabaseStatus status = DatabaseOpened;
+    project::ProjectPtr project;
+    ProgressCallback progress;
+    // AddAsset runs on the media panel's thread as well: it copies the pointer under this lock, so
+    // the worker it posts to stays alive however the GUI thread replaces it meanwhile.
+    mutable std::mutex workerLock;
+    std::shared_ptr<CacheActiveObject> worker;
+    PlaybackEnginePtr engine;
+    std::atomic<bool> shutdown{false};
+    Converter converter;
+};
+
+namespace {
+
+// Names the conform worker leaves behind only when it dies mid-write: "<uuid>.lvtx.part".
+bool IsPartialFileName(const std::wstring& name) {
+    static const std::wstring suffix = L".part";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           IsConformedFileName(name.substr(0, name.size() - suffix.size()));
+}
+
+void RemovePartialFilesOlderThanADay(const std::wstring& folder) {
+    std::error_code error;
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
+        if (!IsPartialFileName(it->path().filename().wstring()))
+            continue;
+        std::error_code entryError;
+        if (it->is_regular_file(entryError) && it->last_write_time(entryError) < cutoff && !entryError)
+            fs::remove(it->path(), entryError);
+    }
+}
+
+} // namespace
+
+Vimra::Vimra(const std::wstring& databasePath, const std::wstring& cacheFolder) : impl_(new Vimra_Impl) {
+    try {
+        impl_->databasePath = databasePath;
+        impl_->cacheFolder = cacheFolder;
+        std::error_code error;
+        const fs::path folder(cacheFolder);
+        if (!fs::is_directory(folder, error)) {
+            error.clear();
+            fs::create_directories(folder, error);
+            if (error || !fs::is_directory(folder, error))
+                throw std::runtime_error("Cannot create cache folder path");
+        }
+        MediaDB database(databasePath, cacheFolder, true);
+        impl_->status = database.Status();
+    } catch (...) {
+        delete impl_;
+        throw;
+    }
+}
+
+std::shared_ptr<Vimra> Vimra::Create(const std::wstring& databasePath, const std::wstring& cacheFolder,
+                                     std::string* errorText) {
+    try {
+        return std::shared_ptr<Vimra>(new Vimra(databasePath, cacheFolder));
+    } catch (const std::exception& e) {
+        if (errorText)
+            *errorText = e.what();
+        return nullptr;
+    }
+}
+
+Vimra::~Vimra() {
+    std::shared_ptr<CacheActiveObject> worker;
+    {
+        std::lock_guard lock(impl_->workerLock);
+        worker = std::move(impl_->worker);
+    }
+    if (worker)
+        worker->Worker().RequestStop();
+    impl_->engine.reset();
+    worker.reset();
+    delete impl_;
+}
+
+MediaCacheDatabaseStatus Vimra::MediaDatabaseStatus() const { return impl_->status; }
+
+MediaDBPtr Vimra::OpenMediaDatabaseConnection() const {
+    return MediaDBPtr(new MediaDB(impl_->databasePath, impl_->cacheFolder, false));
+}
+
+std::int32_t Vimra::InitializePlaybackEngine(void* window) {
+    impl_->engine.reset();
+    return PlaybackEngine::Create(this, window, impl_->engine);
+}
+
+std::int32_t Vimra::InitializePlaybackEngine(const std::shared_ptr<audioout::AudioSystem>& system) {
+    impl_->engine.reset();
+    return PlaybackEngine::Create(system, impl_->engine);
+}
+
+const PlaybackEnginePtr& Vimra::Playback() const { return impl_->engine; }
+
+void Vimra::SetConverter(Converter converter) { impl_->converter = std::move(converter); }
+
+std::shared_ptr<CacheActiveObject> Vimra::Worker() const {
+    std::lock_guard lock(impl_->workerLock);
+    return impl_->worker;
+}
+
+void Vimra::StopWorker() {
+    std::shared_ptr<CacheActiveObject> worker;
+    {
+        std::lock_guard lock(impl_->workerLock);
+        worker = std::move(impl_->worker);
+    }
+    if (worker)
+        worker->Worker().RequestStop();
+    // Releasing what may be the last reference waits for the conversion that is running.
+}
+
+void Vimra::SetProject(const project::ProjectPtr& project, ProgressCallback progress, bool conformNow) {
+    if (impl_->shutdown)
+        return;
+    StopWorker();
+    // The engine reads the old project's files and owners on its own threads: stop it first.
+    if (impl_->engine) {
+        impl_->engine->Stop();
+        impl_->engine->Uninitialize();
+    }
+    if (!project)
+        return;
+    std::int32_t rate = 48000;
+    if (const project::EditorSequencePtr sequence = project->Sequence())
+        rate = project::AudioVideoSettings::AudioSampleRateValue(sequence->Settings().AudioSampleRate());
+
+    auto worker = std::make_shared<CacheActiveObject>(impl_->cacheFolder, rate, OpenMediaDatabaseConnection(),
+                                                      progress, impl_->converter);
+    {
+        std::lock_guard lock(impl_->workerLock);
+        impl_->worker = worker;
+    }
+    for (const project::AssetPtr& asset : project->Assets().All())
+        if (asset && asset->Type() == project::AssetType::MediaAsset)
+            worker->AddAsset(std::static_pointer_cast<project::MediaAsset>(asset), conformNow);
+    impl_->project = project;
+    impl_->progress = std::move(progress);
+}
+
+bool Vimra::AddAsset(const project::MediaAssetPtr& asset) {
+    if (impl_->shutdown)
+        return false;
+    const std::shared_ptr<CacheActiveObject> worker = Worker();
+    if (!worker)
+        return false;
+    worker->AddAsset(asset, false);
+    return true;
+}
+
+void Vimra::RefreshProject() {
+    if (impl_->shutdown || !impl_->project || !Worker())
+        return;
+    const project::ProjectPtr project = impl_->project;
+    SetProject(project, impl_->progress, false);
+}
+
+unsigned int Vimra::ClearCacheOlderThan(int days) {
+    const bool restart = Worker() != nullptr;
+    StopWorker();
+    if (impl_->engine)
+        impl_->engine->Stop();
+    if (impl_->project) {
+        for (const project::AssetPtr& asset : impl_->project->Assets().All()) {
+            if (!asset || asset->Type() != project::AssetType::MediaAsset)
+                continue;
+            if (const project::MediaAudioStreamPtr stream =
+                    std::static_pointer_cast<project::MediaAsset>(asset)->AudioStream())
+                stream->CloseConformedFile();
+        }
+    }
+
+    unsigned int count = 0;
+    {
+        const MediaDBPtr database = OpenMediaDatabaseConnection();
+        const MediaDB::AudioFileList rows = database->FindUnusedAudioFiles(days);
+        count = static_cast<unsigned int>(rows.Count());
+        for (const MediaDB::AudioFile& row : rows) {
+            // Only a name of our own form is a file of the cache folder; other rows just go.
+            if (IsConformedFileName(row.ConformedFilename)) {
+                std::error_code error;
+                fs::remove(fs::path(impl_->cacheFolder) / fs::path(row.ConformedFilename), error);
+            }
+            try {
+                database->RemoveAudioFile(row.SourceFilePath, row.SourceFileHash, row.ConformedSampleRate);
+            } catch (const sql::SqliteException&) {
+                // Left for the next clear.
+            }
+        }
+    }
+    RemovePartialFilesOlderThanADay(impl_->cacheFolder);
+
+    if (restart && impl_->project) {
+        const project::ProjectPtr project = impl_->project;
+        SetProject(project, impl_->progress, false);
+    }
+    return count;
+}
+
+unsigned int Vimra::ClearCache() { return ClearCacheOlderThan(0); }
+
+void Vimra::ShutdownCache() {
+    impl_->shutdown = true;
+    if (const std::shared_ptr<CacheActiveObject> worker = Worker())
+        worker->Worker().Join();
+}
+
+} // namespace oxel::vimra

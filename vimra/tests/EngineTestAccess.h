@@ -1,0 +1,21 @@
+#pragma once
+// The suite's way to make engines over the manual audio backend, and to the engine's private steps.
+
+#include <vimra/PlaybackEngine.h>
+
+#include <audioout/AudioOutput.h>
+
+namespace oxel::vimra {
+
+struct PlaybackEngineTestAccess {
+    static PlaybackEngine::Err Create(const std::shared_ptr<audioout::AudioSystem>& system,
+                                      std::shared_ptr<PlaybackEngine>& result) {
+        return PlaybackEngine::Create(system, result);
+    }
+    static PlaybackEngine::Err CreateSdl(std::shared_ptr<PlaybackEngine>& result) {
+        return PlaybackEngine::Create(nullptr, nullptr, result);
+    }
+    static void Uninitialize(PlaybackEngine& engine) { engine.Uninitialize(); }
+};
+
+} // namespace oxel::vimra

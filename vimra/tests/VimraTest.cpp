@@ -1,0 +1,299 @@
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include "CacheActiveObject.h"
+#include "MediaDBTestAccess.h"
+#include "VimraTestSupport.h"
+
+#include <audioout/AudioOutput.h>
+#include <media/KtAudioConverter.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/MediaAudioStream.h>
+#include <project/SolidAsset.h>
+
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace oxel::vimra {
+
+struct VimraTestAccess {
+    static std::int32_t ManualEngine(Vimra& vimra, const std::shared_ptr<audioout::AudioSystem>& system) {
+        return vimra.InitializePlaybackEngine(system);
+    }
+    static void SetConverter(Vimra& vimra, Vimra::Converter converter) { vimra.SetConverter(std::move(converter)); }
+    static std::shared_ptr<CacheActiveObject> Worker(const Vimra& vimra) { return vimra.Worker(); }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace project;
+
+std::vector<fs::path> FolderFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path());
+    return files;
+}
+
+class VimraTest : public testing::Test {
+protected:
+    VimraPtr Make() {
+        std::string error;
+        VimraPtr made = Vimra::Create(database.wstring(), cache.wstring(), &error);
+        EXPECT_TRUE(made) << error;
+        return made;
+    }
+    // A mono sound, which needs a conformed file at any project rate.
+    MediaAssetPtr Mono(const ProjectPtr& owner, const std::string& name, int value = 100) {
+        vimratest::WriteWav(dir / name, 48000, 1, 16, 4800, vimratest::Constant(value, 0));
+        return vimratest::AddMedia(owner, dir / name);
+    }
+    bool WaitReady(const MediaAssetPtr& asset) {
+        for (int i = 0; i < 1000 && !asset->AudioStream()->ReadyToPreview(); ++i)
+            std::this_thread::sleep_for(5ms);
+        return asset->AudioStream()->ReadyToPreview();
+    }
+    void AgeAllRows() {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "UPDATE AudioCache SET LastUsed = LastUsed - 100;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+
+    mediatest::ScratchDir dir;
+    fs::path database = dir / "cache.db";
+    fs::path cache = dir / "a" / "b" / "conformed";
+    ProjectPtr project = vimratest::MakeProject(SampleRate_48000);
+};
+
+TEST_F(VimraTest, CreateMakesTheFolderAndTheTableOrSaysWhy) {
+    VimraPtr vimra = Make();
+    ASSERT_TRUE(vimra);
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_EQ(vimra->MediaDatabaseStatus(), DatabaseCreated);
+    EXPECT_EQ(Make()->MediaDatabaseStatus(), DatabaseOpened);
+    EXPECT_TRUE(vimra->OpenMediaDatabaseConnection());
+
+    mediatest::WriteBytes(dir / "file", {1});
+    struct Case {
+        fs::path database, folder;
+        const char* error;
+    } const cases[] = {{database, dir / "file", "Cannot create cache folder path"},
+                       {dir / "file" / "x.db", cache, "Cannot open Sqlite database"},
+                       {dir / "missing" / "x.db", cache, "Cannot open Sqlite database"}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Vimra::Create(c.database.wstring(), c.folder.wstring(), &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(Vimra::Create(database.wstring(), (dir / "file").wstring(), nullptr), nullptr);
+}
+
+TEST_F(VimraTest, BeforeAProject) {
+    VimraPtr vimra = Make();
+    const MediaAssetPtr asset = Mono(project, "mono.wav");
+    EXPECT_FALSE(vimra->AddAsset(asset));
+    vimra->RefreshProject();
+    EXPECT_EQ(VimraTestAccess::Worker(*vimra), nullptr);
+    EXPECT_EQ(vimra->Playback(), nullptr);
+    EXPECT_EQ(VimraTestAccess::ManualEngine(*vimra, audioout::ManualAudioSystem::Create({}, nullptr)),
+              PlaybackEngine::Ok);
+    EXPECT_TRUE(vimra->Playback());
+    EXPECT_EQ(vimra->InitializePlaybackEngine(nullptr), PlaybackEngine::Ok) << "the SDL dummy driver";
+    ASSERT_TRUE(vimra->Playback());
+    EXPECT_EQ(vimra->Playback()->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+    EXPECT_EQ(vimra->ClearCache(), 0u);
+    EXPECT_FALSE(asset->AudioStream()->ReadyToPreview());
+}
+
+// Every media asset is queued in list order; other assets are skipped. A second project lets the
+// running conversion end and drops the rest of the first project's queue.
+TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
+    VimraPtr vimra = Make();
+    std::mutex mutex;
+    std::vector<std::wstring> converted;
+    std::atomic<bool> converting{false};
+    VimraTestAccess::SetConverter(*vimra, [&](const kstw::media::KtAudioStreamPtr& stream, const std::wstring& path,
+                                              std::uint32_t rate) {
+        converting = true;
+        std::this_thread::sleep_for(150ms);
+        {
+            std::lock_guard lock(mutex);
+            converted.push_back(fs::path(path).filename().wstring());
+        }
+        return kstw::media::KtAudioConverter::Convert(stream, path, rate);
+    });
+    const MediaAssetPtr first = Mono(project, "1.wav");
+    project->Assets().All().Append(CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, 10));
+    project->Assets().All().Append(SolidAsset::Create(L"plane", {1, 1, 1, 1}, 4, 4, PAR_Square));
+    const MediaAssetPtr second = Mono(project, "2.wav");
+    const MediaAssetPtr third = Mono(project, "3.wav");
+    std::vector<std::thread::id> callers;
+    vimra->SetProject(project, [&](Vimra::CacheStatus, int) { callers.push_back(std::this_thread::get_id()); },
+                      false);
+    while (!converting)
+        std::this_thread::sleep_for(1ms);
+
+    const ProjectPtr next = vimratest::MakeProject(SampleRate_44100);
+    const MediaAssetPtr other = Mono(next, "other.wav");
+    vimra->SetProject(next, [](Vimra::CacheStatus, int) {}, false);
+    EXPECT_TRUE(first->AudioStream()->ReadyToPreview()) << "the running conversion ended";
+    EXPECT_FALSE(second->AudioStream()->ReadyToPreview()) << "the queue was dropped";
+    EXPECT_FALSE(third->AudioStream()->ReadyToPreview());
+    EXPECT_EQ(callers.size(), 2u);
+    EXPECT_NE(callers.front(), std::this_thread::get_id());
+    EXPECT_TRUE(WaitReady(other));
+    EXPECT_EQ(other->AudioStream()->ConformedFile().Length, 4410 * 4) << "at the new project's rate";
+
+    // conformNow: on the calling thread, in list order, before SetProject returns.
+    converted.clear();
+    callers.clear();
+    vimra->SetProject(project, [&](Vimra::CacheStatus, int) { callers.push_back(std::this_thread::get_id()); },
+                      true);
+    EXPECT_TRUE(second->AudioStream()->ReadyToPreview());
+    EXPECT_TRUE(third->AudioStream()->ReadyToPreview());
+    EXPECT_EQ(converted.size(), 2u) << "the first was found in the cache";
+    EXPECT_EQ(callers, std::vector<std::thread::id>(6, std::this_thread::get_id()));
+}
+
+// Clearing: rows unused since before this second go with their files (a file already gone is no
+// matter), then the project's assets are conformed again. Recent rows stay; names not of our form
+// lose their row but never reach a file; partial files of a crash go after a day.
+TEST_F(VimraTest, ClearingTheCache) {
+    VimraPtr vimra = Make();
+    const MediaAssetPtr a = Mono(project, "a.wav");
+    const MediaAssetPtr b = Mono(project, "b.wav");
+    vimra->SetProject(project, nullptr, true);
+    ASSERT_EQ(FolderFiles(cache).size(), 2u);
+    EXPECT_EQ(vimra->ClearCacheOlderThan(30), 0u);
+    EXPECT_EQ(FolderFiles(cache).size(), 2u);
+    // The worker started again finds both files and attaches them anew.
+    for (int i = 0; i < 1000 && !(a->AudioStream()->ConformedFile().File && b->AudioStream()->ConformedFile().File);
+         ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(a->AudioStream()->ConformedFile().File && b->AudioStream()->ConformedFile().File);
+    vimra->ShutdownCache(); // nothing touches the rows from here on
+
+    const fs::path victim = dir / "victim.lvtx";
+    mediatest::WriteBytes(victim, {1});
+    {
+        const MediaDBPtr db = vimra->OpenMediaDatabaseConnection();
+        db->AddAudioFile(L"/x.wav", L"h", 48000, L"../victim.lvtx");
+        db->AddAudioFile(L"/y.wav", L"h", 48000, victim.wstring());
+    }
+    const auto before = FolderFiles(cache);
+    fs::remove(before[0]);
+    const fs::path oldPart = cache / "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.lvtx.part";
+    const fs::path newPart = cache / "1f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.lvtx.part";
+    mediatest::WriteBytes(oldPart, {1});
+    mediatest::WriteBytes(newPart, {1});
+    fs::last_write_time(oldPart, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    AgeAllRows();
+
+    EXPECT_EQ(vimra->ClearCache(), 4u);
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_FALSE(fs::exists(oldPart));
+    EXPECT_TRUE(fs::exists(newPart));
+    EXPECT_FALSE(fs::exists(before[1]));
+    EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 0);
+    EXPECT_EQ(a->AudioStream()->ConformedFile().File, nullptr) << "the project's files were closed";
+}
+
+// Without a shut-down, a clear starts the worker again, which conforms the assets anew.
+TEST_F(VimraTest, ClearingRequeuesTheProject) {
+    VimraPtr vimra = Make();
+    const MediaAssetPtr a = Mono(project, "a.wav");
+    vimra->SetProject(project, nullptr, true);
+    AgeAllRows();
+    EXPECT_EQ(vimra->ClearCache(), 1u);
+    for (int i = 0; i < 1000 && !a->AudioStream()->ConformedFile().File; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(a->AudioStream()->ConformedFile().Length, 4800 * 4);
+    EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 1);
+    EXPECT_EQ(FolderFiles(cache).size(), 1u);
+}
+
+TEST_F(VimraTest, AfterShutdownNoWorkerRunsAgain) {
+    VimraPtr vimra = Make();
+    const MediaAssetPtr asset = Mono(project, "a.wav");
+    vimra->SetProject(project, nullptr, true);
+    vimra->ShutdownCache();
+    EXPECT_FALSE(vimra->AddAsset(asset));
+    AgeAllRows();
+    EXPECT_EQ(vimra->ClearCache(), 1u);
+    EXPECT_EQ(VimraTestAccess::Worker(*vimra), nullptr);
+    vimra->SetProject(project, nullptr, true);
+    vimra->RefreshProject();
+    EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 0);
+    EXPECT_TRUE(FolderFiles(cache).empty());
+}
+
+// A project change stops the engine before it lets go of what the engine reads.
+TEST_F(VimraTest, ProjectChangesStopPlayback) {
+    VimraPtr vimra = Make();
+    auto system = audioout::ManualAudioSystem::Create({}, nullptr);
+    ASSERT_EQ(VimraTestAccess::ManualEngine(*vimra, system), PlaybackEngine::Ok);
+    const PlaybackEnginePtr engine = vimra->Playback();
+    ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+    ASSERT_EQ(engine->Play(nullptr, nullptr, 0), PlaybackEngine::Ok);
+    vimra->SetProject(project, nullptr, false);
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_EQ(engine->InitializedType(), PlaybackEngine::None);
+
+    ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+    ASSERT_EQ(engine->PlayFrame(3), PlaybackEngine::Ok);
+    ASSERT_EQ(engine->Play(nullptr, nullptr, 0), PlaybackEngine::Ok);
+    vimra->ClearCache();
+    EXPECT_FALSE(engine->IsPlaying());
+    vimra->RefreshProject();
+    EXPECT_EQ(engine->InitializedType(), PlaybackEngine::None);
+}
+
+// AddAsset from another thread while the GUI thread replaces and clears the worker.
+TEST_F(VimraTest, ConcurrentAddAsset) {
+    VimraPtr vimra = Make();
+    vimratest::WriteWav(dir / "direct.wav", 48000, 2, 16, 480, vimratest::Constant(1, 1));
+    const MediaAssetPtr asset = vimratest::AddMedia(project, dir / "direct.wav");
+    vimra->SetProject(project, nullptr, false);
+    std::atomic<int> accepted{0};
+    std::atomic<bool> begun{false};
+    std::thread poster([&] {
+        for (int i = 0; i < 10000; ++i) {
+            accepted += vimra->AddAsset(asset) ? 1 : 0;
+            begun = true;
+        }
+    });
+    while (!begun)
+        std::this_thread::yield();
+    for (int i = 0; i < 100; ++i) {
+        switch (i % 3) {
+        case 0:
+            vimra->SetProject(project, nullptr, false);
+            break;
+        case 1:
+            vimra->RefreshProject();
+            break;
+        default:
+            vimra->ClearCacheOlderThan(0);
+            break;
+        }
+    }
+    poster.join();
+    EXPECT_GT(accepted.load(), 0);
+    EXPECT_TRUE(WaitReady(asset));
+}
+
+} // namespace
+} // namespace oxel::vimra
