@@ -1,3 +1,4 @@
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AbstractMaterial.h>
@@ -39,10 +40,8 @@ oxel::project::AbstractPlugin2D* VideoEffectOf(const oxel::project::EffectInstan
 
 // The camera's clip and eye-view matrices; identities without a camera.
 void CameraMatrices(const GlaroCameraPtr& camera, KtMatrix44_32f& clip, KtMatrix44_32f& eye) {
-    clip = KtMatrix44_32f();
-    eye = KtMatrix44_32f();
-    if (camera)
-        ThrowMissingBody("AbstractMaterial::RenderEffects with a camera");
+    clip = camera ? camera->ClipMatrix() : KtMatrix44_32f();
+    eye = camera ? camera->EyeMatrixView() : KtMatrix44_32f();
 }
 
 void ColumnMajor(const KtMatrix44_32f& m, float out[16]) {

@@ -43,16 +43,15 @@ std::int32_t MaterialFactory::FramesToMilliseconds(std::int32_t frames, double r
 }
 
 std::int32_t MaterialFactory::GlobalFrameToTime(std::int32_t frame, const LayerPtr& layer,
-                                                const ProjectPtr& project, double fallbackRate) {
-    const CompositionAssetPtr composition = layer->ParentComposition(project->Assets());
-    return FramesToMilliseconds(frame, composition ? composition->Settings().FrameRate() : fallbackRate);
+                                                const ProjectPtr& project) {
+    return FramesToMilliseconds(frame, layer->ParentComposition(project->Assets())->Settings().FrameRate());
 }
 
 AbstractMaterialPtr MaterialFactory::Create(const LayerPtr& layer, const ProjectPtr& project,
                                             double frameRate, std::int32_t frame, Blend blend,
                                             const std::shared_ptr<RenderSettings>& renderSettings,
                                             std::int32_t cacheMode) {
-    const std::int32_t globalTime = GlobalFrameToTime(frame, layer, project, frameRate);
+    const std::int32_t globalTime = GlobalFrameToTime(frame, layer, project);
     const AssetList& assets = project->Assets();
     const std::int32_t layerFrame = frame - layer->StartFrame();
     const std::int32_t layerLength = layer->EndFrame() - layer->StartFrame();

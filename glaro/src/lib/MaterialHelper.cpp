@@ -11,7 +11,8 @@ namespace oxel::glaro::lib {
 void MaterialHelper::CreateMaskData(const std::shared_ptr<oxel::project::AssetLayer>& layer,
                                     const oxel::project::AssetList& assets, std::int32_t time,
                                     MaskDataList& out) {
-    const oxel::project::AssetPtr asset = layer->Asset(assets);
+    // By identifier: the layer's remembered asset may have left the project.
+    const oxel::project::AssetPtr asset = assets.GetByID(layer->AssetID());
     if (!asset)
         return;
     const std::int32_t width = asset->Width();

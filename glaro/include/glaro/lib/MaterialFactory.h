@@ -44,11 +44,10 @@ public:
                         const std::shared_ptr<RenderSettings>& renderSettings, const MaskDataList& masks,
                         const oxel::project::EffectInstanceList& effects, std::int32_t cacheMode);
 
-    // The frame's time in ms at the rate of the layer's composition: trunc(frame x 1000 / rate).
-    // A layer outside any composition of the project is timed at fallbackRate.
+    // The frame's time in ms at the rate of the layer's composition: trunc(frame x 1000 / rate). A
+    // layer outside the project's compositions passes the project's failure on.
     static std::int32_t GlobalFrameToTime(std::int32_t frame, const oxel::project::LayerPtr& layer,
-                                          const std::shared_ptr<oxel::project::Project>& project,
-                                          double fallbackRate);
+                                          const std::shared_ptr<oxel::project::Project>& project);
 
     // trunc(frames x 1000 / rate), in double precision.
     static std::int32_t FramesToMilliseconds(std::int32_t frames, double rate);

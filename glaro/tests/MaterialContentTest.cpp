@@ -1,0 +1,329 @@
+// The content of the texture-source kinds: image files through the two caches, decoded video frames,
+// the placeholder pictures and the particle sprite.
+
+#include "MaterialTestSupport.h"
+
+#include <glaro/lib/ImageLayerMaterial.h>
+#include <glaro/lib/InvalidLayerMaterial.h>
+#include <glaro/lib/ParticleLayerMaterials.h>
+#include <glaro/lib/VideoLayerMaterial.h>
+
+#include <project/ImageAsset.h>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace materialtest;
+using glaro::testing::GlApiPatch;
+using glaro::testing::ReadTexture;
+using glaro::testing::RealGl;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ContentTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        folder =
+            fs::temp_directory_path() / ("lorvex-material-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        RendererTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::int32_t Content(AbstractMaterial& material) {
+        return material.RenderContent(nullptr, nullptr, nullptr, *renderer, 3, 1.0f, {}, nullptr);
+    }
+    fs::path folder;
+};
+
+// A 2 x 2 picture: the top row red and green, the bottom row blue and a half-transparent orange.
+fs::path WritePng(const fs::path& folder, const std::string& name, bool alpha) {
+    QImage image(2, 2, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    image.setPixelColor(0, 0, QColor(255, 0, 0));
+    image.setPixelColor(1, 0, QColor(0, 255, 0));
+    image.setPixelColor(0, 1, QColor(0, 0, 255));
+    image.setPixelColor(1, 1, alpha ? QColor(200, 100, 50, 128) : QColor(200, 100, 50));
+    const fs::path path = folder / name;
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    return path;
+}
+
+std::shared_ptr<ImageLayerMaterial> ImageMaterial(const fs::path& path, std::int32_t width = 2,
+                                                  std::int32_t height = 2) {
+    const auto asset = oxel::project::ImageAsset::Create(path.wstring());
+    return std::make_shared<ImageLayerMaterial>(asset, width, height, 1.0f, 0, 0, 0, 0, 0, 0, MaskDataList{},
+                                                oxel::project::EffectInstanceList{}, 0);
+}
+
+} // namespace
+
+TEST_F(ContentTest, ImagesAreUprightAndPremultipliedWhenTheyCarryAlpha) {
+    struct Case {
+        bool alpha;
+        glaro::testing::Rgba8 orange;
+    };
+    for (const Case& c : {Case{true, {100, 50, 25, 128}}, Case{false, {200, 100, 50, 255}}}) {
+        SCOPED_TRACE(c.alpha);
+        const auto material = ImageMaterial(WritePng(folder, c.alpha ? "alpha.png" : "plain.png", c.alpha));
+        ASSERT_EQ(Content(*material), 0);
+        const CanvasPtr& source = renderer->pingPong->Source();
+        ASSERT_TRUE(renderer->pingPong->HasBoundSource());
+        const auto image = ReadTexture(*source->Texture());
+        // Row 1 of the texture is the top of the picture.
+        EXPECT_PIXEL_NEAR(image, 0, 1, {255, 0, 0, 255});
+        EXPECT_PIXEL_NEAR(image, 1, 1, {0, 255, 0, 255});
+        EXPECT_PIXEL_NEAR(image, 0, 0, {0, 0, 255, 255});
+        EXPECT_PIXEL_NEAR(image, 1, 0, c.orange);
+        EXPECT_EQ(material->imageWidth, 2);
+        EXPECT_EQ(material->imageHeight, 2);
+    }
+    // The conversion left the resting state.
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_FALSE(state.blend);
+    EXPECT_EQ(state.currentProgram, 0);
+    EXPECT_EQ(GLuint(state.framebuffer), renderer->pingPong->FrameBuffer()->Id());
+}
+
+TEST_F(ContentTest, CachedTexturesAndPixelsSpareTheFile) {
+    const fs::path path = WritePng(folder, "cached.png", true);
+    const auto material = ImageMaterial(path);
+    kcore::gl::KtTexturePtr first;
+    material->FetchTexture(*renderer, first);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(renderer->textureCache->Count(), 1u);
+    EXPECT_EQ(renderer->pixelDataCache->Count(), 1u);
+
+    // With the file gone, reading it would fail: both later fetches must do without it.
+    fs::remove(path);
+    static int draws = 0;
+    draws = 0;
+    GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        ++draws;
+        RealGl().DrawArrays(mode, first, count);
+    };
+    kcore::gl::KtTexturePtr second;
+    material->FetchTexture(*renderer, second);
+    EXPECT_EQ(second, first) << "the cached texture, without decoding or drawing";
+    EXPECT_EQ(draws, 0);
+
+    // The texture cache lost the file but the pixels are cached: the texture is made again.
+    ASSERT_TRUE(renderer->textureCache->Remove(path.wstring()));
+    kcore::gl::KtTexturePtr rebuilt;
+    material->FetchTexture(*renderer, rebuilt);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, first);
+    EXPECT_GT(draws, 0);
+    EXPECT_PIXEL_NEAR(ReadTexture(*rebuilt), 1, 0, {100, 50, 25, 128});
+}
+
+TEST_F(ContentTest, AFileThatCannotBeReadCachesNothing) {
+    const fs::path garbage = folder / "garbage.png";
+    std::ofstream(garbage) << "not a picture at all";
+    for (const fs::path& path : {folder / "missing.png", garbage}) {
+        SCOPED_TRACE(path.string());
+        const auto material = ImageMaterial(path);
+        kcore::gl::KtTexturePtr texture;
+        try {
+            material->FetchTexture(*renderer, texture);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Cannot load image");
+        }
+        EXPECT_EQ(renderer->textureCache->Count(), 0u);
+        EXPECT_EQ(renderer->pixelDataCache->Count(), 0u);
+        // The content step passes the failure on with the ping-pong framebuffer bound again.
+        EXPECT_THROW(Content(*material), std::runtime_error);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ(GLuint(bound), renderer->pingPong->FrameBuffer()->Id());
+    }
+}
+
+TEST_F(ContentTest, LargeImagesAreDecodedAtThePreviewSize) {
+    QImage large(3840, 2160, QImage::Format_RGB888);
+    large.fill(QColor(10, 20, 30));
+    const fs::path path = folder / "large.png";
+    ASSERT_TRUE(large.save(QString::fromStdString(path.string()), "PNG"));
+    const auto material = ImageMaterial(path, 3840, 2160);
+    ASSERT_EQ(Content(*material), 0);
+    EXPECT_EQ(material->imageWidth, 1920);
+    EXPECT_EQ(material->imageHeight, 1080);
+    const CanvasPtr& canvas = renderer->pingPong->Source();
+    EXPECT_EQ(canvas->RenderedWidth(), 1920u);
+    EXPECT_EQ(canvas->RenderedHeight(), 1080u);
+    EXPECT_EQ(canvas->RequestedWidth(), 3840) << "requested at the material's size";
+    EXPECT_EQ(canvas->RequestedHeight(), 2160);
+
+    // At its own size the picture fills its texture.
+    const auto exact = ImageMaterial(path, 1920, 1080);
+    ASSERT_EQ(Content(*exact), 0);
+    const CanvasPtr& full = renderer->pingPong->Source();
+    EXPECT_EQ(full->RenderedWidth(), 1920u);
+    EXPECT_EQ(full->RenderedHeight(), 1080u);
+    EXPECT_EQ(full->MaxS(), 1.0f);
+    EXPECT_EQ(full->MaxT(), 1.0f);
+    EXPECT_EQ(renderer->pixelDataCache->Size(), 5) << "1920 x 1080 x 3 decoded bytes, in whole MiB";
+}
+
+namespace {
+
+// A stream of scripted frames: the top row red, the rest a half-transparent blue-ish colour, as the
+// decoder delivers them (B, G, R, A, top row first).
+class FakeFrames : public VideoFrameSource {
+public:
+    std::int32_t Width() const override { return width; }
+    std::int32_t Height() const override { return height; }
+    std::int32_t FrameCount(double) const override { return frames; }
+    std::int32_t PixelBitCount() const override { return bits; }
+    int GetFrame(double rate, int frame, int maxWidth, int maxHeight, boost::shared_array<std::uint8_t>&,
+                 unsigned&, const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize,
+                 int* w, int* h, int) const override {
+        calls.push_back({rate, frame, maxWidth, maxHeight, destinationSize});
+        if (result != 0)
+            return result;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = destination.get() + 4 * (y * width + x);
+                const std::uint8_t bgra[4] = {200, 0, 0, 128};
+                const std::uint8_t red[4] = {0, 0, 255, 255};
+                std::memcpy(p, y == 0 ? red : bgra, 4);
+            }
+        *w = width;
+        *h = height;
+        return 0;
+    }
+
+    struct Call {
+        double rate;
+        int frame, maxWidth, maxHeight;
+        unsigned size;
+    };
+    int width = 8, height = 4, frames = 10, bits = 32, result = 0;
+    mutable std::vector<Call> calls;
+};
+
+std::shared_ptr<VideoLayerMaterial> VideoMaterial(const std::shared_ptr<FakeFrames>& frames, int frame) {
+    return std::make_shared<VideoLayerMaterial>(kcore::KtID::Generate(), frames, 1.0f, 25.0, frame, frame, 0,
+                                                0, 0, 0, 0, 0, MaskDataList{},
+                                                oxel::project::EffectInstanceList{}, 0);
+}
+
+} // namespace
+
+TEST_F(ContentTest, VideoFramesPastTheStreamOrNotDeliveredShowNothing) {
+    auto frames = std::make_shared<FakeFrames>();
+    EXPECT_EQ(Content(*VideoMaterial(frames, 10)), 1);
+    EXPECT_TRUE(frames->calls.empty()) << "a frame at the frame count is not asked for";
+    frames->result = 12;
+    EXPECT_EQ(Content(*VideoMaterial(frames, 3)), 1);
+    ASSERT_EQ(frames->calls.size(), 1u);
+    EXPECT_EQ(frames->calls[0].frame, 3);
+    EXPECT_EQ(frames->calls[0].rate, 25.0);
+    EXPECT_EQ(frames->calls[0].maxWidth, 1920);
+    EXPECT_EQ(frames->calls[0].maxHeight, 1088);
+    EXPECT_EQ(frames->calls[0].size, 8355840u);
+}
+
+TEST_F(ContentTest, VideoFramesAreDrawnUprightIntoTheSourcePremultipliedWhenTheyCarryAlpha) {
+    struct Case {
+        int bits;
+        glaro::testing::Rgba8 body;
+    };
+    for (const Case& c : {Case{32, {0, 0, 100, 128}}, Case{24, {0, 0, 200, 128}}}) {
+        SCOPED_TRACE(c.bits);
+        auto frames = std::make_shared<FakeFrames>();
+        frames->bits = c.bits;
+        const auto material = VideoMaterial(frames, 2);
+        PingPong& pingPong = *renderer->pingPong;
+        const CanvasPtr source = pingPong.Source();
+        ASSERT_EQ(Content(*material), 0);
+        EXPECT_EQ(pingPong.Source(), source) << "drawn into the current source";
+        EXPECT_EQ(material->frameWidth, 8);
+        EXPECT_EQ(source->RenderedWidth(), 8u);
+        EXPECT_EQ(source->RenderedHeight(), 4u);
+        const auto image = ReadTexture(*source->Texture());
+        EXPECT_PIXEL_NEAR(image, 3, 3, {255, 0, 0, 255}) << "the first decoded row is the top";
+        EXPECT_PIXEL_NEAR(image, 3, 0, c.body);
+
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ(GLuint(bound), pingPong.FrameBuffer()->Id());
+        // The frame's texture is free again in the texture cache.
+        bool freeFrameTexture = false;
+        for (const auto& entry : renderer->resourceCaches->Textures().Entries())
+            if (entry.resource && entry.resource->Width() >= 8 && entry.resource->Height() >= 4 &&
+                entry.resource.use_count() == 1 && entry.resource != source->Texture())
+                freeFrameTexture = true;
+        EXPECT_TRUE(freeFrameTexture);
+    }
+}
+
+TEST_F(ContentTest, PlaceholdersAreBoundAtTheirOwnSize) {
+    const auto placeholder = [](std::uint8_t value) {
+        auto texture = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 300, 300, GL_RGBA,
+                                                              GL_UNSIGNED_BYTE, GL_LINEAR);
+        FillCanvas(Canvas(texture), {value, 0, 0, 255});
+        return texture;
+    };
+    renderer->offlineTexture = placeholder(255);
+    renderer->emptyTexture = placeholder(0);
+    const std::pair<int, kcore::gl::KtTexturePtr> cases[] = {
+        {0, renderer->offlineTexture}, {1, renderer->emptyTexture}, {7, renderer->emptyTexture}};
+    for (const auto& [mode, expected] : cases) {
+        InvalidLayerMaterial material(mode, 300, 300);
+        EXPECT_EQ(material.kind, 6);
+        EXPECT_EQ(material.cacheResult, 1);
+        ASSERT_EQ(Content(material), 0);
+        const CanvasPtr& source = renderer->pingPong->Source();
+        ASSERT_TRUE(renderer->pingPong->HasBoundSource());
+        EXPECT_EQ(source->Texture(), expected) << mode;
+        EXPECT_EQ(source->RenderedWidth(), 300u);
+        EXPECT_EQ(source->RequestedWidth(), 300);
+        EXPECT_EQ(source->RequestedHeight(), 300);
+    }
+}
+
+TEST_F(ContentTest, ParticlesBindTheSpriteWithoutAFramebufferCall) {
+    static int framebufferCalls = 0;
+    framebufferCalls = 0;
+    GlApiPatch patch;
+    patch.Table().BindFramebuffer = [](GLenum target, GLuint name) {
+        ++framebufferCalls;
+        RealGl().BindFramebuffer(target, name);
+    };
+    DefaultParticleLayerMaterial dot(0);
+    PreviewParticleLayerMaterial preview(3);
+    struct Case {
+        AbstractMaterial* material;
+        std::int32_t kind;
+        unsigned used;
+        float extent;
+    };
+    for (const Case& c : {Case{&dot, 1, 32, 1.0f}, Case{&preview, 2, 4, 0.125f}}) {
+        EXPECT_EQ(c.material->kind, c.kind);
+        EXPECT_EQ(c.material->cacheResult, 1);
+        ASSERT_EQ(Content(*c.material), 0);
+        const CanvasPtr& source = renderer->pingPong->Source();
+        EXPECT_EQ(source->Texture(), renderer->dotTexture);
+        EXPECT_EQ(source->RenderedWidth(), c.used);
+        EXPECT_EQ(source->RenderedHeight(), c.used);
+        EXPECT_EQ(source->MaxS(), c.extent);
+        EXPECT_EQ(source->MaxT(), c.extent);
+    }
+    EXPECT_EQ(preview.geometryWord, 3);
+    EXPECT_EQ(framebufferCalls, 0);
+}
