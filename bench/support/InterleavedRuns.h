@@ -26,4 +26,13 @@ inline bool InitializeInterleaved(int argc, char** argv) {
     return !benchmark::ReportUnrecognizedArguments(count, args.data());
 }
 
+// The whole main() of such a program: initialise, run the benchmarks, shut down.
+inline int RunInterleaved(int argc, char** argv) {
+    if (!InitializeInterleaved(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace benchsupport

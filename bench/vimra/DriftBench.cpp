@@ -50,8 +50,9 @@ double LargestErrorMs(const std::vector<Sample>& samples, double fps, int rate) 
     const std::int64_t offset = clock.FirstSample(samples.front().frame) - samples.front().pulled;
     double worst = 0;
     for (const Sample& s : samples)
-        worst = std::max(worst, std::abs(static_cast<double>(s.pulled + offset - clock.FirstSample(s.frame))) *
-                                    1000.0 / rate);
+        worst =
+            std::max(worst, std::abs(static_cast<double>(s.pulled + offset - clock.FirstSample(s.frame))) *
+                                1000.0 / rate);
     return worst;
 }
 
@@ -73,11 +74,13 @@ std::vector<Sample> Simulated(double fps, int rate, int frames) {
     vimra::PlaybackEngineTestAccess::Create(system, engine);
     std::vector<Sample> samples;
     samples.reserve(static_cast<std::size_t>(frames));
-    system->SetBlockStartObserver(
-        [&](std::int64_t pulled) { samples.push_back({pulled, engine->CurrentPlaybackVideoFrame()}); });
+    system->SetBlockStartObserver([&](std::int64_t pulled) {
+        samples.push_back({pulled, engine->CurrentPlaybackVideoFrame()});
+    });
     engine->Initialize(project, shot);
     std::atomic<bool> finished{false};
-    engine->PlayFromSample(0, [&](void*) { finished = true; }, nullptr);
+    engine->PlayFromSample(
+        0, [&](void*) { finished = true; }, nullptr);
     // The device pulls periods of 1024 frames; a simulated period never outruns what is queued.
     while (!finished) {
         const std::int64_t queued = system->QueuedFrames();
@@ -111,12 +114,14 @@ std::vector<Sample> RealTime(double fps, int rate, int seconds) {
         return {};
     std::atomic<bool> finished{false};
     const auto started = std::chrono::steady_clock::now();
-    engine->PlayFromSample(0, [&](void*) { finished = true; }, nullptr);
+    engine->PlayFromSample(
+        0, [&](void*) { finished = true; }, nullptr);
     while (!finished && std::chrono::steady_clock::now() - started < std::chrono::seconds(seconds + 10))
         std::this_thread::sleep_for(50ms);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     engine->Stop();
-    std::printf("  real time: %.0f s of sound took %.2f s of wall time\n", static_cast<double>(seconds), wall);
+    std::printf("  real time: %.0f s of sound took %.2f s of wall time\n", static_cast<double>(seconds),
+                wall);
     std::lock_guard lock(mutex);
     return samples;
 }

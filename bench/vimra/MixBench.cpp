@@ -75,9 +75,9 @@ void BM_SequenceFrame(benchmark::State& state) {
     std::vector<unsigned char> out(kFrames * 4);
     int frame = 0;
     for (auto _ : state) {
-        const int result = vimra::SequenceAudioMixer::GetSamples(timeline.project, timeline.sequence,
-                                                                 std::int64_t{frame} * kFrames, kFrames, out.data(),
-                                                                 static_cast<int>(out.size()), 0, 0);
+        const int result = vimra::SequenceAudioMixer::GetSamples(
+            timeline.project, timeline.sequence, std::int64_t{frame} * kFrames, kFrames, out.data(),
+            static_cast<int>(out.size()), 0, 0);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(out.data());
         frame = (frame + 1) % kVideoFrames;
@@ -144,9 +144,5 @@ BENCHMARK(BM_Mix)->ArgName("ramp")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInterleaved(argc, argv);
 }

@@ -2,9 +2,12 @@
 // culling and depth order, and the collection for a camera.
 
 #include "GeometryTestSupport.h"
+#include "MaterialTestSupport.h"
 
 #include <glaro/lib/PrimitiveTree.h>
+
 #include <glaro/lib/TriangleListRoles.h>
+#include <project/LightLayer.h>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +22,8 @@ namespace {
 
 // A camera at `eye` looking along -z (or +z when `backwards`), wide enough for the fixtures.
 ViewFrustumPtr Viewer(KtPoint3_32f eye, bool backwards = false, float farDistance = 1000.0f) {
-    auto f = std::make_shared<PerspectiveViewFrustum>(eye, 0, backwards ? 3.14159265f : 0, 0, KtPoint3_32f(), 0.1f,
-                                                      farDistance, 1.5f, 1.0f);
+    auto f = std::make_shared<PerspectiveViewFrustum>(eye, 0, backwards ? 3.14159265f : 0, 0, KtPoint3_32f(),
+                                                      0.1f, farDistance, 1.5f, 1.0f);
     f->UpdateProjection();
     return f;
 }
@@ -28,8 +31,8 @@ ViewFrustumPtr Viewer(KtPoint3_32f eye, bool backwards = false, float farDistanc
 // An orthographic box around `eye` holding every fixture list: only the eye's side of each plane
 // decides the walk.
 ViewFrustumPtr Box(KtPoint3_32f eye) {
-    auto f = std::make_shared<OrthographicViewFrustum>(eye, 0, 0, 0, KtPoint3_32f(), -1000.0f, 1000.0f, -100.0f,
-                                                       100.0f, -100.0f, 100.0f);
+    auto f = std::make_shared<OrthographicViewFrustum>(eye, 0, 0, 0, KtPoint3_32f(), -1000.0f, 1000.0f,
+                                                       -100.0f, 100.0f, -100.0f, 100.0f);
     f->UpdateProjection();
     return f;
 }
@@ -104,8 +107,8 @@ TEST(PrimitiveTreeNode, InsertionIntoA3DNode) {
         ASSERT_TRUE(node.frontChild && node.backChild);
         EXPECT_EQ(node.frontChild->splitter, f.front);
         EXPECT_EQ(node.backChild->splitter, f.back);
-        auto upright = MakeList({KtPoint3_32f(-1, 0, -5), KtPoint3_32f(1, 0, -5), KtPoint3_32f(-1, 0, 5),
-                                 KtPoint3_32f(1, 0, 5)});
+        auto upright = MakeList(
+            {KtPoint3_32f(-1, 0, -5), KtPoint3_32f(1, 0, -5), KtPoint3_32f(-1, 0, 5), KtPoint3_32f(1, 0, 5)});
         node.Insert(upright);
         // The front piece lands in the front child (its plane is perpendicular to the child's), and so on.
         EXPECT_FALSE(node.frontChild->IsEmpty());
@@ -118,8 +121,8 @@ TEST(PrimitiveTreeNode, InsertionIntoA3DNode) {
     }
     {
         // A splitter with a degenerate normal drops everything after it.
-        auto flat = MakeList({KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0),
-                              KtPoint3_32f(3, 0, 0)});
+        auto flat = MakeList(
+            {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0), KtPoint3_32f(3, 0, 0)});
         PrimitiveTreeNode3D node(flat);
         node.Insert(f.front);
         EXPECT_TRUE(!node.frontChild && !node.backChild && node.coplanarList.empty());
@@ -159,7 +162,8 @@ TEST(PrimitiveTreeNode, SecondSetInsertionAndClearing) {
                                KtPoint3_32f(0.001f, 0.005f, 0)});
         ASSERT_TRUE(faint->geometry.coordGenerator->Normal().IsTiny());
         node.InsertSecondSet(faint);
-        EXPECT_TRUE(node.secondFrontList.empty() && node.secondBackList.empty() && node.secondCoplanarList.empty());
+        EXPECT_TRUE(node.secondFrontList.empty() && node.secondBackList.empty() &&
+                    node.secondCoplanarList.empty());
     }
     {
         // No splitter: everything goes to the second front list (or the front child).
@@ -290,7 +294,8 @@ TEST(PrimitiveTreeWalk, FrustumCullingAndTheCulledFlag) {
     camera->frustum = frustum;
     const TriangleSoup beyond = {{500, 0, 0}, {502, 0, 0}, {500, 2, 0}};
     TriangleSoup straddling = beyond;
-    straddling.insert(straddling.end(), {KtPoint3_32f(0, 0, 0), KtPoint3_32f(900, 0, 0), KtPoint3_32f(0, 3, 0)});
+    straddling.insert(straddling.end(),
+                      {KtPoint3_32f(0, 0, 0), KtPoint3_32f(900, 0, 0), KtPoint3_32f(0, 3, 0)});
     EXPECT_FALSE(FrustumIntersectsTriangles(beyond, camera));
     EXPECT_TRUE(FrustumIntersectsTriangles(straddling, camera));
     EXPECT_FALSE(FrustumIntersectsTriangles(straddling, nullptr));
@@ -327,7 +332,8 @@ TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
     Fixture f;
     PrimitiveTree tree;
     auto flat1 = MakeList(SquareAt(0), ListSpec{.sortKind = 0});
-    auto hiddenFlat = MakeList(SquareAt(0), ListSpec{.sortKind = 0, .visible = false, .castShadowsWhenHidden = true});
+    auto hiddenFlat =
+        MakeList(SquareAt(0), ListSpec{.sortKind = 0, .visible = false, .castShadowsWhenHidden = true});
     tree.nodes.push_back(std::make_shared<PrimitiveTreeNode2D>(flat1));
     tree.nodes.back()->Insert(hiddenFlat);
     auto root = std::make_shared<PrimitiveTreeNode3D>(f.middle);
@@ -362,4 +368,110 @@ TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
     tree.CollectPrimitives(camera, false, true, RenderPassType::Pick, withoutFlat);
     EXPECT_TRUE(withoutFlat[0].IsEmpty());
     EXPECT_EQ(withoutFlat[1].Count(), 4u);
+}
+
+namespace {
+
+struct Runs : testing::Test {
+    TriangleListPtr Flat() { return MakeList(SquareAt(0), ListSpec{.sortKind = 0}); }
+    TriangleListPtr Plane(float z, bool visible = true, std::int32_t materialKind = ImageMaterialKind) {
+        auto list = MakeList(SquareAt(z), ListSpec{.visible = visible});
+        list->material = std::make_shared<materialtest::TestMaterial>(materialKind, 4, 4);
+        return list;
+    }
+    LightDataPtr Light(const oxel::project::LightLayerPtr& layer) {
+        return std::make_shared<LightData>(layer, KtMatrix44_32f(), 0);
+    }
+    std::string Shape() const {
+        std::string s;
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+            if (!s.empty())
+                s += " ";
+            if (!tree.nodes[i]->Is3D()) {
+                s += "2D(" + std::to_string(static_cast<PrimitiveTreeNode2D&>(*tree.nodes[i]).lists.size()) +
+                     ")";
+                continue;
+            }
+            const auto& node = static_cast<PrimitiveTreeNode3D&>(*tree.nodes[i]);
+            s += std::string("3D(") + (node.splitter ? "s" : "-") +
+                 (node.frontChild || node.backChild ? "+" : "") + ",sorted " +
+                 std::to_string(tree.nodeSortedLists[i].size()) + ",lights " +
+                 std::to_string(tree.nodeLights[i].size()) + ")";
+        }
+        return s;
+    }
+    PrimitiveTree tree;
+};
+
+} // namespace
+
+TEST_F(Runs, FlatAnd3DListsFormRunsInOrder) {
+    EXPECT_EQ(tree.lastMaterialKind, 6);
+    tree.AddTriangleList(Flat());
+    tree.AddTriangleList(Flat());
+    tree.AddTriangleList(Plane(0));
+    EXPECT_EQ(tree.lastMaterialKind, ImageMaterialKind);
+    tree.AddTriangleList(Plane(5));
+    tree.AddTriangleList(Flat());
+    EXPECT_EQ(Shape(), "2D(2) 3D(s+,sorted 0,lights 0) 2D(1)");
+    EXPECT_EQ(tree.lastMaterialKind, 6);
+    EXPECT_EQ(tree.nodes.size(), tree.nodeLights.size());
+    EXPECT_EQ(tree.nodes.size(), tree.nodeSortedLists.size());
+}
+
+TEST_F(Runs, GradeLayersSeparate3DRuns) {
+    tree.AddTriangleList(Plane(0));
+    tree.AddTriangleList(Plane(1, true, GradeMaterialKind));
+    tree.AddTriangleList(Plane(2));
+    EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 0) 3D(s,sorted 0,lights 0) 3D(s,sorted 0,lights 0)");
+
+    PrimitiveTree hiddenGrade;
+    hiddenGrade.AddTriangleList(Plane(0));
+    hiddenGrade.AddTriangleList(Plane(1, false, GradeMaterialKind));
+    hiddenGrade.AddTriangleList(Plane(2));
+    EXPECT_EQ(hiddenGrade.nodes.size(), 1u);
+}
+
+TEST_F(Runs, ParticlesAndCameraFacingListsGoToTheSortedLists) {
+    tree.AddTriangleList(Flat());
+    auto particle = MakeList(SquareAt(0), ListSpec{.kind = TriangleList::ParticleKind});
+    tree.AddTriangleList(particle);
+    auto facing = MakeList(SquareAt(3), ListSpec{.autoOrient = 1});
+    tree.AddTriangleList(facing);
+    EXPECT_EQ(Shape(), "2D(1) 3D(-,sorted 2,lights 0)");
+    EXPECT_EQ(tree.nodeSortedLists[1], (TriangleListVector{particle, facing}));
+    EXPECT_TRUE(static_cast<PrimitiveTreeNode3D&>(*tree.nodes[1]).IsEmpty());
+    // A planar list then becomes the partition's first splitter.
+    tree.AddTriangleList(Plane(1));
+    EXPECT_EQ(Shape(), "2D(1) 3D(s,sorted 2,lights 0)");
+}
+
+TEST_F(Runs, UndrawableListsChangeNothing) {
+    tree.AddTriangleList(Plane(0, true, GradeMaterialKind));
+    auto two = Plane(1);
+    two->geometry.corners.resize(2);
+    auto flat = MakeList(
+        {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0), KtPoint3_32f(3, 0, 0)});
+    for (const TriangleListPtr& list : {two, flat, MakeList(SquareAt(0), ListSpec{.sortKind = 2})}) {
+        tree.AddTriangleList(list);
+        EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 0)");
+        EXPECT_EQ(tree.lastMaterialKind, GradeMaterialKind);
+    }
+}
+
+TEST_F(Runs, LightsBelongToTheirRunOncePerLayer) {
+    const auto lamp = oxel::project::LightLayer::Create(L"lamp", oxel::project::LightLayer::Spot);
+    const auto other = oxel::project::LightLayer::Create(L"other", oxel::project::LightLayer::Spot);
+    tree.AddLight(Light(lamp));
+    EXPECT_EQ(Shape(), "3D(-,sorted 0,lights 1)");
+    tree.AddTriangleList(Plane(0));
+    EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 1)") << "the layer joins the light's node";
+    const auto first = tree.nodeLights[0][0];
+    tree.AddLight(Light(lamp));
+    tree.AddLight(Light(other));
+    EXPECT_EQ(tree.nodeLights[0].size(), 2u);
+    EXPECT_EQ(tree.nodeLights[0][0], first) << "the first record wins";
+    tree.AddTriangleList(Flat());
+    tree.AddLight(Light(lamp));
+    EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 2) 2D(1) 3D(-,sorted 0,lights 1)");
 }

@@ -486,12 +486,12 @@ TEST_F(ShaderManagerSwitching, ATableProgramEndsTheBlendDataOnce) {
     EXPECT_FALSE(manager->CurrentShaderData());
 }
 
-TEST_F(ShaderManagerSwitching, UnbindDropsTheDataWithoutEndingItReleaseProgramEndsIt) {
+TEST_F(ShaderManagerSwitching, UnbindAndReleaseProgramBothEndTheData) {
     manager->UseProgram(Table(3));
     const auto dropped = std::make_shared<RecordingShaderData>(Table(3)->Id());
     ShaderManagerTestAccess::SetShaderData(*manager, dropped);
     manager->Unbind();
-    EXPECT_EQ(dropped->ends, 0);
+    EXPECT_EQ(dropped->ends, 1) << "a blend left current must not keep its blend state past the unbind";
     EXPECT_FALSE(manager->CurrentShaderData());
     EXPECT_FALSE(manager->CurrentProgram());
     GLint current = -1;

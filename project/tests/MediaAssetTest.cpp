@@ -426,8 +426,10 @@ TEST_F(MediaAssetTest, ConformedFilesAreOwnedAndReadUnderTheStreamLock) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i);
     int firstCloses = 0, secondCloses = 0;
+    EXPECT_EQ(stream->ConformedLength(), 0);
     stream->SetConformedFile(CountedStream::Open(firstCloses, bytes), 16);
     EXPECT_EQ(stream->ConformedFile().Length, 16);
+    EXPECT_EQ(stream->ConformedLength(), 16);
     stream->SetConformedFile(CountedStream::Open(secondCloses, bytes), 16);
     EXPECT_EQ(firstCloses, 1);
     EXPECT_EQ(secondCloses, 0);
@@ -441,6 +443,7 @@ TEST_F(MediaAssetTest, ConformedFilesAreOwnedAndReadUnderTheStreamLock) {
     EXPECT_EQ(secondCloses, 1);
     EXPECT_EQ(stream->ConformedFile().File, nullptr);
     EXPECT_EQ(stream->ConformedFile().Length, 0);
+    EXPECT_EQ(stream->ConformedLength(), 0);
     EXPECT_EQ(stream->ReadConformedSamples(0, 1, frames), 0);
 
     int lastCloses = 0;

@@ -290,6 +290,14 @@ TEST(EmitterShapeChosenLayer, FindsAndMeasuresTheLayerNamedByLayerID) {
         EXPECT_EQ(m.corner.x, c.cornerX);
         EXPECT_EQ(m.corner.y, c.cornerY);
     }
+    // An asset layer whose asset left the project measures 0 x 0.
+    shape->Animation().StaticValue("layerID") = fixture.layer1->ID();
+    shape->InitializeChosenLayer(fixture.project, fixture.composition);
+    fixture.project->Assets().All().Remove(fixture.solid1);
+    fixture.solid1.reset();
+    shape->InitializeChosenLayer(fixture.project, fixture.composition);
+    EXPECT_EQ(Measure(*shape, fixture.project).width, 0);
+    EXPECT_EQ(Measure(*shape, fixture.project).height, 0);
     // A null or unknown layer leaves no chosen layer: the out-parameters stay as they were.
     for (const KtID& id : {KtID(), KtID::Generate()}) {
         shape->Animation().StaticValue("layerID") = id;

@@ -114,10 +114,12 @@ inline std::string ChildText(const QDomElement& element, const char* name) {
     return element.firstChildElement(name).text().toStdString();
 }
 
-// An element written by a part's Serialize into a fresh wrapper.
-template <typename PartPtr> QDomElement WrittenPart(QDomDocument& doc, const PartPtr& part) {
+// The element that a part (or a texture, a texture list with the texture cache) appends to a fresh
+// wrapper.
+template <typename ElementPtr, typename... Cache>
+QDomElement WrittenPart(QDomDocument& doc, const ElementPtr& element, const Cache&... cache) {
     QDomNode wrapper = doc.appendChild(doc.createElement("Wrapper"));
-    part->Serialize(&doc, &wrapper);
+    element->Serialize(&doc, &wrapper, cache...);
     return wrapper.firstChildElement();
 }
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -154,20 +155,17 @@ std::int32_t ItemCount(const std::wstring& items) {
 // --- values --------------------------------------------------------------------------------------
 
 // The instance's value of key at time, or null when the key holds another kind.
-template <typename T> std::unique_ptr<T> ValueOf(OxelHost* host, const char* key, std::int32_t time) {
+template <typename T> std::optional<T> ValueOf(OxelHost* host, const char* key, std::int32_t time) {
     AbstractPluginInstance* instance = InstanceOf(host);
     Required(key, "the key");
     std::shared_ptr<project::AbstractExpressionEngine> engine;
     const PropertyValue value = instance->Properties().ValueAtTime(key, time, engine, nullptr);
     const T* held = boost::get<T>(&value);
-    return held ? std::make_unique<T>(*held) : nullptr;
+    return held ? std::optional<T>(*held) : std::nullopt;
 }
 
 template <typename T> T GetScalar(OxelHost* host, const char* callback, const char* key, std::int32_t time) {
-    return Guard(host, callback, T(), [&] {
-        const std::unique_ptr<T> value = ValueOf<T>(host, key, time);
-        return value ? *value : T();
-    });
+    return Guard(host, callback, T(), [&] { return ValueOf<T>(host, key, time).value_or(T()); });
 }
 
 } // namespace

@@ -3,17 +3,13 @@
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <project/EffectInstance.h>
+#include <project/Transition.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#if __has_include(<project/Transition.h>)
-#include <project/Transition.h>
-#define TOVIK_HAS_TRANSITION 1
-#endif
 
 namespace oxel::tovik {
 
@@ -40,20 +36,6 @@ template <typename Call> void ReturningLentTextures(glaro::lib::Renderer* render
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(kept));
     for (const std::uint32_t name : kept)
         caches->ReleaseTexture(name);
-}
-
-AbstractPluginInstance* AsInstance(project::Transition* transition) {
-#ifdef TOVIK_HAS_TRANSITION
-    return transition;
-#else
-    // No transition object can exist before the editor sequence's class does.
-    (void)transition;
-    return nullptr;
-#endif
-}
-
-std::string IdentifierText(const kcore::KtID& id) {
-    return id.ToStdString();
 }
 
 } // namespace
@@ -96,8 +78,8 @@ int Plugin2DEffect::Render(project::EffectInstance* instance, glaro::lib::Render
                            float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime,
                            int time, int frame, int layerFrame, int layerFrameCount) {
     // The texts must live until the module returns; a failed conversion throws before any call.
-    const std::string layerText = IdentifierText(instance ? instance->ParentID() : kcore::KtID());
-    const std::string instanceText = IdentifierText(instance ? instance->ID() : kcore::KtID());
+    const std::string layerText = (instance ? instance->ParentID() : kcore::KtID()).ToStdString();
+    const std::string instanceText = (instance ? instance->ID() : kcore::KtID()).ToStdString();
 
     tagOxelRenderContext record;
     std::memset(&record, 0, sizeof record);
@@ -134,18 +116,6 @@ int PluginVideoTransition::Render(project::Transition* transition, glaro::lib::R
                                   const tagOxelTexture& target, int width, int height, float downsample,
                                   float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
                                   int startTime, int cutTime, int endTime) {
-    return RenderInstance(AsInstance(transition), renderer, frameBuffer, side, presentClips, outgoing,
-                          incoming, target, width, height, downsample, pixelAspect, clipMatrix, eyeMatrix,
-                          time, startTime, cutTime, endTime);
-}
-
-int PluginVideoTransition::RenderInstance(AbstractPluginInstance* transition, glaro::lib::Renderer* renderer,
-                                          unsigned int frameBuffer, int side, int presentClips,
-                                          const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
-                                          const tagOxelTexture& target, int width, int height,
-                                          float downsample, float pixelAspect, float* clipMatrix,
-                                          float* eyeMatrix, int time, int startTime, int cutTime,
-                                          int endTime) {
     tagOxelTransitionContext record;
     std::memset(&record, 0, sizeof record);
     record.renderer = renderer;
@@ -174,7 +144,7 @@ int PluginVideoTransition::RenderInstance(AbstractPluginInstance* transition, gl
 int PluginAudioEffect::Render(project::EffectInstance* instance, int channels, int sampleRate,
                               int bitsPerSample, unsigned char* samples, int bufferFrames, int frameCount,
                               int sequenceTime, int clipTime, int clipEndTime, std::int64_t samplePosition) {
-    const std::string clipText = IdentifierText(instance ? instance->ParentID() : kcore::KtID());
+    const std::string clipText = (instance ? instance->ParentID() : kcore::KtID()).ToStdString();
 
     tagOxelAudioContext record;
     std::memset(&record, 0, sizeof record);
@@ -198,16 +168,6 @@ int PluginAudioTransition::Render(project::Transition* transition, int side, int
                                   unsigned char* incomingSamples, int incomingFrames,
                                   unsigned char* targetSamples, int targetFrames, int time, int duration,
                                   int durationFrames) {
-    return RenderInstance(AsInstance(transition), side, channels, sampleRate, bitsPerSample, outgoingSamples,
-                          outgoingFrames, incomingSamples, incomingFrames, targetSamples, targetFrames, time,
-                          duration, durationFrames);
-}
-
-int PluginAudioTransition::RenderInstance(AbstractPluginInstance* transition, int side, int channels,
-                                          int sampleRate, int bitsPerSample, unsigned char* outgoingSamples,
-                                          int outgoingFrames, unsigned char* incomingSamples,
-                                          int incomingFrames, unsigned char* targetSamples, int targetFrames,
-                                          int time, int duration, int durationFrames) {
     tagOxelAudioTransitionContext record;
     std::memset(&record, 0, sizeof record);
     record.side = side;

@@ -88,12 +88,6 @@ public:
                const tagOxelTexture& target, int width, int height, float downsample, float pixelAspect,
                float* clipMatrix, float* eyeMatrix, int time, int startTime, int cutTime,
                int endTime) override;
-    // The same for any instance of the transition.
-    int RenderInstance(project::AbstractPluginInstance* transition, glaro::lib::Renderer* renderer,
-                       unsigned int frameBuffer, int side, int presentClips, const tagOxelTexture& outgoing,
-                       const tagOxelTexture& incoming, const tagOxelTexture& target, int width, int height,
-                       float downsample, float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
-                       int startTime, int cutTime, int endTime);
 };
 
 class PluginAudioEffect final : public PluginWrapper<project::AbstractPluginAudio> {
@@ -114,10 +108,6 @@ public:
                unsigned char* outgoingSamples, int outgoingFrames, unsigned char* incomingSamples,
                int incomingFrames, unsigned char* targetSamples, int targetFrames, int time, int duration,
                int durationFrames) override;
-    int RenderInstance(project::AbstractPluginInstance* transition, int side, int channels, int sampleRate,
-                       int bitsPerSample, unsigned char* outgoingSamples, int outgoingFrames,
-                       unsigned char* incomingSamples, int incomingFrames, unsigned char* targetSamples,
-                       int targetFrames, int time, int duration, int durationFrames);
 };
 
 // The wrapper for the file's type.

@@ -205,6 +205,9 @@ bool DefineParameters(OxelHost* h, tagOxelAPI* a) {
         a->defineColor(h, u"Tint", "tint", 1, 1.0f, 0.0f, 0.0f),
         a->defineLayer(h, u"Source", "source", 1),
         a->defineFloat(h, u"Hidden", nullptr, "hidden", 3, 0.0f, 1.0f, 0.5f, 2),
+        a->beginGroup(h, u"More"),
+        a->defineBool(h, u"Inside", "inside", 0, 0),
+        a->endGroup(h),
     };
     return std::all_of(std::begin(results), std::end(results), [](std::int32_t r) { return r == 0; });
 }
@@ -248,7 +251,14 @@ TEST_F(HostCallbacks, DefinitionsGiveTheirDefaultsTypesAndNodes) {
     EXPECT_TRUE(p.IsStatic("source"));
     EXPECT_FALSE(p.CanAnimate("source"));
     const auto& nodes = plugin->UI()->ChildNodes();
-    ASSERT_EQ(nodes.Count(), 9u);
+    ASSERT_EQ(nodes.Count(), 10u);
+    // A group has no key and no options; the definitions inside it are its children.
+    EXPECT_EQ(nodes[9]->Type(), AbstractPluginUITreeNode::PropertyGroup);
+    EXPECT_EQ(nodes[9]->Name(), L"More");
+    EXPECT_STREQ(nodes[9]->PropertyManagerName(), "");
+    EXPECT_EQ(nodes[9]->Options(), 0);
+    ASSERT_EQ(nodes[9]->ChildNodes().Count(), 1u);
+    EXPECT_STREQ(nodes[9]->ChildNodes()[0]->PropertyManagerName(), "inside");
     EXPECT_EQ(nodes[7]->Options(), 1);
     EXPECT_FALSE(std::dynamic_pointer_cast<PluginUIAngle>(nodes[3])->AllowTurns());
     // Options 3: animatable, and hidden in every new instance until the module shows it.
@@ -268,8 +278,8 @@ TEST_F(HostCallbacks, OnceLoadedTheParameterSetCannotChange) {
     EXPECT_EQ(api.extensions->defineColorWheels(&host, u"W", 0, keys[0], keys[1], keys[2], keys[3], keys[4],
                                                 keys[5], keys[6], keys[7], keys[8]),
               OxelErrorKeyRefused);
-    EXPECT_EQ(plugin->Properties().PropertyCount(), 9u);
-    EXPECT_EQ(plugin->UI()->ChildNodes().Count(), 9u);
+    EXPECT_EQ(plugin->Properties().PropertyCount(), 10u);
+    EXPECT_EQ(plugin->UI()->ChildNodes().Count(), 10u);
     EXPECT_EQ(file->CurrentUINode(), plugin->UI());
 }
 

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -113,10 +114,30 @@ TEST_F(LoadProtocol, AnExceptionLeavingTheModuleRefusesItWithTheStepsName) {
     }
 }
 
+// The C maths library of the system: a real shared object that is no module.
+fs::path SystemLibrary() {
+    Dl_info info{};
+    double (*cosine)(double) = &::cos;
+    if (::dladdr(reinterpret_cast<void*>(cosine), &info) == 0 || !info.dli_fname)
+        return {};
+    return fs::canonical(info.dli_fname);
+}
+
+TEST_F(LoadProtocol, SharedObjectsThatAreNoModulesAreRefusedAsMissingTheirEntryPoints) {
+    const fs::path system = SystemLibrary();
+    ASSERT_FALSE(system.empty());
+    const fs::path copy = folder.Path() / "maths.lvxm";
+    fs::copy_file(system, copy);
+    EXPECT_EQ(LoadFailure(copy), "Missing API");
+    EXPECT_FALSE(IsLoaded(copy));
+}
+
 TEST_F(LoadProtocol, FilesTheLoaderRefusesAndPathsItWouldSearchOrFollowFailAsLoadLibrary) {
     const fs::path good = folder.Add(FixtureId::good);
     const fs::path link = folder.Path() / "link.lvxm";
     fs::create_symlink(good, link);
+    const fs::path truncated = folder.Add(FixtureId::good, "truncated.lvxm");
+    fs::resize_file(truncated, 3000); // inside the code: the loader would die of a bus error
     const struct {
         fs::path path;
         bool loaderReason; // the loader's own text is kept
@@ -125,6 +146,7 @@ TEST_F(LoadProtocol, FilesTheLoaderRefusesAndPathsItWouldSearchOrFollowFailAsLoa
         {PatchedCopy(folder, "class32.lvxm", 4, 1), true},                   // EI_CLASS: ELFCLASS32
         {PatchedCopy(folder, "arm.lvxm", 18, static_cast<char>(183)), true}, // e_machine: AArch64
         {folder.Path() / "missing.lvxm", true},
+        {truncated, true},
         {link, false},
         {fs::path("good.lvxm"), false}, // relative: the loader would search for it
     };
@@ -429,7 +451,7 @@ TEST_F(InstanceMessages, ExceptionsAndFailuresOfLaterMessagesCountAsDone) {
 
 // --- GL error drains -------------------------------------------------------------------------------
 
-class GlDrains : public glaro::testing::GlTest {
+class GlAroundModuleCalls : public glaro::testing::GlTest {
 protected:
     static inline int reads = 0;
     static inline GLenum reported = GL_NO_ERROR;
@@ -439,7 +461,7 @@ protected:
     }
 };
 
-TEST_F(GlDrains, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads) {
+TEST_F(GlAroundModuleCalls, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads) {
     PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
     TestInstance instance;
     tagOxelRenderContext record{};
@@ -460,7 +482,26 @@ TEST_F(GlDrains, AfterARenderTheDrainStopsAtNoErrorALostContextOrSixtyFourReads)
     }
 }
 
-TEST_F(GlDrains, WithoutACurrentContextNoGlIsTouched) {
+TEST_F(GlAroundModuleCalls, AVideoModuleDrawsFromClientMemoryWithNoArrayBufferBound) {
+    GLint bound = -1;
+    Hooks hooks([&](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelRender)
+            glaro::testing::RealGl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    tagOxelRenderContext record{};
+    const auto& gl = glaro::testing::RealGl();
+    GLuint buffer = 0;
+    gl.GenBuffers(1, &buffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    file.Render(&instance, &record);
+    EXPECT_EQ(bound, 0);
+    gl.DeleteBuffers(1, &buffer);
+}
+
+TEST_F(GlAroundModuleCalls, WithoutACurrentContextNoGlIsTouched) {
     PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
     TestInstance instance;
     tagOxelRenderContext record{};

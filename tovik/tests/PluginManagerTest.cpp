@@ -4,6 +4,8 @@
 
 #include "TovikTestSupport.h"
 
+#include "PluginWrappers.h"
+
 #include <project/EffectInstance.h>
 #include <project/PluginCategoryTree.h>
 #include <project/Project.h>

@@ -11,6 +11,7 @@
 #include <glcontext/GlContext.h>
 #include <project/EffectInstance.h>
 #include <project/PluginUITree.h>
+#include <project/Transition.h>
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST_F(VideoWrappers, TexturesTheModuleKeptAreGivenBackAndNoOthers) {
     tagOxelTexture source{}, target{};
     const auto effect = Load<oxel::tovik::Plugin2DEffect>(FixtureId::good);
     const auto transition = Load<oxel::tovik::PluginVideoTransition>(FixtureId::type1);
-    TestInstance instance, transitionInstance(nullptr, TestInstance::InstanceTransition);
+    const auto transitionInstance = oxel::project::Transition::Create(transition);
 
     std::vector<std::uint32_t> expected = lentBefore;
     expected.erase(std::find(expected.begin(), expected.end(), before1->Id()));
@@ -190,8 +191,8 @@ TEST_F(VideoWrappers, TexturesTheModuleKeptAreGivenBackAndNoOthers) {
     // The same for a transition, and when the module reports a failure.
     caches.RegisterTexture(before1);
     answer = OxelNotifyFailed;
-    transition->RenderInstance(&transitionInstance, renderer.get(), 0, 3, 3, source, source, target, 32, 32,
-                               1.0f, 1.0f, nullptr, nullptr, 0, 0, 0, 0);
+    transition->Render(transitionInstance.get(), renderer.get(), 0, 3, 3, source, source, target, 32, 32,
+                       1.0f, 1.0f, nullptr, nullptr, 0, 0, 0, 0);
     EXPECT_EQ(Lent(*renderer), expected);
     EXPECT_EQ(allocated.size(), 6u);
     for (std::uint32_t name : allocated)
@@ -258,13 +259,13 @@ TEST_F(VideoWrappers, ATransitionsRecordCarriesItsArgumentsInOrder) {
         return false;
     });
     const auto transition = Load<oxel::tovik::PluginVideoTransition>(FixtureId::type1);
-    TestInstance instance(nullptr, TestInstance::InstanceTransition);
+    const auto instance = oxel::project::Transition::Create(transition);
     tagOxelTexture outgoing{}, incoming{}, target{};
     float clip[16] = {}, eye[16] = {};
-    transition->RenderInstance(&instance, renderer.get(), 9, 2, 1, outgoing, incoming, target, 1920, 1080,
-                               0.25f, 1.0925f, clip, eye, 400, 0, 120, 1000);
+    transition->Render(instance.get(), renderer.get(), 9, 2, 1, outgoing, incoming, target, 1920, 1080, 0.25f,
+                       1.0925f, clip, eye, 400, 0, 120, 1000);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(instances[0], &instance);
+    EXPECT_EQ(instances[0], static_cast<oxel::project::AbstractPluginInstance*>(instance.get()));
     tagOxelTransitionContext expected;
     std::memset(&expected, 0, sizeof expected);
     expected.renderer = renderer.get();
@@ -312,14 +313,14 @@ TEST(AudioWrappers, RecordsReachTheModuleUnchangedOnAThreadWithoutGl) {
     const auto instance = oxel::project::EffectInstance::Create(effect);
     const kcore::KtID clip = kcore::KtID::Generate();
     instance->SetParent(clip, kcore::KtID::Generate());
-    TestInstance transitionInstance(nullptr, TestInstance::InstanceTransition);
+    const auto transitionInstance = oxel::project::Transition::Create(transition);
     unsigned char block[64] = {};
 
     std::thread([&] {
         effect->Render(instance.get(), 2, 48000, 16, block, 16, 16, 2000, 500, 833, 5'000'000'123LL);
         // A block at a clip's start: no outgoing block, the incoming one is the target.
-        transition->RenderInstance(&transitionInstance, 1, 2, 44100, 8, nullptr, 0, block, 16, block, 16, 250,
-                                   1000, 44100);
+        transition->Render(transitionInstance.get(), 1, 2, 44100, 8, nullptr, 0, block, 16, block, 16, 250,
+                           1000, 44100);
     }).join();
 
     EXPECT_FALSE(contextCurrent);

@@ -209,9 +209,7 @@ LoadedManager::LoadedManager(const fs::path& folder, oxel::tovik::PluginManager:
 
 namespace tovik::testing {
 
-TestInstance::TestInstance(const oxel::project::PropertyManager* properties, InstanceType type)
-    : type_(type), properties_(properties ? oxel::project::PropertyManager::Copy(*properties)
-                                          : oxel::project::PropertyManager::Create()) {}
+TestInstance::TestInstance() : properties_(oxel::project::PropertyManager::Create()) {}
 
 TestInstance::~TestInstance() = default;
 

@@ -141,11 +141,10 @@ namespace tovik::testing {
 // A plug-in instance that only remembers: its data, UI states, and the bytes handed to it.
 class TestInstance : public oxel::project::AbstractPluginInstance {
 public:
-    explicit TestInstance(const oxel::project::PropertyManager* properties = nullptr,
-                          InstanceType type = InstanceEffect);
+    TestInstance();
     ~TestInstance() override;
 
-    InstanceType Type() const override { return type_; }
+    InstanceType Type() const override { return InstanceEffect; }
     const kcore::KtID& ID() const override { return id_; }
     const kcore::KtID& PluginID() const override { return id_; }
     std::shared_ptr<oxel::project::AbstractPlugin> Plugin() const override { return nullptr; }
@@ -170,7 +169,6 @@ public:
     std::vector<Written> written;
 
 private:
-    InstanceType type_;
     kcore::KtID id_ = kcore::KtID::Generate();
     std::shared_ptr<oxel::project::PropertyManager> properties_;
     void* data_ = nullptr;

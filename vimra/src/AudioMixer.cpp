@@ -18,7 +18,9 @@ namespace oxel::vimra {
 
 namespace {
 
-inline std::int32_t Saturate16(std::int32_t value) { return std::clamp(value, -32768, 32767); }
+inline std::int32_t Saturate16(std::int32_t value) {
+    return std::clamp(value, -32768, 32767);
+}
 
 // A float sample product, truncated toward zero and saturated; NaN counts as 0.
 inline std::int32_t TruncateSample(float value) {
@@ -43,12 +45,14 @@ inline void MixSample(unsigned char* dst, const unsigned char* src, float gain) 
     std::memcpy(dst, &r, 2);
 }
 
-inline float Gain(float level) { return std::pow(10.0f, level / 20.0f); }
+inline float Gain(float level) {
+    return std::pow(10.0f, level / 20.0f);
+}
 
 } // namespace
 
-void AudioMixer::Mix(unsigned char* dst, unsigned int, const unsigned char* src, unsigned int, unsigned int frames,
-                     float startLevel, float endLevel) {
+void AudioMixer::Mix(unsigned char* dst, unsigned int, const unsigned char* src, unsigned int,
+                     unsigned int frames, float startLevel, float endLevel) {
     if (frames == 0)
         return;
     if (!(startLevel < endLevel) && !(startLevel > endLevel)) {
@@ -67,12 +71,12 @@ void AudioMixer::Mix(unsigned char* dst, unsigned int, const unsigned char* src,
 
 int AudioMixer::GetMediaAssetSamples(const project::MediaAssetPtr& asset, double time, int frames, int rate,
                                      unsigned char* buffer, int bufferSize) {
-    return detail::ReadMediaAssetAt(asset, SaturateToInt64(std::floor(static_cast<double>(rate) * time)), frames,
-                                    rate, buffer, bufferSize);
+    return detail::ReadMediaAssetAt(asset, SaturateToInt64(std::floor(static_cast<double>(rate) * time)),
+                                    frames, rate, buffer, bufferSize);
 }
 
-int AudioMixer::GetAssetSamples(const project::ProjectPtr& project, const project::AssetPtr& asset, double time,
-                                int frames, int rate, unsigned char* buffer, int bufferSize) {
+int AudioMixer::GetAssetSamples(const project::ProjectPtr& project, const project::AssetPtr& asset,
+                                double time, int frames, int rate, unsigned char* buffer, int bufferSize) {
     if (!asset)
         return 0;
     if (asset->Type() == project::AssetType::MediaAsset)
@@ -82,7 +86,8 @@ int AudioMixer::GetAssetSamples(const project::ProjectPtr& project, const projec
     const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(asset);
     if (!composition)
         return 0;
-    const int own = project::AudioVideoSettings::AudioSampleRateValue(composition->Settings().AudioSampleRate());
+    const int own =
+        project::AudioVideoSettings::AudioSampleRateValue(composition->Settings().AudioSampleRate());
     const std::int64_t position = SaturateToInt64(static_cast<double>(own) * time);
     return detail::ReadAssetAt(project, asset, position, frames, own, buffer, bufferSize);
 }
@@ -94,8 +99,8 @@ float AudioMixer::AudioLevelAtTime(const project::LayerPtr& layer, double time) 
     return boost::get<float>(value);
 }
 
-void AudioMixer::ApplyAudioEffects(const project::EffectInstanceList& effects, unsigned char* block, int frames,
-                                   const AudioEffectContext& context, bool testPluginType) {
+void AudioMixer::ApplyAudioEffects(const project::EffectInstanceList& effects, unsigned char* block,
+                                   int frames, const AudioEffectContext& context, bool testPluginType) {
     const int timelineMs = SaturateToInt32(context.timelineTime * 1000.0);
     const int startMs = SaturateToInt32(context.localStart * 1000.0);
     const int endMs = SaturateToInt32(context.localEnd * 1000.0);
@@ -109,8 +114,8 @@ void AudioMixer::ApplyAudioEffects(const project::EffectInstanceList& effects, u
         auto* audio = dynamic_cast<project::AbstractPluginAudio*>(plugin.get());
         if (!audio)
             continue;
-        audio->Render(instance.get(), 2, context.sampleRate, 16, block, frames, frames, timelineMs, startMs, endMs,
-                      context.position);
+        audio->Render(instance.get(), 2, context.sampleRate, 16, block, frames, frames, timelineMs, startMs,
+                      endMs, context.position);
     }
 }
 
@@ -140,13 +145,13 @@ int ReadMediaAssetAt(const project::MediaAssetPtr& asset, std::int64_t position,
     const project::MediaAudioStreamPtr stream = asset->AudioStream();
     if (!stream)
         return 0;
-    const bool direct = stream->ChannelCount() == 2 && stream->SampleRate() == static_cast<std::uint32_t>(rate) &&
+    const bool direct = stream->ChannelCount() == 2 &&
+                        stream->SampleRate() == static_cast<std::uint32_t>(rate) &&
                         stream->BitsPerSample() / 8 == 2;
+    // Without a conformed file (not made yet, or closed by a clear) the length is 0: silence.
     const std::int64_t length =
         direct ? static_cast<std::int64_t>(std::min<std::uint64_t>(stream->SampleCount(), INT64_MAX))
-               : stream->ConformedFile().Length / 4;
-    if (!direct && !stream->ConformedFile().File)
-        return 0;
+               : stream->ConformedLength() / 4;
     std::int64_t count = 0;
     if (position >= 0 && position < length)
         count = std::min<std::int64_t>(frames, length - position);
@@ -166,12 +171,13 @@ int ReadAssetAt(const project::ProjectPtr& project, const project::AssetPtr& ass
     if (!asset)
         return 0;
     if (asset->Type() == project::AssetType::MediaAsset)
-        return ReadMediaAssetAt(std::static_pointer_cast<project::MediaAsset>(asset), position, frames, rate, buffer,
-                                bufferSize);
+        return ReadMediaAssetAt(std::static_pointer_cast<project::MediaAsset>(asset), position, frames, rate,
+                                buffer, bufferSize);
     const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(asset);
     if (!composition || rate <= 0 || position < 0)
         return 0;
-    const int own = project::AudioVideoSettings::AudioSampleRateValue(composition->Settings().AudioSampleRate());
+    const int own =
+        project::AudioVideoSettings::AudioSampleRateValue(composition->Settings().AudioSampleRate());
     // The same instant at the composition's own rate.
     const auto p = static_cast<std::int64_t>(static_cast<__int128>(position) * own / rate);
     const std::int64_t total = TotalSamples(composition->Settings(), 0, 0);
@@ -182,7 +188,8 @@ int ReadAssetAt(const project::ProjectPtr& project, const project::AssetPtr& ass
         frames = static_cast<int>(total - p);
     }
     // A refused block (no frames asked) is no sound, not a negative count for the caller to mix.
-    return std::max(CompositionAudioMixer::GetSamples(project, composition, p, frames, buffer, bufferSize, 0, 0), 0);
+    return std::max(
+        CompositionAudioMixer::GetSamples(project, composition, p, frames, buffer, bufferSize, 0, 0), 0);
 }
 
 } // namespace detail

@@ -10,8 +10,8 @@
 #include <QString>
 
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +22,9 @@ using project::MediaAudioStreamPtr;
 
 namespace {
 
-std::string Utf8(const std::wstring& path) { return QString::fromStdWString(path).toStdString(); }
+std::string Utf8(const std::wstring& path) {
+    return QString::fromStdWString(path).toStdString();
+}
 
 // Opens a conformed file for reading (close-on-exec) with its length; null when it cannot be opened.
 std::FILE* OpenForReading(const std::wstring& path, std::int64_t* length) {
@@ -95,13 +97,16 @@ bool IsConformedFileName(const std::wstring& name) {
 }
 
 CacheActiveObject::CacheActiveObject(const std::wstring& cacheFolder, std::int32_t sampleRate,
-                                     MediaDBPtr database, Vimra::ProgressCallback progress, Converter converter)
+                                     MediaDBPtr database, Vimra::ProgressCallback progress,
+                                     Converter converter)
     : cacheFolder_(cacheFolder), sampleRate_(sampleRate), database_(std::move(database)),
       progress_(std::move(progress)),
       converter_(converter ? std::move(converter) : Converter(&kstw::media::KtAudioConverter::Convert)),
       executor_(std::make_unique<Executor>()) {}
 
-CacheActiveObject::~CacheActiveObject() { executor_.reset(); }
+CacheActiveObject::~CacheActiveObject() {
+    executor_.reset();
+}
 
 void CacheActiveObject::AddAsset(const MediaAssetPtr& asset, bool conformNow) {
     if (conformNow) {
@@ -123,8 +128,9 @@ std::wstring CacheActiveObject::SourceFileHash(const std::wstring& path) {
         return {};
     const auto size = static_cast<std::uint64_t>(info.st_size);
     // Windows file time: 100-ns units since 1601, which keeps the key's definition.
-    const std::uint64_t fileTime = (static_cast<std::uint64_t>(info.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
-                                   static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
+    const std::uint64_t fileTime =
+        (static_cast<std::uint64_t>(info.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
+        static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
     const std::wstring text = std::to_wstring(size >> 32) + std::to_wstring(size & 0xFFFFFFFFu) +
                               std::to_wstring(fileTime >> 32) + std::to_wstring(fileTime & 0xFFFFFFFFu);
     return HashText(text);

@@ -28,7 +28,8 @@ bool IsConformedFileName(const std::wstring& name);
 class CacheActiveObject {
 public:
     // The media library's converter, or a stand-in in tests.
-    using Converter = std::function<int(const kstw::media::KtAudioStreamPtr&, const std::wstring&, std::uint32_t)>;
+    using Converter =
+        std::function<int(const kstw::media::KtAudioStreamPtr&, const std::wstring&, std::uint32_t)>;
 
     // Starts the worker thread at once.
     CacheActiveObject(const std::wstring& cacheFolder, std::int32_t sampleRate, MediaDBPtr database,

@@ -18,7 +18,8 @@ constexpr const char16_t* kCreateTable =
     u"ConformedSampleRate  INTEGER,  ConformedFilename    TEXT,     LastUsed             INTEGER);";
 constexpr const char16_t* kTableTest =
     u"SELECT name FROM sqlite_master WHERE name = 'AudioCache' AND type = 'table';";
-constexpr const char16_t* kKey = u" WHERE SourceFilePath = ? AND SourceFileHash = ? AND ConformedSampleRate = ?;";
+constexpr const char16_t* kKey =
+    u" WHERE SourceFilePath = ? AND SourceFileHash = ? AND ConformedSampleRate = ?;";
 constexpr const char16_t* kNow = u"CAST(strftime('%s', CURRENT_TIMESTAMP) AS INT)";
 
 std::u16string Text(std::initializer_list<const char16_t*> parts) {
@@ -71,15 +72,20 @@ MediaDB::MediaDB(const std::wstring& databasePath, const std::wstring& cacheFold
 
 MediaDB::~MediaDB() = default;
 
-MediaCacheDatabaseStatus MediaDB::Status() const { return impl_->status; }
+MediaCacheDatabaseStatus MediaDB::Status() const {
+    return impl_->status;
+}
 
-void* MediaDB::NativeHandle() const { return impl_->connection->Handle(); }
+void* MediaDB::NativeHandle() const {
+    return impl_->connection->Handle();
+}
 
 void MediaDB::AddAudioFile(const std::wstring& path, const std::wstring& hash, std::int32_t rate,
                            const std::wstring& conformedFilename) {
-    const std::u16string text = Text({u"INSERT INTO AudioCache (SourceFilePath, SourceFileHash, "
-                                      u"ConformedSampleRate, ConformedFilename, LastUsed) VALUES (?, ?, ?, ?, ",
-                                      kNow, u");"});
+    const std::u16string text =
+        Text({u"INSERT INTO AudioCache (SourceFilePath, SourceFileHash, "
+              u"ConformedSampleRate, ConformedFilename, LastUsed) VALUES (?, ?, ?, ?, ",
+              kNow, u");"});
     SqlCommand command(*impl_->connection, text.c_str());
     BindKey(command, 1, path, hash, rate);
     command.BindText(4, conformedFilename);
@@ -121,7 +127,8 @@ bool MediaDB::RemoveAudioFile(const std::wstring& path, const std::wstring& hash
     return command.ExecuteNonQuery() == 1;
 }
 
-bool MediaDB::HasFile(MediaFileType, const std::wstring& path, const std::wstring& hash, std::int32_t rate) const {
+bool MediaDB::HasFile(MediaFileType, const std::wstring& path, const std::wstring& hash,
+                      std::int32_t rate) const {
     const std::u16string text = Text({u"SELECT SourceFilePath FROM AudioCache", kKey});
     SqlCommand command(*impl_->connection, text.c_str());
     BindKey(command, 1, path, hash, rate);

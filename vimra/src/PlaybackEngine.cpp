@@ -42,7 +42,8 @@ public:
 
     void OnBufferStart(void* context) override {
         if (context)
-            currentFrame_->store(static_cast<FrameAudioBuffer*>(context)->videoFrame, std::memory_order_release);
+            currentFrame_->store(static_cast<FrameAudioBuffer*>(context)->videoFrame,
+                                 std::memory_order_release);
     }
     void OnBufferEnd(void* context) override {
         if (context)
@@ -142,7 +143,8 @@ struct PlaybackEngine::Impl {
     }
 };
 
-PlaybackEngine::PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system) : impl_(std::make_unique<Impl>()) {
+PlaybackEngine::PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system)
+    : impl_(std::make_unique<Impl>()) {
     impl_->system = std::move(system);
 }
 
@@ -226,12 +228,13 @@ PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& projec
     const project::MediaAudioStreamPtr audio = asset->HasAudio() ? asset->AudioStream() : nullptr;
     const project::MediaVideoStreamPtr video = asset->HasVideo() ? asset->VideoStream() : nullptr;
     if (audio) {
-        s.direct = audio->ChannelCount() == 2 && audio->SampleRate() == static_cast<std::uint32_t>(projectRate) &&
+        s.direct = audio->ChannelCount() == 2 &&
+                   audio->SampleRate() == static_cast<std::uint32_t>(projectRate) &&
                    audio->BitsPerSample() / 8 == 2;
         const int rate = s.direct ? static_cast<int>(audio->SampleRate()) : projectRate;
         const std::int64_t length =
             s.direct ? static_cast<std::int64_t>(std::min<std::uint64_t>(audio->SampleCount(), INT64_MAX))
-                     : audio->ConformedFile().Length / 4;
+                     : audio->ConformedLength() / 4;
         const SampleClock clock(video ? video->FrameRate() : audio->FrameRate(), rate);
         const Err result = s.SetUp(2, rate, clock, length);
         if (result != Ok)
@@ -246,7 +249,9 @@ PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& projec
     return s.SetUp(2, projectRate, clock, clock.FirstSample(std::max(video->FrameCount(), 0)));
 }
 
-PlaybackEngine::InitializationType PlaybackEngine::InitializedType() const { return impl_->type; }
+PlaybackEngine::InitializationType PlaybackEngine::InitializedType() const {
+    return impl_->type;
+}
 
 kcore::KtID PlaybackEngine::InitializedObjectID() const {
     switch (impl_->type) {
@@ -262,7 +267,9 @@ kcore::KtID PlaybackEngine::InitializedObjectID() const {
     return {};
 }
 
-bool PlaybackEngine::IsInitialized() const { return impl_->type != None && impl_->voice && impl_->device; }
+bool PlaybackEngine::IsInitialized() const {
+    return impl_->type != None && impl_->voice && impl_->device;
+}
 
 PlaybackEngine::Err PlaybackEngine::Play(FinishedCallback finished, void* user, int frame) {
     std::int64_t start = 0;
@@ -282,7 +289,8 @@ PlaybackEngine::Err PlaybackEngine::Play(FinishedCallback finished, void* user, 
     return PlayFromSample(start, std::move(finished), user);
 }
 
-PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedCallback finished, void* user) {
+PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedCallback finished,
+                                                   void* user) {
     Impl& s = *impl_;
     if (!IsInitialized())
         return NotInitialized;
@@ -366,9 +374,13 @@ PlaybackEngine::Err PlaybackEngine::Refresh() {
     return NotInitialized;
 }
 
-bool PlaybackEngine::IsPlaying() const { return impl_->playing; }
+bool PlaybackEngine::IsPlaying() const {
+    return impl_->playing;
+}
 
-int PlaybackEngine::CurrentPlaybackVideoFrame() const { return impl_->currentFrame.load(std::memory_order_acquire); }
+int PlaybackEngine::CurrentPlaybackVideoFrame() const {
+    return impl_->currentFrame.load(std::memory_order_acquire);
+}
 
 void PlaybackEngine::Uninitialize() {
     impl_->ReleaseOwners();
@@ -391,7 +403,7 @@ int PlaybackEngine::ReadMediaBlock(unsigned char* buffer, int frames) {
             std::memset(buffer, 0, bytes);
         return frames;
     }
-    if (!stream->ConformedFile().File)
+    if (stream->ConformedLength() == 0)
         return 0; // the position holds until the cache worker provides the file
     const int read = std::max(stream->ReadConformedSamples(s.position, frames, buffer), 0);
     std::memset(buffer + static_cast<std::size_t>(read) * 4, 0, bytes - static_cast<std::size_t>(read) * 4);
@@ -452,7 +464,8 @@ void PlaybackEngine::UpdatePlayback() {
             s.callback.bufferEnd.Wait();
         if (s.stop.TryWait())
             return;
-        s.voice->Submit(buffer.bytes.data(), static_cast<std::uint32_t>(buffer.size), &buffer, s.position >= s.total);
+        s.voice->Submit(buffer.bytes.data(), static_cast<std::uint32_t>(buffer.size), &buffer,
+                        s.position >= s.total);
         index = (index + 1) % kRingSize;
     }
     while (s.voice->QueuedBuffers() > 0) {

@@ -43,7 +43,8 @@ FrameRateRatio ExactFrameRate(double fps) {
     return {static_cast<std::int64_t>(thousandths), 1000};
 }
 
-SampleClock::SampleClock(double fps, std::int64_t sampleRate) : SampleClock(ExactFrameRate(fps), sampleRate) {}
+SampleClock::SampleClock(double fps, std::int64_t sampleRate)
+    : SampleClock(ExactFrameRate(fps), sampleRate) {}
 
 SampleClock::SampleClock(FrameRateRatio rate, std::int64_t sampleRate)
     : rate_(rate.num > 0 && rate.den > 0 ? rate : FrameRateRatio{1, 1}),

@@ -30,7 +30,9 @@ public:
     // The frame that sample lies in: the buffer [S(f), S(f + 1)) is stamped f.
     std::int64_t FrameOfSample(std::int64_t sample) const;
     // S(frame + 1) - S(frame).
-    std::int64_t SamplesInFrame(std::int64_t frame) const { return FirstSample(frame + 1) - FirstSample(frame); }
+    std::int64_t SamplesInFrame(std::int64_t frame) const {
+        return FirstSample(frame + 1) - FirstSample(frame);
+    }
     // The longest frame: ceil(R * den / num).
     std::int64_t MaxSamplesPerFrame() const;
 

@@ -8,7 +8,9 @@ namespace oxel::vimra::sql {
 
 SqliteException::SqliteException(int code, std::string message) : code_(code), message_(std::move(message)) {}
 SqliteException::~SqliteException() = default;
-const char* SqliteException::what() const noexcept { return message_.c_str(); }
+const char* SqliteException::what() const noexcept {
+    return message_.c_str();
+}
 
 std::wstring FromUtf16(const char16_t* text, int bytes) {
     if (!text || bytes <= 0)
@@ -28,7 +30,9 @@ SqlConnection::SqlConnection(const std::wstring& path) {
     sqlite3_busy_timeout(db_, 2000);
 }
 
-SqlConnection::~SqlConnection() { sqlite3_close(db_); }
+SqlConnection::~SqlConnection() {
+    sqlite3_close(db_);
+}
 
 SqlCommand::SqlCommand(const SqlConnection& connection, const char16_t* sql) : db_(connection.Handle()) {
     const int result = sqlite3_prepare16_v2(db_, sql, -1, &statement_, nullptr);
@@ -39,9 +43,13 @@ SqlCommand::SqlCommand(const SqlConnection& connection, const char16_t* sql) : d
     }
 }
 
-SqlCommand::~SqlCommand() { sqlite3_finalize(statement_); }
+SqlCommand::~SqlCommand() {
+    sqlite3_finalize(statement_);
+}
 
-void SqlCommand::Throw(int code) const { throw SqliteException(code, sqlite3_errmsg(db_)); }
+void SqlCommand::Throw(int code) const {
+    throw SqliteException(code, sqlite3_errmsg(db_));
+}
 
 void SqlCommand::BindText(int index, const std::wstring& value) {
     const QString utf16 = QString::fromStdWString(value);

@@ -32,9 +32,8 @@ BlockTimes TimesOf(const SampleClock& clock, std::int64_t start, int frames, int
     const auto rate = static_cast<double>(clock.SampleRate());
     const std::int64_t fromObject = start - clock.FirstSample(objectStart);
     BlockTimes times{};
-    times.frame = static_cast<int>(
-        std::clamp<std::int64_t>(clock.FrameOfSample(start), std::numeric_limits<int>::min(),
-                                 std::numeric_limits<int>::max()));
+    times.frame = static_cast<int>(std::clamp<std::int64_t>(
+        clock.FrameOfSample(start), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     times.t0 = static_cast<double>(start) / rate;
     times.localStart = static_cast<double>(fromObject) / rate;
     times.localEnd = times.localStart + static_cast<double>(frames) / rate;
@@ -46,8 +45,8 @@ BlockTimes TimesOf(const SampleClock& clock, std::int64_t start, int frames, int
 
 // The common frame of both mixers: the request checks, the cleared output and the scratch block.
 template <typename Step>
-int MixBlock(const project::AudioVideoSettings& settings, std::int64_t start, int frames, unsigned char* buffer,
-             int size, int flags, int rate, Step&& step) {
+int MixBlock(const project::AudioVideoSettings& settings, std::int64_t start, int frames,
+             unsigned char* buffer, int size, int flags, int rate, Step&& step) {
     const SampleClock clock = detail::MixingClock(settings, flags, rate);
     const std::int64_t total = clock.FirstSample(std::max(settings.FrameCount(), 0));
     if (start < 0 || start > total || frames < 1 || start + frames > total || !buffer)
@@ -63,42 +62,43 @@ int MixBlock(const project::AudioVideoSettings& settings, std::int64_t start, in
 } // namespace
 
 int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
-                                      const project::CompositionAssetPtr& composition, std::int64_t start, int frames,
-                                      unsigned char* buffer, int size, int flags, int rate) {
+                                      const project::CompositionAssetPtr& composition, std::int64_t start,
+                                      int frames, unsigned char* buffer, int size, int flags, int rate) {
     if (!composition)
         return -1;
-    return MixBlock(composition->Settings(), start, frames, buffer, size, flags, rate,
-                    [&](const SampleClock& clock, unsigned char* scratch, int capacity) {
-                        for (const project::LayerPtr& layer : composition->Layers()) {
-                            if (!layer || layer->Type() != project::LayerType::AssetLayer || !layer->HasAudio() ||
-                                !layer->IsVisible() || layer->IsMuted())
-                                continue;
-                            const auto assetLayer = std::dynamic_pointer_cast<project::AssetLayer>(layer);
-                            if (!assetLayer)
-                                continue;
-                            const BlockTimes times = TimesOf(clock, start, frames, layer->StartFrame(),
-                                                             assetLayer->AssetInstanceStart());
-                            if (times.frame < layer->StartFrame() || times.frame >= layer->EndFrame())
-                                continue;
-                            const int rateHz = static_cast<int>(clock.SampleRate());
-                            int n = detail::ReadAssetAt(project, assetLayer->Asset(project->Assets()),
-                                                        times.assetPosition, frames, rateHz, scratch,
-                                                        detail::kScratchBytes);
-                            n = std::min(n, capacity);
-                            AudioMixer::ApplyAudioEffects(
-                                assetLayer->Effects(), scratch, n,
-                                {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, true);
-                            const float from = AudioMixer::AudioLevelAtTime(layer, times.localStart);
-                            const float to = AudioMixer::AudioLevelAtTime(layer, times.localEnd);
-                            AudioMixer::Mix(buffer, static_cast<unsigned>(size), scratch, detail::kScratchBytes,
-                                            static_cast<unsigned>(std::max(n, 0)), from, to);
-                        }
-                    });
+    return MixBlock(
+        composition->Settings(), start, frames, buffer, size, flags, rate,
+        [&](const SampleClock& clock, unsigned char* scratch, int capacity) {
+            for (const project::LayerPtr& layer : composition->Layers()) {
+                if (!layer || layer->Type() != project::LayerType::AssetLayer || !layer->HasAudio() ||
+                    !layer->IsVisible() || layer->IsMuted())
+                    continue;
+                const auto assetLayer = std::dynamic_pointer_cast<project::AssetLayer>(layer);
+                if (!assetLayer)
+                    continue;
+                const BlockTimes times =
+                    TimesOf(clock, start, frames, layer->StartFrame(), assetLayer->AssetInstanceStart());
+                if (times.frame < layer->StartFrame() || times.frame >= layer->EndFrame())
+                    continue;
+                const int rateHz = static_cast<int>(clock.SampleRate());
+                int n =
+                    detail::ReadAssetAt(project, assetLayer->Asset(project->Assets()), times.assetPosition,
+                                        frames, rateHz, scratch, detail::kScratchBytes);
+                n = std::min(n, capacity);
+                AudioMixer::ApplyAudioEffects(
+                    assetLayer->Effects(), scratch, n,
+                    {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, true);
+                const float from = AudioMixer::AudioLevelAtTime(layer, times.localStart);
+                const float to = AudioMixer::AudioLevelAtTime(layer, times.localEnd);
+                AudioMixer::Mix(buffer, static_cast<unsigned>(size), scratch, detail::kScratchBytes,
+                                static_cast<unsigned>(std::max(n, 0)), from, to);
+            }
+        });
 }
 
-int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project, const project::EditorSequencePtr& sequence,
-                                   std::int64_t start, int frames, unsigned char* buffer, int size, int flags,
-                                   int rate) {
+int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
+                                   const project::EditorSequencePtr& sequence, std::int64_t start, int frames,
+                                   unsigned char* buffer, int size, int flags, int rate) {
     if (!sequence)
         return -1;
     const double msPerFrame = project::AudioVideoSettings::MsPerFrame(sequence->Settings().FrameRate());
@@ -116,13 +116,12 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project, const pro
                     continue;
                 const int clipStart = clip->StartFrame();
                 const BlockTimes times = TimesOf(clock, start, frames, clipStart, clip->AssetInstanceStart());
-                int n = detail::ReadAssetAt(project, clip->Asset(project->Assets()), times.assetPosition, frames,
-                                            rateHz, scratch, detail::kScratchBytes);
+                int n = detail::ReadAssetAt(project, clip->Asset(project->Assets()), times.assetPosition,
+                                            frames, rateHz, scratch, detail::kScratchBytes);
                 n = std::min(n, capacity);
-                AudioMixer::ApplyAudioEffects(clip->Effects(), scratch, n,
-                                              {rateHz, times.t0, times.localStart, times.localEnd,
-                                               times.pluginPosition},
-                                              false);
+                AudioMixer::ApplyAudioEffects(
+                    clip->Effects(), scratch, n,
+                    {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, false);
 
                 // At most one transition a block; the incoming one wins.
                 const project::TransitionPtr& incoming = clip->IncomingTransition();
@@ -150,11 +149,11 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project, const pro
                     if (auto* audio = dynamic_cast<project::AbstractPluginAudioTransition*>(plugin.get())) {
                         auto* self = const_cast<project::Transition*>(transition);
                         if (side == 1)
-                            audio->Render(self, 1, 2, rateHz, 16, nullptr, 0, scratch, n, scratch, n, positionMs,
-                                          lengthMs, lengthFrames);
+                            audio->Render(self, 1, 2, rateHz, 16, nullptr, 0, scratch, n, scratch, n,
+                                          positionMs, lengthMs, lengthFrames);
                         else
-                            audio->Render(self, 2, 2, rateHz, 16, scratch, n, nullptr, 0, scratch, n, positionMs,
-                                          lengthMs, lengthFrames);
+                            audio->Render(self, 2, 2, rateHz, 16, scratch, n, nullptr, 0, scratch, n,
+                                          positionMs, lengthMs, lengthFrames);
                     }
                 }
                 const float level = clip->Levels();
@@ -164,30 +163,34 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project, const pro
         });
 }
 
-unsigned int CompositionAudioMixer::FrameAudioBufferSize(const project::CompositionAssetPtr& composition, int rate) {
-    return static_cast<unsigned int>(SampleClock(composition->Settings().FrameRate(), rate).MaxSamplesPerFrame() * 4);
+unsigned int CompositionAudioMixer::FrameAudioBufferSize(const project::CompositionAssetPtr& composition,
+                                                         int rate) {
+    return static_cast<unsigned int>(
+        SampleClock(composition->Settings().FrameRate(), rate).MaxSamplesPerFrame() * 4);
 }
 
 unsigned int SequenceAudioMixer::FrameAudioBufferSize(const project::EditorSequencePtr& sequence, int rate) {
-    return static_cast<unsigned int>(SampleClock(sequence->Settings().FrameRate(), rate).MaxSamplesPerFrame() * 4);
+    return static_cast<unsigned int>(
+        SampleClock(sequence->Settings().FrameRate(), rate).MaxSamplesPerFrame() * 4);
 }
 
-std::int64_t CompositionAudioMixer::TotalSampleFrames(const project::CompositionAssetPtr& composition, int flags,
-                                                      int rate) {
+std::int64_t CompositionAudioMixer::TotalSampleFrames(const project::CompositionAssetPtr& composition,
+                                                      int flags, int rate) {
     return detail::TotalSamples(composition->Settings(), flags, rate);
 }
 
-std::int64_t SequenceAudioMixer::TotalSampleFrames(const project::EditorSequencePtr& sequence, int flags, int rate) {
+std::int64_t SequenceAudioMixer::TotalSampleFrames(const project::EditorSequencePtr& sequence, int flags,
+                                                   int rate) {
     return detail::TotalSamples(sequence->Settings(), flags, rate);
 }
 
-std::int64_t CompositionAudioMixer::FirstSampleFrame(const project::CompositionAssetPtr& composition, int flags,
-                                                     int rate, int frame) {
+std::int64_t CompositionAudioMixer::FirstSampleFrame(const project::CompositionAssetPtr& composition,
+                                                     int flags, int rate, int frame) {
     return detail::MixingClock(composition->Settings(), flags, rate).FirstSample(frame);
 }
 
-std::int64_t SequenceAudioMixer::FirstSampleFrame(const project::EditorSequencePtr& sequence, int flags, int rate,
-                                                  int frame) {
+std::int64_t SequenceAudioMixer::FirstSampleFrame(const project::EditorSequencePtr& sequence, int flags,
+                                                  int rate, int frame) {
     return detail::MixingClock(sequence->Settings(), flags, rate).FirstSample(frame);
 }
 

@@ -38,7 +38,8 @@ namespace {
 // Names the conform worker leaves behind only when it dies mid-write: "<uuid>.lvtx.part".
 bool IsPartialFileName(const std::wstring& name) {
     static const std::wstring suffix = L".part";
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+    return name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
            IsConformedFileName(name.substr(0, name.size() - suffix.size()));
 }
 
@@ -100,7 +101,9 @@ Vimra::~Vimra() {
     delete impl_;
 }
 
-MediaCacheDatabaseStatus Vimra::MediaDatabaseStatus() const { return impl_->status; }
+MediaCacheDatabaseStatus Vimra::MediaDatabaseStatus() const {
+    return impl_->status;
+}
 
 MediaDBPtr Vimra::OpenMediaDatabaseConnection() const {
     return MediaDBPtr(new MediaDB(impl_->databasePath, impl_->cacheFolder, false));
@@ -116,9 +119,13 @@ std::int32_t Vimra::InitializePlaybackEngine(const std::shared_ptr<audioout::Aud
     return PlaybackEngine::Create(system, impl_->engine);
 }
 
-const PlaybackEnginePtr& Vimra::Playback() const { return impl_->engine; }
+const PlaybackEnginePtr& Vimra::Playback() const {
+    return impl_->engine;
+}
 
-void Vimra::SetConverter(Converter converter) { impl_->converter = std::move(converter); }
+void Vimra::SetConverter(Converter converter) {
+    impl_->converter = std::move(converter);
+}
 
 std::shared_ptr<CacheActiveObject> Vimra::Worker() const {
     std::lock_guard lock(impl_->workerLock);
@@ -223,7 +230,9 @@ unsigned int Vimra::ClearCacheOlderThan(int days) {
     return count;
 }
 
-unsigned int Vimra::ClearCache() { return ClearCacheOlderThan(0); }
+unsigned int Vimra::ClearCache() {
+    return ClearCacheOlderThan(0);
+}
 
 void Vimra::ShutdownCache() {
     impl_->shutdown = true;

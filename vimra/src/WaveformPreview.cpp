@@ -35,7 +35,9 @@ private:
 };
 
 // Halves away from zero.
-std::int64_t RoundHalfAway(double value) { return SaturateToInt64(std::round(value)); }
+std::int64_t RoundHalfAway(double value) {
+    return SaturateToInt64(std::round(value));
+}
 
 double Normalised(const std::uint8_t* sample, int bits) {
     if (bits == 16) {
@@ -64,9 +66,10 @@ Check PauseAndCancel(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, s
 
 } // namespace
 
-int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync::Event* resume, sync::Event* cancel,
-                 WaveformSource& source, double start, double end, int width, int height,
-                 WaveformPreview::Format format, unsigned char* buffer, int bufferSize, WaveformPreview::Style style) {
+int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync::Event* resume,
+                 sync::Event* cancel, WaveformSource& source, double start, double end, int width, int height,
+                 WaveformPreview::Format format, unsigned char* buffer, int bufferSize,
+                 WaveformPreview::Style style) {
     const auto total = static_cast<std::int64_t>(std::min<std::uint64_t>(source.SampleCount(), INT64_MAX));
     const double rate = source.SampleRate();
     const int channels = source.ChannelCount();
@@ -122,9 +125,10 @@ int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync:
             if (span >= width)
                 framesPerColumn = static_cast<double>(span) / width;
             else
-                step = std::max<std::int64_t>(RoundHalfAway(static_cast<double>(width) / static_cast<double>(span)), 1);
-            const int perRead = static_cast<int>(std::clamp<std::int64_t>(RoundHalfAway(framesPerColumn), 1,
-                                                                          INT32_MAX / std::max(bytesPerFrame, 1)));
+                step = std::max<std::int64_t>(
+                    RoundHalfAway(static_cast<double>(width) / static_cast<double>(span)), 1);
+            const int perRead = static_cast<int>(std::clamp<std::int64_t>(
+                RoundHalfAway(framesPerColumn), 1, INT32_MAX / std::max(bytesPerFrame, 1)));
             std::vector<std::uint8_t> samples(static_cast<std::size_t>(perRead) * bytesPerFrame);
             for (std::int64_t x = 0; x < width; x += step) {
                 if (PauseAndCancel(pauseRequest, pauseAcknowledge, resume, cancel) == Check::Cancelled)
@@ -132,7 +136,8 @@ int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync:
                 const std::int64_t first = RoundHalfAway(position);
                 const int count = static_cast<int>(std::min<std::int64_t>(perRead, total - first));
                 int read = 0;
-                if (source.GetSamples(first, count, samples.data(), static_cast<int>(samples.size()), &read) != 0)
+                if (source.GetSamples(first, count, samples.data(), static_cast<int>(samples.size()),
+                                      &read) != 0)
                     break;
                 if (PauseAndCancel(pauseRequest, pauseAcknowledge, resume, cancel) == Check::Cancelled)
                     return -3;
@@ -164,9 +169,9 @@ int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync:
                         double high = 0;
                         double low = 0;
                         for (int f = 0; f < read; ++f) {
-                            const double v =
-                                Normalised(samples.data() + (static_cast<std::size_t>(f) * channels + c) * (bits / 8),
-                                           bits);
+                            const double v = Normalised(
+                                samples.data() + (static_cast<std::size_t>(f) * channels + c) * (bits / 8),
+                                bits);
                             if (v > high)
                                 high = v;
                             else
@@ -202,24 +207,26 @@ int DrawWaveform(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync:
     return 0;
 }
 
-int WaveformPreview::CreateImage(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync::Event* resume,
-                                 sync::Event* cancel, const project::MediaAudioStreamPtr& stream, double start,
-                                 double end, int width, int height, Format format, unsigned char* buffer,
-                                 int bufferSize, Style style) {
+int WaveformPreview::CreateImage(sync::Event* pauseRequest, sync::Event* pauseAcknowledge,
+                                 sync::Event* resume, sync::Event* cancel,
+                                 const project::MediaAudioStreamPtr& stream, double start, double end,
+                                 int width, int height, Format format, unsigned char* buffer, int bufferSize,
+                                 Style style) {
     if (!stream)
         return -2;
     StreamSource source(*stream);
-    return DrawWaveform(pauseRequest, pauseAcknowledge, resume, cancel, source, start, end, width, height, format,
-                        buffer, bufferSize, style);
+    return DrawWaveform(pauseRequest, pauseAcknowledge, resume, cancel, source, start, end, width, height,
+                        format, buffer, bufferSize, style);
 }
 
-int WaveformPreview::CreateImage(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync::Event* resume,
-                                 sync::Event* cancel, const project::MediaAudioStreamPtr& stream, int width,
-                                 int height, Format format, unsigned char* buffer, int bufferSize, Style style) {
+int WaveformPreview::CreateImage(sync::Event* pauseRequest, sync::Event* pauseAcknowledge,
+                                 sync::Event* resume, sync::Event* cancel,
+                                 const project::MediaAudioStreamPtr& stream, int width, int height,
+                                 Format format, unsigned char* buffer, int bufferSize, Style style) {
     if (!stream)
         return -2;
-    return CreateImage(pauseRequest, pauseAcknowledge, resume, cancel, stream, 0.0, stream->DurationSeconds(), width,
-                       height, format, buffer, bufferSize, style);
+    return CreateImage(pauseRequest, pauseAcknowledge, resume, cancel, stream, 0.0, stream->DurationSeconds(),
+                       width, height, format, buffer, bufferSize, style);
 }
 
 } // namespace oxel::vimra

@@ -49,8 +49,17 @@ TEST(AudioMixerMix, LevelsSaturationAndTheMixingFormula) {
         float from, to;
         std::vector<int> expected;
     } const cases[] = {
-        {"0 dB into silence copies", {0, 0, 0, 0}, {1234, -32768, 32767, -1}, 0, 0, {1234, -32768, 32767, -1}},
-        {"ramp 0 to -12 dB over 2 frames", {0, 0, 0, 0}, {20000, -20000, 20000, -20000}, 0, -12,
+        {"0 dB into silence copies",
+         {0, 0, 0, 0},
+         {1234, -32768, 32767, -1},
+         0,
+         0,
+         {1234, -32768, 32767, -1}},
+        {"ramp 0 to -12 dB over 2 frames",
+         {0, 0, 0, 0},
+         {20000, -20000, 20000, -20000},
+         0,
+         -12,
          {20000, -20000, 10023, -10023}},
         {"ramp -60 to 0 dB over 4 frames",
          {0, 0, 0, 0, 0, 0, 0, 0},
@@ -77,7 +86,8 @@ TEST(AudioMixerMix, LevelsSaturationAndTheMixingFormula) {
 
 class MediaReadTest : public testing::Test {
 protected:
-    MediaAssetPtr Wav(const std::string& name, int rate, int channels, std::int64_t frames, int left, int right) {
+    MediaAssetPtr Wav(const std::string& name, int rate, int channels, std::int64_t frames, int left,
+                      int right) {
         vimratest::WriteWav(dir / name, rate, channels, 16, frames, vimratest::Constant(left, right));
         return vimratest::AddMedia(project, dir / name);
     }
@@ -90,7 +100,8 @@ protected:
             bytes.insert(bytes.end(), b.begin(), b.end());
         }
         mediatest::WriteBytes(path, bytes);
-        asset->AudioStream()->SetConformedFile(std::fopen(path.c_str(), "rb"), static_cast<std::int64_t>(bytes.size()));
+        asset->AudioStream()->SetConformedFile(std::fopen(path.c_str(), "rb"),
+                                               static_cast<std::int64_t>(bytes.size()));
     }
 
     mediatest::ScratchDir dir;
@@ -110,7 +121,8 @@ TEST_F(MediaReadTest, ChoosesBetweenStreamAndConformedFile) {
         MediaAssetPtr asset;
         int rate;
         int expected;
-    } const cases[] = {{stereo44, 48000, 5000}, {stereo44, 44100, 111}, {mono, 44100, 6000}, {mono, 48000, 6000}};
+    } const cases[] = {
+        {stereo44, 48000, 5000}, {stereo44, 44100, 111}, {mono, 44100, 6000}, {mono, 48000, 6000}};
     for (const Case& c : cases) {
         EXPECT_EQ(AudioMixer::GetMediaAssetSamples(c.asset, 0.01, 100, c.rate, buffer.data(), 400), 100);
         EXPECT_EQ(Samples(buffer, 2), (std::vector<int>{c.expected, -c.expected})) << c.rate;
@@ -181,8 +193,8 @@ TEST(AudioMixerEffects, RunsEnabledAudioEffectsInOrderWithTheirArguments) {
     ASSERT_EQ(first->renders.size(), 1u);
     const vimratest::EffectCall& call = first->renders[0];
     EXPECT_EQ(call.instance, effects[0].get());
-    EXPECT_EQ((std::vector<int>{call.channels, call.rate, call.bits, call.bufferFrames, call.frames, call.timelineMs,
-                                call.startMs, call.endMs}),
+    EXPECT_EQ((std::vector<int>{call.channels, call.rate, call.bits, call.bufferFrames, call.frames,
+                                call.timelineMs, call.startMs, call.endMs}),
               (std::vector<int>{2, 44100, 16, 2, 2, 1234, 15, -15}));
     EXPECT_EQ(call.position, 5000000000LL);
     EXPECT_TRUE(disabled->renders.empty());

@@ -42,12 +42,13 @@ protected:
     void SetUp() override { fs::create_directories(cache); }
 
     std::unique_ptr<CacheActiveObject> Worker(int rate, CacheActiveObject::Converter converter = {}) {
-        return std::make_unique<CacheActiveObject>(cache.wstring(), rate, database,
-                                                   [this](Vimra::CacheStatus status, int value) {
-                                                       std::lock_guard lock(mutex);
-                                                       reports.push_back(status * 10 + value);
-                                                   },
-                                                   std::move(converter));
+        return std::make_unique<CacheActiveObject>(
+            cache.wstring(), rate, database,
+            [this](Vimra::CacheStatus status, int value) {
+                std::lock_guard lock(mutex);
+                reports.push_back(status * 10 + value);
+            },
+            std::move(converter));
     }
     MediaAssetPtr Wav(const std::string& name, int rate, int channels, std::int64_t frames = 4800,
                       int value = 1000) {
@@ -86,9 +87,10 @@ TEST(CacheKeys, SourceFileHashIsSizeAndWindowsFileTime) {
 
 TEST(CacheKeys, OnlyOurOwnNamesAreFileNames) {
     EXPECT_TRUE(IsConformedFileName(L"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.lvtx"));
-    for (const wchar_t* bad : {L"", L"n1.lvtx", L"../victim.lvtx", L"/tmp/x.lvtx",
-                               L"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.lvtx", L"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.wav",
-                               L"0f1e2d3c/4b5a-6978-8796-a5b4c3d2e1f0.lvtx", L"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.lvtx/"})
+    for (const wchar_t* bad :
+         {L"", L"n1.lvtx", L"../victim.lvtx", L"/tmp/x.lvtx", L"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.lvtx",
+          L"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.wav", L"0f1e2d3c/4b5a-6978-8796-a5b4c3d2e1f0.lvtx",
+          L"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.lvtx/"})
         EXPECT_FALSE(IsConformedFileName(bad)) << QString::fromStdWString(bad).toStdString();
 }
 

@@ -49,9 +49,10 @@ TEST_F(MediaDBTest, CreatesTheTableOnceWithItsExactDefinitionInUtf16) {
     EXPECT_EQ(Access::Open(file, true)->Status(), DatabaseOpened);
     EXPECT_EQ(Access::Open(file, false)->Status(), DatabaseOpened);
     RawConnection raw(file);
-    EXPECT_EQ(raw.Text("SELECT sql FROM sqlite_master WHERE name = 'AudioCache';"),
-              "CREATE TABLE AudioCache(          SourceFilePath       TEXT,     SourceFileHash       TEXT,     "
-              "ConformedSampleRate  INTEGER,  ConformedFilename    TEXT,     LastUsed             INTEGER)");
+    EXPECT_EQ(
+        raw.Text("SELECT sql FROM sqlite_master WHERE name = 'AudioCache';"),
+        "CREATE TABLE AudioCache(          SourceFilePath       TEXT,     SourceFileHash       TEXT,     "
+        "ConformedSampleRate  INTEGER,  ConformedFilename    TEXT,     LastUsed             INTEGER)");
     EXPECT_EQ(raw.Text("PRAGMA encoding;"), "UTF-16le");
     EXPECT_EQ(raw.Text("PRAGMA journal_mode;"), "delete");
 }
@@ -139,9 +140,9 @@ TEST_F(MediaDBTest, DuplicateKeysAndTheRowOperations) {
 TEST_F(MediaDBTest, ClockAndUnusedRows) {
     auto db = Access::Open(file, true);
     const std::int64_t now = db->CurrentTimestamp();
-    const std::int64_t wall = std::chrono::duration_cast<std::chrono::seconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count();
+    const std::int64_t wall =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_LE(std::abs(now - wall), 2);
     db->AddAudioFile(L"/new", L"h", 48000, L"new.lvtx");
     EXPECT_LE(std::abs(db->LastUsedTimestamp(MediaDB::MediaFileType_Audio, L"/new", L"h", 48000) - now), 2);

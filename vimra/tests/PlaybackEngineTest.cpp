@@ -69,11 +69,14 @@ protected:
         return all;
     }
     Err Play(std::int64_t start) {
-        return engine->PlayFromSample(start, [this](void* user) {
-            EXPECT_EQ(user, this);
-            ++finishedCalls;
-            finished = true;
-        }, this);
+        return engine->PlayFromSample(
+            start,
+            [this](void* user) {
+                EXPECT_EQ(user, this);
+                ++finishedCalls;
+                finished = true;
+            },
+            this);
     }
     static int Left(const std::vector<unsigned char>& bytes, std::size_t frame) {
         std::int16_t v;
@@ -150,7 +153,8 @@ TEST_F(EngineTest, AudioFailuresGiveTheirCodes) {
 TEST_F(EngineTest, PlaysTheSequenceFromItsCurrentFrameToTheEnd) {
     project->Sequence()->SetCurrentTimeIndicator(50);
     ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
-    ASSERT_EQ(engine->Play([this](void*) { ++finishedCalls, finished = true; }, nullptr, 7), PlaybackEngine::Ok);
+    ASSERT_EQ(engine->Play([this](void*) { ++finishedCalls, finished = true; }, nullptr, 7),
+              PlaybackEngine::Ok);
     EXPECT_TRUE(engine->IsPlaying());
     const auto bytes = PlayOut(1000);
     EXPECT_EQ(bytes.size(), 10u * 1600 * 4);

@@ -27,21 +27,22 @@ public:
     std::vector<EffectCall> renders;
 
     PluginType Type() const override { return reportedType; }
-    int Render(oxel::project::EffectInstance* instance, int channels, int rate, int bits, unsigned char* block,
-               int bufferFrames, int frames, int timelineMs, int startMs, int endMs, std::int64_t position) override {
+    int Render(oxel::project::EffectInstance* instance, int channels, int rate, int bits,
+               unsigned char* block, int bufferFrames, int frames, int timelineMs, int startMs, int endMs,
+               std::int64_t position) override {
         std::int16_t first = 0;
         if (block && frames > 0)
             std::memcpy(&first, block, 2);
-        renders.push_back({instance, channels, rate, bits, first, bufferFrames, frames, timelineMs, startMs, endMs,
-                           position});
+        renders.push_back({instance, channels, rate, bits, first, bufferFrames, frames, timelineMs, startMs,
+                           endMs, position});
         for (int i = 0; block && i < frames * channels; ++i) {
             std::int16_t s;
             std::memcpy(&s, block + 2 * i, 2);
             s = static_cast<std::int16_t>(s + add);
             std::memcpy(block + 2 * i, &s, 2);
         }
-        return FakeAudioPlugin::Render(instance, channels, rate, bits, block, bufferFrames, frames, timelineMs,
-                                       startMs, endMs, position);
+        return FakeAudioPlugin::Render(instance, channels, rate, bits, block, bufferFrames, frames,
+                                       timelineMs, startMs, endMs, position);
     }
 };
 
@@ -57,10 +58,11 @@ public:
     int Render(oxel::project::Transition* transition, int side, int channels, int rate, int bits,
                unsigned char* from, int fromFrames, unsigned char* to, int toFrames, unsigned char* target,
                int targetFrames, int positionMs, int lengthMs, int lengthFrames) override {
-        renders.push_back({side, channels, rate, bits, from != nullptr, to != nullptr, target != nullptr, fromFrames,
-                           toFrames, targetFrames, positionMs, lengthMs, lengthFrames});
+        renders.push_back({side, channels, rate, bits, from != nullptr, to != nullptr, target != nullptr,
+                           fromFrames, toFrames, targetFrames, positionMs, lengthMs, lengthFrames});
         return FakeAudioTransitionPlugin::Render(transition, side, channels, rate, bits, from, fromFrames, to,
-                                                 toFrames, target, targetFrames, positionMs, lengthMs, lengthFrames);
+                                                 toFrames, target, targetFrames, positionMs, lengthMs,
+                                                 lengthFrames);
     }
 };
 

@@ -38,7 +38,8 @@ protected:
         vimratest::WriteWav(path, 48000, 2, 16, 480000, vimratest::Constant(value, -value));
         return assets[value] = vimratest::AddMedia(project, path);
     }
-    CompositionAssetPtr Composition(int frames, double fps = 30.0, AudioSamplingRate rate = SampleRate_48000) {
+    CompositionAssetPtr Composition(int frames, double fps = 30.0,
+                                    AudioSamplingRate rate = SampleRate_48000) {
         auto composition = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, frames);
         composition->Settings().SetFrameRate(fps);
         composition->Settings().SetAudioSampleRate(rate);
@@ -86,10 +87,11 @@ TEST_F(TimelineMixerTest, BufferSizesAndTotalsAreExact) {
         double fps;
         int rate;
         unsigned bytes;
-    } const cases[] = {{30, 48000, 6400}, {24, 44100, 7352}, {29.97, 48000, 6408}, {25, 44100, 7056},
-                       {23.976, 44100, 7360}, {59.94, 48000, 3204}};
+    } const cases[] = {{30, 48000, 6400}, {24, 44100, 7352},     {29.97, 48000, 6408},
+                       {25, 44100, 7056}, {23.976, 44100, 7360}, {59.94, 48000, 3204}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CompositionAudioMixer::FrameAudioBufferSize(Composition(10, c.fps), c.rate), c.bytes) << c.fps;
+        EXPECT_EQ(CompositionAudioMixer::FrameAudioBufferSize(Composition(10, c.fps), c.rate), c.bytes)
+            << c.fps;
         sequence->Settings().SetFrameRate(c.fps);
         EXPECT_EQ(SequenceAudioMixer::FrameAudioBufferSize(sequence, c.rate), c.bytes) << c.fps;
     }
@@ -122,7 +124,8 @@ TEST_F(TimelineMixerTest, RequestBounds) {
     sequence->Settings().SetFrameCount(30);
     EXPECT_EQ(SequenceAudioMixer::TotalSampleFrames(sequence, 1, 44100), 44100);
     EXPECT_EQ(SequenceAudioMixer::TotalSampleFrames(sequence, 0, 44100), 48000);
-    EXPECT_EQ(SequenceAudioMixer::GetSamples(project, sequence, 42500, 1600, out.data(), 6400, 1, 44100), 1600);
+    EXPECT_EQ(SequenceAudioMixer::GetSamples(project, sequence, 42500, 1600, out.data(), 6400, 1, 44100),
+              1600);
     EXPECT_EQ(SequenceAudioMixer::GetSamples(project, sequence, 42501, 1600, out.data(), 6400, 1, 44100), -1);
     EXPECT_EQ(SequenceAudioMixer::GetSamples(project, sequence, 46400, 1600, out.data(), 6400, 0, 0), 1600);
 }
@@ -138,7 +141,9 @@ TEST_F(TimelineMixerTest, LayerRules) {
     composition->Layers().Append(camera);
 
     auto mix = [&](std::int64_t start) {
-        EXPECT_EQ(CompositionAudioMixer::GetSamples(project, composition, start, 1600, out.data(), 6400, 0, 0), 1600);
+        EXPECT_EQ(
+            CompositionAudioMixer::GetSamples(project, composition, start, 1600, out.data(), 6400, 0, 0),
+            1600);
         return Lefts(out, {0, 1599});
     };
     // 1000 then 2000: 3000 - (2000000 >> 16).
@@ -163,11 +168,13 @@ TEST_F(TimelineMixerTest, NtscFramesStartOnTheirExactSample) {
     Layer(composition, vimratest::AddMedia(project, dir / "ramp.wav"), 1, 100);
     EXPECT_EQ(CompositionAudioMixer::GetSamples(project, composition, 0, 1601, out.data(), 6408, 0, 0), 1601);
     EXPECT_EQ(Lefts(out, {0, 1600}), (std::vector<int>{0, 0}));
-    EXPECT_EQ(CompositionAudioMixer::GetSamples(project, composition, 1601, 1602, out.data(), 6408, 0, 0), 1602);
+    EXPECT_EQ(CompositionAudioMixer::GetSamples(project, composition, 1601, 1602, out.data(), 6408, 0, 0),
+              1602);
     EXPECT_EQ(Lefts(out, {0, 1, 1601}), (std::vector<int>{0, 1, 1601}));
     // Frame 30 starts at 1001 ms: 48048 samples in, 46447 into the asset (which counts modulo 30000).
     EXPECT_EQ(CompositionAudioMixer::FirstSampleFrame(composition, 0, 0, 30), 48048);
-    EXPECT_EQ(CompositionAudioMixer::GetSamples(project, composition, 48048, 1602, out.data(), 6408, 0, 0), 1602);
+    EXPECT_EQ(CompositionAudioMixer::GetSamples(project, composition, 48048, 1602, out.data(), 6408, 0, 0),
+              1602);
     EXPECT_EQ(Lefts(out, {0}), (std::vector<int>{16447}));
 }
 
@@ -175,7 +182,8 @@ TEST_F(TimelineMixerTest, NestedCompositionIsMixedAtItsOwnRate) {
     const auto inner = Composition(30);
     Layer(inner, Constant(1000), 0, 30);
     std::vector<unsigned char> buffer(6400, 0xAB);
-    EXPECT_EQ(AudioMixer::GetAssetSamples(project, inner, 47000 / 48000.0, 1600, 48000, buffer.data(), 6400), 1000);
+    EXPECT_EQ(AudioMixer::GetAssetSamples(project, inner, 47000 / 48000.0, 1600, 48000, buffer.data(), 6400),
+              1000);
     EXPECT_EQ(Lefts(buffer, {0, 999, 1000, 1599}), (std::vector<int>{1000, 1000, 0, 0}));
     EXPECT_EQ(AudioMixer::GetAssetSamples(project, inner, 1.0, 1600, 48000, buffer.data(), 6400), 0);
     // Asked for at another rate, the position is the same instant.
@@ -207,7 +215,8 @@ TEST_F(TimelineMixerTest, LayerEffectsAndLevels) {
     layer->Animation().KeyFrames("audioLevel").Set(0, -6.0f);
     layer->Animation().KeyFrames("audioLevel").Set(1000, 0.0f);
 
-    ASSERT_EQ(CompositionAudioMixer::GetSamples(project, composition, 96000, 1600, out.data(), 6400, 0, 0), 1600);
+    ASSERT_EQ(CompositionAudioMixer::GetSamples(project, composition, 96000, 1600, out.data(), 6400, 0, 0),
+              1600);
     ASSERT_EQ(effect->renders.size(), 1u);
     const auto& call = effect->renders[0];
     // The block is 2 s into the shot and 1 s into the layer; the position keeps start - 30 / 48000.
@@ -216,8 +225,9 @@ TEST_F(TimelineMixerTest, LayerEffectsAndLevels) {
     EXPECT_EQ(call.position, 96000);
     // The level ramps from the value at 1000 ms (0 dB) onwards: 0 dB throughout.
     EXPECT_EQ(Lefts(out, {0, 1599}), (std::vector<int>{1000, 1000}));
-    ASSERT_EQ(CompositionAudioMixer::GetSamples(project, composition, 48000 + 24000, 1600, out.data(), 6400, 0, 0),
-              1600);
+    ASSERT_EQ(
+        CompositionAudioMixer::GetSamples(project, composition, 48000 + 24000, 1600, out.data(), 6400, 0, 0),
+        1600);
     // 0.5 s into the layer: from -3 dB (708) falling toward -2.9 dB.
     EXPECT_EQ(Lefts(out, {0}), (std::vector<int>{707}));
 }
@@ -231,7 +241,8 @@ TEST_F(TimelineMixerTest, TrackRules) {
     const auto c = Clip(other, Constant(3000), 0, 20);
 
     auto mix = [&](std::int64_t start) {
-        EXPECT_EQ(SequenceAudioMixer::GetSamples(project, sequence, start, 1600, out.data(), 6400, 0, 0), 1600);
+        EXPECT_EQ(SequenceAudioMixer::GetSamples(project, sequence, start, 1600, out.data(), 6400, 0, 0),
+                  1600);
         return Lefts(out, {0, 1599});
     };
     c->SetMuted(true);
@@ -262,9 +273,10 @@ TEST_F(TimelineMixerTest, TransitionsOnePerBlock) {
     ASSERT_EQ(plugin->renders.size(), 3u) << "from the block whose first frame is 85";
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& call = plugin->renders[i];
-        EXPECT_EQ((std::vector<int>{call.side, call.channels, call.rate, call.bits, call.positionMs, call.lengthMs,
-                                    call.lengthFrames, call.fromFrames, call.toFrames, call.targetFrames}),
-                  (std::vector<int>{2, 2, 48000, 16, std::vector<int>{0, 33, 66}[i], 500, 24000, 1600, 0, 1600}));
+        EXPECT_EQ(
+            (std::vector<int>{call.side, call.channels, call.rate, call.bits, call.positionMs, call.lengthMs,
+                              call.lengthFrames, call.fromFrames, call.toFrames, call.targetFrames}),
+            (std::vector<int>{2, 2, 48000, 16, std::vector<int>{0, 33, 66}[i], 500, 24000, 1600, 0, 1600}));
         EXPECT_TRUE(call.from && !call.to && call.target);
     }
 
@@ -276,8 +288,9 @@ TEST_F(TimelineMixerTest, TransitionsOnePerBlock) {
     SequenceAudioMixer::GetSamples(project, sequence, 101 * 1600, 1600, out.data(), 6400, 0, 0);
     ASSERT_EQ(plugin->renders.size(), 1u);
     const auto& in = plugin->renders[0];
-    EXPECT_EQ((std::vector<int>{in.side, in.positionMs, in.lengthMs, in.lengthFrames, in.fromFrames, in.toFrames}),
-              (std::vector<int>{1, 33, 500, 24000, 0, 1600}));
+    EXPECT_EQ(
+        (std::vector<int>{in.side, in.positionMs, in.lengthMs, in.lengthFrames, in.fromFrames, in.toFrames}),
+        (std::vector<int>{1, 33, 500, 24000, 0, 1600}));
     EXPECT_TRUE(!in.from && in.to && in.target);
 
     // Both transitions over one block: only the incoming one runs.

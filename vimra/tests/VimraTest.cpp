@@ -29,7 +29,9 @@ struct VimraTestAccess {
     static std::int32_t ManualEngine(Vimra& vimra, const std::shared_ptr<audioout::AudioSystem>& system) {
         return vimra.InitializePlaybackEngine(system);
     }
-    static void SetConverter(Vimra& vimra, Vimra::Converter converter) { vimra.SetConverter(std::move(converter)); }
+    static void SetConverter(Vimra& vimra, Vimra::Converter converter) {
+        vimra.SetConverter(std::move(converter));
+    }
     static std::shared_ptr<CacheActiveObject> Worker(const Vimra& vimra) { return vimra.Worker(); }
 };
 
@@ -67,8 +69,9 @@ protected:
     void AgeAllRows() {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(database.c_str(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, "UPDATE AudioCache SET LastUsed = LastUsed - 100;", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(raw, "UPDATE AudioCache SET LastUsed = LastUsed - 100;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(raw);
     }
 
@@ -118,6 +121,27 @@ TEST_F(VimraTest, BeforeAProject) {
     EXPECT_FALSE(asset->AudioStream()->ReadyToPreview());
 }
 
+// No output device: the engine still comes up (no silent fall-back to another driver), and every
+// Initialize answers 4, so nothing plays.
+TEST_F(VimraTest, WithoutAnAudioDeviceEveryInitializeAnswers4) {
+    VimraPtr vimra = Make();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "lorvex-no-such-device", 1);
+    const std::int32_t created = vimra->InitializePlaybackEngine(nullptr);
+    std::int32_t initialized = -1;
+    if (vimra->Playback())
+        initialized = vimra->Playback()->Initialize(project, project->Sequence());
+    const bool playable = vimra->Playback() && vimra->Playback()->IsInitialized();
+    const std::int32_t played = vimra->Playback() ? vimra->Playback()->Play(nullptr, nullptr, 0) : -1;
+    vimra.reset();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(created, PlaybackEngine::Ok);
+    EXPECT_EQ(initialized, PlaybackEngine::MasteringVoiceFailed);
+    EXPECT_FALSE(playable);
+    EXPECT_EQ(played, PlaybackEngine::NotInitialized);
+}
+
 // Every media asset is queued in list order; other assets are skipped. A second project lets the
 // running conversion end and drops the rest of the first project's queue.
 TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
@@ -125,8 +149,8 @@ TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
     std::mutex mutex;
     std::vector<std::wstring> converted;
     std::atomic<bool> converting{false};
-    VimraTestAccess::SetConverter(*vimra, [&](const kstw::media::KtAudioStreamPtr& stream, const std::wstring& path,
-                                              std::uint32_t rate) {
+    VimraTestAccess::SetConverter(*vimra, [&](const kstw::media::KtAudioStreamPtr& stream,
+                                              const std::wstring& path, std::uint32_t rate) {
         converting = true;
         std::this_thread::sleep_for(150ms);
         {
@@ -141,14 +165,15 @@ TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
     const MediaAssetPtr second = Mono(project, "2.wav");
     const MediaAssetPtr third = Mono(project, "3.wav");
     std::vector<std::thread::id> callers;
-    vimra->SetProject(project, [&](Vimra::CacheStatus, int) { callers.push_back(std::this_thread::get_id()); },
-                      false);
+    vimra->SetProject(
+        project, [&](Vimra::CacheStatus, int) { callers.push_back(std::this_thread::get_id()); }, false);
     while (!converting)
         std::this_thread::sleep_for(1ms);
 
     const ProjectPtr next = vimratest::MakeProject(SampleRate_44100);
     const MediaAssetPtr other = Mono(next, "other.wav");
-    vimra->SetProject(next, [](Vimra::CacheStatus, int) {}, false);
+    vimra->SetProject(
+        next, [](Vimra::CacheStatus, int) {}, false);
     EXPECT_TRUE(first->AudioStream()->ReadyToPreview()) << "the running conversion ended";
     EXPECT_FALSE(second->AudioStream()->ReadyToPreview()) << "the queue was dropped";
     EXPECT_FALSE(third->AudioStream()->ReadyToPreview());
@@ -160,8 +185,8 @@ TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
     // conformNow: on the calling thread, in list order, before SetProject returns.
     converted.clear();
     callers.clear();
-    vimra->SetProject(project, [&](Vimra::CacheStatus, int) { callers.push_back(std::this_thread::get_id()); },
-                      true);
+    vimra->SetProject(
+        project, [&](Vimra::CacheStatus, int) { callers.push_back(std::this_thread::get_id()); }, true);
     EXPECT_TRUE(second->AudioStream()->ReadyToPreview());
     EXPECT_TRUE(third->AudioStream()->ReadyToPreview());
     EXPECT_EQ(converted.size(), 2u) << "the first was found in the cache";
@@ -180,8 +205,8 @@ TEST_F(VimraTest, ClearingTheCache) {
     EXPECT_EQ(vimra->ClearCacheOlderThan(30), 0u);
     EXPECT_EQ(FolderFiles(cache).size(), 2u);
     // The worker started again finds both files and attaches them anew.
-    for (int i = 0; i < 1000 && !(a->AudioStream()->ConformedFile().File && b->AudioStream()->ConformedFile().File);
-         ++i)
+    for (int i = 0;
+         i < 1000 && !(a->AudioStream()->ConformedFile().File && b->AudioStream()->ConformedFile().File); ++i)
         std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(a->AudioStream()->ConformedFile().File && b->AudioStream()->ConformedFile().File);
     vimra->ShutdownCache(); // nothing touches the rows from here on

@@ -46,8 +46,8 @@ inline void WriteWav(const std::filesystem::path& path, int rate, int channels, 
     for (std::int64_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
             put(static_cast<std::uint32_t>(sample(f, c)), bytesPerSample);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 inline SampleFunction Constant(int left, int right) {
@@ -58,7 +58,8 @@ inline SampleFunction Constant(int left, int right) {
 inline oxel::project::ProjectPtr MakeProject(oxel::project::AudioSamplingRate sampleRate, double fps = 30.0,
                                              int frames = 300) {
     auto project = oxel::project::Project::Create(nullptr);
-    auto sequence = oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, frames);
+    auto sequence =
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, frames);
     sequence->Settings().SetAudioSampleRate(sampleRate);
     sequence->Settings().SetFrameRate(fps);
     project->SetSequence(sequence);

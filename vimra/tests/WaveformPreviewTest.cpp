@@ -62,8 +62,8 @@ struct Drawn {
 Drawn Draw(WaveformSource& source, double start, double end, int width, int height, W::Style style,
            sync::Event* cancel = nullptr) {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(width) * height * 4, 0xEE);
-    const int result = DrawWaveform(nullptr, nullptr, nullptr, cancel, source, start, end, width, height, W::ARGB32,
-                                    buffer.data(), static_cast<int>(buffer.size()), style);
+    const int result = DrawWaveform(nullptr, nullptr, nullptr, cancel, source, start, end, width, height,
+                                    W::ARGB32, buffer.data(), static_cast<int>(buffer.size()), style);
     QImage image(buffer.data(), width, height, QImage::Format_ARGB32);
     return {result, image.copy()};
 }
@@ -113,13 +113,13 @@ TEST(Waveform, BufferSizesAndFormats) {
     ScriptedSource source(100, 1, 16, [](std::int64_t, int) { return 1000; });
     // RGB888 rows are padded to 4 bytes: 10 pixels take 32 bytes a row.
     std::vector<unsigned char> buffer(32 * 4, 0xEE);
-    EXPECT_EQ(DrawWaveform(nullptr, nullptr, nullptr, nullptr, source, 0, 0.1, 10, 4, W::RGB888, buffer.data(), 127,
-                           W::List),
+    EXPECT_EQ(DrawWaveform(nullptr, nullptr, nullptr, nullptr, source, 0, 0.1, 10, 4, W::RGB888,
+                           buffer.data(), 127, W::List),
               128);
     EXPECT_EQ(buffer, std::vector<unsigned char>(128, 0xEE)) << "untouched";
     ScriptedSource silent(100, 1, 16, [](std::int64_t, int) { return 0; });
-    EXPECT_EQ(DrawWaveform(nullptr, nullptr, nullptr, nullptr, silent, 0, 0.1, 10, 4, W::RGB888, buffer.data(), 128,
-                           W::Composite),
+    EXPECT_EQ(DrawWaveform(nullptr, nullptr, nullptr, nullptr, silent, 0, 0.1, 10, 4, W::RGB888,
+                           buffer.data(), 128, W::Composite),
               0);
     EXPECT_EQ((std::vector<int>{buffer[27], buffer[28], buffer[29], buffer[32], buffer[33], buffer[34]}),
               (std::vector<int>(6, 102)))
@@ -157,7 +157,8 @@ TEST(Waveform, NormalisationPlacesFullScale) {
 
 // Lanes of the List style: channel i around row L / 2 + i * L.
 TEST(Waveform, ListLanes) {
-    ScriptedSource source(1000, 2, 16, [](std::int64_t, int channel) { return channel == 0 ? 32767 : -32768; });
+    ScriptedSource source(1000, 2, 16,
+                          [](std::int64_t, int channel) { return channel == 0 ? 32767 : -32768; });
     const Drawn drawn = Draw(source, 0, 1, 20, 100, W::List);
     // Lane 50: channel 0 up to 25 - 22.5 -> row 2; channel 1 down to 75 + 22.5 -> row 97.
     EXPECT_EQ(drawn.image.pixel(10, 2), qRgba(64, 64, 64, 255));
@@ -193,8 +194,8 @@ TEST(Waveform, PauseAndCancel) {
     std::vector<unsigned char> buffer(50 * 20 * 4);
     int result = 99;
     std::thread drawing([&] {
-        result = DrawWaveform(&pause, &acknowledge, &resume, nullptr, source, 0, 1, 50, 20, W::ARGB32, buffer.data(),
-                              static_cast<int>(buffer.size()), W::List);
+        result = DrawWaveform(&pause, &acknowledge, &resume, nullptr, source, 0, 1, 50, 20, W::ARGB32,
+                              buffer.data(), static_cast<int>(buffer.size()), W::List);
     });
     EXPECT_TRUE(acknowledge.WaitFor(5s));
     std::this_thread::sleep_for(20ms);
@@ -207,7 +208,8 @@ TEST(Waveform, PauseAndCancel) {
 // End to end over a WAV file read by the media library.
 TEST(Waveform, DrawsAMediaStream) {
     mediatest::ScratchDir dir;
-    vimratest::WriteWav(dir / "tone.wav", 8000, 1, 8, 8000, [](std::int64_t f, int) { return f % 2 ? 255 : 0; });
+    vimratest::WriteWav(dir / "tone.wav", 8000, 1, 8, 8000,
+                        [](std::int64_t f, int) { return f % 2 ? 255 : 0; });
     const auto project = vimratest::MakeProject(project::SampleRate_48000);
     const auto asset = vimratest::AddMedia(project, dir / "tone.wav");
     std::vector<unsigned char> buffer(64 * 32 * 4);

@@ -75,9 +75,9 @@ BlendShaderData::BlendShaderData(Blend* owner)
     baseMapDim_.fill(NotSent);
 }
 
-void BlendShaderData::End(ShaderManager& manager) {
+void BlendShaderData::End(ShaderManager&) {
     if (owner_)
-        owner_->Finish(manager);
+        owner_->Restore();
 }
 
 std::uint32_t BlendShaderData::ProgramId() const {
@@ -221,10 +221,17 @@ void Blend::Bind(ShaderManager& manager, const KtMatrix44_32f& projection, const
     Begin(data, baseContentDim, baseMapDim, baseUnit);
 }
 
-void Blend::Finish(ShaderManager& manager) {
+void Blend::Restore() {
     End();
     Gl().ActiveTexture(GL_TEXTURE0);
     SetTextureFilters(GL_LINEAR);
+}
+
+void Blend::Finish(ShaderManager& manager) {
+    // The current data's End restores its owner; a blend sharing its program restores itself too.
+    const auto* data = dynamic_cast<const BlendShaderData*>(manager.CurrentShaderData().get());
+    if (data == nullptr || data->Owner() != this)
+        Restore();
     manager.Unbind();
 }
 

@@ -1,3 +1,4 @@
+#include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/PrimitiveTree.h>
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/TriangleSplit.h>
@@ -64,6 +65,13 @@ void InsertIntoChild(std::shared_ptr<PrimitiveTreeNode3D>& child, const Triangle
 
 bool StrictlyLess(float a, float b) {
     return !kcore::matl::IsEqual(a, b) && a < b;
+}
+
+// lastMaterialKind when no visible 3D list set it: any kind but a grade layer's would do.
+constexpr std::int32_t kNoMaterialKind = 6;
+
+std::int32_t MaterialKindOf(const TriangleList& list) {
+    return list.material ? list.material->kind : kNoMaterialKind;
 }
 
 } // namespace
@@ -286,6 +294,57 @@ void AppendListByDepth(const TriangleListVector& nodeList, const ViewFrustum& fr
     for (auto r = records.rbegin(); r != records.rend(); ++r)
         out.push_back(nodeList[r->index]);
 }
+
+// --- filling --------------------------------------------------------------------------------------
+
+void PrimitiveTree::StartNode(const PrimitiveTreeNodePtr& node) {
+    nodes.push_back(node);
+    nodeSortedLists.emplace_back();
+    nodeLights.emplace_back();
+}
+
+bool PrimitiveTree::NeedsNew3DNode(const TriangleList& list) const {
+    return nodes.empty() || !nodes.back()->Is3D() ||
+           (Visible(list) && MaterialKindOf(list) == GradeMaterialKind) ||
+           lastMaterialKind == GradeMaterialKind;
+}
+
+void PrimitiveTree::AddTriangleList(const TriangleListPtr& list) {
+    if (Positions(*list).size() < 3 || !HasPlane(*list))
+        return;
+    if (SortKind(*list) == 0) {
+        if (nodes.empty() || nodes.back()->Is3D())
+            StartNode(std::make_shared<PrimitiveTreeNode2D>(list));
+        else
+            nodes.back()->Insert(list);
+        lastMaterialKind = kNoMaterialKind;
+        return;
+    }
+    if (SortKind(*list) != 1)
+        return;
+    if (IsParticleList(*list) || SecondSetFlag(*list) != 0) {
+        if (NeedsNew3DNode(*list))
+            StartNode(std::make_shared<PrimitiveTreeNode3D>());
+        nodeSortedLists.back().push_back(list);
+    } else if (NeedsNew3DNode(*list)) {
+        StartNode(std::make_shared<PrimitiveTreeNode3D>(list));
+    } else {
+        nodes.back()->Insert(list);
+    }
+    lastMaterialKind = Visible(*list) ? MaterialKindOf(*list) : kNoMaterialKind;
+}
+
+void PrimitiveTree::AddLight(const LightDataPtr& light) {
+    if (nodes.empty() || !nodes.back()->Is3D())
+        StartNode(std::make_shared<PrimitiveTreeNode3D>());
+    std::vector<LightDataPtr>& lights = nodeLights.back();
+    for (const LightDataPtr& known : lights)
+        if (known->layerId == light->layerId)
+            return;
+    lights.push_back(light);
+}
+
+// --- walking, continued ----------------------------------------------------------------------------
 
 void PrimitiveTree::AppendBackToFront(const PrimitiveTreeNode3DPtr& node, const ViewFrustum& frustum) {
     if (!node)

@@ -1,5 +1,8 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
@@ -43,10 +46,20 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
+    gradeCompositor = std::make_shared<GradeCompositor>();
+    planarCompositor = std::make_shared<PlanarCompositor>();
+    FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
+    FillPlanarBlendTable(planarCompositor->Table(), 1, 1);
+    Gl().Flush();
+    particleCompositor = std::make_shared<PlanarParticleCompositor>();
+    for (const auto& [index, lights] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 8}, {5, 12}, {6, 15}})
+        FillParticleBlendTable(particleCompositor->Table(), index, lights);
+    Gl().Flush();
     resourceCaches = std::make_shared<ResourceCacheManager>(static_cast<std::uint32_t>(textureBudget),
                                                             static_cast<std::uint32_t>(renderBufferBudget));
     textureCache = std::make_shared<ImageTextureCache>(textureCacheCapacity);
     pixelDataCache = std::make_shared<PixelDataCache>(pixelDataCacheCapacity);
+    alphaShadowMapRenderer = std::make_shared<AlphaShadowMapRenderer>();
 
     renderSettings = std::make_shared<RenderSettings>();
     GLint maxSamples = 0;

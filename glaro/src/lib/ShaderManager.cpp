@@ -15,10 +15,10 @@ ShaderManager::ShaderManager(bool log) : programTable_(std::make_shared<KtShader
 void ShaderManager::EndShaderData() {
     if (!currentShaderData_)
         return;
-    // Keep the data alive while it ends: End may reach back into the manager.
-    const AbstractShaderDataPtr data = currentShaderData_;
-    data->End(*this);
+    // Released before it ends, so that whatever End reaches finds no shader data current.
+    const AbstractShaderDataPtr data = std::move(currentShaderData_);
     currentShaderData_.reset();
+    data->End(*this);
 }
 
 bool ShaderManager::UseProgram(const KtShaderProgramPtr& program) {
@@ -60,7 +60,7 @@ bool ShaderManager::UseTableProgram(int n, const float* matrix, std::uint32_t te
 }
 
 void ShaderManager::Unbind(int) {
-    currentShaderData_.reset();
+    EndShaderData();
     Gl().UseProgram(0);
     currentProgram_.reset();
 }

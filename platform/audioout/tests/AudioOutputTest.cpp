@@ -82,7 +82,7 @@ TEST(ManualAudioOutput, CallbacksInOrderAndInTheirPump) {
         pulled.insert(pulled.end(), bytes.begin(), bytes.end());
     }
     EXPECT_EQ(rig.callback.Events(), (std::vector<std::string>{"start A", "end A", "start B", "end B",
-                                                                "start C", "end C", "stream end"}));
+                                                               "start C", "end C", "stream end"}));
     // A: frames 0..1599 (pumps 0-1); B: 1600..3199 (pumps 1-3); C: 3200..4799 (pumps 3-4).
     EXPECT_EQ(rig.callback.Pumps(), (std::vector<int>{0, 1, 1, 3, 3, 4, 4}));
 
@@ -138,8 +138,7 @@ TEST(ManualAudioOutput, FlushStopAndNullContexts) {
     const auto bytes = rig.system->Pump(1600);
     EXPECT_EQ(bytes, block);
     // A block without a context fires no start or end, but its end of stream is still reported.
-    EXPECT_EQ(rig.callback.Events(),
-              (std::vector<std::string>{"start A", "end A", "end B", "stream end"}));
+    EXPECT_EQ(rig.callback.Events(), (std::vector<std::string>{"start A", "end A", "end B", "stream end"}));
 }
 
 TEST(ManualAudioOutput, InjectedFailuresGiveTheEngineCodes) {

@@ -78,6 +78,22 @@ TEST_F(DynamicLibraryTest, PathsTheLoaderWouldSearchOrFollowAreRefused) {
     }
 }
 
+TEST_F(DynamicLibraryTest, AFileCutShortIsRefusedBeforeTheLoaderMapsIt) {
+    // Cut inside the first loadable segment, and at a point where only the headers are whole: the
+    // loader would die of a bus error on either.
+    for (const std::uintmax_t length : {std::uintmax_t(1000), fs::file_size(library) / 2}) {
+        const fs::path cut = dir / ("cut-" + std::to_string(length) + ".so");
+        fs::copy_file(library, cut, fs::copy_options::overwrite_existing);
+        fs::resize_file(cut, length);
+        dynlib::DynamicLibrary lib;
+        EXPECT_FALSE(lib.Open(cut.string())) << length;
+        EXPECT_NE(lib.Error().find("the file ends inside"), std::string::npos) << lib.Error();
+    }
+    dynlib::DynamicLibrary lib;
+    EXPECT_FALSE(lib.Open(dir.string()));
+    EXPECT_NE(lib.Error().find("not a regular file"), std::string::npos) << lib.Error();
+}
+
 TEST_F(DynamicLibraryTest, AFileTheLoaderRejectsKeepsTheLoadersReason) {
     const fs::path text = dir / "text.so";
     std::ofstream(text) << "not a shared object\n";

@@ -58,6 +58,9 @@ public:
     // For testing whether a conformed file is there; read through ReadConformedSamples, which
     // cannot meet a file closed under it.
     const FileHandle& ConformedFile() const;
+    // The conformed file's length in bytes, 0 when none is open; safe while another thread
+    // attaches or closes the file.
+    std::int64_t ConformedLength() const;
     // Takes over file (closing the one held before) and its length in bytes.
     void SetConformedFile(std::FILE* file, std::int64_t length);
     void CloseConformedFile();

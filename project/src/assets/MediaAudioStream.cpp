@@ -106,6 +106,11 @@ const MediaAudioStream::FileHandle& MediaAudioStream::ConformedFile() const {
     return impl_->conformed;
 }
 
+std::int64_t MediaAudioStream::ConformedLength() const {
+    KtScopedLock guard(impl_->lock);
+    return impl_->conformed.File ? impl_->conformed.Length : 0;
+}
+
 void MediaAudioStream::SetConformedFile(std::FILE* file, std::int64_t length) {
     KtScopedLock guard(impl_->lock);
     impl_->Close();

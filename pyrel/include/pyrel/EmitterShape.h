@@ -50,10 +50,10 @@ public:
     // The birth point of the unit-size shape for a particle seed: the kind's sample for seed + 3
     // (wrapping). Reads only "boundary"; a value of another kind throws boost::bad_get.
     kcore::matl::KtPoint3_32f UnitPosition(std::uint32_t seed) const;
-    // The shape in the effect layer's space at a time (ms). With a chosen layer and an invertible
-    // effect-layer matrix W: W^-1 . (chosen layer's world matrix at its own time) . T(layer centre)
-    // . the shape's matrix; otherwise the shape's matrix alone. guard replaces zero scales and sizes
-    // by 0.00001 here and in the layers' matrices.
+    // The shape in the effect layer's space at a time (ms). With a chosen layer, an effect layer and
+    // an invertible effect-layer matrix W: W^-1 . (chosen layer's world matrix at its own time) .
+    // T(layer centre) . the shape's matrix; otherwise the shape's matrix alone. guard replaces zero
+    // scales and sizes by 0.00001 here and in the layers' matrices.
     kcore::matl::KtMatrix44_32f
     TransformationAtTime(const std::shared_ptr<project::Project>& project,
                          const std::shared_ptr<project::Effect3DLayer>& effectLayer, double time,
@@ -97,84 +97,32 @@ private:
     std::unique_ptr<ChosenLayer> chosen_;
 };
 
+#define PYREL_SHAPE_KIND(Kind, Value)                                                                        \
+    class PYREL_API Kind final : public EmitterShape {                                                       \
+    public:                                                                                                  \
+        static constexpr unsigned SERIALIZE_VERSION = 0;                                                     \
+        ShapeType Type() const override { return Value; }                                                    \
+        void Serialize(void* doc, void* parent) const override;                                              \
+        EmitterShapePtr Clone() const override;                                                              \
+                                                                                                             \
+    private:                                                                                                 \
+        friend class EmitterShape;                                                                           \
+        Kind();                                                                                              \
+        Kind(const Kind&) = default;                                                                         \
+        kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const override;                      \
+        kcore::matl::KtMatrix44_32f ShapeTransformationAtTime(double time, bool guard) const override;       \
+    };
+
 // The origin.
-class PYREL_API PointEmitter final : public EmitterShape {
-public:
-    static constexpr unsigned SERIALIZE_VERSION = 0;
-    ShapeType Type() const override { return Point; }
-    void Serialize(void* doc, void* parent) const override;
-    EmitterShapePtr Clone() const override;
-
-private:
-    friend class EmitterShape;
-    PointEmitter();
-    PointEmitter(const PointEmitter&) = default;
-    kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const override;
-    kcore::matl::KtMatrix44_32f ShapeTransformationAtTime(double time, bool guard) const override;
-};
-
+PYREL_SHAPE_KIND(PointEmitter, Point)
 // The disc of radius 1 in the x-y plane; its outline with "boundary".
-class PYREL_API CircleEmitter final : public EmitterShape {
-public:
-    static constexpr unsigned SERIALIZE_VERSION = 0;
-    ShapeType Type() const override { return Circle; }
-    void Serialize(void* doc, void* parent) const override;
-    EmitterShapePtr Clone() const override;
-
-private:
-    friend class EmitterShape;
-    CircleEmitter();
-    CircleEmitter(const CircleEmitter&) = default;
-    kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const override;
-    kcore::matl::KtMatrix44_32f ShapeTransformationAtTime(double time, bool guard) const override;
-};
-
+PYREL_SHAPE_KIND(CircleEmitter, Circle)
 // The square of side 1 in the x-y plane, centred on the origin; its outline with "boundary".
-class PYREL_API QuadEmitter final : public EmitterShape {
-public:
-    static constexpr unsigned SERIALIZE_VERSION = 0;
-    ShapeType Type() const override { return Quad; }
-    void Serialize(void* doc, void* parent) const override;
-    EmitterShapePtr Clone() const override;
-
-private:
-    friend class EmitterShape;
-    QuadEmitter();
-    QuadEmitter(const QuadEmitter&) = default;
-    kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const override;
-    kcore::matl::KtMatrix44_32f ShapeTransformationAtTime(double time, bool guard) const override;
-};
-
+PYREL_SHAPE_KIND(QuadEmitter, Quad)
 // The ball of radius 1; its surface with "boundary".
-class PYREL_API SphereEmitter final : public EmitterShape {
-public:
-    static constexpr unsigned SERIALIZE_VERSION = 0;
-    ShapeType Type() const override { return Sphere; }
-    void Serialize(void* doc, void* parent) const override;
-    EmitterShapePtr Clone() const override;
-
-private:
-    friend class EmitterShape;
-    SphereEmitter();
-    SphereEmitter(const SphereEmitter&) = default;
-    kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const override;
-    kcore::matl::KtMatrix44_32f ShapeTransformationAtTime(double time, bool guard) const override;
-};
-
+PYREL_SHAPE_KIND(SphereEmitter, Sphere)
 // The cube of side 1 centred on the origin; its faces with "boundary".
-class PYREL_API CuboidEmitter final : public EmitterShape {
-public:
-    static constexpr unsigned SERIALIZE_VERSION = 0;
-    ShapeType Type() const override { return Cuboid; }
-    void Serialize(void* doc, void* parent) const override;
-    EmitterShapePtr Clone() const override;
-
-private:
-    friend class EmitterShape;
-    CuboidEmitter();
-    CuboidEmitter(const CuboidEmitter&) = default;
-    kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const override;
-    kcore::matl::KtMatrix44_32f ShapeTransformationAtTime(double time, bool guard) const override;
-};
+PYREL_SHAPE_KIND(CuboidEmitter, Cuboid)
+#undef PYREL_SHAPE_KIND
 
 } // namespace oxel::pyrel

@@ -39,14 +39,14 @@ public:
     static int GetMediaAssetSamples(const project::MediaAssetPtr& asset, double time, int frames, int rate,
                                     unsigned char* buffer, int bufferSize);
     // The same for any asset with sound; a composition is mixed at its own rate.
-    static int GetAssetSamples(const project::ProjectPtr& project, const project::AssetPtr& asset, double time,
-                               int frames, int rate, unsigned char* buffer, int bufferSize);
+    static int GetAssetSamples(const project::ProjectPtr& project, const project::AssetPtr& asset,
+                               double time, int frames, int rate, unsigned char* buffer, int bufferSize);
     // The layer's "audioLevel" at time seconds after its start; throws boost::bad_get when the value
     // is not a float.
     static float AudioLevelAtTime(const project::LayerPtr& layer, double time);
     // Runs the enabled effects in order over the block; with testPluginType only audio effects.
-    static void ApplyAudioEffects(const project::EffectInstanceList& effects, unsigned char* block, int frames,
-                                  const AudioEffectContext& context, bool testPluginType);
+    static void ApplyAudioEffects(const project::EffectInstanceList& effects, unsigned char* block,
+                                  int frames, const AudioEffectContext& context, bool testPluginType);
 
     AudioMixer& operator=(const AudioMixer&) { return *this; }
 };

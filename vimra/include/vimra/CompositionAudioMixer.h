@@ -18,11 +18,13 @@ public:
     // or -1 when the block does not lie inside [0, TotalSampleFrames). With bit 0 of flags set the
     // mixing rate is rate, else the composition's own. Throws what a layer's level throws.
     static int GetSamples(const project::ProjectPtr& project, const project::CompositionAssetPtr& composition,
-                          std::int64_t start, int frames, unsigned char* buffer, int size, int flags, int rate);
+                          std::int64_t start, int frames, unsigned char* buffer, int size, int flags,
+                          int rate);
     // Bytes of the longest video frame of sound at rate.
     static unsigned int FrameAudioBufferSize(const project::CompositionAssetPtr& composition, int rate);
     // Sample frames of the whole composition at the mixing rate.
-    static std::int64_t TotalSampleFrames(const project::CompositionAssetPtr& composition, int flags, int rate);
+    static std::int64_t TotalSampleFrames(const project::CompositionAssetPtr& composition, int flags,
+                                          int rate);
     // The first sample frame of video frame frame; frame f holds FirstSampleFrame(f + 1) -
     // FirstSampleFrame(f) samples.
     static std::int64_t FirstSampleFrame(const project::CompositionAssetPtr& composition, int flags, int rate,

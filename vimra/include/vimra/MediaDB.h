@@ -74,7 +74,8 @@ public:
     // Deletes the rows only, never a file.
     bool RemoveAudioFile(const std::wstring& path, const std::wstring& hash, std::int32_t rate);
 
-    bool HasFile(MediaFileType type, const std::wstring& path, const std::wstring& hash, std::int32_t rate) const;
+    bool HasFile(MediaFileType type, const std::wstring& path, const std::wstring& hash,
+                 std::int32_t rate) const;
     // -1 when no row matches.
     std::int64_t LastUsedTimestamp(MediaFileType type, const std::wstring& path, const std::wstring& hash,
                                    std::int32_t rate) const;

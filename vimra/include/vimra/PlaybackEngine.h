@@ -81,7 +81,8 @@ private:
     explicit PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system);
     // The SDL backend; the window is not used.
     static Err Create(Vimra* facade, void* window, std::shared_ptr<PlaybackEngine>& result);
-    static Err Create(const std::shared_ptr<audioout::AudioSystem>& system, std::shared_ptr<PlaybackEngine>& result);
+    static Err Create(const std::shared_ptr<audioout::AudioSystem>& system,
+                      std::shared_ptr<PlaybackEngine>& result);
 
     // The playback thread.
     void UpdatePlayback();

@@ -14,7 +14,8 @@ namespace oxel::vimra {
 class VIMRA_API SequenceAudioMixer {
 public:
     static int GetSamples(const project::ProjectPtr& project, const project::EditorSequencePtr& sequence,
-                          std::int64_t start, int frames, unsigned char* buffer, int size, int flags, int rate);
+                          std::int64_t start, int frames, unsigned char* buffer, int size, int flags,
+                          int rate);
     static unsigned int FrameAudioBufferSize(const project::EditorSequencePtr& sequence, int rate);
     static std::int64_t TotalSampleFrames(const project::EditorSequencePtr& sequence, int flags, int rate);
     static std::int64_t FirstSampleFrame(const project::EditorSequencePtr& sequence, int flags, int rate,

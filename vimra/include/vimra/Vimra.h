@@ -72,8 +72,8 @@ public:
 
 private:
     friend struct VimraTestAccess;
-    using Converter =
-        std::function<int(const std::shared_ptr<kstw::media::KtAbstractAudioStream>&, const std::wstring&, std::uint32_t)>;
+    using Converter = std::function<int(const std::shared_ptr<kstw::media::KtAbstractAudioStream>&,
+                                        const std::wstring&, std::uint32_t)>;
 
     Vimra(const std::wstring& databasePath, const std::wstring& cacheFolder);
     // The engine over another audio backend.

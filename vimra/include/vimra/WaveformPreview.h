@@ -34,12 +34,13 @@ public:
     // failed (no buffer); -3 cancelled. A range that is empty draws the background only. Each
     // event may be null.
     static int CreateImage(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync::Event* resume,
-                           sync::Event* cancel, const project::MediaAudioStreamPtr& stream, double start, double end,
-                           int width, int height, Format format, unsigned char* buffer, int bufferSize, Style style);
+                           sync::Event* cancel, const project::MediaAudioStreamPtr& stream, double start,
+                           double end, int width, int height, Format format, unsigned char* buffer,
+                           int bufferSize, Style style);
     // The whole stream.
     static int CreateImage(sync::Event* pauseRequest, sync::Event* pauseAcknowledge, sync::Event* resume,
-                           sync::Event* cancel, const project::MediaAudioStreamPtr& stream, int width, int height,
-                           Format format, unsigned char* buffer, int bufferSize, Style style);
+                           sync::Event* cancel, const project::MediaAudioStreamPtr& stream, int width,
+                           int height, Format format, unsigned char* buffer, int bufferSize, Style style);
 };
 
 } // namespace oxel::vimra

@@ -85,8 +85,10 @@
     X(UseProgram, glUseProgram)                                                                              \
     X(Uniform1i, glUniform1i)                                                                                \
     X(Uniform1f, glUniform1f)                                                                                \
+    X(Uniform1fv, glUniform1fv)                                                                              \
     X(Uniform2f, glUniform2f)                                                                                \
     X(Uniform2fv, glUniform2fv)                                                                              \
+    X(Uniform3fv, glUniform3fv)                                                                              \
     X(Uniform4fv, glUniform4fv)                                                                              \
     X(UniformMatrix3fv, glUniformMatrix3fv)                                                                  \
     X(UniformMatrix4fv, glUniformMatrix4fv)                                                                  \

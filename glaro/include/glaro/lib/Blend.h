@@ -34,7 +34,7 @@ class GLARO_API BlendShaderData : public AbstractShaderData {
 public:
     explicit BlendShaderData(Blend* owner);
 
-    // Finish of the owner.
+    // The owner's blend state cleared and linear filtering back on unit 0 (Blend::Restore).
     void End(ShaderManager& manager) override;
     // The GL name of the owner's program; 0 without an owner or program.
     std::uint32_t ProgramId() const override;
@@ -109,6 +109,9 @@ public:
               const float baseMapDim[2], std::uint32_t baseUnit);
     // End, linear filters on unit 0 (left active), and the shader manager unbinds.
     void Finish(ShaderManager& manager);
+    // End and linear filters on unit 0, without releasing the program: what the shader data does
+    // when the manager ends it.
+    void Restore();
 
     std::int32_t Mode() const { return mode_; }
     bool UsesGLBlend() const { return usesGLBlend_; }

@@ -12,6 +12,7 @@
 #include <glaro/GlaroApi.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/ItemSet.h>
+#include <glaro/lib/LightData.h>
 #include <glaro/lib/Reorientation.h>
 #include <glaro/lib/TriangleList.h>
 #include <glaro/lib/TriangleListRoles.h>
@@ -106,6 +107,16 @@ class GLARO_API PrimitiveTree {
 public:
     PrimitiveTree() = default;
 
+    // Places a list of the composition walk: a flat list joins the last 2D node (or starts one); a
+    // particle or camera-facing 3D list joins the sorted lists of the last 3D node; any other 3D list
+    // is inserted into the last 3D node's partition (or starts a node as its splitter). A visible
+    // grade layer's list (material kind 4) and the next 3D list after it each start a node of their
+    // own. A list with fewer than three positions or without a plane normal changes nothing.
+    void AddTriangleList(const TriangleListPtr& list);
+    // Adds a light to the last 3D node (starting an empty one after a 2D node or in an empty tree),
+    // once per light layer within a run.
+    void AddLight(const LightDataPtr& light);
+
     // Appends the 3D node's lists (and those of the nodes below it) to the working list, farthest
     // first for the frustum's viewer, leaving out lists wholly outside the frustum and rewriting
     // the culled flag of each list appended.
@@ -126,11 +137,18 @@ public:
     // invisible 3D list.
     std::int32_t lastMaterialKind = 6;
     std::vector<PrimitiveTreeNodePtr> nodes;
+    // Per node: the lights met while it was the last node.
+    std::vector<std::vector<LightDataPtr>> nodeLights;
     // Per node: the particles and camera-facing lists of its 3D run, kept out of the partition and
     // inserted into its second set for each camera.
     std::vector<TriangleListVector> nodeSortedLists;
     // The walk appends here.
     TriangleListVector workingList;
+
+private:
+    // Appends the node with an empty light list and an empty sorted list beside it.
+    void StartNode(const PrimitiveTreeNodePtr& node);
+    bool NeedsNew3DNode(const TriangleList& list) const;
 };
 
 // Appends the lists of nodeList that lie in the frustum, farthest first from the viewer (squared

@@ -55,7 +55,8 @@ public:
     // and 12, and for program 14 baseTextureDim = (x, y). Always true.
     bool UseTableProgram(int n, const float* matrix, std::uint32_t textureUnit, float x, float y);
 
-    // Releases the shader data without ending it, glUseProgram(0), releases the program.
+    // Ends and releases the shader data, glUseProgram(0), releases the program. (Releasing the data
+    // without ending it would leave a particle blend's GL blending on for the next draw.)
     void Unbind(int unused = 0);
     // Ends and releases the shader data; when a program is current, glUseProgram(0) and releases it.
     void ReleaseProgram();

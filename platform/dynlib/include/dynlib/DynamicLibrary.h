@@ -1,8 +1,10 @@
 #pragma once
 // One loaded shared object, closed when the object goes. Only absolute paths are opened, so the
-// loader never searches its library path for a name, and a path whose last component is a symbolic
-// link is refused. Symbols are bound at once and stay private to the object (RTLD_NOW |
-// RTLD_LOCAL), so a module cannot lend its symbols to the next one or fail later on a missing one.
+// loader never searches its library path for a name; a path whose last component is a symbolic
+// link, or that names no regular file, is refused, and so is a file cut short inside its loadable
+// segments (the loader would die of a bus error mapping it). Symbols are bound at once and stay
+// private to the object (RTLD_NOW | RTLD_LOCAL), so a module cannot lend its symbols to the next
+// one or fail later on a missing one.
 
 #include <string>
 
@@ -18,8 +20,9 @@ public:
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
     // Opens the file at the UTF-8 path, closing what was open before. False, with the reason in
-    // Error(), when the path is not absolute, names a symbolic link, or the loader refuses the file
-    // (not a shared object, another class or machine, a missing dependency, ...).
+    // Error(), when the path is not absolute, names a symbolic link or no regular file, the file is
+    // truncated, or the loader refuses it (not a shared object, another class or machine, a missing
+    // dependency, ...).
     bool Open(const std::string& path);
     bool IsOpen() const { return handle_ != nullptr; }
     // The address of an exported symbol; null when it is missing or nothing is open.

@@ -1,0 +1,208 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/VertexStream.h>
+
+#include <algorithm>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+
+namespace {
+
+void SetWrap(GLint wrap) {
+    Gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    Gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+void BindBlend(Blend& blend, ShaderManager& manager, const KtMatrix44_32f& projection, const KtMatrix44_32f& eye,
+               const CompositeSizes& sizes) {
+    blend.Bind(manager, projection, eye, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0, sizes.baseContent,
+               sizes.baseMap, GL_TEXTURE1);
+}
+
+BlendShaderData& CurrentData(ShaderManager& manager) {
+    return static_cast<BlendShaderData&>(*manager.CurrentShaderData());
+}
+
+} // namespace
+
+std::int32_t LightProgramIndex(std::int32_t lights) {
+    if (lights <= 0)
+        return 0;
+    if (lights <= 2)
+        return lights;
+    if (lights <= 4)
+        return 3;
+    if (lights <= 8)
+        return 4;
+    if (lights <= 12)
+        return 5;
+    return 6;
+}
+
+void FogUniformValues(const Fog& fog, float params[4], float colour[4]) {
+    params[0] = fog.density;
+    params[1] = fog.nearDistance;
+    params[2] = fog.farDistance;
+    params[3] = fog.enabled ? float(fog.falloff + 1) : 0.0f;
+    std::copy_n(fog.colour, 4, colour);
+}
+
+void SetFogUniforms(const Fog& fog, BlendShaderData& data, const Blend& blend) {
+    float params[4], colour[4];
+    FogUniformValues(fog, params, colour);
+    data.SetFog(blend.FogUniformLocations(), params, colour);
+}
+
+std::int32_t AbstractCompositor::LightsPerPass(std::int32_t, std::int32_t) const {
+    return 0;
+}
+
+std::int32_t AbstractCompositor::PartitionLights(std::int32_t, std::int32_t, LightRanges&) const {
+    return 0;
+}
+
+CompositorTargetState AbstractCompositor::TargetState(std::int32_t mode) const {
+    CompositorTargetState state;
+    state.drawsInPlace = table_.Find(0, mode)->UsesGLBlend() ? 1 : 0;
+    return state;
+}
+
+std::int32_t AbstractCompositor::PartitionByCapacity(std::int32_t n, std::int32_t m, LightRanges& ranges) const {
+    if (n <= 0) {
+        ranges.assign(1, LightRange{0, -1});
+        return 0;
+    }
+    ranges.assign(std::size_t(n), LightRange{});
+    ranges[0] = {0, n - 1};
+    const std::int32_t extra = n - m;
+    if (extra <= 0) {
+        ranges.resize(1);
+        return 0;
+    }
+    const std::int32_t capacity = std::max(LightsPerPass(LightProgramIndex(m), 2), 1);
+    std::int32_t i = 0, sum = 0;
+    do {
+        ranges[std::size_t(i)].first = sum;
+        sum += capacity;
+        ranges[std::size_t(i)].last = std::min(sum - 1, extra);
+        ++i;
+    } while (sum < extra);
+    // The extra passes end at index `extra` at most, so the final pass always has a light left.
+    ranges[std::size_t(i)] = {std::max(ranges[std::size_t(i - 1)].last + 1, extra), n - 1};
+    ranges.resize(std::size_t(i) + 1);
+    return i;
+}
+
+std::uint32_t AbstractCompositor::FirstFreeUnit(std::int32_t mode) const {
+    return table_.Find(1, mode)->UsesGLBlend() ? GL_TEXTURE1 : GL_TEXTURE2;
+}
+
+void AbstractCompositor::DrawLayerVertices(Renderer& renderer, bool lit, const float* vertices, std::int32_t count) {
+    const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        DrawVertices(renderer.streamVertexBuffer.get(), layout, vertices, count);
+    } else {
+        DrawVertices(nullptr, layout, vertices, count);
+    }
+}
+
+void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, const KtMatrix44_32f& projection,
+                                const KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
+                                const CompositeSizes& sizes, std::int32_t mode) {
+    const BlendPtr blend = table_.Find(0, mode);
+    const KtShaderProgramPtr program = blend->Program();
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes);
+    // Straight to GL: the next draw of this program starts a fresh cache after Finish.
+    const float off[4] = {0, 0, 0, 0};
+    Gl().Uniform4fv(blend->FogUniformLocations()[0], 1, off);
+    Gl().Uniform4fv(blend->FogUniformLocations()[1], 1, off);
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        DrawVertices(renderer.streamVertexBuffer.get(), FlatLayerLayout(), vertices, count);
+    } else {
+        DrawVertices(nullptr, FlatLayerLayout(), vertices, count);
+    }
+    blend->Finish(manager);
+}
+
+void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+                                     const LightRange& range, const AlphaShadowMapCache* shadowMaps,
+                                     const CanvasPtr& lightMap, const KtMatrix44_32f& projection,
+                                     const KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
+                                     const CompositeSizes& sizes, std::int32_t mode, const Fog& fog) {
+    const std::int32_t index = range.first == range.last ? 1 : 0;
+    const BlendPtr blend = table_.Find(index, mode);
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes);
+    const KtShaderProgramPtr program = blend->Program();
+    const GlApi& gl = Gl();
+    if (blend->LightSource()) {
+        const std::int32_t capacity = LightsPerPass(index, mode);
+        const std::vector<TextureBinding> bindings =
+            SetLightAndShadowUniforms(capacity, *blend->LightUniformLocations(), eyeMatrix, sizes.baseContent, lightMap,
+                                      FirstFreeUnit(mode), lights, range, shadowMaps);
+        for (const TextureBinding& binding : bindings) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(binding.unit));
+            gl.BindTexture(binding.texture->Target(), binding.texture->Id());
+            SetWrap(GL_CLAMP_TO_EDGE);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+        SetFogUniforms(fog, CurrentData(manager), *blend);
+        DrawLayerVertices(renderer, true, vertices, count);
+        for (const TextureBinding& binding : bindings) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(binding.unit));
+            gl.BindTexture(binding.texture->Target(), 0);
+            SetWrap(GL_CLAMP);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+    } else {
+        SetFogUniforms(fog, CurrentData(manager), *blend);
+        DrawLayerVertices(renderer, false, vertices, count);
+    }
+    blend->Finish(manager);
+}
+
+std::int32_t PlanarCompositor::LightsPerPass(std::int32_t, std::int32_t mode) const {
+    const BlendPtr& blend = table_.Find(1, mode);
+    return blend->LightSource() ? LightsThatFit(blend->Budget(), *blend->LightSource()) : 0;
+}
+
+std::int32_t PlanarCompositor::PartitionLights(std::int32_t lights, std::int32_t finalPassLights,
+                                               LightRanges& ranges) const {
+    return PartitionByCapacity(lights, finalPassLights, ranges);
+}
+
+void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+                                             const LightRange& range, const AlphaShadowMapCache*,
+                                             const CanvasPtr& lightMap, const KtMatrix44_32f& projection,
+                                             const KtMatrix44_32f& eyeMatrix, const float* vertices,
+                                             std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
+                                             const Fog& fog) {
+    const std::int32_t index = LightProgramIndex(range.Count());
+    const BlendPtr blend = table_.Find(index, mode);
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes);
+    const bool lit = blend->LightSource() != nullptr;
+    if (lit)
+        SetLightUniforms(LightsPerPass(index, mode), *blend->LightUniformLocations(), eyeMatrix, sizes.baseContent,
+                         lightMap, FirstFreeUnit(mode), lights, range);
+    SetFogUniforms(fog, CurrentData(manager), *blend);
+    DrawLayerVertices(renderer, lit, vertices, count);
+}
+
+std::int32_t PlanarParticleCompositor::LightsPerPass(std::int32_t index, std::int32_t mode) const {
+    if (index == 0)
+        return 0;
+    const BlendPtr& blend = table_.Find(index, mode);
+    return blend->LightSource() ? LightsThatFit(blend->Budget(), *blend->LightSource()) : 0;
+}
+
+std::int32_t PlanarParticleCompositor::PartitionLights(std::int32_t lights, std::int32_t finalPassLights,
+                                                       LightRanges& ranges) const {
+    return PartitionByCapacity(lights, finalPassLights, ranges);
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,434 @@
+// The compositors of a real renderer: their tables, light budgets and partitions, the planar and
+// particle draws (programs, formats, units, GL state), fog and lights on the pixels, and the two
+// vertex paths.
+
+#include "MaterialTestSupport.h"
+#include "PassBench.h"
+
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/LightUniforms.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/VertexStream.h>
+
+#include <project/LightLayer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace oxel::glaro::lib;
+using namespace glaro::testing;
+using kcore::matl::KtMatrix44_32f;
+
+namespace {
+
+constexpr int Size = 16;
+
+// x and y from -Size / 2 to Size / 2 onto the clip square (the eye looks at the middle of the
+// target), eye-space z from -128 to 128.
+KtMatrix44_32f Projection() {
+    KtMatrix44_32f m;
+    m(0, 0) = 2.0f / Size;
+    m(1, 1) = 2.0f / Size;
+    m(2, 2) = 1.0f / 128;
+    return m;
+}
+
+constexpr float Low = -Size / 2.0f, High = Size / 2.0f;
+
+CompositeSizes Sizes() {
+    CompositeSizes sizes;
+    for (float* pair : {sizes.sourceContent, sizes.sourceMap, sizes.baseContent, sizes.baseMap})
+        pair[0] = pair[1] = float(Size);
+    return sizes;
+}
+
+LightDataPtr PointLight(float x, float y, float z, float intensity, int falloff, float reach) {
+    const auto layer = oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point);
+    auto light = std::make_shared<LightData>(layer, KtMatrix44_32f::Translation(x, y, z), 0);
+    light->intensity = intensity;
+    light->falloff = falloff;
+    light->reach = reach;
+    light->visible = true;
+    return light;
+}
+
+// A stand-in compositor with a settable add-pass capacity, for the split alone.
+class CapacityCompositor : public AbstractCompositor {
+public:
+    explicit CapacityCompositor(int capacity) : capacity_(capacity) {}
+    void DrawFlat(Renderer&, ShaderManager&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*, std::int32_t,
+                  const CompositeSizes&, std::int32_t) override {}
+    void DrawTriangles(Renderer&, ShaderManager&, const LightList&, const LightRange&, const AlphaShadowMapCache*,
+                       const CanvasPtr&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*, std::int32_t,
+                       const CompositeSizes&, std::int32_t, const Fog&) override {}
+    std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return capacity_; }
+    std::int32_t PartitionLights(std::int32_t n, std::int32_t m, LightRanges& ranges) const override {
+        return PartitionByCapacity(n, m, ranges);
+    }
+
+private:
+    int capacity_;
+};
+
+std::vector<std::pair<int, int>> Pairs(const LightRanges& ranges) {
+    std::vector<std::pair<int, int>> out;
+    for (const LightRange& r : ranges)
+        out.emplace_back(r.first, r.last);
+    return out;
+}
+
+TEST(LightPasses, ProgramIndexBands) {
+    const std::map<int, int> rows{{-3, 0}, {0, 0}, {1, 1},  {2, 2},  {3, 3},  {4, 3},
+                                  {5, 4},  {8, 4}, {9, 5}, {12, 5}, {13, 6}, {40, 6}};
+    for (const auto& [lights, index] : rows)
+        EXPECT_EQ(LightProgramIndex(lights), index) << lights;
+}
+
+TEST(LightPasses, PartitionCoversEveryLightOnce) {
+    struct Row {
+        int lights, finalLights, capacity, extra;
+        std::vector<std::pair<int, int>> ranges;
+    };
+    const Row rows[] = {
+        {0, 0, 1, 0, {{0, -1}}},
+        {-2, 1, 1, 0, {{0, -1}}},
+        {1, 1, 1, 0, {{0, 0}}},
+        {3, 4, 1, 0, {{0, 2}}},
+        {5, 1, 1, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {20, 15, 15, 1, {{0, 5}, {6, 19}}},
+        {7, 2, 2, 3, {{0, 1}, {2, 3}, {4, 5}, {6, 6}}},
+        // A capacity below 1 counts as 1 rather than looping for ever.
+        {3, 1, 0, 2, {{0, 0}, {1, 1}, {2, 2}}},
+        {3, 1, -1, 2, {{0, 0}, {1, 1}, {2, 2}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.lights << " lights, " << row.finalLights << " in the final pass");
+        const CapacityCompositor compositor(row.capacity);
+        LightRanges ranges(2, LightRange{7, 7});
+        EXPECT_EQ(compositor.PartitionLights(row.lights, row.finalLights, ranges), row.extra);
+        EXPECT_EQ(Pairs(ranges), row.ranges);
+    }
+}
+
+int& ShaderCompiles() {
+    static int n = 0;
+    return n;
+}
+void GLAPIENTRY CountCompile(GLuint shader) {
+    ++ShaderCompiles();
+    RealGl().CompileShader(shader);
+}
+
+// What the draws did through the GL table.
+struct DrawLog {
+    std::vector<GLsizei> draws;
+    std::vector<GLsizei> strides;
+    int maps = 0, flushes = 0, lightUploads = 0;
+    std::vector<std::pair<GLenum, GLint>> wraps; // (active unit, wrap) of each wrap change
+    GLenum activeUnit = GL_TEXTURE0;
+};
+DrawLog& Log() {
+    static DrawLog log;
+    return log;
+}
+void GLAPIENTRY LogDraw(GLenum mode, GLint first, GLsizei count) {
+    Log().draws.push_back(count);
+    RealGl().DrawArrays(mode, first, count);
+}
+void GLAPIENTRY LogPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* p) {
+    if (index == 0)
+        Log().strides.push_back(stride);
+    RealGl().VertexAttribPointer(index, size, type, normalized, stride, p);
+}
+void* GLAPIENTRY LogMap(GLenum target, GLenum access) {
+    ++Log().maps;
+    return RealGl().MapBuffer(target, access);
+}
+void GLAPIENTRY LogFlush() {
+    ++Log().flushes;
+    RealGl().Flush();
+}
+void GLAPIENTRY LogUniform3fv(GLint l, GLsizei n, const GLfloat* v) {
+    ++Log().lightUploads;
+    RealGl().Uniform3fv(l, n, v);
+}
+void GLAPIENTRY LogActive(GLenum unit) {
+    Log().activeUnit = unit;
+    RealGl().ActiveTexture(unit);
+}
+void GLAPIENTRY LogParameter(GLenum target, GLenum name, GLint value) {
+    if (name == GL_TEXTURE_WRAP_S)
+        Log().wraps.emplace_back(Log().activeUnit, value);
+    RealGl().TexParameteri(target, name, value);
+}
+
+class Compositors : public GlTest {
+protected:
+    static void SetUpTestSuite() {
+        GlApiPatch patch;
+        patch.Table().CompileShader = CountCompile;
+        ShaderCompiles() = 0;
+        renderer = materialtest::NewRenderer(Size, Size).release();
+        compilesAtConstruction = ShaderCompiles();
+    }
+    static void TearDownTestSuite() {
+        delete renderer;
+        renderer = nullptr;
+    }
+    void SetUp() override {
+        GlTest::SetUp();
+        renderer->intelGraphics = false;
+        target.Bind();
+        target.Clear(0, 0, 0, 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, base->Id());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, layer->Id());
+    }
+    void TearDown() override {
+        renderer->shaderManager->ReleaseProgram();
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        target.Unbind();
+        renderer->intelGraphics = false;
+        GlTest::TearDown();
+    }
+    void Patch(GlApiPatch& patch) {
+        Log() = {};
+        patch.Table().DrawArrays = LogDraw;
+        patch.Table().VertexAttribPointer = LogPointer;
+        patch.Table().MapBuffer = LogMap;
+        patch.Table().Flush = LogFlush;
+        patch.Table().Uniform3fv = LogUniform3fv;
+        patch.Table().ActiveTexture = LogActive;
+        patch.Table().TexParameteri = LogParameter;
+    }
+    void DrawPlanar(const std::vector<float>& vertices, int floatsPerVertex, const LightRange& range, int mode,
+                    const Fog& fog, const KtMatrix44_32f& eye = KtMatrix44_32f(),
+                    const KtMatrix44_32f& projection = Projection()) {
+        renderer->planarCompositor->DrawTriangles(*renderer, *renderer->shaderManager, lights, range, &shadowMaps,
+                                                  nullptr, projection, eye, vertices.data(),
+                                                  std::int32_t(vertices.size()) / floatsPerVertex, Sizes(), mode, fog);
+    }
+
+    static Renderer* renderer;
+    static int compilesAtConstruction;
+    BenchTarget target{Size, Size};
+    kcore::gl::KtTexturePtr layer = SolidTexture(Size, Size, {255, 0, 0, 255});
+    kcore::gl::KtTexturePtr base = SolidTexture(Size, Size, {0, 0, 0, 0});
+    LightList lights;
+    AlphaShadowMapCache shadowMaps;
+};
+
+Renderer* Compositors::renderer = nullptr;
+int Compositors::compilesAtConstruction = 0;
+
+TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms) {
+    // 16 table programs, 9 GL-blend programs and the two softening programs, two stages each.
+    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2));
+    const BlendTable& planar = renderer->planarCompositor->Table();
+    const BlendTable& particle = renderer->particleCompositor->Table();
+    EXPECT_EQ(planar.RowCount(), 2u);
+    EXPECT_EQ(particle.RowCount(), 7u);
+    for (int index : {0, 1}) {
+        ASSERT_EQ(planar.RowAt(index).size(), 20u);
+        for (const auto& [mode, blend] : planar.RowAt(index))
+            EXPECT_EQ(blend->Program() != nullptr, blend->UsesGLBlend()) << index << ", " << mode;
+    }
+    EXPECT_EQ(planar.Find(0, 0)->LightSource(), nullptr);
+    EXPECT_NE(dynamic_cast<const LightShadowMapShaderSource*>(planar.Find(1, 0)->LightSource().get()), nullptr);
+    EXPECT_EQ(planar.Find(1, 0)->LightSource(), planar.Find(1, 13)->LightSource());
+    for (int index = 0; index < 7; ++index)
+        EXPECT_EQ(particle.RowAt(index).size(), 3u);
+}
+
+TEST_F(Compositors, LightsPerPassOnThisGpu) {
+    const PlanarCompositor& planar = *renderer->planarCompositor;
+    for (int index : {0, 1, 5})
+        for (int mode : {0, 2, 4, 19})
+            EXPECT_EQ(planar.LightsPerPass(index, mode), 1) << index << ", " << mode;
+    const PlanarParticleCompositor& particle = *renderer->particleCompositor;
+    EXPECT_EQ(particle.LightsPerPass(0, 0), 0);
+    EXPECT_EQ(particle.LightsPerPass(6, 2), 15);
+    EXPECT_EQ(particle.LightsPerPass(3, 0), 4);
+    LightRanges ranges;
+    EXPECT_EQ(particle.PartitionLights(20, 15, ranges), 1);
+    EXPECT_EQ(Pairs(ranges), (std::vector<std::pair<int, int>>{{0, 5}, {6, 19}}));
+    EXPECT_EQ(planar.PartitionLights(3, 1, ranges), 2);
+    EXPECT_EQ(Pairs(ranges), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(planar.TargetState(0).drawsInPlace, 1);
+    EXPECT_EQ(planar.TargetState(5).drawsInPlace, 0);
+}
+
+TEST_F(Compositors, UnlitPlanarDrawsFogAndTheState) {
+    LayerVertex model;
+    const std::vector<float> quad = UnlitVertices(Rectangle(model, Low, Low, High, High, -50));
+    GlApiPatch patch;
+    Patch(patch);
+    DrawPlanar(quad, 11, {0, -1}, 0, Fog());
+    EXPECT_EQ(Log().strides, (std::vector<GLsizei>{44}));
+    EXPECT_EQ(Log().lightUploads, 0) << "no light uniform for an unlit draw";
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255});
+    const GlStateSnapshot state = GlStateSnapshot::Capture();
+    ExpectPassEndState(state);
+    EXPECT_EQ(state.blendSrcRgb, GL_ONE);
+    EXPECT_EQ(state.blendDstRgb, GL_ONE);
+    EXPECT_EQ(state.currentProgram, 0);
+
+    // Linear fog from 0 to 100 towards blue: the quad at 50 from the eye is half fogged.
+    Fog fog;
+    fog.enabled = true;
+    fog.nearDistance = 0;
+    fog.farDistance = 100;
+    std::copy_n(std::array<float, 4>{0, 0, 1, 1}.data(), 4, fog.colour);
+    target.Clear(0, 0, 0, 0);
+    DrawPlanar(quad, 11, {0, -1}, 0, fog);
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 0, 128, 255}, 2);
+    // A shader blend (lighten) over the black base gets the same fog after its clamp.
+    target.Clear(0, 0, 0, 0);
+    DrawPlanar(quad, 11, {0, -1}, 3, fog);
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 0, 128, 255}, 2);
+}
+
+TEST_F(Compositors, StreamedAndClientVerticesGiveTheSameImage) {
+    LayerVertex model;
+    model.function = 4; // fill with the tint, per vertex
+    std::vector<LayerVertex> vertices;
+    for (int y = 0; y < Size; y += 4)
+        for (int x = 0; x < Size; x += 4) {
+            model.tint[0] = x / 16.0f;
+            model.tint[1] = y / 16.0f;
+            model.tint[2] = 0.5f;
+            model.tint[3] = 0.75f;
+            const auto cell = Rectangle(model, Low + x, Low + y, Low + x + 4, Low + y + 4, -10);
+            vertices.insert(vertices.end(), cell.begin(), cell.end());
+        }
+    const std::vector<float> unlit = UnlitVertices(vertices);
+    ImageRGBA8 images[2];
+    for (bool stream : {false, true}) {
+        renderer->intelGraphics = stream;
+        target.Clear(0, 0, 0, 0);
+        GlApiPatch patch;
+        Patch(patch);
+        DrawPlanar(unlit, 11, {0, -1}, 0, Fog());
+        images[stream] = target.Read();
+        EXPECT_EQ(Log().maps, stream ? 1 : 0);
+        EXPECT_EQ(GlStateSnapshot::Capture().arrayBuffer, 0);
+    }
+    EXPECT_TRUE(ImageNear(images[1], images[0], 0, 0, "stream-vs-client"));
+    EXPECT_PIXEL_NEAR(images[0], 13, 2, {143, 0, 96, 191}, 1);
+}
+
+TEST_F(Compositors, AStreamedBatchIsDrawnInChunksOfWholeTriangles) {
+    renderer->intelGraphics = true;
+    const std::vector<float> unlit(300000 * 11, 0.0f);
+    GlApiPatch patch;
+    Patch(patch);
+    DrawPlanar(unlit, 11, {0, -1}, 0, Fog());
+    EXPECT_EQ(Log().draws, (std::vector<GLsizei>{196362, 103638}));
+    EXPECT_EQ(Log().maps, 2);
+    EXPECT_GE(Log().flushes, 2) << "a flush after each unlit chunk";
+    ASSERT_NE(renderer->streamVertexBuffer, nullptr);
+    EXPECT_EQ(renderer->streamVertexBuffer->Size(), 8640000u);
+}
+
+TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
+    // An opaque white layer with diffuse 1 facing the eye at z = -100, a point light at z = -50 with
+    // linear fall-off over 100: half its light arrives.
+    // Light 4 has one map in the green channel of a texture.
+    const kcore::gl::KtTexturePtr map = SolidTexture(4, 4, {0, 0, 0, 0});
+    const kcore::gl::KtTexturePtr white = SolidTexture(Size, Size, {255, 255, 255, 255});
+    glBindTexture(GL_TEXTURE_2D, white->Id());
+    LayerVertex model;
+    model.diffuse = 1;
+    model.shininess = 1;
+    model.isIllum = 1;
+    const std::vector<float> quad = LitVertices(Rectangle(model, Low, Low, High, High, -100));
+    for (int i = 0; i < 5; ++i)
+        lights.Append(PointLight(0, 0, -50, 0.4f, 2, 100));
+    auto frustum = std::make_shared<OrthographicViewFrustum>();
+    shadowMaps.SetMaps(lights[4]->layerId, {ShadowMapView{frustum, map, 1}});
+
+    for (int mode : {0, 4}) {
+        SCOPED_TRACE(mode);
+        target.Clear(0, 0, 0, 0);
+        GlApiPatch patch;
+        Patch(patch);
+        DrawPlanar(quad, 24, {4, 4}, mode, Fog());
+        EXPECT_EQ(Log().strides, (std::vector<GLsizei>{96}));
+        EXPECT_GT(Log().lightUploads, 0);
+        EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 128, 128, 255}, 2);
+        // Bound on the first unit free for lights with edge clamping, unbound with GL_CLAMP.
+        const GLenum unit = mode == 0 ? GL_TEXTURE1 : GL_TEXTURE2;
+        EXPECT_EQ(Log().wraps, (std::vector<std::pair<GLenum, GLint>>{{unit, GL_CLAMP_TO_EDGE}, {unit, GL_CLAMP}}));
+        const GlStateSnapshot state = GlStateSnapshot::Capture();
+        ExpectPassEndState(state);
+        EXPECT_EQ(state.blendSrcRgb, GL_ONE);
+        EXPECT_EQ(state.blendDstRgb, GL_ONE);
+        EXPECT_EQ(state.currentProgram, 0);
+        glActiveTexture(unit);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+}
+
+TEST_F(Compositors, TheNormalMatrixTurnsNormalsTheWayTheEyeMatrixTurnsPlanes) {
+    // The eye matrix turns the layer 45 degrees about y; the projection turns it back, so the layer
+    // still fills the target. The light sits along the turned normal: full diffuse light only if
+    // the program turns normals with the inverse transpose (the turn itself); the opposite turn
+    // would put the light in the layer's plane.
+    const kcore::gl::KtTexturePtr white = SolidTexture(Size, Size, {255, 255, 255, 255});
+    glBindTexture(GL_TEXTURE_2D, white->Id());
+    KtMatrix44_32f eye;
+    eye.Rotate(0, 1, 0, float(M_PI / 4));
+    const KtMatrix44_32f projection = Projection() * eye.Inverted();
+    const kcore::matl::KtPoint3_32f centre = kcore::matl::TransformPoint3(eye, {0, 0, -100});
+    const float s = std::sqrt(0.5f);
+    // The light in world space so that the eye matrix puts it at centre + 1000 (s, 0, s).
+    const kcore::matl::KtPoint3_32f light =
+        kcore::matl::TransformPoint3(eye.Inverted(), {centre.x + 1000 * s, centre.y, centre.z + 1000 * s});
+    lights.Append(PointLight(light.x, light.y, light.z, 0.4f, 1, 5000));
+    LayerVertex model;
+    model.diffuse = 1;
+    model.shininess = 1;
+    model.isIllum = 1;
+    DrawPlanar(LitVertices(Rectangle(model, Low, Low, High, High, -100)), 24, {0, 0}, 0, Fog(), eye, projection);
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 255, 255, 255}, 2);
+}
+
+TEST_F(Compositors, AParticleBlendStaysCurrentUntilTheNextProgram) {
+    for (int i = 0; i < 3; ++i)
+        lights.Append(PointLight(0, 0, -50, 0.4f, 1, 100));
+    LayerVertex model;
+    model.diffuse = 1;
+    model.isIllum = 0.4f;
+    const std::vector<float> quad = LitVertices(Rectangle(model, Low, Low, High, High, -100));
+    ShaderManager& manager = *renderer->shaderManager;
+    GlApiPatch patch;
+    Patch(patch);
+    renderer->particleCompositor->DrawTriangles(*renderer, manager, lights, {0, 2}, &shadowMaps, nullptr, Projection(),
+                                                KtMatrix44_32f(), quad.data(), 6, Sizes(), 0, Fog());
+    EXPECT_EQ(manager.CurrentProgram(), renderer->particleCompositor->Table().Find(3, 0)->Program())
+        << "3 lights use the 4-light program";
+    EXPECT_TRUE(Log().wraps.empty()) << "no shadow texture";
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "the blend stays current";
+    // Three lights of 0.4 x 2.5 each, unattenuated, saturate the white layer.
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255}, 2);
+
+    // An unbind ends the blend, so the table draw after it does not blend.
+    manager.Unbind();
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    FillRectangle(Size, Size, manager, 0, 0, 0, 0, 1, 0.5f);
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {0, 0, 255, 128}, 1);
+
+    EXPECT_NO_THROW(renderer->particleCompositor->DrawFlat(*renderer, manager, Projection(), KtMatrix44_32f(),
+                                                           quad.data(), 6, Sizes(), 0));
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// Segment and ray tests against the faces of the colliders. Every operation is static and keeps its
+// working values local, so the tests may run on several threads over the same faces.
+
+#include <pyrel/PyrelApi.h>
+#include <pyrel/lib/Quad3D.h>
+
+namespace oxel::pyrel::lib {
+
+using PointList = kcore::KtList<kcore::matl::KtPoint3_32f>;
+using PointList64 = kcore::KtList<KtPoint3_64f>;
+
+class PYREL_API Intersection {
+public:
+    // normal . (point - c0): positive in front of the face.
+    static double SignedDistanceToQuad(const KtPoint3_64f& point, const Quad3D& face);
+    // The segment p0-p1 against one triangle of a face with the face's unit normal. The segment
+    // may stop up to 0.01 short of the triangle at either end and still hit it; a segment within
+    // 0.001 of parallel (or of zero length) never hits. A hit appends one point.
+    static bool SegmentIntersectingTriangle(const KtPoint3_64f& p0, const KtPoint3_64f& p1,
+                                            const Triangle3D& triangle, const KtVector3_64f& normal,
+                                            PointList& hits);
+    // Both triangles of the face, always both: a segment through the diagonal gives two points.
+    static bool SegmentIntersectingQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
+                                        PointList& hits);
+    // The ray from origin along direction (not normalised) against one triangle.
+    static bool RayIntersectingTriangle(const KtPoint3_64f& origin, const KtVector3_64f& direction,
+                                        const Triangle3D& triangle, const KtVector3_64f& normal,
+                                        PointList64& hits);
+    // Empties hits, then collects the ray's hits with both triangles of every face, in order.
+    static void RayIntersectingCuboid(const KtPoint3_64f& origin, const KtVector3_64f& direction,
+                                      const QuadList& faces, PointList64& hits);
+    // Whether two points agree within 1e-12 (relative) in all three components.
+    static bool HasDuplicatePoints(const PointList64& points);
+};
+
+} // namespace oxel::pyrel::lib
