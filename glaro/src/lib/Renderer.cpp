@@ -2,6 +2,7 @@
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -49,6 +50,7 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     shaderManager = std::make_shared<ShaderManager>(logShaders);
     maskRenderer = std::make_shared<MaskRenderer>();
     gradeCompositor = std::make_shared<GradeCompositor>();
+    depthOfFieldRenderer = std::make_shared<DepthOfFieldRenderer>();
     planarCompositor = std::make_shared<PlanarCompositor>();
     FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
     FillPlanarBlendTable(planarCompositor->Table(), 1, 1);
