@@ -164,8 +164,10 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
     const GlApi& gl = Gl();
     pingPong.AttachTarget(blurTerm);
     const Canvas& target = *pingPong.Target();
-    FillRectangle(target.Texture()->Width(), target.Texture()->Height(), shaders, 0.0f, 0.0f, 0.0f, 0.0f,
-                  0.0f, 0.0f);
+    // Cleared with glClear: the whole-frame pass runs this under its alpha test, which would drop a
+    // transparent fill and leave a reused texture's old blur term in place.
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
 
     shaders.UseProgram(blurTermProgram_);
     const BlurTermUniforms& u = blurTermUniforms_;
