@@ -5,6 +5,7 @@
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/MaskRenderer.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
@@ -51,6 +52,7 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     maskRenderer = std::make_shared<MaskRenderer>();
     gradeCompositor = std::make_shared<GradeCompositor>();
     depthOfFieldRenderer = std::make_shared<DepthOfFieldRenderer>();
+    motionBlurRenderer = std::make_shared<MotionBlurRenderer>();
     planarCompositor = std::make_shared<PlanarCompositor>();
     FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
     FillPlanarBlendTable(planarCompositor->Table(), 1, 1);
