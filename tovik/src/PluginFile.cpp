@@ -286,6 +286,9 @@ void PluginFile::SetCurrentUINode(const project::PluginUITreeNodePtr& node) {
 PluginManager* PluginFile::Manager() const {
     return impl_->manager;
 }
+void PluginFile::DetachManager() {
+    impl_->manager = nullptr;
+}
 bool PluginFile::IsReady() const {
     return impl_->ready;
 }
