@@ -3,6 +3,7 @@
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/GradeCompositor.h>
+#include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
@@ -46,6 +47,7 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
+    maskRenderer = std::make_shared<MaskRenderer>();
     gradeCompositor = std::make_shared<GradeCompositor>();
     planarCompositor = std::make_shared<PlanarCompositor>();
     FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
