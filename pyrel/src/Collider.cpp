@@ -1,5 +1,6 @@
 #include <pyrel/Collider.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 
 #include <kcore/KtID.h>
@@ -17,6 +18,7 @@ using project::PropertyManager;
 namespace {
 
 constexpr char kBaseTag[] = "BaseCollider";
+constexpr const char* kKinds[] = {"GlobalCollider", "CuboidCollider", "LayerCollider"};
 
 [[noreturn]] void GeometryNotBuilt(const char* kind, const char* operation) {
     throw std::logic_error(std::string(kind) + "::" + operation + ": collider geometry is not available");
@@ -38,6 +40,20 @@ ColliderPtr Collider::Create(ShapeType type) {
 }
 
 Collider::~Collider() = default;
+
+ColliderPtr Collider::CreateFromXmlElement(const void* wrapper) {
+    QDomElement element;
+    const int kind = detail::KindIndex(*static_cast<const QDomElement*>(wrapper), kKinds, element);
+    if (kind < 0)
+        return nullptr;
+    ColliderPtr collider = Create(static_cast<ShapeType>(kind));
+    collider->Deserialize(&element);
+    return collider;
+}
+
+void Collider::Deserialize(const void* element) {
+    ReadKindElement(element, kKinds[Type()], kBaseTag);
+}
 
 // --- the global collider ---------------------------------------------------------------------------------
 

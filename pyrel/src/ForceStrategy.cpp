@@ -1,5 +1,6 @@
 #include <pyrel/ForceStrategy.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 #include "NoiseField.h"
 
@@ -15,6 +16,8 @@ using project::PropertyManager;
 namespace {
 
 constexpr char kBaseTag[] = "BaseForceStrategy";
+constexpr const char* kKinds[] = {"DirectionalForceStrategy", "AttractionForceStrategy",
+                                  "DetractionForceStrategy", "TurbulenceForceStrategy"};
 constexpr std::uint32_t kNoiseFieldSize = 50;
 
 [[noreturn]] void LawNotBuilt(const char* kind, const char* operation) {
@@ -40,6 +43,20 @@ ForceStrategyPtr ForceStrategy::Create(StrategyType type) {
     default:
         return nullptr;
     }
+}
+
+ForceStrategyPtr ForceStrategy::CreateFromXmlElement(const void* wrapper) {
+    QDomElement element;
+    const int kind = detail::KindIndex(*static_cast<const QDomElement*>(wrapper), kKinds, element);
+    if (kind < 0)
+        return nullptr;
+    ForceStrategyPtr strategy = Create(static_cast<StrategyType>(kind));
+    strategy->Deserialize(&element);
+    return strategy;
+}
+
+void ForceStrategy::Deserialize(const void* element) {
+    ReadKindElement(element, kKinds[Type()], kBaseTag);
 }
 
 ForceStrategy::ForceStrategy() : strengthScalar_(100.0f) {}

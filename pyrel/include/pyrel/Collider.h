@@ -36,6 +36,11 @@ public:
 
     // A new collider of that kind with its default properties; an empty pointer for any other value.
     static ColliderPtr Create(ShapeType type);
+    // Reads the holder's "Collider" wrapper (a const QDomElement*): a new collider of the kind that
+    // its first child element names exactly, read from that element; an empty pointer when the
+    // wrapper has no child element or the tag names no kind. A read collider holds exactly the
+    // properties of its file.
+    static ColliderPtr CreateFromXmlElement(const void* wrapper);
 
     ~Collider() override;
 
@@ -66,6 +71,8 @@ public:
     // Appends the kind's element with "BaseCollider" inside. doc is a QDomDocument*, parent a
     // QDomNode* (the holder's "Collider" wrapper).
     virtual void Serialize(void* doc, void* parent) const = 0;
+    // Reads the kind's element (a const QDomElement*) with its "BaseCollider" into this collider.
+    virtual void Deserialize(const void* element);
 
 protected:
     Collider() = default;

@@ -31,6 +31,10 @@ public:
 
     // A new strategy of that kind with its default properties; an empty pointer for any other value.
     static ForceStrategyPtr Create(StrategyType type);
+    // Reads the holder's "ForceStrategy" wrapper (a const QDomElement*): a new strategy of the kind
+    // that its first child element names exactly, read from that element (a turbulence field stays
+    // unbuilt); an empty pointer when the wrapper has no child element or the tag names no kind.
+    static ForceStrategyPtr CreateFromXmlElement(const void* wrapper);
 
     ~ForceStrategy() override;
 
@@ -40,6 +44,8 @@ public:
     // Appends the kind's element with "BaseForceStrategy" inside. doc is a QDomDocument*, parent a
     // QDomNode* (the holder's "ForceStrategy" wrapper).
     virtual void Serialize(void* doc, void* parent) const = 0;
+    // Reads the kind's element (a const QDomElement*) with its "BaseForceStrategy" into this strategy.
+    virtual void Deserialize(const void* element);
 
     // The force on a particle at the position, for the force's collider, the particle's number and
     // the time (ms): the kind's force for number + 8 (wrapping).
