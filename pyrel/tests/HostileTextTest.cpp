@@ -25,10 +25,13 @@ std::wstring EmitterChain(int count) {
     const QDomElement root = Root(doc, EmitterSystem::Create(EmitterShape::Point)->Serialize(Cache()));
     QDomDocument carrierDoc;
     const QDomElement carrier = Root(carrierDoc, ParticleSystem::CreateFreeEmitters()->Serialize(Cache()));
+    // Each emitter system holds only the next carrier, which keeps the text (and the test) short.
     QDomElement emitter = root;
     for (int i = 1; i < count; ++i) {
+        QDomElement list = emitter.firstChildElement("ParticleSystems");
+        Remove(list.firstChildElement("ParticleSystem"));
         QDomElement copy = doc.importNode(carrier, true).toElement();
-        emitter.firstChildElement("ParticleSystems").appendChild(copy);
+        list.appendChild(copy);
         emitter = copy.firstChildElement("EmitterSystem");
     }
     return doc.toString(1).toStdWString();

@@ -71,8 +71,8 @@ private:
     float strengthScalar_;
 };
 
-// The force laws themselves are not part of this build yet: StrategyForce (and the turbulence
-// field's Initialize) throw std::logic_error until they are.
+// Every law gives (0, 0, 0) outside its collider (IsInside) and reads its animated properties at the
+// time truncated to whole milliseconds, in single precision.
 #define PYREL_FORCE_KIND(Kind, Value)                                                                        \
     class PYREL_API Kind final : public ForceStrategy {                                                      \
     public:                                                                                                  \
@@ -90,26 +90,30 @@ private:
                                                  double time) const override;                                \
     };
 
-// Pushes along -y turned by "orientation" and "rotationX/Y/Z", "strength" 25.
+// Pushes along -y turned by "orientation" and "rotationX/Y/Z": 100 x "strength" (25).
 PYREL_FORCE_KIND(DirectionalForceStrategy, Directional)
-// Pulls towards the collider's centre, "strength" 25.
+// Pulls towards the collider's centre: 100 x "strength" (25) x the collider's FallOff.
 PYREL_FORCE_KIND(AttractionForceStrategy, Attraction)
-// Pushes away from the collider's centre, "strength" 25.
+// Pushes away from the collider's centre: 100 x "strength" (25) x the collider's FallOff.
 PYREL_FORCE_KIND(DetractionForceStrategy, Detraction)
 #undef PYREL_FORCE_KIND
 
-// Follows a noise field of lattice size 50 built from the static "seed" and "smooth"; "strength" 25.
+// Follows a noise field of lattice size 50 built from the static "seed" and "smooth" (the cell size),
+// read relative to the collider's centre at an offset of up to "smooth" per axis drawn from the
+// particle's number, so that particles passing one point do not all follow one streamline:
+// 100 x "strength" (25) in the field's direction. An unbuilt field gives (0, 0, 0).
 class PYREL_API TurbulenceForceStrategy final : public ForceStrategy {
 public:
     static constexpr unsigned SERIALIZE_VERSION = 0;
     ~TurbulenceForceStrategy() override;
     StrategyType Type() const override { return Turbulence; }
-    // Builds the noise field.
+    // Builds the noise field from "seed" and "smooth"; no force may be asked meanwhile.
     void Initialize() override;
     void Serialize(void* doc, void* parent) const override;
 
 private:
     friend class ForceStrategy;
+    friend struct PyrelGeometryTestAccess;
     TurbulenceForceStrategy();
     // Copies the field whole, built or not.
     TurbulenceForceStrategy(const TurbulenceForceStrategy& other);
