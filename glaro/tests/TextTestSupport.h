@@ -49,8 +49,8 @@ public:
 };
 
 // Every character: advance (10, 0), box (0, 0)-(8, 12), one filled 8 x 12 rectangle (two
-// triangles) and its outline loop. Characters in `missing` have no outline in any font; fonts in
-// `brokenFonts` have none at all.
+// triangles) and its outline loop; the space has the advance and an empty box. Characters in
+// `missing` have no outline in any font; fonts in `brokenFonts` have none at all.
 class StandInGlyphs : public GlyphSource {
 public:
     std::wstring FontFilePath(const std::wstring& family, const std::wstring& style) override {
@@ -63,13 +63,20 @@ public:
         if (missing.count(character) || brokenFonts.count(fontPath))
             return false;
         const float advance = advances.count(character) ? advances.at(character) : 10.0f;
+        if (character == 32) {
+            // Like a real font's space: an advance and an empty box.
+            outline = std::make_shared<CharacterOutline>(
+                character, fontPath, size, GlyphPoint(advance, 0.0f), GlyphPoint(0, 0), GlyphPoint(0, 0),
+                std::vector<PolyLine>{}, std::vector<GlyphPolygon>{});
+            return true;
+        }
         const GlyphPoints box{{0, 0}, {8, 0}, {8, 12}, {0, 12}};
         std::vector<PolyLine> lines{PolyLine(box, 1.0f, strokeWidth)};
         std::vector<GlyphPolygon> polygons{GlyphPolygon(box, 1.0f)};
         polygons.back().Triangulate();
         outline = std::make_shared<CharacterOutline>(character, fontPath, size, GlyphPoint(advance, 0.0f),
-                                                     GlyphPoint(0, 0), GlyphPoint(8, 12), std::move(lines),
-                                                     std::move(polygons));
+                                                     GlyphPoint(0, boxBottom), GlyphPoint(8, 12),
+                                                     std::move(lines), std::move(polygons));
         outline->strokeWidth = strokeWidth;
         return true;
     }
@@ -81,6 +88,7 @@ public:
     std::set<std::uint16_t> missing;
     std::set<std::wstring> brokenFonts;
     std::map<std::uint16_t, float> advances;
+    float boxBottom = 0.0f;
     int lookups = 0;
     float lastSize = 0.0f;
 };
