@@ -32,7 +32,8 @@ GLARO_API std::string ShaderBlendFragmentSource(const std::string& lightCode, st
 // Compiles and links the GL-blend program (lit with a source, its light code for the GL-blend
 // budget) into `program`, between " Default Blend Shader Log " and " End default blend shader Log "
 // when LogShaders is on. Throws KtGLSLexception on a compile or link failure, with `program` empty.
-GLARO_API void BuildDefaultBlendProgram(kcore::gl::KtShaderProgramPtr& program, const LightShaderSource* source);
+GLARO_API void BuildDefaultBlendProgram(kcore::gl::KtShaderProgramPtr& program,
+                                        const LightShaderSource* source);
 
 // Binds the layer attributes before linking; `lit` adds in_Normal and the four lighting inputs.
 GLARO_API void BindLayerAttributes(kcore::gl::KtShaderProgram& program, bool lit);
@@ -50,6 +51,9 @@ GLARO_API const std::string& LayerSampleStatements();
 GLARO_API const std::string& TextureEnvStatements();
 // The lights of the pass and their accumulation (step C); lit programs only.
 GLARO_API const std::string& LightingStatements();
+// The vertex side of the lighting code: the normal and material varyings and ComputeLayerNormal
+// (shared with the lit glyph program).
+GLARO_API std::string LayerNormalDeclarations();
 // Statements that declare `vec3 X`, the colour of blend mode 3 to 8 or 10 to 19 from baseRGB and
 // blendRGB (9 gives their product). The caller combines X with alpha.
 GLARO_API std::string BlendModeColour(std::int32_t mode);
