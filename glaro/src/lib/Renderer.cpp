@@ -37,10 +37,10 @@ bool IsIntelGraphics() {
 }
 
 Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project_, std::int32_t width,
-                   std::int32_t height, std::int32_t colourDepth,
-                   std::shared_ptr<project::FontCache> fontCache, const std::wstring&, bool logShaders,
-                   std::int32_t textureBudget, std::int32_t renderBufferBudget,
-                   std::int32_t textureCacheCapacity, std::int32_t pixelDataCacheCapacity)
+                   std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache> fontCache,
+                   const std::wstring&, bool logShaders, std::int32_t textureBudget,
+                   std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
+                   std::int32_t pixelDataCacheCapacity)
     : project(std::move(project_)) {
     stagingBuffer.bytes = boost::shared_array<std::uint8_t>(new std::uint8_t[StagingBufferSize]());
     stagingBuffer.size = StagingBufferSize;

@@ -32,8 +32,7 @@ GLARO_API std::string ShaderBlendFragmentSource(const std::string& lightCode, st
 // Compiles and links the GL-blend program (lit with a source, its light code for the GL-blend
 // budget) into `program`, between " Default Blend Shader Log " and " End default blend shader Log "
 // when LogShaders is on. Throws KtGLSLexception on a compile or link failure, with `program` empty.
-GLARO_API void BuildDefaultBlendProgram(kcore::gl::KtShaderProgramPtr& program,
-                                        const LightShaderSource* source);
+GLARO_API void BuildDefaultBlendProgram(kcore::gl::KtShaderProgramPtr& program, const LightShaderSource* source);
 
 // Binds the layer attributes before linking; `lit` adds in_Normal and the four lighting inputs.
 GLARO_API void BindLayerAttributes(kcore::gl::KtShaderProgram& program, bool lit);
