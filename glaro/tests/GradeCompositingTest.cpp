@@ -240,7 +240,7 @@ TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);
     const TriangleListVector lists{GradeList(0, Size), GradeList(0, 8)};
-    CanvasPtr unused;
+    std::shared_ptr<DepthMap> unused;
     EXPECT_EQ(
         grade.Composite(beneath, unused, lists, {2, 2}, nullptr, *renderer, 3, 1.0f, {}, nullptr, nullptr, 0),
         1);
