@@ -12,7 +12,6 @@
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace oxel::pyrel {
@@ -130,18 +129,24 @@ void Particle3DEffect::ClearParentLayerID() {
     record_->ParentLayerID.Clear();
 }
 
-void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
-                                         const std::shared_ptr<project::CompositionAsset>&,
-                                         const std::shared_ptr<project::Effect3DLayer>&, int, int, int,
-                                         std::vector<project::ParticleLayerPtr>&) {
-    throw std::logic_error("Particle3DEffect::GetParticleLayers: particle simulation is not available");
+void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                                         const std::shared_ptr<project::CompositionAsset>& composition,
+                                         const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
+                                         int lastFrame, int, std::vector<project::ParticleLayerPtr>& output) {
+    output.clear();
+    ParticleSolver& solver = *record_->Solver;
+    if (solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, *record_->Animation))
+        CreateParticleLayersMotionBlur(solver.LiveParticles, output);
 }
 
-void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
-                                         const std::shared_ptr<project::CompositionAsset>&,
-                                         const std::shared_ptr<project::Effect3DLayer>&, int,
-                                         std::vector<project::ParticleLayerPtr>&) {
-    throw std::logic_error("Particle3DEffect::GetParticleLayers: particle simulation is not available");
+void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                                         const std::shared_ptr<project::CompositionAsset>& composition,
+                                         const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
+                                         std::vector<project::ParticleLayerPtr>& output) {
+    output.clear();
+    ParticleSolver& solver = *record_->Solver;
+    if (solver.Evaluate(project, composition, layer, frame, *record_->Animation))
+        CreateParticleLayers(solver.LiveParticles, output);
 }
 
 void Particle3DEffect::DataChanged() {
