@@ -64,17 +64,19 @@ std::string GradeVertexSource() {
 std::string GradeFragmentSource(std::int32_t mode) {
     if (mode < 0 || mode > 19)
         throw std::out_of_range("No grade program for mode " + std::to_string(mode));
-    std::string text = std::string(GradeDeclarations) + kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource;
+    std::string text =
+        std::string(GradeDeclarations) + kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource;
     if (mode == 4)
         text += "vec3 white = vec3(1.0,1.0,1.0);\n";
-    text += kcore::glsl::BilinearInterpPreMultSource + kcore::glsl::NearestInterpPreMultSource + GradeMainHead +
-            glsl::LayerSampleStatements() + StraightBlend;
+    text += kcore::glsl::BilinearInterpPreMultSource + kcore::glsl::NearestInterpPreMultSource +
+            GradeMainHead + glsl::LayerSampleStatements() + StraightBlend;
     switch (mode) {
     case 0:
         text += "\tvec4 result = blend;\n";
         break;
     case 1:
-        text += "\tfloat noise = fract(sin(dot(ex_TexCoordTexFuncFilter.xy, vec2(12.9898,78.233))) * 43758.5453);\n"
+        text += "\tfloat noise = fract(sin(dot(ex_TexCoordTexFuncFilter.xy, vec2(12.9898,78.233))) * "
+                "43758.5453);\n"
                 "\tvec4 result = vec4(0.0,0.0,0.0,1.0);\n"
                 "\tif (noise < blend.a)\n"
                 "\t\tresult = vec4(blendRGB, 1.0);\n"
@@ -142,6 +144,44 @@ void GradeBlend::End(ShaderManager& manager) const {
     SetFilters(GL_LINEAR);
     Gl().ActiveTexture(GL_TEXTURE0);
     manager.Unbind();
+}
+
+void GradeBlend::SetUniform(std::int32_t location, std::int32_t value) {
+    Gl().Uniform1i(location, value);
+}
+
+void GradeBlend::SetMatrixUniform(std::int32_t location, std::int32_t size, const float* values) {
+    const GlApi& gl = Gl();
+    if (size == 2)
+        gl.UniformMatrix2fv(location, 1, GL_FALSE, values);
+    else if (size == 3)
+        gl.UniformMatrix3fv(location, 1, GL_FALSE, values);
+    else if (size == 4)
+        gl.UniformMatrix4fv(location, 1, GL_FALSE, values);
+}
+
+void GradeBlend::SetVectorUniform(std::int32_t location, std::int32_t components, const float* values) {
+    const GlApi& gl = Gl();
+    switch (components) {
+    case 1:
+        gl.Uniform1fv(location, 1, values);
+        break;
+    case 2:
+        gl.Uniform2fv(location, 1, values);
+        break;
+    case 3:
+        gl.Uniform3fv(location, 1, values);
+        break;
+    case 4:
+        gl.Uniform4fv(location, 1, values);
+        break;
+    default:
+        break;
+    }
+}
+
+void GradeBlend::BindFrameBuffer(std::uint32_t name) {
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, name);
 }
 
 } // namespace oxel::glaro::lib

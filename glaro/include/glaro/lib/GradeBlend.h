@@ -32,13 +32,22 @@ public:
     // GL order) and nearest filtering on units 0, 1 and 2, leaving unit 2 active. A build failure
     // throws KtGLSLexception and leaves no program, so the next use builds and throws again.
     void Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
-             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2], std::uint32_t baseUnit,
-             const float maskMapDim[2], std::uint32_t maskUnit);
+             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
+             std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit);
     // `count` vertices of 10 floats (position 2, texture coordinate 2, function and filter 2,
     // tint 4) from client memory as GL_TRIANGLES.
     void Draw(std::int32_t count, const float* vertices) const;
+    void Draw(const float* vertices, std::int32_t count) const { Draw(count, vertices); }
     // Linear filtering on units 0, 1 and 2, unit 0 active, the program released.
     void End(ShaderManager& manager) const;
+
+    // Uniform uploads to the program in use: an integer; a size x size matrix of 2, 3 or 4 (16
+    // floats given as GL takes them); a vector of 1 to 4 floats. Any other size sets nothing.
+    static void SetUniform(std::int32_t location, std::int32_t value);
+    static void SetMatrixUniform(std::int32_t location, std::int32_t size, const float* values);
+    static void SetVectorUniform(std::int32_t location, std::int32_t components, const float* values);
+    // glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, name).
+    static void BindFrameBuffer(std::uint32_t name);
 
     const kcore::gl::KtShaderProgramPtr& Program() const { return program_; }
     const std::string& VertexSource() const { return vertexSource_; }
