@@ -21,24 +21,19 @@ namespace {
 const char* const VertexHead =
     "in vec4 in_Position;\nvarying vec3 ecPos;\nuniform mat4 clipEyeMatrix, eyeMatrix;\n";
 const char* const FragmentFixedUniforms =
-    "#define NUMOFCHANNELS 4\nuniform vec3 clipPlanes[MAXNUMOFLAYERS];\nuniform vec3 "
-    "planeOrigins[MAXNUMOFLAYERS];\nuniform vec3 lightPos[MAXNUMOFLAYERS];\nuniform vec4 "
-    "channel[NUMOFCHANNELS];\n";
+    "#define NUMOFCHANNELS 4\nuniform vec3 clipPlanes[MAXNUMOFLAYERS];\nuniform vec3 planeOrigins[MAXNUMOFLAYERS];\nuniform vec3 lightPos[MAXNUMOFLAYERS];\nuniform vec4 channel[NUMOFCHANNELS];\n";
 const char* const LayerLoopHead =
-    "\t vec4 mrt[MAXNUMOFRENDERTARGETS];\n\t for(int i=0; i<MAXNUMOFRENDERTARGETS; i++) {\n\t\t  mrt[i] = "
-    "vec4(0.0,0.0,0.0,0.0);\n\t }\n\t int ci=0;\n\t vec3 n, lightDir;\n\t float lightToLayerDist = 0.0;\n\t "
-    "for(int i=0; i<MAXNUMOFLAYERS; i++) {\n\t\t  n = normalize(clipPlanes[i]);\n\t\t  lightDir = "
-    "lightPos[i]-planeOrigins[i];\n\t\t  lightToLayerDist = abs(dot(n,lightDir));\n\t\t  if "
-    "(dot(n,normalize(lightDir)) < 0.0) \n\t\t  {\n\t\t\t   n = -n;\n\t\t  }\n\t\t  "
-    "if(dot(n,(ecPos-planeOrigins[i]))>0.01 && \t\tabs(dot(n,(ecPos-planeOrigins[i]))) < "
-    "abs(dot(n,lightDir)) ){\n";
+    "\t vec4 mrt[MAXNUMOFRENDERTARGETS];\n\t for(int i=0; i<MAXNUMOFRENDERTARGETS; i++) {\n\t\t  mrt[i] = vec4(0.0,0.0,0.0,0.0);\n\t }\n\t int ci=0;\n\t vec3 n, lightDir;\n\t float lightToLayerDist = 0.0;\n\t for(int i=0; i<MAXNUMOFLAYERS; i++) {\n\t\t  n = normalize(clipPlanes[i]);\n\t\t  lightDir = lightPos[i]-planeOrigins[i];\n\t\t  lightToLayerDist = abs(dot(n,lightDir));\n\t\t  if (dot(n,normalize(lightDir)) < 0.0) \n\t\t  {\n\t\t\t   n = -n;\n\t\t  }\n\t\t  if(dot(n,(ecPos-planeOrigins[i]))>0.01 && \t\tabs(dot(n,(ecPos-planeOrigins[i]))) < abs(dot(n,lightDir)) ){\n";
 const char* const MaxAlphaText =
-    "\t\t\t alpha = alpha > 0.0 ?                                  "
-    "\t\t\t\tclamp(abs(dot(n,(ecPos-planeOrigins[i])))/lightToLayerDist,0.0,1.0) :  \t\t\t\t0.0;\n";
-const char* const MaxAccumulationText = "\t\t\t\t mrt[i/4] = max(mrt[i/4],alpha*channel[ci]);\n";
-const char* const SumAccumulationText = "\t\t\t\t mrt[i/4] += (alpha*channel[ci]);\n";
-const char* const LayerLoopTail = "\t\t  }\n\t   ci++;\n\t   ci = ci >= 4 ? 0 : ci;\n\t }\n";
-const char* const MainTail = "\t }\n";
+    "\t\t\t alpha = alpha > 0.0 ?                                  \t\t\t\tclamp(abs(dot(n,(ecPos-planeOrigins[i])))/lightToLayerDist,0.0,1.0) :  \t\t\t\t0.0;\n";
+const char* const MaxAccumulationText =
+    "\t\t\t\t mrt[i/4] = max(mrt[i/4],alpha*channel[ci]);\n";
+const char* const SumAccumulationText =
+    "\t\t\t\t mrt[i/4] += (alpha*channel[ci]);\n";
+const char* const LayerLoopTail =
+    "\t\t  }\n\t   ci++;\n\t   ci = ci >= 4 ? 0 : ci;\n\t }\n";
+const char* const MainTail =
+    "\t }\n";
 
 const char* const MainHead = "void main()\n{\n";
 const char* const VertexEnd = "}\n";
@@ -91,10 +86,9 @@ std::string AbstractAlphaShadowMapShader::FragmentSource(std::int32_t layers, st
     if (layers < 1)
         throw std::invalid_argument("An alpha shadow map program needs at least one layer");
     const std::int32_t targets = std::int32_t(std::ceil(float(layers) * 0.25f));
-    std::string text = "#define MAXNUMOFLAYERS " + std::to_string(layers) +
-                       "\n#define MAXNUMOFRENDERTARGETS " + std::to_string(targets) + "\n" +
-                       FragmentFixedUniforms + FragmentDeclarations() + "varying vec3 ecPos;\n" + MainHead +
-                       FragmentAlpha() + LayerLoopHead;
+    std::string text = "#define MAXNUMOFLAYERS " + std::to_string(layers) + "\n#define MAXNUMOFRENDERTARGETS " +
+                       std::to_string(targets) + "\n" + FragmentFixedUniforms + FragmentDeclarations() +
+                       "varying vec3 ecPos;\n" + MainHead + FragmentAlpha() + LayerLoopHead;
     if (mode == MaxAccumulation)
         text += std::string(MaxAlphaText) + MaxAccumulationText;
     else
@@ -107,8 +101,7 @@ void AbstractAlphaShadowMapShader::Build() {
     if (log)
         std::cout << " AlphaShadowMapShader Log " << std::endl;
     program_.reset();
-    auto program =
-        std::make_shared<KtShaderProgram>(VertexSource(), FragmentSource(lights_, accumulation_), log);
+    auto program = std::make_shared<KtShaderProgram>(VertexSource(), FragmentSource(lights_, accumulation_), log);
     program->BindAttribLocation(0, "in_Position");
     BindAttributes(*program);
     // A program that did not link is dropped, so no caster is drawn with it.
@@ -164,8 +157,7 @@ std::string AlphaShadowMapAssetShader::FragmentDeclarations() const {
                        "uniform vec2 blendContentDim;\n"
                        "varying vec4 ex_TexCoordTexFuncFilter;\n"
                        "varying vec4 ex_TexEnvColor;\n") +
-           kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
-           kcore::glsl::BilinearInterpPreMultSource;
+           kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource + kcore::glsl::BilinearInterpPreMultSource;
 }
 
 std::string AlphaShadowMapAssetShader::FragmentAlpha() const {

@@ -72,8 +72,7 @@ public:
     // Makes the shader for `maps` planes current: entry 0 below 2 planes, else entry ceil(maps /
     // 2), of the text tables for caster material kind 8 and the asset tables otherwise, the max
     // table when `maxMode` is set. An entry beyond the table throws std::out_of_range.
-    const AbstractAlphaShadowMapShaderPtr& SelectShader(std::int32_t maps, bool maxMode,
-                                                        std::int32_t casterKind);
+    const AbstractAlphaShadowMapShaderPtr& SelectShader(std::int32_t maps, bool maxMode, std::int32_t casterKind);
     const AbstractAlphaShadowMapShaderPtr& CurrentShader() const { return currentShader_; }
     std::int32_t CurrentKey() const { return currentKey_; }
 
@@ -128,8 +127,8 @@ using ShadowMapTextureList = std::vector<std::vector<kcore::gl::KtTexturePtr>>;
 // time at colour attachment 0 of the bound framebuffer. Indices outside the list throw
 // std::out_of_range.
 GLARO_API void ClearShadowMapTextures(kcore::gl::KtFrameBuffer& frameBuffer, ShaderManager& manager,
-                                      std::int32_t mapIndex, const ShadowMapTextureList& maps,
-                                      std::int32_t first, std::int32_t last);
+                                      std::int32_t mapIndex, const ShadowMapTextureList& maps, std::int32_t first,
+                                      std::int32_t last);
 
 // Attaches each distinct texture at `mapIndex` of lights first..last as the next colour attachment
 // of the bound framebuffer and draws into all of them (glDrawBuffers); returns how many.

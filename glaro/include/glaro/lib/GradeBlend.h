@@ -32,8 +32,8 @@ public:
     // GL order) and nearest filtering on units 0, 1 and 2, leaving unit 2 active. A build failure
     // throws KtGLSLexception and leaves no program, so the next use builds and throws again.
     void Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
-             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
-             std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit);
+             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2], std::uint32_t baseUnit,
+             const float maskMapDim[2], std::uint32_t maskUnit);
     // `count` vertices of 10 floats (position 2, texture coordinate 2, function and filter 2,
     // tint 4) from client memory as GL_TRIANGLES.
     void Draw(std::int32_t count, const float* vertices) const;
