@@ -29,8 +29,8 @@ void MakeGrownQuad(Quad& quad, const tagOxelRenderContext& record, int left, int
     const float w = static_cast<float>(record.width);
     const float h = static_cast<float>(record.height);
     // A margin of more than half the frame would leave no inner pixel to scale by.
-    const float capX = (w - 1.0f) * 0.5f;
-    const float capY = (h - 1.0f) * 0.5f;
+    const float capX = std::max(0.0f, (w - 1.0f) * 0.5f);
+    const float capY = std::max(0.0f, (h - 1.0f) * 0.5f);
     const float l = std::min(static_cast<float>(left), capX);
     const float r = std::min(static_cast<float>(right), capX);
     const float t = std::min(static_cast<float>(top), capY);

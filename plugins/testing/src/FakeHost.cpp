@@ -16,6 +16,49 @@ std::u16string Text(const char16_t* text) {
 
 } // namespace
 
+EffectRecord::EffectRecord(const tagOxelTexture& sourceTexture, Target& target, int width, int height)
+    : source(sourceTexture), layerMatrix(IdentityMatrix()),
+      clipMatrix(OrthoClip(float(width), float(height))), eyeMatrix(IdentityMatrix()),
+      cameraClipMatrix(IdentityMatrix()), cameraEyeMatrix(IdentityMatrix()) {
+    target.Bind();
+    record.layerID = layerID.c_str();
+    record.source = &source;
+    record.target = &target.Record();
+    record.frameBuffer = target.FrameBuffer();
+    record.pixelAspect = 1.0f;
+    record.downsampleX = record.downsampleY = 1.0f;
+    record.layerMatrix = layerMatrix.data();
+    record.clipMatrix = clipMatrix.data();
+    record.eyeMatrix = eyeMatrix.data();
+    record.cameraClipMatrix = cameraClipMatrix.data();
+    record.cameraEyeMatrix = cameraEyeMatrix.data();
+    record.width = width;
+    record.height = height;
+    record.layerFrameCount = 1;
+    record.instanceID = instanceID.c_str();
+}
+
+TransitionRecord::TransitionRecord(const tagOxelTexture& outgoingClip, const tagOxelTexture& incomingClip,
+                                   Target& target)
+    : outgoing(outgoingClip), incoming(incomingClip),
+      clipMatrix(OrthoClip(float(target.Record().width), float(target.Record().height))),
+      eyeMatrix(IdentityMatrix()) {
+    target.Bind();
+    record.side = 2;
+    record.presentClips = 3;
+    record.outgoing = &outgoing;
+    record.incoming = &incoming;
+    record.target = &target.Record();
+    record.frameBuffer = target.FrameBuffer();
+    record.pixelAspect = 1.0f;
+    record.downsampleX = record.downsampleY = 1.0f;
+    record.clipMatrix = clipMatrix.data();
+    record.eyeMatrix = eyeMatrix.data();
+    record.width = target.Record().width;
+    record.height = target.Record().height;
+    record.endTime = 1000;
+}
+
 FakeHost& FakeHost::Of(OxelHost* host) {
     return *static_cast<FakeHost*>(host->manager);
 }

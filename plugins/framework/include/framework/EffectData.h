@@ -3,6 +3,7 @@
 // deleted at message 1), finds them by name through a sorted name table, remembers which one is
 // current and sets uniforms on it by name. Uniforms are looked up on every call; there is no cache.
 
+#include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgram.h>
 
 #include <cstdint>

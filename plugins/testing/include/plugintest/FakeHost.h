@@ -18,6 +18,31 @@
 
 namespace oxel::plugintest {
 
+// A video effect's render record as the host fills it, over a source and a target (the target is
+// bound when the record is made). Everything the record points to lives in the object.
+struct EffectRecord {
+    EffectRecord(const tagOxelTexture& source, Target& target, int width, int height);
+    EffectRecord(const EffectRecord&) = delete;
+    EffectRecord& operator=(const EffectRecord&) = delete;
+
+    tagOxelRenderContext record{};
+    tagOxelTexture source;
+    std::array<float, 16> layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix, cameraEyeMatrix;
+    std::string layerID = "0b5c4a1e-7f1d-4c62-9a57-3f0d2e9b8c41";
+    std::string instanceID = "5d2f7a90-1b3c-4e8d-a6f2-9c0e1d7b3a54";
+};
+
+// A video transition's render record over two clips and a target (bound when it is made).
+struct TransitionRecord {
+    TransitionRecord(const tagOxelTexture& outgoing, const tagOxelTexture& incoming, Target& target);
+    TransitionRecord(const TransitionRecord&) = delete;
+    TransitionRecord& operator=(const TransitionRecord&) = delete;
+
+    tagOxelTransitionContext record{};
+    tagOxelTexture outgoing, incoming;
+    std::array<float, 16> clipMatrix, eyeMatrix;
+};
+
 class FakeHost {
 public:
     struct Point {
@@ -74,7 +99,7 @@ public:
     void Set(const std::string& key, Value value);
     void Set(const std::string& key, std::function<Value(int time)> value);
 
-    const framework::ModuleDefinition& module;
+    const framework::ModuleDefinition module; // a copy: definitions are small
     tagOxelAPI api{};
     bool verbose = false;
     std::vector<Definition> definitions;
