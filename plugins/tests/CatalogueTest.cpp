@@ -23,6 +23,37 @@ std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
 }
 
+std::string ValueText(const oxel::project::PropertyValue& value) {
+    std::ostringstream out;
+    switch (value.which()) {
+    case oxel::project::KindInt32:
+        out << boost::get<int>(value);
+        break;
+    case oxel::project::KindFloat:
+        out << boost::get<float>(value);
+        break;
+    case oxel::project::KindBool:
+        out << (boost::get<bool>(value) ? "true" : "false");
+        break;
+    case oxel::project::KindPoint2: {
+        const auto& point = boost::get<oxel::project::KtPoint2_32f>(value);
+        out << "(" << point.x << ", " << point.y << ")";
+        break;
+    }
+    case oxel::project::KindColor: {
+        const auto& colour = boost::get<oxel::project::KtColorRGBA_32f>(value);
+        out << "rgba(" << colour.R << ", " << colour.G << ", " << colour.B << ", " << colour.A << ")";
+        break;
+    }
+    case oxel::project::KindID:
+        out << boost::get<oxel::project::KtID>(value).ToStdString();
+        break;
+    default:
+        out << "kind " << value.which();
+    }
+    return out.str();
+}
+
 std::string Describe(const Parameter& p) {
     std::ostringstream out;
     out << (p.row == Parameter::BeginGroup ? "group "

@@ -135,11 +135,21 @@ void FakeHost::Set(const std::string& key, Value value) {
     values_[key] = [value](int) { return value; };
 }
 
-void FakeHost::Set(const std::string& key, std::function<Value(int)> value) {
+void FakeHost::SetOverTime(const std::string& key, std::function<Value(int)> value) {
     values_[key] = std::move(value);
 }
 
 int FakeHost::Send(int message, void* messageData, tagOxelNotifyInfo* notifyInfo) {
+    Prepare(messageData, notifyInfo);
+    const int answer = framework::Dispatch(&host_, &api, message, module);
+    if (message == OxelPluginLoaded)
+        loaded_ = true;
+    if (message == OxelPluginUnload)
+        loaded_ = false;
+    return answer;
+}
+
+void FakeHost::Prepare(void* messageData, tagOxelNotifyInfo* notifyInfo) {
     const void* pluginData = api.pluginData;
     std::memset(&api, 0, sizeof api);
     api.pluginData = const_cast<void*>(pluginData);
@@ -355,13 +365,6 @@ int FakeHost::Send(int message, void* messageData, tagOxelNotifyInfo* notifyInfo
         glDeleteTextures(1, &name);
         return int32_t(OxelCallbackOK);
     };
-
-    const int answer = framework::Dispatch(&host_, &api, message, module);
-    if (message == OxelPluginLoaded)
-        loaded_ = true;
-    if (message == OxelPluginUnload)
-        loaded_ = false;
-    return answer;
 }
 
 void FakeHost::TakeBackLent() {

@@ -94,10 +94,14 @@ public:
     int Render(tagOxelTransitionContext& record);
     // Message 7 for a key.
     int ChangeParameter(const char* key);
+    // The API record filled as for a message, without sending one, and the host record: for calling
+    // framework routines directly.
+    void Prepare(void* messageData = nullptr, tagOxelNotifyInfo* notifyInfo = nullptr);
+    OxelHost* Host() { return &host_; }
 
     // The value a getter answers for the key from now on (also a function of the time).
     void Set(const std::string& key, Value value);
-    void Set(const std::string& key, std::function<Value(int time)> value);
+    void SetOverTime(const std::string& key, std::function<Value(int time)> value);
 
     const framework::ModuleDefinition module; // a copy: definitions are small
     tagOxelAPI api{};
