@@ -210,6 +210,9 @@ private:
 // --- the evaluation path, inline for PropertyManager::ValueAtTime -------------------------------
 
 inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const {
+    // One piece: nothing to search.
+    if (pieceCount == 1)
+        return 1;
     if (shift < 0) {
         std::size_t i = 1;
         while (times[i] < time)
