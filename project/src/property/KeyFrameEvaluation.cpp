@@ -63,6 +63,10 @@ const EvaluationCache& KeyFrameList::Impl::Refresh() {
     cache->values.reserve(count);
     for (const auto& key : keys)
         cache->values.push_back(key->value_);
+    if (count >= 2) {
+        cache->firstTime = times.front();
+        cache->lastTime = times.back();
+    }
     if (count > EvaluationCache::kScannedKeys) {
         // About one key per bucket: buckets as wide as the power of two that spreads the keyed
         // range over fewer buckets than there are keys.
