@@ -15,9 +15,17 @@ namespace {
 using kcore::thread::KtScopedLock;
 
 constexpr std::int32_t kConstantType = 2;
+
+// Never destroyed: a list that outlives the library's static objects still points to it.
+union NothingKept {
+    EvaluationCache record;
+    NothingKept() : record(0, ~std::uint64_t(0)) {}
+    ~NothingKept() {}
+};
+const NothingKept nothingKept;
 } // namespace
 
-const EvaluationCache kNothingKept(0, ~std::uint64_t(0));
+const EvaluationCache& kNothingKept = nothingKept.record;
 
 EvaluationCache::EvaluationCache(std::size_t count, std::uint64_t changesAt)
     : changes(changesAt), pieceCount(count) {

@@ -125,7 +125,7 @@ struct alignas(PieceEvaluation) EvaluationCache {
 
 // What a list points to before evaluation has kept anything: a change count no list reaches, so
 // that the check of the count needs no check of the pointer.
-extern const EvaluationCache kNothingKept;
+extern const EvaluationCache& kNothingKept;
 
 // Internal to the library like every unmarked class; without the attribute it would take the
 // exported visibility of the class it is nested in, and the calls on the evaluation path would go
