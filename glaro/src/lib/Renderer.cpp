@@ -2,7 +2,9 @@
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
+#include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
@@ -36,7 +38,7 @@ bool IsIntelGraphics() {
 }
 
 Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project_, std::int32_t width,
-                   std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache>,
+                   std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache> fontCache,
                    const std::wstring&, bool logShaders, std::int32_t textureBudget,
                    std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
                    std::int32_t pixelDataCacheCapacity)
@@ -46,6 +48,10 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
+    maskRenderer = std::make_shared<MaskRenderer>();
+    // Without a font cache the renderer draws no text (suites that need none).
+    if (fontCache)
+        fontRenderer = std::make_shared<FontRenderer>(std::move(fontCache));
     gradeCompositor = std::make_shared<GradeCompositor>();
     planarCompositor = std::make_shared<PlanarCompositor>();
     FillPlanarBlendTable(planarCompositor->Table(), 0, 0);

@@ -1,6 +1,8 @@
 #pragma once
 // The settings every render of one renderer shares, and the fog record of the composition drawn.
 
+#include <glaro/GlaroApi.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +35,10 @@ struct Fog {
     float density = 1.0f;
     float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t falloff = 0; // 0 linear, 1 exponential, 2 exponential squared
+
+    // fogParams (density, near, far, falloff + 1 when enabled, else 0) and fogColor into the program
+    // in use, at locations[0] and locations[1].
+    GLARO_API void SetUniforms(const std::int32_t locations[2]) const;
 };
 
 } // namespace oxel::glaro::lib

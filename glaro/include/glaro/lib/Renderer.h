@@ -38,6 +38,7 @@ class MaskRenderer;
 class GradeCompositor;
 class DepthOfFieldRenderer;
 class MotionBlurRenderer;
+class AbstractCompositor;
 class PlanarCompositor;
 class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
@@ -104,6 +105,10 @@ public:
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
+
+    // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
+    // compositor for every other value.
+    AbstractCompositor* CompositorForKind(std::int32_t kind);
 
     // 1. the material of the composition or sequence shown
     std::shared_ptr<AbstractMaterial> rootMaterial;
