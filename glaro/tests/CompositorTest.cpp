@@ -228,8 +228,9 @@ Renderer* Compositors::renderer = nullptr;
 int Compositors::compilesAtConstruction = 0;
 
 TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms) {
-    // 16 table programs, 9 GL-blend programs and the two softening programs, two stages each.
-    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2));
+    // 16 table programs, 9 GL-blend programs, the two softening programs and the two mask
+    // programs, two stages each.
+    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2));
     const BlendTable& planar = renderer->planarCompositor->Table();
     const BlendTable& particle = renderer->particleCompositor->Table();
     EXPECT_EQ(planar.RowCount(), 2u);

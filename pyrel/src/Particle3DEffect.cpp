@@ -12,7 +12,6 @@
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace oxel::pyrel {
@@ -91,6 +90,19 @@ Particle3DEffect::Particle3DEffect(const Particle3DEffect& other)
     record_->MakeSolver();
 }
 
+Particle3DEffect::Particle3DEffect(const KtID& id, const KtID& parentLayerID,
+                                   EmitterSystemPtrList emitterSystems, ForcePtrList forces,
+                                   DeflectorPtrList deflectors, project::PropertyManagerPtr animation)
+    : record_(std::make_unique<Record>()) {
+    record_->ID = id;
+    record_->ParentLayerID = parentLayerID;
+    record_->EmitterSystems = std::move(emitterSystems);
+    record_->Forces = std::move(forces);
+    record_->Deflectors = std::move(deflectors);
+    record_->Animation = std::move(animation);
+    record_->MakeSolver();
+}
+
 Particle3DEffect::~Particle3DEffect() = default;
 
 project::Effect3DPtr Particle3DEffect::Create(EmitterShape::ShapeType shape) {
@@ -117,18 +129,24 @@ void Particle3DEffect::ClearParentLayerID() {
     record_->ParentLayerID.Clear();
 }
 
-void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
-                                         const std::shared_ptr<project::CompositionAsset>&,
-                                         const std::shared_ptr<project::Effect3DLayer>&, int, int, int,
-                                         std::vector<project::ParticleLayerPtr>&) {
-    throw std::logic_error("Particle3DEffect::GetParticleLayers: particle simulation is not available");
+void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                                         const std::shared_ptr<project::CompositionAsset>& composition,
+                                         const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
+                                         int lastFrame, int, std::vector<project::ParticleLayerPtr>& output) {
+    output.clear();
+    ParticleSolver& solver = *record_->Solver;
+    if (solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, *record_->Animation))
+        CreateParticleLayersMotionBlur(solver.LiveParticles, output);
 }
 
-void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
-                                         const std::shared_ptr<project::CompositionAsset>&,
-                                         const std::shared_ptr<project::Effect3DLayer>&, int,
-                                         std::vector<project::ParticleLayerPtr>&) {
-    throw std::logic_error("Particle3DEffect::GetParticleLayers: particle simulation is not available");
+void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                                         const std::shared_ptr<project::CompositionAsset>& composition,
+                                         const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
+                                         std::vector<project::ParticleLayerPtr>& output) {
+    output.clear();
+    ParticleSolver& solver = *record_->Solver;
+    if (solver.Evaluate(project, composition, layer, frame, *record_->Animation))
+        CreateParticleLayers(solver.LiveParticles, output);
 }
 
 void Particle3DEffect::DataChanged() {

@@ -1,22 +1,416 @@
 #include <pyrel/ParticleFactory.h>
 
 #include "ElementSupport.h"
+#include "Generation.h"
+#include "ParticleMath.h"
+#include "TextureElements.h"
 
+#include <pyrel/DirectionStrategy.h>
+#include <pyrel/Emitter.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
 #include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/TextureList.h>
 #include <pyrel/lib/Numbers.h>
 
+#include <project/TextureImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace oxel::pyrel {
+
+using kcore::KtColorRGBA_32f;
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+using lib::TruncToInt32;
+using P = ParticleSystemProperty;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.0174532924f;
+
+// The attribute stream's outputs: 23 for the variations, one for the texture and one for its
+// element.
+using AttributeStream = lib::FirstOutputs<25>;
+
+float Uniform(AttributeStream& stream, float a, float b) {
+    return lib::UniformFromOutput(stream(), a, b);
+}
+
+KtVector3_32f Product(const KtVector3_32f& a, const KtVector3_32f& b) {
+    return KtVector3_32f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+KtVector3_32f AsVector(const KtPoint3_32f& p) {
+    return KtVector3_32f(p.x, p.y, p.z);
+}
+
+float Clamp01(float value) {
+    return value < 0.0f ? 0.0f : std::min(value, 1.0f);
+}
+
+// Components equal within the relative tolerance.
+bool Opposite(const KtVector3_32f& a, const KtVector3_32f& b) {
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(a[i] + b[i]) <= 1e-5f * std::fmin(std::fabs(a[i]) + 1.0f, std::fabs(b[i]) + 1.0f)))
+            return false;
+    return true;
+}
+
+// The matrix with upper block m and translation p - m p.
+KtMatrix44_32f AboutPoint(const float m[9], const KtPoint3_32f& p) {
+    KtMatrix44_32f r;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            r(row, column) = m[3 * row + column];
+        r(row, 3) = p[row] - (m[3 * row] * p.x + m[3 * row + 1] * p.y + m[3 * row + 2] * p.z);
+    }
+    return r;
+}
+
+// The rotation about p that turns the unit vector a into the unit vector b; the reflection about the
+// plane through p normal to a when they are opposite.
+KtMatrix44_32f RotationBetween(const KtVector3_32f& a, const KtVector3_32f& b, const KtPoint3_32f& p) {
+    const float theta = std::acos(std::clamp(a.Dot(b), -1.0f, 1.0f));
+    if (theta == 0.0f)
+        return KtMatrix44_32f();
+    KtVector3_32f k = a.Cross(b);
+    if (k.IsTiny()) {
+        if (!Opposite(a, b))
+            return KtMatrix44_32f();
+        float h[9];
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                h[3 * row + column] = (row == column ? 1.0f : 0.0f) - 2.0f * a[row] * a[column];
+        return AboutPoint(h, p);
+    }
+    k.Normalise();
+    const float c = std::cos(theta), s = std::sin(theta), t = 1.0f - c;
+    const float m[9] = {c + t * k.x * k.x,        -s * k.z + t * k.x * k.y, s * k.y + t * k.x * k.z,
+                        s * k.z + t * k.y * k.x,  c + t * k.y * k.y,        -s * k.x + t * k.y * k.z,
+                        -s * k.y + t * k.z * k.x, s * k.x + t * k.z * k.y,  c + t * k.z * k.z};
+    return AboutPoint(m, p);
+}
+
+detail::SystemReader ReaderOf(const ParticleSystem& system, const detail::GenerationContext* context) {
+    return detail::SystemReader(system, context ? context->Snapshot(&system) : nullptr);
+}
+
+const EmitterSystem& EmitterSystemOf(const Particle& parent) {
+    return *parent.Emitter->System;
+}
+
+} // namespace
 
 ParticleFactory::ParticleFactory(const std::weak_ptr<Particle>& parentParticle,
                                  const std::shared_ptr<ParticleSystem>& particleSystem, double startTime)
     : parent(parentParticle), system(particleSystem) {
-    previousRate = detail::ValueAt<float>(system->Animation(),
-                                          system->GetPropertyID(ParticleSystemProperty::ParticlesPerSecond),
-                                          lib::TruncToInt32(startTime));
+    previousRate = detail::ValueAt<float>(system->Animation(), system->GetPropertyID(P::ParticlesPerSecond),
+                                          TruncToInt32(startTime));
     carriesEmitters = system->FreeEmitterSystem() ? 1 : 0;
     // The engine starts from the standard default seed and is then seeded again with 1: every
     // factory draws the sequence of seed 1.
     random.Seed(1);
+}
+
+float ParticleFactory::ParticlesPerSecond(double time) const {
+    return detail::ValueAt<float>(system->Animation(), system->GetPropertyID(P::ParticlesPerSecond),
+                                  TruncToInt32(time));
+}
+
+bool ParticleFactory::IsActive(double time) const {
+    const std::shared_ptr<Particle> carrier = parent.lock();
+    if (!carrier)
+        return false;
+    const int t = TruncToInt32(time);
+    const bool systemActive = detail::ValueAt<bool>(system->Animation(), system->GetPropertyID(P::Active), t);
+    const bool emitterActive = detail::ValueAt<bool>(EmitterSystemOf(*carrier).Animation(), "active", t);
+    return systemActive && emitterActive;
+}
+
+void ParticleFactory::Generate(const lib::SimulationTimes& times,
+                               const std::shared_ptr<project::Project>& project,
+                               const std::shared_ptr<project::Effect3DLayer>& layer,
+                               std::vector<std::shared_ptr<Particle>>& out) {
+    GenerateBirths(times, project, layer, out, nullptr);
+}
+
+void ParticleFactory::Generate(const lib::SimulationTimes& times,
+                               const std::shared_ptr<project::Project>& project,
+                               const std::shared_ptr<project::Effect3DLayer>& layer,
+                               std::vector<std::shared_ptr<Particle>>& out,
+                               detail::GenerationContext& context) {
+    GenerateBirths(times, project, layer, out, &context);
+}
+
+void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
+                                     const std::shared_ptr<project::Project>& project,
+                                     const std::shared_ptr<project::Effect3DLayer>& layer,
+                                     std::vector<std::shared_ptr<Particle>>& out,
+                                     detail::GenerationContext* context) {
+    // An emitter whose carrier has gone emits nothing more.
+    const std::shared_ptr<Particle> carrier = parent.lock();
+    if (!carrier)
+        return;
+    const double dt = carrier->TimeStep;
+    const double t1 = carrier->Time;
+    const detail::SystemReader reader = ReaderOf(*system, context);
+    const float rate = reader.Float(P::ParticlesPerSecond, TruncToInt32(times.FrameTime));
+
+    std::vector<double> births;
+    if (std::fabs(dt) > 1e-12) {
+        const float h = previousRate;
+        previousRate = rate;
+        const double s = dt * 0.001;
+        const double o = accumulatedCount;
+        // The trapezoid integral of a rate going linearly from h to rate over the step.
+        const double u = o + s * (double(h) + 0.5 * double(rate - h));
+        accumulatedCount = u;
+        const double due = u - double(emittedCount);
+        std::int64_t n = 0;
+        if (due >= 9.0e18)
+            n = std::int64_t(9'000'000'000'000'000'000);
+        else if (due <= -9.0e18)
+            n = -std::int64_t(9'000'000'000'000'000'000);
+        else if (std::isfinite(due))
+            n = static_cast<std::int64_t>(due);
+        std::int64_t built = n;
+        if (built > detail::kBirthBudgetPerStep) {
+            built = detail::kBirthBudgetPerStep;
+            if (context)
+                context->birthsCut = true;
+        }
+        if (built > 0) {
+            births.reserve(static_cast<std::size_t>(built));
+            // Birth k falls where the running integral, growing linearly from o to u, passes floor(o) + k.
+            const double offset = std::floor(o) - o;
+            for (std::int64_t k = 1; k <= built; ++k)
+                births.push_back(((double(k) + offset) / (u - o)) * dt + (t1 - dt));
+        }
+        emittedCount += n;
+    }
+    // Births that fall into an inactive step are lost, not made up later.
+    if (!IsActive(times.FrameTime))
+        return;
+
+    const EmitterSystem& emitterSystem = EmitterSystemOf(*carrier);
+    std::optional<KtMatrix44_32f> previousMatrix, currentMatrix;
+    for (const double x : births) {
+        if (carriesEmitters == 0)
+            ++serial;
+        const double pt =
+            (x - times.PreviousTime) / times.Step * times.FrameDuration + times.PreviousFrameTime;
+        const int ti = TruncToInt32(pt);
+        const std::uint32_t seed = NextSeed(reader, *carrier, ti);
+        const double lifeSpan = LifeSpan(reader, seed, ti);
+        if (!(std::fabs(lifeSpan) > 1e-12))
+            continue;
+        if (carriesEmitters == 0 && !IsAliveAt(x, lifeSpan, times.EndTime))
+            continue;
+        if (context) {
+            if (context->liveRoom == 0) {
+                context->liveCut = true;
+                continue;
+            }
+            --context->liveRoom;
+        }
+
+        // Both ends of the step place the emitter the same way for every birth of the step.
+        if (!currentMatrix) {
+            previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
+            currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
+        }
+        const KtPoint3_32f q = emitterSystem.Shape()->UnitPosition(seed);
+        const KtPoint3_32f p0 = kcore::matl::TransformPoint3(*previousMatrix, q);
+        const KtPoint3_32f p1 = kcore::matl::TransformPoint3(*currentMatrix, q);
+        const KtVector3_32f d = AsVector(p1) - AsVector(p0);
+        const float f = static_cast<float>((x - carrier->PreviousTime) / dt);
+        const float seconds = static_cast<float>(dt * 0.001);
+        const KtVector3_32f velocity(d.x / seconds, d.y / seconds, d.z / seconds);
+        const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
+
+        std::shared_ptr<Particle> particle = InitializeParticle(reader, *carrier, seed, x, pt, lifeSpan,
+                                                                position, velocity, *currentMatrix, context);
+        if (carriesEmitters == 0)
+            particle->StoreMotionBlurState();
+        else
+            particle->Emitter =
+                std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, x, Emitter::Free);
+        out.push_back(std::move(particle));
+    }
+}
+
+std::uint32_t ParticleFactory::NextSeed(const detail::SystemReader& reader, const Particle& carrier,
+                                        int propertyTime) {
+    const std::uint32_t r = lib::UniformUnsignedFromOutput(random(), 1u, 10000u);
+    return r + reader.Value<unsigned>(P::Seed, propertyTime) + carrier.Seed;
+}
+
+double ParticleFactory::LifeSpan(const detail::SystemReader& reader, std::uint32_t seed, int propertyTime) {
+    lib::FirstOutputs<1> life(seed + 1u);
+    const float base = reader.Float(P::Life, propertyTime);
+    const float variation = reader.Float(P::LifeVariation, propertyTime);
+    const float drawn = base + variation * (2.0f * lib::UnitFloat(life()) - 1.0f);
+    return double(std::max(0.0f, drawn) * 1000.0f);
+}
+
+bool ParticleFactory::IsAliveAt(double birthTime, double lifeSpan, double endTime) {
+    return endTime < birthTime + lifeSpan;
+}
+
+KtMatrix44_32f ParticleFactory::EmitterTransformation(const Particle& carrier, bool current,
+                                                      const std::shared_ptr<project::Project>& project,
+                                                      const std::shared_ptr<project::Effect3DLayer>& layer,
+                                                      const detail::GenerationContext* context) const {
+    const double t = current ? carrier.PropertyTime : carrier.PreviousPropertyTime;
+    const bool free = carrier.Emitter->Type == Emitter::Free;
+    KtMatrix44_32f b;
+    if (free) {
+        const detail::SystemReader own = ReaderOf(*carrier.System, context);
+        b = current ? detail::CurrentMatrix(own, carrier) : detail::PreviousMatrix(own, carrier);
+    }
+    b *= EmitterSystemOf(carrier).Shape()->TransformationAtTime(project, layer, t, true);
+    if (!free || !ReaderOf(*carrier.System, context).Bool(P::AlignToFreeEmitter, TruncToInt32(t)))
+        return b;
+
+    // The carried emitter's local +z turned into the carrier's direction of motion, about the carrier.
+    const KtPoint3_32f p = current ? carrier.Position : carrier.PreviousPosition;
+    KtVector3_32f a = AsVector(kcore::matl::TransformPoint3(b, KtPoint3_32f(0.0f, 0.0f, 1.0f))) - AsVector(p);
+    a.Normalise();
+    KtVector3_32f direction = current ? carrier.Direction : carrier.PreviousDirection;
+    direction.Normalise();
+    KtMatrix44_32f r = RotationBetween(a, direction, p);
+    r *= b;
+    return r;
+}
+
+std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
+    const detail::SystemReader& reader, const Particle& carrier, std::uint32_t seed, double birthTime,
+    double propertyTime, double lifeSpan, const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity,
+    const KtMatrix44_32f& matrix, detail::GenerationContext* context) const {
+    const int ti = TruncToInt32(propertyTime);
+    auto particle = std::make_shared<Particle>();
+    Particle& n = *particle;
+    n.System = system;
+    n.Parent = parent;
+    n.ID.RenderID = system->RenderID();
+    n.ID.Serial = serial;
+    n.BirthTime = birthTime;
+    n.LifeSpan = lifeSpan;
+    n.Time = birthTime;
+    n.PropertyTime = propertyTime;
+    n.Seed = seed;
+    n.Position = position;
+
+    const project::PropertyManager& pm = system->Animation();
+    if (detail::StaticValueOf<int>(pm, "applyColor") != 0)
+        n.ColorMode = 2;
+    else if (detail::StaticValueOf<int>(pm, "applyAlpha") != 0)
+        n.ColorMode = 3;
+    else
+        n.ColorMode = 0;
+
+    const auto f = [&](P property) { return reader.Float(property, ti); };
+    n.Scale = f(P::Scale) * 0.01f;
+    float scaleSpread = f(P::ScaleVariation) * 0.01f;
+    n.Acceleration = reader.Value<KtVector3_32f>(P::Acceleration, ti);
+    const auto accelerationSpread = reader.Value<KtVector3_32f>(P::AccelerationVariation, ti);
+    const float speed = f(P::Speed);
+    const float speedSpread = f(P::SpeedVariation);
+    n.CenterOfMass = AsVector(reader.Value<KtPoint3_32f>(P::CenterOfMass, ti));
+    const KtVector3_32f centerOfMassSpread =
+        AsVector(reader.Value<KtPoint3_32f>(P::CenterOfMassVariation, ti));
+    n.Orientation =
+        KtVector3_32f(-f(P::OrientationX) * kDegreesToRadians, -f(P::OrientationY) * kDegreesToRadians,
+                      -f(P::OrientationZ) * kDegreesToRadians);
+    const KtVector3_32f orientationSpread(f(P::OrientationVariationX) * kDegreesToRadians,
+                                          f(P::OrientationVariationY) * kDegreesToRadians,
+                                          f(P::OrientationVariationZ) * kDegreesToRadians);
+    n.OrientationSpeed = KtVector3_32f(-f(P::OrientationSpeedX) * kDegreesToRadians,
+                                       -f(P::OrientationSpeedY) * kDegreesToRadians,
+                                       -f(P::OrientationSpeedZ) * kDegreesToRadians);
+    const KtVector3_32f orientationSpeedSpread(f(P::OrientationSpeedVariationX) * kDegreesToRadians,
+                                               f(P::OrientationSpeedVariationY) * kDegreesToRadians,
+                                               f(P::OrientationSpeedVariationZ) * kDegreesToRadians);
+    n.Bounce = f(P::Bounce) * 0.01f;
+    n.Friction = f(P::Friction) * 0.01f;
+    n.Mass = f(P::Mass);
+    n.Angle = -f(P::Angle) * kDegreesToRadians;
+    const float angleSpread = f(P::AngleVariation) * kDegreesToRadians;
+    n.Spin = -f(P::Spin) * kDegreesToRadians;
+    const float spinSpread = f(P::SpinVariation) * kDegreesToRadians;
+    n.Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
+    const float colorSpread = f(P::ColorVariation) * 0.01f;
+    n.Color.A = f(P::Alpha);
+    const float alphaSpread = f(P::AlphaVariation);
+    const float bounceSpread = f(P::BounceVariation);
+    const float frictionSpread = f(P::FrictionVariation);
+    const float massSpread = f(P::MassVariation);
+
+    // A particle born from a carried emitter takes the carrier's scale.
+    if (carrier.Emitter->Type == Emitter::Free) {
+        const detail::SystemReader own = ReaderOf(*carrier.System, context);
+        const float carrierScale = own.Float(P::Scale, ti);
+        n.Scale = static_cast<float>(double(n.Scale) * (double(carrierScale) * 0.01));
+        scaleSpread = scaleSpread * (own.Float(P::ScaleVariation, ti) * 0.01f);
+        n.Scale = n.Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
+    }
+
+    AttributeStream stream(seed + 2u);
+    n.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    n.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    n.Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    n.Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    n.Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
+    n.Acceleration += Product(accelerationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
+    n.CenterOfMass += Product(centerOfMassSpread, lib::RandomVector(stream, -1.0f, 1.0f));
+    n.Orientation += Product(orientationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
+    n.OrientationSpeed += Product(orientationSpeedSpread, lib::RandomVector(stream, -1.0f, 1.0f));
+    n.Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    n.Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    n.Mass += massSpread * Uniform(stream, -1.0f, 1.0f);
+    n.Angle += angleSpread * Uniform(stream, -1.0f, 1.0f);
+    n.Spin += spinSpread * Uniform(stream, -1.0f, 1.0f);
+    const float speedFactor = Uniform(stream, -1.0f, 1.0f);
+
+    n.Bounce = std::clamp(n.Bounce, 0.0f, 1.0f);
+    n.Friction = std::clamp(n.Friction, 0.0f, 1.0f);
+    n.Mass = std::max(n.Mass, 1.0f);
+    n.Color.R = Clamp01(n.Color.R);
+    n.Color.G = Clamp01(n.Color.G);
+    n.Color.B = Clamp01(n.Color.B);
+    n.Color.A = Clamp01(n.Color.A);
+
+    n.Direction =
+        EmitterSystemOf(carrier).DirectionStrategy()->UnitDirection(position, matrix, seed, birthTime);
+    n.Velocity = emitterVelocity * (f(P::VelocityFromMotion) * 0.01f) +
+                 n.Direction * (speed + speedSpread * speedFactor);
+
+    const PyrelTexturePtrList& textures = system->TextureList()->Textures();
+    if (textures.Count() > 0) {
+        const std::uint32_t count = static_cast<std::uint32_t>(textures.Count());
+        const std::uint32_t index = lib::UniformUnsignedFromOutput(stream(), 0u, count - 1u);
+        const PyrelTexturePtr& texture = textures[index];
+        const std::uint32_t elementOutput = stream();
+        if (texture && texture->Image()) {
+            if (context) {
+                auto [entry, added] = context->paths.try_emplace(texture.get());
+                if (added)
+                    entry->second = SharedText(texture->Image()->FilePath());
+                n.TexturePath = entry->second;
+            } else {
+                n.TexturePath = SharedText(texture->Image()->FilePath());
+            }
+            n.TextureElementWidth = texture->ElementWidth();
+            n.TextureElementHeight = texture->ElementHeight();
+            detail::ElementCoordinates(texture->ElementCount(), elementOutput, n.TextureCoordinateMin,
+                                       n.TextureCoordinateMax);
+        }
+    }
+    return particle;
 }
 
 } // namespace oxel::pyrel

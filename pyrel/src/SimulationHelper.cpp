@@ -1,11 +1,13 @@
 #include <pyrel/SimulationHelper.h>
 
-#include "ElementSupport.h"
+#include "ParticleMath.h"
+#include "ParticleUpdate.h"
 
 #include <pyrel/Deflector.h>
 #include <pyrel/Force.h>
 #include <pyrel/Particle.h>
 #include <pyrel/ParticleSystem.h>
+#include <pyrel/lib/Collision.h>
 #include <pyrel/lib/Numbers.h>
 
 #include <cmath>
@@ -15,65 +17,287 @@ namespace oxel::pyrel {
 using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 
+namespace detail {
+
 namespace {
 
-bool SystemSwitch(const Particle& particle, ParticleSystemProperty property, int time) {
-    const ParticleSystem& system = *particle.System;
-    return detail::ValueAt<bool>(system.Animation(), system.GetPropertyID(property), time);
+using P = ParticleSystemProperty;
+
+int PropertyTimeOf(const Particle& particle) {
+    return lib::TruncToInt32(particle.PropertyTime);
 }
 
-// Whether the deflector is asked about the particle at all.
-bool TakesPart(const Deflector& deflector, const Particle& particle, int time) {
-    const bool active = detail::ValueAt<bool>(deflector.Animation(), "active", time);
-    const bool deflected = SystemSwitch(particle, ParticleSystemProperty::IsDeflected, time);
+// dt of the last update in seconds, as a float.
+float StepSeconds(const Particle& particle) {
+    return static_cast<float>(particle.TimeStep * 0.001);
+}
+
+KtVector3_32f ToVector(const KtPoint3_32f& p) {
+    return KtVector3_32f(p.x, p.y, p.z);
+}
+KtPoint3_32f Moved(const KtPoint3_32f& p, const KtVector3_32f& v) {
+    return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
+}
+
+bool TakesPart(const UpdateContext& context, std::size_t index, const Particle& particle, int time) {
+    const Deflector& deflector = *context.deflectors[index];
+    const bool active = context.DeflectorActive(index, time);
+    const bool deflected = context.Reader(particle).Bool(P::IsDeflected, time);
     return active && deflected && deflector.Shape()->Type() != Collider::Global;
 }
 
 template <typename Ask>
-void CollectContacts(const DeflectorPtrList& deflectors, const Particle& particle,
+void CollectContacts(const UpdateContext& context, const Particle& particle,
                      std::vector<lib::Contact>& contacts, Ask&& ask) {
-    const int time = lib::TruncToInt32(particle.PropertyTime);
-    for (const std::shared_ptr<Deflector>& deflector : deflectors) {
-        if (!TakesPart(*deflector, particle, time))
+    const int time = PropertyTimeOf(particle);
+    for (std::size_t i = 0; i < context.deflectors.Count(); ++i) {
+        if (!TakesPart(context, i, particle, time))
             continue;
         lib::Contact contact{KtPoint3_32f(0.0f, 0.0f, 0.0f), KtVector3_32f(0.0f, 0.0f, 0.0f)};
-        if (ask(*deflector->Shape(), contact))
+        if (ask(*context.deflectors[i]->Shape(), contact))
             contacts.push_back(contact);
     }
 }
 
+lib::ContactList AsList(const std::vector<lib::Contact>& contacts) {
+    lib::ContactList list;
+    for (const lib::Contact& contact : contacts)
+        list.Append(contact);
+    return list;
+}
+
+// The contact of the segment from the particle's position to point that is nearest to the
+// particle, when the path meets a deflector.
+bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
+                           lib::Contact& chosen) {
+    std::vector<lib::Contact> contacts;
+    CollectSegmentContacts(context, point, particle, contacts);
+    if (contacts.empty())
+        return false;
+    chosen = lib::Collision::NearestContact(particle.Position, AsList(contacts));
+    return true;
+}
+
 } // namespace
+
+void UpdateContext::AddSwitches(int time) {
+    if (switchCount == switches.size())
+        return;
+    Switches& s = switches[switchCount];
+    s.time = time;
+    s.deflectors.clear();
+    s.forces.clear();
+    for (const std::shared_ptr<Deflector>& deflector : deflectors)
+        s.deflectors.push_back(ValueAt<bool>(deflector->Animation(), "active", time) ? 1 : 0);
+    for (const std::shared_ptr<Force>& force : forces)
+        s.forces.push_back(ValueAt<bool>(force->Animation(), "active", time) ? 1 : 0);
+    ++switchCount;
+}
+
+bool UpdateContext::DeflectorActive(std::size_t index, int time) const {
+    for (std::size_t i = 0; i < switchCount; ++i)
+        if (switches[i].time == time)
+            return switches[i].deflectors[index] != 0;
+    return ValueAt<bool>(deflectors[index]->Animation(), "active", time);
+}
+
+bool UpdateContext::ForceActive(std::size_t index, int time) const {
+    for (std::size_t i = 0; i < switchCount; ++i)
+        if (switches[i].time == time)
+            return switches[i].forces[index] != 0;
+    return ValueAt<bool>(forces[index]->Animation(), "active", time);
+}
+
+SystemReader UpdateContext::Reader(const Particle& particle) const {
+    return SystemReader(*particle.System, snapshots ? snapshots->Find(particle.System.get()) : nullptr);
+}
+
+KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle) {
+    KtVector3_32f sum(0.0f, 0.0f, 0.0f);
+    const int time = PropertyTimeOf(particle);
+    for (std::size_t i = 0; i < context.forces.Count(); ++i) {
+        const Force& force = *context.forces[i];
+        const bool active = context.ForceActive(i, time);
+        const bool forced = context.Reader(particle).Bool(P::IsForced, time);
+        // A massless particle would get an infinite acceleration.
+        if (!active || !forced || std::fabs(particle.Mass) < 1e-6f)
+            continue;
+        const KtVector3_32f f =
+            force.Strategy()->Force(particle.Position, force.Shape(), particle.Seed, particle.PropertyTime);
+        sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
+    }
+    return sum;
+}
+
+KtVector3_32f IntegrateVelocity(const SystemReader& reader, const Particle& particle) {
+    const int c = CurveTime(particle.Life);
+    const float ax = reader.Float(P::AccelerationOverlifeX, c);
+    const float ay = reader.Float(P::AccelerationOverlifeY, c);
+    const float az = reader.Float(P::AccelerationOverlifeZ, c);
+    const float dt = StepSeconds(particle);
+    const KtVector3_32f a(particle.Acceleration.x * ax, particle.Acceleration.y * ay,
+                          particle.Acceleration.z * az);
+    return particle.Velocity + a * dt;
+}
+
+KtPoint3_32f IntegratePosition(const SystemReader& reader, const Particle& particle) {
+    const float s = reader.Float(P::SpeedOverlife, CurveTime(particle.Life));
+    const float k = reader.Float(P::AttachStrength, PropertyTimeOf(particle)) * 0.01f;
+    KtVector3_32f attached(0.0f, 0.0f, 0.0f);
+    if (k > 0.0f) {
+        if (const std::shared_ptr<Particle> parent = particle.Parent.lock())
+            attached = (ToVector(parent->Position) - ToVector(parent->PreviousPosition)) * k;
+    }
+    const float dt = StepSeconds(particle);
+    return Moved(Moved(particle.Position, attached), (particle.Velocity * s) * dt);
+}
+
+KtVector3_32f IntegrateOrientation(const SystemReader& reader, const Particle& particle) {
+    const int c = CurveTime(particle.Life);
+    const float ox = reader.Float(P::OrientationSpeedOverlifeX, c);
+    const float oy = reader.Float(P::OrientationSpeedOverlifeY, c);
+    const float oz = reader.Float(P::OrientationSpeedOverlifeZ, c);
+    const float dt = StepSeconds(particle);
+    const KtVector3_32f speed(particle.OrientationSpeed.x * ox, particle.OrientationSpeed.y * oy,
+                              particle.OrientationSpeed.z * oz);
+    return particle.Orientation + speed * dt;
+}
+
+float IntegrateAngle(const SystemReader& reader, const Particle& particle) {
+    const float w = reader.Float(P::SpinOverlife, CurveTime(particle.Life));
+    const float dt = StepSeconds(particle);
+    return ((particle.Spin * w) * dt) + particle.Angle;
+}
+
+KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b) {
+    const KtVector3_32f vb = n * (v * -b).Dot(n);
+    const KtVector3_32f vn = n * v.Dot(n);
+    const KtVector3_32f vt = v - vn;
+    if (vt.IsTiny())
+        return vb;
+    // The reflected normal speed, less friction, still beats the sliding speed: the slide is kept.
+    if (vb.Dot(vb) * (1.0f - f) > vt.Dot(vt))
+        return vb + vt;
+    return vb + vt * (1.0f - f);
+}
+
+void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
+                          std::vector<lib::Contact>& contacts) {
+    CollectContacts(context, particle, contacts, [&](const Collider& collider, lib::Contact& contact) {
+        return collider.SweptCollision(particle.Position, contact.Point, contact.Normal);
+    });
+}
+
+void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
+                            std::vector<lib::Contact>& contacts) {
+    CollectContacts(context, particle, contacts, [&](const Collider& collider, lib::Contact& contact) {
+        return collider.Collision(particle.Position, point, contact.Point, contact.Normal);
+    });
+}
+
+void HandleSweptCollision(const UpdateContext& context, Particle& particle) {
+    std::vector<lib::Contact> contacts;
+    CollectSweptContacts(context, particle, contacts);
+    if (contacts.empty())
+        return;
+    const lib::Contact chosen = lib::Collision::FarthestContact(particle.Position, AsList(contacts));
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, particle.Bounce);
+    particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
+}
+
+void HandleCollidingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle) {
+    if (point == particle.Position)
+        return;
+    lib::Contact chosen;
+    if (!NearestSegmentContact(context, point, particle, chosen))
+        return;
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, particle.Bounce);
+    // A particle that the contact brought to rest sits on the surface.
+    if (particle.Velocity.IsTiny())
+        particle.Position = chosen.Point;
+}
+
+void HandleRestingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle) {
+    if (point == particle.Position)
+        return;
+    lib::Contact chosen;
+    if (!NearestSegmentContact(context, point, particle, chosen))
+        return;
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, 0.0f);
+    particle.Position = chosen.Point;
+}
+
+void HandleFinalContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle) {
+    if (point == particle.Position)
+        return;
+    lib::Contact chosen;
+    if (!NearestSegmentContact(context, point, particle, chosen)) {
+        particle.Position = point;
+        return;
+    }
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, particle.Bounce);
+    particle.Position = chosen.Point;
+}
+
+void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime) {
+    particle.PreviousTime = particle.Time;
+    particle.Time = time;
+    particle.TimeStep = particle.Time - particle.PreviousTime;
+    particle.PreviousPropertyTime = particle.PropertyTime;
+    particle.PropertyTime = propertyTime;
+    particle.PreviousPosition = particle.Position;
+    particle.PreviousCenterOfMass = particle.CenterOfMass;
+    particle.PreviousOrientation = particle.Orientation;
+
+    const SystemReader reader = context.Reader(particle);
+    if (context.deflectors.Count() == 0 && context.forces.Count() == 0) {
+        particle.Velocity = IntegrateVelocity(reader, particle);
+        particle.Position = IntegratePosition(reader, particle);
+    } else {
+        HandleSweptCollision(context, particle);
+        const KtVector3_32f a0 = particle.Acceleration;
+        const KtVector3_32f v0 = particle.Velocity;
+        particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, particle);
+        particle.Velocity = IntegrateVelocity(reader, particle);
+        const KtPoint3_32f p1 = IntegratePosition(reader, particle);
+        particle.Velocity = v0;
+        HandleCollidingContact(context, p1, particle);
+        particle.Velocity = IntegrateVelocity(reader, particle);
+        const KtPoint3_32f p2 = IntegratePosition(reader, particle);
+        HandleRestingContact(context, p2, particle);
+        const KtPoint3_32f p3 = IntegratePosition(reader, particle);
+        HandleFinalContact(context, p3, particle);
+        particle.Acceleration = a0;
+    }
+    particle.Orientation = IntegrateOrientation(reader, particle);
+    particle.Angle = IntegrateAngle(reader, particle);
+}
+
+} // namespace detail
+
+void SimulationHelper::UpdateParticle(const DeflectorPtrList& deflectors, const ForcePtrList& forces,
+                                      const std::shared_ptr<Particle>& particle, double time,
+                                      double propertyTime) {
+    detail::UpdateParticle(detail::UpdateContext(deflectors, forces), *particle, time, propertyTime);
+}
 
 KtVector3_32f SimulationHelper::CalculateAccelerationDueToForces(const ForcePtrList& forces,
                                                                  const std::shared_ptr<Particle>& particle) {
-    KtVector3_32f sum(0.0f, 0.0f, 0.0f);
-    const int time = lib::TruncToInt32(particle->PropertyTime);
-    for (const std::shared_ptr<Force>& force : forces) {
-        const bool active = detail::ValueAt<bool>(force->Animation(), "active", time);
-        const bool forced = SystemSwitch(*particle, ParticleSystemProperty::IsForced, time);
-        if (!active || !forced || std::fabs(particle->Mass) < 1e-6f)
-            continue;
-        const KtVector3_32f f = force->Strategy()->Force(particle->Position, force->Shape(), particle->Seed,
-                                                         particle->PropertyTime);
-        sum += KtVector3_32f(f.x / particle->Mass, f.y / particle->Mass, f.z / particle->Mass);
-    }
-    return sum;
+    return detail::CalculateAccelerationDueToForces(detail::UpdateContext(DeflectorPtrList(), forces),
+                                                    *particle);
 }
 
 void SimulationHelper::CollectSweptContacts(const DeflectorPtrList& deflectors,
                                             const std::shared_ptr<Particle>& particle,
                                             std::vector<lib::Contact>& contacts) {
-    CollectContacts(deflectors, *particle, contacts, [&](const Collider& collider, lib::Contact& contact) {
-        return collider.SweptCollision(particle->Position, contact.Point, contact.Normal);
-    });
+    detail::CollectSweptContacts(detail::UpdateContext(deflectors, ForcePtrList()), *particle, contacts);
 }
 
 void SimulationHelper::CollectSegmentContacts(const DeflectorPtrList& deflectors, const KtPoint3_32f& point,
                                               const std::shared_ptr<Particle>& particle,
                                               std::vector<lib::Contact>& contacts) {
-    CollectContacts(deflectors, *particle, contacts, [&](const Collider& collider, lib::Contact& contact) {
-        return collider.Collision(particle->Position, point, contact.Point, contact.Normal);
-    });
+    detail::CollectSegmentContacts(detail::UpdateContext(deflectors, ForcePtrList()), point, *particle,
+                                   contacts);
 }
 
 } // namespace oxel::pyrel

@@ -152,14 +152,6 @@ TEST(Particle3DEffect, WritesTheEffectWithItsThreeListsInOrder) {
     EXPECT_EQ(Canonical(embedded), CanonicalText(plain->Serialize(cache)));
 }
 
-TEST(Particle3DEffect, EvaluationIsRefusedUntilTheSimulationExists) {
-    CompositionFixture fixture;
-    std::vector<ParticleLayerPtr> layers;
-    EXPECT_THROW(fixture.effect->GetParticleLayers(fixture.project, fixture.composition, fixture.effectLayer,
-                                                   3, layers),
-                 std::logic_error);
-}
-
 // --- layer references ----------------------------------------------------------------------------------
 
 KtID LayerIDOf(const Part& part) {

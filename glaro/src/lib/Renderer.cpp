@@ -4,6 +4,7 @@
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
+#include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
@@ -47,6 +48,7 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
+    maskRenderer = std::make_shared<MaskRenderer>();
     // Without a font cache the renderer draws no text (suites that need none).
     if (fontCache)
         fontRenderer = std::make_shared<FontRenderer>(std::move(fontCache));

@@ -17,12 +17,13 @@ namespace oxel::project {
 // What evaluation reads comes first, in one cache line of the slot.
 struct PropertySlot {
     KeyFrameList keys;
-    std::uint8_t spatial = 0;
+    bool spatial = false;
     PropertyValue staticValue;
+    // Evaluation looks at it only when it is given an engine.
+    std::string expression;
     std::string name;
     PropertyValue defaultValue;
     PropertyManager::Type type = PropertyManager::Animatable;
-    std::string expression;
 };
 
 // Lookups by name hash the text as it is passed, without making a std::string of it.
@@ -74,10 +75,10 @@ struct PropertyManager::Impl {
         if (spatial) {
             if (defaultValue.which() == KindPoint2) {
                 property->keys.SetSpatialType(KeyFrameList::Spatial2D);
-                property->spatial = 1;
+                property->spatial = true;
             } else if (defaultValue.which() == KindPoint3) {
                 property->keys.SetSpatialType(KeyFrameList::Spatial3D);
-                property->spatial = 1;
+                property->spatial = true;
             }
         }
         const auto existing = ids.find(name);

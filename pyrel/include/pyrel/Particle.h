@@ -1,29 +1,192 @@
 #pragma once
 // The record of one simulated particle. Fixed emitters and free emitters are particles too: they
-// carry an Emitter. Fields are public; the simulation fills them at birth and at every step.
+// carry an Emitter. Fields are public; generation fills them at birth, the update and the solver
+// change them at every step, and layer building reads them.
 
+#include <kcore/KtColor.h>
 #include <kcore/matl/KtPoint.h>
 #include <pyrel/PyrelApi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace oxel::pyrel {
 
 class Emitter;
 class ParticleSystem;
 
+// The drawn state of a particle at the opening of a motion-blur shutter.
+struct ParticleMotionBlurState {
+    double Life = 0.0;
+    float Scale = 0.0f;
+    kcore::matl::KtPoint3_32f Position;
+    kcore::matl::KtVector3_32f CenterOfMass;
+    kcore::matl::KtVector3_32f Orientation;
+    kcore::matl::KtVector3_32f Direction;
+    float Angle = 0.0f;
+};
+
+// Exactly what one update and one age update change, so that a caller can simulate ahead and put
+// the particle back.
+struct ParticleSimulationState {
+    double Life = 0.0;
+    double PreviousLife = 0.0;
+    double Time = 0.0;
+    double PreviousTime = 0.0;
+    double TimeStep = 0.0;
+    double PropertyTime = 0.0;
+    double PreviousPropertyTime = 0.0;
+    kcore::matl::KtVector3_32f Velocity;
+    kcore::matl::KtPoint3_32f Position;
+    kcore::matl::KtPoint3_32f PreviousPosition;
+    kcore::matl::KtVector3_32f CenterOfMass;
+    kcore::matl::KtVector3_32f PreviousCenterOfMass;
+    kcore::matl::KtVector3_32f Orientation;
+    kcore::matl::KtVector3_32f PreviousOrientation;
+    float Angle = 0.0f;
+};
+
+// A text shared by every holder of the same value: the texture path of a particle points at its
+// texture's path and is copied only into the render record.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::wstring text) : text_(std::make_shared<const std::wstring>(std::move(text))) {}
+    explicit SharedText(std::shared_ptr<const std::wstring> text) : text_(std::move(text)) {}
+
+    bool empty() const { return !text_ || text_->empty(); }
+    const std::wstring& str() const { return text_ ? *text_ : Empty(); }
+
+private:
+    static const std::wstring& Empty() {
+        static const std::wstring empty;
+        return empty;
+    }
+    std::shared_ptr<const std::wstring> text_;
+};
+
+// The motion-blur snapshots of one particle, oldest first: a ring that never holds more than the
+// limit given with each append, dropping the oldest entry when full.
+class MotionBlurRing {
+public:
+    struct Entry {
+        std::int32_t Frame = 0;
+        ParticleMotionBlurState State;
+    };
+
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const Entry& front() const { return entries_[head_]; }
+    // Entry i counted from the oldest.
+    const Entry& operator[](std::size_t i) const { return entries_[(head_ + i) % entries_.size()]; }
+
+    void Append(std::int32_t frame, const ParticleMotionBlurState& state, std::int32_t limit) {
+        if (limit <= 0) {
+            clear();
+            return;
+        }
+        const std::size_t capacity = static_cast<std::size_t>(limit);
+        if (entries_.size() != capacity)
+            Reshape(capacity);
+        if (count_ < capacity) {
+            entries_[(head_ + count_) % capacity] = Entry{frame, state};
+            ++count_;
+        } else {
+            entries_[head_] = Entry{frame, state};
+            head_ = (head_ + 1) % capacity;
+        }
+    }
+    void clear() {
+        entries_.clear();
+        head_ = count_ = 0;
+    }
+
+private:
+    // Keeps the newest entries that fit, oldest first from index 0.
+    void Reshape(std::size_t capacity) {
+        std::vector<Entry> kept;
+        kept.reserve(capacity);
+        const std::size_t drop = count_ > capacity ? count_ - capacity : 0;
+        for (std::size_t i = drop; i < count_; ++i)
+            kept.push_back((*this)[i]);
+        count_ = kept.size();
+        kept.resize(capacity);
+        entries_ = std::move(kept);
+        head_ = 0;
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
 struct PYREL_API Particle {
-    // The particle system that generated the particle: its properties decide how the particle is
-    // forced and deflected.
+    struct Identifier {
+        std::uint64_t RenderID = 0; // the render number of the particle's system
+        std::uint64_t Serial = 0;   // the running birth number of its factory
+    };
+
+    // Every field as the table of defaults gives it: zero, empty, ColorMode 2.
+    Particle() = default;
+
+    // Copies Life, Scale, Position, CenterOfMass, Orientation, Direction and Angle into
+    // MotionBlurState.
+    void StoreMotionBlurState();
+    ParticleSimulationState SimulationState() const;
+    void SetSimulationState(const ParticleSimulationState& state);
+    // Appends (frame, snapshot of the drawn state) to the history, which keeps at most
+    // historyLength entries (none for 0).
+    void RecordMotionBlurState(std::int32_t historyLength, std::int32_t frame);
+    // Copies the oldest snapshot into MotionBlurState when it was recorded at firstFrame; otherwise
+    // MotionBlurState stays as it is.
+    void RestoreMotionBlurState(std::int32_t firstFrame);
+
+    // The particle system that generated the particle: its properties and over-life curves.
     std::shared_ptr<ParticleSystem> System;
+    // The particle carrying the emitter that generated this one; followed for "attachStrength".
+    std::weak_ptr<Particle> Parent;
     // The emitter riding on this particle (fixed and free emitters only).
     std::shared_ptr<oxel::pyrel::Emitter> Emitter;
-    double Time = 0.0;         // simulation time of the last update, ms
+    Identifier ID;
+    SharedText TexturePath;
+    float TextureElementWidth = 0.0f;
+    float TextureElementHeight = 0.0f;
+    kcore::matl::KtPoint2_32f TextureCoordinateMin;
+    kcore::matl::KtPoint2_32f TextureCoordinateMax;
+    std::int32_t ColorMode = 2;
+    kcore::KtColorRGBA_32f Color;
+    double Life = 0.0; // life fraction: 0 at birth, 1 at the end
+    double PreviousLife = 0.0;
+    double BirthTime = 0.0; // simulation ms
+    double LifeSpan = 0.0;  // ms
+    double Time = 0.0;      // simulation time of the last update, ms
+    double PreviousTime = 0.0;
+    double TimeStep = 0.0;
     double PropertyTime = 0.0; // layer time at which the properties are sampled for it, ms
-    std::uint32_t Seed = 0;    // each random use adds its own offset to it
+    double PreviousPropertyTime = 0.0;
+    std::uint32_t Seed = 0; // each random use adds its own offset to it
+    float Scale = 0.0f;     // 1 is 100 %
+    kcore::matl::KtVector3_32f Acceleration;
+    kcore::matl::KtVector3_32f Velocity;
     kcore::matl::KtPoint3_32f Position;
+    kcore::matl::KtPoint3_32f PreviousPosition;
+    kcore::matl::KtVector3_32f CenterOfMass;
+    kcore::matl::KtVector3_32f PreviousCenterOfMass;
+    kcore::matl::KtVector3_32f Orientation; // radians about x, y, z
+    kcore::matl::KtVector3_32f PreviousOrientation;
+    kcore::matl::KtVector3_32f OrientationSpeed; // radians per second
+    kcore::matl::KtVector3_32f Direction;        // unit direction of motion
+    kcore::matl::KtVector3_32f PreviousDirection;
+    float Angle = 0.0f; // radians
+    float Spin = 0.0f;  // radians per second
+    float Bounce = 0.0f;
+    float Friction = 0.0f;
     float Mass = 0.0f; // divides force vectors
+    ParticleMotionBlurState MotionBlurState;
+    MotionBlurRing MotionBlurHistory;
 };
 
 using ParticlePtr = std::shared_ptr<Particle>;

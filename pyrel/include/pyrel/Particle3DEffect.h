@@ -19,6 +19,7 @@
 namespace oxel::pyrel {
 
 class ParticleSolver;
+struct Particle;
 using EmitterSystemPtrList = kcore::KtList<EmitterSystemPtr>;
 using ForcePtrList = kcore::KtList<ForcePtr>;
 using DeflectorPtrList = kcore::KtList<DeflectorPtr>;
@@ -31,6 +32,11 @@ public:
     // solver marked for restart. A shape kind the factory does not make throws
     // std::invalid_argument.
     static project::Effect3DPtr Create(EmitterShape::ShapeType shape);
+    // Reads the text of a "Particle3DEffect" element (versions 0 and 1; version 0 gets "timeScale" 100
+    // when it lacks one) with its emitter systems, forces and deflectors, and makes its solver.
+    // Throws the readers' errors; never returns an empty pointer.
+    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
+                                              project::ProjectTextureImageCache& cache);
 
     ~Particle3DEffect() override;
 
@@ -42,7 +48,11 @@ public:
     const kcore::KtID& ParentLayerID() const override;
     void SetParentLayerID(const kcore::KtID& layer) override;
     void ClearParentLayerID() override;
-    // The simulation that answers these is not part of this build yet: both throw std::logic_error.
+    // Bring the simulation to the frame (or, with motion blur, to lastFrame with the particles'
+    // states at firstFrame kept; frame is not used) and replace the output with one record per live
+    // particle, in particle order. The output is left empty when the composition's frame rate gives
+    // no frame duration (one diagnostic line) and when an error is thrown; an error also makes the
+    // next evaluation start the simulation again.
     void GetParticleLayers(const std::shared_ptr<project::Project>& project,
                            const std::shared_ptr<project::CompositionAsset>& composition,
                            const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
@@ -88,6 +98,10 @@ private:
     struct Record;
     explicit Particle3DEffect(EmitterShape::ShapeType shape);
     Particle3DEffect(const Particle3DEffect& other);
+    // The effect the reader assembled from its parts, with a solver over its lists.
+    Particle3DEffect(const kcore::KtID& id, const kcore::KtID& parentLayerID,
+                     EmitterSystemPtrList emitterSystems, ForcePtrList forces, DeflectorPtrList deflectors,
+                     project::PropertyManagerPtr animation);
     Particle3DEffect& operator=(const Particle3DEffect&) = delete;
 
     // Appends the "Particle3DEffect" element. doc is a QDomDocument*, parent a QDomElement*.
@@ -98,6 +112,13 @@ private:
     const std::shared_ptr<ParticleSolver>& Solver() const;
     // The number of drawn particle systems, the render numbers a restart gives out.
     std::uint64_t TotalRenderedParticleSystems() const;
+    // One record per particle into output (emptied first), plain or with the motion-blur values.
+    void CreateParticleLayers(const std::vector<std::shared_ptr<Particle>>& particles,
+                              std::vector<project::ParticleLayerPtr>& output) const;
+    void CreateParticleLayersMotionBlur(const std::vector<std::shared_ptr<Particle>>& particles,
+                                        std::vector<project::ParticleLayerPtr>& output) const;
+    void CreateLayers(const std::vector<std::shared_ptr<Particle>>& particles, bool motionBlur,
+                      std::vector<project::ParticleLayerPtr>& output) const;
 
     std::unique_ptr<Record> record_;
 };

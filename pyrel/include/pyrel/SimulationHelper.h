@@ -1,7 +1,9 @@
 #pragma once
-// The per-element steps of a particle's update: the acceleration the effect's forces give a
-// particle, and the contacts its deflectors report. Switches are read at the particle's property
-// time truncated to whole milliseconds.
+// The update of one particle by one simulation step: its times, then velocity and position (under
+// the effect's forces and against its deflectors when it has any), orientation and angle, each
+// integrated in single precision with dt = TimeStep x 0.001 s and scaled by the particle system's
+// over-life curves. Switches and "attachStrength" are read at the particle's property time
+// truncated to whole milliseconds, the curves at trunc(Life x 1000).
 
 #include <kcore/KtList.h>
 #include <kcore/matl/KtPoint.h>
@@ -21,6 +23,12 @@ using ForcePtrList = kcore::KtList<std::shared_ptr<Force>>;
 
 class PYREL_API SimulationHelper {
 public:
+    // Advances the particle to time (simulation ms), sampling its properties at propertyTime (layer
+    // ms). Acceleration is given back its value before the call; Life is not touched. The colliders
+    // must already stand at the step's time.
+    static void UpdateParticle(const DeflectorPtrList& deflectors, const ForcePtrList& forces,
+                               const std::shared_ptr<Particle>& particle, double time, double propertyTime);
+
     // The sum over the forces, in list order, that act on the particle (the force's "active" and
     // the particle system's "isForced" both on) of the strategy's force at the particle's position,
     // for the force's collider, the particle's seed and its property time, divided by the particle's

@@ -32,6 +32,15 @@
     X(BlendFunc, glBlendFunc)                                                                                \
     X(BlendFuncSeparate, glBlendFuncSeparate)                                                                \
     X(BlendEquation, glBlendEquation)                                                                        \
+    X(ColorMask, glColorMask)                                                                                \
+    X(DepthMask, glDepthMask)                                                                                \
+    X(DepthFunc, glDepthFunc)                                                                                \
+    X(ClearDepth, glClearDepth)                                                                              \
+    X(StencilFunc, glStencilFunc)                                                                            \
+    X(StencilOp, glStencilOp)                                                                                \
+    X(ClearStencil, glClearStencil)                                                                          \
+    X(AlphaFunc, glAlphaFunc)                                                                                \
+    X(CopyTexSubImage2D, glCopyTexSubImage2D)                                                                \
     X(ActiveTexture, glActiveTexture)                                                                        \
     X(GenTextures, glGenTextures)                                                                            \
     X(DeleteTextures, glDeleteTextures)                                                                      \

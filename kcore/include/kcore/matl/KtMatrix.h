@@ -12,7 +12,9 @@
 #include <kcore/matl/KtQuaternion.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kcore::matl {
@@ -54,6 +56,20 @@ public:
         return *this;
     }
     friend KtMatrix operator*(KtMatrix a, const KtMatrix& b) { return a *= b; }
+
+    // The four diagonal elements equal 1 and every other element is +0 or -0 (by its bits, so that
+    // a NaN anywhere fails).
+    bool IsIdentity() const {
+        for (int i = 0; i < 16; ++i) {
+            if (i % 5 == 0) {
+                if (!(m_[i] == 1.0f))
+                    return false;
+            } else if (std::bit_cast<std::uint32_t>(m_[i]) << 1 != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     float Determinant() const {
         const Minors k = ComputeMinors();

@@ -1,0 +1,77 @@
+#pragma once
+// The formulas behind ParticleHelper, on a particle's fields and a reader of its particle system's
+// properties, so that the simulation and layer building run them on their snapshots.
+
+#include "PropertySnapshot.h"
+
+#include <pyrel/Particle.h>
+#include <pyrel/lib/Numbers.h>
+
+#include <kcore/matl/KtMatrix.h>
+
+namespace oxel::pyrel::detail {
+
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+
+// The over-life curve time of a life fraction: trunc(life x 1000) ms.
+inline int CurveTime(double life) {
+    return lib::TruncToInt32(life * 1000.0);
+}
+
+inline float OverlifeScalar(const SystemReader& reader, ParticleSystemProperty curve, float value,
+                            double life) {
+    return value * reader.Float(curve, CurveTime(life));
+}
+
+inline KtVector3_32f OverlifeVector(const SystemReader& reader, ParticleSystemProperty x,
+                                    ParticleSystemProperty y, ParticleSystemProperty z,
+                                    const KtVector3_32f& value, double life) {
+    const int t = CurveTime(life);
+    const float fx = reader.Float(x, t);
+    const float fy = reader.Float(y, t);
+    const float fz = reader.Float(z, t);
+    return KtVector3_32f(value.x * fx, value.y * fy, value.z * fz);
+}
+
+inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
+    return OverlifeScalar(reader, ParticleSystemProperty::AngleOverlife, angle, life);
+}
+inline float ScaledScale(const SystemReader& reader, float scale, double life) {
+    return OverlifeScalar(reader, ParticleSystemProperty::ScaleOverlife, scale, life);
+}
+inline KtVector3_32f ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass,
+                                        double life) {
+    return OverlifeVector(reader, ParticleSystemProperty::CenterOfMassOverlifeX,
+                          ParticleSystemProperty::CenterOfMassOverlifeY,
+                          ParticleSystemProperty::CenterOfMassOverlifeZ, centerOfMass, life);
+}
+inline KtVector3_32f ScaledOrientation(const SystemReader& reader, const KtVector3_32f& orientation,
+                                       double life) {
+    return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX,
+                          ParticleSystemProperty::OrientationOverlifeY,
+                          ParticleSystemProperty::OrientationOverlifeZ, orientation, life);
+}
+
+// T(p) . Rx(o.x) . Ry(o.y) . Rz(o.z) . T(q), each factor applied with operator*= and Rotate.
+KtMatrix44_32f FrameMatrix(const KtPoint3_32f& position, const KtVector3_32f& orientation,
+                           const KtVector3_32f& centerOfMass);
+
+inline KtMatrix44_32f CurrentMatrix(const SystemReader& reader, const Particle& particle) {
+    const KtVector3_32f o = ScaledOrientation(reader, particle.Orientation, particle.Life);
+    const KtVector3_32f q = ScaledCenterOfMass(reader, particle.CenterOfMass, particle.Life);
+    return FrameMatrix(particle.Position, o, q);
+}
+inline KtMatrix44_32f PreviousMatrix(const SystemReader& reader, const Particle& particle) {
+    const KtVector3_32f o = ScaledOrientation(reader, particle.PreviousOrientation, particle.PreviousLife);
+    const KtVector3_32f q = ScaledCenterOfMass(reader, particle.PreviousCenterOfMass, particle.PreviousLife);
+    return FrameMatrix(particle.PreviousPosition, o, q);
+}
+
+// The image of the origin: the matrix's translation (divided by w unless w is zero).
+inline KtPoint3_32f Translation(const KtMatrix44_32f& matrix) {
+    return kcore::matl::TransformPoint3(matrix, KtPoint3_32f(0.0f, 0.0f, 0.0f));
+}
+
+} // namespace oxel::pyrel::detail

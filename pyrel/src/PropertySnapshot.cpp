@@ -1,0 +1,83 @@
+#include "PropertySnapshot.h"
+
+#include <project/KeyFrameList.h>
+
+#include <exception>
+
+namespace oxel::pyrel::detail {
+
+namespace {
+
+bool IsOverlifeCurve(std::uint32_t index) {
+    return index >= static_cast<std::uint32_t>(ParticleSystemProperty::ScaleOverlife) &&
+           index <= static_cast<std::uint32_t>(ParticleSystemProperty::AlphaOverlife);
+}
+
+} // namespace
+
+SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
+    const project::PropertyManager& pm = system.Animation();
+    // Every table is made before any pointer into the storage is taken.
+    tables_.reserve(std::size_t(kCurveTableLast + 1) * kParticleSystemPropertyCount);
+    for (std::uint32_t i = 0; i < kParticleSystemPropertyCount; ++i) {
+        const auto property = static_cast<ParticleSystemProperty>(i);
+        Entry& entry = entries_[i];
+        entry.id = system.GetPropertyID(property);
+        if (pm.KeyFrames(ParticleSystemPropertyKey(property)).IsEmpty()) {
+            entry.value = pm.StaticValue(entry.id);
+            if (const float* number = boost::get<float>(&entry.value)) {
+                entry.kind = Entry::ConstantFloat;
+                entry.number = *number;
+            } else {
+                entry.kind = Entry::Constant;
+            }
+            continue;
+        }
+        if (!IsOverlifeCurve(i))
+            continue;
+        // A curve that gives something other than a float somewhere is read from the manager
+        // whenever it is needed, so that the failure surfaces where the value is used.
+        const std::size_t start = tables_.size();
+        bool complete = true;
+        try {
+            for (int t = 0; t <= kCurveTableLast && complete; ++t) {
+                const project::PropertyValue value = ValueAt(pm, entry.id, t);
+                if (const float* number = boost::get<float>(&value))
+                    tables_.push_back(*number);
+                else
+                    complete = false;
+            }
+        } catch (const std::exception&) {
+            complete = false;
+        }
+        if (complete)
+            entry.table = tables_.data() + start;
+        else
+            tables_.resize(start);
+    }
+}
+
+void SnapshotSet::Add(const ParticleSystem& system) {
+    if (!Find(&system))
+        snapshots_.push_back(std::make_unique<SystemSnapshot>(system));
+}
+
+void WarmCurves(const project::PropertyManager& manager) {
+    for (const std::string& name : manager.PropertyNames()) {
+        const project::KeyFrameList& keys = manager.KeyFrames(name.c_str());
+        if (keys.Count() < 2)
+            continue;
+        const std::vector<int> times = keys.Locations();
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            const std::int64_t first = times[i - 1], second = times[i];
+            if (second - first < 2)
+                continue;
+            try {
+                ValueAt(manager, name.c_str(), static_cast<int>(first + (second - first) / 2));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+}
+
+} // namespace oxel::pyrel::detail

@@ -1,0 +1,105 @@
+#pragma once
+// What one evaluation knows of a particle system's properties before its parallel sections: each
+// property without keyframes as its constant value, and each keyed over-life curve as the table of
+// its values at the whole milliseconds 0 to 1000 (the life fractions of a live particle). The values
+// come from PropertyManager::ValueAtTime at the same whole milliseconds, so that reading a snapshot
+// gives the same bits as reading the manager. A snapshot is valid while the document is not edited,
+// which never overlaps an evaluation.
+//
+// SystemReader reads through a snapshot when it has one and straight from the manager otherwise
+// (the exported operations, which have no evaluation around them).
+
+#include "ElementSupport.h"
+
+#include <pyrel/ParticleSystem.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace oxel::pyrel::detail {
+
+inline constexpr int kCurveTableLast = 1000;
+
+class SystemSnapshot {
+public:
+    explicit SystemSnapshot(const ParticleSystem& system);
+
+    const ParticleSystem& System() const { return system_; }
+
+    // The property at a whole millisecond, as ValueAt<T> of the manager gives it (a value of another
+    // kind throws boost::bad_get).
+    template <typename T> T Value(ParticleSystemProperty property, int time) const {
+        const Entry& entry = entries_[static_cast<std::uint32_t>(property)];
+        if (entry.kind == Entry::ConstantFloat) {
+            if constexpr (std::is_same_v<T, float>)
+                return entry.number;
+        }
+        if (entry.kind == Entry::ConstantFloat || entry.kind == Entry::Constant)
+            return boost::get<T>(entry.value);
+        if constexpr (std::is_same_v<T, float>) {
+            if (entry.table && time >= 0 && time <= kCurveTableLast)
+                return entry.table[time];
+        }
+        return ValueAt<T>(system_.Animation(), entry.id, time);
+    }
+
+private:
+    struct Entry {
+        enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat };
+        Kind kind = Keyed;
+        float number = 0.0f;
+        const float* table = nullptr; // keyed float curves: the values at 0..1000 ms
+        project::PropertyValue value;
+        project::PropertyManager::PropertyID id;
+    };
+
+    const ParticleSystem& system_;
+    std::array<Entry, kParticleSystemPropertyCount> entries_;
+    std::vector<float> tables_;
+};
+
+// The snapshots of the particle systems of one effect, found by system.
+class SnapshotSet {
+public:
+    // Adds a snapshot of the system unless it has one.
+    void Add(const ParticleSystem& system);
+    // The system's snapshot, or null for a system that was not added.
+    const SystemSnapshot* Find(const ParticleSystem* system) const {
+        for (std::size_t i = 0; i < snapshots_.size(); ++i)
+            if (&snapshots_[i]->System() == system)
+                return snapshots_[i].get();
+        return nullptr;
+    }
+    std::size_t size() const { return snapshots_.size(); }
+
+private:
+    std::vector<std::unique_ptr<SystemSnapshot>> snapshots_;
+};
+
+class SystemReader {
+public:
+    SystemReader(const ParticleSystem& system, const SystemSnapshot* snapshot)
+        : system_(system), snapshot_(snapshot) {}
+
+    const ParticleSystem& System() const { return system_; }
+    template <typename T> T Value(ParticleSystemProperty property, int time) const {
+        if (snapshot_)
+            return snapshot_->Value<T>(property, time);
+        return ValueAt<T>(system_.Animation(), system_.GetPropertyID(property), time);
+    }
+    float Float(ParticleSystemProperty property, int time) const { return Value<float>(property, time); }
+    bool Bool(ParticleSystemProperty property, int time) const { return Value<bool>(property, time); }
+
+private:
+    const ParticleSystem& system_;
+    const SystemSnapshot* snapshot_;
+};
+
+// Evaluates every keyed property of the manager once per curve piece, so that the curve data that
+// evaluation keeps are made now, on this thread, instead of under the keyframe lists' locks inside a
+// parallel loop. A piece that cannot be evaluated is left for the read that meets it to report.
+void WarmCurves(const project::PropertyManager& manager);
+
+} // namespace oxel::pyrel::detail

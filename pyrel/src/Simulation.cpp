@@ -1,0 +1,141 @@
+#include "Simulation.h"
+
+#include "ParticleMath.h"
+
+#include <pyrel/Emitter.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Particle.h>
+#include <pyrel/ParticleFactory.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace oxel::pyrel {
+
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+
+namespace {
+
+// Particles per task: enough work to pay for a task, few enough to balance the threads.
+constexpr std::size_t kParticlesPerTask = 256;
+
+template <typename Factories>
+void Generate(const lib::SimulationTimes& times, const std::shared_ptr<project::Project>& project,
+              const std::shared_ptr<project::Effect3DLayer>& layer, const ParticleList& emitters,
+              ParticleList& out, detail::GenerationContext& context, Factories factories) {
+    // A frozen clock emits nothing.
+    if (std::fabs(times.Step) <= 1e-12)
+        return;
+    for (const std::shared_ptr<Particle>& emitter : emitters)
+        for (const ParticleFactoryPtr& factory : factories(*emitter->Emitter))
+            factory->Generate(times, project, layer, out, context);
+}
+
+KtVector3_32f Motion(const detail::SystemReader& reader, const Particle& particle) {
+    const KtPoint3_32f current = detail::Translation(detail::CurrentMatrix(reader, particle));
+    const KtPoint3_32f previous = detail::Translation(detail::PreviousMatrix(reader, particle));
+    return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
+}
+
+KtVector3_32f Unit(const KtVector3_32f& v) {
+    const float length = v.Length();
+    return KtVector3_32f(v.x / length, v.y / length, v.z / length);
+}
+
+} // namespace
+
+void Simulation::UpdateFixedEmitters(const ParticleList& emitters, double simulationTime, double frameTime,
+                                     const std::shared_ptr<project::Project>& project,
+                                     const std::shared_ptr<project::Effect3DLayer>& layer) {
+    for (const std::shared_ptr<Particle>& emitter : emitters) {
+        Particle& e = *emitter;
+        e.PreviousTime = e.Time;
+        e.Time = simulationTime;
+        e.TimeStep = e.Time - e.PreviousTime;
+        e.PreviousPropertyTime = e.PropertyTime;
+        e.PropertyTime = frameTime;
+        e.PreviousPosition = e.Position;
+        e.Position = detail::Translation(
+            e.Emitter->System->Shape()->TransformationAtTime(project, layer, frameTime, false));
+    }
+}
+
+void Simulation::GenerateParticles(const lib::SimulationTimes& times,
+                                   const std::shared_ptr<project::Project>& project,
+                                   const std::shared_ptr<project::Effect3DLayer>& layer,
+                                   const ParticleList& emitters, ParticleList& out,
+                                   detail::GenerationContext& context) {
+    Generate(
+        times, project, layer, emitters, out, context,
+        [](const Emitter& emitter) -> const auto& { return emitter.Factories; });
+}
+
+void Simulation::GenerateFreeEmitters(const lib::SimulationTimes& times,
+                                      const std::shared_ptr<project::Project>& project,
+                                      const std::shared_ptr<project::Effect3DLayer>& layer,
+                                      const ParticleList& emitters, ParticleList& out,
+                                      detail::GenerationContext& context) {
+    Generate(
+        times, project, layer, emitters, out, context,
+        [](const Emitter& emitter) -> const auto& { return emitter.FreeEmitterFactories; });
+}
+
+void Simulation::AgeParticles(const ParticleList& particles, double time) {
+    for (const std::shared_ptr<Particle>& particle : particles) {
+        particle->PreviousLife = particle->Life;
+        particle->Life = (time - particle->BirthTime) / particle->LifeSpan;
+    }
+}
+
+void Simulation::RemoveExpiredParticles(ParticleList& particles) {
+    particles.erase(
+        std::remove_if(particles.begin(), particles.end(),
+                       [](const std::shared_ptr<Particle>& particle) { return particle->Life >= 1.0; }),
+        particles.end());
+}
+
+void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,
+                                 const ParticleList& particles) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, particles.size(), kParticlesPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              Particle& particle = *particles[i];
+                              detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
+                              UpdateDirection(times, context, particle);
+                          }
+                      });
+}
+
+void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail::UpdateContext& context,
+                                 Particle& particle) {
+    particle.PreviousDirection = particle.Direction;
+    const detail::SystemReader reader = context.Reader(particle);
+    const KtVector3_32f d = Motion(reader, particle);
+    const bool born = particle.BirthTime > times.PreviousTime && particle.BirthTime <= times.CurrentTime;
+    if (!d.IsTiny()) {
+        particle.Direction = Unit(d);
+        if (born)
+            particle.MotionBlurState.Direction = particle.Direction;
+        return;
+    }
+    // A particle at rest keeps its last direction.
+    if (!born)
+        return;
+    // A newborn that has not moved yet: where will it be one step later?
+    const ParticleSimulationState saved = particle.SimulationState();
+    particle.PreviousLife = particle.Life;
+    particle.Life = (times.NextTime - particle.BirthTime) / particle.LifeSpan;
+    detail::UpdateParticle(context, particle, times.NextTime, times.NextFrameTime);
+    const KtVector3_32f ahead = Motion(reader, particle);
+    particle.SetSimulationState(saved);
+    if (!ahead.IsTiny())
+        particle.Direction = Unit(ahead);
+    particle.MotionBlurState.Direction = particle.Direction;
+}
+
+} // namespace oxel::pyrel

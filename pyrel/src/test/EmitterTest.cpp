@@ -1,0 +1,33 @@
+#include <pyrel/test/EmitterTest.h>
+
+#include "SelfTestSupport.h"
+
+#include <pyrel/Emitter.h>
+#include <pyrel/Particle.h>
+
+namespace oxel::pyrel::test {
+
+bool EmitterTest::CreateFree() {
+    const EmitterSystemPtr emitter = PointEmitterSystem();
+    if (!emitter || !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), true) ||
+        !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), false))
+        return false;
+    const auto particle = std::make_shared<Particle>();
+    particle->Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Free);
+    return particle->Emitter && particle->Emitter->Type == Emitter::Free &&
+           particle->Emitter->Factories.Count() == 2;
+}
+
+bool EmitterTest::CreateFixed() {
+    const EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Point);
+    if (!emitter || !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), false) ||
+        !AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false) ||
+        !AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false))
+        return false;
+    const auto particle = std::make_shared<Particle>();
+    particle->Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);
+    return particle->Emitter && particle->Emitter->Type == Emitter::Fixed &&
+           particle->Emitter->Factories.Count() == 2 && particle->Emitter->FreeEmitterFactories.Count() == 2;
+}
+
+} // namespace oxel::pyrel::test

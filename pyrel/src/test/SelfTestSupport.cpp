@@ -1,0 +1,51 @@
+#include "SelfTestSupport.h"
+
+#include <pyrel/Emitter.h>
+#include <pyrel/Particle.h>
+#include <pyrel/ParticleFactory.h>
+#include <pyrel/lib/SimulationTimes.h>
+
+#include <vector>
+
+namespace oxel::pyrel::test {
+
+EmitterSystemPtr PointEmitterSystem() {
+    EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Point);
+    emitter->ParticleSystems().Clear();
+    emitter->FreeEmitters().Clear();
+    return emitter;
+}
+
+bool AppendSystem(const EmitterSystemPtr& emitter, ParticleSystemPtrList& list,
+                  const ParticleSystemPtr& system, bool withParent) {
+    if (!system)
+        return false;
+    if (withParent)
+        system->SetParentID(emitter->ID());
+    list.Append(system);
+    return true;
+}
+
+bool CheckGeneratedCount(const EmitterSystemPtr& emitterSystem, double t0, double t1, std::int32_t expected) {
+    const auto particle = std::make_shared<Particle>();
+    particle->Emitter = std::make_shared<Emitter>(emitterSystem, particle, t0, Emitter::Fixed);
+    if (!particle->Emitter)
+        return false;
+    const Emitter& emitter = *particle->Emitter;
+    const ParticleFactoryPtr factory = emitter.FreeEmitterFactories.Count() > 0
+                                           ? emitter.FreeEmitterFactories[0]
+                                       : emitter.Factories.Count() > 0 ? emitter.Factories[0]
+                                                                       : nullptr;
+    if (!factory)
+        return false;
+    const double dt = t1 - t0;
+    particle->Time = t1;
+    particle->PreviousTime = t0;
+    particle->TimeStep = dt;
+    const lib::SimulationTimes times{t1, dt, t1 - dt, t1, t1 + dt, dt, t1 - dt, t1, t1 + dt};
+    std::vector<ParticlePtr> out;
+    factory->Generate(times, nullptr, nullptr, out);
+    return expected >= 0 && out.size() == static_cast<std::size_t>(expected);
+}
+
+} // namespace oxel::pyrel::test

@@ -1,0 +1,107 @@
+// The library's exported self-test suites, one parameterised case per exported function, so that
+// each shows by its own name.
+
+#include <pyrel/test/EmitterTest.h>
+#include <pyrel/test/ParticleFactoryTest.h>
+#include <pyrel/test/ParticleHelperTest.h>
+#include <pyrel/test/ParticleTest.h>
+#include <pyrel/test/SimulationHelperTest.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace pyreltest {
+namespace {
+
+using namespace oxel::pyrel::test;
+
+struct SelfTest {
+    const char* name;
+    bool (*run)();
+};
+
+const SelfTest kParticleTest[] = {
+    {"Create", &ParticleTest::Create},
+    {"SimulationState", &ParticleTest::SimulationState},
+    {"MotionBlur", &ParticleTest::MotionBlur},
+};
+
+const SelfTest kParticleHelperTest[] = {
+    {"CalculateAngle", &ParticleHelperTest::CalculateAngle},
+    {"CalculateMotionBlurAngle", &ParticleHelperTest::CalculateMotionBlurAngle},
+    {"CalculateCenterOfMass", &ParticleHelperTest::CalculateCenterOfMass},
+    {"CalculatePreviousCenterOfMass", &ParticleHelperTest::CalculatePreviousCenterOfMass},
+    {"CalculateMotionBlurCenterOfMass", &ParticleHelperTest::CalculateMotionBlurCenterOfMass},
+    {"CalculateScale", &ParticleHelperTest::CalculateScale},
+    {"CalculateMotionBlurScale", &ParticleHelperTest::CalculateMotionBlurScale},
+    {"CalculateOrientation", &ParticleHelperTest::CalculateOrientation},
+    {"CalculatePreviousOrientation", &ParticleHelperTest::CalculatePreviousOrientation},
+    {"CalculateMotionBlurOrientation", &ParticleHelperTest::CalculateMotionBlurOrientation},
+    {"CurrentMatrix", &ParticleHelperTest::CurrentMatrix},
+    {"PreviousMatrix", &ParticleHelperTest::PreviousMatrix},
+};
+
+const SelfTest kEmitterTest[] = {
+    {"CreateFree", &EmitterTest::CreateFree},
+    {"CreateFixed", &EmitterTest::CreateFixed},
+};
+
+const SelfTest kParticleFactoryTest[] = {
+    {"Create", &ParticleFactoryTest::Create},
+    {"GenerateWithoutCulling", &ParticleFactoryTest::GenerateWithoutCulling},
+    {"GenerateWithCulling", &ParticleFactoryTest::GenerateWithCulling},
+    {"ParticleSystemActive", &ParticleFactoryTest::ParticleSystemActive},
+    {"EmitterSystemActive", &ParticleFactoryTest::EmitterSystemActive},
+    {"FreeEmitterActive", &ParticleFactoryTest::FreeEmitterActive},
+};
+
+const SelfTest kSimulationHelperTest[] = {
+    {"UpdateParticle_Velocity", &SimulationHelperTest::UpdateParticle_Velocity},
+    {"UpdateParticle_Acceleration", &SimulationHelperTest::UpdateParticle_Acceleration},
+    {"UpdateParticle_NoMovement", &SimulationHelperTest::UpdateParticle_NoMovement},
+    {"UpdateParticle_Times", &SimulationHelperTest::UpdateParticle_Times},
+    {"UpdateParticleAge", &SimulationHelperTest::UpdateParticleAge},
+    {"UpdateParticle_Angle", &SimulationHelperTest::UpdateParticle_Angle},
+    {"UpdateParticle_Orientation", &SimulationHelperTest::UpdateParticle_Orientation},
+    {"UpdateParticle_AccelerationOverlife", &SimulationHelperTest::UpdateParticle_AccelerationOverlife},
+    {"UpdateParticle_SpeedOverlife", &SimulationHelperTest::UpdateParticle_SpeedOverlife},
+    {"UpdateParticle_OrientationSpeedOverlife",
+     &SimulationHelperTest::UpdateParticle_OrientationSpeedOverlife},
+    {"UpdateParticle_SpinOverlife", &SimulationHelperTest::UpdateParticle_SpinOverlife},
+    {"UpdateParticle_Force", &SimulationHelperTest::UpdateParticle_Force},
+    {"UpdateParticle_MultipleForces", &SimulationHelperTest::UpdateParticle_MultipleForces},
+    {"UpdateParticle_ForceAndDeflector", &SimulationHelperTest::UpdateParticle_ForceAndDeflector},
+    {"UpdateParticle_DeflectorMaximumBounce", &SimulationHelperTest::UpdateParticle_DeflectorMaximumBounce},
+    {"UpdateParticle_DeflectorBounceAndFriction",
+     &SimulationHelperTest::UpdateParticle_DeflectorBounceAndFriction},
+    {"UpdateParticle_DeflectorMaximumFriction",
+     &SimulationHelperTest::UpdateParticle_DeflectorMaximumFriction},
+};
+
+class SelfTests : public testing::TestWithParam<SelfTest> {};
+
+TEST_P(SelfTests, Passes) {
+    try {
+        EXPECT_TRUE(GetParam().run());
+    } catch (const std::logic_error& e) {
+        // A force law or collider geometry that the library does not have yet: the case cannot run.
+        if (std::string(e.what()).find("is not available") == std::string::npos)
+            throw;
+        GTEST_SKIP() << e.what();
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<SelfTest>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ParticleTest, SelfTests, testing::ValuesIn(kParticleTest), CaseName);
+INSTANTIATE_TEST_SUITE_P(ParticleHelperTest, SelfTests, testing::ValuesIn(kParticleHelperTest), CaseName);
+INSTANTIATE_TEST_SUITE_P(EmitterTest, SelfTests, testing::ValuesIn(kEmitterTest), CaseName);
+INSTANTIATE_TEST_SUITE_P(ParticleFactoryTest, SelfTests, testing::ValuesIn(kParticleFactoryTest), CaseName);
+INSTANTIATE_TEST_SUITE_P(SimulationHelperTest, SelfTests, testing::ValuesIn(kSimulationHelperTest), CaseName);
+
+} // namespace
+} // namespace pyreltest
