@@ -89,7 +89,8 @@ public:
 
     // Empties the flattened points, flattens the curve into them and appends them, start and end of
     // every flat piece in curve order, to `points`.
-    void AppendCurvePoints(const BezierCurvePtr& curve, float tolerance, kcore::KtList<Point, std::vector>& points);
+    void AppendCurvePoints(const BezierCurvePtr& curve, float tolerance,
+                           kcore::KtList<Point, std::vector>& points);
 
     // Cuts the curves into nearly flat pieces, moves the joints inward for trunc(roundness)
     // iterations (along the bisector next to a corner, else one pixel toward the centroid), gives
