@@ -6,6 +6,7 @@
 #include "TextTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
+#include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/Renderer.h>
@@ -262,4 +263,39 @@ TEST_F(TextMaterial, TheFlatCompositeIsTheLayerQuadOfThePicture) {
     const ImageRGBA8 composite = ReadTexture(*destinationTexture);
     EXPECT_PIXEL_NEAR(composite, 4, 56, {255, 255, 255, 255}, 2);
     EXPECT_PIXEL_NEAR(composite, 30, 20, {0, 0, 255, 255}, 2);
+}
+
+TEST_F(TextMaterial, ASampleIsThePictureStretchedToTheSampleCanvas) {
+    const TriangleListPtr list =
+        TextList(material, 0, KtMatrix44_32f::Translation(Width / 2.0f, Height / 2.0f, 0));
+    ASSERT_EQ(material->RenderContent(sizeCanvas, list, nullptr, *renderer, 3, 1.0f, LightList(), nullptr),
+              0);
+    PingPong& pingPong = *renderer->pingPong;
+    const kcore::gl::KtTexturePtr a = pingPong.CanvasA()->Texture();
+    const kcore::gl::KtTexturePtr b = pingPong.Target()->Texture();
+    const float maxS = pingPong.Source()->MaxS();
+
+    // Half the picture's size: the glyph 'a' at (0..8, 50..62) lands at (0..4, 25..31).
+    const CanvasPtr sample = Canvas::Create(Width, Height, 1000);
+    sample->SetDimensions(Width / 2, Height / 2, 3);
+    const kcore::gl::KtTexturePtr sampleTexture = sample->Texture();
+    // Making a texture unbinds unit 0: the picture goes back on it, as during a render.
+    glActiveTexture(GL_TEXTURE0);
+    pingPong.Source()->BindTexture();
+    const TriangleListVector lists{list};
+    CompositeRecord record;
+    record.lists = &lists;
+    record.renderer = renderer.get();
+    record.target = sample;
+    for (int call = 0; call < 2; ++call) {
+        ASSERT_EQ(material->DrawSample(record), 0);
+        EXPECT_EQ(pingPong.CanvasA()->Texture(), a);
+        EXPECT_EQ(pingPong.Target()->Texture(), b);
+        EXPECT_EQ(sample->Texture(), sampleTexture);
+        EXPECT_EQ(pingPong.Source()->MaxS(), maxS) << "the picture keeps its used size";
+    }
+    const ImageRGBA8 image = ReadTexture(*sampleTexture);
+    EXPECT_PIXEL_NEAR(image, 2, 28, {255, 255, 255, 255}, 2);
+    EXPECT_PIXEL_NEAR(image, 12, 28, {0, 0, 0, 0}, 2);
+    EXPECT_PIXEL_NEAR(image, 2, 56, {0, 0, 0, 0}, 2);
 }

@@ -1,6 +1,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -10,6 +11,8 @@
 #include <glaro/lib/VertexStream.h>
 
 #include <project/ProjectSettings.h>
+
+#include "MissingBody.h"
 
 #include <algorithm>
 
@@ -195,6 +198,32 @@ void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_
                                              ranges.at(std::size_t(p)), shadowMaps, properties, nullptr,
                                              GL_TEXTURE1, *renderer.fog, settings.lights, settings.shadows);
     pingPong.AttachTarget(lightMap);
+}
+
+std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
+    if (!record.renderer || !record.target)
+        return 0;
+    Renderer& renderer = *record.renderer;
+    PingPong& pingPong = *renderer.pingPong;
+    const CanvasPtr target = record.target;
+    const float w = float(target->RequestedWidth());
+    const float h = float(target->RequestedHeight());
+    pingPong.AttachTarget(target);
+    const CanvasPtr source = pingPong.Source();
+    const float s = source->MaxS(), t = source->MaxT();
+    const float quad[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
+    renderer.shaderManager->ReleaseProgram();
+    // The target (now holding the sample canvas's texture and size) is sized for the draw, not the
+    // source: the picture keeps its own used size for the draws after this one.
+    DrawCanvasStrip(*pingPong.Target(), quad, 4, GL_TRIANGLE_STRIP, std::uint32_t(w), std::uint32_t(h),
+                    record.downsample, *renderer.shaderManager->ProgramTable(),
+                    KtShaderProgramTable::TextureRGBA);
+    pingPong.AttachTarget(target);
+    const TriangleListVector* lists = record.lists;
+    if (lists && record.index < lists->size() && (*lists)[record.index] &&
+        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer)
+        ThrowMissingBody("MotionBlurRenderer::AccumulateSample");
+    return 0;
 }
 
 std::int32_t TextLayerMaterial::Draw2D(const CanvasPtr& picture, const TriangleListVector& lists,

@@ -39,6 +39,11 @@ public:
                                AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                                std::int32_t& firstLight);
 
+    // Copies the finished picture (the ping-pong's current source) into the record's target canvas,
+    // stretched to the target's requested size; the ping-pong is as before afterwards. A list drawn
+    // with motion blur then goes to the motion-blur accumulation.
+    std::int32_t DrawSample(const CompositeRecord& record) override;
+
     // The finished picture composited as the layer quad (its post-filtered size, scale 1).
     std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
                         std::int32_t key, Renderer& renderer, int downsample, float scale,
