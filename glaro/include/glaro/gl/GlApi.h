@@ -99,6 +99,7 @@
     X(Uniform2fv, glUniform2fv)                                                                              \
     X(Uniform3fv, glUniform3fv)                                                                              \
     X(Uniform4fv, glUniform4fv)                                                                              \
+    X(UniformMatrix2fv, glUniformMatrix2fv)                                                                  \
     X(UniformMatrix3fv, glUniformMatrix3fv)                                                                  \
     X(UniformMatrix4fv, glUniformMatrix4fv)                                                                  \
     X(EnableVertexAttribArray, glEnableVertexAttribArray)                                                    \
