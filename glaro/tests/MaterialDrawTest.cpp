@@ -91,6 +91,7 @@ public:
     bool recordOnly = true;
     std::vector<std::string> paths;
     std::vector<CompositeRecord> samples;
+    std::vector<TriangleListVector> sampleLists;
     std::array<float, 4> sampleColour{0, 0, 1, 1};
 };
 
@@ -279,17 +280,20 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesEverySampledEntry) {
     material->Composite2D(target, noDepth, lists, {0, 1}, ViewCamera(true), *renderer, 3, 1.0f, lights,
                           nullptr, nullptr, 0, 32, 16, 0);
     ASSERT_EQ(material->samples.size(), 2u);
+    ASSERT_EQ(material->sampleLists.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const CompositeRecord& record = material->samples[i];
-        EXPECT_EQ(record.result, renderer->canvasCache->working[0]);
-        EXPECT_EQ(record.target, renderer->canvasCache->working[1]);
+        EXPECT_EQ(record.target, renderer->canvasCache->working[0]);
+        EXPECT_EQ(record.base, renderer->canvasCache->working[1]);
         EXPECT_EQ(record.width, 32);
         EXPECT_EQ(record.height, 16);
-        ASSERT_EQ(record.lists.size(), 1u);
-        EXPECT_EQ(record.lists[0]->mode, 1);
-        EXPECT_EQ(record.lists[0]->kind, 0);
-        EXPECT_EQ(record.lists[0]->material, material);
-        EXPECT_EQ(record.lists[0]->geometry.modelMatrices.size(), i == 0 ? 3u : 1u);
+        EXPECT_EQ(record.index, 0u);
+        const TriangleListVector& sampled = material->sampleLists[i];
+        ASSERT_EQ(sampled.size(), 1u);
+        EXPECT_EQ(sampled[0]->mode, 1);
+        EXPECT_EQ(sampled[0]->kind, 0);
+        EXPECT_EQ(sampled[0]->material, material);
+        EXPECT_EQ(sampled[0]->geometry.modelMatrices.size(), i == 0 ? 3u : 1u);
     }
     EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, {0, 0, 255, 255}, 1);
 

@@ -149,20 +149,20 @@ std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_
         working.assign(1, sampled);
 
         CompositeRecord record;
-        record.width = width_;
-        record.height = height_;
-        record.target = canvasB;
-        record.lists = working;
-        record.range = ListRange{0, 0};
+        record.lists = &working;
+        record.index = 0;
         record.camera = camera;
         record.renderer = &renderer;
         record.downsample = downsample;
-        record.scale = scale;
+        record.value = scale;
+        record.multisample = multisample;
+        record.target = canvasA;
+        record.width = width_;
+        record.height = height_;
+        record.base = canvasB;
         record.lights = &lights;
         record.shadowMaps = shadowMaps;
-        record.multisample = multisample;
         record.auxiliary = auxiliary;
-        record.result = canvasA;
         DrawSample(record);
 
         if (depthMap) {

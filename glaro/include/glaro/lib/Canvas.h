@@ -32,6 +32,10 @@ public:
     // size; min s/t = 0, max s/t = used / texture size. A request of 0 or less in either direction
     // uses nothing: used size 0 and max s/t 0.
     void SetDimensions(std::int32_t width, std::int32_t height, int downsample);
+    // The used size SetDimensions gives a width x height request in a texture of that size.
+    static void UsedSize(std::int32_t width, std::int32_t height, std::int32_t textureWidth,
+                         std::int32_t textureHeight, int downsample, std::uint32_t& usedWidth,
+                         std::uint32_t& usedHeight);
 
     kcore::gl::KtTexturePtr Texture() const { return texture_; }
     float Scale() const { return scale_; }
