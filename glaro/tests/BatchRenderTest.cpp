@@ -21,7 +21,7 @@ constexpr int Size = 16;
 // What Composite saw, and an optional fill of the picture canvas it is given.
 struct CompositeCall {
     CanvasPtr picture;
-    const CanvasPtr* depthMap = nullptr;
+    const std::shared_ptr<DepthMap>* depthMap = nullptr;
     ListRange range;
     kcore::gl::KtRenderBufferPtr multisample;
     std::uint8_t lookAhead = 9;
@@ -34,9 +34,9 @@ struct CompositeCall {
 class RecordingMaterial : public materialtest::TestMaterial {
 public:
     using TestMaterial::TestMaterial;
-    std::int32_t Composite(const CanvasPtr& picture, CanvasPtr& result, const TriangleListVector&,
-                           const ListRange& range, const GlaroCameraPtr&, Renderer& renderer, int,
-                           float scale, const LightList&, AlphaShadowMapCache*,
+    std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& result,
+                           const TriangleListVector&, const ListRange& range, const GlaroCameraPtr&,
+                           Renderer& renderer, int, float scale, const LightList&, AlphaShadowMapCache*,
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override {
         CompositeCall call;
         call.picture = picture;
@@ -108,7 +108,7 @@ protected:
     std::shared_ptr<materialtest::TestMaterial> composition =
         std::make_shared<materialtest::TestMaterial>(0, Size, Size);
     CanvasPtr target;
-    CanvasPtr depthMap;
+    std::shared_ptr<DepthMap> depthMap;
 };
 
 Renderer* BatchPaths::renderer = nullptr;

@@ -79,12 +79,14 @@ public:
     }
     std::int32_t DrawSample(const CompositeRecord& record) override {
         samples.push_back(record);
+        if (record.lists)
+            sampleLists.push_back(*record.lists);
         Renderer& renderer = *record.renderer;
         PingPong& pingPong = *renderer.pingPong;
-        pingPong.AttachTarget(record.result);
+        pingPong.AttachTarget(record.target);
         FillRectangle(Size, Size, *renderer.shaderManager, 0, 0, sampleColour[0], sampleColour[1],
                       sampleColour[2], sampleColour[3]);
-        pingPong.AttachTarget(record.result);
+        pingPong.AttachTarget(record.target);
         return 0;
     }
 

@@ -93,7 +93,8 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
-                 CanvasPtr& depthMap, Renderer& renderer, int downsample, std::uint8_t lookAhead) {
+                 std::shared_ptr<DepthMap>& depthMap, Renderer& renderer, int downsample,
+                 std::uint8_t lookAhead) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *renderer.pingPong;
     const RenderSettings& settings = *renderer.renderSettings;
@@ -183,8 +184,8 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                  const TriangleListVector& group, const ListRange& range,
                                  const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
                                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
-                                 CanvasPtr& depthMap, const DepthOfFieldBatchSteps& steps, Renderer& renderer,
-                                 int downsample) {
+                                 std::shared_ptr<DepthMap>& depthMap, const DepthOfFieldBatchSteps& steps,
+                                 Renderer& renderer, int downsample) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *renderer.pingPong;
     const RenderSettings& settings = *renderer.renderSettings;
