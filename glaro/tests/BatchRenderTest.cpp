@@ -3,6 +3,7 @@
 // depth-of-field path with a stand-in for the depth-of-field pass.
 
 #include "MaterialTestSupport.h"
+#include "PassBench.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/BatchRender.h>
@@ -176,9 +177,14 @@ TEST_F(BatchPaths, AMultisampleBufferStartsAsTheTargetAndParticleBatchesResolveI
         EXPECT_TRUE(materialtest::Uniform(*pingPong.Target()->Texture(), {0, 0, 0, 0}))
             << "a layer batch leaves the buffer unresolved";
     }
-    // A particle batch resolves the buffer, which holds the target's picture, into the ping-pong.
+    // A particle batch resolves the buffer, which holds the target's picture, into the ping-pong,
+    // also when an array buffer was left bound.
     material->calls.clear();
-    Render(1, false, false, true);
+    {
+        StrayArrayBuffer stray;
+        Render(1, false, false, true);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
     EXPECT_TRUE(material->calls.at(0).workCanvases.empty());
     EXPECT_TRUE(materialtest::Uniform(*pingPong.Target()->Texture(), {255, 0, 0, 255}));
     GLint frameBuffer = 0;

@@ -180,8 +180,13 @@ TEST_F(CompositeIntoCanvas, AGlBlendDrawsStraightIntoTheDestinationTexture) {
 
 TEST_F(CompositeIntoCanvas, AShaderBlendReadsTheDestinationAndWritesTheTarget) {
     const kcore::gl::KtTexturePtr target = renderer->pingPong->Target()->Texture();
-    // Screen of half-transparent red over blue: (1, 0, 1) x 0.5 + blue x 0.5.
-    Composite(4);
+    // Screen of half-transparent red over blue: (1, 0, 1) x 0.5 + blue x 0.5. An array buffer left
+    // bound by someone else changes nothing: the copy and the quad come from client memory.
+    {
+        StrayArrayBuffer stray;
+        Composite(4);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
     EXPECT_EQ(renderer->pingPong->Target()->Texture(), target);
     EXPECT_TRUE(materialtest::Uniform(*target, {128, 0, 255, 255}));
     EXPECT_TRUE(materialtest::Uniform(*destinationTexture, {0, 0, 255, 255}))

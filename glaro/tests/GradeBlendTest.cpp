@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
 
@@ -57,7 +59,8 @@ protected:
         const auto gradedTexture = SolidTexture(Size, Size, graded);
         const auto maskTexture = SolidTexture(Size, Size, {0, 0, 0, mask});
         const auto baseTexture = SolidTexture(Size, Size, base);
-        const kcore::gl::KtTexturePtr units[3] = {gradedTexture, maskTexture, baseTexture};
+        // Kept until the next composite, so that a test can look at the textures End left bound.
+        units = {gradedTexture, maskTexture, baseTexture};
         for (int i = 2; i >= 0; --i) {
             glActiveTexture(GL_TEXTURE0 + GLenum(i));
             glBindTexture(GL_TEXTURE_2D, units[i]->Id());
@@ -79,6 +82,7 @@ protected:
     static ShaderManager* manager;
     static GradeCompositor* compositor;
     BenchTarget target{Size, Size};
+    std::array<kcore::gl::KtTexturePtr, 3> units;
 };
 
 ShaderManager* GradeBench::manager = nullptr;
@@ -150,8 +154,12 @@ TEST_F(GradeBench, ProgramsAreBuiltOnceAtFirstUseAndRestoreLinearFiltering) {
     EXPECT_EQ(state.currentProgram, 0);
     for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
         glActiveTexture(unit);
-        GLint filter = 0;
+        GLint bound = 0, filter = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), units[unit - GL_TEXTURE0]->Id());
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
         EXPECT_EQ(filter, GL_LINEAR);
     }
     glActiveTexture(GL_TEXTURE0);

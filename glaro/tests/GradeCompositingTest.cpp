@@ -3,6 +3,7 @@
 // picture beneath into the ping-pong's target, and the multisampling rule of the mask map.
 
 #include "MaterialTestSupport.h"
+#include "PassBench.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/GradeCompositor.h>
@@ -181,10 +182,15 @@ TEST_F(GradeCompositing, APictureShiftedByItsEffectsIsPutBackInPlace) {
     ImageRGBA8 image = Composite(GradeList(0, Size), 0);
     EXPECT_PIXEL_NEAR(image, 0, 5, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 11, 5, {0, 255, 0, 255});
-    // Shrunk by 2 on the left: the picture is redrawn 2 to the right first, the quad stays.
+    // Shrunk by 2 on the left: the picture is redrawn 2 to the right first, the quad stays. An array
+    // buffer left bound by someone else changes nothing.
     Grow(-2, 0);
     Prepare(&graded);
-    image = Composite(GradeList(0, Size), 0);
+    {
+        StrayArrayBuffer stray;
+        image = Composite(GradeList(0, Size), 0);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
     EXPECT_PIXEL_NEAR(image, 3, 5, {255, 0, 0, 255});
     EXPECT_PIXEL_NEAR(image, 8, 5, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 0, 5, {0, 0, 0, 0}) << "nothing was drawn there: the graded picture is clear";
