@@ -120,6 +120,9 @@ void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCom
     if (resolveMultisample)
         pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
     if (!keepBoundSource && pingPong.HasBoundSource()) {
+        // The source lives on unit 0; the opening half leaves unit 1 active for a blend program, and
+        // with nothing drawn no compositor has gone back to unit 0 since.
+        gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(TargetOf(pingPong.Source()), 0);
         pingPong.ReleaseBoundSource();
         pingPong.CanvasA()->BindTexture();
