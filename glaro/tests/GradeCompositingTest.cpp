@@ -196,6 +196,33 @@ TEST_F(GradeCompositing, APictureShiftedByItsEffectsIsPutBackInPlace) {
     EXPECT_PIXEL_NEAR(image, 0, 5, {0, 0, 0, 0}) << "nothing was drawn there: the graded picture is clear";
 }
 
+TEST_F(GradeCompositing, AnyNegativeOffsetOfTheFourCallsForTheRealignment) {
+    struct Row {
+        int left, bottom, right, top;
+        bool realigned;
+    };
+    const Row rows[] = {{10, 10, 0, 0, false}, {0, 0, 0, 0, false}, {-1, 3, 3, 3, true},
+                        {3, -1, 3, 3, true},   {3, 3, -1, 3, true}, {3, 3, 3, -1, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.left << ", " << row.bottom << ", " << row.right << ", " << row.top);
+        auto grown = std::make_shared<PostFilteredDimension>();
+        grown->width = Size;
+        grown->height = Size;
+        grown->left = row.left;
+        grown->bottom = row.bottom;
+        grown->right = row.right;
+        grown->top = row.top;
+        material->postFilteredDimensions = {grown};
+        Prepare();
+        const GLuint source = renderer->pingPong->Source()->Texture()->Id();
+        EXPECT_EQ(renderer->gradeCompositor->AlignPicture(beneath, *GradeList(0, Size), *renderer, 3),
+                  row.realigned);
+        EXPECT_EQ(renderer->pingPong->Source()->Texture()->Id() != source, row.realigned)
+            << "a realignment makes its redraw the source";
+    }
+}
+
 int& Blits() {
     static int n = 0;
     return n;
