@@ -167,6 +167,7 @@ TEST_F(TextMaterial, SpatialContentDrawsThroughTheCamera) {
     const TriangleListPtr litList = TextList(material, 1, KtMatrix44_32f(), lit);
     ASSERT_EQ(material->RenderContent(sizeCanvas, litList, Camera(), *renderer, 2, 1.0f, lights, nullptr), 0);
     picture = Picture();
+    EXPECT_TRUE(glaro::testing::MatchesGolden(picture, GLARO_GOLDEN_DIR, "lit-text", 2, 16));
     EXPECT_EQ(picture.At(4, 56)[3], 255);
     EXPECT_GT(picture.At(4, 56)[0], 0);
     EXPECT_EQ(picture.At(30, 20)[3], 0);
