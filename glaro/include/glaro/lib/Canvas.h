@@ -67,6 +67,12 @@ public:
     void CopyFrom(const CanvasPtr& source, const kcore::gl::KtFrameBufferPtr& drawFrameBuffer,
                   const kcore::gl::KtFrameBufferPtr& readFrameBuffer, int downsample, bool flip);
 
+    // Copies the source's depth texture (its texture width x height, at most this canvas's) into
+    // this canvas's depth texture through `frameBuffer` as scratch: the source at its depth
+    // attachment, a scratch colour texture at colour attachment 0. Leaves framebuffer 0 bound.
+    void CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source,
+                       const kcore::gl::KtFrameBufferPtr& frameBuffer);
+
 private:
     kcore::gl::KtTexturePtr texture_;
     float scale_ = 1.0f;
