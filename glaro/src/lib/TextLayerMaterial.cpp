@@ -201,14 +201,15 @@ void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_
 }
 
 std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
-    if (!record.renderer || !record.target)
+    // The sample canvas is the one that receives the drawn run.
+    const CanvasPtr sample = record.result;
+    if (!record.renderer || !sample)
         return 0;
     Renderer& renderer = *record.renderer;
     PingPong& pingPong = *renderer.pingPong;
-    const CanvasPtr target = record.target;
-    const float w = float(target->RequestedWidth());
-    const float h = float(target->RequestedHeight());
-    pingPong.AttachTarget(target);
+    const float w = float(sample->RequestedWidth());
+    const float h = float(sample->RequestedHeight());
+    pingPong.AttachTarget(sample);
     const CanvasPtr source = pingPong.Source();
     const float s = source->MaxS(), t = source->MaxT();
     const float quad[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
@@ -218,10 +219,10 @@ std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
     DrawCanvasStrip(*pingPong.Target(), quad, 4, GL_TRIANGLE_STRIP, std::uint32_t(w), std::uint32_t(h),
                     record.downsample, *renderer.shaderManager->ProgramTable(),
                     KtShaderProgramTable::TextureRGBA);
-    pingPong.AttachTarget(target);
-    const TriangleListVector* lists = record.lists;
-    if (lists && record.index < lists->size() && (*lists)[record.index] &&
-        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer)
+    pingPong.AttachTarget(sample);
+    const std::int32_t index = record.range.first;
+    if (index >= 0 && std::size_t(index) < record.lists.size() && record.lists[std::size_t(index)] &&
+        record.lists[std::size_t(index)]->perInstance && renderer.motionBlurRenderer)
         ThrowMissingBody("MotionBlurRenderer::AccumulateSample");
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the lists of the
-// batch and the one being drawn, the camera, the renderer and quality, the value handed on to the
-// motion-blur accumulation, the multisample buffer and the canvas the sample goes into.
+// The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the material's own
+// size, the canvas composited over, the lists and range drawn, the view, and the canvas that
+// receives the drawn run.
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtRenderBuffer.h>
@@ -9,20 +9,26 @@
 #include <glaro/lib/Canvas.h>
 #include <glaro/lib/TriangleList.h>
 
-#include <cstddef>
+#include <cstdint>
 
 namespace oxel::glaro::lib {
 
 struct GLARO_API CompositeRecord {
-    const TriangleListVector* lists = nullptr;
-    std::size_t index = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    CanvasPtr target;
+    TriangleListVector lists;
+    ListRange range;
     GlaroCameraPtr camera;
     Renderer* renderer = nullptr;
     int downsample = 3;
-    float value = 1.0f;
+    float scale = 1.0f;
+    const LightList* lights = nullptr;
+    AlphaShadowMapCache* shadowMaps = nullptr;
     kcore::gl::KtRenderBufferPtr multisample;
-    // The sample canvas.
-    CanvasPtr target;
+    // The renderer's auxiliary canvas when the draw is multisampled; may be empty.
+    CanvasPtr auxiliary;
+    CanvasPtr result;
 };
 
 } // namespace oxel::glaro::lib

@@ -39,8 +39,8 @@ public:
                                AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                                std::int32_t& firstLight);
 
-    // Copies the finished picture (the ping-pong's current source) into the record's target canvas,
-    // stretched to the target's requested size; the ping-pong is as before afterwards. A list drawn
+    // Copies the finished picture (the ping-pong's current source) into the record's result canvas,
+    // stretched to that canvas's requested size; the ping-pong is as before afterwards. A list drawn
     // with motion blur then goes to the motion-blur accumulation.
     std::int32_t DrawSample(const CompositeRecord& record) override;
 
