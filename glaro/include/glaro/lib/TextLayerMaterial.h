@@ -49,6 +49,14 @@ public:
                         std::int32_t key, Renderer& renderer, int downsample, float scale,
                         const kcore::gl::KtRenderBufferPtr& multisample) override;
 
+    // With a camera, the lines where other layers' planes cut the 3D lists of the range first erase
+    // the part of the picture away from the lists' centroid (the lines' records are turned so that
+    // the centroid lies on their negative side); then the first list is drawn as Draw2D draws it.
+    std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
+                        const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
+                        const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
+                        AlphaShadowMapCache* shadowMaps) override;
+
     oxel::project::TextLayerPtr layer;
 };
 
