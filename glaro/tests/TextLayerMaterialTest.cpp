@@ -284,11 +284,11 @@ TEST_F(TextMaterial, ASampleIsThePictureStretchedToTheSampleCanvas) {
     // Making a texture unbinds unit 0: the picture goes back on it, as during a render.
     glActiveTexture(GL_TEXTURE0);
     pingPong.Source()->BindTexture();
+    const TriangleListVector lists{list};
     CompositeRecord record;
-    record.lists = {list};
-    record.range = {0, 0};
+    record.lists = &lists;
     record.renderer = renderer.get();
-    record.result = sample;
+    record.target = sample;
     for (int call = 0; call < 2; ++call) {
         ASSERT_EQ(material->DrawSample(record), 0);
         EXPECT_EQ(pingPong.CanvasA()->Texture(), a);

@@ -205,8 +205,7 @@ void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_
 }
 
 std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
-    // The sample canvas is the one that receives the drawn run.
-    const CanvasPtr sample = record.result;
+    const CanvasPtr sample = record.target;
     if (!record.renderer || !sample)
         return 0;
     Renderer& renderer = *record.renderer;
@@ -224,9 +223,9 @@ std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
                     record.downsample, *renderer.shaderManager->ProgramTable(),
                     KtShaderProgramTable::TextureRGBA);
     pingPong.AttachTarget(sample);
-    const std::int32_t index = record.range.first;
-    if (index >= 0 && std::size_t(index) < record.lists.size() && record.lists[std::size_t(index)] &&
-        record.lists[std::size_t(index)]->perInstance && renderer.motionBlurRenderer)
+    const TriangleListVector* lists = record.lists;
+    if (lists && record.index < lists->size() && (*lists)[record.index] &&
+        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer)
         ThrowMissingBody("MotionBlurRenderer::AccumulateSample");
     return 0;
 }

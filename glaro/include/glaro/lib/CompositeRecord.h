@@ -1,7 +1,9 @@
 #pragma once
-// The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the material's own
-// size, the canvas composited over, the lists and range drawn, the view, and the canvas that
-// receives the drawn run.
+// The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the lists of the
+// batch and the one being drawn, the camera, the renderer and quality, the value handed on to the
+// motion-blur accumulation, the multisample buffer and the canvas the sample goes into. The
+// depth-of-field path's sample draws also carry the material's own size, the canvas the sample is
+// composited over, the frame's lights and shadow maps, and the renderer's auxiliary canvas.
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtRenderBuffer.h>
@@ -9,26 +11,29 @@
 #include <glaro/lib/Canvas.h>
 #include <glaro/lib/TriangleList.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace oxel::glaro::lib {
 
 struct GLARO_API CompositeRecord {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    CanvasPtr target;
-    TriangleListVector lists;
-    ListRange range;
+    const TriangleListVector* lists = nullptr;
+    std::size_t index = 0;
     GlaroCameraPtr camera;
     Renderer* renderer = nullptr;
     int downsample = 3;
-    float scale = 1.0f;
+    float value = 1.0f;
+    kcore::gl::KtRenderBufferPtr multisample;
+    // The sample canvas.
+    CanvasPtr target;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The canvas the sample is composited over; may be empty.
+    CanvasPtr base;
     const LightList* lights = nullptr;
     AlphaShadowMapCache* shadowMaps = nullptr;
-    kcore::gl::KtRenderBufferPtr multisample;
     // The renderer's auxiliary canvas when the draw is multisampled; may be empty.
     CanvasPtr auxiliary;
-    CanvasPtr result;
 };
 
 } // namespace oxel::glaro::lib

@@ -39,9 +39,9 @@ public:
                                AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                                std::int32_t& firstLight);
 
-    // Copies the finished picture (the ping-pong's current source) into the record's result canvas,
-    // stretched to that canvas's requested size; the ping-pong is as before afterwards. A list drawn
-    // with motion blur then goes to the motion-blur accumulation.
+    // Copies the finished picture (the ping-pong's current source) into the record's target (the
+    // sample canvas), stretched to that canvas's requested size; the ping-pong is as before afterwards. A
+    // list drawn with motion blur then goes to the motion-blur accumulation.
     std::int32_t DrawSample(const CompositeRecord& record) override;
 
     // The finished picture composited as the layer quad (its post-filtered size, scale 1).
