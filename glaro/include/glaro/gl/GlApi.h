@@ -99,6 +99,7 @@
     X(Uniform2fv, glUniform2fv)                                                                              \
     X(Uniform3fv, glUniform3fv)                                                                              \
     X(Uniform4fv, glUniform4fv)                                                                              \
+    X(UniformMatrix2fv, glUniformMatrix2fv)                                                                  \
     X(Uniform3f, glUniform3f)                                                                                \
     X(Uniform4f, glUniform4f)                                                                                \
     X(Uniform2i, glUniform2i)                                                                                \
