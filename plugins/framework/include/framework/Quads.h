@@ -70,9 +70,9 @@ void OrthoMatrix(float* matrix, float left, float right, float bottom, float top
 void SetViewportOrtho(int viewportHeight, int viewportWidth, float frameWidth, float frameHeight,
                       float* clipMatrix);
 
-// The record's pixel aspect when the point parameters are in square pixels (isGradeOrText set),
-// else 1. The host passes aspect 1.0 for grade and text layers themselves, so the factor only
-// differs from 1 for frames whose parameters were given in square pixels.
+// The record's pixel aspect when isGradeOrText is set, else 1. The flag says that point parameters
+// are in square-pixel units, so formulas divide a point's x by the pixel aspect; they do so as
+// written, because the host passes aspect 1.0 for grade and text layers themselves.
 float AspectFactor(const tagOxelRenderContext& record);
 float DivideByAspect(const tagOxelRenderContext& record, float value);
 // Pixel offsets from the frame centre (y up) to 0..1 frame coordinates; with scaleBySource the
