@@ -2,11 +2,14 @@
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/MaskRenderer.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <project/Project.h>
 
@@ -48,11 +51,13 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
-    maskRenderer = std::make_shared<MaskRenderer>();
     // Without a font cache the renderer draws no text (suites that need none).
     if (fontCache)
         fontRenderer = std::make_shared<FontRenderer>(std::move(fontCache));
+    maskRenderer = std::make_shared<MaskRenderer>();
     gradeCompositor = std::make_shared<GradeCompositor>();
+    depthOfFieldRenderer = std::make_shared<DepthOfFieldRenderer>();
+    motionBlurRenderer = std::make_shared<MotionBlurRenderer>();
     planarCompositor = std::make_shared<PlanarCompositor>();
     FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
     FillPlanarBlendTable(planarCompositor->Table(), 1, 1);
@@ -202,10 +207,7 @@ bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::i
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
         const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), strip);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.DisableVertexAttribArray(0);
+        DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
         gl.BindTexture(GL_TEXTURE_2D, 0);
         shaderManager->Unbind();
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
