@@ -998,6 +998,19 @@ TEST_F(DepthOfField, LayerPassBlursTheDestinationAndCutsItOut) {
     EXPECT_PIXEL_NEAR(result, 1, 62, {200, 100, 50, 255}, 3);
     EXPECT_EQ(Pp().CanvasA()->Texture(), sourceTexture) << "the ping-pong's source is back";
 
+    // The same with a vertex buffer left bound by whoever drew before: every draw of the pass reads
+    // client memory.
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const std::vector<float> junk(256, 1000.0f);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(junk.size() * sizeof(float)), junk.data(), GL_STATIC_DRAW);
+    result = layerPass(flat, {}, clear, 1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_PIXEL_NEAR(result, 32, 32, {200, 100, 50, 255}, 3);
+    EXPECT_PIXEL_NEAR(result, 1, 62, {200, 100, 50, 255}, 3);
+
     // What lies in front (the previous depth nearer than the depth so far) shows through.
     ImageRGBA8 green(Size, Size);
     for (std::size_t i = 0; i < green.data.size(); i += 4) {

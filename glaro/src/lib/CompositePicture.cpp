@@ -66,6 +66,8 @@ std::int32_t DrawCanvasStrip(Canvas& canvas, const float* vertices, std::int32_t
     }
     const GLenum target = canvas.Texture()->Target();
     gl.Enable(target);
+    // The vertices are client memory: a buffer left bound would turn the pointers into offsets.
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.EnableVertexAttribArray(0);
     gl.EnableVertexAttribArray(8);
     gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
