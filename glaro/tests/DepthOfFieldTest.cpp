@@ -183,6 +183,7 @@ void GLAPIENTRY CaptureDraw(GLenum mode, GLint first, GLsizei count) {
         }
         RealGl().ActiveTexture(GLenum(active));
         c.units.push_back(units);
+        Log().events.push_back("d");
     }
     RealGl().DrawArrays(mode, first, count);
 }
@@ -297,6 +298,31 @@ TEST_F(DepthOfField, ConstructionRecordsAndBudget) {
     // A budget that leaves the cut-out arrays no element cannot build them; one of 64 can.
     EXPECT_THROW(DepthOfFieldRenderer(21), kcore::gl::KtGLSLexception);
     EXPECT_NO_THROW(DepthOfFieldRenderer(64));
+    glUseProgram(0);
+}
+
+TEST_F(DepthOfField, BuildLogsInProgramOrder) {
+    for (const bool log : {true, false}) {
+        LogShaders = log;
+        testing::internal::CaptureStdout();
+        { DepthOfFieldRenderer logged; }
+        const std::string out = testing::internal::GetCapturedStdout();
+        LogShaders = false;
+        if (!log) {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        std::size_t at = 0;
+        for (const char* line :
+             {" DepthOfFieldRenderer-GenerateBlurTerm Log ", " DepthOfFieldRenderer-BlurPass Log ",
+              " DepthOfFieldRenderer-DepthBlurPass Log ", " DepthOfFieldRenderer-box-blurPass Log ",
+              " DepthOfFieldRenderer-CutOut3D Log ", " DepthOfFieldRenderer-CutOut2D Log ",
+              " End DepthOfFieldRenderer shader Logs "}) {
+            const std::size_t found = out.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line;
+            at = found + 1;
+        }
+    }
     glUseProgram(0);
 }
 
@@ -1111,6 +1137,8 @@ TEST_F(DepthOfField, LayerPassSecondDirectionReadsTheFirst) {
     {
         GlApiPatch patch;
         patch.Table().DrawArrays = CaptureDraw;
+        patch.Table().Flush = LogFlush;
+        Log() = {};
         Capture() = {};
         Capture().program = Dof().DepthBlurProgram()->Id();
         Dof().Render(*renderer, renderer->pingPong, 3, *renderer->resourceCaches, prevColour,
@@ -1132,6 +1160,12 @@ TEST_F(DepthOfField, LayerPassSecondDirectionReadsTheFirst) {
         EXPECT_EQ(GLuint(units[3]), map.depthCanvas->Texture()->Id());
     }
     EXPECT_EQ(TexturesOnUnits1To4(), (std::array<GLint, 4>{0, 0, 0, 0}));
+    // Each direction flushes between its sub-passes and once after them.
+    std::string sequence;
+    for (const std::string& e : Log().events)
+        sequence += e;
+    EXPECT_NE(sequence.find("dfdfdf"), std::string::npos) << sequence;
+    EXPECT_EQ(sequence.find("dd"), std::string::npos) << sequence;
 }
 
 TEST_F(DepthOfField, LayerPassGrowsTheTargetWithinTheLimits) {
