@@ -202,8 +202,9 @@ TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
                 << "the emitter's place at the birth";
             EXPECT_TRUE(l.MotionBlurDirection.Identical(p.Direction));
         }
-        if (p.BirthTime < 590.0)
+        if (p.BirthTime < 590.0) {
             EXPECT_FALSE(l.MotionBlurPosition.Identical(l.Position)) << "it has moved since";
+        }
     }
     EXPECT_GT(alive, 0u);
     EXPECT_GT(born, 0u);
@@ -215,8 +216,9 @@ TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
     MotionBlurLayers(f, f.effect, 12, 12);
     for (const ParticlePtr& p : solver.LiveParticles) {
         EXPECT_TRUE(p->MotionBlurHistory.empty());
-        if (p->ID.RenderID == 2)
+        if (p->ID.RenderID == 2) {
             EXPECT_NEAR(p->MotionBlurState.Position.x, p->BirthTime * 0.1, 1e-3);
+        }
     }
 }
 

@@ -67,8 +67,9 @@ TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
         EXPECT_TRUE(l.Direction.Identical(p.Direction));
         EXPECT_EQ(l.MotionBlurScale, 0.0f);
         EXPECT_TRUE(l.MotionBlurPosition.IsZero() && l.MotionBlurDirection.IsZero());
-        if (other)
+        if (other) {
             EXPECT_EQ(l.Color, (KtColorRGBA_32f{1, 1, 1, 1}));
+        }
     }
 }
 
@@ -153,8 +154,9 @@ TEST(ParticleColor, TheParticlesColourAsAKeyIsSampledWithoutTouchingTheDocument)
         const auto expected = boost::get<KtColorRGBA_32f>(ValueOf(*copy, "colorOverlife", 50));
         const KtColorRGBA_32f color = c.Color();
         EXPECT_EQ(color, (KtColorRGBA_32f{expected.R, expected.G, expected.B, 0.5f})) << mix;
-        if (mix == 2)
+        if (mix == 2) {
             EXPECT_GT(color.R, 0.0f) << "between the particle's colour and the first key";
+        }
     }
     EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Identifiers(), keysBefore);
     EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Locations(), (std::vector<int>{100, 1000}));

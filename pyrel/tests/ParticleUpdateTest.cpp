@@ -214,8 +214,9 @@ TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
             SimulationHelper::UpdateParticle(DeflectorPtrList{deflector}, {}, p, t, t);
         EXPECT_TRUE(p->Position == KtPoint3_32f(0, row.endY, 0))
             << row.active << row.deflected << " y " << p->Position.y;
-        if (row.active && row.deflected)
+        if (row.active && row.deflected) {
             EXPECT_TRUE(p->Velocity.IsZero());
+        }
     }
 }
 
