@@ -4,6 +4,7 @@
 
 #include "PyrelTestSupport.h"
 
+#include "ParticleMath.h"
 #include "ParticleUpdate.h"
 #include "Simulation.h"
 
@@ -14,7 +15,10 @@
 #include <pyrel/SimulationHelper.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 namespace pyreltest {
 namespace {
@@ -129,6 +133,29 @@ TEST(ParticleHelpers, EachFormReadsItsOwnLifeAndCurveTimesAreTruncated) {
     for (const auto& [life, expected] : {std::pair{0.9999, 2.0f}, {1.2, 8.0f}, {-0.0005, 1.0f}}) {
         p->Life = life;
         EXPECT_EQ(ParticleHelper::CalculateScale(p), expected) << life;
+    }
+}
+
+TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit) {
+    using oxel::pyrel::detail::FrameMatrix;
+    using oxel::pyrel::detail::FrameTranslation;
+    using oxel::pyrel::detail::Translation;
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<float> any(-500.0f, 500.0f);
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1e-30f,
+                              -3e38f,
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 2000; ++i) {
+        float v[9];
+        for (float& x : v)
+            x = i % 3 == 0 ? specials[engine() % 6] : any(engine);
+        const KtPoint3_32f p(v[0], v[1], v[2]);
+        const KtVector3_32f o(v[3] * 0.01f, v[4] * 0.01f, v[5] * 0.01f), q(v[6], v[7], v[8]);
+        const KtPoint3_32f fast = FrameTranslation(p, o, q), full = Translation(FrameMatrix(p, o, q));
+        ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << i;
     }
 }
 
@@ -251,6 +278,20 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     EXPECT_EQ(particles[0]->PreviousLife, 0.1);
     Simulation::RemoveExpiredParticles(particles);
     EXPECT_EQ(particles, (ParticleList{before[2], before[3], before[4]}));
+
+    // The solver's single pass does the same, over a population large enough to be split.
+    ParticleList many, expected;
+    for (int i = 0; i < 5000; ++i) {
+        auto p = std::make_shared<Particle>();
+        p->BirthTime = -(i % 997);
+        p->LifeSpan = 1000;
+        many.push_back(p);
+        if (p->BirthTime + p->LifeSpan > 100)
+            expected.push_back(p);
+    }
+    Simulation::AgeAndRemoveParticles(many, 100);
+    EXPECT_EQ(many, expected);
+    EXPECT_EQ(many[1]->Life, 101.0 / 1000.0);
 }
 
 } // namespace
