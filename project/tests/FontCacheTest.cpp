@@ -137,3 +137,17 @@ TEST_F(Fonts, PathsAreAbsoluteAndTheFolderHasNoTrailingSeparator) {
     for (const Font& font : cache_->FontStyles(L"DejaVu Serif"))
         EXPECT_TRUE(QDir::isAbsolutePath(Q(font.fileName)));
 }
+
+TEST_F(Fonts, BestMatchIsAListedFaceForAbsentAndGenericNames) {
+    std::set<std::wstring> listed;
+    for (const Font& family : cache_->FontFamilies())
+        for (const Font& face : cache_->FontStyles(family.familyName))
+            listed.insert(cache_->FontFilePath(face));
+    // Neither name is installed here: fontconfig substitutes a listed face for both.
+    for (const std::wstring& pattern : {std::wstring(L"Arial"), std::wstring(L"sans-serif")}) {
+        SCOPED_TRACE(Q(pattern).toStdString());
+        const std::wstring file = cache_->BestMatchFile(pattern);
+        EXPECT_TRUE(QFileInfo(Q(file)).isFile());
+        EXPECT_EQ(listed.count(file), 1u);
+    }
+}

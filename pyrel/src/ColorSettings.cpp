@@ -1,5 +1,6 @@
 #include <pyrel/ColorSettings.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 
 #include <project/XmlHelpers.h>
@@ -21,6 +22,25 @@ void ColorSettings::Serialize(void* doc, void* parent) const {
     xml::AppendTextElement(d, e, "AlphaLoops", QString::number(AlphaLoops));
     xml::AppendBoolElement(d, e, "ColorUseKey", ColorUseKey);
     xml::AppendBoolElement(d, e, "AlphaUseKey", AlphaUseKey);
+}
+
+void ColorSettings::Deserialize(const void* element) {
+    namespace xml = project::xml;
+    const QDomElement& e = *static_cast<const QDomElement*>(element);
+    detail::CheckElement(e, "ColorSettings", SERIALIZE_VERSION);
+    const auto text = [&e](const char* name) {
+        return xml::RequiredChild(e, QString::fromLatin1(name)).text();
+    };
+    ColorSettings read;
+    read.ColorType = xml::ParseInt(text("ColorType"));
+    read.AlphaType = xml::ParseInt(text("AlphaType"));
+    read.ColorMix = xml::ParseInt(text("ColorMix"));
+    read.AlphaMix = xml::ParseInt(text("AlphaMix"));
+    read.ColorLoops = xml::ParseUInt(text("ColorLoops"));
+    read.AlphaLoops = xml::ParseUInt(text("AlphaLoops"));
+    read.ColorUseKey = xml::ParseBool(text("ColorUseKey"));
+    read.AlphaUseKey = xml::ParseBool(text("AlphaUseKey"));
+    *this = read;
 }
 
 } // namespace oxel::pyrel

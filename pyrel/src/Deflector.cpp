@@ -1,5 +1,6 @@
 #include <pyrel/Deflector.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 #include "PartFactories.h"
 
@@ -35,6 +36,33 @@ Deflector::Deflector(const Deflector& other) : record_(std::make_unique<Record>(
     record_->Shape = source.Shape->Clone();
     record_->Animation = PropertyManager::Copy(source.Animation);
     record_->Shape->SetParentID(record_->ID);
+}
+
+Deflector::Deflector() : record_(std::make_unique<Record>()) {}
+
+DeflectorPtr Deflector::CreateFromXml(const std::wstring& text, const project::LayerValidSet& validLayers) {
+    const QDomDocument doc = detail::ParseElementText(text);
+    const QDomElement e = doc.documentElement();
+    detail::CheckElement(e, "Deflector", SERIALIZE_VERSION);
+    DeflectorPtr deflector(new Deflector());
+    Record& r = *deflector->record_;
+    r.ID = detail::ReadID(e, "ID");
+    r.ParentID = detail::ReadID(e, "ParentID");
+    r.Name = detail::ReadText(e, "Name");
+    const QDomElement collider = e.firstChildElement(QStringLiteral("Collider"));
+    if (!collider.isNull())
+        r.Shape = Collider::CreateFromXmlElement(&collider);
+    if (!r.Shape)
+        detail::RefuseMissingPart();
+    r.Animation = detail::ReadProperties(e);
+    detail::RequireProperty(*r.Animation, "active", project::KindBool);
+    // The collider's reader made sure that a layer collider's "layerID" holds an identifier.
+    if (!validLayers.empty() && r.Shape->Type() == Collider::Layer) {
+        kcore::KtID& layer = boost::get<kcore::KtID>(r.Shape->Animation().StaticValue("layerID"));
+        if (validLayers.find(layer.ToStdString()) == validLayers.end())
+            layer.Clear();
+    }
+    return deflector;
 }
 
 Deflector::~Deflector() = default;

@@ -1,6 +1,7 @@
 #include <pyrel/EmitterShape.h>
 
 #include "ElementSupport.h"
+#include "LayerMeasurement.h"
 #include "Rotation.h"
 
 #include <pyrel/lib/Numbers.h>
@@ -275,40 +276,11 @@ void EmitterShape::FindLayerInComposition(const std::shared_ptr<project::Composi
 void EmitterShape::LayerWidthAndHeight(const std::shared_ptr<project::Project>& project) {
     chosen_->Width = 0;
     chosen_->Height = 0;
-    const project::LayerPtr& layer = chosen_->Layer;
-    if (!layer)
-        return;
-    switch (layer->Type()) {
-    case project::LayerType::AssetLayer:
-        if (project) {
-            const auto assetLayer = std::dynamic_pointer_cast<project::AssetLayer>(layer);
-            if (const project::AssetPtr asset = assetLayer ? assetLayer->Asset(project->Assets()) : nullptr) {
-                chosen_->Width = asset->Width();
-                chosen_->Height = asset->Height();
-            }
-        }
-        break;
-    case project::LayerType::GradeLayer:
-        if (const auto grade = std::dynamic_pointer_cast<project::GradeLayer>(layer)) {
-            chosen_->Width = grade->Width();
-            chosen_->Height = grade->Height();
-        }
-        break;
-    case project::LayerType::TextLayer:
-        if (const auto text = std::dynamic_pointer_cast<project::TextLayer>(layer)) {
-            chosen_->Width = TruncToInt32(text->Width());
-            chosen_->Height = TruncToInt32(text->Height());
-        }
-        break;
-    default:
-        break;
-    }
+    detail::LayerContentSize(project, chosen_->Layer, chosen_->Width, chosen_->Height);
 }
 
 void EmitterShape::LayerMinCoordinates() {
-    chosen_->Minimum = KtPoint2_32f(0.0f, 0.0f);
-    if (const auto text = std::dynamic_pointer_cast<project::TextLayer>(chosen_->Layer))
-        chosen_->Minimum = KtPoint2_32f(text->MinX(), text->MinY());
+    chosen_->Minimum = detail::LayerContentMinimum(chosen_->Layer);
 }
 
 void EmitterShape::ChosenLayerDimensionsPostFilters(const std::shared_ptr<project::Project>& project,
@@ -319,14 +291,7 @@ void EmitterShape::ChosenLayerDimensionsPostFilters(const std::shared_ptr<projec
     KtPoint2_32f offset(0.0f, 0.0f);
     width = chosen_->Width;
     height = chosen_->Height;
-    if (chosen_->Layer->Type() == project::LayerType::AssetLayer) {
-        if (const auto assetLayer = std::dynamic_pointer_cast<project::AssetLayer>(chosen_->Layer)) {
-            const project::AssetPtr asset = project ? assetLayer->Asset(project->Assets()) : nullptr;
-            project::AssetLayer::ComputePostFilterDims(asset, assetLayer->Effects(), TruncToInt32(time),
-                                                       float(project::AbstractAsset::AspectRatio(asset)),
-                                                       false, offset, width, height);
-        }
-    }
+    detail::LayerPostFilterDimensions(project, chosen_->Layer, time, offset, width, height);
     minimum = KtPoint2_32f(chosen_->Minimum.x - offset.x, chosen_->Minimum.y - offset.y);
 }
 

@@ -1,5 +1,6 @@
 #include <pyrel/EmitterSystem.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 
 #include <project/PropertyManager.h>
@@ -80,6 +81,54 @@ EmitterSystem::EmitterSystem(const EmitterSystem& other) : record_(std::make_uni
     record_->DirectionStrategy->SetParentID(record_->ID);
     CopyList(source.ParticleSystems, record_->ParticleSystems, record_->ID);
     CopyList(source.FreeEmitters, record_->FreeEmitters, record_->ID);
+}
+
+EmitterSystem::EmitterSystem() : record_(std::make_unique<Record>()) {}
+
+// --- reading -------------------------------------------------------------------------------------------
+
+EmitterSystemPtr EmitterSystem::CreateFromXml(const std::wstring& text,
+                                              project::ProjectTextureImageCache& cache,
+                                              const project::LayerValidSet& validLayers) {
+    return Read(text, cache, validLayers, 1);
+}
+
+EmitterSystemPtr EmitterSystem::Read(const std::wstring& text, project::ProjectTextureImageCache& cache,
+                                     const project::LayerValidSet& validLayers, int chain) {
+    if (chain > detail::kMaxEmitterSystemChain)
+        detail::RefuseMissingPart();
+    const QDomDocument doc = detail::ParseElementText(text);
+    const QDomElement e = doc.documentElement();
+    detail::CheckElement(e, "EmitterSystem", SERIALIZE_VERSION);
+    EmitterSystemPtr system(new EmitterSystem());
+    Record& r = *system->record_;
+    r.ID = detail::ReadID(e, "ID");
+    r.ParentID = detail::ReadID(e, "ParentID");
+    r.Name = detail::ReadText(e, "Name");
+    const QDomElement shape = e.firstChildElement(QStringLiteral("EmitterShape"));
+    if (!shape.isNull())
+        r.Shape = EmitterShape::CreateFromXmlElement(&shape);
+    if (!r.Shape)
+        detail::RefuseMissingPart();
+    const QDomElement strategy = e.firstChildElement(QStringLiteral("DirectionStrategy"));
+    if (!strategy.isNull())
+        r.DirectionStrategy = pyrel::DirectionStrategy::CreateFromXmlElement(&strategy);
+    if (!r.DirectionStrategy)
+        detail::RefuseMissingPart();
+    const auto readParticleSystem = [&](const std::wstring& item) {
+        return ParticleSystem::Read(item, cache, chain);
+    };
+    detail::ReadList(e, "ParticleSystems", "ParticleSystem", r.ParticleSystems, readParticleSystem);
+    detail::ReadList(e, "FreeEmitters", "ParticleSystem", r.FreeEmitters, readParticleSystem);
+    r.Animation = detail::ReadProperties(e);
+    detail::RequireProperty(*r.Animation, "active", project::KindBool);
+    // The shape's reader made sure that its "layerID" holds an identifier.
+    if (!validLayers.empty()) {
+        KtID& layer = boost::get<KtID>(r.Shape->Animation().StaticValue("layerID"));
+        if (validLayers.find(layer.ToStdString()) == validLayers.end())
+            layer.Clear();
+    }
+    return system;
 }
 
 EmitterSystem::~EmitterSystem() = default;

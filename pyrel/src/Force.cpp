@@ -1,5 +1,6 @@
 #include <pyrel/Force.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 #include "PartFactories.h"
 
@@ -45,6 +46,32 @@ Force::Force(const Force& other) : record_(std::make_unique<Record>()) {
     record_->Animation = PropertyManager::Copy(source.Animation);
     record_->Shape->SetParentID(record_->ID);
     record_->Strategy->SetParentID(record_->ID);
+}
+
+Force::Force() : record_(std::make_unique<Record>()) {}
+
+ForcePtr Force::CreateFromXml(const std::wstring& text) {
+    const QDomDocument doc = detail::ParseElementText(text);
+    const QDomElement e = doc.documentElement();
+    detail::CheckElement(e, "Force", SERIALIZE_VERSION);
+    ForcePtr force(new Force());
+    Record& r = *force->record_;
+    r.ID = detail::ReadID(e, "ID");
+    r.ParentID = detail::ReadID(e, "ParentID");
+    r.Name = detail::ReadText(e, "Name");
+    const QDomElement collider = e.firstChildElement(QStringLiteral("Collider"));
+    if (!collider.isNull())
+        r.Shape = Collider::CreateFromXmlElement(&collider);
+    if (!r.Shape)
+        detail::RefuseMissingPart();
+    const QDomElement strategy = e.firstChildElement(QStringLiteral("ForceStrategy"));
+    if (!strategy.isNull())
+        r.Strategy = ForceStrategy::CreateFromXmlElement(&strategy);
+    if (!r.Strategy)
+        detail::RefuseMissingPart();
+    r.Animation = detail::ReadProperties(e);
+    detail::RequireProperty(*r.Animation, "active", project::KindBool);
+    return force;
 }
 
 Force::~Force() = default;

@@ -1,10 +1,13 @@
 #include <pyrel/ForceStrategy.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 #include "NoiseField.h"
+#include "Rotation.h"
 
-#include <stdexcept>
-#include <string>
+#include <pyrel/Collider.h>
+#include <pyrel/lib/Numbers.h>
+#include <pyrel/lib/PyrelRandom.h>
 
 namespace oxel::pyrel {
 
@@ -15,11 +18,9 @@ using project::PropertyManager;
 namespace {
 
 constexpr char kBaseTag[] = "BaseForceStrategy";
+constexpr const char* kKinds[] = {"DirectionalForceStrategy", "AttractionForceStrategy",
+                                  "DetractionForceStrategy", "TurbulenceForceStrategy"};
 constexpr std::uint32_t kNoiseFieldSize = 50;
-
-[[noreturn]] void LawNotBuilt(const char* kind, const char* operation) {
-    throw std::logic_error(std::string(kind) + "::" + operation + ": the force law is not available");
-}
 
 void DeclareStrength(PropertyManager& pm) {
     detail::DeclareProperty(pm, "strength", 25.0f, PropertyManager::Animatable);
@@ -40,6 +41,20 @@ ForceStrategyPtr ForceStrategy::Create(StrategyType type) {
     default:
         return nullptr;
     }
+}
+
+ForceStrategyPtr ForceStrategy::CreateFromXmlElement(const void* wrapper) {
+    QDomElement element;
+    const int kind = detail::KindIndex(*static_cast<const QDomElement*>(wrapper), kKinds, element);
+    if (kind < 0)
+        return nullptr;
+    ForceStrategyPtr strategy = Create(static_cast<StrategyType>(kind));
+    strategy->Deserialize(&element);
+    return strategy;
+}
+
+void ForceStrategy::Deserialize(const void* element) {
+    ReadKindElement(element, kKinds[Type()], kBaseTag);
 }
 
 ForceStrategy::ForceStrategy() : strengthScalar_(100.0f) {}
@@ -83,7 +98,69 @@ TurbulenceForceStrategy::TurbulenceForceStrategy(const TurbulenceForceStrategy& 
 TurbulenceForceStrategy::~TurbulenceForceStrategy() = default;
 
 void TurbulenceForceStrategy::Initialize() {
-    LawNotBuilt("TurbulenceForceStrategy", "Initialize");
+    const float smooth = detail::StaticValueOf<float>(Animation(), "smooth");
+    const auto seed = detail::StaticValueOf<unsigned>(Animation(), "seed");
+    field_->Build(seed, smooth);
+}
+
+// --- the laws ------------------------------------------------------------------------------------------
+
+namespace {
+
+float Strength(const PropertyManager& manager, float scalar, double time) {
+    return scalar * detail::ValueAt<float>(manager, "strength", lib::TruncToInt32(time));
+}
+
+// The attraction towards the collider's centre; detraction is the same with the strength negated.
+KtVector3_32f Pull(const KtPoint3_32f& position, const ColliderPtr& collider, float strength) {
+    const KtPoint3_32f centre = collider->Center();
+    const KtVector3_32f d = detail::NormaliseUnlessTiny(
+        KtVector3_32f(centre.x - position.x, centre.y - position.y, centre.z - position.z));
+    return d * (collider->FallOff(position) * strength);
+}
+
+} // namespace
+
+KtVector3_32f DirectionalForceStrategy::StrategyForce(const KtPoint3_32f& position,
+                                                      const ColliderPtr& collider, std::uint32_t,
+                                                      double time) const {
+    if (!collider->IsInside(position))
+        return KtVector3_32f(0.0f, 0.0f, 0.0f);
+    const float s = Strength(Animation(), StrengthScalar(), time);
+    KtVector3_32f v = KtVector3_32f(0.0f, -1.0f, 0.0f) * s;
+    kcore::matl::RotateDirection(detail::OrientationAt(Animation(), lib::TruncToInt32(time)), v);
+    return v;
+}
+
+KtVector3_32f AttractionForceStrategy::StrategyForce(const KtPoint3_32f& position,
+                                                     const ColliderPtr& collider, std::uint32_t,
+                                                     double time) const {
+    if (!collider->IsInside(position))
+        return KtVector3_32f(0.0f, 0.0f, 0.0f);
+    return Pull(position, collider, Strength(Animation(), StrengthScalar(), time));
+}
+
+KtVector3_32f DetractionForceStrategy::StrategyForce(const KtPoint3_32f& position,
+                                                     const ColliderPtr& collider, std::uint32_t,
+                                                     double time) const {
+    if (!collider->IsInside(position))
+        return KtVector3_32f(0.0f, 0.0f, 0.0f);
+    return Pull(position, collider, 0.0f - Strength(Animation(), StrengthScalar(), time));
+}
+
+KtVector3_32f TurbulenceForceStrategy::StrategyForce(const KtPoint3_32f& position,
+                                                     const ColliderPtr& collider, std::uint32_t seed,
+                                                     double time) const {
+    if (!collider->IsInside(position))
+        return KtVector3_32f(0.0f, 0.0f, 0.0f);
+    const float smooth = detail::StaticValueOf<float>(Animation(), "smooth");
+    // The first three outputs of MT19937 seeded with seed, without seeding a whole engine.
+    lib::FirstOutputs<3> draw(seed);
+    const KtVector3_32f r = lib::RandomVector(draw, -smooth, smooth);
+    const KtPoint3_32f centre = collider->Center();
+    const KtPoint3_32f q(position.x - centre.x + r.x, position.y - centre.y + r.y,
+                         position.z - centre.z + r.z);
+    return field_->Sample(q) * Strength(Animation(), StrengthScalar(), time);
 }
 
 #define PYREL_FORCE_KIND_BODY(Kind)                                                                          \
@@ -92,10 +169,6 @@ void TurbulenceForceStrategy::Initialize() {
     }                                                                                                        \
     ForceStrategyPtr Kind::Clone() const {                                                                   \
         return ForceStrategyPtr(new Kind(*this));                                                            \
-    }                                                                                                        \
-    KtVector3_32f Kind::StrategyForce(const KtPoint3_32f&, const ColliderPtr&, std::uint32_t, double)        \
-        const {                                                                                              \
-        LawNotBuilt(#Kind, "StrategyForce");                                                                 \
     }
 PYREL_FORCE_KIND_BODY(DirectionalForceStrategy)
 PYREL_FORCE_KIND_BODY(AttractionForceStrategy)

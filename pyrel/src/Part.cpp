@@ -1,5 +1,6 @@
 #include <pyrel/Part.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 
 #include <project/PropertyManager.h>
@@ -50,6 +51,21 @@ void Part::SerializeKind(void* doc, void* parent, const char* kindTag, unsigned 
     QDomElement base = detail::AppendVersionedElement(document, kind, baseTag, 0);
     detail::WriteIdentity(document, base, record_->ID, record_->ParentID);
     detail::WriteProperties(document, base, *record_->Animation);
+}
+
+void Part::ReadKindElement(const void* element, const char* kindTag, const char* baseTag) {
+    const QDomElement& kind = *static_cast<const QDomElement*>(element);
+    const project::PropertyManagerPtr declared = record_->Animation;
+    record_->Animation = project::PropertyManager::Create();
+    detail::CheckElement(kind, kindTag, 0);
+    const QDomElement base = kind.firstChildElement(QString::fromLatin1(baseTag));
+    if (!base.isNull()) {
+        detail::CheckElement(base, baseTag, 0);
+        record_->ID = detail::ReadID(base, "ID");
+        record_->ParentID = detail::ReadID(base, "ParentID");
+        record_->Animation = detail::ReadProperties(base);
+    }
+    detail::RequireProperties(*record_->Animation, *declared);
 }
 
 } // namespace oxel::pyrel

@@ -90,6 +90,19 @@ Particle3DEffect::Particle3DEffect(const Particle3DEffect& other)
     record_->MakeSolver();
 }
 
+Particle3DEffect::Particle3DEffect(const KtID& id, const KtID& parentLayerID,
+                                   EmitterSystemPtrList emitterSystems, ForcePtrList forces,
+                                   DeflectorPtrList deflectors, project::PropertyManagerPtr animation)
+    : record_(std::make_unique<Record>()) {
+    record_->ID = id;
+    record_->ParentLayerID = parentLayerID;
+    record_->EmitterSystems = std::move(emitterSystems);
+    record_->Forces = std::move(forces);
+    record_->Deflectors = std::move(deflectors);
+    record_->Animation = std::move(animation);
+    record_->MakeSolver();
+}
+
 Particle3DEffect::~Particle3DEffect() = default;
 
 project::Effect3DPtr Particle3DEffect::Create(EmitterShape::ShapeType shape) {

@@ -1,5 +1,6 @@
 #include <pyrel/ParticleSystem.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 
 #include <pyrel/EmitterShape.h>
@@ -195,6 +196,81 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other) : record_(std::make_
         record_->FreeEmitterSystem->SetParentID(record_->ID);
     record_->FrameStrategy->SetParentID(record_->ID);
     record_->TextureList->SetParentID(record_->ID);
+}
+
+ParticleSystem::ParticleSystem() : record_(std::make_unique<Record>()) {}
+
+// --- reading -------------------------------------------------------------------------------------------
+
+namespace {
+
+// Files before version 3 allowed a mass below 1, which the simulation divides by. Values of another
+// kind are left for the required-property check to refuse.
+void RaiseMassToOne(PropertyManager& manager) {
+    if (!manager.HasProperty("mass"))
+        return;
+    PropertyValue& value = manager.StaticValue("mass");
+    if (const float* mass = boost::get<float>(&value); mass && *mass < 1.0f)
+        value = 1.0f;
+    manager.KeyFrames("mass").ForEach([](project::KeyFrame& key) {
+        if (const float* mass = boost::get<float>(&key.Value()); mass && *mass < 1.0f)
+            key.SetValue(1.0f);
+    });
+}
+
+} // namespace
+
+ParticleSystemPtr ParticleSystem::CreateFromXml(const std::wstring& text,
+                                                project::ProjectTextureImageCache& cache) {
+    return Read(text, cache, 0);
+}
+
+ParticleSystemPtr ParticleSystem::Read(const std::wstring& text, project::ProjectTextureImageCache& cache,
+                                       int chain) {
+    // The value kinds every particle system declares, made once.
+    static const project::PropertyManagerPtr kDeclared = [] {
+        ParticleSystem reference;
+        reference.record_->Animation = PropertyManager::Create();
+        reference.InitializeProperties(50.0f, 200.0f);
+        return reference.record_->Animation;
+    }();
+
+    const QDomDocument doc = detail::ParseElementText(text);
+    const QDomElement e = doc.documentElement();
+    const unsigned version = detail::CheckElement(e, "ParticleSystem", SERIALIZE_VERSION);
+    ParticleSystemPtr system(new ParticleSystem());
+    Record& r = *system->record_;
+    r.ID = detail::ReadID(e, "ID");
+    r.ParentID = detail::ReadID(e, "ParentID");
+    r.Name = detail::ReadText(e, "Name");
+    const QDomElement freeEmitter = e.firstChildElement(QStringLiteral("EmitterSystem"));
+    if (!freeEmitter.isNull()) {
+        r.FreeEmitterSystem = EmitterSystem::Read(detail::ElementText(freeEmitter), cache, {}, chain + 1);
+        if (!r.FreeEmitterSystem)
+            detail::RefuseMissingPart();
+        r.FreeEmitterSystem->SetIsRootEmitter(false);
+    }
+    const QDomElement color = e.firstChildElement(QStringLiteral("ColorSettings"));
+    if (!color.isNull())
+        r.Color.Deserialize(&color);
+    const QDomElement frame = e.firstChildElement(QStringLiteral("FrameStrategy"));
+    if (!frame.isNull())
+        r.FrameStrategy = pyrel::FrameStrategy::CreateFromXmlElement(&frame);
+    if (!r.FrameStrategy)
+        detail::RefuseMissingPart();
+    const QDomElement textures = e.firstChildElement(QStringLiteral("TextureList"));
+    if (!textures.isNull())
+        r.TextureList = pyrel::TextureList::CreateFromXmlElement(&textures, cache);
+    if (!r.TextureList)
+        detail::RefuseMissingPart();
+    r.Animation = detail::ReadProperties(e);
+    if (version < 2)
+        r.Animation->CreateProperty("alphaBoost", 0.0f, PropertyManager::StaticSwitch);
+    if (version < 3)
+        RaiseMassToOne(*r.Animation);
+    detail::RequireProperties(*r.Animation, *kDeclared);
+    system->CachePropertyIDs();
+    return system;
 }
 
 ParticleSystem::~ParticleSystem() = default;

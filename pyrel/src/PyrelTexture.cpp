@@ -1,5 +1,6 @@
 #include <pyrel/PyrelTexture.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 #include "TextureElements.h"
 
@@ -72,6 +73,24 @@ PyrelTexturePtr PyrelTexture::Copy(const PyrelTexturePtr& source) {
     if (!source)
         return nullptr;
     return PyrelTexturePtr(new PyrelTexture(*source));
+}
+
+PyrelTexturePtr PyrelTexture::CreateFromXmlElement(const void* element,
+                                                   project::ProjectTextureImageCache& cache) {
+    namespace xml = project::xml;
+    const QDomElement& e = *static_cast<const QDomElement*>(element);
+    detail::CheckElement(e, "Texture", SERIALIZE_VERSION);
+    const KtID id = detail::ReadID(e, "ID");
+    const KtID parentID = detail::ReadID(e, "ParentID");
+    const std::uint32_t elementCount =
+        xml::ParseUInt(xml::RequiredChild(e, QStringLiteral("ElementCount")).text());
+    const std::wstring path = detail::ReadText(e, "FilePath");
+    bool useInstallerPath = false;
+    xml::ReadBoolElement(e, QStringLiteral("UseInstallerPath"), useInstallerPath);
+    PyrelTexturePtr texture = Create(path, cache, elementCount, useInstallerPath);
+    texture->record_->ID = id;
+    texture->record_->ParentID = parentID;
+    return texture;
 }
 
 PyrelTexture::PyrelTexture(std::unique_ptr<Record> record) : record_(std::move(record)) {}

@@ -1,5 +1,6 @@
 #include <pyrel/TextureList.h>
 
+#include "ElementReading.h"
 #include "ElementSupport.h"
 
 namespace oxel::pyrel {
@@ -22,6 +23,19 @@ TextureListPtr TextureList::Copy(const TextureListPtr& source) {
     if (!source)
         return nullptr;
     return TextureListPtr(new TextureList(*source));
+}
+
+TextureListPtr TextureList::CreateFromXmlElement(const void* element,
+                                                 project::ProjectTextureImageCache& cache) {
+    const QDomElement& e = *static_cast<const QDomElement*>(element);
+    detail::CheckElement(e, "TextureList", SERIALIZE_VERSION);
+    TextureListPtr list(new TextureList());
+    list->record_->ID = detail::ReadID(e, "ID");
+    list->record_->ParentID = detail::ReadID(e, "ParentID");
+    for (QDomElement texture = e.firstChildElement(QStringLiteral("Texture")); !texture.isNull();
+         texture = texture.nextSiblingElement(QStringLiteral("Texture")))
+        list->record_->Textures.Append(PyrelTexture::CreateFromXmlElement(&texture, cache));
+    return list;
 }
 
 TextureList::TextureList() : record_(std::make_unique<Record>()) {}

@@ -91,6 +91,14 @@ struct PluginFile::Impl {
     bool IsAudio() const {
         return type == AbstractPlugin::TypeAudioEffect || type == AbstractPlugin::TypeAudioTransition;
     }
+    // Held by every message operation of an audio module from reading the instance's data to
+    // storing what the module left, so that a render on the mixing thread never works on data that
+    // a shutdown on another thread is freeing. Recursive: a callback during one message may lead
+    // the application to send the module another on the same thread.
+    std::unique_lock<std::recursive_mutex> LockIfAudio() {
+        return IsAudio() ? std::unique_lock<std::recursive_mutex>(audioLock)
+                         : std::unique_lock<std::recursive_mutex>();
+    }
     bool LoggingEnabled() const { return manager && manager->IsPluginLoggingEnabled(); }
 
     void LoadPlugin();
@@ -193,9 +201,6 @@ std::int32_t PluginFile::Impl::SendLoadStep(OxelHost& host, tagOxelAPI& api, std
 }
 
 std::int32_t PluginFile::Impl::Send(OxelHost& host, tagOxelAPI& api, std::int32_t message) {
-    std::unique_lock<std::recursive_mutex> lock(audioLock, std::defer_lock);
-    if (IsAudio())
-        lock.lock();
     const char* what = nullptr;
     std::string text;
     try {
@@ -215,6 +220,7 @@ void PluginFile::Impl::Unload() noexcept {
     if (!module.IsOpen())
         return;
     if (loaded) {
+        const auto lock = LockIfAudio();
         OxelHost host;
         tagOxelAPI api;
         owner->CreateAPI(host, api, nullptr);
@@ -286,6 +292,9 @@ void PluginFile::SetCurrentUINode(const project::PluginUITreeNodePtr& node) {
 PluginManager* PluginFile::Manager() const {
     return impl_->manager;
 }
+void PluginFile::DetachManager() {
+    impl_->manager = nullptr;
+}
 bool PluginFile::IsReady() const {
     return impl_->ready;
 }
@@ -293,6 +302,7 @@ bool PluginFile::IsReady() const {
 // --- messages -------------------------------------------------------------------------------------
 
 void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -302,6 +312,7 @@ void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
 }
 
 void PluginFile::ShutdownInstance(AbstractPluginInstance* instance) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -311,6 +322,7 @@ void PluginFile::ShutdownInstance(AbstractPluginInstance* instance) {
 }
 
 void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* document, void* element) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -321,6 +333,7 @@ void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* d
 }
 
 void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsigned char* bytes, int count) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -330,6 +343,7 @@ void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsig
 }
 
 void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const char* key) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -341,6 +355,7 @@ void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const c
 }
 
 int PluginFile::GetRenderGrowth(AbstractPluginInstance* instance, tagOxelRenderContext* record) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -356,6 +371,7 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
         impl_->type == AbstractPlugin::TypeVideoEffect || impl_->type == AbstractPlugin::TypeVideoTransition;
     if (video && withContext)
         UnbindArrayBuffer();
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -368,6 +384,7 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
 
 void PluginFile::NotifyInstanceRestored(AbstractPluginInstance* instance,
                                         const AbstractPlugin::VersionInfo& version) {
+    const auto lock = impl_->LockIfAudio();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);

@@ -84,7 +84,11 @@ public:
                                 const project::AbstractPlugin::VersionInfo& version);
 
     // --- for the callbacks ------------------------------------------------------------------------
+    // Null once the manager is gone (see DetachManager).
     PluginManager* Manager() const;
+    // Called by a manager that is going away while somebody else still holds this file: later
+    // calls carry no manager, so callbacks that need it answer OxelErrorHostFailure.
+    void DetachManager();
     // True once loading finished; definitions are refused from then on.
     bool IsReady() const;
     // Fills a host record and an API record for one call about the instance (null for the module

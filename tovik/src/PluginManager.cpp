@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace oxel::tovik {
 
@@ -43,6 +44,8 @@ struct PluginManager::Impl {
     Callbacks hostCallbacks;
     LayerRenderRoutines routines = LayerRenderRoutines::Engine();
     kcore::KtList<AbstractPluginPtr> plugins;
+    // Every file this manager loaded, so that those outliving it can be told it is gone.
+    std::vector<std::weak_ptr<PluginFile>> files;
     std::unordered_map<kcore::KtID, AbstractPluginPtr> pluginsByID;
     project::PluginTreeNodePtr categoryTree;
     std::wostringstream logStream;
@@ -86,6 +89,11 @@ PluginManager::~PluginManager() {
     impl_->categoryTree.reset();
     impl_->pluginsByID.clear();
     impl_->plugins.Clear();
+    // Whoever still holds a plug-in keeps its module loaded; its files must not reach back into
+    // this manager any more.
+    for (const std::weak_ptr<PluginFile>& weak : impl_->files)
+        if (const std::shared_ptr<PluginFile> file = weak.lock())
+            file->DetachManager();
 }
 
 // --- loading --------------------------------------------------------------------------------------
@@ -94,6 +102,7 @@ void PluginManager::Load(const std::wstring& folder) {
     impl_->plugins.Clear();
     impl_->pluginsByID.clear();
     impl_->categoryTree.reset();
+    std::erase_if(impl_->files, [](const std::weak_ptr<PluginFile>& file) { return file.expired(); });
 
     namespace fs = std::filesystem;
     std::error_code error;
@@ -138,6 +147,7 @@ void PluginManager::LoadPlugin(const std::wstring& path) {
         }
         impl_->plugins.Append(plugin);
         impl_->pluginsByID.emplace(file->ID(), plugin);
+        impl_->files.push_back(file);
         LogInfo(L"Loaded", true);
         return;
     } catch (const LoadLibraryError& e) {

@@ -59,6 +59,21 @@ fs::path PatchedCopy(const ScratchFolder& folder, const std::string& name, std::
     return copy;
 }
 
+// A copy of good.lvxm that needs a library no system has: the name of one it needs, changed in
+// place.
+fs::path CopyNeedingAMissingLibrary(const ScratchFolder& folder) {
+    const fs::path copy = folder.Add(FixtureId::good, "orphan.lvxm");
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string needed = "libstdc++.so.6";
+    const std::size_t at = bytes.find(needed + '\0');
+    if (at == std::string::npos)
+        return {};
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write("libmissing.so6", static_cast<std::streamsize>(needed.size()));
+    return copy;
+}
+
 class LoadProtocol : public glaro::testing::GlTest {
 protected:
     Trace trace;
@@ -138,26 +153,27 @@ TEST_F(LoadProtocol, FilesTheLoaderRefusesAndPathsItWouldSearchOrFollowFailAsLoa
     fs::create_symlink(good, link);
     const fs::path truncated = folder.Add(FixtureId::good, "truncated.lvxm");
     fs::resize_file(truncated, 3000); // inside the code: the loader would die of a bus error
+    const fs::path orphan = CopyNeedingAMissingLibrary(folder);
+    ASSERT_FALSE(orphan.empty());
     const struct {
         fs::path path;
-        bool loaderReason; // the loader's own text is kept
+        std::string named; // what the reason names, when the loader's own text is kept
     } cases[] = {
-        {folder.AddText("bad.lvxm", "this is not a module\n"), true},
-        {PatchedCopy(folder, "class32.lvxm", 4, 1), true},                   // EI_CLASS: ELFCLASS32
-        {PatchedCopy(folder, "arm.lvxm", 18, static_cast<char>(183)), true}, // e_machine: AArch64
-        {folder.Path() / "missing.lvxm", true},
-        {truncated, true},
-        {link, false},
-        {fs::path("good.lvxm"), false}, // relative: the loader would search for it
+        {folder.AddText("bad.lvxm", "this is not a module\n"), "bad.lvxm"},
+        {PatchedCopy(folder, "class32.lvxm", 4, 1), "class32.lvxm"},               // ELFCLASS32
+        {PatchedCopy(folder, "arm.lvxm", 18, static_cast<char>(183)), "arm.lvxm"}, // AArch64
+        {orphan, "libmissing.so6"},
+        {folder.Path() / "missing.lvxm", "missing.lvxm"},
+        {truncated, "truncated.lvxm"},
+        {link, ""},
+        {fs::path("good.lvxm"), ""}, // relative: the loader would search for it
     };
     for (const auto& c : cases) {
         trace.Clear();
         std::string reason;
         EXPECT_EQ(LoadFailure(c.path, &reason), "LoadLibrary failed") << c.path;
         EXPECT_FALSE(reason.empty()) << c.path;
-        if (c.loaderReason) {
-            EXPECT_NE(reason.find(c.path.filename().string()), std::string::npos) << reason;
-        }
+        EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
         EXPECT_TRUE(trace.Lines().empty()) << c.path;
     }
 }

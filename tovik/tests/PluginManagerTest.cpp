@@ -235,6 +235,35 @@ TEST_F(PluginManagerTest, TheManagerKeepsModulesLoadedAndInstancesDoNot) {
     EXPECT_TRUE(trace.Lines().empty()) << "no message to a module that is gone";
 }
 
+TEST_F(PluginManagerTest, APluginHeldPastTheManagerStaysLoadedButNoLongerReachesIt) {
+    const fs::path path = folder.Add(FixtureId::good);
+    std::vector<void*> managers;
+    std::vector<std::u16string> hostNames;
+    Hooks hooks([&](std::int32_t call, OxelHost* host, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelPropertyChanged || call == OxelPluginUnload) {
+            managers.push_back(host->manager);
+            hostNames.push_back(api->getHostName(host));
+        }
+        return false;
+    });
+    auto manager = std::make_unique<LoadedManager>(folder.Path(), PluginManager::LogErrors, true);
+    std::shared_ptr<AbstractPlugin> plugin = (*manager)->Plugins()[0];
+    const auto instance = oxel::project::EffectInstance::Create(plugin);
+    plugin->NotifyPropertyChanged(instance.get(), "radius");
+    manager.reset();
+    EXPECT_TRUE(IsLoaded(path)) << "held by the caller";
+
+    plugin->NotifyPropertyChanged(instance.get(), "radius");
+    plugin.reset();
+    EXPECT_EQ(trace.Lines().back(), "1");
+    EXPECT_FALSE(IsLoaded(path));
+    ASSERT_EQ(managers.size(), 3u);
+    EXPECT_NE(managers[0], nullptr);
+    EXPECT_EQ(managers[1], nullptr);
+    EXPECT_EQ(managers[2], nullptr);
+    EXPECT_EQ(hostNames, (std::vector<std::u16string>{u"Lorvex", u"", u""}));
+}
+
 TEST_F(PluginManagerTest, WithTheLoggingFlagAModulesExceptionIsReportedOnStandardOutput) {
     folder.Add(FixtureId::good);
     Hooks hooks([](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) -> bool {

@@ -393,4 +393,30 @@ TEST(AudioWrappers, CallsIntoAnAudioModuleNeverOverlapButMayNestOnOneThread) {
     EXPECT_EQ(mostInside.load(), 2) << "the nested message got through";
 }
 
+TEST(AudioWrappers, ARenderThatWaitedForAShutdownNeverGetsTheFreedInstanceData) {
+    int moduleState = 0;
+    std::atomic<bool> shuttingDown{false};
+    std::vector<void*> renderedWith;
+    Hooks hooks([&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelShutdownInstance) {
+            shuttingDown = true;
+            // The module frees its data here; the mixer asks for a render meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (call == OxelRender)
+            renderedWith.push_back(api->instanceData);
+        return false;
+    });
+    const auto effect = Load<oxel::tovik::PluginAudioEffect>(FixtureId::type3);
+    const auto instance = oxel::project::EffectInstance::Create(effect);
+    instance->SetInstanceData(&moduleState);
+    std::thread interface([&] { effect->ShutdownInstance(instance.get()); });
+    while (!shuttingDown)
+        std::this_thread::yield();
+    std::thread mixer([&] { effect->Render(instance.get(), 2, 48000, 16, nullptr, 0, 0, 0, 0, 0, 0); });
+    interface.join();
+    mixer.join();
+    EXPECT_EQ(renderedWith, std::vector<void*>{nullptr});
+}
+
 } // namespace

@@ -1,15 +1,90 @@
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/GradeCompositor.h>
+#include <glaro/lib/MaterialHelper.h>
+#include <glaro/lib/MaterialProperties.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/Subdivision.h>
+#include <glaro/lib/VertexFormat.h>
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 
 namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint2_32f;
+using kcore::matl::KtPoint3_32f;
+
+namespace {
+
+constexpr std::int32_t kShapeLimit = 200;
+
+KtMatrix44_32f InStorageOrder(const float m[16]) {
+    KtMatrix44_32f matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = m[i];
+    return matrix;
+}
+
+VertexFormat ShapeFormat(bool hasZ, const float colour[4]) {
+    VertexFormat format(kShapeLimit, TriangleList::LayerKind, hasZ, false, nullptr, nullptr, nullptr, false,
+                        false);
+    format.hasColors = true;
+    for (auto& source : format.colorSources)
+        std::copy_n(colour, 4, source.begin());
+    return format;
+}
+
+// The list's colour, opaque white without a texture environment.
+std::array<float, 4> ShapeColour(const TriangleList& list) {
+    if (!list.textureEnv)
+        return {1.0f, 1.0f, 1.0f, 1.0f};
+    const float* c = list.textureEnv->color;
+    return {c[0], c[1], c[2], c[3]};
+}
+
+void DrawColoredTriangles(const float* vertices, std::int32_t count, std::uint32_t mode,
+                          int positionComponents) {
+    const GlApi& gl = Gl();
+    const GLsizei stride = GLsizei((positionComponents + 4) * sizeof(float));
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(0, positionComponents, GL_FLOAT, GL_FALSE, stride, vertices);
+    gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, vertices + positionComponents);
+    gl.DrawArrays(mode, 0, count);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(3);
+}
+
+} // namespace
+
+void MultiplyTransposed(const float a[16], const float b[16], float out[16]) {
+    const KtMatrix44_32f product = InStorageOrder(a).Transposed() * InStorageOrder(b).Transposed();
+    const KtMatrix44_32f result = product.Transposed();
+    std::copy_n(result.Data(), 16, out);
+}
+
+void DrawColoredTriangles2D(const float* vertices, std::int32_t count, std::uint32_t mode) {
+    DrawColoredTriangles(vertices, count, mode, 2);
+}
+
+void DrawColoredTriangles3D(const float* vertices, std::int32_t count, std::uint32_t mode) {
+    DrawColoredTriangles(vertices, count, mode, 3);
+}
 
 GradeCompositor::GradeCompositor() {
     const std::string vertexSource = GradeVertexSource();
     for (std::int32_t mode = 0; mode < 20; ++mode)
         blends_[mode] = std::make_shared<GradeBlend>(vertexSource, GradeFragmentSource(mode));
-    kcore::gl::Gl().Flush();
+    Gl().Flush();
 }
 
 const GradeBlendPtr& GradeCompositor::Find(std::int32_t key) const {
@@ -19,6 +94,253 @@ const GradeBlendPtr& GradeCompositor::Find(std::int32_t key) const {
     if (reported_.insert(key).second)
         std::cout << "Grade blend key " << key << " has no program; composited as mode 0" << std::endl;
     return blends_.at(0);
+}
+
+void GradeCompositor::Composite(const CanvasPtr& picture, const MaskDataList& masks, const TriangleList& list,
+                                std::int32_t key, const std::shared_ptr<GlaroCamera>& camera,
+                                Renderer& renderer, int downsample, float scale,
+                                const KtRenderBufferPtr& multisample) {
+    // Held for the whole pass, whatever the renderer does with its own handle meanwhile.
+    const PingPongPtr pingPong = renderer.pingPong;
+    CanvasPtr maskMap;
+    CreateMaskMap(picture, masks, list, camera, renderer, downsample, scale, multisample, maskMap);
+    const bool aligned = AlignPicture(picture, list, renderer, downsample);
+    Blend(maskMap, aligned, picture, list, key, renderer, downsample, multisample);
+}
+
+void GradeCompositor::CreateMaskMap(const CanvasPtr& picture, const MaskDataList& masks,
+                                    const TriangleList& list, const std::shared_ptr<GlaroCamera>& camera,
+                                    Renderer& renderer, int downsample, float scale, const KtRenderBufferPtr&,
+                                    CanvasPtr& maskMap) {
+    PingPong& pingPong = *renderer.pingPong;
+    const KtTexturePtr source = pingPong.Source()->Texture();
+    const GlApi& gl = Gl();
+    gl.BindTexture(source->Target(), 0);
+    const KtTexturePtr& target = pingPong.Target()->Texture();
+    // Unregistered: the map is the pass's own and goes back to the cache when the pass drops it.
+    maskMap = std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+        target->Width(), target->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA,
+        GL_UNSIGNED_BYTE, nullptr, 1));
+    gl.BindTexture(source->Target(), source->Id());
+    maskMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
+    RenderMaskMap(maskMap, masks, list, camera, renderer, downsample, scale);
+}
+
+void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList& masks,
+                                    const TriangleList& list, const std::shared_ptr<GlaroCamera>& camera,
+                                    Renderer& renderer, int downsample, float scale) {
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& manager = *renderer.shaderManager;
+    const GlApi& gl = Gl();
+    bool multisampled = downsample == 3;
+    if (multisampled && !renderer.floatMultisampleSupported && pingPong.BitsPerChannel() == 1001)
+        multisampled = false;
+
+    const std::int32_t width = maskMap->RequestedWidth(), height = maskMap->RequestedHeight();
+    pingPong.AttachTarget(maskMap);
+    const KtTexturePtr target = pingPong.Target()->Texture();
+    FillRectangle(target->Width(), target->Height(), manager, 0, 0, 0, 0, 0, 0);
+    KtRenderBufferPtr buffer;
+    if (multisampled)
+        buffer =
+            renderer.MultisampleRenderBuffer(renderer.renderSettings->SampleCount(), target->InternalFormat(),
+                                             target->Width(), target->Height());
+    const auto attachBuffer = [&] {
+        if (!buffer)
+            return;
+        pingPong.AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
+        FillRectangle(target->Width(), target->Height(), manager, 0, 0, 0, 0, 0, 0);
+    };
+
+    const std::array<float, 4> colour = ShapeColour(list);
+    std::vector<float> vertices;
+    if (list.mode == 0 || !camera) {
+        pingPong.Target()->SetDimensions(width, height, downsample);
+        attachBuffer();
+        float projection[16];
+        SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height),
+                                std::int32_t(pingPong.Target()->RenderedWidth()),
+                                std::int32_t(pingPong.Target()->RenderedHeight()), scale, projection);
+        const KtMatrix44_32f identity;
+        MultiplyTransposed(projection, identity.Data(), projection);
+        const int count = ShapeTriangles2D(list.geometry, projection, pingPong.Target()->RenderedWidth(),
+                                           pingPong.Target()->RenderedHeight(), colour[0], colour[1],
+                                           colour[2], colour[3], vertices);
+        if (count != 0) {
+            manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, projection, GL_TEXTURE0, 0, 0);
+            DrawColoredTriangles2D(vertices.data(), count, GL_TRIANGLES);
+            manager.ReleaseProgram();
+        }
+    } else {
+        const int count = ShapeTriangles3D(list.geometry, *camera, colour.data(), vertices);
+        pingPong.Target()->SetDimensions(width, height, downsample);
+        attachBuffer();
+        if (count != 0) {
+            gl.Viewport(0, 0, GLsizei(pingPong.Target()->RenderedWidth()),
+                        GLsizei(pingPong.Target()->RenderedHeight()));
+            const KtMatrix44_32f matrix = (camera->ClipMatrix() * camera->EyeMatrixView()).Transposed();
+            manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, matrix.Data(), GL_TEXTURE0, 0, 0);
+            DrawColoredTriangles3D(vertices.data(), count, GL_TRIANGLES);
+            manager.ReleaseProgram();
+        }
+    }
+    if (buffer)
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    // The shape is in the map's texture again; the graded picture goes aside while the masks are
+    // applied to the shape as the current source.
+    pingPong.AttachTarget(maskMap);
+    maskMap->SetDimensions(width, height, downsample);
+    pingPong.ExchangeSource(maskMap);
+    MaterialHelper::RenderMasks(masks, renderer, width, height, downsample);
+    pingPong.ExchangeSource(maskMap);
+    gl.ClearColor(0, 0, 0, 0);
+}
+
+bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList& list, Renderer& renderer,
+                                   int downsample) {
+    if (!list.material)
+        return false;
+    const AbstractMaterial& material = *list.material;
+    const AbstractMaterial::Point2 offset = material.PostFilterOffset();
+    const AbstractMaterial::Point2 far = material.PostFilterFarOffset();
+    if (offset.x >= 0 && offset.y >= 0 && far.x >= 0 && far.y >= 0)
+        return false;
+
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& manager = *renderer.shaderManager;
+    const std::int32_t width = picture->RequestedWidth(), height = picture->RequestedHeight();
+    const KtTexturePtr target = pingPong.Target()->Texture();
+    FillRectangle(target->Width(), target->Height(), manager, 0, 0, 0, 0, 0, 0);
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height),
+                            std::int32_t(pingPong.Target()->RenderedWidth()),
+                            std::int32_t(pingPong.Target()->RenderedHeight()), 1.0f, projection);
+    const float w = float(material.PostFilteredWidth()), h = float(material.PostFilteredHeight());
+    const float s = pingPong.Source()->MaxS(), t = pingPong.Source()->MaxT();
+    const float x0 = -offset.x, y0 = -offset.y;
+    const float strip[16] = {x0, y0, 0, 0, x0 + w, y0, s, 0, x0, y0 + h, 0, t, x0 + w, y0 + h, s, t};
+    manager.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
+    const GlApi& gl = Gl();
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(8);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
+    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(8);
+    manager.ReleaseProgram();
+    pingPong.Target()->SetDimensions(width, height, downsample);
+    pingPong.Swap();
+    gl.ClearColor(0, 0, 0, 0);
+    return true;
+}
+
+void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const CanvasPtr& picture,
+                            const TriangleList& list, std::int32_t key, Renderer& renderer, int downsample,
+                            const KtRenderBufferPtr& multisample) {
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& manager = *renderer.shaderManager;
+    const GlApi& gl = Gl();
+    const std::int32_t width = picture->RequestedWidth(), height = picture->RequestedHeight();
+    Canvas& target = *pingPong.Target();
+    target.SetDimensions(width, height, downsample);
+
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.Enable(GL_TEXTURE_2D);
+    maskMap->BindTexture();
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.Enable(GL_TEXTURE_2D);
+    picture->BindTexture();
+    gl.ActiveTexture(GL_TEXTURE0);
+
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), std::int32_t(target.RenderedWidth()),
+                            std::int32_t(target.RenderedHeight()), 1.0f, projection);
+    if (multisample)
+        pingPong.AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
+
+    const Canvas& source = *pingPong.Source();
+    const float blendMapDim[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
+    const float blendContentDim[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
+    const float baseMapDim[2] = {float(picture->Texture()->Width()), float(picture->Texture()->Height())};
+    const float maskMapDim[2] = {float(maskMap->Texture()->Width()), float(maskMap->Texture()->Height())};
+    const GradeBlendPtr& blend = Find(key);
+    blend->Use(manager, projection, blendContentDim, blendMapDim, GL_TEXTURE0, baseMapDim, GL_TEXTURE2,
+               maskMapDim, GL_TEXTURE1);
+
+    std::int32_t quadWidth = width, quadHeight = height;
+    KtMatrix44_32f model;
+    double pixelAspect = 1.0;
+    if (list.material) {
+        quadWidth = list.material->PostFilteredWidth();
+        quadHeight = list.material->PostFilteredHeight();
+        pixelAspect = list.material->pixelAspect;
+        if (!aligned) {
+            const AbstractMaterial::Point2 offset = list.material->PostFilterOffset();
+            model = KtMatrix44_32f::Translation(-offset.x, -offset.y, 0.0f);
+        }
+    }
+    const float w = float(quadWidth), h = float(quadHeight);
+    const std::vector<KtPoint3_32f> corners{KtPoint3_32f(0, 0, 0), KtPoint3_32f(w, 0, 0),
+                                            KtPoint3_32f(0, h, 0), KtPoint3_32f(w, h, 0)};
+    const TriangleList quad(
+        TriangleList::LayerKind, BuildLayerGeometry(0, corners, KtMatrix44_32f(), {model}, 0.0f), 0,
+        list.textureEnv, CreateCompositingMaterial(quadWidth, quadHeight, float(pixelAspect)), kcore::KtID(),
+        std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr, {});
+    std::vector<float> vertices;
+    const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
+                                         true, source.MaxS(), source.MaxT(), vertices);
+    if (count != 0)
+        blend->Draw(count, vertices.data());
+    blend->End(manager);
+
+    for (const GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
+        gl.ActiveTexture(unit);
+        gl.Disable(GL_TEXTURE_2D);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    if (multisample)
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    gl.Flush();
+}
+
+int GradeCompositor::ShapeTriangles2D(const LayerGeometry& geometry, const float clipMatrix[16],
+                                      std::uint32_t width, std::uint32_t height, float red, float green,
+                                      float blue, float alpha, std::vector<float>& out) {
+    const float colour[4] = {red, green, blue, alpha};
+    const VertexFormat format = ShapeFormat(false, colour);
+    const KtMatrix44_32f clip = InStorageOrder(clipMatrix);
+    const std::array<VertexFormat::Color, 3> colours{format.colorSources};
+    const std::array<KtPoint2_32f, 3> noTexCoords{};
+    const std::vector<KtPoint3_32f>& corners = geometry.corners;
+    int emitted = 0;
+    for (std::size_t i = 0; i + 2 < corners.size(); ++i)
+        emitted += EmitSubdividedTriangle(format, 0, clip, width, height, nullptr,
+                                          {corners[i], corners[i + 1], corners[i + 2]}, noTexCoords, colours,
+                                          1.0f, 1.0f, geometry.coordGenerator.get(), out);
+    return emitted;
+}
+
+int GradeCompositor::ShapeTriangles3D(const LayerGeometry& geometry, const GlaroCamera& camera,
+                                      const float colour[4], std::vector<float>& out) {
+    const VertexFormat format = ShapeFormat(true, colour);
+    const std::array<VertexFormat::Color, 3> colours{format.colorSources};
+    const std::array<KtPoint2_32f, 3> noTexCoords{};
+    const std::vector<KtPoint3_32f>& corners = geometry.corners;
+    const KtMatrix44_32f clip = camera.ClipEyeMatrix().Transposed();
+    const ViewFrustum* frustum = camera.Frustum().get();
+    int emitted = 0;
+    for (std::size_t i = 0; i + 2 < corners.size(); ++i) {
+        const std::array<KtPoint3_32f, 3> triangle{corners[i], corners[i + 1], corners[i + 2]};
+        if (geometry.subdivide)
+            emitted += EmitSubdividedTriangle(format, 0, clip, camera.ImagePlaneWidth(),
+                                              camera.ImagePlaneHeight(), frustum, triangle, noTexCoords,
+                                              colours, 1.0f, 1.0f, geometry.coordGenerator.get(), out);
+        else
+            emitted += format.EmitTriangle(triangle, noTexCoords, colours, 1.0f, 1.0f, out);
+    }
+    return emitted;
 }
 
 } // namespace oxel::glaro::lib

@@ -1,4 +1,6 @@
+#include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/GradeLayerMaterial.h>
+#include <glaro/lib/Renderer.h>
 
 #include "MissingBody.h"
 
@@ -23,6 +25,19 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
 
 bool GradeLayerMaterial::RenderMasks(Renderer&, int) {
     return false;
+}
+
+std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, CanvasPtr&,
+                                           const TriangleListVector& lists, const ListRange& range,
+                                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                                           float scale, const LightList&, AlphaShadowMapCache*,
+                                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
+    if (!picture || range.first < 0 || std::size_t(range.first) >= lists.size() ||
+        !lists[std::size_t(range.first)])
+        return 1;
+    renderer.gradeCompositor->Composite(picture, masks, *lists[std::size_t(range.first)], geometryWord,
+                                        camera, renderer, downsample, scale, multisample);
+    return 0;
 }
 
 } // namespace oxel::glaro::lib

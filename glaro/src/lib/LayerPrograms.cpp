@@ -139,6 +139,10 @@ const std::string& TextureEnvStatements() {
     return text;
 }
 
+std::string LayerNormalDeclarations() {
+    return oxel::glaro::lib::LayerNormalDeclarations;
+}
+
 const std::string& LightingStatements() {
     static const std::string text =
         "\tvec4 previousLight = vec4(0.0,0.0,0.0,0.0);\n"

@@ -17,14 +17,25 @@ float FloatAt(const oxel::project::PropertyManager& properties, const char* key,
 
 } // namespace
 
-MaskData::MaskData(const std::shared_ptr<oxel::project::Mask>& mask, std::int32_t, std::int32_t,
+MaskData::MaskData(const std::shared_ptr<oxel::project::Mask>& mask, std::int32_t width, std::int32_t height,
                    const std::int32_t& frame)
     : inverted(mask->IsInverted()), visible(mask->IsVisible()), blendMode(mask->BlendMode()),
       featherMode(mask->FeatherMode()) {
     const oxel::project::PropertyManager& properties = mask->Animation();
     expansion = FloatAt(properties, "expansion", frame);
     opacity = FloatAt(properties, "opacity", frame) / 100.0f;
-    feather = std::max(0.5f, FloatAt(properties, "feather", frame));
+    feather = FloatAt(properties, "feather", frame);
+    maxExpand = MaxExpand;
+    path = std::make_shared<BezierPath>(mask->Path(), frame, width, height, maxExpand,
+                                        FloatAt(properties, "roundness", frame), CurveTolerance);
+    feather = std::max(0.5f, feather);
+}
+
+void MaskData::Place(float offsetX, float offsetY, float width, float height,
+                     const kcore::matl::KtMatrix44_32f& matrix) {
+    // A size that is not positive (or not a number) places into an empty picture.
+    const auto pixels = [](float v) { return v > 0.0f ? static_cast<std::uint32_t>(v) : 0u; };
+    path->Project(offsetX, offsetY, pixels(width), pixels(height), matrix);
 }
 
 } // namespace oxel::glaro::lib

@@ -3,8 +3,7 @@
 #include <glaro/lib/TriangleListRoles.h>
 
 #include "GeometryMath.h"
-
-#include <tbb/parallel_for_each.h>
+#include "ParallelLists.h"
 
 #include <cmath>
 
@@ -204,8 +203,8 @@ void BuildParticleMotionCorners(TriangleList& list, const std::vector<ViewFrustu
 
 void RunParticleGeometryPass(const TriangleListVector& batch, const std::vector<ViewFrustumPtr>& sampleViews,
                              const Camera& renderView) {
-    tbb::parallel_for_each(batch.begin(), batch.end(),
-                           [&](const TriangleListPtr& list) { ProcessList(*list, sampleViews, renderView); });
+    ForEachListInParallel(batch,
+                          [&](const TriangleListPtr& list) { ProcessList(*list, sampleViews, renderView); });
 }
 
 void RunParticleGeometryPassSerially(const TriangleListVector& batch,

@@ -2,7 +2,7 @@
 #include <glaro/lib/Reorientation.h>
 #include <glaro/lib/TriangleListRoles.h>
 
-#include <tbb/parallel_for_each.h>
+#include "ParallelLists.h"
 
 #include <algorithm>
 
@@ -48,7 +48,7 @@ void ReorientStep::operator()(const TriangleListPtr& list) const {
 
 void ReorientLists(const TriangleListVector& lists, const ViewFrustumPtr& frustum, RenderPassType pass) {
     const ReorientStep step(pass, frustum);
-    tbb::parallel_for_each(lists.begin(), lists.end(), step);
+    ForEachListInParallel(lists, step);
 }
 
 bool ShadowPassFilter(const TriangleListPtr& list) {

@@ -30,17 +30,26 @@ public:
     explicit FontCache(Charset charset = CharsetAnsi);
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
-    ~FontCache();
+    virtual ~FontCache();
 
     // One record per family, built once; sorted by full name in UTF-16 code units.
     const kcore::KtList<Font>& FontFamilies() const;
     // Every face of the family (exact name), enumerated afresh and sorted like FontFamilies. An
     // empty name gives one record per family, as FontFamilies would if it were built now.
-    kcore::KtList<Font> FontStyles(const std::wstring& familyName) const;
+    virtual kcore::KtList<Font> FontStyles(const std::wstring& familyName) const;
     // The first font folder of the system, without a trailing separator.
     const std::wstring& FontsPath() const;
     // The absolute path of a record's file: fileName itself when absolute, else joined to FontsPath.
     std::wstring FontFilePath(const Font& font) const;
+    // The absolute path of the listed face that fontconfig matches best for a pattern ("Arial",
+    // "sans-serif"): the stand-in fonts of a system without the named one. Empty when the best match
+    // is none of the listed faces.
+    virtual std::wstring BestMatchFile(const std::wstring& pattern) const;
+
+protected:
+    // A cache of the given folder and families that asks the system nothing: the base of stand-ins
+    // that answer FontStyles and BestMatchFile themselves.
+    FontCache(const std::wstring& fontsPath, const kcore::KtList<Font>& families);
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #include <project/FontCache.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 
@@ -189,6 +190,12 @@ FontCache::FontCache(Charset /*charset*/) : impl_(std::make_unique<Impl>()) {
     impl_->families.Append(ToRecords(OnePerFamily(ListFaces())));
 }
 
+FontCache::FontCache(const std::wstring& fontsPath, const kcore::KtList<Font>& families)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->fontsPath = fontsPath;
+    impl_->families = families;
+}
+
 FontCache::~FontCache() = default;
 
 const kcore::KtList<FontCache::Font>& FontCache::FontFamilies() const {
@@ -215,6 +222,26 @@ std::wstring FontCache::FontFilePath(const Font& font) const {
     if (QDir::isAbsolutePath(file))
         return font.fileName;
     return (QString::fromStdWString(impl_->fontsPath) + QLatin1Char('/') + file).toStdWString();
+}
+
+std::wstring FontCache::BestMatchFile(const std::wstring& pattern) const {
+    const QByteArray name = QString::fromStdWString(pattern).toUtf8();
+    const std::unique_ptr<FcPattern, PatternDeleter> request(
+        FcNameParse(reinterpret_cast<const FcChar8*>(name.constData())));
+    if (!request)
+        return {};
+    FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+    FcDefaultSubstitute(request.get());
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcPattern, PatternDeleter> match(FcFontMatch(nullptr, request.get(), &result));
+    FcChar8* file = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
+        return {};
+    const QString path = FromUtf8(file);
+    for (const Face& face : ListFaces())
+        if (face.file == path)
+            return path.toStdWString();
+    return {};
 }
 
 } // namespace oxel::project

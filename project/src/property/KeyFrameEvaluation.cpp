@@ -15,9 +15,20 @@ namespace {
 using kcore::thread::KtScopedLock;
 
 constexpr std::int32_t kConstantType = 2;
+
+// Never destroyed: a list that outlives the library's static objects still points to it.
+union NothingKept {
+    EvaluationCache record;
+    NothingKept() : record(0, ~std::uint64_t(0)) {}
+    ~NothingKept() {}
+};
+const NothingKept nothingKept;
 } // namespace
 
-EvaluationCache::EvaluationCache(std::size_t count) : pieceCount(count) {
+const EvaluationCache& kNothingKept = nothingKept.record;
+
+EvaluationCache::EvaluationCache(std::size_t count, std::uint64_t changesAt)
+    : changes(changesAt), pieceCount(count) {
     for (std::size_t i = 0; i < pieceCount; ++i)
         new (&Piece(i)) PieceEvaluation;
 }
@@ -40,6 +51,15 @@ void EvaluationCache::operator delete(void* memory, Room) {
     ::operator delete(memory, std::align_val_t(alignof(EvaluationCache)));
 }
 
+float PieceEvaluation::FloatCurveAt(int time) const {
+    Blend blend;
+    blend.curve = true;
+    blend.t = TimeTableParam(timesBegin, timesEnd, time);
+    blend.oy = oy;
+    blend.iy = iy;
+    return float(blend(start, end));
+}
+
 const EvaluationCache& KeyFrameList::Impl::Refresh() {
     const std::uint64_t now = changes.load(std::memory_order_acquire);
     if (current_ && current_->changes == now)
@@ -47,11 +67,14 @@ const EvaluationCache& KeyFrameList::Impl::Refresh() {
     const std::size_t count = keys.size();
     const std::size_t pieceCount = count > 0 ? count - 1 : 0;
     std::unique_ptr<EvaluationCache> cache(new (EvaluationCache::Room{pieceCount})
-                                               EvaluationCache(pieceCount));
-    cache->changes = now;
+                                               EvaluationCache(pieceCount, now));
     cache->values.reserve(count);
     for (const auto& key : keys)
         cache->values.push_back(key->value_);
+    if (count >= 2) {
+        cache->firstTime = times.front();
+        cache->lastTime = times.back();
+    }
     if (count > EvaluationCache::kScannedKeys) {
         // About one key per bucket: buckets as wide as the power of two that spreads the keyed
         // range over fewer buckets than there are keys.
@@ -76,27 +99,25 @@ const EvaluationCache& KeyFrameList::Impl::Refresh() {
 }
 
 void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bool spatial) {
-    if (piece.ready.load(std::memory_order_relaxed))
+    if (piece.mode.load(std::memory_order_relaxed) != PieceEvaluation::Pending)
         return;
+    piece.mode.store(WorkOut(piece, index, spatial), std::memory_order_release);
+}
+
+PieceEvaluation::Mode KeyFrameList::Impl::WorkOut(PieceEvaluation& piece, std::size_t index, bool spatial) {
     const KeyFrame& before = *keys[index];
     const KeyFrame& after = *keys[index + 1];
     // Equal ends give a flat piece, whatever the handles say.
-    if (before.type_ == kConstantType || before.value_ == after.value_) {
-        piece.mode = PieceEvaluation::Hold;
-        piece.ready.store(true, std::memory_order_release);
-        return;
-    }
+    if (before.type_ == kConstantType || before.value_ == after.value_)
+        return PieceEvaluation::Hold;
     // Two keys make one piece with no neighbours to bend it: straight blending is the same path.
     piece.followsPath = spatialType != NotSpatial && keys.size() != 2;
     // A spatial property builds its path for every piece. A list given a spatial type by hand
     // builds it for positions that follow it, which would otherwise find no table.
     const int kind = before.value_.which();
     if (spatial || (piece.followsPath && (kind == KindPoint2 || kind == KindPoint3))) {
-        if (!HoldsPathPositions(index)) {
-            piece.mode = PieceEvaluation::Mismatch;
-            piece.ready.store(true, std::memory_order_release);
-            return;
-        }
+        if (!HoldsPathPositions(index))
+            return PieceEvaluation::Mismatch;
         BuildSpatial(before, after);
     }
     if (piece.followsPath) {
@@ -108,45 +129,44 @@ void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bo
     const KtPoint2_32f& out = before.outgoingPoint_;
     const KtPoint2_32f& in = after.incomingPoint_;
     if (out.x == 0.0f && out.y == 0.0f && in.x == 0.0f && in.y == 0.0f) {
-        piece.mode = PieceEvaluation::Line;
         piece.t1 = before.time_;
         piece.t2 = after.time_;
         piece.hasSlopes = LineSlopes(before.value_, after.value_, piece.t1, piece.t2, piece.slopes);
         if (piece.hasSlopes && kind == after.value_.which() && (kind == KindFloat || kind == KindDouble)) {
-            piece.mode = kind == KindFloat ? PieceEvaluation::FloatLine : PieceEvaluation::DoubleLine;
             piece.start = kind == KindFloat ? double(boost::get<float>(before.value_))
                                             : boost::get<double>(before.value_);
+            return kind == KindFloat ? PieceEvaluation::FloatLine : PieceEvaluation::DoubleLine;
         }
-    } else {
-        BuildTemporal(before, after);
-        piece.mode = PieceEvaluation::Curve;
-        const TimeTable& table = temporalCache.find(CurvePieceKey{before.time_, after.time_})->second;
-        piece.timesBegin = table.begin();
-        piece.timesEnd = table.end();
-        piece.oy = out.y;
-        piece.iy = in.y;
-        if (kind == KindFloat && after.value_.which() == KindFloat) {
-            piece.mode = PieceEvaluation::FloatCurve;
-            piece.start = boost::get<float>(before.value_);
-            piece.end = boost::get<float>(after.value_);
-        }
+        return PieceEvaluation::Line;
     }
-    piece.ready.store(true, std::memory_order_release);
+    BuildTemporal(before, after);
+    const TimeTable& table = temporalCache.find(CurvePieceKey{before.time_, after.time_})->second;
+    piece.timesBegin = table.begin();
+    piece.timesEnd = table.end();
+    piece.oy = out.y;
+    piece.iy = in.y;
+    if (kind == KindFloat && after.value_.which() == KindFloat) {
+        piece.start = boost::get<float>(before.value_);
+        piece.end = boost::get<float>(after.value_);
+        return PieceEvaluation::FloatCurve;
+    }
+    return PieceEvaluation::Curve;
 }
 
 PropertyValue KeyFrameList::Impl::PieceValue(const EvaluationCache& cache, std::size_t index,
-                                             int time) const {
+                                             PieceEvaluation::Mode mode, int time) const {
     const PieceEvaluation& piece = cache.Piece(index);
     const PropertyValue& earlier = cache.values[index];
     const PropertyValue& later = cache.values[index + 1];
     Blend blend;
-    switch (piece.mode) {
+    switch (mode) {
     case PieceEvaluation::FloatLine:
         return float(piece.LineAt(time));
     case PieceEvaluation::DoubleLine:
         return piece.LineAt(time);
     case PieceEvaluation::FloatCurve:
-        return float(piece.CurveAt(time));
+        return piece.FloatCurveAt(time);
+    case PieceEvaluation::Pending:
     case PieceEvaluation::Hold:
         return earlier;
     case PieceEvaluation::Mismatch:
@@ -174,8 +194,9 @@ PropertyValue KeyFrameList::Impl::SlowValue(bool spatial, int time) {
     const std::size_t later = cache.LowerBound(times.data(), time);
     if (times[later] == time)
         return cache.values[later];
-    FillPiece(cache.Piece(later - 1), later - 1, spatial);
-    return PieceValue(cache, later - 1, time);
+    PieceEvaluation& piece = cache.Piece(later - 1);
+    FillPiece(piece, later - 1, spatial);
+    return PieceValue(cache, later - 1, piece.mode.load(std::memory_order_relaxed), time);
 }
 
 } // namespace oxel::project

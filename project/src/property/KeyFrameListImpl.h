@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -52,6 +53,7 @@ double PathParam(const LengthTable* table, double fraction);
 // where its tables are. A line or a curve reads one cache line of it.
 struct alignas(64) PieceEvaluation {
     enum Mode : std::uint8_t {
+        Pending,    // not worked out yet
         Hold,       // the earlier key's value throughout
         Line,       // straight blend in time
         FloatLine,  // straight blend of two floats, from start along the first slope
@@ -60,8 +62,9 @@ struct alignas(64) PieceEvaluation {
         FloatCurve, // the same for two floats, from start to end
         Mismatch,   // a key that shapes the motion path holds another kind than the property's point
     };
-    std::atomic<bool> ready{false};
-    Mode mode = Hold;
+    // Stored last, once the fields below are filled: a reader that sees a mode other than
+    // Pending sees them too.
+    std::atomic<Mode> mode{Pending};
     bool followsPath = false;
     bool hasSlopes = false;
     float oy = 0.0f, iy = 0.0f;
@@ -74,31 +77,25 @@ struct alignas(64) PieceEvaluation {
 
     // The first component of a line; the whole value of FloatLine and DoubleLine.
     double LineAt(int time) const { return Blend::Line(start, time, t1, slopes[0]); }
-    // The value of FloatCurve.
-    double CurveAt(int time) const {
-        Blend blend;
-        blend.curve = true;
-        blend.t = TimeTableParam(timesBegin, timesEnd, time);
-        blend.oy = oy;
-        blend.iy = iy;
-        return blend(start, end);
-    }
+    // The value of FloatCurve. Out of line: the table search is a call anyway, and the caller then
+    // keeps nothing of its own across it.
+    [[gnu::noinline]] float FloatCurveAt(int time) const;
 };
 
 // Everything evaluation reads, laid out for it: the key values in list order, an index from time
 // to the first key of each time bucket, and one record per piece, filled on the piece's first
 // evaluation. Built after each change of the list and never changed after that, except for the
-// records' first filling, which their ready flag publishes. The records follow the cache in the
+// records' first filling, which their mode publishes. The records follow the cache in the
 // same allocation, one load fewer on the way to them.
 struct alignas(PieceEvaluation) EvaluationCache {
     // Lists of up to this many keys are searched from the front; longer ones through the buckets.
     static constexpr std::size_t kScannedKeys = 8;
 
-    // new (Room{n}) EvaluationCache(n) makes room for the n records.
+    // new (Room{n}) EvaluationCache(n, changes) makes room for the n records.
     struct Room {
         std::size_t pieces;
     };
-    explicit EvaluationCache(std::size_t pieceCount);
+    EvaluationCache(std::size_t pieceCount, std::uint64_t changes);
     ~EvaluationCache();
     EvaluationCache(const EvaluationCache&) = delete;
     EvaluationCache& operator=(const EvaluationCache&) = delete;
@@ -113,6 +110,9 @@ struct alignas(PieceEvaluation) EvaluationCache {
     // time and at most the last key's.
     std::size_t LowerBound(const int* times, int time) const;
 
+    // The keyed range whose inside the records answer: times after firstTime and up to lastTime.
+    // Nothing is inside it for fewer than two keys (and for the record of a list never evaluated).
+    int firstTime = INT_MAX, lastTime = INT_MIN;
     std::uint64_t changes = 0;
     std::size_t pieceCount;
     std::vector<PropertyValue> values;
@@ -122,6 +122,10 @@ struct alignas(PieceEvaluation) EvaluationCache {
     int shift = -1;
     std::vector<std::uint32_t> buckets;
 };
+
+// What a list points to before evaluation has kept anything: a change count no list reaches, so
+// that the check of the count needs no check of the pointer.
+extern const EvaluationCache& kNothingKept;
 
 // Internal to the library like every unmarked class; without the attribute it would take the
 // exported visibility of the class it is nested in, and the calls on the evaluation path would go
@@ -142,7 +146,7 @@ struct __attribute__((visibility("hidden"))) KeyFrameList::Impl {
     std::atomic<std::uint64_t> changes{0};
 
 private:
-    std::atomic<const EvaluationCache*> evaluation_{nullptr};
+    std::atomic<const EvaluationCache*> evaluation_{&kNothingKept};
 
 public:
     std::vector<std::unique_ptr<KeyFrame>> keys;
@@ -184,6 +188,9 @@ public:
     // The value at time as PropertyManager::ValueAtTime gives it; spatial is the property's flag,
     // the same at every call for one list. Safe on several threads at once.
     PropertyValue ValueAt(const PropertyValue& staticValue, bool spatial, int time);
+    // The same from the keys and the lock, for times outside the range of what was kept or for a
+    // change not worked out yet.
+    PropertyValue KeyedValue(const PropertyValue& staticValue, bool spatial, int time);
 
 private:
     std::uint64_t handlesSettledAt_ = ~std::uint64_t(0);
@@ -193,20 +200,27 @@ private:
 
     // Under the lock: the cache of the current change count, made when there is none.
     const EvaluationCache& Refresh();
-    // Under the lock: works out the piece from key index to index + 1 unless it is ready.
+    // Under the lock: works out the piece from key index to index + 1 unless it is worked out.
     void FillPiece(PieceEvaluation& piece, std::size_t index, bool spatial);
+    // Fills the piece's fields and answers how it blends.
+    PieceEvaluation::Mode WorkOut(PieceEvaluation& piece, std::size_t index, bool spatial);
     // Whether every key that shapes the motion path of the piece from key index (the two, and
     // the neighbour on either side that their automatic handles come from) holds the list's kind
     // of point, so that the path code can read them.
     bool HoldsPathPositions(std::size_t index) const;
-    PropertyValue PieceValue(const EvaluationCache& cache, std::size_t index, int time) const;
-    // The value with the lock held, for a change count or a piece not worked out yet.
+    PropertyValue PieceValue(const EvaluationCache& cache, std::size_t index, PieceEvaluation::Mode mode,
+                             int time) const;
+    // The value with the lock held, for a change count or a piece not worked out yet; time lies
+    // after the first key and at most at the last.
     PropertyValue SlowValue(bool spatial, int time);
 };
 
 // --- the evaluation path, inline for PropertyManager::ValueAtTime -------------------------------
 
 inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const {
+    // One piece: nothing to search.
+    if (pieceCount == 1)
+        return 1;
     if (shift < 0) {
         std::size_t i = 1;
         while (times[i] < time)
@@ -217,40 +231,49 @@ inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const
     return std::size_t(std::lower_bound(times + buckets[bucket], times + buckets[bucket + 1], time) - times);
 }
 
-[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::ValueAt(const PropertyValue& staticValue,
-                                                                        bool spatial, int time) {
+[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::KeyedValue(const PropertyValue& staticValue,
+                                                                           bool spatial, int time) {
     const std::size_t count = times.size();
     if (count == 0)
         return staticValue;
-    const int* t = times.data();
     // Outside the keyed range the end values hold; nothing is extrapolated. A single key holds
     // everywhere.
-    if (time <= t[0])
+    if (time <= times.front())
         return keys.front()->value_;
-    if (time > t[count - 1])
+    if (time > times.back())
         return keys.back()->value_;
+    return SlowValue(spatial, time);
+}
 
-    const std::uint64_t now = changes.load(std::memory_order_acquire);
+[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::ValueAt(const PropertyValue& staticValue,
+                                                                        bool spatial, int time) {
     const EvaluationCache* cache = evaluation_.load(std::memory_order_acquire);
-    if (!cache || cache->changes != now)
-        return SlowValue(spatial, time);
+    // The range is checked before the record's change count: outside it the keys answer by
+    // themselves, whatever was kept, and a list without keys never needs a record.
+    if (time <= cache->firstTime || time > cache->lastTime ||
+        cache->changes != changes.load(std::memory_order_acquire))
+        return KeyedValue(staticValue, spatial, time);
+    const int* t = times.data();
     const std::size_t later = cache->LowerBound(t, time);
     if (t[later] == time)
         return cache->values[later];
     const PieceEvaluation& piece = cache->Piece(later - 1);
-    if (!piece.ready.load(std::memory_order_acquire))
-        return SlowValue(spatial, time);
+    const PieceEvaluation::Mode mode = piece.mode.load(std::memory_order_acquire);
     // Plain numbers on a line are the most frequent piece of all: no dispatch on the kind.
-    if (piece.mode == PieceEvaluation::FloatLine)
+    if (mode == PieceEvaluation::FloatLine)
         return float(piece.LineAt(time));
-    if (piece.mode == PieceEvaluation::FloatCurve)
-        return float(piece.CurveAt(time));
-    return PieceValue(*cache, later - 1, time);
+    if (mode == PieceEvaluation::FloatCurve)
+        return piece.FloatCurveAt(time);
+    if (mode == PieceEvaluation::Pending)
+        return SlowValue(spatial, time);
+    return PieceValue(*cache, later - 1, mode, time);
 }
 
 // Internal access to a list's record for the interpolation and evaluation code.
 struct KeyFrameListAccess {
     static const KeyFrameList::Impl& Of(const KeyFrameList& list) { return *list.impl_; }
+    // Evaluation fills what it keeps through a const list, as ValueAtTime does.
+    static KeyFrameList::Impl& Evaluation(const KeyFrameList& list) { return *list.impl_; }
 };
 
 } // namespace oxel::project

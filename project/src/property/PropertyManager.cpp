@@ -153,10 +153,10 @@ bool PropertyManager::CanAnimate(const char* name) const {
     return impl_->Find(name).type == Animatable;
 }
 bool PropertyManager::IsSpatial(const char* name) const {
-    return impl_->Find(name).spatial == 1;
+    return impl_->Find(name).spatial;
 }
 bool PropertyManager::IsSpatial(const PropertyID& id) const {
-    return impl_->At(id).spatial == 1;
+    return impl_->At(id).spatial;
 }
 
 bool PropertyManager::IsDefault(const char* name) const {
@@ -214,17 +214,18 @@ void PropertyManager::TakeCopyOf(const PropertyManager& source) {
 
 namespace {
 
-// The keyframed value is replaced by the property's expression when an engine is given and the
-// expression evaluates; a failed evaluation keeps the keyframed value.
-PropertyValue ApplyExpression(const PropertySlot& property, PropertyValue value,
-                              std::shared_ptr<AbstractExpressionEngine>& engine,
-                              const std::shared_ptr<CompositionAsset>& composition) {
-    if (engine && !property.expression.empty()) {
-        engine->PrepareContext(composition, value);
-        PropertyValue evaluated = value;
-        if (engine->Evaluate(property.expression, evaluated, nullptr))
-            value = evaluated;
-    }
+// The keyframed value, replaced by the property's expression when the expression evaluates; a
+// failed evaluation keeps the keyframed value. Out of line: most calls have no engine or no
+// expression, and their path stays free of the calls and the registers this one needs.
+[[gnu::noinline, gnu::cold]] PropertyValue
+ExpressionValue(const PropertySlot& property, int time, std::shared_ptr<AbstractExpressionEngine>& engine,
+                const std::shared_ptr<CompositionAsset>& composition) {
+    PropertyValue value =
+        KeyFrameListAccess::Evaluation(property.keys).ValueAt(property.staticValue, property.spatial, time);
+    engine->PrepareContext(composition, value);
+    PropertyValue evaluated = value;
+    if (engine->Evaluate(property.expression, evaluated, nullptr))
+        value = evaluated;
     return value;
 }
 
@@ -234,18 +235,19 @@ PropertyValue PropertyManager::ValueAtTime(const PropertyID& id, int time,
                                            std::shared_ptr<AbstractExpressionEngine>& engine,
                                            const std::shared_ptr<CompositionAsset>& composition) const {
     const PropertySlot& property = impl_->At(id);
-    return ApplyExpression(property,
-                           property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time),
-                           engine, composition);
+    // Most properties have no expression: that is the one test most calls make.
+    if (!property.expression.empty() && engine) [[unlikely]]
+        return ExpressionValue(property, time, engine, composition);
+    return property.keys.impl_->ValueAt(property.staticValue, property.spatial, time);
 }
 
 PropertyValue PropertyManager::ValueAtTime(const char* name, int time,
                                            std::shared_ptr<AbstractExpressionEngine>& engine,
                                            const std::shared_ptr<CompositionAsset>& composition) const {
     const PropertySlot& property = impl_->Find(name);
-    return ApplyExpression(property,
-                           property.keys.impl_->ValueAt(property.staticValue, property.spatial == 1, time),
-                           engine, composition);
+    if (!property.expression.empty() && engine) [[unlikely]]
+        return ExpressionValue(property, time, engine, composition);
+    return property.keys.impl_->ValueAt(property.staticValue, property.spatial, time);
 }
 
 } // namespace oxel::project

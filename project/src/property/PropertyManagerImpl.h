@@ -17,12 +17,13 @@ namespace oxel::project {
 // What evaluation reads comes first, in one cache line of the slot.
 struct PropertySlot {
     KeyFrameList keys;
-    std::uint8_t spatial = 0;
+    bool spatial = false;
     PropertyValue staticValue;
+    // Evaluation looks at it only when it is given an engine.
+    std::string expression;
     std::string name;
     PropertyValue defaultValue;
     PropertyManager::Type type = PropertyManager::Animatable;
-    std::string expression;
 };
 
 // Lookups by name hash the text as it is passed, without making a std::string of it.
@@ -33,6 +34,10 @@ struct PropertyNameHash {
 
 [[noreturn]] inline void ThrowUnknownProperty(const char* name) {
     throw std::out_of_range(std::string("unknown property ") + (name ? name : "(null)"));
+}
+// Out of line, so that the evaluation path carries none of the exception's set-up and clean-up.
+[[noreturn, gnu::noinline, gnu::cold]] inline void ThrowUnknownIdentifier() {
+    throw std::out_of_range("unknown property identifier");
 }
 
 struct PropertyManager::Impl {
@@ -58,7 +63,7 @@ struct PropertyManager::Impl {
     }
     PropertySlot& At(const PropertyID& id) {
         if (id.Index >= properties.size())
-            throw std::out_of_range("unknown property identifier");
+            ThrowUnknownIdentifier();
         return *properties[id.Index];
     }
 
@@ -74,10 +79,10 @@ struct PropertyManager::Impl {
         if (spatial) {
             if (defaultValue.which() == KindPoint2) {
                 property->keys.SetSpatialType(KeyFrameList::Spatial2D);
-                property->spatial = 1;
+                property->spatial = true;
             } else if (defaultValue.which() == KindPoint3) {
                 property->keys.SetSpatialType(KeyFrameList::Spatial3D);
-                property->spatial = 1;
+                property->spatial = true;
             }
         }
         const auto existing = ids.find(name);

@@ -46,7 +46,7 @@ void PropertyManager::Serialize(void* docPointer, void* parentPointer) const {
         root.appendChild(element);
         element.setAttribute(QStringLiteral("Type"), QString::number(static_cast<int>(property->type)));
         element.setAttribute(QStringLiteral("Spatial"),
-                             property->spatial == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+                             property->spatial ? QStringLiteral("1") : QStringLiteral("0"));
         AppendValue(doc, element, QStringLiteral("Default"), property->defaultValue);
         AppendValue(doc, element, QStringLiteral("Static"), property->staticValue);
         if (!property->keys.IsEmpty()) {

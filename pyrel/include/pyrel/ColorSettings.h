@@ -27,6 +27,10 @@ struct PYREL_API ColorSettings {
 
     // Appends the "ColorSettings" element. doc is a QDomDocument*, parent a QDomNode*.
     void Serialize(void* doc, void* parent) const;
+    // Reads a "ColorSettings" element (a const QDomElement*, Version 0) over all eight fields. A number
+    // that does not convert reads as 0; a flag other than "1" or "0" throws boost::bad_lexical_cast.
+    // On any error the fields keep their values.
+    void Deserialize(const void* element);
 };
 
 } // namespace oxel::pyrel

@@ -3,6 +3,7 @@
 // particle's contact tests while its own "active" and the particle system's "isDeflected" are on.
 
 #include <kcore/KtID.h>
+#include <project/LayerReferences.h>
 #include <pyrel/Collider.h>
 #include <pyrel/PyrelApi.h>
 
@@ -30,6 +31,11 @@ public:
     // A fresh identity, the source's holder and name, a cloned collider held by the copy, copied
     // properties. An empty pointer gives an empty pointer.
     static DeflectorPtr Copy(const DeflectorPtr& source);
+    // Reads the text of a "Deflector" element. With a non-empty set of valid layers (keys are
+    // identifier texts) a layer collider whose "layerID" is not a key gets the null identifier.
+    // Throws the readers' errors (a missing collider is ProjectException code 10, a missing "active"
+    // code 9); never returns an empty pointer.
+    static DeflectorPtr CreateFromXml(const std::wstring& text, const project::LayerValidSet& validLayers);
 
     ~Deflector();
 
@@ -61,6 +67,8 @@ private:
     struct Record;
     explicit Deflector(Collider::ShapeType shape);
     Deflector(const Deflector& other);
+    // An empty record for the reader to fill.
+    Deflector();
     Deflector& operator=(const Deflector&) = delete;
     // Appends the "Deflector" element. doc is a QDomDocument*, parent a QDomNode*.
     void Serialize(void* doc, void* parent) const;

@@ -30,6 +30,10 @@ public:
 
     // A new strategy of that kind with its default properties; an empty pointer for any other value.
     static DirectionStrategyPtr Create(StrategyType type);
+    // Reads the holder's "DirectionStrategy" wrapper (a const QDomElement*): a new strategy of the
+    // kind that its first child element names exactly, read from that element; an empty pointer when
+    // the wrapper has no child element or the tag names no kind.
+    static DirectionStrategyPtr CreateFromXmlElement(const void* wrapper);
 
     ~DirectionStrategy() override;
 
@@ -56,6 +60,8 @@ protected:
 
 private:
     friend struct PyrelTestAccess;
+    // Reads the kind's element (a const QDomElement*) into this strategy.
+    virtual void Deserialize(const void* element);
     virtual kcore::matl::KtVector3_32f StrategyUnitDirection(const kcore::matl::KtPoint3_32f& point,
                                                              const kcore::matl::KtMatrix44_32f& matrix,
                                                              std::uint32_t seed, double time) const = 0;

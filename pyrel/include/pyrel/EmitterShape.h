@@ -37,6 +37,10 @@ public:
 
     // A new shape of that kind with its default properties; an empty pointer for any other value.
     static EmitterShapePtr Create(ShapeType type);
+    // Reads the holder's "EmitterShape" wrapper (a const QDomElement*): a new shape of the kind that
+    // its first child element names exactly, read from that element with a cleared chosen layer; an
+    // empty pointer when the wrapper has no child element or the tag names no kind.
+    static EmitterShapePtr CreateFromXmlElement(const void* wrapper);
 
     ~EmitterShape() override;
 
@@ -79,6 +83,8 @@ protected:
 private:
     friend struct PyrelTestAccess;
 
+    // Reads the kind's element (a const QDomElement*) into this shape.
+    virtual void Deserialize(const void* element);
     // The kind's sample of its unit-size form for exactly this seed.
     virtual kcore::matl::KtPoint3_32f ShapeUnitPosition(std::uint32_t seed) const = 0;
     // The shape's own matrix at a time (ms, truncated to whole ms).

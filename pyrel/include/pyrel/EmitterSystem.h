@@ -6,6 +6,7 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
+#include <project/LayerReferences.h>
 #include <pyrel/DirectionStrategy.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/ParticleSystem.h>
@@ -35,6 +36,13 @@ public:
     // and strategy, copied properties and particle systems, all held by the copy. An empty pointer
     // gives an empty pointer.
     static EmitterSystemPtr Copy(const EmitterSystemPtr& source);
+    // Reads the text of an "EmitterSystem" element as a root emitter system. With a non-empty set of
+    // valid layers (keys are identifier texts) a shape "layerID" that is not a key becomes the null
+    // identifier. Throws the readers' errors (a missing shape or direction strategy, or a chain of
+    // more than 16 emitter systems carried by particle systems, is ProjectException code 10; a
+    // missing "active" code 9); never returns an empty pointer.
+    static EmitterSystemPtr CreateFromXml(const std::wstring& text, project::ProjectTextureImageCache& cache,
+                                          const project::LayerValidSet& validLayers);
 
     ~EmitterSystem();
 
@@ -77,6 +85,12 @@ private:
     // A root emitter system with empty lists.
     explicit EmitterSystem(EmitterShape::ShapeType shape);
     EmitterSystem(const EmitterSystem& other);
+    // The reader's fresh state: no parts, empty lists, a root emitter.
+    EmitterSystem();
+    // CreateFromXml for the emitter system at place chain of a chain of emitter systems carried by
+    // particle systems (1 for one that no particle system carries).
+    static EmitterSystemPtr Read(const std::wstring& text, project::ProjectTextureImageCache& cache,
+                                 const project::LayerValidSet& validLayers, int chain);
     EmitterSystem& operator=(const EmitterSystem&) = delete;
 
     // As the constructor, not a root emitter: the free emitter system of a carrier.

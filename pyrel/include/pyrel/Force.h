@@ -31,6 +31,9 @@ public:
     // A fresh identity, the source's holder and name, cloned collider and strategy held by the copy,
     // copied properties. An empty pointer gives an empty pointer.
     static ForcePtr Copy(const ForcePtr& source);
+    // Reads the text of a "Force" element. Throws the readers' errors (a missing collider or strategy
+    // is ProjectException code 10, a missing "active" code 9); never returns an empty pointer.
+    static ForcePtr CreateFromXml(const std::wstring& text);
 
     ~Force();
 
@@ -65,6 +68,8 @@ private:
     struct Record;
     Force(Collider::ShapeType shape, ForceStrategy::StrategyType strategy);
     Force(const Force& other);
+    // An empty record for the reader to fill.
+    Force();
     Force& operator=(const Force&) = delete;
     // Appends the "Force" element. doc is a QDomDocument*, parent a QDomNode*.
     void Serialize(void* doc, void* parent) const;

@@ -31,6 +31,10 @@ public:
 
     // A new strategy of that kind with its default properties; an empty pointer for any other value.
     static ForceStrategyPtr Create(StrategyType type);
+    // Reads the holder's "ForceStrategy" wrapper (a const QDomElement*): a new strategy of the kind
+    // that its first child element names exactly, read from that element (a turbulence field stays
+    // unbuilt); an empty pointer when the wrapper has no child element or the tag names no kind.
+    static ForceStrategyPtr CreateFromXmlElement(const void* wrapper);
 
     ~ForceStrategy() override;
 
@@ -40,6 +44,8 @@ public:
     // Appends the kind's element with "BaseForceStrategy" inside. doc is a QDomDocument*, parent a
     // QDomNode* (the holder's "ForceStrategy" wrapper).
     virtual void Serialize(void* doc, void* parent) const = 0;
+    // Reads the kind's element (a const QDomElement*) with its "BaseForceStrategy" into this strategy.
+    virtual void Deserialize(const void* element);
 
     // The force on a particle at the position, for the force's collider, the particle's number and
     // the time (ms): the kind's force for number + 8 (wrapping).
@@ -65,8 +71,8 @@ private:
     float strengthScalar_;
 };
 
-// The force laws themselves are not part of this build yet: StrategyForce (and the turbulence
-// field's Initialize) throw std::logic_error until they are.
+// Every law gives (0, 0, 0) outside its collider (IsInside) and reads its animated properties at the
+// time truncated to whole milliseconds, in single precision.
 #define PYREL_FORCE_KIND(Kind, Value)                                                                        \
     class PYREL_API Kind final : public ForceStrategy {                                                      \
     public:                                                                                                  \
@@ -84,26 +90,30 @@ private:
                                                  double time) const override;                                \
     };
 
-// Pushes along -y turned by "orientation" and "rotationX/Y/Z", "strength" 25.
+// Pushes along -y turned by "orientation" and "rotationX/Y/Z": 100 x "strength" (25).
 PYREL_FORCE_KIND(DirectionalForceStrategy, Directional)
-// Pulls towards the collider's centre, "strength" 25.
+// Pulls towards the collider's centre: 100 x "strength" (25) x the collider's FallOff.
 PYREL_FORCE_KIND(AttractionForceStrategy, Attraction)
-// Pushes away from the collider's centre, "strength" 25.
+// Pushes away from the collider's centre: 100 x "strength" (25) x the collider's FallOff.
 PYREL_FORCE_KIND(DetractionForceStrategy, Detraction)
 #undef PYREL_FORCE_KIND
 
-// Follows a noise field of lattice size 50 built from the static "seed" and "smooth"; "strength" 25.
+// Follows a noise field of lattice size 50 built from the static "seed" and "smooth" (the cell size),
+// read relative to the collider's centre at an offset of up to "smooth" per axis drawn from the
+// particle's number, so that particles passing one point do not all follow one streamline:
+// 100 x "strength" (25) in the field's direction. An unbuilt field gives (0, 0, 0).
 class PYREL_API TurbulenceForceStrategy final : public ForceStrategy {
 public:
     static constexpr unsigned SERIALIZE_VERSION = 0;
     ~TurbulenceForceStrategy() override;
     StrategyType Type() const override { return Turbulence; }
-    // Builds the noise field.
+    // Builds the noise field from "seed" and "smooth"; no force may be asked meanwhile.
     void Initialize() override;
     void Serialize(void* doc, void* parent) const override;
 
 private:
     friend class ForceStrategy;
+    friend struct PyrelGeometryTestAccess;
     TurbulenceForceStrategy();
     // Copies the field whole, built or not.
     TurbulenceForceStrategy(const TurbulenceForceStrategy& other);

@@ -28,6 +28,10 @@ public:
 
     // A new strategy of that kind with its default property; an empty pointer for any other value.
     static FrameStrategyPtr Create(StrategyType type);
+    // Reads the holder's "FrameStrategy" wrapper (a const QDomElement*): a new strategy of the kind
+    // that its first child element names exactly, read from that element; an empty pointer when the
+    // wrapper has no child element or the tag names no kind.
+    static FrameStrategyPtr CreateFromXmlElement(const void* wrapper);
 
     ~FrameStrategy() override;
 
@@ -49,6 +53,8 @@ protected:
 
 private:
     friend struct PyrelTestAccess;
+    // Reads the kind's element (a const QDomElement*) into this strategy.
+    virtual void Deserialize(const void* element);
     virtual std::int32_t StrategyFrame(const std::shared_ptr<Particle>& particle, std::uint32_t index,
                                        const std::shared_ptr<project::AbstractLayer>& layer) const = 0;
 };

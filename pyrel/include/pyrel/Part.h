@@ -39,6 +39,13 @@ protected:
     // part. doc is a QDomDocument*, parent a QDomNode*.
     void SerializeKind(void* doc, void* parent, const char* kindTag, unsigned kindVersion,
                        const char* baseTag) const;
+    // Reads that layout back into a part that its kind's constructor has just declared: the kind
+    // element (kindTag, Version 0) and, when present, the base element (baseTag, Version 0) with
+    // ID, ParentID and the properties, which replace the declared ones whole. Then every property
+    // the constructor declared must be there, in declaration order and of the declared value kind,
+    // else ProjectException code 9 with the key: also when the base element is absent, so that only
+    // kinds that declare nothing read without one. element is a const QDomElement*.
+    void ReadKindElement(const void* element, const char* kindTag, const char* baseTag);
 
 private:
     struct PartRecord;

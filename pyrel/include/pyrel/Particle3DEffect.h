@@ -32,6 +32,11 @@ public:
     // solver marked for restart. A shape kind the factory does not make throws
     // std::invalid_argument.
     static project::Effect3DPtr Create(EmitterShape::ShapeType shape);
+    // Reads the text of a "Particle3DEffect" element (versions 0 and 1; version 0 gets "timeScale" 100
+    // when it lacks one) with its emitter systems, forces and deflectors, and makes its solver.
+    // Throws the readers' errors; never returns an empty pointer.
+    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
+                                              project::ProjectTextureImageCache& cache);
 
     ~Particle3DEffect() override;
 
@@ -93,6 +98,10 @@ private:
     struct Record;
     explicit Particle3DEffect(EmitterShape::ShapeType shape);
     Particle3DEffect(const Particle3DEffect& other);
+    // The effect the reader assembled from its parts, with a solver over its lists.
+    Particle3DEffect(const kcore::KtID& id, const kcore::KtID& parentLayerID,
+                     EmitterSystemPtrList emitterSystems, ForcePtrList forces, DeflectorPtrList deflectors,
+                     project::PropertyManagerPtr animation);
     Particle3DEffect& operator=(const Particle3DEffect&) = delete;
 
     // Appends the "Particle3DEffect" element. doc is a QDomDocument*, parent a QDomElement*.

@@ -122,6 +122,12 @@ public:
     // strategy, textures and properties are copied and held by the copy. The render number is kept
     // until the next numbering. An empty pointer gives an empty pointer.
     static ParticleSystemPtr Copy(const ParticleSystemPtr& source);
+    // Reads the text of a "ParticleSystem" element (versions 0 to 3): before version 2 "alphaBoost" is
+    // added as a static 0, before version 3 every "mass" value below 1 becomes 1. Throws the readers'
+    // errors (a missing frame strategy or texture list is ProjectException code 10, a missing
+    // property or one of another value kind code 9 with its key); never returns an empty pointer.
+    static ParticleSystemPtr CreateFromXml(const std::wstring& text,
+                                           project::ProjectTextureImageCache& cache);
 
     ~ParticleSystem();
 
@@ -165,6 +171,11 @@ private:
     struct Record;
     ParticleSystem(float particlesPerSecond, float speed);
     ParticleSystem(const ParticleSystem& other);
+    // The reader's fresh state: no parts, default colour settings, 69 empty handle slots.
+    ParticleSystem();
+    // CreateFromXml for a particle system carried by chain emitter systems (0 for one read alone).
+    static ParticleSystemPtr Read(const std::wstring& text, project::ProjectTextureImageCache& cache,
+                                  int chain);
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
     // Declares the 69 properties in table order, the two arguments as the defaults of

@@ -37,6 +37,10 @@ public:
     // A fresh identity; the same holder, element count and image (the file is not loaded again).
     // An empty pointer gives an empty pointer.
     static PyrelTexturePtr Copy(const PyrelTexturePtr& source);
+    // Reads a "Texture" element (a const QDomElement*) and takes its image from the cache as Create
+    // does; the stored ID and ParentID are kept. Never returns an empty pointer.
+    static PyrelTexturePtr CreateFromXmlElement(const void* element,
+                                                project::ProjectTextureImageCache& cache);
 
     ~PyrelTexture();
 

@@ -28,6 +28,10 @@ public:
     // A fresh identity and the source's holder, with a copy of each texture in order, each held by
     // the new list. An empty pointer gives an empty pointer.
     static TextureListPtr Copy(const TextureListPtr& source);
+    // Reads a "TextureList" element (a const QDomElement*): its identity, then its "Texture" children
+    // in document order, each keeping the ParentID its own element stores. Never returns an empty
+    // pointer.
+    static TextureListPtr CreateFromXmlElement(const void* element, project::ProjectTextureImageCache& cache);
 
     ~TextureList();
 

@@ -170,6 +170,12 @@ public:
     // the cached picture. The ping-pong framebuffer is bound again afterwards with its attachments.
     void CaptureResult(const PingPongPtr& target);
 
+    // Places every mask for the material's picture of width x height (the used size of its canvas
+    // over the downsample factor), drawn with `matrix` (16 floats, column-major): the masks of a text
+    // material are offset by minus half the post-filtered size and the post-filter offset, those of
+    // a grade material not at all, every other kind's by minus the post-filter offset.
+    void PlaceMasks(float width, float height, const float matrix[16]);
+
     // The size after every effect: the last post-filter entry's, or the material's own.
     std::int32_t PostFilteredWidth() const;
     std::int32_t PostFilteredHeight() const;

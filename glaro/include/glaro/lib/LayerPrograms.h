@@ -50,6 +50,9 @@ GLARO_API const std::string& LayerSampleStatements();
 GLARO_API const std::string& TextureEnvStatements();
 // The lights of the pass and their accumulation (step C); lit programs only.
 GLARO_API const std::string& LightingStatements();
+// The vertex side of the lighting code: the normal and material varyings and ComputeLayerNormal
+// (shared with the lit glyph program).
+GLARO_API std::string LayerNormalDeclarations();
 // Statements that declare `vec3 X`, the colour of blend mode 3 to 8 or 10 to 19 from baseRGB and
 // blendRGB (9 gives their product). The caller combines X with alpha.
 GLARO_API std::string BlendModeColour(std::int32_t mode);

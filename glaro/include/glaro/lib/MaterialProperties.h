@@ -36,6 +36,13 @@ struct GLARO_API MaterialProperties {
 
     // Back to the all-zero record.
     void Clear() { *this = MaterialProperties(); }
+
+    // Loads the record into the material uniforms of the program in use, at the locations of
+    // AmbientDiffuse, SpecularShininess, EmissiveColor and IsIllumIsShadowReceiver (x: 1 when lit and
+    // the lights are on, 0.8 with billboarded lights; y: 1 when receiving shadows and they are on).
+    void SetUniforms(const std::int32_t locations[4], bool lightsOn, bool shadowsOn) const;
+    // Lit or shadowed: the lit draws set lights and material.
+    bool UsesLighting() const { return illuminated || receiveShadows; }
 };
 
 using MaterialPropertiesPtr = std::shared_ptr<MaterialProperties>;

@@ -1,6 +1,8 @@
 #pragma once
 // The settings every render of one renderer shares, and the fog record of the composition drawn.
 
+#include <glaro/GlaroApi.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +26,9 @@ struct RenderSettings {
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
+    // The largest off-screen target: 4096 x 3112 in export mode, else 1920 x 1088.
+    std::int32_t MaxWidth() const { return exportFlag != 0 ? 4096 : 1920; }
+    std::int32_t MaxHeight() const { return exportFlag != 0 ? 3112 : 1088; }
 };
 
 struct Fog {
@@ -33,6 +38,10 @@ struct Fog {
     float density = 1.0f;
     float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t falloff = 0; // 0 linear, 1 exponential, 2 exponential squared
+
+    // fogParams (density, near, far, falloff + 1 when enabled, else 0) and fogColor into the program
+    // in use, at locations[0] and locations[1].
+    GLARO_API void SetUniforms(const std::int32_t locations[2]) const;
 };
 
 } // namespace oxel::glaro::lib

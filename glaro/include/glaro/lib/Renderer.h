@@ -38,6 +38,7 @@ class MaskRenderer;
 class GradeCompositor;
 class DepthOfFieldRenderer;
 class MotionBlurRenderer;
+class AbstractCompositor;
 class PlanarCompositor;
 class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
@@ -47,6 +48,13 @@ class WorldGrid;
 struct CanvasCache {
     std::vector<CanvasPtr> working;
     std::vector<CanvasPtr> auxiliary;
+};
+
+// The work canvases and multisample render buffers of the batch being composited: filled for one
+// batch by the batch paths and emptied after it; the compositing code reads them by index.
+struct WorkResources {
+    std::vector<CanvasPtr> canvases;
+    std::vector<kcore::gl::KtRenderBufferPtr> renderBuffers;
 };
 
 // A byte buffer with its size, in the form the document's decoders fill.
@@ -105,6 +113,10 @@ public:
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
 
+    // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
+    // compositor for every other value.
+    AbstractCompositor* CompositorForKind(std::int32_t kind);
+
     // 1. the material of the composition or sequence shown
     std::shared_ptr<AbstractMaterial> rootMaterial;
     // 2.
@@ -136,6 +148,8 @@ public:
     std::shared_ptr<RenderSettings> renderSettings;
     // 19.
     std::shared_ptr<CanvasCache> canvasCache;
+    // The batch being composited.
+    WorkResources workResources;
     // 20. the work buffer of media frame reads, grown on demand
     ByteBuffer frameWorkBuffer;
     // 21.

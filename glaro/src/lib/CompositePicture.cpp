@@ -1,0 +1,295 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/MaterialProperties.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/Subdivision.h>
+#include <glaro/lib/VertexFormat.h>
+
+#include <project/SolidAsset.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint2_32f;
+using kcore::matl::KtPoint3_32f;
+
+namespace {
+
+// The subdivision limit of planar quads, in pixels.
+constexpr std::int32_t kPlanarLimit = 200;
+
+// x, y, s, t of the four corners of a canvas's used area, as a triangle strip.
+std::array<float, 16> CanvasStrip(const Canvas& canvas, std::uint32_t width, std::uint32_t height) {
+    const float w = float(width), h = float(height), s = canvas.MaxS(), t = canvas.MaxT();
+    return {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
+}
+
+KtMatrix44_32f FromColumnMajor(const float m[16]) {
+    std::array<float, 16> elements;
+    std::copy_n(m, 16, elements.begin());
+    // Column-major storage read row by row is the transpose.
+    return KtMatrix44_32f(elements).Transposed();
+}
+
+GLenum TargetOf(const CanvasPtr& canvas) {
+    return canvas && canvas->Texture() ? canvas->Texture()->Target() : GLenum(GL_TEXTURE_2D);
+}
+
+} // namespace
+
+std::int32_t DrawCanvasStrip(Canvas& canvas, const float* vertices, std::int32_t count, std::uint32_t mode,
+                             std::uint32_t width, std::uint32_t height, int downsample,
+                             const KtShaderProgramTable& programs, int program) {
+    if (count == 0)
+        return 0;
+    canvas.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
+    float projection[16];
+    SetOrthographicViewport(width, height, std::int32_t(canvas.RenderedWidth()),
+                            std::int32_t(canvas.RenderedHeight()), 1.0f, projection);
+    const GlApi& gl = Gl();
+    const KtShaderProgramTable::Locations& locations = programs.LocationsAt(program);
+    gl.UseProgram(programs.ProgramAt(program)->Id());
+    gl.UniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
+    if (program != KtShaderProgramTable::Default && program != KtShaderProgramTable::ColorRGBA)
+        gl.Uniform1i(locations.textureMap, 0);
+    if (program == KtShaderProgramTable::FragCoord) {
+        const float zero[2] = {0.0f, 0.0f};
+        gl.Uniform2fv(locations.baseTextureDim, 1, zero);
+    }
+    const GLenum target = canvas.Texture()->Target();
+    gl.Enable(target);
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(8);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
+    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
+    gl.DrawArrays(mode, 0, count);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(8);
+    gl.Disable(target);
+    gl.UseProgram(0);
+    return 0;
+}
+
+void DrawLayerQuadIntoTarget(PingPong& pingPong, std::int32_t key, const CanvasPtr& destination,
+                             std::uint32_t width, std::uint32_t height, int downsample,
+                             ShaderManager& manager, int tableProgram, const AbstractCompositor& compositor,
+                             bool skipCopy, const KtTexturePtr& extraTexture) {
+    const GlApi& gl = Gl();
+    const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
+    const GLenum destinationTarget = TargetOf(destination);
+    if (!inPlace) {
+        if (!skipCopy) {
+            // The blend program reads the destination on unit 1 and writes the whole combination, so
+            // the target starts as a copy of the destination.
+            pingPong.ClearTarget(manager);
+            gl.ActiveTexture(GL_TEXTURE0);
+            destination->BindTexture();
+            manager.ReleaseProgram();
+            const std::array<float, 16> strip = CanvasStrip(*destination, width, height);
+            DrawCanvasStrip(*pingPong.Target(), strip.data(), 4, GL_TRIANGLE_STRIP, width, height, downsample,
+                            *manager.ProgramTable(), tableProgram);
+            gl.BindTexture(destinationTarget, 0);
+            pingPong.Source()->BindTexture();
+        }
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.Enable(destinationTarget);
+        destination->BindTexture();
+    } else {
+        if (pingPong.Target()->Texture() == destination->Texture())
+            *pingPong.Target() = *destination;
+        else
+            pingPong.AttachTarget(destination);
+        gl.ActiveTexture(GL_TEXTURE0);
+    }
+    if (extraTexture) {
+        gl.ActiveTexture(inPlace ? GL_TEXTURE1 : GL_TEXTURE2);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.BindTexture(extraTexture->Target(), extraTexture->Id());
+        gl.ActiveTexture(GL_TEXTURE0);
+    }
+}
+
+void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCompositor& compositor,
+                         const CanvasPtr& destination, bool resolveMultisample,
+                         const KtTexturePtr& extraTexture, bool keepBoundSource) {
+    const GlApi& gl = Gl();
+    if (resolveMultisample)
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    if (!keepBoundSource && pingPong.HasBoundSource()) {
+        gl.BindTexture(TargetOf(pingPong.Source()), 0);
+        pingPong.ReleaseBoundSource();
+        pingPong.CanvasA()->BindTexture();
+    }
+    const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
+    if (!inPlace) {
+        const GLenum target = TargetOf(destination);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(target, 0);
+        gl.Disable(target);
+        gl.ActiveTexture(GL_TEXTURE0);
+    }
+    if (extraTexture) {
+        gl.ActiveTexture(inPlace ? GL_TEXTURE1 : GL_TEXTURE2);
+        gl.BindTexture(extraTexture->Target(), 0);
+        gl.ActiveTexture(GL_TEXTURE0);
+    }
+}
+
+void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList& list,
+                                const TextureEnvModePtr& textureEnv, std::int32_t key, Renderer& renderer,
+                                int downsample, float scale, const KtRenderBufferPtr& multisample,
+                                bool usePostFilterQuad) {
+    const PingPongPtr pingPong = renderer.pingPong;
+    AbstractCompositor& compositor = *renderer.planarCompositor;
+    ShaderManager& manager = *renderer.shaderManager;
+    const std::uint32_t width = std::uint32_t(std::max(destination->RequestedWidth(), 0));
+    const std::uint32_t height = std::uint32_t(std::max(destination->RequestedHeight(), 0));
+    const bool multisampled = static_cast<bool>(multisample);
+
+    float quadWidth = float(width), quadHeight = float(height);
+    KtMatrix44_32f model;
+    if (usePostFilterQuad && list.material) {
+        quadWidth = float(list.material->PostFilteredWidth());
+        quadHeight = float(list.material->PostFilteredHeight());
+        const AbstractMaterial::Point2 offset = list.material->PostFilterOffset();
+        model = KtMatrix44_32f::Translation(-offset.x, -offset.y, 0.0f);
+    }
+    const std::vector<KtPoint3_32f> corners{KtPoint3_32f(0, 0, 0), KtPoint3_32f(quadWidth, 0, 0),
+                                            KtPoint3_32f(0, quadHeight, 0),
+                                            KtPoint3_32f(quadWidth, quadHeight, 0)};
+    const LayerGeometry geometry = BuildLayerGeometry(0, corners, KtMatrix44_32f(), {model}, 0.0f);
+    const double pixelAspect = list.material ? list.material->pixelAspect : 1.0;
+    const TriangleList quad(
+        TriangleList::LayerKind, geometry, 0, textureEnv,
+        CreateCompositingMaterial(std::int32_t(width), std::int32_t(height), float(pixelAspect)),
+        kcore::KtID(), std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr, {});
+
+    DrawLayerQuadIntoTarget(*pingPong, key, destination, width, height, downsample, manager,
+                            KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
+    if (multisampled)
+        pingPong->AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
+
+    const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
+    const Canvas& target = *pingPong->Target();
+    // A blend program reads the destination itself, so its sizes describe the destination.
+    const Canvas& base = inPlace ? target : *destination;
+    const Canvas& source = *pingPong->Source();
+    const float targetSize[2] = {float(base.RenderedWidth()), float(base.RenderedHeight())};
+    const float targetTextureSize[2] = {float(base.Texture()->Width()), float(base.Texture()->Height())};
+    const float sourceSize[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
+    const float sourceTextureSize[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
+
+    std::vector<float> vertices;
+    vertices.reserve(66);
+    float projection[16];
+    SetOrthographicViewport(width, height, std::int32_t(target.RenderedWidth()),
+                            std::int32_t(target.RenderedHeight()), 1.0f, projection);
+    const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
+                                         true, source.MaxS(), source.MaxT(), vertices);
+    if (count != 0)
+        DrawThroughCompositor(*pingPong->Target(), renderer, manager, vertices.data(), count, width, height,
+                              targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample, scale,
+                              compositor, key, multisampled);
+    FinishLayerQuadDraw(*pingPong, key, compositor, destination, multisampled, nullptr, false);
+}
+
+bool MatricesApproxEqual(const KtMatrix44_32f& a, const KtMatrix44_32f& b) {
+    for (int i = 0; i < 16; ++i) {
+        const float x = a[i], y = b[i];
+        if (std::fabs(x - y) > 1e-5f * std::max(std::fabs(x) + 1.0f, std::fabs(y) + 1.0f))
+            return false;
+    }
+    return true;
+}
+
+bool IsTransformed(const TriangleList& list, float postWidth, float postHeight, float canvasWidth,
+                   float canvasHeight) {
+    const TextureCoordGenerator* generator = list.geometry.coordGenerator.get();
+    if (!generator || list.geometry.modelMatrices.empty())
+        return true;
+    const KtMatrix44_32f placement = KtMatrix44_32f::Translation(canvasWidth / 2, canvasHeight / 2, 0.0f) *
+                                     KtMatrix44_32f::Translation(-postWidth / 2, -postHeight / 2, 0.0f);
+    return !(generator->Width() == postWidth && generator->Height() == postHeight &&
+             MatricesApproxEqual(placement, list.geometry.modelMatrices.front()));
+}
+
+int EmitPlanarTriangles(const TriangleList& list, const float projection[16], std::uint32_t width,
+                        std::uint32_t height, float postWidth, float postHeight,
+                        const TextureEnvModePtr& textureEnv, float maxS, float maxT,
+                        std::vector<float>& out) {
+    const LayerGeometry& geometry = list.geometry;
+    const std::size_t n = geometry.corners.size();
+    if (n < 3)
+        return 0;
+    VertexFormat format(kPlanarLimit, list.kind, false, true, nullptr, textureEnv, nullptr, false, false);
+    // The flat layout always carries the function, filter and tint.
+    format.hasTexEnv = true;
+    format.texFuncFilter[1] =
+        IsTransformed(list, postWidth, postHeight, float(width), float(height)) ? 1.0f : 0.0f;
+
+    std::vector<KtPoint2_32f> texCoords(n);
+    for (std::size_t i = 0; i < n; ++i)
+        texCoords[i] = i < geometry.texCoords.size() ? geometry.texCoords[i] : KtPoint2_32f(0, 0);
+    KtMatrix44_32f clipMatrix;
+    for (int i = 0; i < 16; ++i)
+        clipMatrix[i] = projection[i];
+    const std::array<VertexFormat::Color, 3> noColours{};
+    int emitted = 0;
+    for (std::size_t i = 0; i + 2 < n; ++i)
+        emitted +=
+            EmitSubdividedTriangle(format, 0, clipMatrix, width, height, nullptr,
+                                   {geometry.corners[i], geometry.corners[i + 1], geometry.corners[i + 2]},
+                                   {texCoords[i], texCoords[i + 1], texCoords[i + 2]}, noColours, maxS, maxT,
+                                   geometry.coordGenerator.get(), out);
+    return emitted;
+}
+
+int EmitPlanarVertices(const TriangleList& list, const float projection[16], std::uint32_t width,
+                       std::uint32_t height, bool withTextureEnvironment, float maxS, float maxT,
+                       std::vector<float>& out) {
+    const float postWidth = list.material ? float(list.material->PostFilteredWidth()) : 0.0f;
+    const float postHeight = list.material ? float(list.material->PostFilteredHeight()) : 0.0f;
+    return EmitPlanarTriangles(list, projection, width, height, postWidth, postHeight,
+                               withTextureEnvironment ? list.textureEnv : nullptr, maxS, maxT, out);
+}
+
+void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& manager, const float* vertices,
+                           std::int32_t count, std::uint32_t width, std::uint32_t height,
+                           const float targetSize[2], const float targetTextureSize[2],
+                           const float sourceSize[2], const float sourceTextureSize[2], int downsample,
+                           float scale, AbstractCompositor& compositor, std::int32_t key, bool) {
+    target.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
+    float projection[16];
+    SetOrthographicViewport(width, height, std::int32_t(target.RenderedWidth()),
+                            std::int32_t(target.RenderedHeight()), scale, projection);
+    CompositeSizes sizes;
+    std::copy_n(sourceSize, 2, sizes.sourceContent);
+    std::copy_n(sourceTextureSize, 2, sizes.sourceMap);
+    std::copy_n(targetSize, 2, sizes.baseContent);
+    std::copy_n(targetTextureSize, 2, sizes.baseMap);
+    const GlApi& gl = Gl();
+    const GLenum textureTarget = target.Texture()->Target();
+    gl.Enable(textureTarget);
+    compositor.DrawFlat(renderer, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
+                        sizes, key);
+    gl.Disable(textureTarget);
+}
+
+std::shared_ptr<SolidLayerMaterial> CreateCompositingMaterial(std::int32_t width, std::int32_t height,
+                                                              float pixelAspect) {
+    const oxel::project::SolidAssetPtr solid = oxel::project::SolidAsset::Create(
+        L"", kcore::KtColorRGBA_32f(0.0f, 0.0f, 0.0f, 0.0f), width, height, oxel::project::PAR_Square);
+    return std::make_shared<SolidLayerMaterial>(solid, pixelAspect, 0, 0, 0, 0, 0, 0, MaskDataList{},
+                                                oxel::project::EffectInstanceList{}, MaterialCacheNone);
+}
+
+} // namespace oxel::glaro::lib

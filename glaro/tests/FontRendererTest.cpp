@@ -1,0 +1,329 @@
+// The font renderer on llvmpipe: its two glyph programs, the flat text pass and the lit glyph draw,
+// drawing the stand-in font's 8 x 12 boxes into a 128 x 64 target, so the pictures show the layout
+// and not any font's shapes.
+
+#include "GlTest.h"
+#include "TextTestSupport.h"
+
+#include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtTexture.h>
+#include <glaro/lib/FontRenderer.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <project/FontCache.h>
+#include <project/LightLayer.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace oxel::glaro::lib;
+using glaro::testing::GlApiPatch;
+using glaro::testing::ImageRGBA8;
+using glaro::testing::ReadTexture;
+using glaro::testing::RealGl;
+using kcore::matl::KtMatrix44_32f;
+using oxel::project::TextLayer;
+using texttest::Format;
+using texttest::MakeLayer;
+using texttest::StandInGlyphs;
+
+namespace {
+
+constexpr int Width = 128;
+constexpr int Height = 64;
+
+// Every call of the wrapped entries, by location.
+struct Calls {
+    std::map<GLint, int> colours;
+    std::vector<float> cursorX;
+    GLint cursorLocation = -1;
+    int draws = 0;
+    std::vector<GLint> drawPrograms;
+    std::vector<std::pair<GLenum, GLenum>> blendFunctions;
+};
+Calls& Recorded() {
+    static Calls calls;
+    return calls;
+}
+void GLAPIENTRY RecordColour(GLint location, GLsizei count, const GLfloat* value) {
+    ++Recorded().colours[location];
+    RealGl().Uniform4fv(location, count, value);
+}
+void GLAPIENTRY RecordMatrix(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    if (location == Recorded().cursorLocation)
+        Recorded().cursorX.push_back(value[12]);
+    RealGl().UniformMatrix4fv(location, count, transpose, value);
+}
+void GLAPIENTRY RecordDraw(GLenum mode, GLint first, GLsizei count) {
+    ++Recorded().draws;
+    GLint program = 0;
+    RealGl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
+    Recorded().drawPrograms.push_back(program);
+    RealGl().DrawArrays(mode, first, count);
+}
+void GLAPIENTRY RecordBlendFunction(GLenum source, GLenum destination) {
+    Recorded().blendFunctions.emplace_back(source, destination);
+    RealGl().BlendFunc(source, destination);
+}
+
+class FontRendering : public glaro::testing::GlTest {
+protected:
+    static void SetUpTestSuite() { fontCache_ = std::make_shared<oxel::project::FontCache>(); }
+    static void TearDownTestSuite() { fontCache_.reset(); }
+
+    void SetUp() override {
+        GlTest::SetUp();
+        shaders = std::make_shared<ShaderManager>(false);
+        renderer = std::make_unique<FontRenderer>(fontCache_);
+        renderer->layout = std::make_shared<TextLayout>(glyphs);
+        target = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, Width, Height, GL_RGBA,
+                                                        GL_UNSIGNED_BYTE, GL_NEAREST);
+        frameBuffer = std::make_shared<kcore::gl::KtFrameBuffer>();
+        frameBuffer->Bind();
+        frameBuffer->AttachTexture(target, GL_COLOR_ATTACHMENT0_EXT);
+        glViewport(0, 0, Width, Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Recorded() = Calls();
+    }
+    void TearDown() override {
+        frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        frameBuffer.reset();
+        renderer.reset();
+        GlTest::TearDown();
+    }
+
+    // The pixel projection of the target, as a matrix for column vectors.
+    static KtMatrix44_32f Projection() {
+        float columns[16];
+        SetOrthographicViewport(Width, Height, Width, Height, 1.0f, columns);
+        std::array<float, 16> elements;
+        std::copy(columns, columns + 16, elements.begin());
+        return KtMatrix44_32f(elements).Transposed();
+    }
+    // The text box is laid out around the layer's origin: the base matrix puts its corner at (0, 0).
+    static KtMatrix44_32f Base() { return KtMatrix44_32f::Translation(Width / 2.0f, Height / 2.0f, 0.0f); }
+
+    void DrawFlat(const oxel::project::TextLayerPtr& layer) {
+        renderer->FlatTextProgram().DrawText(nullptr, *shaders, Projection(), Base(), layer);
+    }
+
+    static std::shared_ptr<oxel::project::FontCache> fontCache_;
+    StandInGlyphs glyphs;
+    std::shared_ptr<ShaderManager> shaders;
+    std::unique_ptr<FontRenderer> renderer;
+    kcore::gl::KtTexturePtr target;
+    kcore::gl::KtFrameBufferPtr frameBuffer;
+};
+std::shared_ptr<oxel::project::FontCache> FontRendering::fontCache_;
+
+TextLayer::FormatPtr Coloured(float r, float g, float b, float a, float strokeWidth = 0.0f,
+                              kcore::KtColorRGBA_32f stroke = kcore::KtColorRGBA_32f(1, 0, 0, 1)) {
+    auto format = Format(14, 0.0f, 0.0f, strokeWidth);
+    format->FillColor = kcore::KtColorRGBA_32f(r, g, b, a);
+    format->StrokeColor = stroke;
+    return format;
+}
+
+LightDataPtr PointLight(float x, float y, float z) {
+    auto light = std::make_shared<LightData>(
+        oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point),
+        KtMatrix44_32f::Translation(x, y, z), 0);
+    light->visible = true;
+    light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+    light->intensity = 0.4f;
+    light->reach = 10000.0f;
+    return light;
+}
+
+} // namespace
+
+TEST_F(FontRendering, ProgramsAndTheirUniforms) {
+    ASSERT_TRUE(renderer->programs[0] && renderer->programs[1]);
+    for (int variant : {0, 1}) {
+        const GlyphProgramLocations& at = renderer->locations[std::size_t(variant)];
+        EXPECT_GE(at.clipEyeMatrix, 0);
+        EXPECT_GE(at.eyeMatrix, 0);
+        EXPECT_GE(at.fontFillColor, 0);
+        EXPECT_GE(at.cursorMatrix, 0);
+        EXPECT_GE(renderer->fogUniforms[std::size_t(variant)][0], 0);
+    }
+    EXPECT_EQ(renderer->locations[0].normalMatrix, -1);
+    EXPECT_GE(renderer->locations[1].normalMatrix, 0);
+    for (const std::int32_t location : renderer->materialUniforms)
+        EXPECT_GE(location, 0);
+    ASSERT_GE(renderer->lightUniforms->size(), 16u);
+    EXPECT_GE((*renderer->lightUniforms)[LightTypeEntry], 0);
+    EXPECT_EQ(renderer->LightCapacity(), 1) << "the glyph light source takes one light per draw";
+    EXPECT_TRUE(renderer->font);
+
+    // With the log switch on: the heading once and a closing line per program.
+    LogShaders = true;
+    ::testing::internal::CaptureStdout();
+    FontRenderer logged(fontCache_);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    LogShaders = false;
+    EXPECT_EQ(logged.layout.get(), &logged.font->Layout()) << "the font's own layout by default";
+    std::map<std::string, int> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);)
+        ++lines[line];
+    EXPECT_EQ(lines[" FontRenderer Log "], 1);
+    EXPECT_EQ(lines[" End FontRenderer Log "], 2);
+    ::testing::internal::CaptureStdout();
+    FontRenderer quiet(fontCache_);
+    EXPECT_TRUE(::testing::internal::GetCapturedStdout().empty());
+}
+
+TEST_F(FontRendering, FlatTextMatchesItsGolden) {
+    // A white line of two glyphs; a centred line whose glyphs are green with a red stroke of 2.
+    auto layer = MakeLayer(Width, Height, u"ab", Coloured(1, 1, 1, 1));
+    layer->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+    for (const char16_t c : {u'c', u'd'})
+        layer->Text().Append(TextLayer::CreateCharToken(c, Coloured(0, 1, 0, 1, 2.0f), kcore::KtID()));
+    DrawFlat(layer);
+    const ImageRGBA8 image = ReadTexture(*target);
+    EXPECT_TRUE(glaro::testing::MatchesGolden(image, GLARO_GOLDEN_DIR, "flat-text", 1, 0));
+    // Line 0: baseline 64 - 14, glyphs at x 0 and 10. Line 1: 20 wide, centred, baseline 36.
+    EXPECT_PIXEL_NEAR(image, 4, 56, {255, 255, 255, 255});
+    EXPECT_PIXEL_NEAR(image, 14, 56, {255, 255, 255, 255});
+    EXPECT_PIXEL_NEAR(image, 9, 56, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(image, 58, 42, {0, 255, 0, 255});
+    EXPECT_PIXEL_NEAR(image, 53, 42, {255, 0, 0, 255}) << "the stroke reaches one unit beyond the box";
+    EXPECT_PIXEL_NEAR(image, 51, 42, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(image, 58, 30, {0, 0, 0, 0});
+
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    glaro::testing::ExpectPassEndState(state);
+    EXPECT_EQ(state.blendSrcRgb, GL_ONE);
+    EXPECT_EQ(state.blendDstRgb, GL_ONE);
+    EXPECT_EQ(state.currentProgram, 0);
+}
+
+TEST_F(FontRendering, ColoursAreSentOnlyWhenTheyChange) {
+    GlApiPatch patch;
+    patch.Table().Uniform4fv = RecordColour;
+    const GLint colour = renderer->locations[0].fontFillColor;
+
+    DrawFlat(MakeLayer(Width, Height, u"abc", Coloured(1, 1, 1, 1)));
+    EXPECT_EQ(Recorded().colours[colour], 1);
+
+    // A stroke in another colour: fill, stroke, fill, stroke.
+    Recorded() = Calls();
+    DrawFlat(MakeLayer(Width, Height, u"ab", Coloured(1, 1, 1, 1, 1.0f)));
+    EXPECT_EQ(Recorded().colours[colour], 4);
+
+    // The first glyph of a layer always sends its colour, even transparent black.
+    Recorded() = Calls();
+    DrawFlat(MakeLayer(Width, Height, u"a", Coloured(0, 0, 0, 0)));
+    EXPECT_EQ(Recorded().colours[colour], 1);
+}
+
+TEST_F(FontRendering, GlyphsAreSkippedOrStoppedWhereTheLayoutSaysSo) {
+    GlApiPatch patch;
+    patch.Table().UniformMatrix4fv = RecordMatrix;
+    patch.Table().DrawArrays = RecordDraw;
+    Recorded().cursorLocation = renderer->locations[0].cursorMatrix;
+
+    // 'q' is in no font: not drawn, and the pen does not move for it.
+    glyphs.missing = {u'q'};
+    DrawFlat(MakeLayer(Width, Height, u"aqb"));
+    EXPECT_EQ(Recorded().cursorX, (std::vector<float>{0.0f, 10.0f}));
+    EXPECT_EQ(Recorded().draws, 2);
+
+    // A first line as tall as the box draws nothing.
+    Recorded() = Calls();
+    Recorded().cursorLocation = renderer->locations[0].cursorMatrix;
+    DrawFlat(MakeLayer(Width, 14, u"ab"));
+    EXPECT_EQ(Recorded().draws, 0);
+
+    // Fill lists of fewer than three vertices are not drawn; 7 floats draw one triangle.
+    Recorded() = Calls();
+    CharacterOutline glyph(u'x', L"", 14, GlyphPoint(10, 0), GlyphPoint(0, 0), GlyphPoint(8, 12), {},
+                           {GlyphPolygon(GlyphPoints{{0, 0}, {1, 0}, {0, 1}}, 1.0f),
+                            GlyphPolygon(GlyphPoints{{0, 0}, {1, 0}, {0, 1}}, 1.0f)});
+    glyph.polygons[0].triangleVertices = {0, 0, 1, 0, 0};
+    glyph.polygons[1].triangleVertices = {0, 0, 1, 0, 0, 1, 5};
+    DrawGlyphFill(glyph, nullptr);
+    EXPECT_EQ(Recorded().draws, 1);
+}
+
+TEST_F(FontRendering, LitGlyphsChooseTheirProgramByTheLightRange) {
+    GlApiPatch patch;
+    patch.Table().DrawArrays = RecordDraw;
+    patch.Table().BlendFunc = RecordBlendFunction;
+    auto layer = MakeLayer(Width, Height, u"ab", Coloured(1, 1, 1, 1));
+    const KtMatrix44_32f eye = KtMatrix44_32f::Translation(0, 0, -200);
+    const KtMatrix44_32f clip = Projection() * KtMatrix44_32f::Translation(0, 0, 200);
+    const float size[2] = {float(Width), float(Height)};
+    LightList lights;
+    lights.Append(PointLight(64, 32, 100));
+    MaterialProperties properties;
+    const Fog fog;
+
+    // An empty range: the unlit program.
+    renderer->DrawLitGlyphs(nullptr, *shaders, 0, size, clip, eye, Base(), layer, lights, LightRange{0, -1},
+                            nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
+    ASSERT_EQ(Recorded().drawPrograms.size(), 2u);
+    EXPECT_EQ(GLuint(Recorded().drawPrograms[0]), renderer->programs[0]->Id());
+    EXPECT_PIXEL_NEAR(ReadTexture(*target), 4, 56, {255, 255, 255, 255});
+
+    // A range but a material neither lit nor shadowed: the lit program with no light loaded.
+    Recorded() = Calls();
+    renderer->DrawLitGlyphs(nullptr, *shaders, 2, size, clip, eye, Base(), layer, lights, LightRange{0, 0},
+                            nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
+    EXPECT_EQ(GLuint(Recorded().drawPrograms[0]), renderer->programs[1]->Id());
+    const GLuint lit = renderer->programs[1]->Id();
+    GLfloat type = -1;
+    glGetUniformfv(lit, (*renderer->lightUniforms)[LightTypeEntry], &type);
+    EXPECT_EQ(type, 0.0f);
+    GLint flag = -1;
+    glGetUniformiv(lit, (*renderer->lightUniforms)[UsePrevLightMapEntry], &flag);
+    EXPECT_EQ(flag, 0);
+    glGetUniformiv(lit, (*renderer->lightUniforms)[IsFinalPassEntry], &flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(Recorded().blendFunctions.front(), std::make_pair(GLenum(GL_ONE), GLenum(GL_ONE)));
+
+    // Lit: the light is loaded and the glyphs are shaded, with the fill's alpha.
+    glClear(GL_COLOR_BUFFER_BIT);
+    properties.illuminated = true;
+    properties.ambient = 0.1f;
+    properties.diffuse = 1.0f;
+    renderer->DrawLitGlyphs(nullptr, *shaders, 0, size, clip, eye, Base(), layer, lights, LightRange{0, 0},
+                            nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
+    glGetUniformfv(lit, (*renderer->lightUniforms)[LightTypeEntry], &type);
+    EXPECT_EQ(type, float(oxel::project::LightLayer::Point));
+    glGetUniformiv(lit, (*renderer->lightUniforms)[IsFinalPassEntry], &flag);
+    EXPECT_EQ(flag, 1);
+    const ImageRGBA8 image = ReadTexture(*target);
+    EXPECT_EQ(image.At(4, 56)[3], 255);
+    EXPECT_GT(image.At(4, 56)[0], 0);
+    EXPECT_EQ(image.At(30, 56)[3], 0);
+
+    // Blend mode 1 keeps the blend function set before.
+    Recorded() = Calls();
+    glBlendFunc(GL_ZERO, GL_ONE);
+    Recorded().blendFunctions.clear();
+    renderer->DrawLitGlyphs(nullptr, *shaders, 1, size, clip, eye, Base(), layer, lights, LightRange{0, -1},
+                            nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
+    EXPECT_EQ(Recorded().blendFunctions, (std::vector<std::pair<GLenum, GLenum>>{{GL_ONE, GL_ONE}}));
+
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    glaro::testing::ExpectPassEndState(state);
+    EXPECT_EQ(state.currentProgram, 0);
+    EXPECT_EQ(state.activeTexture, GL_TEXTURE0);
+    EXPECT_THROW(renderer->DrawLitGlyphs(nullptr, *shaders, 0, size, clip, eye, Base(), layer, lights,
+                                         LightRange{0, 3}, nullptr, properties, nullptr, GL_TEXTURE1, fog,
+                                         true, true),
+                 std::out_of_range);
+    shaders->Unbind();
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+}

@@ -1,0 +1,160 @@
+// The four force laws and the turbulence noise field.
+
+#include "GeometryTestSupport.h"
+
+#include <pyrel/lib/PyrelRandom.h>
+
+#include <cmath>
+#include <random>
+
+namespace pyreltest {
+namespace {
+
+using Access = PyrelGeometryTestAccess;
+
+// The law of that kind for a particle number, so that StrategyForce sees number + 8.
+KtVector3_32f ForceOf(const ForceStrategyPtr& strategy, const ColliderPtr& collider, KtPoint3_32f at,
+                      double time = 0, std::uint32_t number = 0) {
+    return strategy->Force(at, collider, number, time);
+}
+
+const ColliderPtr& Everywhere() {
+    static const ColliderPtr global = Collider::Create(Collider::Global);
+    return global;
+}
+
+TEST(ForceLaw, TheDefaultsGiveAMagnitudeOf2500) {
+    const auto attraction = ForceStrategy::Create(ForceStrategy::Attraction);
+    const auto detraction = ForceStrategy::Create(ForceStrategy::Detraction);
+    const auto directional = ForceStrategy::Create(ForceStrategy::Directional);
+    ExpectNear(ForceOf(attraction, Everywhere(), {10, 0, 0}), {-2500, 0, 0});
+    ExpectNear(ForceOf(detraction, Everywhere(), {10, 0, 0}), {2500, 0, 0});
+    ExpectNear(ForceOf(directional, Everywhere(), {-7, 300, 2}), {0, -2500, 0});
+    // Within 1e-5 of the centre the direction is not normalised.
+    EXPECT_EQ(ForceOf(attraction, Everywhere(), {0, 0, 0}), KtVector3_32f(0, 0, 0));
+    ExpectNear(ForceOf(attraction, Everywhere(), {0.000005f, 0, 0}), {-0.0125f, 0, 0}, 1e-6f);
+
+    // A box scales the pull by its fall-off and holds no force outside.
+    const ColliderPtr box = Collider::Create(Collider::Cuboid);
+    box->Initialize(nullptr, nullptr, nullptr, 0);
+    ExpectNear(ForceOf(attraction, box, {50, 0, 0}), {-1250, 0, 0});
+    ExpectNear(ForceOf(detraction, box, {0, 0, -50}), {0, 0, -1250});
+    const ColliderPtr layer = Collider::Create(Collider::Layer);
+    const auto turbulence = ForceStrategy::Create(ForceStrategy::Turbulence);
+    turbulence->Initialize();
+    for (const auto& strategy : {attraction, detraction, directional, turbulence}) {
+        EXPECT_EQ(ForceOf(strategy, box, {150, 0, 0}), KtVector3_32f(0, 0, 0));
+        EXPECT_EQ(ForceOf(strategy, layer, {0, 0, 0}), KtVector3_32f(0, 0, 0)) << "a layer contains nothing";
+    }
+}
+
+TEST(ForceLaw, DirectionalTurnsDownwardsByOrientationThenRotation) {
+    struct Case {
+        Orientation3D orientation;
+        float rx, rz;
+        KtVector3_32f expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0}, 0, 90, {-2500, 0, 0}},
+        {{90, 0, 0}, 0, 0, {0, 0, 2500}},
+        // Rotation first, orientation last: z by 90 after x by 90 leaves +z.
+        {{0, 0, 90}, 90, 0, {0, 0, 2500}},
+    };
+    for (const Case& c : cases) {
+        const auto strategy = ForceStrategy::Create(ForceStrategy::Directional);
+        strategy->Animation().StaticValue("orientation") = c.orientation;
+        strategy->Animation().StaticValue("rotationX") = c.rx;
+        strategy->Animation().StaticValue("rotationZ") = c.rz;
+        ExpectNear(ForceOf(strategy, Everywhere(), {1, 2, 3}), c.expected, 0.05f);
+    }
+    // Read at whole milliseconds: everything from 4.0 up to 5.0 is read at 4.
+    const auto keyed = ForceStrategy::Create(ForceStrategy::Directional);
+    Key(keyed->Animation(), "strength", 0, 0.0f);
+    Key(keyed->Animation(), "strength", 10, 10.0f);
+    for (double t : {4.0, 4.5, 4.999})
+        ExpectNear(ForceOf(keyed, Everywhere(), {0, 0, 0}, t), {0, -400, 0});
+    ExpectNear(ForceOf(keyed, Everywhere(), {0, 0, 0}, 5.0), {0, -500, 0});
+}
+
+TEST(NoiseField, TheLatticeIsDrawnFromTheSeedAndSamplesAreSymmetricAndPeriodic) {
+    const auto turbulence = ForceStrategy::Create(ForceStrategy::Turbulence);
+    const NoiseField& field = Access::Field(turbulence);
+    EXPECT_TRUE(field.Cells.empty()) << "unbuilt after Create";
+    EXPECT_EQ(field.Sample({1, 2, 3}), KtVector3_32f(0, 0, 0));
+    turbulence->Initialize();
+    ASSERT_EQ(field.Lattice.size(), 125000u);
+    ASSERT_EQ(field.Cells.size(), 125000u);
+    ExpectNear(field.Lattice[0], {-0.165956f, 0.994370f, 0.440649f}, 1e-6f);
+    std::mt19937 engine(1);
+    for (int skip = 0; skip < 3 * 4321; ++skip)
+        engine();
+    EXPECT_EQ(field.Lattice[4321], oxel::pyrel::lib::RandomVector(engine, -1.0f, 1.0f));
+    // Cell (49, 0, 7) wraps to lattice index 0 in x.
+    const NoiseField::Cell& cell = field.Cells[49 + 50 * 0 + 2500 * 7];
+    EXPECT_EQ(cell[0], field.Lattice[49 + 2500 * 7]);
+    EXPECT_EQ(cell[1], field.Lattice[0 + 2500 * 7]);
+    EXPECT_EQ(cell[7], field.Lattice[0 + 50 + 2500 * 8]);
+
+    const float s = field.CellSize;
+    EXPECT_EQ(s, 20.0f);
+    for (KtPoint3_32f p : {KtPoint3_32f(13.5f, 27.25f, 3.75f), KtPoint3_32f(301, 7, 999)}) {
+        const KtVector3_32f v = field.Sample(p);
+        EXPECT_NEAR(v.Length(), 1.0f, 1e-5f);
+        EXPECT_EQ(field.Sample({-p.x, p.y, p.z}), v);
+        EXPECT_EQ(field.Sample({p.x, -p.y, -p.z}), v);
+        ExpectNear(field.Sample({p.x + 50 * s, p.y, p.z}), v, 1e-4f);
+    }
+    // On the lower z face of a cell the upper layer of corners is blended, by the weights of x and y.
+    const KtPoint3_32f p(25, 35, 40);
+    const NoiseField::Cell& c = field.Cells[1 + 50 * 1 + 2500 * 2];
+    const float tx = 0.25f, ty = 0.75f;
+    const auto lerp = [](KtVector3_32f a, KtVector3_32f b, float t) { return a + (b - a) * t; };
+    const KtVector3_32f upper = lerp(lerp(c[4], c[5], tx), lerp(c[6], c[7], tx), ty);
+    ExpectNear(field.Sample(p), upper * (1.0f / upper.Length()), 1e-5f);
+    // A cell size of 0 or not finite gives nothing rather than an index from a division by zero.
+    NoiseField flat = field;
+    flat.CellSize = 0.0f;
+    EXPECT_EQ(flat.Sample(p), KtVector3_32f(0, 0, 0));
+    flat.CellSize = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(flat.Sample(p), KtVector3_32f(0, 0, 0));
+    // Far and non-finite positions still land in a cell.
+    flat.CellSize = 20.0f;
+    EXPECT_NO_FATAL_FAILURE(flat.Sample({3e38f, -3e38f, std::nanf("")}));
+}
+
+TEST(ForceLaw, TurbulenceReadsTheFieldAtTheParticlesOwnOffsetFromTheCentre) {
+    const auto turbulence = ForceStrategy::Create(ForceStrategy::Turbulence);
+    EXPECT_EQ(ForceOf(turbulence, Everywhere(), {5, 5, 5}, 0, 1), KtVector3_32f(0, 0, 0)) << "unbuilt";
+    turbulence->Initialize();
+    const ColliderPtr box = Collider::Create(Collider::Cuboid);
+    box->Animation().StaticValue("position") = KtPoint3_32f(10, -20, 30);
+    box->Initialize(nullptr, nullptr, nullptr, 0);
+    const KtPoint3_32f at(40, -5, 12);
+    // Particle number 1 reaches the law as seed 9.
+    const KtPoint3_32f q(at.x - 10 - 19.585033f, at.y + 20 - 5.421558f, at.z - 30 + 0.074982f);
+    const KtVector3_32f sample = Access::Field(turbulence).Sample(q);
+    const KtVector3_32f force = ForceOf(turbulence, box, at, 0, 1);
+    ExpectNear(force, sample * 2500.0f, 1e-2f);
+    EXPECT_NEAR(force.Length(), 2500.0f, 0.01f);
+    EXPECT_EQ(ForceOf(turbulence, box, at, 0, 1), force);
+    EXPECT_NE(ForceOf(turbulence, box, at, 0, 2), force) << "another particle, another offset";
+
+    // A copy of a built field gives the same forces without building; a new "seed" takes effect at
+    // the next build only.
+    turbulence->SetParentID(KtID::Generate());
+    const ForcePtr holder = Force::Create(Collider::Global, ForceStrategy::Directional);
+    holder->SetStrategy(turbulence);
+    const ForceStrategyPtr clone = Force::Copy(holder)->Strategy();
+    EXPECT_NE(clone->ID(), turbulence->ID());
+    EXPECT_EQ(ForceOf(clone, box, at, 0, 1), force);
+    turbulence->Animation().StaticValue("seed") = 2u;
+    EXPECT_EQ(ForceOf(turbulence, box, at, 0, 1), force);
+    turbulence->Initialize();
+    EXPECT_NE(ForceOf(turbulence, box, at, 0, 1), force);
+    turbulence->Animation().StaticValue("smooth") = 0.0f;
+    turbulence->Initialize();
+    EXPECT_EQ(ForceOf(turbulence, box, at, 0, 1), KtVector3_32f(0, 0, 0));
+}
+
+} // namespace
+} // namespace pyreltest
