@@ -10,6 +10,8 @@
 #include <pyrel/Force.h>
 #include <pyrel/SimulationHelper.h>
 
+#include <project/ProjectTextureImageCache.h>
+
 #include <QtGlobal>
 
 #include <tbb/global_control.h>
@@ -295,6 +297,16 @@ TEST(Evaluation, ACloneSimulatesOnItsOwnFromTheStart) {
         5.0f;
     EXPECT_NE(Fingerprints(Layers(f, clone, 12)), original);
     EXPECT_EQ(Fingerprints(Layers(f, f.effect, 12)), original);
+}
+
+TEST(Evaluation, AnEffectWrittenAndReadBackEvaluatesTheSame) {
+    Evaluation f;
+    f.Properties().StaticValue("scaleVariation") = 40.0f;
+    Key(f.Properties(), "speed", 0, 50.0f);
+    Key(f.Properties(), "speed", 1000, 400.0f);
+    ProjectTextureImageCache cache;
+    const Effect3DPtr read = Particle3DEffect::CreateFromXml(f.effect->Serialize(cache), cache);
+    EXPECT_EQ(Fingerprints(Layers(f, read, 25)), Fingerprints(Layers(f, f.effect, 25)));
 }
 
 // --- threads -----------------------------------------------------------------------------------------------
