@@ -1,5 +1,6 @@
 #include "Simulation.h"
 
+#include "ParallelLoop.h"
 #include "ParticleMath.h"
 
 #include <pyrel/Emitter.h>
@@ -7,9 +8,6 @@
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Particle.h>
 #include <pyrel/ParticleFactory.h>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +19,6 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 
 namespace {
-
-// Particles per task: enough work to pay for a task, few enough to balance the threads.
-constexpr std::size_t kParticlesPerTask = 256;
 
 template <typename Factories>
 void Generate(const lib::SimulationTimes& times, const std::shared_ptr<project::Project>& project,
@@ -134,15 +129,14 @@ void Simulation::RemoveExpiredParticles(ParticleList& particles) {
 
 void Simulation::AgeAndRemoveParticles(ParticleList& particles, double time) {
     std::vector<std::uint8_t> expired(particles.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, particles.size(), kParticlesPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              detail::PrefetchForAgeing(particles, i, range.end());
-                              Particle& particle = *particles[i];
-                              Age(particle, time);
-                              expired[i] = Expired(particle) ? 1 : 0;
-                          }
-                      });
+    detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) {
+            detail::PrefetchForAgeing(particles, i, end);
+            Particle& particle = *particles[i];
+            Age(particle, time);
+            expired[i] = Expired(particle) ? 1 : 0;
+        }
+    });
     // The survivors keep their order.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < particles.size(); ++i)
@@ -153,15 +147,14 @@ void Simulation::AgeAndRemoveParticles(ParticleList& particles, double time) {
 
 void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,
                                  const ParticleList& particles) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, particles.size(), kParticlesPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              detail::PrefetchForUpdate(particles, i, range.end());
-                              Particle& particle = *particles[i];
-                              detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
-                              UpdateDirection(times, context, particle);
-                          }
-                      });
+    detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) {
+            detail::PrefetchForUpdate(particles, i, end);
+            Particle& particle = *particles[i];
+            detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
+            UpdateDirection(times, context, particle);
+        }
+    });
 }
 
 void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail::UpdateContext& context,
