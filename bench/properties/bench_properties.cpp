@@ -448,9 +448,12 @@ public:
                     const std::string name = std::string(kind) + "/" + std::to_string(count) + "/" + order +
                                              (kind[0] == 'K' ? "/ValueAtTime" : "");
                     const double ns = Time(name), base = Time(two);
-                    if (ns > 0 && base > 0)
-                        std::printf("  %-11s %6d keys %-10s %8.2f ns  %5.2fx\n", kind, count, order, ns,
-                                    ns / base);
+                    if (ns <= 0 || base <= 0)
+                        continue;
+                    std::printf("  %-11s %6d keys %-10s %8.2f ns  %5.2fx", kind, count, order, ns, ns / base);
+                    if (count == 10000 && order[0] == 'R')
+                        std::printf("  within 4x: %s", ns / base <= 4 ? "yes" : "NO");
+                    std::printf("\n");
                 }
             }
         }

@@ -58,11 +58,12 @@ LightDataPtr PointLight(float x, float y, float z, float intensity, int falloff,
 class CapacityCompositor : public AbstractCompositor {
 public:
     explicit CapacityCompositor(int capacity) : capacity_(capacity) {}
-    void DrawFlat(Renderer&, ShaderManager&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*, std::int32_t,
-                  const CompositeSizes&, std::int32_t) override {}
-    void DrawTriangles(Renderer&, ShaderManager&, const LightList&, const LightRange&, const AlphaShadowMapCache*,
-                       const CanvasPtr&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*, std::int32_t,
-                       const CompositeSizes&, std::int32_t, const Fog&) override {}
+    void DrawFlat(Renderer&, ShaderManager&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*,
+                  std::int32_t, const CompositeSizes&, std::int32_t) override {}
+    void DrawTriangles(Renderer&, ShaderManager&, const LightList&, const LightRange&,
+                       const AlphaShadowMapCache*, const CanvasPtr&, const KtMatrix44_32f&,
+                       const KtMatrix44_32f&, const float*, std::int32_t, const CompositeSizes&, std::int32_t,
+                       const Fog&) override {}
     std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return capacity_; }
     std::int32_t PartitionLights(std::int32_t n, std::int32_t m, LightRanges& ranges) const override {
         return PartitionByCapacity(n, m, ranges);
@@ -80,7 +81,7 @@ std::vector<std::pair<int, int>> Pairs(const LightRanges& ranges) {
 }
 
 TEST(LightPasses, ProgramIndexBands) {
-    const std::map<int, int> rows{{-3, 0}, {0, 0}, {1, 1},  {2, 2},  {3, 3},  {4, 3},
+    const std::map<int, int> rows{{-3, 0}, {0, 0}, {1, 1}, {2, 2},  {3, 3},  {4, 3},
                                   {5, 4},  {8, 4}, {9, 5}, {12, 5}, {13, 6}, {40, 6}};
     for (const auto& [lights, index] : rows)
         EXPECT_EQ(LightProgramIndex(lights), index) << lights;
@@ -104,7 +105,8 @@ TEST(LightPasses, PartitionCoversEveryLightOnce) {
         {3, 1, -1, 2, {{0, 0}, {1, 1}, {2, 2}}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << row.lights << " lights, " << row.finalLights << " in the final pass");
+        SCOPED_TRACE(::testing::Message()
+                     << row.lights << " lights, " << row.finalLights << " in the final pass");
         const CapacityCompositor compositor(row.capacity);
         LightRanges ranges(2, LightRange{7, 7});
         EXPECT_EQ(compositor.PartitionLights(row.lights, row.finalLights, ranges), row.extra);
@@ -137,7 +139,8 @@ void GLAPIENTRY LogDraw(GLenum mode, GLint first, GLsizei count) {
     Log().draws.push_back(count);
     RealGl().DrawArrays(mode, first, count);
 }
-void GLAPIENTRY LogPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* p) {
+void GLAPIENTRY LogPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                           const void* p) {
     if (index == 0)
         Log().strides.push_back(stride);
     RealGl().VertexAttribPointer(index, size, type, normalized, stride, p);
@@ -207,12 +210,12 @@ protected:
         patch.Table().ActiveTexture = LogActive;
         patch.Table().TexParameteri = LogParameter;
     }
-    void DrawPlanar(const std::vector<float>& vertices, int floatsPerVertex, const LightRange& range, int mode,
-                    const Fog& fog, const KtMatrix44_32f& eye = KtMatrix44_32f(),
+    void DrawPlanar(const std::vector<float>& vertices, int floatsPerVertex, const LightRange& range,
+                    int mode, const Fog& fog, const KtMatrix44_32f& eye = KtMatrix44_32f(),
                     const KtMatrix44_32f& projection = Projection()) {
-        renderer->planarCompositor->DrawTriangles(*renderer, *renderer->shaderManager, lights, range, &shadowMaps,
-                                                  nullptr, projection, eye, vertices.data(),
-                                                  std::int32_t(vertices.size()) / floatsPerVertex, Sizes(), mode, fog);
+        renderer->planarCompositor->DrawTriangles(
+            *renderer, *renderer->shaderManager, lights, range, &shadowMaps, nullptr, projection, eye,
+            vertices.data(), std::int32_t(vertices.size()) / floatsPerVertex, Sizes(), mode, fog);
     }
 
     static Renderer* renderer;
@@ -228,9 +231,9 @@ Renderer* Compositors::renderer = nullptr;
 int Compositors::compilesAtConstruction = 0;
 
 TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms) {
-    // 16 table programs, 9 GL-blend programs, the two softening programs and the two mask
-    // programs, two stages each.
-    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2));
+    // 16 table programs, 9 GL-blend programs, the two softening programs, the two mask programs and
+    // the six depth-of-field and two motion-blur programs, two stages each.
+    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2 + 6 + 2));
     const BlendTable& planar = renderer->planarCompositor->Table();
     const BlendTable& particle = renderer->particleCompositor->Table();
     EXPECT_EQ(planar.RowCount(), 2u);
@@ -241,7 +244,8 @@ TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms)
             EXPECT_EQ(blend->Program() != nullptr, blend->UsesGLBlend()) << index << ", " << mode;
     }
     EXPECT_EQ(planar.Find(0, 0)->LightSource(), nullptr);
-    EXPECT_NE(dynamic_cast<const LightShadowMapShaderSource*>(planar.Find(1, 0)->LightSource().get()), nullptr);
+    EXPECT_NE(dynamic_cast<const LightShadowMapShaderSource*>(planar.Find(1, 0)->LightSource().get()),
+              nullptr);
     EXPECT_EQ(planar.Find(1, 0)->LightSource(), planar.Find(1, 13)->LightSource());
     for (int index = 0; index < 7; ++index)
         EXPECT_EQ(particle.RowAt(index).size(), 3u);
@@ -365,7 +369,8 @@ TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
         EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 128, 128, 255}, 2);
         // Bound on the first unit free for lights with edge clamping, unbound with GL_CLAMP.
         const GLenum unit = mode == 0 ? GL_TEXTURE1 : GL_TEXTURE2;
-        EXPECT_EQ(Log().wraps, (std::vector<std::pair<GLenum, GLint>>{{unit, GL_CLAMP_TO_EDGE}, {unit, GL_CLAMP}}));
+        EXPECT_EQ(Log().wraps,
+                  (std::vector<std::pair<GLenum, GLint>>{{unit, GL_CLAMP_TO_EDGE}, {unit, GL_CLAMP}}));
         const GlStateSnapshot state = GlStateSnapshot::Capture();
         ExpectPassEndState(state);
         EXPECT_EQ(state.blendSrcRgb, GL_ONE);
@@ -399,7 +404,8 @@ TEST_F(Compositors, TheNormalMatrixTurnsNormalsTheWayTheEyeMatrixTurnsPlanes) {
     model.diffuse = 1;
     model.shininess = 1;
     model.isIllum = 1;
-    DrawPlanar(LitVertices(Rectangle(model, Low, Low, High, High, -100)), 24, {0, 0}, 0, Fog(), eye, projection);
+    DrawPlanar(LitVertices(Rectangle(model, Low, Low, High, High, -100)), 24, {0, 0}, 0, Fog(), eye,
+               projection);
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 255, 255, 255}, 2);
 }
 
@@ -413,8 +419,9 @@ TEST_F(Compositors, AParticleBlendStaysCurrentUntilTheNextProgram) {
     ShaderManager& manager = *renderer->shaderManager;
     GlApiPatch patch;
     Patch(patch);
-    renderer->particleCompositor->DrawTriangles(*renderer, manager, lights, {0, 2}, &shadowMaps, nullptr, Projection(),
-                                                KtMatrix44_32f(), quad.data(), 6, Sizes(), 0, Fog());
+    renderer->particleCompositor->DrawTriangles(*renderer, manager, lights, {0, 2}, &shadowMaps, nullptr,
+                                                Projection(), KtMatrix44_32f(), quad.data(), 6, Sizes(), 0,
+                                                Fog());
     EXPECT_EQ(manager.CurrentProgram(), renderer->particleCompositor->Table().Find(3, 0)->Program())
         << "3 lights use the 4-light program";
     EXPECT_TRUE(Log().wraps.empty()) << "no shadow texture";

@@ -183,4 +183,41 @@ TEST_F(GradeBench, TheCompositorHoldsTwentyModesAndMapsOtherKeysToNormal) {
                       {0, 255, 0, 255});
 }
 
+std::vector<std::string>& UniformCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+void GLAPIENTRY LogMatrix2(GLint, GLsizei, GLboolean, const GLfloat*) {
+    UniformCalls().push_back("matrix 2");
+}
+void GLAPIENTRY LogMatrix3(GLint, GLsizei, GLboolean, const GLfloat*) {
+    UniformCalls().push_back("matrix 3");
+}
+void GLAPIENTRY LogMatrix4(GLint, GLsizei, GLboolean, const GLfloat*) {
+    UniformCalls().push_back("matrix 4");
+}
+void GLAPIENTRY LogVector1(GLint, GLsizei, const GLfloat*) {
+    UniformCalls().push_back("vector 1");
+}
+void GLAPIENTRY LogVector4(GLint, GLsizei, const GLfloat*) {
+    UniformCalls().push_back("vector 4");
+}
+
+TEST(GradeBlendHelpers, UniformHelpersSetOnlyTheSizesGlHas) {
+    GlApiPatch patch;
+    patch.Table().UniformMatrix2fv = LogMatrix2;
+    patch.Table().UniformMatrix3fv = LogMatrix3;
+    patch.Table().UniformMatrix4fv = LogMatrix4;
+    patch.Table().Uniform1fv = LogVector1;
+    patch.Table().Uniform4fv = LogVector4;
+    UniformCalls().clear();
+    const float values[16] = {};
+    for (int size : {1, 2, 3, 4, 5})
+        GradeBlend::SetMatrixUniform(0, size, values);
+    for (int components : {0, 1, 4, 5})
+        GradeBlend::SetVectorUniform(0, components, values);
+    EXPECT_EQ(UniformCalls(),
+              (std::vector<std::string>{"matrix 2", "matrix 3", "matrix 4", "vector 1", "vector 4"}));
+}
+
 } // namespace

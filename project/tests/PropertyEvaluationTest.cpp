@@ -427,6 +427,17 @@ TEST(PropertyEvaluation, EditsThroughKeyReferencesAreSeenByTheNextEvaluation) {
         {"added", [](KeyFrameList& l) { l.Add(KeyFrame(2500, l.At(0).Value())); }},
         {"moved", [](KeyFrameList& l) { l.Move(l.At(1000).ID(), 3500); }},
         {"removed", [](KeyFrameList& l) { l.Remove(2000); }},
+        // Edits that move the ends of the keyed range: what was kept covered the old range.
+        {"added after the last", [](KeyFrameList& l) { l.Add(KeyFrame(6000, l.At(1000).Value())); }},
+        {"added before the first", [](KeyFrameList& l) { l.Add(KeyFrame(-2000, l.At(3000).Value())); }},
+        {"last moved out", [](KeyFrameList& l) { l.Move(l.At(4000).ID(), 7000); }},
+        {"first moved in", [](KeyFrameList& l) { l.Move(l.At(0).ID(), 1500); }},
+        {"one key left",
+         [](KeyFrameList& l) {
+             for (int t : {0, 1000, 3000, 4000})
+                 l.Remove(t);
+         }},
+        {"cleared", [](KeyFrameList& l) { l.Clear(); }},
     };
     for (const auto& [label, edit] : edits) {
         for (const char* name : {"v", "position"}) {
@@ -437,11 +448,11 @@ TEST(PropertyEvaluation, EditsThroughKeyReferencesAreSeenByTheNextEvaluation) {
             const auto manager = build();
             const PM::PropertyID id = manager->GetPropertyID(name);
             std::shared_ptr<AbstractExpressionEngine> none;
-            for (int t = -10; t <= 4010; t += 5)
+            for (int t = -2010; t <= 7010; t += 5)
                 manager->ValueAtTime(id, t, none, nullptr);
             edit(manager->KeyFrames(name));
             const auto reloaded = PM::CreateFromXml(manager->Serialize());
-            for (int t = -10; t <= 4010; t += 5)
+            for (int t = -2010; t <= 7010; t += 5)
                 ASSERT_EQ(ValueBits(manager->ValueAtTime(id, t, none, nullptr)),
                           ValueBits(reloaded->ValueAtTime(id, t, none, nullptr)))
                     << t;

@@ -1,7 +1,10 @@
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/PingPong.h>
+#include <glaro/lib/Renderer.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +219,59 @@ const AbstractAlphaShadowMapShaderPtr& AlphaShadowMapRenderer::SelectShader(std:
     currentKey_ = key;
     currentShader_ = std::move(chosen);
     return currentShader_;
+}
+
+std::int32_t AlphaShadowMapRenderer::BeginPass(ShaderManager& manager, std::int32_t blendMode,
+                                               AbstractAlphaShadowMapShader& shader,
+                                               const GlaroCamera& camera, const AlphaShadowMapList& maps,
+                                               std::int32_t first, std::int32_t last) {
+    const GlApi& gl = Gl();
+    frameBuffer_->Bind();
+    const std::int32_t count = AttachMapTextures(blendMode == 1 ? 1 : 0, maps, first, last);
+    gl.Viewport(0, 0, GLsizei(camera.ImagePlaneWidth()), GLsizei(camera.ImagePlaneHeight()));
+    shader.Apply(manager, camera, maps, first, last);
+    if (blendMode == 0) {
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_ONE, GL_ONE);
+    } else if (blendMode == 1) {
+        gl.Enable(GL_BLEND);
+        gl.BlendEquation(GL_MAX);
+    }
+    return count;
+}
+
+std::int32_t AlphaShadowMapRenderer::AttachMapTextures(std::int32_t selector, const AlphaShadowMapList& maps,
+                                                       std::int32_t first, std::int32_t last) {
+    std::vector<KtTexturePtr> textures;
+    for (std::int32_t i = first; i <= last; ++i) {
+        const AlphaShadowMap& map = *maps.at(std::size_t(i));
+        textures.push_back(selector == 1 ? map.textureB : map.textureA);
+    }
+    return AttachShadowMapTargets(*frameBuffer_, textures);
+}
+
+std::size_t AlphaShadowMapRenderer::FindRunEnd(const TriangleListList& group, std::size_t start,
+                                               std::int32_t batchLimit) {
+    const TriangleList& first = *group[start];
+    std::size_t length = 1;
+    while (start + length < group.Count()) {
+        const TriangleList& next = *group[start + length];
+        if (next.material != first.material || !next.properties || !next.properties->castShadows)
+            break;
+        ++length;
+    }
+    return start + std::min(std::size_t(std::max(batchLimit, 0)), length - 1);
+}
+
+void AlphaShadowMapRenderer::DrawRun(const TriangleList& caster, std::int32_t opacityLocation,
+                                     Renderer& renderer, const float* vertices, std::int32_t count) {
+    Gl().Uniform1f(opacityLocation, caster.textureEnv ? caster.textureEnv->color[3] : 1.0f);
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        DrawVertices(renderer.streamVertexBuffer.get(), UnlitLayerLayout(), vertices, count);
+    } else {
+        DrawVertices(nullptr, UnlitLayerLayout(), vertices, count);
+    }
 }
 
 void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count) {

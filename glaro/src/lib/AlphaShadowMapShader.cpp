@@ -1,10 +1,13 @@
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMap.h>
 #include <glaro/lib/AlphaShadowMapShader.h>
 #include <glaro/lib/LayerPrograms.h>
 #include <glaro/lib/ShaderManager.h>
 
 #include <kcore/gl/ShaderSources.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -204,6 +207,42 @@ void AlphaShadowMapTextShader::GetUniformLocations() {
     cursorMatrixLocation = program_->GetUniformLocation("cursorMatrix");
     fontFillColorLocation = program_->GetUniformLocation("fontFillColor");
     opacityAmountLocation = program_->GetUniformLocation("opacityAmount");
+}
+
+void AbstractAlphaShadowMapShader::Apply(ShaderManager& manager, const GlaroCamera& camera,
+                                         const std::vector<std::shared_ptr<AlphaShadowMap>>& maps,
+                                         std::int32_t first, std::int32_t last) {
+    if (!program_)
+        Build();
+    manager.UseProgram(program_);
+    const GlApi& gl = Gl();
+    gl.UniformMatrix4fv(clipEyeMatrixLocation, 1, GL_FALSE, camera.ClipEyeMatrix().Transposed().Data());
+    gl.UniformMatrix4fv(eyeMatrixLocation, 1, GL_FALSE, camera.EyeMatrixView().Transposed().Data());
+    const float channels[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gl.Uniform4fv(channelLocation, 4, channels);
+
+    // The program's arrays hold Lights() planes; a pass never sends more.
+    const std::int32_t count = std::clamp(last - first + 1, 0, std::max(lights_, 0));
+    std::vector<float> normals(std::size_t(std::max(lights_, 0)) * 3, 0.0f);
+    std::vector<float> points(normals.size(), 0.0f), viewPoints(normals.size(), 0.0f);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const AlphaShadowMap& map = *maps.at(std::size_t(first + i));
+        const std::size_t at = std::size_t(i) * 3;
+        normals[at] = map.planeNormal.x;
+        normals[at + 1] = map.planeNormal.y;
+        normals[at + 2] = map.planeNormal.z;
+        points[at] = map.planePoint.x;
+        points[at + 1] = map.planePoint.y;
+        points[at + 2] = map.planePoint.z;
+        viewPoints[at] = map.viewPoint.x;
+        viewPoints[at + 1] = map.viewPoint.y;
+        viewPoints[at + 2] = map.viewPoint.z;
+    }
+    if (count > 0) {
+        gl.Uniform3fv(clipPlanesLocation, count, normals.data());
+        gl.Uniform3fv(planeOriginsLocation, count, points.data());
+        gl.Uniform3fv(lightPosLocation, count, viewPoints.data());
+    }
 }
 
 } // namespace oxel::glaro::lib

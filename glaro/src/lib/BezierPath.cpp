@@ -254,6 +254,19 @@ void BezierPath::FlattenCurve(const BezierCurvePtr& curve, float tolerance_) {
     FlattenCurveAt(*curve, tolerance_, 0);
 }
 
+BezierPath::BezierPath() : maxExpand(0.0f), tolerance(0.5f) {}
+
+void BezierPath::AppendCurvePoints(const BezierCurvePtr& curve, float tolerance_,
+                                   kcore::KtList<Point, std::vector>& points) {
+    flattenedPoints.clear();
+    FlattenCurve(curve, tolerance_);
+    const std::size_t g = flattenedPoints.size();
+    for (std::size_t i = 0; i < g; i += 2) {
+        points.Append(flattenedPoints[i]);
+        points.Append(flattenedPoints[(i + 1) % g]);
+    }
+}
+
 void BezierPath::FlattenCurveAt(const BezierCurve& curve, float tolerance_, int depth) {
     if (FlatByRule(curve, tolerance_, depth) || curve.IsFlat(tolerance_)) {
         flattenedPoints.push_back(curve.p0);

@@ -9,6 +9,27 @@
 
 namespace oxel::glaro::lib {
 
+void Canvas::UsedSize(std::int32_t width, std::int32_t height, std::int32_t textureWidth,
+                      std::int32_t textureHeight, int downsample, std::uint32_t& usedWidth,
+                      std::uint32_t& usedHeight) {
+    const float factor = DownsampleFactor(downsample);
+    if (width <= 0 || height <= 0) {
+        usedWidth = usedHeight = 0;
+        return;
+    }
+    const float tw = static_cast<float>(textureWidth);
+    const float th = static_cast<float>(textureHeight);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const float scale = std::min({1.0f, tw / w, th / h}) * factor;
+    // Rounding up in single precision can step one texel past the texture for requests much
+    // larger than it; the texture is all there is.
+    usedWidth =
+        std::min(static_cast<std::uint32_t>(std::ceil(w * scale)), static_cast<std::uint32_t>(textureWidth));
+    usedHeight =
+        std::min(static_cast<std::uint32_t>(std::ceil(h * scale)), static_cast<std::uint32_t>(textureHeight));
+}
+
 void Canvas::SetDimensions(std::int32_t width, std::int32_t height, int downsample) {
     const float factor = DownsampleFactor(downsample);
     requestedWidth_ = width;
@@ -22,15 +43,9 @@ void Canvas::SetDimensions(std::int32_t width, std::int32_t height, int downsamp
         maxS_ = maxT_ = 0.0f;
         return;
     }
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    scale_ = std::min({1.0f, tw / w, th / h}) * factor;
-    // Rounding up in single precision can step one texel past the texture for requests much
-    // larger than it; the texture is all there is.
-    renderedWidth_ = std::min(static_cast<std::uint32_t>(std::ceil(w * scale_)),
-                              static_cast<std::uint32_t>(texture_->Width()));
-    renderedHeight_ = std::min(static_cast<std::uint32_t>(std::ceil(h * scale_)),
-                               static_cast<std::uint32_t>(texture_->Height()));
+    scale_ = std::min({1.0f, tw / static_cast<float>(width), th / static_cast<float>(height)}) * factor;
+    UsedSize(width, height, texture_->Width(), texture_->Height(), downsample, renderedWidth_,
+             renderedHeight_);
     maxS_ = static_cast<float>(renderedWidth_) / tw;
     maxT_ = static_cast<float>(renderedHeight_) / th;
 }

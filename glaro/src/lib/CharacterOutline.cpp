@@ -35,12 +35,24 @@ void RemoveDuplicatePoints(PolyLine& line) {
     GlyphPoints& points = line.points;
     const std::size_t n = points.size();
     std::vector<bool> removed(n, false);
+    // The points by x, so that each kept point only looks at its neighbours in x (a window wider
+    // than half a pixel, so that rounding at its edges loses no candidate for Close).
+    std::vector<std::size_t> byX(n);
+    for (std::size_t i = 0; i < n; ++i)
+        byX[i] = i;
+    std::sort(byX.begin(), byX.end(),
+              [&points](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
     for (std::size_t i = 0; i < n; ++i) {
         if (removed[i])
             continue;
-        for (std::size_t j = 0; j < n; ++j)
+        const float low = points[i].x - 1.0f;
+        auto at = std::lower_bound(byX.begin(), byX.end(), low,
+                                   [&points](std::size_t k, float x) { return points[k].x < x; });
+        for (; at != byX.end() && points[*at].x - points[i].x <= 1.0f; ++at) {
+            const std::size_t j = *at;
             if (j != i && !removed[j] && Close(points[i], points[j]))
                 removed[j] = true;
+        }
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i)

@@ -155,11 +155,17 @@ private:
         const GlyphPoint& pa = points_[std::size_t(a)];
         const GlyphPoint& pb = points_[std::size_t(b)];
         const GlyphPoint& pc = points_[std::size_t(c)];
+        // A point outside the triangle's bounding box is outside the triangle: most reflex points
+        // of a glyph loop are, and the box costs four comparisons.
+        const float minX = std::min({pa.x, pb.x, pc.x}), maxX = std::max({pa.x, pb.x, pc.x});
+        const float minY = std::min({pa.y, pb.y, pc.y}), maxY = std::max({pa.y, pb.y, pc.y});
         for (std::int32_t r = reflex_.head; r >= 0; r = nodes_[std::size_t(r)].listNext) {
             if (r == i || r == node.prev || r == node.next)
                 continue;
             const std::int32_t v = Vertex(r);
             const GlyphPoint& pv = points_[std::size_t(v)];
+            if (pv.x < minX || pv.x > maxX || pv.y < minY || pv.y > maxY)
+                continue;
             if (SamePoint(pv, pa) || SamePoint(pv, pb) || SamePoint(pv, pc))
                 continue;
             if (TriangleTest(Orient(points_, v, b, c), Orient(points_, v, a, c), Orient(points_, v, a, b)) !=

@@ -144,4 +144,42 @@ void GradeBlend::End(ShaderManager& manager) const {
     manager.Unbind();
 }
 
+void GradeBlend::SetUniform(std::int32_t location, std::int32_t value) {
+    Gl().Uniform1i(location, value);
+}
+
+void GradeBlend::SetMatrixUniform(std::int32_t location, std::int32_t size, const float* values) {
+    const GlApi& gl = Gl();
+    if (size == 2)
+        gl.UniformMatrix2fv(location, 1, GL_FALSE, values);
+    else if (size == 3)
+        gl.UniformMatrix3fv(location, 1, GL_FALSE, values);
+    else if (size == 4)
+        gl.UniformMatrix4fv(location, 1, GL_FALSE, values);
+}
+
+void GradeBlend::SetVectorUniform(std::int32_t location, std::int32_t components, const float* values) {
+    const GlApi& gl = Gl();
+    switch (components) {
+    case 1:
+        gl.Uniform1fv(location, 1, values);
+        break;
+    case 2:
+        gl.Uniform2fv(location, 1, values);
+        break;
+    case 3:
+        gl.Uniform3fv(location, 1, values);
+        break;
+    case 4:
+        gl.Uniform4fv(location, 1, values);
+        break;
+    default:
+        break;
+    }
+}
+
+void GradeBlend::BindFrameBuffer(std::uint32_t name) {
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, name);
+}
+
 } // namespace oxel::glaro::lib

@@ -2,9 +2,11 @@
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/MaskRenderer.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
@@ -48,11 +50,13 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     playbackMode = false;
     LogShaders = logShaders;
     shaderManager = std::make_shared<ShaderManager>(logShaders);
-    maskRenderer = std::make_shared<MaskRenderer>();
     // Without a font cache the renderer draws no text (suites that need none).
     if (fontCache)
         fontRenderer = std::make_shared<FontRenderer>(std::move(fontCache));
+    maskRenderer = std::make_shared<MaskRenderer>();
     gradeCompositor = std::make_shared<GradeCompositor>();
+    depthOfFieldRenderer = std::make_shared<DepthOfFieldRenderer>();
+    motionBlurRenderer = std::make_shared<MotionBlurRenderer>();
     planarCompositor = std::make_shared<PlanarCompositor>();
     FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
     FillPlanarBlendTable(planarCompositor->Table(), 1, 1);

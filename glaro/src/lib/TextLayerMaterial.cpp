@@ -1,8 +1,47 @@
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/CompositeRecord.h>
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/FontRenderer.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/TextLayerMaterial.h>
+#include <glaro/lib/VertexStream.h>
+
+#include <project/ProjectSettings.h>
 
 #include "MissingBody.h"
 
+#include <algorithm>
+
 namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+
+namespace {
+
+// A matrix for column vectors as the column-major floats GL and the mask placement take.
+std::array<float, 16> ColumnMajor(const KtMatrix44_32f& matrix) {
+    return matrix.Transposed().Elements();
+}
+
+// The projection SetOrthographicViewport writes (column-major), as a matrix for column vectors.
+KtMatrix44_32f FromColumnMajor(const float columns[16]) {
+    std::array<float, 16> elements;
+    std::copy(columns, columns + 16, elements.begin());
+    return KtMatrix44_32f(elements).Transposed();
+}
+
+} // namespace
+
+AbstractCompositor* Renderer::CompositorForKind(std::int32_t kind) {
+    if (kind == TriangleList::ParticleKind)
+        return particleCompositor.get();
+    return planarCompositor.get();
+}
 
 TextLayerMaterial::TextLayerMaterial(const oxel::project::TextLayerPtr& layer_, std::int32_t globalTime,
                                      std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,
@@ -15,9 +54,188 @@ TextLayerMaterial::TextLayerMaterial(const oxel::project::TextLayerPtr& layer_, 
                        layerLength, blend, masks_, effects_, cacheResult_),
       layer(layer_) {}
 
-std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&, const GlaroCameraPtr&,
-                                              Renderer&, int, float, const LightList&, AlphaShadowMapCache*) {
-    ThrowMissingBody("TextLayerMaterial::RenderContent");
+std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                                              const GlaroCameraPtr& camera, Renderer& renderer,
+                                              int downsample, float scale, const LightList& lights,
+                                              AlphaShadowMapCache* shadowMaps) {
+    if (!renderer.fontRenderer || !sizeCanvas || !list)
+        return 1;
+    const GlApi& gl = Gl();
+    FontRenderer& fonts = *renderer.fontRenderer;
+    ShaderManager& shaders = *renderer.shaderManager;
+    PingPong& pingPong = *renderer.pingPong;
+    const CanvasPtr target = pingPong.Target();
+    const std::int32_t w = sizeCanvas->RequestedWidth();
+    const std::int32_t h = sizeCanvas->RequestedHeight();
+    const RenderSettings& settings = *renderer.renderSettings;
+
+    const bool multisample = downsample == 3 && (renderer.floatMultisampleSupported ||
+                                                 pingPong.BitsPerChannel() != oxel::project::BPC_16BitFloat);
+    KtRenderBufferPtr multisampleBuffer;
+    if (multisample)
+        multisampleBuffer = renderer.MultisampleRenderBuffer(
+            settings.SampleCount(), pingPong.Source()->Texture()->InternalFormat(),
+            target->Texture()->Width(), target->Texture()->Height());
+    KtVertexBufferObjectPtr stream;
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        stream = renderer.streamVertexBuffer;
+    }
+    const KtMatrix44_32f model =
+        list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
+    const float factor = DownsampleFactor(downsample);
+    const std::int32_t textureWidth = std::int32_t(target->Texture()->Width());
+    const std::int32_t textureHeight = std::int32_t(target->Texture()->Height());
+
+    if (list->mode == 0 || !camera) {
+        target->SetDimensions(w, h, downsample);
+        if (multisample)
+            pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
+        FillRectangle(textureWidth, textureHeight, shaders, 0, 0, 0, 0, 0, 0);
+        float columns[16];
+        SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(target->RenderedWidth()),
+                                std::int32_t(target->RenderedHeight()), scale, columns);
+        const KtMatrix44_32f projection = FromColumnMajor(columns);
+        fonts.FlatTextProgram().DrawText(stream, shaders, projection, model, layer);
+        PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
+                   ColumnMajor(projection * model).data());
+    } else if (list->mode == 1) {
+        sizeCanvas->SetDimensions(w, h, downsample);
+        const MaterialProperties none;
+        const MaterialProperties& properties = list->properties ? *list->properties : none;
+        // A lit draw that can take no light at all draws unlit, without passes.
+        const std::int32_t capacity = fonts.LightCapacity();
+        const bool accumulate =
+            capacity >= 1 && properties.UsesLighting() && (settings.lights || settings.shadows);
+        std::int32_t firstLight = 0;
+        CanvasPtr lightMap;
+        LightRange range{0, -1};
+        if (accumulate) {
+            AccumulateLightPasses(capacity, w, h, sizeCanvas, TriangleListVector{list}, ListRange{0, 0},
+                                  camera, 2, renderer, downsample, lights, shadowMaps, lightMap, firstLight);
+            range = LightRange{firstLight, std::int32_t(lights.Count()) - 1};
+        }
+        target->SetDimensions(w, h, downsample);
+        if (multisample)
+            pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
+        FillRectangle(textureWidth, textureHeight, shaders, 0, 0, 0, 0, 0, 0);
+        gl.Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
+        const bool usesLightMap = firstLight > 0 && lightMap;
+        if (usesLightMap) {
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(lightMap->Texture()->Target(), lightMap->Texture()->Id());
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+        const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
+        fonts.DrawLitGlyphs(stream, shaders, 0, size, camera->ClipMatrix(), camera->EyeMatrixView(), model,
+                            layer, lights, range, shadowMaps, properties, lightMap, GL_TEXTURE1,
+                            *renderer.fog, settings.lights, settings.shadows);
+        if (usesLightMap) {
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(lightMap->Texture()->Target(), 0);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+        PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
+                   ColumnMajor(camera->ClipMatrix() * camera->EyeMatrixView() * model).data());
+    }
+
+    if (multisample)
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    width = w;
+    height = h;
+    target->SetDimensions(w, h, downsample);
+    gl.Flush();
+    pingPong.Swap();
+    pixelAspect = scale;
+    InitPostFilterDimensions();
+    gl.ClearColor(0, 0, 0, 0);
+    return 0;
+}
+
+void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_t, std::int32_t,
+                                              const CanvasPtr& picture, const TriangleListVector& lists,
+                                              const ListRange& range, const GlaroCameraPtr& camera,
+                                              std::int32_t, Renderer& renderer, int downsample,
+                                              const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                                              CanvasPtr& lightMap, std::int32_t& firstLight) {
+    const std::int32_t count = std::int32_t(lights.Count());
+    const TriangleListPtr& list = lists.at(std::size_t(range.first));
+    LightRanges ranges(std::size_t(std::max(count, 0)));
+    AbstractCompositor* compositor = renderer.CompositorForKind(list->kind);
+    const std::int32_t passes =
+        compositor ? compositor->PartitionLights(count, std::max(capacity, 1), ranges) : 0;
+    firstLight = 0;
+    KtVertexBufferObjectPtr stream;
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        stream = renderer.streamVertexBuffer;
+    }
+    if (passes <= 0)
+        return;
+    firstLight = ranges.at(std::size_t(passes)).first;
+
+    PingPong& pingPong = *renderer.pingPong;
+    pingPong.Detach();
+    const KtTexturePtr texture = renderer.resourceCaches->CreateTexture(
+        std::int32_t(picture->RenderedWidth()), std::int32_t(picture->RenderedHeight()),
+        GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    lightMap = std::make_shared<Canvas>(texture);
+    pingPong.Reattach();
+    lightMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
+
+    pingPong.AttachTarget(lightMap);
+    pingPong.ClearTarget(*renderer.shaderManager);
+    const CanvasPtr target = pingPong.Target();
+    Gl().Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
+    const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
+    const MaterialProperties none;
+    const MaterialProperties& properties = list->properties ? *list->properties : none;
+    const KtMatrix44_32f model = list->geometry.modelMatrices.at(0);
+    const RenderSettings& settings = *renderer.renderSettings;
+    for (std::int32_t p = 0; p < passes; ++p)
+        renderer.fontRenderer->DrawLitGlyphs(stream, *renderer.shaderManager, 2, size, camera->ClipMatrix(),
+                                             camera->EyeMatrixView(), model, layer, lights,
+                                             ranges.at(std::size_t(p)), shadowMaps, properties, nullptr,
+                                             GL_TEXTURE1, *renderer.fog, settings.lights, settings.shadows);
+    pingPong.AttachTarget(lightMap);
+}
+
+std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
+    if (!record.renderer || !record.target)
+        return 0;
+    Renderer& renderer = *record.renderer;
+    PingPong& pingPong = *renderer.pingPong;
+    const CanvasPtr target = record.target;
+    const float w = float(target->RequestedWidth());
+    const float h = float(target->RequestedHeight());
+    pingPong.AttachTarget(target);
+    const CanvasPtr source = pingPong.Source();
+    const float s = source->MaxS(), t = source->MaxT();
+    const float quad[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
+    renderer.shaderManager->ReleaseProgram();
+    // The target (now holding the sample canvas's texture and size) is sized for the draw, not the
+    // source: the picture keeps its own used size for the draws after this one.
+    DrawCanvasStrip(*pingPong.Target(), quad, 4, GL_TRIANGLE_STRIP, std::uint32_t(w), std::uint32_t(h),
+                    record.downsample, *renderer.shaderManager->ProgramTable(),
+                    KtShaderProgramTable::TextureRGBA);
+    pingPong.AttachTarget(target);
+    const TriangleListVector* lists = record.lists;
+    if (lists && record.index < lists->size() && (*lists)[record.index] &&
+        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer)
+        ThrowMissingBody("MotionBlurRenderer::AccumulateSample");
+    return 0;
+}
+
+std::int32_t TextLayerMaterial::Draw2D(const CanvasPtr& picture, const TriangleListVector& lists,
+                                       std::size_t index, std::int32_t key, Renderer& renderer,
+                                       int downsample, float, const KtRenderBufferPtr& multisample) {
+    if (index >= lists.size() || !lists[index])
+        return 0;
+    const TriangleListPtr& list = lists[index];
+    const TextureEnvModePtr environment = list->textureEnv;
+    CompositePictureIntoCanvas(picture, *list, environment, key, renderer, downsample, 1.0f, multisample,
+                               true);
+    return 0;
 }
 
 } // namespace oxel::glaro::lib

@@ -15,9 +15,17 @@ namespace {
 using kcore::thread::KtScopedLock;
 
 constexpr std::int32_t kConstantType = 2;
+
+// Never destroyed: a list that outlives the library's static objects still points to it.
+union NothingKept {
+    EvaluationCache record;
+    NothingKept() : record(0, ~std::uint64_t(0)) {}
+    ~NothingKept() {}
+};
+const NothingKept nothingKept;
 } // namespace
 
-const EvaluationCache kNothingKept(0, ~std::uint64_t(0));
+const EvaluationCache& kNothingKept = nothingKept.record;
 
 EvaluationCache::EvaluationCache(std::size_t count, std::uint64_t changesAt)
     : changes(changesAt), pieceCount(count) {
@@ -63,6 +71,10 @@ const EvaluationCache& KeyFrameList::Impl::Refresh() {
     cache->values.reserve(count);
     for (const auto& key : keys)
         cache->values.push_back(key->value_);
+    if (count >= 2) {
+        cache->firstTime = times.front();
+        cache->lastTime = times.back();
+    }
     if (count > EvaluationCache::kScannedKeys) {
         // About one key per bucket: buckets as wide as the power of two that spreads the keyed
         // range over fewer buckets than there are keys.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -109,6 +110,9 @@ struct alignas(PieceEvaluation) EvaluationCache {
     // time and at most the last key's.
     std::size_t LowerBound(const int* times, int time) const;
 
+    // The keyed range whose inside the records answer: times after firstTime and up to lastTime.
+    // Nothing is inside it for fewer than two keys (and for the record of a list never evaluated).
+    int firstTime = INT_MAX, lastTime = INT_MIN;
     std::uint64_t changes = 0;
     std::size_t pieceCount;
     std::vector<PropertyValue> values;
@@ -121,7 +125,7 @@ struct alignas(PieceEvaluation) EvaluationCache {
 
 // What a list points to before evaluation has kept anything: a change count no list reaches, so
 // that the check of the count needs no check of the pointer.
-extern const EvaluationCache kNothingKept;
+extern const EvaluationCache& kNothingKept;
 
 // Internal to the library like every unmarked class; without the attribute it would take the
 // exported visibility of the class it is nested in, and the calls on the evaluation path would go
@@ -184,6 +188,9 @@ public:
     // The value at time as PropertyManager::ValueAtTime gives it; spatial is the property's flag,
     // the same at every call for one list. Safe on several threads at once.
     PropertyValue ValueAt(const PropertyValue& staticValue, bool spatial, int time);
+    // The same from the keys and the lock, for times outside the range of what was kept or for a
+    // change not worked out yet.
+    PropertyValue KeyedValue(const PropertyValue& staticValue, bool spatial, int time);
 
 private:
     std::uint64_t handlesSettledAt_ = ~std::uint64_t(0);
@@ -203,13 +210,17 @@ private:
     bool HoldsPathPositions(std::size_t index) const;
     PropertyValue PieceValue(const EvaluationCache& cache, std::size_t index, PieceEvaluation::Mode mode,
                              int time) const;
-    // The value with the lock held, for a change count or a piece not worked out yet.
+    // The value with the lock held, for a change count or a piece not worked out yet; time lies
+    // after the first key and at most at the last.
     PropertyValue SlowValue(bool spatial, int time);
 };
 
 // --- the evaluation path, inline for PropertyManager::ValueAtTime -------------------------------
 
 inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const {
+    // One piece: nothing to search.
+    if (pieceCount == 1)
+        return 1;
     if (shift < 0) {
         std::size_t i = 1;
         while (times[i] < time)
@@ -220,23 +231,29 @@ inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const
     return std::size_t(std::lower_bound(times + buckets[bucket], times + buckets[bucket + 1], time) - times);
 }
 
-[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::ValueAt(const PropertyValue& staticValue,
-                                                                        bool spatial, int time) {
+[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::KeyedValue(const PropertyValue& staticValue,
+                                                                           bool spatial, int time) {
     const std::size_t count = times.size();
     if (count == 0)
         return staticValue;
-    const int* t = times.data();
     // Outside the keyed range the end values hold; nothing is extrapolated. A single key holds
     // everywhere.
-    if (time <= t[0])
+    if (time <= times.front())
         return keys.front()->value_;
-    if (time > t[count - 1])
+    if (time > times.back())
         return keys.back()->value_;
+    return SlowValue(spatial, time);
+}
 
-    const std::uint64_t now = changes.load(std::memory_order_acquire);
+[[gnu::always_inline]] inline PropertyValue KeyFrameList::Impl::ValueAt(const PropertyValue& staticValue,
+                                                                        bool spatial, int time) {
     const EvaluationCache* cache = evaluation_.load(std::memory_order_acquire);
-    if (cache->changes != now)
-        return SlowValue(spatial, time);
+    // The range is checked before the record's change count: outside it the keys answer by
+    // themselves, whatever was kept, and a list without keys never needs a record.
+    if (time <= cache->firstTime || time > cache->lastTime ||
+        cache->changes != changes.load(std::memory_order_acquire))
+        return KeyedValue(staticValue, spatial, time);
+    const int* t = times.data();
     const std::size_t later = cache->LowerBound(t, time);
     if (t[later] == time)
         return cache->values[later];

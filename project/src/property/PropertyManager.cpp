@@ -235,7 +235,8 @@ PropertyValue PropertyManager::ValueAtTime(const PropertyID& id, int time,
                                            std::shared_ptr<AbstractExpressionEngine>& engine,
                                            const std::shared_ptr<CompositionAsset>& composition) const {
     const PropertySlot& property = impl_->At(id);
-    if (engine && !property.expression.empty()) [[unlikely]]
+    // Most properties have no expression: that is the one test most calls make.
+    if (!property.expression.empty() && engine) [[unlikely]]
         return ExpressionValue(property, time, engine, composition);
     return property.keys.impl_->ValueAt(property.staticValue, property.spatial, time);
 }
@@ -244,7 +245,7 @@ PropertyValue PropertyManager::ValueAtTime(const char* name, int time,
                                            std::shared_ptr<AbstractExpressionEngine>& engine,
                                            const std::shared_ptr<CompositionAsset>& composition) const {
     const PropertySlot& property = impl_->Find(name);
-    if (engine && !property.expression.empty()) [[unlikely]]
+    if (!property.expression.empty() && engine) [[unlikely]]
         return ExpressionValue(property, time, engine, composition);
     return property.keys.impl_->ValueAt(property.staticValue, property.spatial, time);
 }

@@ -35,6 +35,10 @@ struct PropertyNameHash {
 [[noreturn]] inline void ThrowUnknownProperty(const char* name) {
     throw std::out_of_range(std::string("unknown property ") + (name ? name : "(null)"));
 }
+// Out of line, so that the evaluation path carries none of the exception's set-up and clean-up.
+[[noreturn, gnu::noinline, gnu::cold]] inline void ThrowUnknownIdentifier() {
+    throw std::out_of_range("unknown property identifier");
+}
 
 struct PropertyManager::Impl {
     Impl() = default;
@@ -59,7 +63,7 @@ struct PropertyManager::Impl {
     }
     PropertySlot& At(const PropertyID& id) {
         if (id.Index >= properties.size())
-            throw std::out_of_range("unknown property identifier");
+            ThrowUnknownIdentifier();
         return *properties[id.Index];
     }
 

@@ -99,6 +99,12 @@
     X(Uniform2fv, glUniform2fv)                                                                              \
     X(Uniform3fv, glUniform3fv)                                                                              \
     X(Uniform4fv, glUniform4fv)                                                                              \
+    X(UniformMatrix2fv, glUniformMatrix2fv)                                                                  \
+    X(Uniform3f, glUniform3f)                                                                                \
+    X(Uniform4f, glUniform4f)                                                                                \
+    X(Uniform2i, glUniform2i)                                                                                \
+    X(Uniform3i, glUniform3i)                                                                                \
+    X(Uniform4i, glUniform4i)                                                                                \
     X(UniformMatrix3fv, glUniformMatrix3fv)                                                                  \
     X(UniformMatrix4fv, glUniformMatrix4fv)                                                                  \
     X(EnableVertexAttribArray, glEnableVertexAttribArray)                                                    \

@@ -9,8 +9,11 @@
 #include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
+#include <glaro/lib/AlphaShadowMap.h>
 #include <glaro/lib/AlphaShadowMapShader.h>
+#include <glaro/lib/Canvas.h>
 #include <glaro/lib/LightShaderSource.h>
+#include <glaro/lib/TriangleListRoles.h>
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,7 @@
 
 namespace oxel::glaro::lib {
 
+class Renderer;
 class ShaderManager;
 
 // Uniform locations of the propagate and blur programs (-1 where a program has none).
@@ -71,6 +75,26 @@ public:
     const AbstractAlphaShadowMapShaderPtr& SelectShader(std::int32_t maps, bool maxMode, std::int32_t casterKind);
     const AbstractAlphaShadowMapShaderPtr& CurrentShader() const { return currentShader_; }
     std::int32_t CurrentKey() const { return currentKey_; }
+
+    // Starts a pass over maps first..last: the framebuffer bound with their textures attached
+    // (texture A of each map in blend mode 0, texture B in blend mode 1), the camera's viewport, the
+    // shader applied, and blending on: adding in mode 0, keeping the maximum (GL_MAX) in mode 1.
+    // Returns the number of colour attachments made, for EndPass.
+    std::int32_t BeginPass(ShaderManager& manager, std::int32_t blendMode,
+                           AbstractAlphaShadowMapShader& shader, const GlaroCamera& camera,
+                           const AlphaShadowMapList& maps, std::int32_t first, std::int32_t last);
+    // With the framebuffer bound: texture A (selector 0) or B (1) of each map first..last as the next
+    // colour attachment, once per texture, and drawing into all of them; returns how many.
+    std::int32_t AttachMapTextures(std::int32_t selector, const AlphaShadowMapList& maps, std::int32_t first,
+                                   std::int32_t last);
+    // The last index of the run of casters from `start`: the lists after it that share its material
+    // and cast shadows, at most batchLimit of them.
+    static std::size_t FindRunEnd(const TriangleListList& group, std::size_t start, std::int32_t batchLimit);
+    // Draws a run of caster vertices (unlit layer layout) with the program in use after setting the
+    // opacity uniform to the caster's colour alpha; through the renderer's stream buffer when it
+    // streams.
+    static void DrawRun(const TriangleList& caster, std::int32_t opacityLocation, Renderer& renderer,
+                        const float* vertices, std::int32_t count);
 
     // Ends a pass: in blend mode 0 blending off and the equation back to GL_FUNC_ADD (mode 1
     // leaves GL_MAX on); the program released; colour attachments 0 to count - 1 that hold a

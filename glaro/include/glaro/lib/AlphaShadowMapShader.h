@@ -13,10 +13,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace oxel::glaro {
+class GlaroCamera;
+}
 
 namespace oxel::glaro::lib {
 
 class ShaderManager;
+struct AlphaShadowMap;
 
 class GLARO_API AbstractAlphaShadowMapShader {
 public:
@@ -62,6 +68,13 @@ public:
     // replacing any earlier one, and looks up the common and the kind's uniforms. A failure throws
     // KtGLSLexception and leaves no program, so the next use builds and throws again.
     void Build();
+
+    // Makes the program current for a pass over maps first..last (building it at the first use):
+    // the camera's clip-eye and eye matrices, the four channel selectors, and per map its plane
+    // normal, plane point and view point, at most Lights() of them.
+    void Apply(ShaderManager& manager, const GlaroCamera& camera,
+               const std::vector<std::shared_ptr<AlphaShadowMap>>& maps, std::int32_t first,
+               std::int32_t last);
 
     std::int32_t ShaderKind() const { return kind_; }
     std::int32_t Lights() const { return lights_; }

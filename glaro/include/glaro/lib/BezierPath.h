@@ -84,6 +84,13 @@ public:
     // geometry. Property reads throw boost::bad_get for a value of another kind.
     BezierPath(const oxel::project::MotionPath& path, const std::int32_t& frame, std::int32_t width,
                std::int32_t height, float maxExpand, float roundness, float tolerance);
+    // No curves, tolerance 0.5: a path for flattening single curves (the path editing's segments).
+    BezierPath();
+
+    // Empties the flattened points, flattens the curve into them and appends them, start and end of
+    // every flat piece in curve order, to `points`.
+    void AppendCurvePoints(const BezierCurvePtr& curve, float tolerance,
+                           kcore::KtList<Point, std::vector>& points);
 
     // Cuts the curves into nearly flat pieces, moves the joints inward for trunc(roundness)
     // iterations (along the bisector next to a corner, else one pixel toward the centroid), gives

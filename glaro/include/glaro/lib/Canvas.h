@@ -32,6 +32,10 @@ public:
     // size; min s/t = 0, max s/t = used / texture size. A request of 0 or less in either direction
     // uses nothing: used size 0 and max s/t 0.
     void SetDimensions(std::int32_t width, std::int32_t height, int downsample);
+    // The used size SetDimensions gives a width x height request in a texture of that size.
+    static void UsedSize(std::int32_t width, std::int32_t height, std::int32_t textureWidth,
+                         std::int32_t textureHeight, int downsample, std::uint32_t& usedWidth,
+                         std::uint32_t& usedHeight);
 
     kcore::gl::KtTexturePtr Texture() const { return texture_; }
     float Scale() const { return scale_; }
@@ -62,6 +66,12 @@ public:
     // Both framebuffers are left without a colour attachment and GL_FRAMEBUFFER_EXT is 0.
     void CopyFrom(const CanvasPtr& source, const kcore::gl::KtFrameBufferPtr& drawFrameBuffer,
                   const kcore::gl::KtFrameBufferPtr& readFrameBuffer, int downsample, bool flip);
+
+    // Copies the source's depth texture (its texture width x height, at most this canvas's) into
+    // this canvas's depth texture through `frameBuffer` as scratch: the source at its depth
+    // attachment, a scratch colour texture at colour attachment 0. Leaves framebuffer 0 bound.
+    void CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source,
+                       const kcore::gl::KtFrameBufferPtr& frameBuffer);
 
 private:
     kcore::gl::KtTexturePtr texture_;

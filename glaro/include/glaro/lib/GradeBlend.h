@@ -37,8 +37,17 @@ public:
     // `count` vertices of 10 floats (position 2, texture coordinate 2, function and filter 2,
     // tint 4) from client memory as GL_TRIANGLES.
     void Draw(std::int32_t count, const float* vertices) const;
+    void Draw(const float* vertices, std::int32_t count) const { Draw(count, vertices); }
     // Linear filtering on units 0, 1 and 2, unit 0 active, the program released.
     void End(ShaderManager& manager) const;
+
+    // Uniform uploads to the program in use: an integer; a size x size matrix of 2, 3 or 4 (16
+    // floats given as GL takes them); a vector of 1 to 4 floats. Any other size sets nothing.
+    static void SetUniform(std::int32_t location, std::int32_t value);
+    static void SetMatrixUniform(std::int32_t location, std::int32_t size, const float* values);
+    static void SetVectorUniform(std::int32_t location, std::int32_t components, const float* values);
+    // glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, name).
+    static void BindFrameBuffer(std::uint32_t name);
 
     const kcore::gl::KtShaderProgramPtr& Program() const { return program_; }
     const std::string& VertexSource() const { return vertexSource_; }

@@ -26,6 +26,9 @@ struct RenderSettings {
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
+    // The largest off-screen target: 4096 x 3112 in export mode, else 1920 x 1088.
+    std::int32_t MaxWidth() const { return exportFlag != 0 ? 4096 : 1920; }
+    std::int32_t MaxHeight() const { return exportFlag != 0 ? 3112 : 1088; }
 };
 
 struct Fog {

@@ -50,6 +50,13 @@ struct CanvasCache {
     std::vector<CanvasPtr> auxiliary;
 };
 
+// The work canvases and multisample render buffers of the batch being composited: filled for one
+// batch by the batch paths and emptied after it; the compositing code reads them by index.
+struct WorkResources {
+    std::vector<CanvasPtr> canvases;
+    std::vector<kcore::gl::KtRenderBufferPtr> renderBuffers;
+};
+
 // A byte buffer with its size, in the form the document's decoders fill.
 struct ByteBuffer {
     std::uint32_t size = 0;
@@ -141,6 +148,8 @@ public:
     std::shared_ptr<RenderSettings> renderSettings;
     // 19.
     std::shared_ptr<CanvasCache> canvasCache;
+    // The batch being composited.
+    WorkResources workResources;
     // 20. the work buffer of media frame reads, grown on demand
     ByteBuffer frameWorkBuffer;
     // 21.

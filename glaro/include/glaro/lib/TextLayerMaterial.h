@@ -1,5 +1,8 @@
 #pragma once
-// A text layer: its picture is the text's glyphs.
+// A text layer: its picture is the text's glyphs, drawn by the renderer's font renderer flat (a 2D
+// layer, or any layer without a camera) or lit by the scene's lights (a 3D layer), with the lights
+// one draw cannot take added up first in a light map. The finished picture is composited as the
+// layer's quad; in 3D, the lines where other layers pass through the text cut it first.
 
 #include <glaro/GlaroApi.h>
 #include <glaro/lib/AbstractMaterial.h>
@@ -17,9 +20,34 @@ public:
                       std::int32_t layerLength, std::int32_t blend, const MaskDataList& masks,
                       const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
 
+    // Draws the glyphs into the ping-pong's target at the size canvas's requested size and swaps
+    // (the glyphs become the current source); multisampled at full quality; places the masks for
+    // the picture. The material takes the composition's size and the scale as pixel aspect. A
+    // renderer without a font renderer draws nothing and answers 1.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+
+    // The lights that the final draw (capacity lights, at least 1) cannot take are drawn group by
+    // group, added up in a new light map of the picture canvas's used size; `firstLight` becomes
+    // the first light of the final draw (0 when every light fits, and then no light map is made).
+    // Only the first list of the range is drawn.
+    void AccumulateLightPasses(std::int32_t capacity, std::int32_t width, std::int32_t height,
+                               const CanvasPtr& picture, const TriangleListVector& lists,
+                               const ListRange& range, const GlaroCameraPtr& camera, std::int32_t unused,
+                               Renderer& renderer, int downsample, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
+                               std::int32_t& firstLight);
+
+    // Copies the finished picture (the ping-pong's current source) into the record's target canvas,
+    // stretched to the target's requested size; the ping-pong is as before afterwards. A list drawn
+    // with motion blur then goes to the motion-blur accumulation.
+    std::int32_t DrawSample(const CompositeRecord& record) override;
+
+    // The finished picture composited as the layer quad (its post-filtered size, scale 1).
+    std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
+                        std::int32_t key, Renderer& renderer, int downsample, float scale,
+                        const kcore::gl::KtRenderBufferPtr& multisample) override;
 
     oxel::project::TextLayerPtr layer;
 };

@@ -1,0 +1,242 @@
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/BatchRender.h>
+#include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <algorithm>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+// Empties the work resources however the batch ends.
+struct WorkResourcesGuard {
+    WorkResources& resources;
+    bool active = false;
+    ~WorkResourcesGuard() {
+        if (active)
+            ClearWorkResources(resources);
+    }
+};
+
+// Binds the multisample framebuffer with the buffer at colour attachment 0.
+void AttachBuffer(PingPong& pingPong, const KtRenderBufferPtr& buffer) {
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    KtFrameBuffer& frameBuffer = *pingPong.MultisampleFrameBuffer();
+    frameBuffer.Bind();
+    frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    frameBuffer.AttachRenderBuffer(buffer, GL_COLOR_ATTACHMENT0_EXT);
+}
+
+// Draws the canvas's used area as a quad of its requested size into the bound render buffer, in a
+// width x height space shown over usedWidth x usedHeight; then binds the ping-pong framebuffer again
+// with the buffer detached.
+void CopyIntoBuffer(PingPong& pingPong, ShaderManager& manager, const Canvas& canvas, std::int32_t width,
+                    std::int32_t height, std::uint32_t usedWidth, std::uint32_t usedHeight) {
+    const GlApi& gl = Gl();
+    const float w = float(canvas.RequestedWidth()), h = float(canvas.RequestedHeight());
+    const float s = canvas.MaxS(), t = canvas.MaxT();
+    const float strip[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
+    gl.ActiveTexture(GL_TEXTURE0);
+    canvas.BindTexture();
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),
+                            std::int32_t(usedWidth), std::int32_t(usedHeight), 1.0f, projection);
+    manager.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(8);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
+    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(8);
+    manager.ReleaseProgram();
+    canvas.UnbindTexture();
+    pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    pingPong.FrameBuffer()->Bind();
+}
+
+} // namespace
+
+void AppendWorkCanvases(std::vector<CanvasPtr>& canvases, ResourceCacheManager& caches, std::int32_t width,
+                        std::int32_t height, std::int32_t internalFormat, int downsample,
+                        std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        // Unregistered: the canvas is the batch's own and goes back to the cache after it.
+        auto canvas = std::make_shared<Canvas>(
+            caches.CreateTexture(width, height, internalFormat, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+        canvases.push_back(canvas);
+        canvas->SetDimensions(width, height, downsample);
+    }
+}
+
+void AppendWorkRenderBuffers(std::vector<KtRenderBufferPtr>& buffers, ResourceCacheManager& caches,
+                             std::int32_t samples, std::int32_t internalFormat, std::int32_t width,
+                             std::int32_t height, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        buffers.push_back(caches.CreateRenderBuffer(samples, internalFormat, width, height));
+}
+
+void ClearWorkResources(WorkResources& resources) {
+    resources.canvases.clear();
+    resources.renderBuffers.clear();
+}
+
+void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
+                 const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
+                 const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
+                 std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
+                 CanvasPtr& depthMap, Renderer& renderer, int downsample, std::uint8_t lookAhead) {
+    const TriangleList& first = *group.at(std::size_t(range.first));
+    PingPong& pingPong = *renderer.pingPong;
+    const RenderSettings& settings = *renderer.renderSettings;
+    const GlApi& gl = Gl();
+    const std::int32_t limitWidth = std::min(settings.MaxWidth(), width);
+    const std::int32_t limitHeight = std::min(settings.MaxHeight(), height);
+    const bool layerList = first.kind == TriangleList::LayerKind;
+
+    const bool unbindSource = multisample || depthOfField || (motionBlur && layerList);
+    const CanvasPtr source = pingPong.Source();
+    if (unbindSource)
+        gl.BindTexture(source->Texture()->Target(), 0);
+
+    WorkResourcesGuard guard{renderer.workResources};
+    KtRenderBufferPtr buffer;
+    if (multisample) {
+        guard.active = true;
+        const KtTexturePtr& formatOf = target ? target->Texture() : pingPong.Target()->Texture();
+        AppendWorkRenderBuffers(renderer.workResources.renderBuffers, *renderer.resourceCaches,
+                                settings.SampleCount(), formatOf->InternalFormat(), limitWidth, limitHeight,
+                                1);
+        buffer = renderer.workResources.renderBuffers.front();
+        AttachBuffer(pingPong, buffer);
+        FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        if (target) {
+            std::uint32_t usedWidth = 0, usedHeight = 0;
+            Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth,
+                             usedHeight);
+            CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
+        } else {
+            pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+            gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+            pingPong.FrameBuffer()->Bind();
+        }
+    }
+    if (depthOfField || (layerList && (motionBlur || multisample))) {
+        guard.active = true;
+        AppendWorkCanvases(renderer.workResources.canvases, *renderer.resourceCaches, limitWidth, limitHeight,
+                           GlInternalFormatForBPC(pingPong.BitsPerChannel()), downsample, 2);
+    }
+    if (unbindSource)
+        source->BindTexture();
+
+    CanvasPtr picture = target;
+    first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
+                              float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
+    ClearWorkResources(renderer.workResources);
+    guard.active = false;
+
+    if (multisample && first.kind == TriangleList::ParticleKind) {
+        AttachBuffer(pingPong, buffer);
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    }
+}
+
+bool DepthOfFieldApplies(const Renderer& renderer, const GlaroCameraPtr& camera) {
+    const RenderSettings& settings = *renderer.renderSettings;
+    return camera && camera->RenderCamera() && camera->RenderCamera()->depthOfField &&
+           settings.depthOfField && settings.viewKind == 7;
+}
+
+void PrepareDepthOfFieldBatch(Renderer& renderer, PingPong& pingPong, int downsample,
+                              const TriangleListVector& group, const ListRange& range,
+                              const GlaroCameraPtr& camera, const CanvasPtr& source,
+                              const DepthOfFieldBatchSteps& steps, const CanvasPtr& colour,
+                              const KtRenderBufferPtr& renderBuffer) {
+    if (!DepthOfFieldApplies(renderer, camera))
+        return;
+    pingPong.AttachTarget(colour);
+    if (steps.render)
+        steps.render(renderer, pingPong, downsample, colour, source, group, range, camera);
+    if (renderBuffer) {
+        AttachBuffer(pingPong, renderBuffer);
+        const Canvas& target = *pingPong.Target();
+        const KtTexturePtr& texture = target.Texture();
+        FillRectangle(texture->Width(), texture->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        CopyIntoBuffer(pingPong, *renderer.shaderManager, target, target.RequestedWidth(),
+                       target.RequestedHeight(), target.RenderedWidth(), target.RenderedHeight());
+        Gl().ActiveTexture(GL_TEXTURE0);
+        pingPong.Source()->BindTexture();
+    }
+    if (steps.updateDepthMap)
+        steps.updateDepthMap(pingPong);
+}
+
+void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const CanvasPtr& target,
+                                 const TriangleListVector& group, const ListRange& range,
+                                 const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
+                                 std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
+                                 CanvasPtr& depthMap, const DepthOfFieldBatchSteps& steps, Renderer& renderer,
+                                 int downsample) {
+    const TriangleList& first = *group.at(std::size_t(range.first));
+    PingPong& pingPong = *renderer.pingPong;
+    const RenderSettings& settings = *renderer.renderSettings;
+    ResourceCacheManager& caches = *renderer.resourceCaches;
+    const GlApi& gl = Gl();
+    const std::int32_t limitWidth = std::min(settings.MaxWidth(), width);
+    const std::int32_t limitHeight = std::min(settings.MaxHeight(), height);
+    const std::int32_t internalFormat = GlInternalFormatForBPC(pingPong.BitsPerChannel());
+
+    gl.BindTexture(pingPong.Source()->Texture()->Target(), 0);
+    const auto colour = std::make_shared<Canvas>(caches.CreateTexture(
+        limitWidth, limitHeight, internalFormat, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    colour->SetDimensions(width, height, downsample);
+
+    WorkResourcesGuard guard{renderer.workResources, true};
+    WorkResources& work = renderer.workResources;
+    AppendWorkCanvases(work.canvases, caches, colour->RequestedWidth(), colour->RequestedHeight(),
+                       colour->Texture()->InternalFormat(), downsample, 2);
+    const CanvasPtr batchCanvas = work.canvases.at(1);
+    batchCanvas->SetDimensions(width, height, downsample);
+    KtRenderBufferPtr buffer;
+    if (multisample) {
+        AppendWorkRenderBuffers(work.renderBuffers, caches, settings.SampleCount(),
+                                pingPong.Target()->Texture()->InternalFormat(), limitWidth, limitHeight, 1);
+        buffer = work.renderBuffers.front();
+    }
+    gl.ClearColor(0, 0, 0, 0);
+    if (buffer) {
+        AttachBuffer(pingPong, buffer);
+        FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        pingPong.FrameBuffer()->Bind();
+    }
+    pingPong.ClearCanvas(batchCanvas, *renderer.shaderManager);
+
+    const CanvasPtr source = pingPong.Source();
+    if (pingPong.HasBoundSource())
+        pingPong.RebindSource(source);
+    else
+        pingPong.BindTexture(source);
+
+    CanvasPtr picture = batchCanvas;
+    first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
+                              float(composition.pixelAspect), lights, shadowMaps, buffer, 0);
+    PrepareDepthOfFieldBatch(renderer, pingPong, downsample, group, range, camera, source, steps, colour,
+                             buffer);
+    pingPong.Swap();
+    gl.ClearColor(0, 0, 0, 0);
+    CompositePictureIntoCanvas(target, first,
+                               std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f),
+                               first.material->geometryWord, renderer, downsample, 1.0f, nullptr, false);
+}
+
+} // namespace oxel::glaro::lib

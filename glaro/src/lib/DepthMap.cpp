@@ -1,0 +1,158 @@
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/DepthMap.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/Subdivision.h>
+
+#include <algorithm>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+CanvasPtr MapCanvas(ResourceCacheManager& caches, std::uint32_t textureWidth, std::uint32_t textureHeight,
+                    std::int32_t internalFormat, std::uint32_t format, std::int32_t width,
+                    std::int32_t height, int downsample) {
+    const CanvasPtr canvas = std::make_shared<Canvas>(
+        caches.CreateTexture(std::int32_t(textureWidth), std::int32_t(textureHeight), internalFormat, 1,
+                             format, GL_UNSIGNED_BYTE, nullptr, 1));
+    canvas->SetDimensions(width, height, downsample);
+    return canvas;
+}
+
+} // namespace
+
+void Canvas::CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source,
+                           const KtFrameBufferPtr& frameBuffer) {
+    const GlApi& gl = Gl();
+    frameBuffer->Bind();
+    const KtTexturePtr depth = source->Texture();
+    frameBuffer->AttachTexture(depth, GL_DEPTH_ATTACHMENT_EXT);
+    const KtTexturePtr scratch = caches.CreateTexture(depth->Width(), depth->Height(), GL_RGBA, 1, GL_RGBA,
+                                                      GL_UNSIGNED_BYTE, nullptr, 1);
+    frameBuffer->AttachTexture(scratch, GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindTexture(texture_->Target(), texture_->Id());
+    // A copy beyond this canvas's texture would fail as a whole; the part that fits is copied.
+    gl.CopyTexSubImage2D(texture_->Target(), 0, 0, 0, 0, 0, std::min(depth->Width(), texture_->Width()),
+                         std::min(depth->Height(), texture_->Height()));
+    gl.BindTexture(texture_->Target(), 0);
+    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+}
+
+DepthMap::DepthMap(Renderer& renderer, std::uint32_t textureWidth, std::uint32_t textureHeight,
+                   std::int32_t width, std::int32_t height, int downsample) {
+    const PingPongPtr pingPong = renderer.pingPong;
+    ResourceCacheManager& caches = *renderer.resourceCaches;
+    depthCanvas = MapCanvas(caches, textureWidth, textureHeight, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT,
+                            width, height, downsample);
+    previousDepthCanvas = MapCanvas(caches, textureWidth, textureHeight, GL_DEPTH_COMPONENT24,
+                                    GL_DEPTH_COMPONENT, width, height, downsample);
+    colourCanvas =
+        MapCanvas(caches, textureWidth, textureHeight, pingPong->Target()->Texture()->InternalFormat(),
+                  GL_RGBA, width, height, downsample);
+    pingPong->Reattach();
+    ClearDepth(pingPong);
+    pingPong->Detach();
+}
+
+void DepthMap::ClearDepth(const PingPongPtr& target) {
+    const GlApi& gl = Gl();
+    gl.ClearDepth(1.0);
+    const KtFrameBufferPtr& frameBuffer = target->FrameBuffer();
+    const KtTexturePtr kept = target->Target()->Texture();
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    frameBuffer->AttachTexture(depthCanvas->Texture(), GL_DEPTH_ATTACHMENT_EXT);
+    frameBuffer->AttachTexture(colourCanvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.DepthMask(GL_TRUE);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_ALWAYS);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_FALSE);
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    frameBuffer->AttachTexture(kept, GL_COLOR_ATTACHMENT0_EXT);
+}
+
+void DepthMap::ExchangeDepthCanvases() {
+    depthCanvas->Swap(*previousDepthCanvas);
+}
+
+void DepthMap::CopyDepthFrom(const CanvasPtr& source, Renderer& renderer) {
+    PingPong& pingPong = *renderer.pingPong;
+    const GlApi& gl = Gl();
+    pingPong.Detach();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    depthCanvas->CopyDepthFrom(*renderer.resourceCaches, source, pingPong.MultisampleFrameBuffer());
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, pingPong.FrameBuffer()->Id());
+    pingPong.Reattach();
+}
+
+KtTexturePtr DepthMap::Begin(Renderer& renderer) {
+    const GlApi& gl = Gl();
+    PingPong& pingPong = *renderer.pingPong;
+    const KtFrameBufferPtr& frameBuffer = pingPong.FrameBuffer();
+    KtTexturePtr kept = pingPong.Target()->Texture();
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    frameBuffer->AttachTexture(depthCanvas->Texture(), GL_DEPTH_ATTACHMENT_EXT);
+    frameBuffer->AttachTexture(colourCanvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.DepthMask(GL_TRUE);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_ALWAYS);
+    return kept;
+}
+
+void DepthMap::Finish(Renderer& renderer, const KtTexturePtr& kept) {
+    const GlApi& gl = Gl();
+    const KtFrameBufferPtr& frameBuffer = renderer.pingPong->FrameBuffer();
+    gl.Disable(GL_DEPTH_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_FALSE);
+    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    frameBuffer->AttachTexture(kept, GL_COLOR_ATTACHMENT0_EXT);
+}
+
+void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, const GlaroCameraPtr& camera) {
+    const GlApi& gl = Gl();
+    const KtTexturePtr kept = Begin(renderer);
+    std::vector<float> positions;
+    int count = 0;
+    if (list && camera && camera->RenderCamera())
+        count = EmitTriangles(list->geometry, *camera->RenderCamera(), 1.0f, positions, false, 0.0f, 0.0f);
+    gl.Viewport(0, 0, GLsizei(depthCanvas->RenderedWidth()), GLsizei(depthCanvas->RenderedHeight()));
+    if (count > 0) {
+        const kcore::matl::KtMatrix44_32f matrix = camera->ClipEyeMatrix().Transposed();
+        ShaderManager& shaders = *renderer.shaderManager;
+        shaders.UseTableProgram(KtShaderProgramTable::Default, matrix.Data(), GL_TEXTURE0, 0.0f, 0.0f);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, positions.data());
+        gl.DrawArrays(GL_TRIANGLES, 0, count);
+        gl.DisableVertexAttribArray(0);
+        shaders.Unbind();
+    }
+    Finish(renderer, kept);
+}
+
+void DepthMap::WriteCutOutDepth(Renderer& renderer, const TriangleListPtr& list,
+                                const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera) {
+    const KtTexturePtr kept = Begin(renderer);
+    renderer.depthOfFieldRenderer->DrawCutOut3D(
+        *renderer.shaderManager, std::int32_t(depthCanvas->RenderedWidth()),
+        std::int32_t(depthCanvas->RenderedHeight()), list, clipPlanes, camera, 1.0f, 1);
+    Finish(renderer, kept);
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,10 @@
+#pragma once
+// Cross Dissolve: a linear mix of the outgoing and the incoming clip.
+
+#include <framework/PluginEntry.h>
+
+namespace oxel::modules::cross_dissolve {
+
+const framework::ModuleDefinition& Definition();
+
+} // namespace oxel::modules::cross_dissolve

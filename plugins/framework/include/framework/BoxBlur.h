@@ -1,0 +1,57 @@
+#pragma once
+// The box blur that several effects run inside a ping-pong sequence: a direct method that sums
+// every texel of the box (one pass per direction and repetition), and a summed-area method that
+// builds a running mean along each row or column and reads every box from two samples of it, so
+// that its cost grows with the logarithm of the image size instead of the radius. BlurByBoxes
+// chooses by the radius. Repeating the horizontal and vertical box smooths the kernel.
+//
+// The caller begins the sequence (source, two working targets) and finishes it afterwards
+// (FinishPingPong or FinishPingPongInto); the blur only advances it.
+
+#include <framework/EffectData.h>
+#include <framework/Quads.h>
+#include <framework/RenderTargets.h>
+
+#include <string>
+
+namespace oxel::framework {
+
+struct BoxBlur {
+    float radius = 0.0f;    // in pixels of the full-resolution frame
+    int iterations = 2;     // repetitions of the horizontal and the vertical box
+    bool horizontal = true; // the directions that run
+    bool vertical = true;
+    bool clampToEdge = true; // outside the image: ignored (true) or transparent black (false)
+    int padX = 0;            // pixels of growth around the source on each side, which the source's
+    int padY = 0;            // range is widened by
+    float frameWidth = 0.0f; // the render record's width and height
+    float frameHeight = 0.0f;
+    float workWidth = 0.0f; // used size of the working targets
+    float workHeight = 0.0f;
+    float pixelAspect = 1.0f;
+    std::string slowProgram = "Box-Blur:Slow";
+    std::string fastProgram = "Box-Blur:Fast";
+};
+
+// The fragment stages of the two programs (both use the standard vertex stage).
+const std::string& BoxBlurSlowFragmentSource();
+const std::string& BoxBlurFastFragmentSource();
+// Builds both programs under the names given.
+void BuildBlurPrograms(EffectData& data, bool verbose, const std::string& slowName = "Box-Blur:Slow",
+                       const std::string& fastName = "Box-Blur:Fast");
+
+// The summed-area method when the radius exceeds trunc(log2 workWidth) + trunc(log2 workHeight) + 4,
+// else the direct one. quad is the full-frame quad of the sequence's source. Answers 1.
+int BlurByBoxes(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur);
+int BlurDirect(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur);
+int BlurSummedArea(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur);
+// Whether BlurByBoxes takes the summed-area method.
+bool UsesSummedArea(const BoxBlur& blur);
+
+// The render growth of a blur of radius r: 2 trunc(r / aspect) on the left and right, 2 trunc(r)
+// on the top and bottom; a value of 0 is not written.
+void BlurGrowth(float radius, int* left, int* right, int* top, int* bottom, float pixelAspect);
+// log(x) / log(2) in single precision.
+float Log2f(float x);
+
+} // namespace oxel::framework

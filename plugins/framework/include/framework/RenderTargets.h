@@ -1,0 +1,98 @@
+#pragma once
+// Render targets of a module's passes: textures lent by the host for the current render, other
+// frames of the layer, the ping-pong sequence that alternates between two targets so that each
+// pass reads the previous one's result, and the module data that carries the sequence's state.
+//
+// Everything here runs inside message 10 with the host's framebuffer bound; the helpers only
+// change its colour attachment 0. A module attaches the record's target again (RestoreTarget, or a
+// FinishPingPong whose target B is the record's target) before it draws its last pass. Lent
+// textures are the host's, which takes them back after the render.
+
+#include <framework/EffectData.h>
+#include <framework/Quads.h>
+
+#include <tovik/OxelPluginAPI.h>
+
+#include <cstdint>
+
+namespace oxel::framework {
+
+// GL_RGBA16F_ARB: working targets keep values above 1 at half the memory of 32-bit floats.
+inline constexpr std::int32_t kHalfFloatFormat = 0x881A;
+
+// The state of one ping-pong sequence. Begun, run and finished within one render; the textures
+// belong to the host.
+struct PingPongState {
+    std::int32_t step = 0; // passes begun: odd while A is rendered, even while B is
+    std::uint8_t started = 0;
+    tagOxelTexture* source = nullptr;
+    tagOxelTexture* targetA = nullptr;
+    tagOxelTexture* targetB = nullptr;
+    std::int32_t width = 0; // used size of the target rendered last
+    std::int32_t height = 0;
+};
+
+// The module data of modules that run a ping-pong sequence.
+class PingPongEffectData : public EffectData {
+public:
+    PingPongState& PingPong() { return state_; }
+
+private:
+    PingPongState state_;
+};
+
+// The module data in api->pluginData; throws PluginException when there is none (message 0 could
+// not allocate it).
+EffectData& DataOf(tagOxelAPI* api);
+PingPongEffectData& PingPongDataOf(tagOxelAPI* api);
+// The render records behind api->messageData; throw PluginException when there is none.
+const tagOxelRenderContext& RenderRecordOf(tagOxelAPI* api);
+const tagOxelTransitionContext& TransitionRecordOf(tagOxelAPI* api);
+
+// Attaches a texture as colour attachment 0 of the bound framebuffer.
+void AttachTarget(std::uint32_t texture);
+// Attaches the record's target again with the viewport at its used size.
+void RestoreTarget(const tagOxelRenderContext& record);
+
+// A working texture the size of the record's target, asked from the host with GL_RGBA16F_ARB
+// storage (AllocateFloatTarget) or the target's own internal format (AllocateTargetLike; with
+// asFloat, GL_RGBA16F_ARB). The result copies the target's description, with the new name,
+// allocation and coordinate range. Throws TextureUnavailable when the host lends name 0.
+void AllocateFloatTarget(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                         tagOxelTexture& result);
+void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                        tagOxelTexture& result, bool asFloat = false);
+
+// Frame number index of the layer (getInput). With clamp the index is first held within the
+// layer's frames. An index outside them, or a refusing host, gives a transparent texture the size
+// and format of the target, cleared without changing the clear colour. Either way the target is
+// attached again afterwards, and the source stays bound on unit 0 with 2D texturing off.
+void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture& result, bool clamp);
+
+// The ping-pong sequence: BeginPingPong, SetPingPongClipMatrix, then per pass {clear when needed,
+// uniforms, DrawQuad, SwapPingPong}, then FinishPingPong. BeginPingPong attaches A and binds the
+// source on unit 0.
+void BeginPingPong(PingPongState& state, tagOxelTexture* source, tagOxelTexture* targetA,
+                   tagOxelTexture* targetB);
+// After a pass: the next target is attached, the last result bound on unit 0, the viewport and the
+// clip matrix (uploaded at clipLocation) set for frameWidth x frameHeight, and the quad rebuilt
+// over the used part of the last result.
+void SwapPingPong(PingPongState& state, Quad& quad, int clipLocation, float frameWidth, float frameHeight);
+// Viewport and clip matrix for the target of the current step.
+void SetPingPongClipMatrix(PingPongState& state, float frameHeight, float frameWidth, int clipLocation);
+// Attaches B; when the last pass wrote A, copies A into B with "pingPongCopy". Afterwards the
+// sequence's source is bound on unit 0 again.
+void FinishPingPong(EffectData& data, PingPongState& state, const float* clipMatrix, const float* eyeMatrix,
+                    const Quad& quad);
+// Copies the last result (bound on unit 0) into output with "pingPongCopy", attached with its
+// viewport; then binds the sequence's source on unit 0 again.
+void FinishPingPongInto(tagOxelTexture& output, EffectData& data, PingPongState& state,
+                        const float* clipMatrix, const float* eyeMatrix, const Quad& quad);
+// Builds "pingPongCopy" (standard vertex stage, copy stage) unless the module has it already.
+void EnsurePingPongCopyProgram(EffectData& data, bool verbose);
+
+// The input drawn unchanged into the record's target with "pingPongCopy" (built when missing):
+// what a render does when it cannot go on.
+void DrawInputUnchanged(EffectData& data, const tagOxelRenderContext& record, bool verbose);
+
+} // namespace oxel::framework

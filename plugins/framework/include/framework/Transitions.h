@@ -1,0 +1,47 @@
+#pragma once
+// What the video transitions share: the transition amount, the quad carrying both clips, the
+// one-clip draw of the fade, and the render sequence of the pair transitions.
+//
+// Amounts never divide by zero: a transition whose end is not after its start has amount 1 from
+// its end on and 0 before.
+
+#include <framework/EffectData.h>
+
+#include <tovik/OxelPluginAPI.h>
+
+#include <functional>
+#include <string>
+
+namespace oxel::framework {
+
+// (time - start) / (end - start), the integer differences divided in floating point.
+float TransitionAmount(int time, int start, int end);
+// With the cut: rising from 0 at start to 1 at the cut, falling back to 0 at end; when start = cut,
+// the plain amount, inverted for side 1.
+float TransitionAmountWithCut(int time, int start, int cut, int end, int side);
+// The amounts above uploaded as "transitionAmount" of the current program.
+void SetTransitionAmount(EffectData& data, int time, int start, int end);
+void SetTransitionAmountWithCut(EffectData& data, int time, int start, int cut, int end, int side);
+
+// One frame-sized quad with the outgoing clip's coordinates on attribute 8 and the incoming
+// clip's on 9, outgoing on unit 0, incoming on unit 1; both units are unbound afterwards.
+void DrawTransitionPair(const tagOxelTransitionContext& record);
+inline void DrawTransitionQuad(const tagOxelTransitionContext& record) {
+    DrawTransitionPair(record);
+}
+// One clip over the frame: incoming for side 1, outgoing for side 2; for any other side the quad
+// is drawn with zero coordinates and no texture. Unit 0 is unbound afterwards.
+void DrawTransitionSide(const tagOxelTransitionContext& record);
+
+// The render of the pair transitions: the first program made current, clipMatrix and eyeMatrix
+// from the record, textureMapA = 0 and textureMapB = 1, the module's own uniforms, the amount,
+// the pair drawn, the program released.
+void RenderTransitionPair(EffectData& data, const tagOxelTransitionContext& record,
+                          const std::function<void(EffectData&)>& setOwnUniforms);
+
+// Message 8 of a pair transition: the title line when logging, then the program from the
+// two-coordinate vertex stage and the module's fragment stage. Answers the build's answer.
+std::int32_t BuildPairTransitionProgram(tagOxelAPI* api, const char* title, const std::string& fragmentSource,
+                                        const char* programName);
+
+} // namespace oxel::framework

@@ -1,0 +1,203 @@
+// The box blur component: the choice of method, the growth it asks for, constant images staying
+// constant up to the borders, and both methods against a CPU emulation of their passes (nearest
+// samples at the points the stages compute).
+
+#include <framework/BoxBlur.h>
+#include <framework/GlslSources.h>
+#include <plugintest/FakeHost.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace oxel::plugintest;
+namespace fw = oxel::framework;
+
+namespace {
+
+TEST(BoxBlurChoice, TheRadiusIsComparedWithTheSummedAreaPassCount) {
+    fw::BoxBlur blur;
+    blur.workWidth = 1920;
+    blur.workHeight = 1080;
+    blur.radius = 24.0f;
+    EXPECT_FALSE(fw::UsesSummedArea(blur));
+    blur.radius = 24.5f;
+    EXPECT_TRUE(fw::UsesSummedArea(blur));
+}
+
+TEST(BoxBlurChoice, GrowthIsTwiceTheTruncatedRadiusAndZeroIsNotWritten) {
+    int l = -1, r = -1, t = -1, b = -1;
+    fw::BlurGrowth(5.9f, &l, &r, &t, &b, 2.0f);
+    EXPECT_EQ((std::array<int, 4>{l, r, t, b}), (std::array<int, 4>{4, 4, 10, 10}));
+    l = r = t = b = -1;
+    fw::BlurGrowth(0.4f, &l, &r, &t, &b, 1.0f);
+    EXPECT_EQ((std::array<int, 4>{l, r, t, b}), (std::array<int, 4>{-1, -1, -1, -1}));
+}
+
+// A blur run over a source into two working targets of the given used size.
+struct BlurRun {
+    Target host;
+    Texture source;
+    Texture a, b;
+    tagOxelTexture src, ta, tb;
+    fw::PingPongState state;
+    fw::EffectData data;
+    fw::Quad quad;
+
+    BlurRun(const Pixels& pixels, int workW, int workH, std::int32_t format)
+        : host(workW, workH), source(pixels), a(workW, workH, Rgba{0, 0, 0, 0}, format),
+          b(workW, workH, Rgba{0, 0, 0, 0}, format), src(source.Record()), ta(a.Record()), tb(b.Record()) {
+        fw::BuildBlurPrograms(data, false);
+        fw::EnsurePingPongCopyProgram(data, false);
+        host.Bind();
+    }
+    ImageRGBAF Run(fw::BoxBlur blur, float frameW, float frameH) {
+        blur.frameWidth = frameW;
+        blur.frameHeight = frameH;
+        blur.workWidth = float(ta.width);
+        blur.workHeight = float(ta.height);
+        fw::MakeFullFrameQuad(quad, src, frameW, frameH);
+        fw::BeginPingPong(state, &src, &ta, &tb);
+        fw::BlurByBoxes(state, data, quad, blur);
+        data.UnbindProgram();
+        const auto clip = OrthoClip(frameW, frameH), eye = IdentityMatrix();
+        fw::FinishPingPong(data, state, clip.data(), eye.data(), quad);
+        fw::UnbindTextureUnit(0);
+        return ReadUsedArea(tb);
+    }
+};
+
+class BoxBlurGl : public ::glaro::testing::GlTest {};
+
+TEST_F(BoxBlurGl, AConstantImageStaysConstantUpToItsBordersWithBothMethods) {
+    const Rgba colour = {0.2f, 0.5f, 0.8f, 1.0f};
+    for (float radius : {3.0f, 40.0f}) {
+        BlurRun run(Pixels(64, 64, colour), 64, 64, 0x881A);
+        fw::BoxBlur blur;
+        blur.radius = radius;
+        EXPECT_EQ(fw::UsesSummedArea({.radius = radius, .workWidth = 64, .workHeight = 64}), radius > 16.0f);
+        EXPECT_TRUE(ImageNear(run.Run(blur, 64, 64), Filled(64, 64, colour), kByteTolerance,
+                              "blur-constant-" + std::to_string(int(radius))));
+    }
+}
+
+TEST_F(BoxBlurGl, RadiusZeroGivesTheInputBack) {
+    Pixels pixels(12, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            pixels.Set(x, y, {x / 11.0f, y / 8.0f, 0.25f, 1.0f});
+    BlurRun run(pixels, 12, 9, GL_RGBA32F);
+    ImageRGBAF expected(12, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            SetPixel(expected, x, y, {x / 11.0f, y / 8.0f, 0.25f, 1.0f});
+    EXPECT_TRUE(ImageNear(run.Run(fw::BoxBlur{}, 12, 9), expected, 1e-5f, "blur-radius-0"));
+}
+
+// The direct method on a half-size render: the radius is scaled to the working targets, every
+// pass averages 2 ceil(r) + 1 texels and ignores those outside.
+TEST_F(BoxBlurGl, TheDirectMethodAveragesTheBoxAtTheWorkingSize) {
+    constexpr int FW = 16, FH = 8, TW = 8, TH = 4;
+    // Each working texel reads the boundary of a 2 x 2 block of the source: the blocks are uniform.
+    std::vector<Rgba> image(TW * TH, Rgba{0, 0, 0, 0});
+    image[1 * TW + 3] = {1, 1, 1, 1};
+    image[3 * TW + 7] = {0.5f, 0, 0, 0.5f};
+    Pixels pixels(FW, FH);
+    for (int y = 0; y < FH; ++y)
+        for (int x = 0; x < FW; ++x)
+            pixels.Set(x, y, image[(y / 2) * TW + x / 2]);
+    BlurRun run(pixels, TW, TH, GL_RGBA32F);
+    fw::BoxBlur blur;
+    blur.radius = 4.0f; // two working texels each way
+    const ImageRGBAF actual = run.Run(blur, FW, FH);
+
+    for (int i = 0; i < 4; ++i) {
+        const bool vertical = i % 2 == 0;
+        std::vector<Rgba> next(TW * TH);
+        for (int y = 0; y < TH; ++y)
+            for (int x = 0; x < TW; ++x) {
+                Rgba sum{};
+                int count = 0;
+                for (int d = -2; d <= 2; ++d) {
+                    const int sx = vertical ? x : x + d, sy = vertical ? y + d : y;
+                    if (sx < 0 || sy < 0 || sx >= TW || sy >= TH)
+                        continue;
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += image[sy * TW + sx][c];
+                    ++count;
+                }
+                for (int c = 0; c < 4; ++c)
+                    next[y * TW + x][c] = sum[c] / float(count);
+            }
+        image = next;
+    }
+    ImageRGBAF expected(TW, TH);
+    for (int y = 0; y < TH; ++y)
+        for (int x = 0; x < TW; ++x)
+            SetPixel(expected, x, y, image[y * TW + x]);
+    EXPECT_TRUE(ImageNear(actual, expected, 1e-5f, "blur-direct"));
+}
+
+// The summed-area method along one row: the table passes and the box pass as the stage computes
+// them, sampling the nearest texel.
+std::vector<float> SummedAreaRow(std::vector<float> row, float radius, bool clamp, int iterations) {
+    const int n = int(row.size());
+    const auto sample = [&](const std::vector<float>& v, float index) {
+        return v[std::clamp(int(std::floor(index)), 0, n - 1)];
+    };
+    const int steps = int(std::trunc(std::log(float(n)) / std::log(2.0f))) + 1;
+    for (int it = 0; it < iterations; ++it) {
+        for (int j = 0; j <= steps; ++j) {
+            const float shift = std::ldexp(1.0f, j);
+            std::vector<float> next(n);
+            for (int i = 0; i < n; ++i) {
+                const float s = i + 0.5f; // texel units from the row's start
+                if (j != steps) {
+                    const float shifted = s - shift;
+                    if (shifted < 0.0f) {
+                        next[i] = row[i];
+                        continue;
+                    }
+                    const float wc = std::min(s, shift), ws = std::min(shifted, shift);
+                    next[i] = (row[i] * wc + sample(row, shifted) * ws) / (wc + ws);
+                } else {
+                    float pl = s - (radius + 0.5f), pr = s + (radius - 0.5f);
+                    const float ql = std::clamp(pl, 0.5f, n - 0.5f), qr = std::clamp(pr, 0.5f, n - 0.5f);
+                    if (clamp) {
+                        pl = ql;
+                        pr = qr;
+                    }
+                    next[i] = (sample(row, qr) * qr - sample(row, ql) * ql) / (pr - pl);
+                }
+            }
+            row = next;
+        }
+    }
+    return row;
+}
+
+TEST_F(BoxBlurGl, TheSummedAreaMethodReadsEveryBoxFromTheRunningMeans) {
+    constexpr int N = 16;
+    Pixels pixels(N, 1);
+    std::vector<float> row(N);
+    for (int i = 0; i < N; ++i) {
+        row[i] = (i * 7 % 11) / 10.0f;
+        pixels.Set(i, 0, {row[i], 0, 0, 1});
+    }
+    for (bool clamp : {true, false}) {
+        BlurRun run(pixels, N, 1, GL_RGBA32F);
+        fw::BoxBlur blur;
+        blur.radius = 9.3f; // above log2 16 + log2 1 + 4
+        blur.vertical = false;
+        blur.clampToEdge = clamp;
+        ASSERT_TRUE(fw::UsesSummedArea({.radius = 9.3f, .workWidth = N, .workHeight = 1}));
+        const ImageRGBAF actual = run.Run(blur, N, 1);
+        const std::vector<float> model = SummedAreaRow(row, 9.3f, clamp, 2);
+        ImageRGBAF expected = Unchecked(N, 1);
+        for (int i = 0; i < N; ++i)
+            expected.At(i, 0)[0] = model[i];
+        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, clamp ? "blur-summed-clamped" : "blur-summed-open"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The module shell: the answers of Notify, the information record, checked definitions, and what
+// happens to every kind of failure inside a handler.
+
+#include "CrossDissolve.h"
+
+#include <framework/EffectData.h>
+#include <framework/GlslSources.h>
+#include <framework/RenderTargets.h>
+#include <plugintest/FakeHost.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+using namespace oxel::plugintest;
+namespace fw = oxel::framework;
+
+namespace {
+
+// A video effect of three parameters whose handlers do what the test asks.
+struct Probe {
+    static inline int failure = 0; // 1: std::runtime_error, 2: a non-standard exception
+    static inline bool badFragment = false;
+
+    static std::int32_t Define(OxelHost* host, tagOxelAPI* api) {
+        fw::ParameterDefinitions define(host, api);
+        define.Float(u"First", "first", OxelOptionAnimatable, 0, 1, 0.5f, 2);
+        define.Float(u"Second", "second", OxelOptionAnimatable, 0, 1, 0.5f, 2);
+        define.Float(u"Third", "third", OxelOptionAnimatable, 0, 1, 0.5f, 2);
+        return OxelNotifySuccess;
+    }
+    static std::int32_t Setup(OxelHost*, tagOxelAPI* api) {
+        fw::LogModuleTitle(api, "Probe Plugin");
+        const char* fragment =
+            badFragment ? "void main() { this is not GLSL; }\n" : fw::CopyFragmentSource().c_str();
+        fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fragment, api->loggingEnabled != 0, "probe");
+        return OxelNotifySuccess;
+    }
+    static std::int32_t Change(OxelHost*, tagOxelAPI*) {
+        if (failure == 1)
+            throw std::runtime_error("a handler failed");
+        if (failure == 2)
+            throw 42;
+        return 7;
+    }
+    static std::int32_t LoseData(OxelHost*, tagOxelAPI* api) {
+        api->pluginData = nullptr;
+        return OxelNotifySuccess;
+    }
+    static fw::ModuleDefinition Definition() {
+        fw::ModuleDefinition d;
+        d.identity = {OxelModuleVideoEffect,
+                      {0x01020304, 0x05060708, 0x090a0b0c, 0x0d0e0f10},
+                      u"Probe",
+                      u"Tests|Probes",
+                      {2, 1, 0, 7},
+                      OxelFeatureChangeNotices};
+        d.handlers.queryProperties = Define;
+        d.handlers.renderSetup = Setup;
+        d.handlers.propertyChanged = Change;
+        return d;
+    }
+};
+
+class ModuleDispatch : public ::glaro::testing::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        Probe::failure = 0;
+        Probe::badFragment = false;
+    }
+};
+
+TEST_F(ModuleDispatch, AnswersEveryMessageCodeAsTheShellSays) {
+    FakeHost host(oxel::modules::cross_dissolve::Definition());
+    ASSERT_EQ(host.Load(), OxelNotifySuccess);
+    const std::pair<int, int> answers[] = {{3, 1},  {4, 1},  {5, 2},  {6, 2}, {7, 2}, {9, 2},
+                                           {11, 2}, {12, 2}, {-1, 2}, {2, 1}, {1, 1}};
+    for (const auto& [message, answer] : answers)
+        EXPECT_EQ(host.Send(message), answer) << "message " << message;
+}
+
+TEST_F(ModuleDispatch, TheFirstRefusedDefinitionEndsMessage2With5) {
+    FakeHost host(Probe::Definition());
+    host.refuseDefinition = 1;
+    EXPECT_EQ(host.Send(OxelPluginLoaded), OxelNotifySuccess);
+    EXPECT_EQ(host.Send(OxelQueryProperties), OxelNotifyFailed);
+    ASSERT_EQ(host.definitions.size(), 2u) << "no definition may follow the refused one";
+    EXPECT_EQ(host.definitions[0].key, "first");
+    EXPECT_EQ(host.definitions[1].key, "second");
+}
+
+TEST_F(ModuleDispatch, AStageThatDoesNotCompileAnswers5AndSaysWhyWhenLogging) {
+    Probe::badFragment = true;
+    for (bool logging : {true, false}) {
+        FakeHost host(Probe::Definition());
+        host.verbose = logging;
+        ::testing::internal::CaptureStdout();
+        const int answer = host.Load();
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answer, OxelNotifyFailed);
+        if (logging) {
+            EXPECT_EQ(output.rfind("Probe Plugin\n", 0), 0u) << output;
+            EXPECT_NE(output.find("GLSLErrorType_ShaderCompile - The Shader failed to compile.\n"),
+                      std::string::npos)
+                << output;
+        } else {
+            EXPECT_EQ(output, "");
+        }
+        EXPECT_EQ(fw::DataOf(&host.api).ProgramCount(), 0);
+    }
+}
+
+TEST_F(ModuleDispatch, NoExceptionLeavesNotify) {
+    for (int failure : {1, 2}) {
+        Probe::failure = failure;
+        FakeHost host(Probe::Definition());
+        host.verbose = true;
+        ASSERT_EQ(host.Send(OxelPluginLoaded), OxelNotifySuccess);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(host.ChangeParameter("first"), OxelNotifyFailed);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output, failure == 1 ? "a handler failed\n" : "Unknown exception\n");
+    }
+    Probe::failure = 0;
+    FakeHost host(Probe::Definition());
+    EXPECT_EQ(host.ChangeParameter("first"), 7) << "a handler's own answer passes through";
+}
+
+TEST_F(ModuleDispatch, UnloadingAfterAFailedAllocationTouchesNothing) {
+    fw::ModuleDefinition definition = Probe::Definition();
+    definition.handlers.pluginLoaded = Probe::LoseData;
+    FakeHost host(definition);
+    EXPECT_EQ(host.Send(OxelPluginLoaded), OxelNotifySuccess);
+    EXPECT_EQ(host.Send(OxelPluginUnload), OxelNotifySuccess);
+    // Messages that need the module data refuse cleanly.
+    EXPECT_EQ(host.Send(OxelRenderSetup), OxelNotifyFailed);
+}
+
+TEST_F(ModuleDispatch, PluginInfoFillsTheRecordAndNothingElse) {
+    FakeHost host(Probe::Definition());
+    tagOxelAPI before;
+    std::memset(&before, 0x5A, sizeof before);
+    host.api = before;
+    std::u16string name, category;
+    const tagOxelPluginInfo info = host.Info(&name, &category);
+    EXPECT_EQ(std::memcmp(&host.api, &before, sizeof before), 0);
+    EXPECT_EQ(info.type, OxelModuleVideoEffect);
+    EXPECT_EQ(info.id.data1, 0x01020304u);
+    EXPECT_EQ(info.id.data2, 0x0708u);
+    EXPECT_EQ(info.id.data3, 0x0506u);
+    const std::uint8_t data4[8] = {0x0c, 0x0b, 0x0a, 0x09, 0x10, 0x0f, 0x0e, 0x0d};
+    EXPECT_EQ(std::memcmp(info.id.data4, data4, 8), 0);
+    EXPECT_EQ(name, u"Probe");
+    EXPECT_EQ(category, u"Tests|Probes");
+    EXPECT_EQ(std::u16string(info.author), u"Kestrow");
+    EXPECT_EQ(info.version[0], 2u);
+    EXPECT_EQ(info.version[3], 7u);
+    EXPECT_EQ(info.requiredFeatures, OxelFeatureChangeNotices);
+}
+
+TEST_F(ModuleDispatch, LongTextsAreCutToTheHostsBuffers) {
+    std::u16string longName(150, u'x');
+    fw::ModuleDefinition definition = Probe::Definition();
+    definition.identity.name = longName.c_str();
+    FakeHost host(definition);
+    std::u16string name;
+    host.Info(&name);
+    EXPECT_EQ(name, std::u16string(99, u'x'));
+}
+
+} // namespace
