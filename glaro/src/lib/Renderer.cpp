@@ -10,6 +10,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
+#include <glaro/lib/WorldGrid.h>
 
 #include <project/Project.h>
 
@@ -80,6 +81,7 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
 
     canvasCache = std::make_shared<CanvasCache>();
     fog = std::make_shared<Fog>();
+    worldGrid = std::make_shared<WorldGrid>(logShaders);
     intelGraphics = IsIntelGraphics();
     CreateDotTexture();
     RecreatePingPong(width, height, colourDepth);
