@@ -414,3 +414,42 @@ TEST_F(FontRendering, ATransparentFillStaysTransparentLitOrNot) {
                             nullptr, properties, nullptr, GL_TEXTURE1, Fog(), true, true);
     EXPECT_PIXEL_NEAR(ReadTexture(*target), 4, 56, {255, 0, 0, 255});
 }
+
+TEST_F(FontRendering, AStreamBufferSmallerThanTheFillDrawsItInWholeTriangleChunks) {
+    GlApiPatch patch;
+    patch.Table().DrawArrays = RecordDraw;
+    // Five triangles of a 10 x 10 square's strips through a buffer of two triangles: three draws.
+    std::vector<float> fill;
+    for (int k = 0; k < 5; ++k) {
+        const float x = 2.0f * float(k);
+        for (const float v : {x, 0.0f, x + 2, 0.0f, x, 10.0f})
+            fill.push_back(v);
+    }
+    fill.push_back(7.0f); // a stray float after the last whole vertex
+    CharacterOutline glyph(u'x', L"", 14, GlyphPoint(10, 0), GlyphPoint(0, 0), GlyphPoint(10, 10), {},
+                           {GlyphPolygon(GlyphPoints{{0, 0}, {10, 0}, {0, 10}}, 1.0f)});
+    glyph.polygons[0].triangleVertices = fill;
+    const auto stream = std::make_shared<kcore::gl::KtVertexBufferObject>(GL_ARRAY_BUFFER, 12 * sizeof(float),
+                                                                          GL_STREAM_DRAW);
+
+    shaders->UseProgram(renderer->programs[0]);
+    const float red[4] = {1, 0, 0, 1};
+    glUniform4fv(renderer->locations[0].fontFillColor, 1, red);
+    float columns[16];
+    SetOrthographicViewport(Width, Height, Width, Height, 1.0f, columns);
+    glUniformMatrix4fv(renderer->locations[0].clipEyeMatrix, 1, GL_FALSE, columns);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glUniformMatrix4fv(renderer->locations[0].cursorMatrix, 1, GL_FALSE, identity);
+    glUniformMatrix4fv(renderer->locations[0].eyeMatrix, 1, GL_FALSE, identity);
+    DrawGlyphFill(glyph, stream.get());
+    shaders->ReleaseProgram();
+    EXPECT_EQ(Recorded().draws, 3);
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0) << "client arrays can follow";
+    // Each triangle's left half is red: every chunk reached the target.
+    const ImageRGBA8 image = ReadTexture(*target);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_PIXEL_NEAR(image, 2 * k, 2, {255, 0, 0, 255}) << k;
+    EXPECT_PIXEL_NEAR(image, 12, 2, {0, 0, 0, 0});
+}
