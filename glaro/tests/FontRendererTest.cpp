@@ -46,6 +46,7 @@ struct Calls {
     int draws = 0;
     std::vector<GLint> drawPrograms;
     std::vector<std::pair<GLenum, GLenum>> blendFunctions;
+    std::vector<bool> blendingAtDraw;
 };
 Calls& Recorded() {
     static Calls calls;
@@ -65,6 +66,7 @@ void GLAPIENTRY RecordDraw(GLenum mode, GLint first, GLsizei count) {
     GLint program = 0;
     RealGl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
     Recorded().drawPrograms.push_back(program);
+    Recorded().blendingAtDraw.push_back(RealGl().IsEnabled(GL_BLEND) == GL_TRUE);
     RealGl().DrawArrays(mode, first, count);
 }
 void GLAPIENTRY RecordBlendFunction(GLenum source, GLenum destination) {
@@ -314,6 +316,7 @@ TEST_F(FontRendering, LitGlyphsChooseTheirProgramByTheLightRange) {
     renderer->DrawLitGlyphs(nullptr, *shaders, 1, size, clip, eye, Base(), layer, lights, LightRange{0, -1},
                             nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
     EXPECT_EQ(Recorded().blendFunctions, (std::vector<std::pair<GLenum, GLenum>>{{GL_ONE, GL_ONE}}));
+    EXPECT_EQ(Recorded().blendingAtDraw, std::vector<bool>(2, true)) << "blending is on for the draws";
 
     const auto state = glaro::testing::GlStateSnapshot::Capture();
     glaro::testing::ExpectPassEndState(state);
