@@ -2,10 +2,7 @@
 // pixels per case, against the values the formulas give, including the unguarded-range cases
 // (Black equal to White in both crushes).
 
-#include <plugintest/RealHost.h>
-
-#include <project/EffectInstance.h>
-#include <project/PropertyManager.h>
+#include "PixelCases.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +13,32 @@ using namespace oxel::plugintest;
 
 namespace {
 
-struct Case {
-    const char* name;
-    const wchar_t* module;
-    std::vector<std::pair<const char*, float>> values;
-    std::vector<Rgba> input;
-    std::vector<Rgba> expected;
-};
-
-const std::vector<Case>& Cases() {
-    static const std::vector<Case> cases = {
+const std::vector<PixelCase>& Cases() {
+    static const std::vector<PixelCase> cases = {
         {"brightness-contrast-neutral",
          L"Brightness & Contrast",
-         {{"brightness", 0}, {"contrast", 0}},
+         {{"brightness", 0.0f}, {"contrast", 0.0f}},
          {{0.1f, 0.5f, 0.9f, 1}, {0.1f, 0.05f, 0.025f, 0.5f}},
          {{0.1f, 0.5f, 0.9f, 1}, {0.1f, 0.05f, 0.025f, 0.5f}}},
         {"brightness-contrast-flat",
          L"Brightness & Contrast",
-         {{"brightness", 37}, {"contrast", -100}},
+         {{"brightness", 37.0f}, {"contrast", -100.0f}},
          {{0.1f, 0.5f, 0.9f, 1}, {0.1f, 0.05f, 0.025f, 0.5f}},
          {{0.5f, 0.5f, 0.5f, 1}, {0.25f, 0.25f, 0.25f, 0.5f}}},
         {"brightness-contrast-brightest",
          L"Brightness & Contrast",
-         {{"brightness", 100}, {"contrast", 0}},
+         {{"brightness", 100.0f}, {"contrast", 0.0f}},
          {{0.1f, 0.5f, 0.9f, 1}},
          {{0.6f, 1, 1, 1}}},
         {"brightness-contrast-beyond-the-sliders",
          L"Brightness & Contrast",
-         {{"brightness", 300}, {"contrast", 400}},
+         {{"brightness", 300.0f}, {"contrast", 400.0f}},
          {{0.1f, 0.2f, 0.3f, 1}},
          // b held at 0.5, c at 2: (x + 0.5 - 0.5) * 2 + 0.5
          {{0.7f, 0.9f, 1, 1}}},
         {"gamma",
          L"Gamma",
-         {{"redGamma", 2}, {"greenGamma", 0}, {"blueGamma", 1}},
+         {{"redGamma", 2.0f}, {"greenGamma", 0.0f}, {"blueGamma", 1.0f}},
          {{0.25f, 0.25f, 0.25f, 1}, {0.125f, 0.125f, 0.125f, 0.5f}},
          {{0.5f, 0, 0.25f, 1}, {0.25f, 0, 0.125f, 0.5f}}},
         {"crush",
@@ -90,26 +79,7 @@ class LevelsAndInversion : public ::glaro::testing::GlTest {};
 
 TEST_F(LevelsAndInversion, EachFormulaGivesItsValues) {
     RealHost host;
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        const auto plugin = host.Effect(c.module);
-        ASSERT_TRUE(plugin);
-        const auto instance = host.NewEffectInstance(plugin);
-        for (const auto& [key, value] : c.values)
-            instance->Properties().StaticValue(key) = value;
-        const int width = int(c.input.size());
-        Pixels pixels(width, 1);
-        for (int x = 0; x < width; ++x)
-            pixels.Set(x, 0, c.input[x]);
-        const Texture source(pixels); // padded: the used range is less than the allocation
-        Target target(width, 1);
-        const ImageRGBAF image = host.RenderEffect(*plugin, instance.get(), source.Record(), target,
-                                                   {.width = width, .height = 1});
-        ImageRGBAF expected(width, 1);
-        for (int x = 0; x < width; ++x)
-            SetPixel(expected, x, 0, c.expected[x]);
-        EXPECT_TRUE(ImageNear(image, expected, kFloatTolerance, c.name));
-    }
+    CheckPixelCases(host, Cases());
 }
 
 } // namespace
