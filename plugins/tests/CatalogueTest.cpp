@@ -90,6 +90,12 @@ void Flatten(const oxel::project::AbstractPluginUITreeNode& node,
             slider->MinMaxRange(p.minimum, p.maximum);
             p.decimals = slider->DecimalPlaces();
             p.unit = slider->Suffix();
+        } else if (auto* slider = dynamic_cast<oxel::project::PluginUISliderInt*>(child.get())) {
+            int minimum = 0, maximum = 0;
+            slider->MinMaxRange(minimum, maximum);
+            p.minimum = float(minimum);
+            p.maximum = float(maximum);
+            p.unit = slider->Suffix();
         } else if (auto* angle = dynamic_cast<oxel::project::PluginUIAngle*>(child.get())) {
             p.allowTurns = angle->AllowTurns();
         } else if (auto* combo = dynamic_cast<oxel::project::PluginUIComboBox*>(child.get())) {

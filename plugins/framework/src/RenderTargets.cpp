@@ -4,6 +4,9 @@
 
 #include <glaro/gl/GlApi.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace oxel::framework {
 
 using kcore::gl::Gl;
@@ -103,6 +106,13 @@ void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture&
     Gl().Clear(GL_COLOR_BUFFER_BIT);
     Gl().ClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     RestoreTarget(record);
+}
+
+int FrameIndexOf(double position) {
+    if (!std::isfinite(position))
+        return kNoFrame;
+    constexpr double limit = double(1 << 30);
+    return static_cast<int>(std::clamp(position, -limit, limit));
 }
 
 void BeginPingPong(PingPongState& state, tagOxelTexture* source, tagOxelTexture* targetA,

@@ -69,6 +69,12 @@ void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderCont
 // attached again afterwards, and the source stays bound on unit 0 with 2D texturing off.
 void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture& result, bool clamp);
 
+// A frame position worked out in floating point, as the index to fetch: clamped to +-2^30 and
+// truncated toward zero; kNoFrame (outside every layer, so an unclamped fetch gives a transparent
+// frame) when the position is not finite.
+inline constexpr int kNoFrame = -(1 << 30) - 1;
+int FrameIndexOf(double position);
+
 // The ping-pong sequence: BeginPingPong, SetPingPongClipMatrix, then per pass {clear when needed,
 // uniforms, DrawQuad, SwapPingPong}, then FinishPingPong. BeginPingPong attaches A and binds the
 // source on unit 0.
