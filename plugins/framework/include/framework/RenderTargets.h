@@ -63,6 +63,11 @@ void AllocateFloatTarget(OxelHost* host, tagOxelAPI* api, const tagOxelRenderCon
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
                         tagOxelTexture& result, bool asFloat = false);
 
+// A GL_RGBA16F_ARB working texture of width x height used pixels (the blurring modules' reduced
+// working size), otherwise described like the record's target.
+void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                              int height, tagOxelTexture& result);
+
 // Frame number index of the layer (getInput). With clamp the index is first held within the
 // layer's frames. An index outside them, or a refusing host, gives a transparent texture the size
 // and format of the target, cleared without changing the clear colour. Either way the target is
