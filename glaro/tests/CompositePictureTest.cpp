@@ -379,10 +379,11 @@ TEST_F(CompositeIntoCanvas, AnOpaquePictureInPlaceCoversExactlyItsQuad) {
         for (int x = 0; x < 64; ++x) {
             const bool inside = x > 10 && x < 33 && y > 20 && y < 39;
             const bool outside = x < 9 || x > 34 || y < 19 || y > 40;
-            if (inside)
+            if (inside) {
                 ASSERT_TRUE(PixelNear(image, x, y, {255, 0, 0, 255}, 1)) << x << ", " << y;
-            else if (outside)
+            } else if (outside) {
                 ASSERT_TRUE(PixelNear(image, x, y, {0, 0, 255, 255}, 0)) << x << ", " << y;
+            }
         }
     ExpectRestingUnits();
 }
