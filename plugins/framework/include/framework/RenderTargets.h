@@ -60,8 +60,9 @@ void RestoreTarget(const tagOxelRenderContext& record);
 // allocation and coordinate range. Throws TextureUnavailable when the host lends name 0.
 void AllocateFloatTarget(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
                          tagOxelTexture& result);
+// option is the allocation's last argument, handed to the host as it is.
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
-                        tagOxelTexture& result, bool asFloat = false);
+                        tagOxelTexture& result, bool asFloat = false, std::int32_t option = 0);
 
 // A GL_RGBA16F_ARB working texture of width x height used pixels (the blurring modules' reduced
 // working size), otherwise described like the record's target.
