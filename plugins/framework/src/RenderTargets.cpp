@@ -83,6 +83,11 @@ void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRend
     Allocate(host, api, record, result, kHalfFloatFormat, width, height);
 }
 
+void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                             int height, tagOxelTexture& result) {
+    Allocate(host, api, record, result, record.target->internalFormat, width, height);
+}
+
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
                         tagOxelTexture& result, bool asFloat, std::int32_t option) {
     Allocate(host, api, record, result, asFloat ? kHalfFloatFormat : record.target->internalFormat,

@@ -68,6 +68,9 @@ void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderCont
 // working size), otherwise described like the record's target.
 void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
                               int height, tagOxelTexture& result);
+// The same in the target's own internal format.
+void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                             int height, tagOxelTexture& result);
 
 // Frame number index of the layer (getInput). With clamp the index is first held within the
 // layer's frames. An index outside them, or a refusing host, gives a transparent texture the size
