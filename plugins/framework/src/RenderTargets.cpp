@@ -83,6 +83,11 @@ void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRend
     Allocate(host, api, record, result, kHalfFloatFormat, width, height);
 }
 
+void AllocateTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                         int height, std::int32_t internalFormat, tagOxelTexture& result) {
+    Allocate(host, api, record, result, internalFormat, width, height);
+}
+
 void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
                              int height, tagOxelTexture& result) {
     Allocate(host, api, record, result, record.target->internalFormat, width, height);

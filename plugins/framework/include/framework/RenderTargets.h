@@ -68,6 +68,9 @@ void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderCont
 // working size), otherwise described like the record's target.
 void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
                               int height, tagOxelTexture& result);
+// The same in the given internal format.
+void AllocateTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                         int height, std::int32_t internalFormat, tagOxelTexture& result);
 // The same in the target's own internal format.
 void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
                              int height, tagOxelTexture& result);
