@@ -60,8 +60,9 @@ std::string Describe(const Parameter& p) {
             : p.row == Parameter::EndGroup ? "end group"
                                            : "")
         << "kind " << int(p.kind) << " \"" << Narrow(p.label) << "\" key \"" << p.key << "\" options "
-        << p.options << " range " << p.minimum << ".." << p.maximum << " decimals " << p.decimals
-        << " unit \"" << Narrow(p.unit) << "\" turns " << p.allowTurns << " items";
+        << p.options << " default " << ValueText(p.value) << " range " << p.minimum << ".." << p.maximum
+        << " decimals " << p.decimals << " unit \"" << Narrow(p.unit) << "\" turns " << p.allowTurns
+        << " items";
     for (const auto& [text, value] : p.items)
         out << " " << Narrow(text) << "=" << value;
     return out.str();
