@@ -199,6 +199,14 @@ TEST_F(TextMaterial, LightPassesAddUpInALightMapOfThePicturesUsedSize) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(lightMap, sentinel);
     EXPECT_EQ(pingPong.Target()->Texture(), targetTexture);
+    // Where stream buffers are usable the buffer is made even when no pass is needed.
+    renderer->streamVertexBuffer.reset();
+    renderer->intelGraphics = true;
+    material->AccumulateLightPasses(1, Width, Height, picture, lists, ListRange{0, 0}, Camera(), 2, *renderer,
+                                    3, one, nullptr, lightMap, first);
+    renderer->intelGraphics = false;
+    EXPECT_TRUE(renderer->streamVertexBuffer);
+    EXPECT_EQ(lightMap, sentinel);
 
     // Three equal lights: two passes add up, the third is the final draw's.
     LightList three;
