@@ -142,7 +142,17 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
     const SystemReader& reader = system.reader;
     const ColorSettings& cs = system.colors;
     const int T = lib::TruncToInt32(particle.PropertyTime);
-    lib::FirstOutputs<4> g(particle.Seed + 2u);
+    // The stream of seed + 2: the draws its birth kept, else worked out now.
+    std::uint32_t draws[4];
+    if (particle.HasAttributeDraws) {
+        std::copy(std::begin(particle.AttributeDraws), std::end(particle.AttributeDraws), draws);
+    } else if (system.applyColor == 2 || system.applyAlpha == 2) {
+        lib::FirstOutputs<4> stream(particle.Seed + 2u);
+        for (std::uint32_t& draw : draws)
+            draw = stream();
+    }
+    std::size_t next = 0;
+    const auto g = [&] { return draws[next++]; };
     const auto uniform = [&] { return lib::UniformFromOutput(g(), -1.0f, 1.0f); };
 
     float r = 1.0f, gr = 1.0f, b = 1.0f;
