@@ -83,6 +83,7 @@ TEST(ParticleLayers, AValueOfTheWrongKindThrowsAndLeavesNoRecords) {
     EXPECT_THROW(f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 10, layers),
                  boost::bad_get);
     EXPECT_TRUE(layers.empty());
+    EXPECT_TRUE(Access::Solver(f.effect).ResetPending);
 }
 
 // --- colour and alpha over life ------------------------------------------------------------------------
