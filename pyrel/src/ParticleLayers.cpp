@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace oxel::pyrel::detail {
 
@@ -113,12 +114,27 @@ LayerSystem::LayerSystem(const ParticleSystem& particleSystem, const SystemSnaps
 
 LayerSystems::LayerSystems(const std::vector<std::shared_ptr<Particle>>& particles,
                            const SnapshotSet* snapshots) {
-    const ParticleSystem* last = nullptr;
-    for (const std::shared_ptr<Particle>& particle : particles) {
-        const ParticleSystem* system = particle->System.get();
-        if (system == last)
-            continue;
-        last = system;
+    // The distinct systems with the index of their first particle, gathered in parallel (each
+    // particle's first line is read once) and then put in particle order, so that the systems are
+    // read in the same order at any thread count.
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, const ParticleSystem*>> found;
+    ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        std::vector<std::pair<std::size_t, const ParticleSystem*>> local;
+        for (std::size_t i = begin; i != end; ++i) {
+            const ParticleSystem* system = particles[i]->System.get();
+            if (local.empty() || local.back().second != system) {
+                const bool known = std::any_of(local.begin(), local.end(),
+                                               [&](const auto& entry) { return entry.second == system; });
+                if (!known)
+                    local.emplace_back(i, system);
+            }
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        found.insert(found.end(), local.begin(), local.end());
+    });
+    std::sort(found.begin(), found.end());
+    for (const auto& [first, system] : found) {
         const bool known = std::any_of(systems_.begin(), systems_.end(),
                                        [&](const auto& entry) { return entry->system == system; });
         if (!known)
