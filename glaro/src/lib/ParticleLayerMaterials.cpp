@@ -43,11 +43,10 @@ std::int32_t PreviewParticleLayerMaterial::RenderContent(const CanvasPtr&, const
     return BindSprite(*this, renderer);
 }
 
-std::int32_t PreviewParticleLayerMaterial::Composite(const CanvasPtr&, CanvasPtr& result,
-                                                     const TriangleListVector& lists, const ListRange& range,
-                                                     const GlaroCameraPtr& camera, Renderer& renderer,
-                                                     int downsample, float, const LightList&, AlphaShadowMapCache*,
-                                                     const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
+std::int32_t PreviewParticleLayerMaterial::Composite(
+    const CanvasPtr&, CanvasPtr& result, const TriangleListVector& lists, const ListRange& range,
+    const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float, const LightList&,
+    AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
     using namespace kcore::gl;
     const GlApi& gl = Gl();
     PingPong& pingPong = *renderer.pingPong;
@@ -87,7 +86,8 @@ std::int32_t PreviewParticleLayerMaterial::Composite(const CanvasPtr&, CanvasPtr
     target.SetDimensions(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), downsample);
     const auto count = static_cast<GLsizei>(points.size() / 7);
     if (count > 0 && camera) {
-        gl.Viewport(0, 0, static_cast<GLsizei>(target.RenderedWidth()), static_cast<GLsizei>(target.RenderedHeight()));
+        gl.Viewport(0, 0, static_cast<GLsizei>(target.RenderedWidth()),
+                    static_cast<GLsizei>(target.RenderedHeight()));
         kcore::matl::KtMatrix44_32f clipEye = camera->ClipEyeMatrix();
         clipEye.Transpose();
         manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, &clipEye[0], GL_TEXTURE0, 0.0f, 0.0f);
