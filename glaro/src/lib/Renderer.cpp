@@ -10,6 +10,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
+#include <glaro/lib/VertexStream.h>
 #include <glaro/lib/WorldGrid.h>
 
 #include <project/Project.h>
@@ -215,10 +216,7 @@ bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::i
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
         const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), strip);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.DisableVertexAttribArray(0);
+        DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
         gl.BindTexture(GL_TEXTURE_2D, 0);
         shaderManager->Unbind();
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
