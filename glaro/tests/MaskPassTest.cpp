@@ -464,6 +464,23 @@ TEST_F(MaskPass, StreamBufferChunksDrawTheSameMask) {
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
+
+    // A buffer someone else left bound changes nothing: the client-array draws unbind it first.
+    MakeTarget(100);
+    GLuint foreign = 0;
+    glGenBuffers(1, &foreign);
+    glBindBuffer(GL_ARRAY_BUFFER, foreign);
+    const std::vector<float> junk(256, 1000.0f);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(junk.size() * sizeof(float)), junk.data(), GL_STATIC_DRAW);
+    ASSERT_TRUE(Render(Data(mask, 100)));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &foreign);
+    const ImageRGBA8 afterForeign = Read();
+    different = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            different += std::abs(int(afterForeign.At(x, y)[3]) - int(direct.At(x, y)[3])) > 1;
+    EXPECT_EQ(different, 0);
 }
 
 TEST_F(MaskPass, StateAfterAMask) {

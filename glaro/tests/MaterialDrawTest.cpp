@@ -7,12 +7,14 @@
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/DepthMap.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/Renderer.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +23,7 @@
 
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
+using kcore::gl::KtShaderProgramTable;
 using kcore::matl::KtMatrix44_32f;
 using kcore::matl::KtPoint3_32f;
 using oxel::glaro::GlaroCamera;
@@ -106,6 +109,47 @@ TriangleListPtr Entry(const AbstractMaterialPtr& material, std::int32_t kind, st
     return std::make_shared<TriangleList>(kind, geometry, mode, nullptr, material, kcore::KtID(),
                                           std::make_shared<MaterialProperties>(), motionBlur, true, false, 0,
                                           0, false, nullptr, std::vector<ClipPlanePtr>{});
+}
+
+// GL calls a textured-vertices draw makes, counted; sampler and vec2 uploads recorded.
+struct Calls {
+    int total = 0;
+    std::vector<std::pair<GLint, GLint>> samplers;
+    std::vector<std::array<float, 3>> vec2s; // location, x, y
+};
+Calls& Counted() {
+    static Calls calls;
+    return calls;
+}
+void GLAPIENTRY CountUseProgram(GLuint program) {
+    ++Counted().total;
+    RealGl().UseProgram(program);
+}
+void GLAPIENTRY CountViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    ++Counted().total;
+    RealGl().Viewport(x, y, w, h);
+}
+void GLAPIENTRY CountEnable(GLenum cap) {
+    ++Counted().total;
+    RealGl().Enable(cap);
+}
+void GLAPIENTRY CountDraw(GLenum mode, GLint first, GLsizei count) {
+    ++Counted().total;
+    RealGl().DrawArrays(mode, first, count);
+}
+void GLAPIENTRY CountMatrix(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    ++Counted().total;
+    RealGl().UniformMatrix4fv(location, count, transpose, value);
+}
+void GLAPIENTRY CountSampler(GLint location, GLint value) {
+    ++Counted().total;
+    Counted().samplers.push_back({location, value});
+    RealGl().Uniform1i(location, value);
+}
+void GLAPIENTRY CountVec2(GLint location, GLsizei count, const GLfloat* value) {
+    ++Counted().total;
+    Counted().vec2s.push_back({float(location), value[0], value[1]});
+    RealGl().Uniform2fv(location, count, value);
 }
 
 class MaterialDraw : public GlTest {
@@ -311,4 +355,121 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesEverySampledEntry) {
     EXPECT_LT(ReadDepth(*depthMap->depthCanvas->Texture()).At(32, 32)[0], 1.0f);
     EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, {0, 255, 0, 255}, 3);
     ExpectPassEndState(GlStateSnapshot::Capture());
+}
+
+TEST_F(MaterialDraw, DepthOfFieldPathCompositesTextWithItsOwnEnvironment) {
+    // The sample is opaque white; the entry's environment modulates it to red at half opacity (mode
+    // 3). Only a text material composites with it; every other kind with mode 0 and opaque white.
+    renderer->canvasCache->working = {Canvas::Create(Size, Size, 1000), Canvas::Create(Size, Size, 1000)};
+    std::shared_ptr<DepthMap> noDepth;
+    for (const auto& [kind, expected] : {std::pair{std::int32_t(TextMaterialKind), Rgba8{128, 0, 0, 128}},
+                                         {ImageMaterialKind, {255, 255, 255, 255}}}) {
+        renderer->pingPong->ClearTarget(*renderer->shaderManager);
+        auto material = std::make_shared<PathMaterial>(kind);
+        material->recordOnly = false;
+        material->sampleColour = {1, 1, 1, 1};
+        const TriangleListPtr entry = Entry(material, 0, 1, false);
+        entry->SetTextureEnvMode(std::make_shared<TextureEnvMode>(3, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f));
+        material->Composite2D(target, noDepth, {entry}, {0, 0}, ViewCamera(true), *renderer, 3, 1.0f, lights,
+                              nullptr, nullptr, 0, Size, Size, 0);
+        EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, expected, 2) << kind;
+    }
+}
+
+TEST_F(MaterialDraw, DepthOfFieldPathTakesTheAuxiliaryCanvasOnlyWhenAskedAndPresent) {
+    renderer->canvasCache->working = {Canvas::Create(Size, Size, 1000), Canvas::Create(Size, Size, 1000)};
+    const CanvasPtr auxiliary = Canvas::Create(Size, Size, 1000);
+    const auto buffer = renderer->resourceCaches->CreateRenderBuffer(0, GL_RGBA, 8, 8);
+    std::shared_ptr<DepthMap> noDepth;
+    struct Case {
+        const char* name;
+        bool request, present;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{"asked and present", true, true, true}, Case{"asked, none in the cache", true, false, false},
+          Case{"present, not asked", false, true, false}}) {
+        renderer->canvasCache->auxiliary.clear();
+        if (c.present)
+            renderer->canvasCache->auxiliary.push_back(auxiliary);
+        auto material = std::make_shared<PathMaterial>();
+        material->recordOnly = false;
+        material->Composite2D(target, noDepth, {Entry(material, 0, 1, false)}, {0, 0}, ViewCamera(true),
+                              *renderer, 3, 1.0f, lights, nullptr, c.request ? buffer : nullptr, 0, Size,
+                              Size, 0);
+        ASSERT_EQ(material->samples.size(), 1u) << c.name;
+        EXPECT_EQ(material->samples[0].auxiliary, c.taken ? auxiliary : nullptr) << c.name;
+    }
+}
+
+TEST_F(MaterialDraw, TexturedVerticesDraw) {
+    const KtShaderProgramTable& table = *renderer->shaderManager->ProgramTable();
+    Canvas& canvas = *renderer->pingPong->Target();
+    const float s = float(Size);
+    const float quad[16] = {0, 0, 0, 0, s, 0, 1, 0, 0, s, 0, 1, s, s, 1, 1};
+    const auto draw = [&](std::int32_t count, int program) {
+        GlApiPatch patch;
+        patch.Table().UseProgram = CountUseProgram;
+        patch.Table().Viewport = CountViewport;
+        patch.Table().Enable = CountEnable;
+        patch.Table().DrawArrays = CountDraw;
+        patch.Table().UniformMatrix4fv = CountMatrix;
+        patch.Table().Uniform1i = CountSampler;
+        patch.Table().Uniform2fv = CountVec2;
+        Counted() = {};
+        DrawCanvasStrip(canvas, quad, count, GL_TRIANGLE_STRIP, Size, Size, 3, table, program);
+    };
+
+    draw(0, KtShaderProgramTable::TextureRGBA);
+    EXPECT_EQ(Counted().total, 0) << "no vertex, no GL call";
+
+    // The sampler goes to unit 0 except for the programs without one; FragCoord also gets its
+    // base texture size (0, 0).
+    for (const int program : {int(KtShaderProgramTable::Default), int(KtShaderProgramTable::ColorRGBA),
+                              int(KtShaderProgramTable::TextureRGBA), int(KtShaderProgramTable::FragCoord)}) {
+        draw(4, program);
+        const KtShaderProgramTable::Locations& locations = table.LocationsAt(program);
+        const bool sampler =
+            program != KtShaderProgramTable::Default && program != KtShaderProgramTable::ColorRGBA;
+        using Samplers = std::vector<std::pair<GLint, GLint>>;
+        const Samplers expected = sampler ? Samplers{{locations.textureMap, 0}} : Samplers{};
+        EXPECT_EQ(Counted().samplers, expected) << program;
+        if (program == KtShaderProgramTable::FragCoord) {
+            EXPECT_EQ(Counted().vec2s,
+                      (std::vector<std::array<float, 3>>{{float(locations.baseTextureDim), 0.0f, 0.0f}}));
+        } else {
+            EXPECT_TRUE(Counted().vec2s.empty()) << program;
+        }
+        GLint enabled0 = 1, enabled8 = 1;
+        glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled0);
+        glGetVertexAttribiv(8, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled8);
+        EXPECT_EQ(enabled0, 0);
+        EXPECT_EQ(enabled8, 0);
+        EXPECT_EQ(GlStateSnapshot::Capture().currentProgram, 0);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    }
+}
+
+TEST_F(MaterialDraw, FallbackQuadDrawsFromClientMemoryWhateverBufferIsBound) {
+    // A vertex buffer left bound (by the stream path or by the host) would turn the quad's pointers
+    // into offsets into it.
+    WriteTexture(*renderer->pingPong->CanvasA()->Texture(), [] {
+        ImageRGBA8 picture(Size, Size);
+        for (std::size_t i = 0; i < picture.data.size(); i += 4) {
+            picture.data[i + 1] = 255;
+            picture.data[i + 3] = 255;
+        }
+        return picture;
+    }());
+    renderer->pingPong->CanvasA()->SetDimensions(Size, Size, 3);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const std::vector<float> junk(64, 1000.0f);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(junk.size() * sizeof(float)), junk.data(), GL_STATIC_DRAW);
+    auto material = std::make_shared<PathMaterial>();
+    Draw(*material, nullptr, {}, {0, 0}, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, {0, 255, 0, 255}, 1);
 }

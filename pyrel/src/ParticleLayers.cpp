@@ -1,15 +1,13 @@
 #include "ParticleLayers.h"
 
 #include "EvaluationState.h"
+#include "ParallelLoop.h"
 #include "ParticleMath.h"
 
 #include <pyrel/Particle3DEffect.h>
 
 #include <pyrel/lib/Numbers.h>
 #include <pyrel/lib/PyrelRandom.h>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +20,6 @@ using project::PropertyValue;
 using P = ParticleSystemProperty;
 
 namespace {
-
-// Records per task.
-constexpr std::size_t kParticlesPerTask = 256;
 
 float Clamp01(float value) {
     return value < 0.0f ? 0.0f : std::min(value, 1.0f);
@@ -290,11 +285,10 @@ std::shared_ptr<project::ParticleLayer> BuildMotionBlurParticleLayer(const Layer
 void BuildParticleLayers(const LayerCall& call, const std::vector<std::shared_ptr<Particle>>& particles,
                          bool motionBlur, std::vector<project::ParticleLayerPtr>& records) {
     records.assign(particles.size(), nullptr);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, particles.size(), kParticlesPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              records[i] = Build(call, *particles[i], motionBlur);
-                      });
+    ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i)
+            records[i] = Build(call, *particles[i], motionBlur);
+    });
 }
 
 } // namespace oxel::pyrel::detail

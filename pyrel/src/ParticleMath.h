@@ -20,14 +20,15 @@ inline int CurveTime(double life) {
     return lib::TruncToInt32(life * 1000.0);
 }
 
-inline float OverlifeScalar(const SystemReader& reader, ParticleSystemProperty curve, float value,
-                            double life) {
+[[gnu::always_inline]] inline float OverlifeScalar(const SystemReader& reader, ParticleSystemProperty curve,
+                                                   float value, double life) {
     return value * reader.Float(curve, CurveTime(life));
 }
 
-inline KtVector3_32f OverlifeVector(const SystemReader& reader, ParticleSystemProperty x,
-                                    ParticleSystemProperty y, ParticleSystemProperty z,
-                                    const KtVector3_32f& value, double life) {
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
+                                                           ParticleSystemProperty x, ParticleSystemProperty y,
+                                                           ParticleSystemProperty z,
+                                                           const KtVector3_32f& value, double life) {
     const int t = CurveTime(life);
     const float fx = reader.Float(x, t);
     const float fy = reader.Float(y, t);
@@ -35,20 +36,20 @@ inline KtVector3_32f OverlifeVector(const SystemReader& reader, ParticleSystemPr
     return KtVector3_32f(value.x * fx, value.y * fy, value.z * fz);
 }
 
-inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
+[[gnu::always_inline]] inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
     return OverlifeScalar(reader, ParticleSystemProperty::AngleOverlife, angle, life);
 }
-inline float ScaledScale(const SystemReader& reader, float scale, double life) {
+[[gnu::always_inline]] inline float ScaledScale(const SystemReader& reader, float scale, double life) {
     return OverlifeScalar(reader, ParticleSystemProperty::ScaleOverlife, scale, life);
 }
-inline KtVector3_32f ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass,
-                                        double life) {
+[[gnu::always_inline]] inline KtVector3_32f
+ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass, double life) {
     return OverlifeVector(reader, ParticleSystemProperty::CenterOfMassOverlifeX,
                           ParticleSystemProperty::CenterOfMassOverlifeY,
                           ParticleSystemProperty::CenterOfMassOverlifeZ, centerOfMass, life);
 }
-inline KtVector3_32f ScaledOrientation(const SystemReader& reader, const KtVector3_32f& orientation,
-                                       double life) {
+[[gnu::always_inline]] inline KtVector3_32f ScaledOrientation(const SystemReader& reader,
+                                                              const KtVector3_32f& orientation, double life) {
     return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX,
                           ParticleSystemProperty::OrientationOverlifeY,
                           ParticleSystemProperty::OrientationOverlifeZ, orientation, life);
@@ -73,5 +74,10 @@ inline KtMatrix44_32f PreviousMatrix(const SystemReader& reader, const Particle&
 inline KtPoint3_32f Translation(const KtMatrix44_32f& matrix) {
     return kcore::matl::TransformPoint3(matrix, KtPoint3_32f(0.0f, 0.0f, 0.0f));
 }
+
+// Translation(FrameMatrix(position, orientation, centerOfMass)), bit for bit, working out only the
+// elements that the translation depends on.
+KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f& orientation,
+                              const KtVector3_32f& centerOfMass);
 
 } // namespace oxel::pyrel::detail

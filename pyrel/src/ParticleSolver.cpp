@@ -287,8 +287,7 @@ void ParticleSolver::SimulateFrame(const std::shared_ptr<project::Project>& proj
         }
     }
 
-    Simulation::AgeParticles(LiveFreeEmitters, times.CurrentTime);
-    Simulation::RemoveExpiredParticles(LiveFreeEmitters);
+    Simulation::AgeAndRemoveParticles(LiveFreeEmitters, times.CurrentTime);
     Simulation::UpdateParticles(times, update, LiveFreeEmitters);
 
     generation.liveRoom = RoomLeft(held());
@@ -296,8 +295,7 @@ void ParticleSolver::SimulateFrame(const std::shared_ptr<project::Project>& proj
     generation.liveRoom = RoomLeft(held());
     Simulation::GenerateParticles(times, project, effectLayer, LiveFreeEmitters, LiveParticles, generation);
 
-    Simulation::AgeParticles(LiveParticles, times.CurrentTime);
-    Simulation::RemoveExpiredParticles(LiveParticles);
+    Simulation::AgeAndRemoveParticles(LiveParticles, times.CurrentTime);
     Simulation::UpdateParticles(times, update, LiveParticles);
 }
 

@@ -54,11 +54,27 @@ struct UpdateContext {
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime);
 
+// Loops over a population fetch the first lines of a particle (its times and motion, where every
+// step reads and writes) some particles ahead: the particles are separate allocations, which the
+// processor does not fetch ahead by itself. Ageing needs the first line only, the update five.
+template <int Lines, std::size_t Distance, typename List>
+inline void PrefetchAhead(const List& particles, std::size_t i, std::size_t end) {
+    if (i + Distance < end) {
+        const char* p = reinterpret_cast<const char*>(particles[i + Distance].get());
+        for (int line = 0; line < Lines; ++line)
+            __builtin_prefetch(p + 64 * line, 1);
+    }
+}
+template <typename List>
+inline void PrefetchForUpdate(const List& particles, std::size_t i, std::size_t end) {
+    PrefetchAhead<5, 8>(particles, i, end);
+}
+template <typename List>
+inline void PrefetchForAgeing(const List& particles, std::size_t i, std::size_t end) {
+    PrefetchAhead<1, 16>(particles, i, end);
+}
+
 KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle);
-KtVector3_32f IntegrateVelocity(const SystemReader& reader, const Particle& particle);
-KtPoint3_32f IntegratePosition(const SystemReader& reader, const Particle& particle);
-KtVector3_32f IntegrateOrientation(const SystemReader& reader, const Particle& particle);
-float IntegrateAngle(const SystemReader& reader, const Particle& particle);
 // The velocity after meeting a surface of unit normal n with friction f and bounce b.
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b);
 

@@ -58,8 +58,10 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
 }
 
 void SnapshotSet::Add(const ParticleSystem& system) {
-    if (!Find(&system))
-        snapshots_.push_back(std::make_unique<SystemSnapshot>(system));
+    if (Find(&system))
+        return;
+    snapshots_.push_back(std::make_unique<SystemSnapshot>(system));
+    index_.emplace_back(&system, snapshots_.back().get());
 }
 
 void WarmCurves(const project::PropertyManager& manager) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace oxel::pyrel::detail {
@@ -30,7 +31,7 @@ public:
 
     // The property at a whole millisecond, as ValueAt<T> of the manager gives it (a value of another
     // kind throws boost::bad_get).
-    template <typename T> T Value(ParticleSystemProperty property, int time) const {
+    template <typename T> [[gnu::always_inline]] T Value(ParticleSystemProperty property, int time) const {
         const Entry& entry = entries_[static_cast<std::uint32_t>(property)];
         if (entry.kind == Entry::ConstantFloat) {
             if constexpr (std::is_same_v<T, float>)
@@ -66,16 +67,18 @@ public:
     // Adds a snapshot of the system unless it has one.
     void Add(const ParticleSystem& system);
     // The system's snapshot, or null for a system that was not added.
-    const SystemSnapshot* Find(const ParticleSystem* system) const {
-        for (std::size_t i = 0; i < snapshots_.size(); ++i)
-            if (&snapshots_[i]->System() == system)
-                return snapshots_[i].get();
+    [[gnu::always_inline]] const SystemSnapshot* Find(const ParticleSystem* system) const {
+        for (const auto& [key, snapshot] : index_)
+            if (key == system)
+                return snapshot;
         return nullptr;
     }
     std::size_t size() const { return snapshots_.size(); }
 
 private:
     std::vector<std::unique_ptr<SystemSnapshot>> snapshots_;
+    // The systems beside their snapshots, so that a look-up reads one small array.
+    std::vector<std::pair<const ParticleSystem*, const SystemSnapshot*>> index_;
 };
 
 class SystemReader {
@@ -84,13 +87,17 @@ public:
         : system_(system), snapshot_(snapshot) {}
 
     const ParticleSystem& System() const { return system_; }
-    template <typename T> T Value(ParticleSystemProperty property, int time) const {
+    template <typename T> [[gnu::always_inline]] T Value(ParticleSystemProperty property, int time) const {
         if (snapshot_)
             return snapshot_->Value<T>(property, time);
         return ValueAt<T>(system_.Animation(), system_.GetPropertyID(property), time);
     }
-    float Float(ParticleSystemProperty property, int time) const { return Value<float>(property, time); }
-    bool Bool(ParticleSystemProperty property, int time) const { return Value<bool>(property, time); }
+    [[gnu::always_inline]] float Float(ParticleSystemProperty property, int time) const {
+        return Value<float>(property, time);
+    }
+    [[gnu::always_inline]] bool Bool(ParticleSystemProperty property, int time) const {
+        return Value<bool>(property, time);
+    }
 
 private:
     const ParticleSystem& system_;

@@ -1,5 +1,6 @@
 #include "Simulation.h"
 
+#include "ParallelLoop.h"
 #include "ParticleMath.h"
 
 #include <pyrel/Emitter.h>
@@ -8,11 +9,9 @@
 #include <pyrel/Particle.h>
 #include <pyrel/ParticleFactory.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace oxel::pyrel {
 
@@ -20,9 +19,6 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 
 namespace {
-
-// Particles per task: enough work to pay for a task, few enough to balance the threads.
-constexpr std::size_t kParticlesPerTask = 256;
 
 template <typename Factories>
 void Generate(const lib::SimulationTimes& times, const std::shared_ptr<project::Project>& project,
@@ -36,10 +32,42 @@ void Generate(const lib::SimulationTimes& times, const std::shared_ptr<project::
             factory->Generate(times, project, layer, out, context);
 }
 
-KtVector3_32f Motion(const detail::SystemReader& reader, const Particle& particle) {
-    const KtPoint3_32f current = detail::Translation(detail::CurrentMatrix(reader, particle));
-    const KtPoint3_32f previous = detail::Translation(detail::PreviousMatrix(reader, particle));
+bool SameBits(const KtPoint3_32f& a, const KtVector3_32f& b, const KtVector3_32f& c,
+              const Particle::FrameOrigin& f) {
+    return std::memcmp(&a, &f.Position, sizeof a) == 0 && std::memcmp(&b, &f.Orientation, sizeof b) == 0 &&
+           std::memcmp(&c, &f.CenterOfMass, sizeof c) == 0;
+}
+
+// The translation of the particle's current frame minus that of its previous frame. The previous
+// frame is taken from the last one worked out when it was made of exactly the same values; with
+// remember, the current frame is kept for the next step.
+KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, bool remember) {
+    const KtVector3_32f previousOrientation =
+        detail::ScaledOrientation(reader, particle.PreviousOrientation, particle.PreviousLife);
+    const KtVector3_32f previousCenterOfMass =
+        detail::ScaledCenterOfMass(reader, particle.PreviousCenterOfMass, particle.PreviousLife);
+    const Particle::FrameOrigin& last = particle.LastFrame;
+    const KtPoint3_32f previous =
+        last.Valid && SameBits(particle.PreviousPosition, previousOrientation, previousCenterOfMass, last)
+            ? last.Translation
+            : detail::FrameTranslation(particle.PreviousPosition, previousOrientation, previousCenterOfMass);
+    const KtVector3_32f orientation = detail::ScaledOrientation(reader, particle.Orientation, particle.Life);
+    const KtVector3_32f centerOfMass =
+        detail::ScaledCenterOfMass(reader, particle.CenterOfMass, particle.Life);
+    const KtPoint3_32f current = detail::FrameTranslation(particle.Position, orientation, centerOfMass);
+    if (remember)
+        particle.LastFrame =
+            Particle::FrameOrigin{particle.Position, orientation, centerOfMass, current, true};
     return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
+}
+
+void Age(Particle& particle, double time) {
+    particle.PreviousLife = particle.Life;
+    particle.Life = (time - particle.BirthTime) / particle.LifeSpan;
+}
+
+bool Expired(const Particle& particle) {
+    return particle.Life >= 1.0;
 }
 
 KtVector3_32f Unit(const KtVector3_32f& v) {
@@ -86,36 +114,54 @@ void Simulation::GenerateFreeEmitters(const lib::SimulationTimes& times,
 }
 
 void Simulation::AgeParticles(const ParticleList& particles, double time) {
-    for (const std::shared_ptr<Particle>& particle : particles) {
-        particle->PreviousLife = particle->Life;
-        particle->Life = (time - particle->BirthTime) / particle->LifeSpan;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        detail::PrefetchForAgeing(particles, i, particles.size());
+        Age(*particles[i], time);
     }
 }
 
 void Simulation::RemoveExpiredParticles(ParticleList& particles) {
     particles.erase(
         std::remove_if(particles.begin(), particles.end(),
-                       [](const std::shared_ptr<Particle>& particle) { return particle->Life >= 1.0; }),
+                       [](const std::shared_ptr<Particle>& particle) { return Expired(*particle); }),
         particles.end());
+}
+
+void Simulation::AgeAndRemoveParticles(ParticleList& particles, double time) {
+    std::vector<std::uint8_t> expired(particles.size());
+    detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) {
+            detail::PrefetchForAgeing(particles, i, end);
+            Particle& particle = *particles[i];
+            Age(particle, time);
+            expired[i] = Expired(particle) ? 1 : 0;
+        }
+    });
+    // The survivors keep their order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles.size(); ++i)
+        if (!expired[i])
+            particles[kept++] = std::move(particles[i]);
+    particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
 }
 
 void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,
                                  const ParticleList& particles) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, particles.size(), kParticlesPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              Particle& particle = *particles[i];
-                              detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
-                              UpdateDirection(times, context, particle);
-                          }
-                      });
+    detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) {
+            detail::PrefetchForUpdate(particles, i, end);
+            Particle& particle = *particles[i];
+            detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
+            UpdateDirection(times, context, particle);
+        }
+    });
 }
 
 void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail::UpdateContext& context,
                                  Particle& particle) {
     particle.PreviousDirection = particle.Direction;
     const detail::SystemReader reader = context.Reader(particle);
-    const KtVector3_32f d = Motion(reader, particle);
+    const KtVector3_32f d = Motion(reader, particle, true);
     const bool born = particle.BirthTime > times.PreviousTime && particle.BirthTime <= times.CurrentTime;
     if (!d.IsTiny()) {
         particle.Direction = Unit(d);
@@ -131,7 +177,7 @@ void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail
     particle.PreviousLife = particle.Life;
     particle.Life = (times.NextTime - particle.BirthTime) / particle.LifeSpan;
     detail::UpdateParticle(context, particle, times.NextTime, times.NextFrameTime);
-    const KtVector3_32f ahead = Motion(reader, particle);
+    const KtVector3_32f ahead = Motion(reader, particle, false);
     particle.SetSimulationState(saved);
     if (!ahead.IsTiny())
         particle.Direction = Unit(ahead);

@@ -46,6 +46,9 @@ public:
     static void AgeParticles(const ParticleList& particles, double time);
     // Drops every particle whose Life has reached 1; the others keep their order.
     static void RemoveExpiredParticles(ParticleList& particles);
+    // AgeParticles then RemoveExpiredParticles, the ageing in parallel and the removal on this thread
+    // over the pointers alone.
+    static void AgeAndRemoveParticles(ParticleList& particles, double time);
     // UpdateParticle to the step's CurrentTime at its FrameTime, then UpdateDirection, for every
     // particle, in parallel.
     static void UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,

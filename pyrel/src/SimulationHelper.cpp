@@ -78,6 +78,69 @@ bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& poi
     return true;
 }
 
+// What one update reads of the particle system and the parent, once: the over-life factors at the
+// particle's curve time (its Life does not change during the update) and the attachment, the
+// parent's last move times "attachStrength" (the parent does not move during it either).
+struct UpdateFactors {
+    float accelerationX, accelerationY, accelerationZ;
+    float speed;
+    KtVector3_32f attached;
+    float orientationX, orientationY, orientationZ;
+    float spin;
+};
+
+[[gnu::always_inline]] inline UpdateFactors ReadFactors(const SystemReader& reader,
+                                                        const Particle& particle) {
+    UpdateFactors f;
+    const int c = CurveTime(particle.Life);
+    f.accelerationX = reader.Float(P::AccelerationOverlifeX, c);
+    f.accelerationY = reader.Float(P::AccelerationOverlifeY, c);
+    f.accelerationZ = reader.Float(P::AccelerationOverlifeZ, c);
+    f.speed = reader.Float(P::SpeedOverlife, c);
+    const float k = reader.Float(P::AttachStrength, PropertyTimeOf(particle)) * 0.01f;
+    f.attached = KtVector3_32f(0.0f, 0.0f, 0.0f);
+    if (k > 0.0f) {
+        if (const std::shared_ptr<Particle> parent = particle.Parent.lock())
+            f.attached = (ToVector(parent->Position) - ToVector(parent->PreviousPosition)) * k;
+    }
+    f.orientationX = reader.Float(P::OrientationSpeedOverlifeX, c);
+    f.orientationY = reader.Float(P::OrientationSpeedOverlifeY, c);
+    f.orientationZ = reader.Float(P::OrientationSpeedOverlifeZ, c);
+    f.spin = reader.Float(P::SpinOverlife, c);
+    return f;
+}
+
+// Velocity + (Acceleration . acceleration factors) x dt.
+[[gnu::always_inline]] inline KtVector3_32f IntegrateVelocity(const UpdateFactors& f,
+                                                              const Particle& particle) {
+    const float dt = StepSeconds(particle);
+    const KtVector3_32f a(particle.Acceleration.x * f.accelerationX,
+                          particle.Acceleration.y * f.accelerationY,
+                          particle.Acceleration.z * f.accelerationZ);
+    return particle.Velocity + a * dt;
+}
+
+// (Position + attachment) + (Velocity x speed factor) x dt: the stored velocity is not scaled.
+[[gnu::always_inline]] inline KtPoint3_32f IntegratePosition(const UpdateFactors& f,
+                                                             const Particle& particle) {
+    const float dt = StepSeconds(particle);
+    return Moved(Moved(particle.Position, f.attached), (particle.Velocity * f.speed) * dt);
+}
+
+[[gnu::always_inline]] inline KtVector3_32f IntegrateOrientation(const UpdateFactors& f,
+                                                                 const Particle& particle) {
+    const float dt = StepSeconds(particle);
+    const KtVector3_32f speed(particle.OrientationSpeed.x * f.orientationX,
+                              particle.OrientationSpeed.y * f.orientationY,
+                              particle.OrientationSpeed.z * f.orientationZ);
+    return particle.Orientation + speed * dt;
+}
+
+[[gnu::always_inline]] inline float IntegrateAngle(const UpdateFactors& f, const Particle& particle) {
+    const float dt = StepSeconds(particle);
+    return ((particle.Spin * f.spin) * dt) + particle.Angle;
+}
+
 } // namespace
 
 void UpdateContext::AddSwitches(int time) {
@@ -127,46 +190,6 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
         sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
     }
     return sum;
-}
-
-KtVector3_32f IntegrateVelocity(const SystemReader& reader, const Particle& particle) {
-    const int c = CurveTime(particle.Life);
-    const float ax = reader.Float(P::AccelerationOverlifeX, c);
-    const float ay = reader.Float(P::AccelerationOverlifeY, c);
-    const float az = reader.Float(P::AccelerationOverlifeZ, c);
-    const float dt = StepSeconds(particle);
-    const KtVector3_32f a(particle.Acceleration.x * ax, particle.Acceleration.y * ay,
-                          particle.Acceleration.z * az);
-    return particle.Velocity + a * dt;
-}
-
-KtPoint3_32f IntegratePosition(const SystemReader& reader, const Particle& particle) {
-    const float s = reader.Float(P::SpeedOverlife, CurveTime(particle.Life));
-    const float k = reader.Float(P::AttachStrength, PropertyTimeOf(particle)) * 0.01f;
-    KtVector3_32f attached(0.0f, 0.0f, 0.0f);
-    if (k > 0.0f) {
-        if (const std::shared_ptr<Particle> parent = particle.Parent.lock())
-            attached = (ToVector(parent->Position) - ToVector(parent->PreviousPosition)) * k;
-    }
-    const float dt = StepSeconds(particle);
-    return Moved(Moved(particle.Position, attached), (particle.Velocity * s) * dt);
-}
-
-KtVector3_32f IntegrateOrientation(const SystemReader& reader, const Particle& particle) {
-    const int c = CurveTime(particle.Life);
-    const float ox = reader.Float(P::OrientationSpeedOverlifeX, c);
-    const float oy = reader.Float(P::OrientationSpeedOverlifeY, c);
-    const float oz = reader.Float(P::OrientationSpeedOverlifeZ, c);
-    const float dt = StepSeconds(particle);
-    const KtVector3_32f speed(particle.OrientationSpeed.x * ox, particle.OrientationSpeed.y * oy,
-                              particle.OrientationSpeed.z * oz);
-    return particle.Orientation + speed * dt;
-}
-
-float IntegrateAngle(const SystemReader& reader, const Particle& particle) {
-    const float w = reader.Float(P::SpinOverlife, CurveTime(particle.Life));
-    const float dt = StepSeconds(particle);
-    return ((particle.Spin * w) * dt) + particle.Angle;
 }
 
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b) {
@@ -249,28 +272,28 @@ void UpdateParticle(const UpdateContext& context, Particle& particle, double tim
     particle.PreviousCenterOfMass = particle.CenterOfMass;
     particle.PreviousOrientation = particle.Orientation;
 
-    const SystemReader reader = context.Reader(particle);
+    const UpdateFactors f = ReadFactors(context.Reader(particle), particle);
     if (context.deflectors.Count() == 0 && context.forces.Count() == 0) {
-        particle.Velocity = IntegrateVelocity(reader, particle);
-        particle.Position = IntegratePosition(reader, particle);
+        particle.Velocity = IntegrateVelocity(f, particle);
+        particle.Position = IntegratePosition(f, particle);
     } else {
         HandleSweptCollision(context, particle);
         const KtVector3_32f a0 = particle.Acceleration;
         const KtVector3_32f v0 = particle.Velocity;
         particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, particle);
-        particle.Velocity = IntegrateVelocity(reader, particle);
-        const KtPoint3_32f p1 = IntegratePosition(reader, particle);
+        particle.Velocity = IntegrateVelocity(f, particle);
+        const KtPoint3_32f p1 = IntegratePosition(f, particle);
         particle.Velocity = v0;
         HandleCollidingContact(context, p1, particle);
-        particle.Velocity = IntegrateVelocity(reader, particle);
-        const KtPoint3_32f p2 = IntegratePosition(reader, particle);
+        particle.Velocity = IntegrateVelocity(f, particle);
+        const KtPoint3_32f p2 = IntegratePosition(f, particle);
         HandleRestingContact(context, p2, particle);
-        const KtPoint3_32f p3 = IntegratePosition(reader, particle);
+        const KtPoint3_32f p3 = IntegratePosition(f, particle);
         HandleFinalContact(context, p3, particle);
         particle.Acceleration = a0;
     }
-    particle.Orientation = IntegrateOrientation(reader, particle);
-    particle.Angle = IntegrateAngle(reader, particle);
+    particle.Orientation = IntegrateOrientation(f, particle);
+    particle.Angle = IntegrateAngle(f, particle);
 }
 
 } // namespace detail

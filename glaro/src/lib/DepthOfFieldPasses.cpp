@@ -149,9 +149,10 @@ std::int32_t DepthOfFieldRenderer::PassCount(const TriangleListVector& lists,
                 coc = 0.0;
             largest = std::max(largest, coc);
         }
-        const std::int32_t n = std::clamp(
-            static_cast<std::int32_t>(std::ceil(largest / static_cast<double>(samplesPerPass_))), 1, 10);
-        result = std::max(result, n);
+        // Clamped before the conversion: a lens focused just short of a corner gives a finite blur
+        // circle far beyond what an int holds.
+        const double n = std::clamp(std::ceil(largest / static_cast<double>(samplesPerPass_)), 1.0, 10.0);
+        result = std::max(result, static_cast<std::int32_t>(n));
     }
     return result;
 }
@@ -195,9 +196,12 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
     }
     gl.Viewport(0, 0, GLsizei(target.RenderedWidth()), GLsizei(target.RenderedHeight()));
 
+    // The program samples unit 0: the texture goes there whatever unit the caller left active.
     const bool bindTexture = textureCanvas && textureCanvas != pingPong.Source();
-    if (bindTexture)
+    if (bindTexture) {
+        gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(textureCanvas->Texture()->Target(), textureCanvas->Texture()->Id());
+    }
     std::vector<float> vertices;
     int count = 0;
     if (lensCamera)
@@ -312,9 +316,10 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& pingPon
     pp.AttachTarget(destination);
     pp.Swap();
 
-    const bool large = renderer.renderSettings && renderer.renderSettings->exportFlag != 0;
-    const std::uint32_t limitW = large ? 4096 : 1920;
-    const std::uint32_t limitH = large ? 3112 : 1088;
+    const RenderSettings defaults;
+    const RenderSettings& settings = renderer.renderSettings ? *renderer.renderSettings : defaults;
+    const std::uint32_t limitW = std::uint32_t(settings.MaxWidth());
+    const std::uint32_t limitH = std::uint32_t(settings.MaxHeight());
     const std::int32_t newW = std::int32_t(std::min(destination->RenderedWidth(), limitW));
     const std::int32_t newH = std::int32_t(std::min(destination->RenderedHeight(), limitH));
     const KtTexturePtr targetTexture = pp.Target()->Texture();

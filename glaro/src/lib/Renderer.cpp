@@ -9,7 +9,9 @@
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/SequencePrefetcher.h>
 #include <glaro/lib/VertexStream.h>
+#include <glaro/lib/WorldGrid.h>
 
 #include <project/Project.h>
 
@@ -42,7 +44,7 @@ bool IsIntelGraphics() {
 
 Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project_, std::int32_t width,
                    std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache> fontCache,
-                   const std::wstring&, bool logShaders, std::int32_t textureBudget,
+                   const std::wstring& registryKey, bool logShaders, std::int32_t textureBudget,
                    std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
                    std::int32_t pixelDataCacheCapacity)
     : project(std::move(project_)) {
@@ -80,13 +82,20 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
 
     canvasCache = std::make_shared<CanvasCache>();
     fog = std::make_shared<Fog>();
+    worldGrid = std::make_shared<WorldGrid>(logShaders);
     intelGraphics = IsIntelGraphics();
     CreateDotTexture();
     RecreatePingPong(width, height, colourDepth);
     floatMultisampleSupported = IsBufferSupported(width, height, project::BPC_16BitFloat);
+    prefetcher = std::make_shared<SequencePrefetcher>([this] { return project; }, registryKey);
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    // The prefetch worker reads the project and its media: it ends first.
+    if (prefetcher)
+        prefetcher->Stop();
+    prefetcher.reset();
+}
 
 void Renderer::CreateDotTexture() {
     constexpr int size = 32;

@@ -3,14 +3,19 @@
 // of valid layers), a particle system and a force.
 // Besides memory errors and hangs, it stops on an exception that the readers' contract does not
 // list, on a read object whose written text does not read back to the same document, and on a read
-// force, deflector or emitter system whose parts throw when they are used.
+// force, deflector or emitter system whose parts throw when they are used. A read effect is then
+// evaluated as the render engine evaluates it (frames 0 to 3 of a 25 fps composition, plain and with
+// motion blur), where any exception is the effect's answer but a crash, a hang or runaway memory is
+// not.
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Force.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/ParticleSystem.h>
 
+#include <project/CompositionAsset.h>
 #include <project/Exceptions.h>
+#include <project/KeyFrameList.h>
 #include <project/ProjectTextureImageCache.h>
 #include <project/XmlHelpers.h>
 
@@ -19,6 +24,7 @@
 #include <QDomDocument>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +133,62 @@ void Use(const EmitterSystemPtr& system) {
     }
 }
 
+// Whether every value of a float property lies within limit (values of another kind are the
+// evaluation's to refuse).
+bool AtMost(const PropertyManager& properties, const char* key, float limit) {
+    if (!properties.HasProperty(key))
+        return true;
+    bool within = true;
+    const auto check = [&](const PropertyValue& value) {
+        if (const float* number = boost::get<float>(&value))
+            within = within && !(*number > limit);
+    };
+    check(properties.StaticValue(key));
+    properties.KeyFrames(key).ForEach([&](const KeyFrame& key) { check(key.Value()); });
+    return within;
+}
+
+// The effect's own emission and clock keep four frames small: the library bounds the births of a
+// step and the particles of an effect, not the work of a long pre-roll or of a million births a
+// step, which would only measure the machine here.
+bool Bounded(const Particle3DEffect& effect) {
+    const PropertyManager& properties = effect.Animation();
+    if (!AtMost(properties, "timeScale", 1000.0f) || !properties.HasProperty("timeShift"))
+        return false;
+    if (const float* shift = boost::get<float>(&properties.StaticValue("timeShift"));
+        shift && !(std::fabs(*shift) <= 10.0f))
+        return false;
+    bool bounded = true;
+    const std::function<void(const EmitterSystemPtr&, int)> visit = [&](const EmitterSystemPtr& emitter,
+                                                                        int depth) {
+        for (const ParticleSystemPtrList* list : {&emitter->ParticleSystems(), &emitter->FreeEmitters()})
+            for (const ParticleSystemPtr& system : *list) {
+                bounded = bounded && AtMost(system->Animation(), "particlesPerSecond", 1000.0f);
+                if (system->FreeEmitterSystem() && depth < 2)
+                    visit(system->FreeEmitterSystem(), depth + 1);
+            }
+    };
+    for (const EmitterSystemPtr& emitter : effect.EmitterSystems())
+        visit(emitter, 0);
+    return bounded;
+}
+
+void Evaluate(const Effect3DPtr& effect) {
+    if (!Bounded(static_cast<const Particle3DEffect&>(*effect)))
+        return;
+    static const CompositionAssetPtr composition =
+        CompositionAsset::Create(L"Fuzz", AudioVideoSettings::Preset_HD720_25, 250);
+    std::vector<ParticleLayerPtr> layers;
+    try {
+        for (int frame = 0; frame <= 3; ++frame)
+            effect->GetParticleLayers(nullptr, composition, nullptr, frame, layers);
+        effect->DataChanged();
+        for (int frame = 1; frame <= 3; ++frame)
+            effect->GetParticleLayers(nullptr, composition, nullptr, frame - 1, frame, frame, layers);
+    } catch (const std::exception&) {
+    }
+}
+
 void EffectText(const std::wstring& text) {
     ProjectTextureImageCache cache;
     cache.SetTexturesFolderPath(L"/nonexistent/lorvex-fuzz-textures/");
@@ -145,6 +207,7 @@ void EffectText(const std::wstring& text) {
         Use(deflector->Shape(), nullptr);
     for (const EmitterSystemPtr& system : particles.EmitterSystems())
         Use(system);
+    Evaluate(effect);
 }
 
 void EmitterSystemText(const std::wstring& text, const LayerValidSet& layers) {

@@ -123,6 +123,8 @@ private:
     std::size_t count_ = 0;
 };
 
+// The fields the simulation reads and writes at every step come first, on their own cache lines,
+// so that the update of a large population touches as little memory per particle as it can.
 struct PYREL_API Particle {
     struct Identifier {
         std::uint64_t RenderID = 0; // the render number of the particle's system
@@ -145,19 +147,7 @@ struct PYREL_API Particle {
     void RestoreMotionBlurState(std::int32_t firstFrame);
 
     // The particle system that generated the particle: its properties and over-life curves.
-    std::shared_ptr<ParticleSystem> System;
-    // The particle carrying the emitter that generated this one; followed for "attachStrength".
-    std::weak_ptr<Particle> Parent;
-    // The emitter riding on this particle (fixed and free emitters only).
-    std::shared_ptr<oxel::pyrel::Emitter> Emitter;
-    Identifier ID;
-    SharedText TexturePath;
-    float TextureElementWidth = 0.0f;
-    float TextureElementHeight = 0.0f;
-    kcore::matl::KtPoint2_32f TextureCoordinateMin;
-    kcore::matl::KtPoint2_32f TextureCoordinateMax;
-    std::int32_t ColorMode = 2;
-    kcore::KtColorRGBA_32f Color;
+    alignas(64) std::shared_ptr<ParticleSystem> System;
     double Life = 0.0; // life fraction: 0 at birth, 1 at the end
     double PreviousLife = 0.0;
     double BirthTime = 0.0; // simulation ms
@@ -167,8 +157,6 @@ struct PYREL_API Particle {
     double TimeStep = 0.0;
     double PropertyTime = 0.0; // layer time at which the properties are sampled for it, ms
     double PreviousPropertyTime = 0.0;
-    std::uint32_t Seed = 0; // each random use adds its own offset to it
-    float Scale = 0.0f;     // 1 is 100 %
     kcore::matl::KtVector3_32f Acceleration;
     kcore::matl::KtVector3_32f Velocity;
     kcore::matl::KtPoint3_32f Position;
@@ -178,13 +166,37 @@ struct PYREL_API Particle {
     kcore::matl::KtVector3_32f Orientation; // radians about x, y, z
     kcore::matl::KtVector3_32f PreviousOrientation;
     kcore::matl::KtVector3_32f OrientationSpeed; // radians per second
+    float Angle = 0.0f;                          // radians
+    float Spin = 0.0f;                           // radians per second
     kcore::matl::KtVector3_32f Direction;        // unit direction of motion
     kcore::matl::KtVector3_32f PreviousDirection;
-    float Angle = 0.0f; // radians
-    float Spin = 0.0f;  // radians per second
     float Bounce = 0.0f;
     float Friction = 0.0f;
-    float Mass = 0.0f; // divides force vectors
+    float Mass = 0.0f;      // divides force vectors
+    float Scale = 0.0f;     // 1 is 100 %
+    std::uint32_t Seed = 0; // each random use adds its own offset to it
+    // Where the origin of the particle's frame was at the last update of its direction, with the
+    // values the frame was made of (position, orientation and centre of mass as the over-life
+    // curves scaled them): the next step's previous frame is usually that same one.
+    struct FrameOrigin {
+        kcore::matl::KtPoint3_32f Position;
+        kcore::matl::KtVector3_32f Orientation;
+        kcore::matl::KtVector3_32f CenterOfMass;
+        kcore::matl::KtPoint3_32f Translation;
+        bool Valid = false;
+    } LastFrame;
+    // The particle carrying the emitter that generated this one; followed for "attachStrength".
+    std::weak_ptr<Particle> Parent;
+    // The emitter riding on this particle (fixed and free emitters only).
+    std::shared_ptr<oxel::pyrel::Emitter> Emitter;
+    Identifier ID;
+    std::int32_t ColorMode = 2;
+    kcore::KtColorRGBA_32f Color;
+    SharedText TexturePath;
+    float TextureElementWidth = 0.0f;
+    float TextureElementHeight = 0.0f;
+    kcore::matl::KtPoint2_32f TextureCoordinateMin;
+    kcore::matl::KtPoint2_32f TextureCoordinateMax;
     ParticleMotionBlurState MotionBlurState;
     MotionBlurRing MotionBlurHistory;
 };

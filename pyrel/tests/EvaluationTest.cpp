@@ -1,0 +1,377 @@
+// Evaluation of a particle effect: the restart rule, stepping and the two clocks, retiring at the
+// end of life, fixed emitters, motion-blur history, the direction of motion, the guards, and the
+// same records at any thread count.
+
+#include "SimulationTestSupport.h"
+
+#include "Simulation.h"
+
+#include <pyrel/Deflector.h>
+#include <pyrel/Force.h>
+#include <pyrel/SimulationHelper.h>
+
+#include <project/ProjectTextureImageCache.h>
+
+#include <QtGlobal>
+
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace pyreltest {
+namespace {
+
+using Access = oxel::pyrel::PyrelTestAccess;
+
+std::vector<ParticleLayerPtr> Layers(const CompositionFixture& f, const Effect3DPtr& effect, int frame) {
+    std::vector<ParticleLayerPtr> layers;
+    effect->GetParticleLayers(f.project, f.composition, f.effectLayer, frame, layers);
+    return layers;
+}
+
+std::vector<ParticleLayerPtr> MotionBlurLayers(const CompositionFixture& f, const Effect3DPtr& effect,
+                                               int first, int last) {
+    std::vector<ParticleLayerPtr> layers;
+    effect->GetParticleLayers(f.project, f.composition, f.effectLayer, first, last, last, layers);
+    return layers;
+}
+
+struct Evaluation : CompositionFixture {
+    Evaluation()
+        : particles(AsParticleEffect(effect)), system(*particles.EmitterSystems()[0]->ParticleSystems()[0]) {}
+    ParticleSolver& Solver() { return Access::Solver(effect); }
+    PropertyManager& Properties() { return system.Animation(); }
+
+    Particle3DEffect& particles;
+    ParticleSystem& system;
+};
+
+// Collects the diagnostic lines written while it lives.
+class Diagnostics {
+public:
+    Diagnostics() { previous_ = qInstallMessageHandler(&Diagnostics::Collect); }
+    ~Diagnostics() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
+        Lines().push_back(text.toStdString());
+    }
+    QtMessageHandler previous_;
+};
+
+TEST(Evaluation, AnEarlierFrameRestartsTheSameFrameTakesNoStep) {
+    Evaluation f;
+    const std::size_t count = Layers(f, f.effect, 10).size();
+    EXPECT_EQ(count, f.Solver().LiveParticles.size());
+    const std::vector<ParticlePtr> cached = f.Solver().LiveParticles;
+    ASSERT_FALSE(cached.empty());
+    Layers(f, f.effect, 10);
+    EXPECT_EQ(f.Solver().LiveParticles, cached);
+    EXPECT_EQ(f.Solver().SimulationTime, 400.0);
+
+    const ParticlePtr emitter = f.Solver().FixedEmitters[0];
+    EXPECT_TRUE(Layers(f, f.effect, 0).empty());
+    EXPECT_NE(f.Solver().FixedEmitters[0], emitter) << "a restart makes new emitters";
+    EXPECT_EQ(f.Solver().CurrentFrame, 0);
+    EXPECT_EQ(f.Solver().SimulationTime, 0.0);
+}
+
+TEST(Evaluation, FrameDurationChangesAndShutterChangesRestart) {
+    Evaluation f;
+    const auto restartsAfter = [&](const std::function<void()>& change, bool motionBlur) {
+        Layers(f, f.effect, 5);
+        const std::vector<ParticlePtr> before = f.Solver().LiveParticles;
+        change();
+        if (motionBlur)
+            MotionBlurLayers(f, f.effect, 4, 5);
+        else
+            Layers(f, f.effect, 5);
+        return f.Solver().LiveParticles != before;
+    };
+    AudioVideoSettings& settings = f.composition->Settings();
+    EXPECT_FALSE(restartsAfter([&] { settings.SetFrameRate(1000.0 / (40.0 + 1e-13)); }, false));
+    EXPECT_TRUE(restartsAfter([&] { settings.SetFrameRate(1000.0 / (40.0 + 1e-6)); }, false));
+    settings.SetFrameRate(25.0);
+    EXPECT_TRUE(restartsAfter([] {}, true)) << "plain to a shutter of one frame";
+    EXPECT_TRUE(restartsAfter([&] { f.effect->DataChanged(); }, false));
+}
+
+TEST(Evaluation, TimeScaleAndTimeShiftDriveTheSimulationClock) {
+    Evaluation f;
+    PropertyManager& effect = f.effect->Animation();
+    effect.StaticValue("timeScale") = 200.0f;
+    f.Solver().Initialize(f.project, f.composition, f.effectLayer, 40.0, 0.0, 0);
+    EXPECT_EQ(f.Solver().ComputeEndTime(10, effect), 800.0);
+    Key(effect, "timeScale", 0, 200.0f);
+    Key(effect, "timeScale", 1000, 200.0f);
+    EXPECT_EQ(f.Solver().ComputeEndTime(10, effect), 800.0);
+    Layers(f, f.effect, 10);
+    EXPECT_EQ(f.Solver().SimulationTime, 800.0);
+
+    // A frozen clock: the frames move on, nothing is born, nothing ages.
+    effect.KeyFrames("timeScale").Clear();
+    effect.StaticValue("timeScale") = 0.0f;
+    f.effect->DataChanged();
+    EXPECT_TRUE(Layers(f, f.effect, 10).empty());
+    EXPECT_EQ(f.Solver().SimulationTime, 0.0);
+    EXPECT_EQ(f.Solver().CurrentFrame, 10);
+
+    // Two seconds ahead at 25 frames per second: frames up to 50 show nothing and restart each time.
+    effect.StaticValue("timeScale") = 100.0f;
+    effect.StaticValue("timeShift") = 2.0f;
+    f.effect->DataChanged();
+    EXPECT_TRUE(Layers(f, f.effect, 49).empty());
+    EXPECT_EQ(f.Solver().CurrentFrame, 50);
+    EXPECT_TRUE(Layers(f, f.effect, 50).empty());
+    EXPECT_FALSE(Layers(f, f.effect, 51).empty());
+    EXPECT_EQ(f.Solver().SimulationTime, 2040.0);
+}
+
+TEST(Evaluation, AParticleAtTheEndOfItsLifeIsRemovedBeforeItsUpdate) {
+    // One birth per frame, exactly at the frame's time, living exactly 600 ms.
+    Evaluation f;
+    f.Properties().StaticValue("particlesPerSecond") = 25.0f;
+    f.Properties().StaticValue("life") = 0.6f;
+    f.Properties().StaticValue("speed") = 0.0f;
+    Layers(f, f.effect, 15);
+    const ParticlePtr first = f.Solver().LiveParticles.at(0);
+    EXPECT_EQ(first->ID.Serial, 1u);
+    EXPECT_EQ(first->BirthTime, 40.0);
+    EXPECT_EQ(first->Life, 560.0 / 600.0);
+
+    const std::vector<ParticleLayerPtr> layers = Layers(f, f.effect, 16);
+    const std::vector<ParticlePtr>& live = f.Solver().LiveParticles;
+    EXPECT_EQ(std::find(live.begin(), live.end(), first), live.end());
+    EXPECT_EQ(first->Life, 1.0);
+    EXPECT_EQ(first->Time, 600.0) << "not updated in the step that retired it";
+    ASSERT_EQ(layers.size(), live.size());
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(live[i]->ID.Serial, i + 2) << "the survivors keep their order";
+        EXPECT_EQ(layers[i]->ID.Serial, live[i]->ID.Serial);
+    }
+}
+
+TEST(Evaluation, FixedEmittersFollowTheirShapesAtTheFrameTime) {
+    Evaluation f;
+    const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
+    shape->Animation().StaticValue("layerID") = f.layer2->ID();
+    Key(shape->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
+    Key(shape->Animation(), "position", 1000, KtPoint3_32f(100, 0, 0));
+    Layers(f, f.effect, 7);
+    const Particle& emitter = *f.Solver().FixedEmitters[0];
+    EXPECT_EQ(emitter.PropertyTime, 280.0);
+    EXPECT_EQ(emitter.PreviousPropertyTime, 240.0);
+    EXPECT_TRUE(emitter.Position.Identical(kcore::matl::TransformPoint3(
+        shape->TransformationAtTime(f.project, f.effectLayer, 280.0, false), KtPoint3_32f(0, 0, 0))));
+}
+
+TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
+    Evaluation f;
+    const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
+    Key(shape->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
+    Key(shape->Animation(), "position", 10000, KtPoint3_32f(1000, 0, 0));
+    f.particles.EmitterSystems()[0]->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+
+    // The same effect stepped plainly to the shutter's first frame gives the states to expect. The
+    // first free emitter is born at 500 ms.
+    const Effect3DPtr reference = f.effect->Clone();
+    Layers(f, reference, 14);
+    std::map<std::uint64_t, KtPoint3_32f> atFirstFrame;
+    for (const ParticlePtr& p : Access::Solver(reference).LiveParticles)
+        if (p->ID.RenderID == 2)
+            atFirstFrame[p->ID.Serial] = p->Position;
+
+    const std::vector<ParticleLayerPtr> layers = MotionBlurLayers(f, f.effect, 14, 15);
+    const ParticleSolver& solver = f.Solver();
+    ASSERT_EQ(layers.size(), solver.LiveParticles.size());
+    std::size_t alive = 0, born = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Particle& p = *solver.LiveParticles[i];
+        const ParticleLayer& l = *layers[i];
+        if (p.ID.RenderID != 2)
+            continue;
+        if (p.BirthTime <= 560.0) {
+            ++alive;
+            EXPECT_TRUE(l.MotionBlurPosition.Identical(atFirstFrame.at(p.ID.Serial)));
+        } else {
+            ++born;
+            EXPECT_NEAR(l.MotionBlurPosition.x, p.BirthTime * 0.1, 1e-3)
+                << "the emitter's place at the birth";
+            EXPECT_TRUE(l.MotionBlurDirection.Identical(p.Direction));
+        }
+        if (p.BirthTime < 590.0) {
+            EXPECT_FALSE(l.MotionBlurPosition.Identical(l.Position)) << "it has moved since";
+        }
+    }
+    EXPECT_GT(alive, 0u);
+    EXPECT_GT(born, 0u);
+    ASSERT_FALSE(solver.LiveFreeEmitters.empty());
+    for (const ParticlePtr& carrier : solver.LiveFreeEmitters)
+        EXPECT_TRUE(carrier->MotionBlurHistory.empty());
+
+    // Equal shutter frames keep no history: the states of birth stay.
+    MotionBlurLayers(f, f.effect, 12, 12);
+    for (const ParticlePtr& p : solver.LiveParticles) {
+        EXPECT_TRUE(p->MotionBlurHistory.empty());
+        if (p->ID.RenderID == 2) {
+            EXPECT_NEAR(p->MotionBlurState.Position.x, p->BirthTime * 0.1, 1e-3);
+        }
+    }
+}
+
+TEST(Evaluation, ANewbornAtRestLooksOneStepAheadAndIsPutBack) {
+    const ParticlePtr p = std::make_shared<Particle>();
+    p->System = ParticleSystem::Create();
+    p->BirthTime = p->Time = 40.0;
+    p->Velocity = KtVector3_32f(0, 0, 300);
+    p->Position = p->PreviousPosition = KtPoint3_32f(1, 2, 3);
+    p->Direction = KtVector3_32f(1, 0, 0);
+    p->Life = 0.0;
+    p->LifeSpan = 1000;
+    const oxel::pyrel::lib::SimulationTimes times{1000, 40, 0, 40, 80, 40, 0, 40, 80};
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces;
+    const oxel::pyrel::detail::UpdateContext context(deflectors, forces);
+    const ParticleSimulationState before = p->SimulationState();
+    Simulation::UpdateDirection(times, context, *p);
+    EXPECT_TRUE(p->Direction.Identical(KtVector3_32f(0, 0, 1)));
+    EXPECT_TRUE(p->MotionBlurState.Direction.Identical(p->Direction));
+    EXPECT_TRUE(p->PreviousDirection.Identical(KtVector3_32f(1, 0, 0)));
+    const ParticleSimulationState after = p->SimulationState();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the look-ahead is undone bit for bit";
+
+    // Not born in the step: a particle at rest keeps its direction; a moving one takes its motion.
+    p->BirthTime = 0.0;
+    Simulation::UpdateDirection(times, context, *p);
+    EXPECT_TRUE(p->Direction.Identical(KtVector3_32f(0, 0, 1)));
+    p->PreviousPosition = KtPoint3_32f(1, 2, 5);
+    Simulation::UpdateDirection(times, context, *p);
+    EXPECT_TRUE(p->Direction.Identical(KtVector3_32f(0, 0, -1)));
+}
+
+TEST(Evaluation, GuardsGiveNoRecordsAndLeaveTheCache) {
+    Evaluation f;
+    f.particles.EmitterSystems().Clear();
+    f.effect->DataChanged();
+    EXPECT_TRUE(Layers(f, f.effect, 20).empty());
+
+    Evaluation g;
+    Layers(g, g.effect, 8);
+    const std::vector<ParticlePtr> cached = g.Solver().LiveParticles;
+    Diagnostics diagnostics;
+    Diagnostics::Lines().clear();
+    g.composition->Settings().SetFrameRate(0.0);
+    std::vector<ParticleLayerPtr> layers{std::make_shared<ParticleLayer>()};
+    EXPECT_NO_THROW(g.effect->GetParticleLayers(g.project, g.composition, g.effectLayer, 12, layers));
+    EXPECT_TRUE(layers.empty());
+    EXPECT_EQ(g.Solver().LiveParticles, cached);
+    EXPECT_EQ(g.Solver().CurrentFrame, 8);
+    EXPECT_EQ(Diagnostics::Lines().size(), 1u);
+}
+
+TEST(Evaluation, AFailedStepMakesTheNextEvaluationStartAgain) {
+    Evaluation f;
+    const Effect3DPtr fresh = f.effect->Clone();
+    Layers(f, f.effect, 5);
+    f.Properties().StaticValue("particlesPerSecond") = true;
+    std::vector<ParticleLayerPtr> layers{std::make_shared<ParticleLayer>()};
+    EXPECT_THROW(f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 10, layers),
+                 boost::bad_get);
+    EXPECT_TRUE(layers.empty());
+    EXPECT_TRUE(f.Solver().ResetPending);
+    f.Properties().StaticValue("particlesPerSecond") = 50.0f;
+    EXPECT_EQ(Fingerprints(Layers(f, f.effect, 10)), Fingerprints(Layers(f, fresh, 10)));
+}
+
+TEST(Evaluation, ACloneSimulatesOnItsOwnFromTheStart) {
+    Evaluation f;
+    const auto original = Fingerprints(Layers(f, f.effect, 12));
+    const Effect3DPtr clone = f.effect->Clone();
+    EXPECT_TRUE(Access::Solver(clone).ResetPending);
+    AsParticleEffect(clone).EmitterSystems()[0]->ParticleSystems()[0]->Animation().StaticValue("speed") =
+        5.0f;
+    EXPECT_NE(Fingerprints(Layers(f, clone, 12)), original);
+    EXPECT_EQ(Fingerprints(Layers(f, f.effect, 12)), original);
+}
+
+TEST(Evaluation, AnEffectWrittenAndReadBackEvaluatesTheSame) {
+    Evaluation f;
+    f.Properties().StaticValue("scaleVariation") = 40.0f;
+    Key(f.Properties(), "speed", 0, 50.0f);
+    Key(f.Properties(), "speed", 1000, 400.0f);
+    ProjectTextureImageCache cache;
+    const Effect3DPtr read = Particle3DEffect::CreateFromXml(f.effect->Serialize(cache), cache);
+    EXPECT_EQ(Fingerprints(Layers(f, read, 25)), Fingerprints(Layers(f, f.effect, 25)));
+}
+
+// --- threads -----------------------------------------------------------------------------------------------
+
+// A force that pushes along +y with no state of its own.
+class ConstantForce : public ForceStrategy {
+public:
+    StrategyType Type() const override { return Directional; }
+    void Serialize(void*, void*) const override {}
+
+private:
+    ForceStrategyPtr Clone() const override { return nullptr; }
+    KtVector3_32f StrategyForce(const KtPoint3_32f& p, const ColliderPtr&, std::uint32_t,
+                                double) const override {
+        return KtVector3_32f(0.0f, 20.0f + 0.001f * p.x, 0.0f);
+    }
+};
+
+// Thousands of particles over several systems with keyed over-life curves, a force and colour over
+// life.
+void Populate(Particle3DEffect& effect) {
+    const EmitterSystemPtr& emitter = effect.EmitterSystems()[0];
+    emitter->SetShape(EmitterShape::Sphere);
+    emitter->SetDirectionStrategy(DirectionStrategy::Outwards);
+    emitter->ParticleSystems().Append(ParticleSystem::Create());
+    emitter->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+    for (const ParticleSystemPtr& system : emitter->ParticleSystems()) {
+        PropertyManager& pm = system->Animation();
+        pm.StaticValue("particlesPerSecond") = 2000.0f;
+        pm.StaticValue("life") = 2.0f;
+        for (const char* spread : {"lifeVariation", "scaleVariation", "speedVariation", "spinVariation"})
+            pm.StaticValue(spread) = 0.5f;
+        for (const char* curve : {"speedOverlife", "scaleOverlife", "orientationOverlifeX", "spinOverlife"}) {
+            Key(pm, curve, 0, 0.5f);
+            Key(pm, curve, 1000, 2.0f);
+        }
+        pm.StaticValue("applyColor") = 2;
+        system->Color().ColorType = 1;
+        Key(pm, "colorOverlife", 0, kcore::KtColorRGBA_32f{1, 0, 0, 1});
+        Key(pm, "colorOverlife", 1000, kcore::KtColorRGBA_32f{0, 0, 1, 1});
+    }
+    ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
+    force->SetStrategy(std::make_shared<ConstantForce>());
+    effect.Forces().Append(force);
+}
+
+TEST(Evaluation, RecordsAreTheSameAtAnyThreadCount) {
+    Evaluation single, many;
+    Populate(single.particles);
+    Populate(many.particles);
+    std::vector<std::string> one, all;
+    {
+        tbb::global_control control(tbb::global_control::max_allowed_parallelism, 1);
+        for (const int frame : {10, 20, 30})
+            one = Fingerprints(MotionBlurLayers(single, single.effect, frame - 1, frame));
+    }
+    {
+        const std::size_t threads = std::max(4u, std::thread::hardware_concurrency());
+        tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+        for (const int frame : {10, 20, 30})
+            all = Fingerprints(MotionBlurLayers(many, many.effect, frame - 1, frame));
+    }
+    EXPECT_GT(one.size(), 2000u);
+    EXPECT_TRUE(one == all);
+}
+
+} // namespace
+} // namespace pyreltest

@@ -1,0 +1,195 @@
+// Particle generation beyond the exported self-tests: culling against an unculled oracle, the
+// births of carried emitters, repeatability, the limits of drawn values, textures, and the guards
+// (an expired carrier, the birth and live budgets).
+
+#include "SimulationTestSupport.h"
+
+#include "Generation.h"
+
+#include <pyrel/TextureList.h>
+
+#include <project/ProjectTextureImageCache.h>
+#include <project/TextureImage.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <set>
+
+namespace pyreltest {
+namespace {
+
+TEST(Generation, CulledBirthsAreExactlyTheOraclesSurvivors) {
+    const EmitterSystemPtr emitter = Emitting(30, 3);
+    DrivenFactory culled(emitter), oracle(emitter);
+    culled.Run(25, 7000, 7000);
+    oracle.Run(25, 7000, -1e300);
+    EXPECT_NEAR(double(culled.out.size()), 90.0, 1.0);
+
+    std::vector<ParticlePtr> survivors;
+    std::copy_if(oracle.out.begin(), oracle.out.end(), std::back_inserter(survivors),
+                 [](const ParticlePtr& p) { return p->BirthTime + p->LifeSpan > 7000; });
+    EXPECT_GT(oracle.out.size(), survivors.size());
+    EXPECT_EQ(Fingerprints(culled.out), Fingerprints(survivors));
+    EXPECT_EQ(culled.factory->serial, oracle.factory->serial) << "culled births still take their serials";
+}
+
+TEST(Generation, ABirthThatDiesAtTheEndTimeIsNotBuilt) {
+    // Births at 1000, 2000 and 3000 ms living exactly 1000 ms; the one of 2000 dies at the end time.
+    DrivenFactory f(Emitting(1, 1));
+    f.Run(1000, 3000, 3000);
+    ASSERT_EQ(f.out.size(), 1u);
+    EXPECT_EQ(f.out[0]->BirthTime, 3000.0);
+    EXPECT_EQ(f.out[0]->ID.Serial, 3u);
+}
+
+TEST(Generation, TheSameStepsGiveTheSameParticles) {
+    const EmitterSystemPtr emitter = Emitting(40, 2);
+    emitter->SetShape(EmitterShape::Sphere);
+    PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
+    for (const char* spread : {"lifeVariation", "scaleVariation", "speedVariation", "massVariation",
+                               "angleVariation", "spinVariation", "colorVariation", "alphaVariation"})
+        pm.StaticValue(spread) = 0.5f;
+    pm.StaticValue("accelerationVariation") = KtVector3_32f(1, 2, 3);
+    Key(pm, "speed", 0, 10.0f);
+    Key(pm, "speed", 10000, 500.0f);
+    DrivenFactory first(emitter), second(emitter);
+    first.Run(40, 20000, 20000);
+    second.Run(40, 20000, 20000);
+    ASSERT_GT(first.out.size(), 70u);
+    EXPECT_EQ(Fingerprints(first.out), Fingerprints(second.out));
+}
+
+TEST(Generation, DrawnValuesAreLimitedAndTheUnitsConverted) {
+    const EmitterSystemPtr emitter = Emitting(1, 10);
+    PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
+    pm.StaticValue("bounce") = 150.0f;
+    pm.StaticValue("friction") = -20.0f;
+    pm.StaticValue("mass") = 0.2f;
+    pm.StaticValue("scale") = -50.0f;
+    pm.StaticValue("angle") = 90.0f;
+    pm.StaticValue("color") = kcore::KtColorRGBA_32f{2.0f, 0.5f, -1.0f, 1.0f};
+    pm.StaticValue("alpha") = 3.0f;
+    pm.StaticValue("applyColor") = 0;
+    DrivenFactory f(emitter);
+    f.Step(0, 1000, 1000);
+    ASSERT_EQ(f.out.size(), 1u);
+    const Particle& p = *f.out[0];
+    EXPECT_EQ(p.Bounce, 1.0f);
+    EXPECT_EQ(p.Friction, 0.0f);
+    EXPECT_EQ(p.Mass, 1.0f);
+    EXPECT_EQ(p.Scale, -0.5f);
+    EXPECT_EQ(p.Angle, -90.0f * 0.0174532924f) << "stored negated, in radians";
+    EXPECT_EQ(p.Color, (kcore::KtColorRGBA_32f{1.0f, 0.5f, 0.0f, 1.0f}));
+    EXPECT_EQ(p.ColorMode, 3) << "applyAlpha alone";
+    EXPECT_EQ(p.ID.RenderID, emitter->ParticleSystems()[0]->RenderID());
+}
+
+TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
+    QTemporaryDir dir;
+    QImage image(12, 3, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QString file = dir.path() + "/strip.png";
+    ASSERT_TRUE(image.save(file, "PNG"));
+    ProjectTextureImageCache cache;
+    const EmitterSystemPtr emitter = Emitting(10, 10);
+    const ParticleSystemPtr& system = emitter->ParticleSystems()[0];
+    system->TextureList()->Textures().Append(PyrelTexture::Create(file.toStdWString(), cache, 4, false));
+    system->TextureList()->Textures().Append(PyrelTexture::Create(file.toStdWString(), cache, 4, false));
+
+    oxel::pyrel::detail::GenerationContext context;
+    DrivenFactory f(emitter);
+    const oxel::pyrel::lib::SimulationTimes times{1000, 1000, 0, 1000, 2000, 1000, 0, 1000, 2000};
+    f.carrier->Time = 1000;
+    f.carrier->TimeStep = 1000;
+    f.factory->Generate(times, nullptr, nullptr, f.out, context);
+    ASSERT_EQ(f.out.size(), 10u);
+    std::set<const std::wstring*> storage;
+    for (const ParticlePtr& p : f.out) {
+        EXPECT_EQ(p->TexturePath.str(), file.toStdWString());
+        EXPECT_EQ(p->TextureElementWidth, 3.0f);
+        EXPECT_EQ(p->TextureElementHeight, 3.0f);
+        EXPECT_EQ(p->TextureCoordinateMax.x - p->TextureCoordinateMin.x, 0.25f);
+        storage.insert(&p->TexturePath.str());
+    }
+    EXPECT_LE(storage.size(), 2u) << "one shared path per texture";
+    EXPECT_EQ(context.paths.size(), 2u);
+}
+
+TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
+    // A carrier at rest at the origin, heading along +x, whose free emitter system sits 10 along z.
+    const ParticleSystemPtr carrierSystem = ParticleSystem::CreateFreeEmitters();
+    PropertyManager& carrierProperties = carrierSystem->Animation();
+    carrierProperties.StaticValue("scale") = 50.0f;
+    carrierProperties.StaticValue("scaleOverlife") = 4.0f;
+    const EmitterSystemPtr& freeSystem = carrierSystem->FreeEmitterSystem();
+    freeSystem->Shape()->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 10);
+    PropertyManager& child = freeSystem->ParticleSystems()[0]->Animation();
+    child.StaticValue("scale") = 80.0f;
+    child.StaticValue("particlesPerSecond") = 1.0f;
+
+    const auto birthFrom = [&](bool aligned) {
+        carrierProperties.StaticValue("alignToFreeEmitter") = aligned;
+        auto carrier = std::make_shared<Particle>();
+        carrier->System = carrierSystem;
+        carrier->Life = 0.25;
+        carrier->Direction = carrier->PreviousDirection = KtVector3_32f(1, 0, 0);
+        carrier->Emitter = std::make_shared<Emitter>(freeSystem, carrier, 0.0, Emitter::Free);
+        carrier->Time = 1000;
+        carrier->TimeStep = 1000;
+        std::vector<ParticlePtr> out;
+        const oxel::pyrel::lib::SimulationTimes times{1000, 1000, 0, 1000, 2000, 1000, 0, 1000, 2000};
+        carrier->Emitter->Factories[0]->Generate(times, nullptr, nullptr, out);
+        EXPECT_EQ(out.size(), 1u);
+        return out.at(0);
+    };
+    const ParticlePtr plain = birthFrom(false);
+    EXPECT_EQ(plain->Scale, 80.0f * 0.01f * 0.5f * 4.0f);
+    EXPECT_TRUE(plain->Position == KtPoint3_32f(0, 0, 10));
+    const ParticlePtr aligned = birthFrom(true);
+    EXPECT_TRUE(aligned->Position == KtPoint3_32f(10, 0, 0))
+        << aligned->Position.x << " " << aligned->Position.z;
+}
+
+TEST(Generation, AnExpiredCarrierEmitsNothing) {
+    DrivenFactory f(Emitting(100, 1));
+    const ParticleFactoryPtr factory = f.factory;
+    f.carrier.reset();
+    std::vector<ParticlePtr> out;
+    const oxel::pyrel::lib::SimulationTimes times{1000, 1000, 0, 1000, 2000, 1000, 0, 1000, 2000};
+    factory->Generate(times, nullptr, nullptr, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(factory->emittedCount, 0);
+    EXPECT_FALSE(factory->IsActive(1000));
+}
+
+TEST(Generation, BirthsBeyondTheBudgetsAreCutNotPostponed) {
+    // A rate far beyond the step budget, with particles that die at once: only the budget's births
+    // are worked out, the count moves on in full.
+    const EmitterSystemPtr emitter = Emitting(1e10f, 0);
+    oxel::pyrel::detail::GenerationContext context;
+    DrivenFactory f(emitter);
+    f.carrier->Time = 1000;
+    f.carrier->TimeStep = 1000;
+    const oxel::pyrel::lib::SimulationTimes times{1000, 1000, 0, 1000, 2000, 1000, 0, 1000, 2000};
+    f.factory->Generate(times, nullptr, nullptr, f.out, context);
+    EXPECT_TRUE(f.out.empty());
+    EXPECT_EQ(f.factory->serial, std::uint64_t(oxel::pyrel::detail::kBirthBudgetPerStep));
+    EXPECT_EQ(f.factory->emittedCount, std::int64_t(1e10));
+    EXPECT_TRUE(context.birthsCut);
+
+    // No room left in the effect: births are dropped.
+    DrivenFactory g(Emitting(10, 10));
+    oxel::pyrel::detail::GenerationContext full;
+    full.liveRoom = 3;
+    g.carrier->Time = 1000;
+    g.carrier->TimeStep = 1000;
+    g.factory->Generate(times, nullptr, nullptr, g.out, full);
+    EXPECT_EQ(g.out.size(), 3u);
+    EXPECT_TRUE(full.liveCut);
+    EXPECT_FALSE(full.birthsCut);
+}
+
+} // namespace
+} // namespace pyreltest

@@ -1,0 +1,220 @@
+// Layer building: one record per live particle in particle order with the values of its particle
+// system and of the helpers, and colour and alpha over life in every mode, worked out without
+// touching the document.
+
+#include "SimulationTestSupport.h"
+
+#include "ParticleLayers.h"
+
+#include <pyrel/ParticleHelper.h>
+
+namespace pyreltest {
+namespace {
+
+using Access = oxel::pyrel::PyrelTestAccess;
+using kcore::KtColorRGBA_32f;
+using oxel::pyrel::detail::LayerSystem;
+
+PropertyValue ValueOf(const PropertyManager& pm, const char* name, int time) {
+    std::shared_ptr<AbstractExpressionEngine> engine;
+    return pm.ValueAtTime(name, time, engine, nullptr);
+}
+
+TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
+    CompositionFixture f;
+    Particle3DEffect& effect = AsParticleEffect(f.effect);
+    const EmitterSystemPtr& emitter = effect.EmitterSystems()[0];
+    emitter->ParticleSystems().Append(ParticleSystem::Create());
+    PropertyManager& second = emitter->ParticleSystems()[1]->Animation();
+    second.StaticValue("alignToMotion") = true;
+    second.StaticValue("billboard") = false;
+    second.StaticValue("blend") = 2;
+    second.StaticValue("alphaBoost") = 1.5f;
+    second.StaticValue("splittable") = true;
+    second.StaticValue("applyColor") = 0;
+    second.StaticValue("applyAlpha") = 0;
+    Key(second, "scaleOverlife", 0, 1.0f);
+    Key(second, "scaleOverlife", 1000, 3.0f);
+    Key(second, "orientationOverlifeZ", 0, 2.0f);
+    Key(second, "angleOverlife", 1000, 0.5f);
+    effect.Animation().StaticValue("preview") = true;
+
+    std::vector<ParticleLayerPtr> layers;
+    f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 20, layers);
+    const std::vector<ParticlePtr>& live = Access::Solver(f.effect).LiveParticles;
+    ASSERT_EQ(layers.size(), live.size());
+    ASSERT_GT(live.size(), 20u);
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const Particle& p = *live[i];
+        const ParticleLayer& l = *layers[i];
+        const bool other = p.ID.RenderID == 2;
+        EXPECT_EQ(l.ID.RenderID, p.ID.RenderID);
+        EXPECT_EQ(l.ID.Serial, p.ID.Serial);
+        EXPECT_EQ(l.RenderedSystemCount, 2u);
+        EXPECT_TRUE(l.Preview);
+        EXPECT_EQ(l.AlignToMotion, other ? 1 : 0);
+        EXPECT_EQ(l.Billboard, other ? 0 : 1);
+        EXPECT_EQ(l.Blend, other ? 2 : 0);
+        EXPECT_EQ(l.AlphaBoost, other ? 1.5f : 0.0f);
+        EXPECT_EQ(l.Splittable, other);
+        EXPECT_EQ(l.ColorMode, p.ColorMode);
+        EXPECT_EQ(l.ColorMode, other ? 0 : 2);
+        EXPECT_EQ(l.Scale, ParticleHelper::CalculateScale(live[i]));
+        EXPECT_TRUE(l.Position.Identical(p.Position));
+        EXPECT_TRUE(l.CenterOfMass.Identical(ParticleHelper::CalculateCenterOfMass(live[i])));
+        EXPECT_TRUE(l.Orientation.Identical(ParticleHelper::CalculateOrientation(live[i])));
+        EXPECT_EQ(l.Angle, ParticleHelper::CalculateAngle(live[i]));
+        EXPECT_TRUE(l.Direction.Identical(p.Direction));
+        EXPECT_EQ(l.MotionBlurScale, 0.0f);
+        EXPECT_TRUE(l.MotionBlurPosition.IsZero() && l.MotionBlurDirection.IsZero());
+        if (other) {
+            EXPECT_EQ(l.Color, (KtColorRGBA_32f{1, 1, 1, 1}));
+        }
+    }
+}
+
+TEST(ParticleLayers, AValueOfTheWrongKindThrowsAndLeavesNoRecords) {
+    CompositionFixture f;
+    AsParticleEffect(f.effect).EmitterSystems()[0]->ParticleSystems()[0]->Animation().StaticValue("blend") =
+        1.0f;
+    std::vector<ParticleLayerPtr> layers{std::make_shared<ParticleLayer>()};
+    EXPECT_THROW(f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 10, layers),
+                 boost::bad_get);
+    EXPECT_TRUE(layers.empty());
+}
+
+// --- colour and alpha over life ------------------------------------------------------------------------
+
+struct Colored {
+    Colored() : system(ParticleSystem::Create()), particle(std::make_shared<Particle>()) {
+        particle->System = system;
+        particle->Color = KtColorRGBA_32f{0.5f, 0.25f, 1.0f, 0.5f};
+        particle->Seed = 1234;
+        particle->PropertyTime = 480.9;
+        // A gradient from black to white over the life: its value at t ms is t / 1000.
+        Key(Pm(), "colorOverlife", 0, KtColorRGBA_32f{0, 0, 0, 1});
+        Key(Pm(), "colorOverlife", 1000, KtColorRGBA_32f{1, 1, 1, 1});
+    }
+    PropertyManager& Pm() { return system->Animation(); }
+    KtColorRGBA_32f Color() const {
+        const LayerSystem layerSystem(*system, nullptr);
+        return oxel::pyrel::detail::ComputeParticleColor(layerSystem, *particle);
+    }
+    KtColorRGBA_32f CurveAt(int time) {
+        return boost::get<KtColorRGBA_32f>(ValueOf(Pm(), "colorOverlife", time));
+    }
+
+    ParticleSystemPtr system;
+    ParticlePtr particle;
+};
+
+TEST(ParticleColor, GradientsSampleTheLoopedLifeAndMixWithTheParticlesColour) {
+    Colored c;
+    c.Pm().StaticValue("applyColor") = 1;
+    c.Pm().StaticValue("applyAlpha") = 1;
+    ColorSettings& cs = c.system->Color();
+    cs.ColorType = 1;
+    struct Row {
+        std::uint32_t loops;
+        double life;
+        int sampled;
+    };
+    for (const Row& row : {Row{2, 0.75, 500}, Row{1, 0.9999, 999}, Row{3, 1.0, 0}}) {
+        cs.ColorLoops = row.loops;
+        c.particle->Life = row.life;
+        const KtColorRGBA_32f sample = c.CurveAt(row.sampled);
+        EXPECT_EQ(c.Color(), (KtColorRGBA_32f{sample.R, sample.G, sample.B, 0.5f}))
+            << row.loops << " " << row.life;
+    }
+    cs.ColorMix = 1;
+    c.particle->Life = 0.5;
+    cs.ColorLoops = 1;
+    EXPECT_EQ(c.Color(), (KtColorRGBA_32f{0.5f * 0.5f, 0.5f * 0.25f, 0.5f * 1.0f, 0.5f}));
+
+    // Not applied: the gradient is ignored and the colour is white.
+    c.Pm().StaticValue("applyColor") = 0;
+    EXPECT_EQ(c.Color(), (KtColorRGBA_32f{1, 1, 1, 0.5f}));
+}
+
+TEST(ParticleColor, TheParticlesColourAsAKeyIsSampledWithoutTouchingTheDocument) {
+    Colored c;
+    c.Pm().KeyFrames("colorOverlife").Clear();
+    Key(c.Pm(), "colorOverlife", 100, KtColorRGBA_32f{0, 1, 0, 1});
+    Key(c.Pm(), "colorOverlife", 1000, KtColorRGBA_32f{0, 0, 1, 1});
+    c.Pm().StaticValue("applyColor") = 1;
+    c.system->Color().ColorType = 1;
+    c.particle->Life = 0.05;
+    const std::vector<KtID> keysBefore = c.Pm().KeyFrames("colorOverlife").Identifiers();
+
+    // The expectation: the same sampling on a copy of the manager with the key put in.
+    for (const auto& [mix, keyTime] : {std::pair{2, -1}, {3, 1001}}) {
+        c.system->Color().ColorMix = mix;
+        const PropertyManagerPtr copy = PropertyManager::Copy(c.Pm());
+        Key(*copy, "colorOverlife", keyTime, KtColorRGBA_32f{0.5f, 0.25f, 1.0f, 0.5f});
+        const auto expected = boost::get<KtColorRGBA_32f>(ValueOf(*copy, "colorOverlife", 50));
+        const KtColorRGBA_32f color = c.Color();
+        EXPECT_EQ(color, (KtColorRGBA_32f{expected.R, expected.G, expected.B, 0.5f})) << mix;
+        if (mix == 2) {
+            EXPECT_GT(color.R, 0.0f) << "between the particle's colour and the first key";
+        }
+    }
+    EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Identifiers(), keysBefore);
+    EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Locations(), (std::vector<int>{100, 1000}));
+
+    // A key of the document at -1 ms is its own: every particle sees it replaced by its colour, and
+    // it is there afterwards.
+    Key(c.Pm(), "colorOverlife", -1, KtColorRGBA_32f{1, 1, 1, 1});
+    c.system->Color().ColorMix = 2;
+    const KtColorRGBA_32f once = c.Color();
+    EXPECT_EQ(c.Color(), once);
+    EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Locations(), (std::vector<int>{-1, 100, 1000}));
+}
+
+TEST(ParticleColor, RandomModesPickAKeyOrAPointOfTheCurveAndStayPut) {
+    Colored c;
+    c.Pm().StaticValue("applyColor") = 1;
+    ColorSettings& cs = c.system->Color();
+    cs.ColorType = 2;
+    const KtColorRGBA_32f drawn = c.Color();
+    c.particle->PropertyTime = 2000;
+    c.particle->Life = 0.7;
+    EXPECT_EQ(c.Color(), drawn) << "the same draw at another frame";
+
+    cs.ColorUseKey = true;
+    // The particle's own alpha stays: only the colour comes from the curve.
+    const auto withAlpha = [](KtColorRGBA_32f color) {
+        color.A = 0.5f;
+        return color;
+    };
+    const KtColorRGBA_32f picked = c.Color();
+    EXPECT_TRUE(picked == withAlpha(c.CurveAt(0)) || picked == withAlpha(c.CurveAt(1000)));
+    c.Pm().KeyFrames("colorOverlife").Remove(1000);
+    EXPECT_EQ(c.Color(), withAlpha(c.CurveAt(0))) << "a single key";
+    c.Pm().KeyFrames("colorOverlife").Clear();
+    c.Pm().StaticValue("colorOverlife") = KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.4f};
+    EXPECT_EQ(c.Color(), (KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.5f})) << "no keys: the static colour";
+}
+
+TEST(ParticleColor, AlphaFromTheSystemIsTheFourthDrawAndCurvesScaleIt) {
+    Colored c;
+    c.Pm().StaticValue("applyColor") = 0;
+    c.Pm().StaticValue("applyAlpha") = 2;
+    c.Pm().StaticValue("alpha") = 0.5f;
+    c.Pm().StaticValue("alphaVariation") = 20.0f;
+    oxel::pyrel::lib::PyrelRandom g(c.particle->Seed + 2);
+    for (int i = 0; i < 3; ++i)
+        g();
+    const float alpha = 0.5f + g.Uniform(-1, 1) * (20.0f * 0.01f);
+    EXPECT_EQ(c.Color(), (KtColorRGBA_32f{1, 1, 1, alpha}));
+
+    ColorSettings& cs = c.system->Color();
+    cs.AlphaType = 1;
+    cs.AlphaMix = 1;
+    Key(c.Pm(), "alphaOverlife", 0, 1.0f);
+    Key(c.Pm(), "alphaOverlife", 1000, 0.0f);
+    c.particle->Life = 0.25;
+    EXPECT_EQ(c.Color().A, 0.75f * alpha);
+}
+
+} // namespace
+} // namespace pyreltest

@@ -1,0 +1,298 @@
+// The particle record and the per-particle update beyond what the exported self-tests check: own
+// fields of each helper form, truncated curve times, exact state copies, velocity deflection, the
+// two update paths, switches, attachment to the parent, and contacts against a plane.
+
+#include "PyrelTestSupport.h"
+
+#include "ParticleMath.h"
+#include "ParticleUpdate.h"
+#include "Simulation.h"
+
+#include <pyrel/Deflector.h>
+#include <pyrel/Force.h>
+#include <pyrel/Particle.h>
+#include <pyrel/ParticleHelper.h>
+#include <pyrel/SimulationHelper.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace pyreltest {
+namespace {
+
+using oxel::pyrel::detail::DeflectVelocity;
+
+// The plane y = height: a segment that crosses it downwards meets it, with the normal +y.
+class PlaneCollider : public Collider {
+public:
+    explicit PlaneCollider(float height) : height_(height) {}
+    ShapeType Type() const override { return Cuboid; }
+    void Initialize(const ProjectPtr&, const CompositionAssetPtr&, const Effect3DLayerPtr&, double) override {
+    }
+    void Update(const ProjectPtr&, const Effect3DLayerPtr&, double) override {}
+    KtMatrix44_32f TransformationAtTime(const ProjectPtr&, const Effect3DLayerPtr&, double) const override {
+        return KtMatrix44_32f();
+    }
+    KtPoint3_32f Center() const override { return KtPoint3_32f(0, height_, 0); }
+    bool IsMasking(const KtPoint3_32f&, const KtPoint3_32f&) const override { return false; }
+    bool IsInside(const KtPoint3_32f& p) const override { return p.y < height_; }
+    bool SweptCollision(const KtPoint3_32f&, KtPoint3_32f&, KtVector3_32f&) const override { return false; }
+    bool Collision(const KtPoint3_32f& a, const KtPoint3_32f& b, KtPoint3_32f& point,
+                   KtVector3_32f& normal) const override {
+        if (!(a.y >= height_ && b.y < height_))
+            return false;
+        const float f = (a.y - height_) / (a.y - b.y);
+        point = KtPoint3_32f(a.x + (b.x - a.x) * f, height_, a.z + (b.z - a.z) * f);
+        normal = KtVector3_32f(0, 1, 0);
+        return true;
+    }
+    float FallOff(const KtPoint3_32f&) const override { return 1.0f; }
+    void Serialize(void*, void*) const override {}
+
+private:
+    ColliderPtr Clone() const override { return nullptr; }
+    float height_;
+};
+
+ParticlePtr NewParticle(const ParticleSystemPtr& system = ParticleSystem::Create()) {
+    auto particle = std::make_shared<Particle>();
+    particle->System = system;
+    return particle;
+}
+
+template <typename T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// --- the record and the helpers ----------------------------------------------------------------------
+
+TEST(ParticleRecord, StateCopiesAreExactAndTouchNothingElse) {
+    Particle a;
+    a.Life = 0.1;
+    a.PreviousLife = 1.0 / 3.0;
+    a.Time = 1e-300;
+    a.PreviousTime = -0.0;
+    a.TimeStep = 123.456789012345;
+    a.PropertyTime = 7.0 / 9.0;
+    a.PreviousPropertyTime = 2e300;
+    a.Velocity = KtVector3_32f(1.1f, -2.2f, 3.3f);
+    a.Position = KtPoint3_32f(0.1f, 0.2f, 0.3f);
+    a.Angle = 1e-38f;
+    Particle b;
+    b.SetSimulationState(a.SimulationState());
+    EXPECT_TRUE(SameBits(a.SimulationState(), b.SimulationState()));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(b.PreviousTime), std::bit_cast<std::uint64_t>(-0.0));
+    EXPECT_EQ(b.Scale, 0.0f);
+    EXPECT_EQ(b.Mass, 0.0f);
+    EXPECT_EQ(b.Seed, 0u);
+    EXPECT_TRUE(SameBits(b.MotionBlurState, ParticleMotionBlurState()));
+    EXPECT_TRUE(b.MotionBlurHistory.empty());
+}
+
+TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
+    Particle p;
+    for (int frame = 1; frame <= 4; ++frame) {
+        p.Life = frame;
+        p.RecordMotionBlurState(3, frame);
+    }
+    ASSERT_EQ(p.MotionBlurHistory.size(), 3u);
+    EXPECT_EQ(p.MotionBlurHistory.front().Frame, 2);
+    p.RecordMotionBlurState(2, 5);
+    ASSERT_EQ(p.MotionBlurHistory.size(), 2u);
+    EXPECT_EQ(p.MotionBlurHistory[0].Frame, 4);
+    EXPECT_EQ(p.MotionBlurHistory[1].Frame, 5);
+    p.RecordMotionBlurState(0, 6);
+    EXPECT_TRUE(p.MotionBlurHistory.empty());
+}
+
+TEST(ParticleHelpers, EachFormReadsItsOwnLifeAndCurveTimesAreTruncated) {
+    const ParticlePtr p = NewParticle();
+    PropertyManager& pm = p->System->Animation();
+    for (const auto& [curve, v0, v500] : {std::tuple{"centerOfMassOverlifeX", 2.0f, 3.0f},
+                                          {"centerOfMassOverlifeY", 4.0f, 5.0f},
+                                          {"centerOfMassOverlifeZ", 6.0f, 7.0f}}) {
+        Key(pm, curve, 0, v0);
+        Key(pm, curve, 500, v500);
+    }
+    p->Life = 0;
+    p->PreviousLife = 0.5;
+    p->CenterOfMass = p->PreviousCenterOfMass = KtVector3_32f(5, 10, 15);
+    EXPECT_TRUE(ParticleHelper::CalculatePreviousCenterOfMass(p).Identical(KtVector3_32f(15, 50, 105)));
+    EXPECT_TRUE(ParticleHelper::CalculateCenterOfMass(p).Identical(KtVector3_32f(10, 40, 90)));
+
+    // A constant curve piece by piece, so that 0, 999 and 1200 give three values.
+    Key(pm, "scaleOverlife", 0, 1.0f);
+    Key(pm, "scaleOverlife", 998, 1.0f);
+    Key(pm, "scaleOverlife", 999, 2.0f);
+    Key(pm, "scaleOverlife", 1000, 4.0f);
+    Key(pm, "scaleOverlife", 1200, 8.0f);
+    p->Scale = 1.0f;
+    for (const auto& [life, expected] : {std::pair{0.9999, 2.0f}, {1.2, 8.0f}, {-0.0005, 1.0f}}) {
+        p->Life = life;
+        EXPECT_EQ(ParticleHelper::CalculateScale(p), expected) << life;
+    }
+}
+
+TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit) {
+    using oxel::pyrel::detail::FrameMatrix;
+    using oxel::pyrel::detail::FrameTranslation;
+    using oxel::pyrel::detail::Translation;
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<float> any(-500.0f, 500.0f);
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1e-30f,
+                              -3e38f,
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 2000; ++i) {
+        float v[9];
+        for (float& x : v)
+            x = i % 3 == 0 ? specials[engine() % 6] : any(engine);
+        const KtPoint3_32f p(v[0], v[1], v[2]);
+        const KtVector3_32f o(v[3] * 0.01f, v[4] * 0.01f, v[5] * 0.01f), q(v[6], v[7], v[8]);
+        const KtPoint3_32f fast = FrameTranslation(p, o, q), full = Translation(FrameMatrix(p, o, q));
+        ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << i;
+    }
+}
+
+// --- the update ----------------------------------------------------------------------------------------
+
+TEST(ParticleUpdate, DeflectVelocityTable) {
+    struct Row {
+        KtVector3_32f n, v;
+        float f, b;
+        KtVector3_32f expected;
+    };
+    const Row rows[] = {
+        {{0, 1, 0}, {-20, -200, -10}, 0, 1, {-20, 200, -10}},
+        // 10000 x 0.5 > 800: the slide is kept whole.
+        {{0, -1, 0}, {20, 200, 20}, 0.5f, 0.5f, {20, -100, 20}},
+        {{0, 1, 0}, {0, -200, 0}, 1, 0, {0, 0, 0}},
+        // A tangential part within 1e-5: only the bounced normal part is left.
+        {{0, 1, 0}, {5e-6f, -10, 0}, 0, 0.5f, {0, 5, 0}},
+    };
+    for (const Row& row : rows) {
+        const KtVector3_32f result = DeflectVelocity(row.n, row.v, row.f, row.b);
+        EXPECT_TRUE(result.Identical(row.expected)) << result.x << " " << result.y << " " << result.z;
+    }
+}
+
+TEST(ParticleUpdate, ThePlainPathMovesEvenATinyStepAndTheForcePathLeavesACloseStepAlone) {
+    const ParticlePtr plain = NewParticle();
+    plain->Velocity = KtVector3_32f(1000, 0, 0);
+    plain->Time = 40.0;
+    SimulationHelper::UpdateParticle({}, {}, plain, 40.000001, 40);
+    EXPECT_GT(plain->Position.x, 0.0f);
+
+    auto log = std::make_shared<CallLog>();
+    ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
+    force->SetStrategy(std::make_shared<FixedForceStrategy>("law", log, KtVector3_32f()));
+    const ParticlePtr forced = NewParticle();
+    forced->Mass = 1;
+    forced->Velocity = KtVector3_32f(1000, 0, 0);
+    forced->Position = KtPoint3_32f(100, 0, 0);
+    forced->Time = 40.0;
+    SimulationHelper::UpdateParticle({}, ForcePtrList{force}, forced, 40.000001, 40);
+    EXPECT_TRUE(forced->Position.Identical(KtPoint3_32f(100, 0, 0)));
+    SimulationHelper::UpdateParticle({}, ForcePtrList{force}, forced, 80, 80);
+    EXPECT_GT(forced->Position.x, 100.0f);
+}
+
+TEST(ParticleUpdate, ForcesAddForTheStepOnlyAndMassDividesThem) {
+    auto log = std::make_shared<CallLog>();
+    ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
+    force->SetStrategy(std::make_shared<FixedForceStrategy>("law", log, KtVector3_32f(0, 10, 0)));
+    const ForcePtrList forces{force};
+    const auto velocityAfter = [&](float mass, bool forced, bool active) {
+        const ParticlePtr p = NewParticle();
+        p->Mass = mass;
+        p->Acceleration = KtVector3_32f(0.1f, 0.2f, 0.3f);
+        p->System->Animation().StaticValue("isForced") = forced;
+        force->Animation().StaticValue("active") = active;
+        SimulationHelper::UpdateParticle({}, forces, p, 1000, 1000);
+        EXPECT_TRUE(p->Acceleration.Identical(KtVector3_32f(0.1f, 0.2f, 0.3f))) << "given back bit for bit";
+        return p->Velocity.y - 0.2f;
+    };
+    EXPECT_FLOAT_EQ(velocityAfter(1.0f, true, true), 10.0f);
+    EXPECT_FLOAT_EQ(velocityAfter(0.5f, true, true), 20.0f);
+    EXPECT_FLOAT_EQ(velocityAfter(1.0f, false, true), 0.0f);
+    EXPECT_FLOAT_EQ(velocityAfter(1.0f, true, false), 0.0f);
+}
+
+TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
+    struct Row {
+        bool active, deflected;
+        float endY;
+    };
+    for (const Row& row : {Row{true, true, 100}, Row{false, true, 0}, Row{true, false, 0}}) {
+        DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
+        deflector->SetShape(std::make_shared<PlaneCollider>(100.0f));
+        deflector->Animation().StaticValue("active") = row.active;
+        const ParticlePtr p = NewParticle();
+        p->System->Animation().StaticValue("isDeflected") = row.deflected;
+        p->Position = KtPoint3_32f(0, 200, 0);
+        p->Velocity = KtVector3_32f(0, -200, 0);
+        p->Friction = 1;
+        for (int t = 40; t <= 1000; t += 40)
+            SimulationHelper::UpdateParticle(DeflectorPtrList{deflector}, {}, p, t, t);
+        EXPECT_TRUE(p->Position == KtPoint3_32f(0, row.endY, 0))
+            << row.active << row.deflected << " y " << p->Position.y;
+        if (row.active && row.deflected) {
+            EXPECT_TRUE(p->Velocity.IsZero());
+        }
+    }
+}
+
+TEST(ParticleUpdate, AttachmentFollowsTheParentsLastMoveWhileItLives) {
+    const ParticlePtr p = NewParticle();
+    p->System->Animation().StaticValue("attachStrength") = 50.0f;
+    auto parent = std::make_shared<Particle>();
+    parent->PreviousPosition = KtPoint3_32f(0, 0, 0);
+    parent->Position = KtPoint3_32f(10, -4, 2);
+    p->Parent = parent;
+    SimulationHelper::UpdateParticle({}, {}, p, 40, 40);
+    EXPECT_TRUE(p->Position.Identical(KtPoint3_32f(5, -2, 1)));
+    parent.reset();
+    SimulationHelper::UpdateParticle({}, {}, p, 80, 80);
+    EXPECT_TRUE(p->Position.Identical(KtPoint3_32f(5, -2, 1)));
+}
+
+TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
+    ParticleList particles;
+    for (const double birth : {100.0, 0.0, 200.0, 300.0, 150.0}) {
+        auto p = std::make_shared<Particle>();
+        p->BirthTime = birth;
+        p->LifeSpan = 600;
+        particles.push_back(p);
+    }
+    const ParticleList before = particles;
+    Simulation::AgeParticles(particles, 160);
+    EXPECT_EQ(particles[0]->Life, 0.1);
+    EXPECT_LT(particles[2]->Life, 0.0) << "a time before the birth gives a negative life";
+    Simulation::AgeParticles(particles, 700);
+    EXPECT_EQ(particles[0]->Life, 1.0);
+    EXPECT_EQ(particles[0]->PreviousLife, 0.1);
+    Simulation::RemoveExpiredParticles(particles);
+    EXPECT_EQ(particles, (ParticleList{before[2], before[3], before[4]}));
+
+    // The solver's single pass does the same, over a population large enough to be split.
+    ParticleList many, expected;
+    for (int i = 0; i < 5000; ++i) {
+        auto p = std::make_shared<Particle>();
+        p->BirthTime = -(i % 997);
+        p->LifeSpan = 1000;
+        many.push_back(p);
+        if (p->BirthTime + p->LifeSpan > 100)
+            expected.push_back(p);
+    }
+    Simulation::AgeAndRemoveParticles(many, 100);
+    EXPECT_EQ(many, expected);
+    EXPECT_EQ(many[1]->Life, 101.0 / 1000.0);
+}
+
+} // namespace
+} // namespace pyreltest
