@@ -152,7 +152,8 @@ TEST_F(WorldGridDraw, AGroundGridSeenFromAbove) {
     CanvasPtr target = Target({0, 40, 0, 255});
     const auto camera = LookingDown(1000, kSize);
     ASSERT_TRUE(Near3(camera->HeadingVector(), KtVector3_32f(0, -1, 0)));
-    material->Composite(nullptr, target, {list}, ListRange{0, 0}, camera, *renderer, 2, 1.0f, {}, nullptr,
+    std::shared_ptr<DepthMap> noDepth;
+    material->Composite(target, noDepth, {list}, ListRange{0, 0}, camera, *renderer, 2, 1.0f, {}, nullptr,
                         nullptr, 0);
     // The composite is the ping-pong's target (the destination's texture, drawn over in place).
     const auto image = glaro::testing::ReadTexture(*renderer->pingPong->Target()->Texture());
@@ -208,12 +209,13 @@ TEST_F(WorldGridDraw, AnEmptyRangeStillStartsAndFinishesThePass) {
     patch.Table().DrawArrays = CountingDrawArrays;
     patch.Table().Flush = CountingFlush;
     drawCalls = flushes = 0;
-    list->material->Composite(nullptr, target, {list}, ListRange{0, -1}, LookingDown(1000, kSize), *renderer,
+    std::shared_ptr<DepthMap> noDepth;
+    list->material->Composite(target, noDepth, {list}, ListRange{0, -1}, LookingDown(1000, kSize), *renderer,
                               2, 1.0f, {}, nullptr, nullptr, 0);
     EXPECT_EQ(flushes, 1);
     const int copies = drawCalls; // whatever preparing and finishing the pass drew
     drawCalls = 0;
-    list->material->Composite(nullptr, target, {list}, ListRange{0, 0}, LookingDown(1000, kSize), *renderer,
+    list->material->Composite(target, noDepth, {list}, ListRange{0, 0}, LookingDown(1000, kSize), *renderer,
                               2, 1.0f, {}, nullptr, nullptr, 0);
     EXPECT_EQ(drawCalls, copies + 1);
     glaro::testing::ExpectPassEndState(glaro::testing::GlStateSnapshot::Capture());
@@ -232,7 +234,8 @@ TEST_F(WorldGridDraw, PreviewParticlesAreWhitePoints) {
         lists.push_back(list);
     }
     CanvasPtr target = Target({0, 0, 0, 0});
-    material->Composite(nullptr, target, lists, ListRange{0, 2}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
+    std::shared_ptr<DepthMap> noDepth;
+    material->Composite(target, noDepth, lists, ListRange{0, 2}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
                         {}, nullptr, nullptr, 0);
     const auto image = glaro::testing::ReadTexture(*renderer->pingPong->Target()->Texture());
     int white = 0;

@@ -43,11 +43,10 @@ std::int32_t PreviewParticleLayerMaterial::RenderContent(const CanvasPtr&, const
     return BindSprite(*this, renderer);
 }
 
-std::int32_t PreviewParticleLayerMaterial::Composite(const CanvasPtr&, CanvasPtr& result,
-                                                     const TriangleListVector& lists, const ListRange& range,
-                                                     const GlaroCameraPtr& camera, Renderer& renderer,
-                                                     int downsample, float, const LightList&, AlphaShadowMapCache*,
-                                                     const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
+std::int32_t PreviewParticleLayerMaterial::Composite(
+    const CanvasPtr& target, std::shared_ptr<DepthMap>&, const TriangleListVector& lists,
+    const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float,
+    const LightList&, AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
     using namespace kcore::gl;
     const GlApi& gl = Gl();
     PingPong& pingPong = *renderer.pingPong;
@@ -59,10 +58,10 @@ std::int32_t PreviewParticleLayerMaterial::Composite(const CanvasPtr&, CanvasPtr
             ? static_cast<const AbstractCompositor&>(*renderer.particleCompositor)
             : static_cast<const AbstractCompositor&>(*renderer.planarCompositor);
     const bool multisampled = static_cast<bool>(multisample);
-    const auto width = static_cast<std::uint32_t>(std::max(result->RequestedWidth(), 0));
-    const auto height = static_cast<std::uint32_t>(std::max(result->RequestedHeight(), 0));
+    const auto width = static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0));
+    const auto height = static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0));
 
-    DrawLayerQuadIntoTarget(pingPong, geometryWord, result, width, height, downsample, manager,
+    DrawLayerQuadIntoTarget(pingPong, geometryWord, target, width, height, downsample, manager,
                             KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
     if (multisampled)
         pingPong.AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
@@ -83,11 +82,12 @@ std::int32_t PreviewParticleLayerMaterial::Composite(const CanvasPtr&, CanvasPtr
             }
             points.insert(points.end(), {centre.x, centre.y, centre.z, 1.0f, 1.0f, 1.0f, 1.0f});
         }
-    Canvas& target = *pingPong.Target();
-    target.SetDimensions(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), downsample);
+    Canvas& drawn = *pingPong.Target();
+    drawn.SetDimensions(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), downsample);
     const auto count = static_cast<GLsizei>(points.size() / 7);
     if (count > 0 && camera) {
-        gl.Viewport(0, 0, static_cast<GLsizei>(target.RenderedWidth()), static_cast<GLsizei>(target.RenderedHeight()));
+        gl.Viewport(0, 0, static_cast<GLsizei>(drawn.RenderedWidth()),
+                    static_cast<GLsizei>(drawn.RenderedHeight()));
         kcore::matl::KtMatrix44_32f clipEye = camera->ClipEyeMatrix();
         clipEye.Transpose();
         manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, &clipEye[0], GL_TEXTURE0, 0.0f, 0.0f);
@@ -104,7 +104,7 @@ std::int32_t PreviewParticleLayerMaterial::Composite(const CanvasPtr&, CanvasPtr
         gl.PointSize(1.0f);
         manager.Unbind();
     }
-    FinishLayerQuadDraw(pingPong, geometryWord, compositor, result, multisampled, nullptr, false);
+    FinishLayerQuadDraw(pingPong, geometryWord, compositor, target, multisampled, nullptr, false);
     gl.Flush();
     return 0;
 }

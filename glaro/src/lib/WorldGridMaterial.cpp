@@ -106,7 +106,7 @@ std::vector<float> WorldGridMaterial::Vertices(const TriangleListVector& lists, 
     return out;
 }
 
-std::int32_t WorldGridMaterial::Composite(const CanvasPtr&, CanvasPtr& result,
+std::int32_t WorldGridMaterial::Composite(const CanvasPtr& result, std::shared_ptr<DepthMap>&,
                                           const TriangleListVector& lists, const ListRange& range,
                                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
                                           float, const LightList&, AlphaShadowMapCache*,

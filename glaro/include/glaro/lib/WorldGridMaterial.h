@@ -40,11 +40,11 @@ public:
     // even when nothing is drawn: a plane seen edge-on (the camera within 0.1 of it), an x or z axis
     // line seen from off its vertical plane, an empty range, no camera. Afterwards blending is off
     // with (GL_ONE, GL_ONE), no program is in use and the bound 2D texture wraps with GL_CLAMP.
-    std::int32_t Composite(const CanvasPtr& picture, CanvasPtr& result, const TriangleListVector& lists,
-                           const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer,
-                           int downsample, float scale, const LightList& lights,
-                           AlphaShadowMapCache* shadowMaps, const kcore::gl::KtRenderBufferPtr& multisample,
-                           std::uint8_t lookAhead) override;
+    std::int32_t Composite(const CanvasPtr& result, std::shared_ptr<DepthMap>& depthMap,
+                           const TriangleListVector& lists, const ListRange& range,
+                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 
     // The vertices of the range: position, texture coordinate and plane normal (8 floats each), the
     // strips read as triangles; axis lines turned by AxisOrientation.
