@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace oxel::project {
+class EditorSequence;
+}
+
 namespace oxel::glaro {
 
 namespace lib {
@@ -34,6 +38,12 @@ public:
     std::int32_t height = 1088;
     std::int32_t renderMode = 0; // 0 preview, 1 export
     std::int32_t currentFrame = 0;
+    // The sequence the last sequence frame belonged to; a change stops the prefetcher.
+    std::weak_ptr<project::EditorSequence> currentSequence;
+
+    // The sequence render's hook: a change of sequence stops the prefetcher, and in playback mode
+    // the frame is reported to it before the frame is built.
+    void NoteSequenceFrame(const std::shared_ptr<project::EditorSequence>& sequence, std::int32_t frame);
     struct Scene {
         bool rebuild = true;
         bool second = true;

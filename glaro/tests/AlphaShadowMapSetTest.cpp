@@ -115,8 +115,18 @@ TEST_F(AlphaShadowMapSet, PlaneDirectionsStayNormalToThePlaneInEyeSpace) {
     EXPECT_NEAR(maps[0]->viewPoint.x, 0, 1e-3) << "the camera is at the origin of its own eye space";
 }
 
+std::vector<GLsizei>& PlaneUploads() {
+    static std::vector<GLsizei> counts;
+    return counts;
+}
+void GLAPIENTRY LogPlanes(GLint location, GLsizei count, const GLfloat* values) {
+    PlaneUploads().push_back(count);
+    RealGl().Uniform3fv(location, count, values);
+}
+
 TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
-    const auto camera = Camera({0, 0, 100}, {0, 0, 0});
+    // Off the axis and turned, so that a matrix sent the wrong way round reads back differently.
+    const auto camera = Camera({3, -2, 100}, {0, 0, 0.3f});
     PrimitiveGroups groups;
     groups.Append({Receiver(1), Receiver(2), Receiver(3), Receiver(4), Receiver(5)});
     AlphaShadowMapList maps;
@@ -125,7 +135,15 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
     kcore::gl::KtFrameBuffer& frameBuffer = *renderer.FrameBuffer();
 
     AbstractAlphaShadowMapShader& shader = *renderer.SelectShader(5, false, 5);
-    EXPECT_EQ(renderer.BeginPass(manager, 0, shader, *camera, maps, 0, 4), 2) << "one attachment per texture";
+    {
+        GlApiPatch patch;
+        patch.Table().Uniform3fv = LogPlanes;
+        PlaneUploads().clear();
+        EXPECT_EQ(renderer.BeginPass(manager, 0, shader, *camera, maps, 0, 4), 2)
+            << "one attachment per texture";
+        EXPECT_EQ(PlaneUploads(), (std::vector<GLsizei>{5, 5, 5}))
+            << "planes, origins and viewers of maps 0..4";
+    }
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), maps[0]->textureA);
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT1_EXT), maps[4]->textureA);
     GlStateSnapshot state = GlStateSnapshot::Capture();
@@ -141,9 +159,18 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
     glGetUniformfv(program, glGetUniformLocation(program, "planeOrigins[4]"), origin);
     glGetUniformfv(program, glGetUniformLocation(program, "clipPlanes[4]"), normal);
     glGetUniformfv(program, glGetUniformLocation(program, "channel[2]"), channel);
-    EXPECT_FLOAT_EQ(origin[2], -100);
+    EXPECT_NEAR(origin[2], -100, 1e-3);
     EXPECT_NEAR(std::fabs(normal[2]), 1, 1e-6);
     EXPECT_EQ(std::vector<float>(channel, channel + 4), (std::vector<float>{0, 0, 1, 0}));
+    // The camera's matrices as GL reads them: element (row r, column c) at 4c + r.
+    float clipEye[16] = {}, eye[16] = {};
+    glGetUniformfv(program, shader.clipEyeMatrixLocation, clipEye);
+    glGetUniformfv(program, shader.eyeMatrixLocation, eye);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(clipEye[4 * c + r], camera->ClipEyeMatrix()(r, c)) << r << ", " << c;
+            EXPECT_FLOAT_EQ(eye[4 * c + r], camera->EyeMatrixView()(r, c)) << r << ", " << c;
+        }
     renderer.EndPass(manager, 0, 2);
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
@@ -179,6 +206,12 @@ TEST(AlphaShadowMapRuns, ARunIsTheListsOfOneMaterialThatCastShadows) {
     for (const Row& row : rows)
         EXPECT_EQ(AlphaShadowMapRenderer::FindRunEnd(group, row.start, row.limit), row.end)
             << row.start << ", limit " << row.limit;
+    // Sixty casters of one material: runs of at most the limit plus one lists.
+    TriangleListList run;
+    for (int i = 0; i < 60; ++i)
+        run.Append(caster(a));
+    EXPECT_EQ(AlphaShadowMapRenderer::FindRunEnd(run, 0, 50), 50u);
+    EXPECT_EQ(AlphaShadowMapRenderer::FindRunEnd(run, 51, 50), 59u);
 }
 
 TEST_F(AlphaShadowMapSet, ARunIsDrawnWithTheCastersOpacity) {

@@ -347,6 +347,18 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
     ClearShadowMapTextures(frameBuffer, manager, 0, maps, 0, 4);
     EXPECT_EQ(Draws(), 3);
+    // After a maximum pass blending is still on with GL_MAX: the clear clears all the same and
+    // leaves that state as it found it.
+    WriteTexture(*shared, ImageRGBA8(8, 8, 9));
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_MAX);
+    ClearShadowMapTextures(frameBuffer, manager, 0, maps, 0, 0);
+    EXPECT_EQ(ReadTexture(*shared).At(3, 3)[0], 0);
+    const GlStateSnapshot afterClear = GlStateSnapshot::Capture();
+    EXPECT_TRUE(afterClear.blend);
+    EXPECT_EQ(afterClear.blendEquationRgb, GL_MAX);
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
     frameBuffer.Bind();
 
     DrawBufferCalls() = 0;

@@ -3,6 +3,7 @@
 // depth-of-field path with a stand-in for the depth-of-field pass.
 
 #include "MaterialTestSupport.h"
+#include "PassBench.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/BatchRender.h>
@@ -21,7 +22,7 @@ constexpr int Size = 16;
 // What Composite saw, and an optional fill of the picture canvas it is given.
 struct CompositeCall {
     CanvasPtr picture;
-    const CanvasPtr* depthMap = nullptr;
+    const std::shared_ptr<DepthMap>* depthMap = nullptr;
     ListRange range;
     kcore::gl::KtRenderBufferPtr multisample;
     std::uint8_t lookAhead = 9;
@@ -34,9 +35,9 @@ struct CompositeCall {
 class RecordingMaterial : public materialtest::TestMaterial {
 public:
     using TestMaterial::TestMaterial;
-    std::int32_t Composite(const CanvasPtr& picture, CanvasPtr& result, const TriangleListVector&,
-                           const ListRange& range, const GlaroCameraPtr&, Renderer& renderer, int,
-                           float scale, const LightList&, AlphaShadowMapCache*,
+    std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& result,
+                           const TriangleListVector&, const ListRange& range, const GlaroCameraPtr&,
+                           Renderer& renderer, int, float scale, const LightList&, AlphaShadowMapCache*,
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override {
         CompositeCall call;
         call.picture = picture;
@@ -108,7 +109,7 @@ protected:
     std::shared_ptr<materialtest::TestMaterial> composition =
         std::make_shared<materialtest::TestMaterial>(0, Size, Size);
     CanvasPtr target;
-    CanvasPtr depthMap;
+    std::shared_ptr<DepthMap> depthMap;
 };
 
 Renderer* BatchPaths::renderer = nullptr;
@@ -160,12 +161,26 @@ TEST_F(BatchPaths, WorkCanvasesAreCappedAtTheLargestTarget) {
     }
 }
 
+int& Blits() {
+    static int n = 0;
+    return n;
+}
+void GLAPIENTRY CountBlit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                          GLbitfield mask, GLenum filter) {
+    ++Blits();
+    RealGl().BlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+}
+
 TEST_F(BatchPaths, AMultisampleBufferStartsAsTheTargetAndParticleBatchesResolveIt) {
     PingPong& pingPong = *renderer->pingPong;
+    GlApiPatch patch;
+    patch.Table().BlitFramebuffer = CountBlit;
     for (int maxSamples : {2, 8}) {
         renderer->renderSettings->maxSamples = maxSamples;
         material->calls.clear();
+        Blits() = 0;
         Render(0, false, false, true);
+        EXPECT_EQ(Blits(), 0) << "the copy into the buffer is drawn, and a layer batch is not resolved";
         ASSERT_EQ(material->calls.size(), 1u);
         const CompositeCall& call = material->calls[0];
         ASSERT_NE(call.multisample, nullptr);
@@ -176,9 +191,16 @@ TEST_F(BatchPaths, AMultisampleBufferStartsAsTheTargetAndParticleBatchesResolveI
         EXPECT_TRUE(materialtest::Uniform(*pingPong.Target()->Texture(), {0, 0, 0, 0}))
             << "a layer batch leaves the buffer unresolved";
     }
-    // A particle batch resolves the buffer, which holds the target's picture, into the ping-pong.
+    // A particle batch resolves the buffer, which holds the target's picture, into the ping-pong,
+    // also when an array buffer was left bound.
     material->calls.clear();
-    Render(1, false, false, true);
+    Blits() = 0;
+    {
+        StrayArrayBuffer stray;
+        Render(1, false, false, true);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
+    EXPECT_EQ(Blits(), 1);
     EXPECT_TRUE(material->calls.at(0).workCanvases.empty());
     EXPECT_TRUE(materialtest::Uniform(*pingPong.Target()->Texture(), {255, 0, 0, 255}));
     GLint frameBuffer = 0;

@@ -68,6 +68,11 @@ void GLAPIENTRY CountInt1(GLint l, GLint v) {
     ++Count().int1;
     RealGl().Uniform1i(l, v);
 }
+void GLAPIENTRY LinkRefused(GLuint program, GLenum name, GLint* value) {
+    RealGl().GetProgramiv(program, name, value);
+    if (name == GL_LINK_STATUS)
+        *value = GL_FALSE;
+}
 void GLAPIENTRY CountCompile(GLuint shader) {
     ++Count().compiles;
     RealGl().CompileShader(shader);
@@ -480,6 +485,20 @@ TEST_F(BlendBench, DefaultBlendProgramsLinkAndLogTheirBanners) {
     kcore::gl::KtShaderProgramPtr program;
     BuildDefaultBlendProgram(program, nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "nothing with the log off";
+
+    // A link the driver refuses: the exception with its text and type, and no program handed out.
+    GlApiPatch patch;
+    patch.Table().GetProgramiv = LinkRefused;
+    for (const LightShaderSource* lit : sources) {
+        try {
+            BuildDefaultBlendProgram(program, lit);
+            ADD_FAILURE() << "no exception";
+        } catch (const kcore::gl::KtGLSLexception& e) {
+            EXPECT_STREQ(e.what(), "GLSLErrorType_ShaderLink - The shader program failed to link.");
+            EXPECT_EQ(e.ErrorType(), 1);
+        }
+        EXPECT_EQ(program, nullptr);
+    }
 }
 
 TEST_F(BlendBench, EveryShaderBlendModeLinksLitAndUnlit) {

@@ -113,6 +113,38 @@ TEST(PlanarEmission, MatricesCompareWithinTheLargerRelativeTolerance) {
     }
 }
 
+// The draws and blits of a composite: the primitive mode of each draw, and each blit's source
+// rectangle and filter.
+struct CompositeLog {
+    std::vector<GLenum> draws;
+    std::vector<std::array<GLint, 5>> blits; // x0, y0, x1, y1, filter
+};
+CompositeLog& Logged() {
+    static CompositeLog log;
+    return log;
+}
+void GLAPIENTRY LogDraw(GLenum mode, GLint first, GLsizei count) {
+    Logged().draws.push_back(mode);
+    RealGl().DrawArrays(mode, first, count);
+}
+void GLAPIENTRY LogBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
+                        GLbitfield mask, GLenum filter) {
+    Logged().blits.push_back({x0, y0, x1, y1, GLint(filter)});
+    RealGl().BlitFramebuffer(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
+}
+void LogComposites(GlApiPatch& patch) {
+    Logged() = {};
+    patch.Table().DrawArrays = LogDraw;
+    patch.Table().BlitFramebuffer = LogBlit;
+}
+
+GLuint BoundOn(GLenum unit) {
+    glActiveTexture(unit);
+    GLint name = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return GLuint(name);
+}
+
 class CompositeIntoCanvas : public GlTest {
 protected:
     static void SetUpTestSuite() { renderer = materialtest::NewRenderer(Size, Size).release(); }
@@ -180,8 +212,13 @@ TEST_F(CompositeIntoCanvas, AGlBlendDrawsStraightIntoTheDestinationTexture) {
 
 TEST_F(CompositeIntoCanvas, AShaderBlendReadsTheDestinationAndWritesTheTarget) {
     const kcore::gl::KtTexturePtr target = renderer->pingPong->Target()->Texture();
-    // Screen of half-transparent red over blue: (1, 0, 1) x 0.5 + blue x 0.5.
-    Composite(4);
+    // Screen of half-transparent red over blue: (1, 0, 1) x 0.5 + blue x 0.5. An array buffer left
+    // bound by someone else changes nothing: the copy and the quad come from client memory.
+    {
+        StrayArrayBuffer stray;
+        Composite(4);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
     EXPECT_EQ(renderer->pingPong->Target()->Texture(), target);
     EXPECT_TRUE(materialtest::Uniform(*target, {128, 0, 255, 255}));
     EXPECT_TRUE(materialtest::Uniform(*destinationTexture, {0, 0, 255, 255}))
@@ -208,8 +245,14 @@ TEST_F(CompositeIntoCanvas, TheCopyAndTheExtraTextureTakeTheirUnits) {
         SCOPED_TRACE(row.key);
         materialtest::FillCanvas(*pingPong.Target(), {0, 0, 0, 0});
         const kcore::gl::KtTexturePtr target = pingPong.Target()->Texture();
-        DrawLayerQuadIntoTarget(pingPong, row.key, destination, Size, Size, 3, manager,
-                                kcore::gl::KtShaderProgramTable::TextureRGBA, compositor, false, extra);
+        {
+            GlApiPatch patch;
+            LogComposites(patch);
+            DrawLayerQuadIntoTarget(pingPong, row.key, destination, Size, Size, 3, manager,
+                                    kcore::gl::KtShaderProgramTable::TextureRGBA, compositor, false, extra);
+            // A blend in place copies nothing; a blend program's target is cleared, then the copy.
+            EXPECT_EQ(Logged().draws.size(), row.destinationUnit != 0 ? 2u : 0u);
+        }
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         EXPECT_EQ(GLenum(active), GL_TEXTURE0);
@@ -235,6 +278,114 @@ TEST_F(CompositeIntoCanvas, TheCopyAndTheExtraTextureTakeTheirUnits) {
         if (row.key == 0)
             pingPong.AttachTarget(destination); // give the destination its texture back
     }
+}
+
+TEST_F(CompositeIntoCanvas, WithoutACopyOrAnExtraTextureUnitOneStaysActive) {
+    PingPong& pingPong = *renderer->pingPong;
+    materialtest::FillCanvas(*pingPong.Target(), {7, 7, 7, 7});
+    GlApiPatch patch;
+    LogComposites(patch);
+    DrawLayerQuadIntoTarget(pingPong, 4, destination, Size, Size, 3, *renderer->shaderManager,
+                            kcore::gl::KtShaderProgramTable::TextureRGBA, *renderer->planarCompositor, true,
+                            nullptr);
+    EXPECT_TRUE(Logged().draws.empty()) << "skipCopy: the target is neither cleared nor copied into";
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(GLenum(active), GL_TEXTURE1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(BoundOn(GL_TEXTURE1), destinationTexture->Id());
+    EXPECT_EQ(BoundOn(GL_TEXTURE2), 0u) << "no unit beyond 1 is touched";
+    FinishLayerQuadDraw(pingPong, 4, *renderer->planarCompositor, destination, false, nullptr, false);
+    ExpectRestingUnits();
+    EXPECT_TRUE(materialtest::Uniform(*pingPong.Target()->Texture(), {7, 7, 7, 7}));
+}
+
+TEST_F(CompositeIntoCanvas, FinishDropsTheBoundSourceUnlessKeptAndResolvesWithOneBlit) {
+    PingPong& pingPong = *renderer->pingPong;
+    const AbstractCompositor& compositor = *renderer->planarCompositor;
+    const CanvasPtr outside = Canvas::Create(Size, Size, 1000);
+    pingPong.BindTexture(outside);
+    FinishLayerQuadDraw(pingPong, 0, compositor, destination, false, nullptr, true);
+    EXPECT_TRUE(pingPong.HasBoundSource()) << "kept";
+    EXPECT_EQ(BoundOn(GL_TEXTURE0), outside->Texture()->Id());
+    FinishLayerQuadDraw(pingPong, 0, compositor, destination, false, nullptr, false);
+    EXPECT_FALSE(pingPong.HasBoundSource());
+    EXPECT_EQ(BoundOn(GL_TEXTURE0), pingPong.CanvasA()->Texture()->Id());
+    ExpectRestingUnits();
+
+    const kcore::gl::KtRenderBufferPtr buffer =
+        renderer->MultisampleRenderBuffer(renderer->renderSettings->SampleCount(), GL_RGBA, Size, Size);
+    pingPong.AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
+    GlApiPatch patch;
+    LogComposites(patch);
+    FinishLayerQuadDraw(pingPong, 0, compositor, destination, true, nullptr, false);
+    const kcore::gl::KtTexturePtr& target = pingPong.Target()->Texture();
+    ASSERT_EQ(Logged().blits.size(), 1u);
+    EXPECT_EQ(Logged().blits[0],
+              (std::array<GLint, 5>{0, 0, target->Width(), target->Height(), GLint(GL_NEAREST)}));
+    EXPECT_EQ(pingPong.MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
+}
+
+TEST_F(CompositeIntoCanvas, AQuadThatEmitsNothingSkipsTheDrawButStillFinishes) {
+    // The picture's post-filtered quad lies thousands of pixels off the destination: every piece
+    // of its subdivision is culled.
+    auto far = std::make_shared<PostFilteredDimension>();
+    far->width = 1000;
+    far->height = 1000;
+    far->left = 5000;
+    far->bottom = 5000;
+    material->postFilteredDimensions = {far};
+    std::vector<float> vertices;
+    const auto ortho = Ortho(Size, Size);
+    TriangleList offside = QuadList(material, 1000, 1000, KtMatrix44_32f::Translation(-5000, -5000, 0));
+    ASSERT_EQ(EmitPlanarVertices(offside, ortho.data(), Size, Size, true, 1, 1, vertices), 0);
+
+    PingPong& pingPong = *renderer->pingPong;
+    const CanvasPtr picture = Canvas::Create(Size, Size, 1000);
+    picture->SetDimensions(Size, Size, 3);
+    pingPong.BindTexture(picture);
+    GlApiPatch patch;
+    LogComposites(patch);
+    Composite(4, nullptr, true);
+    for (GLenum mode : Logged().draws)
+        EXPECT_EQ(mode, GLenum(GL_TRIANGLE_STRIP)) << "only the target's clear and copy";
+    EXPECT_FALSE(pingPong.HasBoundSource()) << "the bound source is released";
+    EXPECT_EQ(BoundOn(GL_TEXTURE0), pingPong.CanvasA()->Texture()->Id());
+    ExpectRestingUnits();
+}
+
+TEST_F(CompositeIntoCanvas, AnOpaquePictureInPlaceCoversExactlyItsQuad) {
+    // A red picture whose post-filtered quad is 24 x 20 at (10, 20) over a blue 64 x 64 canvas.
+    PingPong& pingPong = *renderer->pingPong;
+    const CanvasPtr canvas = Canvas::Create(64, 64, 1000);
+    canvas->SetDimensions(64, 64, 3);
+    materialtest::FillCanvas(*canvas, {0, 0, 255, 255});
+    materialtest::FillCanvas(*pingPong.CanvasA(), {255, 0, 0, 255});
+    auto placed = std::make_shared<PostFilteredDimension>();
+    placed->width = 24;
+    placed->height = 20;
+    placed->left = -10;
+    placed->bottom = -20;
+    material->postFilteredDimensions = {placed};
+    glActiveTexture(GL_TEXTURE0);
+    pingPong.Source()->BindTexture();
+    const kcore::gl::KtTexturePtr texture = canvas->Texture();
+    const TriangleList list = PictureList();
+    CompositePictureIntoCanvas(canvas, list, list.textureEnv, 0, *renderer, 3, 1.0f, nullptr, true);
+    EXPECT_EQ(pingPong.Target()->Texture(), texture) << "drawn in place";
+    pingPong.AttachTarget(canvas); // the canvas gets its texture back
+    const ImageRGBA8 image = ReadTexture(*texture);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x > 10 && x < 33 && y > 20 && y < 39;
+            const bool outside = x < 9 || x > 34 || y < 19 || y > 40;
+            if (inside) {
+                ASSERT_TRUE(PixelNear(image, x, y, {255, 0, 0, 255}, 1)) << x << ", " << y;
+            } else if (outside) {
+                ASSERT_TRUE(PixelNear(image, x, y, {0, 0, 255, 255}, 0)) << x << ", " << y;
+            }
+        }
+    ExpectRestingUnits();
 }
 
 TEST_F(CompositeIntoCanvas, AMultisampledCompositeIsResolvedIntoTheTarget) {

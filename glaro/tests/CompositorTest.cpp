@@ -5,6 +5,7 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/LightUniforms.h>
 #include <glaro/lib/Renderer.h>
@@ -123,6 +124,26 @@ void GLAPIENTRY CountCompile(GLuint shader) {
     RealGl().CompileShader(shader);
 }
 
+// Every entry of the GL table counting its calls, for draws that must make none.
+int& GlCalls() {
+    static int n = 0;
+    return n;
+}
+template <auto Member, typename F> struct Counting;
+template <auto Member, typename R, typename... A> struct Counting<Member, R(GLAPIENTRY*)(A...)> {
+    static R GLAPIENTRY Call(A... a) {
+        ++GlCalls();
+        return (RealGl().*Member)(a...);
+    }
+};
+void CountEveryGlCall(GlApiPatch& patch) {
+#define LORVEX_COUNT_CALLS(member, symbol)                                                                   \
+    patch.Table().member = Counting<&kcore::gl::GlApi::member, decltype(kcore::gl::GlApi::member)>::Call;
+    KCORE_GL_FUNCTIONS(LORVEX_COUNT_CALLS)
+#undef LORVEX_COUNT_CALLS
+    GlCalls() = 0;
+}
+
 // What the draws did through the GL table.
 struct DrawLog {
     std::vector<GLsizei> draws;
@@ -130,6 +151,7 @@ struct DrawLog {
     int maps = 0, flushes = 0, lightUploads = 0;
     std::vector<std::pair<GLenum, GLint>> wraps; // (active unit, wrap) of each wrap change
     GLenum activeUnit = GL_TEXTURE0;
+    std::vector<GLuint> programs; // every program made current, 0 included
 };
 DrawLog& Log() {
     static DrawLog log;
@@ -160,6 +182,10 @@ void GLAPIENTRY LogUniform3fv(GLint l, GLsizei n, const GLfloat* v) {
 void GLAPIENTRY LogActive(GLenum unit) {
     Log().activeUnit = unit;
     RealGl().ActiveTexture(unit);
+}
+void GLAPIENTRY LogUseProgram(GLuint program) {
+    Log().programs.push_back(program);
+    RealGl().UseProgram(program);
 }
 void GLAPIENTRY LogParameter(GLenum target, GLenum name, GLint value) {
     if (name == GL_TEXTURE_WRAP_S)
@@ -209,6 +235,10 @@ protected:
         patch.Table().Uniform3fv = LogUniform3fv;
         patch.Table().ActiveTexture = LogActive;
         patch.Table().TexParameteri = LogParameter;
+        patch.Table().UseProgram = LogUseProgram;
+    }
+    GLuint PlanarProgram(int index, int mode) const {
+        return renderer->planarCompositor->Table().Find(index, mode)->Program()->Id();
     }
     void DrawPlanar(const std::vector<float>& vertices, int floatsPerVertex, const LightRange& range,
                     int mode, const Fog& fog, const KtMatrix44_32f& eye = KtMatrix44_32f(),
@@ -231,9 +261,10 @@ Renderer* Compositors::renderer = nullptr;
 int Compositors::compilesAtConstruction = 0;
 
 TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms) {
-    // 16 table programs, 9 GL-blend programs, the two softening programs, the two mask programs and
-    // the six depth-of-field and two motion-blur programs, two stages each.
-    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2 + 6 + 2));
+    // 16 table programs, 9 GL-blend programs, the two softening programs, the two mask programs,
+    // the six depth-of-field and two motion-blur programs and the two world-grid programs, two
+    // stages each.
+    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2 + 6 + 2 + 2));
     const BlendTable& planar = renderer->planarCompositor->Table();
     const BlendTable& particle = renderer->particleCompositor->Table();
     EXPECT_EQ(planar.RowCount(), 2u);
@@ -277,6 +308,7 @@ TEST_F(Compositors, UnlitPlanarDrawsFogAndTheState) {
     DrawPlanar(quad, 11, {0, -1}, 0, Fog());
     EXPECT_EQ(Log().strides, (std::vector<GLsizei>{44}));
     EXPECT_EQ(Log().lightUploads, 0) << "no light uniform for an unlit draw";
+    EXPECT_EQ(Log().programs, (std::vector<GLuint>{PlanarProgram(0, 0), 0})) << "the unlit program, released";
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255});
     const GlStateSnapshot state = GlStateSnapshot::Capture();
     ExpectPassEndState(state);
@@ -297,6 +329,15 @@ TEST_F(Compositors, UnlitPlanarDrawsFogAndTheState) {
     target.Clear(0, 0, 0, 0);
     DrawPlanar(quad, 11, {0, -1}, 3, fog);
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 0, 128, 255}, 2);
+
+    // A range of several lights has no planar light program: it is drawn unlit, without a word.
+    Log() = {};
+    target.Clear(0, 0, 0, 0);
+    DrawPlanar(quad, 11, {0, 2}, 0, Fog());
+    EXPECT_EQ(Log().strides, (std::vector<GLsizei>{44}));
+    EXPECT_EQ(Log().lightUploads, 0);
+    EXPECT_EQ(Log().programs, (std::vector<GLuint>{PlanarProgram(0, 0), 0}));
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255});
 }
 
 TEST_F(Compositors, StreamedAndClientVerticesGiveTheSameImage) {
@@ -341,6 +382,46 @@ TEST_F(Compositors, AStreamedBatchIsDrawnInChunksOfWholeTriangles) {
     EXPECT_EQ(renderer->streamVertexBuffer->Size(), 8640000u);
 }
 
+bool& FailNextErrorRead() {
+    static bool fail = false;
+    return fail;
+}
+void GLAPIENTRY StorageThatRunsOut(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    RealGl().BufferData(target, size, data, usage);
+    FailNextErrorRead() = true;
+}
+GLenum GLAPIENTRY ErrorAfterStorage() {
+    const GLenum real = RealGl().GetError();
+    if (!FailNextErrorRead())
+        return real;
+    FailNextErrorRead() = false;
+    return GL_OUT_OF_MEMORY;
+}
+
+TEST_F(Compositors, AStreamBufferThatCannotBeMadeThrowsAndIsTriedAgainAtTheNextDraw) {
+    renderer->intelGraphics = true;
+    renderer->streamVertexBuffer.reset();
+    LayerVertex model;
+    const std::vector<float> quad = UnlitVertices(Rectangle(model, Low, Low, High, High, -50));
+    {
+        GlApiPatch patch;
+        patch.Table().BufferData = StorageThatRunsOut;
+        patch.Table().GetError = ErrorAfterStorage;
+        try {
+            DrawPlanar(quad, 11, {0, -1}, 0, Fog());
+            ADD_FAILURE() << "no exception";
+        } catch (const kcore::gl::KtGLexception& e) {
+            EXPECT_EQ(e.ErrorCode(), 1285);
+        }
+    }
+    EXPECT_EQ(renderer->streamVertexBuffer, nullptr) << "no buffer kept";
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {0, 0, 0, 0}) << "nothing drawn";
+    renderer->shaderManager->ReleaseProgram();
+    DrawPlanar(quad, 11, {0, -1}, 0, Fog());
+    ASSERT_NE(renderer->streamVertexBuffer, nullptr);
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255});
+}
+
 TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
     // An opaque white layer with diffuse 1 facing the eye at z = -100, a point light at z = -50 with
     // linear fall-off over 100: half its light arrives.
@@ -365,6 +446,7 @@ TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
         Patch(patch);
         DrawPlanar(quad, 24, {4, 4}, mode, Fog());
         EXPECT_EQ(Log().strides, (std::vector<GLsizei>{96}));
+        EXPECT_EQ(Log().programs, (std::vector<GLuint>{PlanarProgram(1, mode), 0})) << "the lit program";
         EXPECT_GT(Log().lightUploads, 0);
         EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 128, 128, 255}, 2);
         // Bound on the first unit free for lights with edge clamping, unbound with GL_CLAMP.
@@ -429,14 +511,27 @@ TEST_F(Compositors, AParticleBlendStaysCurrentUntilTheNextProgram) {
     // Three lights of 0.4 x 2.5 each, unattenuated, saturate the white layer.
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255}, 2);
 
-    // An unbind ends the blend, so the table draw after it does not blend.
+    // An unbind ends the blend, so the table draw after it does not blend; so does the switch to
+    // the table program itself.
     manager.Unbind();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     FillRectangle(Size, Size, manager, 0, 0, 0, 0, 1, 0.5f);
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {0, 0, 255, 128}, 1);
+    renderer->particleCompositor->DrawTriangles(*renderer, manager, lights, {0, 2}, &shadowMaps, nullptr,
+                                                Projection(), KtMatrix44_32f(), quad.data(), 6, Sizes(), 0,
+                                                Fog());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    FillRectangle(Size, Size, manager, 0, 0, 0, 0, 1, 0.5f);
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {0, 0, 255, 128}, 1);
+    ExpectPassEndState(GlStateSnapshot::Capture());
 
-    EXPECT_NO_THROW(renderer->particleCompositor->DrawFlat(*renderer, manager, Projection(), KtMatrix44_32f(),
-                                                           quad.data(), 6, Sizes(), 0));
+    GlApiPatch counting;
+    CountEveryGlCall(counting);
+    renderer->particleCompositor->DrawFlat(*renderer, manager, Projection(), KtMatrix44_32f(), quad.data(), 6,
+                                           Sizes(), 0);
+    EXPECT_EQ(GlCalls(), 0) << "the particle compositor has no flat draw";
+    kcore::gl::Gl().Flush();
+    EXPECT_EQ(GlCalls(), 1) << "the counting table counts";
 }
 
 } // namespace

@@ -13,7 +13,10 @@
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/Subdivision.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -142,6 +145,69 @@ void GLAPIENTRY LogFloat(GLint location, GLfloat value) {
     RealGl().Uniform1f(location, value);
 }
 
+// What the draws of one program saw: the vertices of its GL_TRIANGLES draws (read through the
+// pointer of attribute 0) and the 2D textures of units 1 to 4 at each of its draws.
+struct Captured {
+    GLuint program = 0;
+    const float* positions = nullptr;
+    GLsizei stride = 0;
+    std::vector<float> vertices;
+    std::vector<std::array<GLint, 4>> units;
+};
+Captured& Capture() {
+    static Captured captured;
+    return captured;
+}
+void GLAPIENTRY CapturePointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                               const void* pointer) {
+    if (index == 0) {
+        Capture().positions = static_cast<const float*>(pointer);
+        Capture().stride = stride;
+    }
+    RealGl().VertexAttribPointer(index, size, type, normalized, stride, pointer);
+}
+void GLAPIENTRY CaptureDraw(GLenum mode, GLint first, GLsizei count) {
+    Captured& c = Capture();
+    if (CurrentProgram() == c.program) {
+        GLint buffer = 0;
+        RealGl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+        if (mode == GL_TRIANGLES && c.positions && buffer == 0)
+            c.vertices.insert(c.vertices.end(), c.positions,
+                              c.positions + std::size_t(count) * std::size_t(c.stride) / sizeof(float));
+        GLint active = 0;
+        RealGl().GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        std::array<GLint, 4> units{};
+        for (int i = 0; i < 4; ++i) {
+            RealGl().ActiveTexture(GLenum(GL_TEXTURE1 + i));
+            RealGl().GetIntegerv(GL_TEXTURE_BINDING_2D, &units[std::size_t(i)]);
+        }
+        RealGl().ActiveTexture(GLenum(active));
+        c.units.push_back(units);
+        Log().events.push_back("d");
+    }
+    RealGl().DrawArrays(mode, first, count);
+}
+
+std::array<GLint, 4> TexturesOnUnits1To4() {
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    std::array<GLint, 4> units{};
+    for (int i = 0; i < 4; ++i) {
+        glActiveTexture(GLenum(GL_TEXTURE1 + i));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &units[std::size_t(i)]);
+    }
+    glActiveTexture(GLenum(active));
+    return units;
+}
+
+// The resting blend function the mask modes rely on.
+void ExpectRestingBlendFunction(const GlStateSnapshot& state) {
+    EXPECT_EQ(state.blendSrcRgb, GL_ONE);
+    EXPECT_EQ(state.blendDstRgb, GL_ONE);
+    EXPECT_EQ(state.blendSrcAlpha, GL_ONE);
+    EXPECT_EQ(state.blendDstAlpha, GL_ONE);
+}
+
 class DepthOfField : public GlTest {
 protected:
     static void SetUpTestSuite() { renderer = materialtest::NewRenderer(Size, Size).release(); }
@@ -235,6 +301,31 @@ TEST_F(DepthOfField, ConstructionRecordsAndBudget) {
     glUseProgram(0);
 }
 
+TEST_F(DepthOfField, BuildLogsInProgramOrder) {
+    for (const bool log : {true, false}) {
+        LogShaders = log;
+        testing::internal::CaptureStdout();
+        { DepthOfFieldRenderer logged; }
+        const std::string out = testing::internal::GetCapturedStdout();
+        LogShaders = false;
+        if (!log) {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        std::size_t at = 0;
+        for (const char* line :
+             {" DepthOfFieldRenderer-GenerateBlurTerm Log ", " DepthOfFieldRenderer-BlurPass Log ",
+              " DepthOfFieldRenderer-DepthBlurPass Log ", " DepthOfFieldRenderer-box-blurPass Log ",
+              " DepthOfFieldRenderer-CutOut3D Log ", " DepthOfFieldRenderer-CutOut2D Log ",
+              " End DepthOfFieldRenderer shader Logs "}) {
+            const std::size_t found = out.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line;
+            at = found + 1;
+        }
+    }
+    glUseProgram(0);
+}
+
 TEST_F(DepthOfField, PassCountFromTheLens) {
     // The quad lies 1000 px (352.7 mm) in front of the camera; with focal length 50 mm, f/2 and focus
     // at 1000 mm the blur circle is 2.18577 mm, times blur amount x 2.8352 px/mm.
@@ -252,6 +343,7 @@ TEST_F(DepthOfField, PassCountFromTheLens) {
         {"27.9 px", 4.5f, 2, 1000, 50, 2},
         {"62 px", 10, 2, 1000, 50, 3},
         {"620 px, capped", 100, 2, 1000, 50, 10},
+        {"a blur circle beyond an int's range, capped", 1e10f, 2, 1000, 50, 10},
         {"no blur amount", 0, 2, 1000, 50, 1},
         {"no aperture", 100, 0, 1000, 50, 1},
         {"focused at the focal length", 100, 2, 50, 50, 1},
@@ -284,7 +376,8 @@ TEST_F(DepthOfField, BlurTermProgram) {
     // camera and a clip matrix that keeps it in the clip volume.
     BenchTarget target(4, 4, GL_RGBA32F_ARB);
     const auto& u = Dof().BlurTermLocations();
-    const auto blurAt = [&](float zEye, float blurAmount, float maxCoC, bool texture) {
+    const auto blurAt = [&](float zEye, float blurAmount, float maxCoC, bool texture,
+                            float focalLength = 50.0f) {
         target.Bind();
         target.Clear(0, 0, 0, 0);
         renderer->shaderManager->UseProgram(Dof().BlurTermProgram());
@@ -294,7 +387,7 @@ TEST_F(DepthOfField, BlurTermProgram) {
         KtMatrix44_32f eye = KtMatrix44_32f::Translation(0, 0, -zEye);
         glUniformMatrix4fv(u.clipMatrix, 1, GL_FALSE, clip.Transposed().Data());
         glUniformMatrix4fv(u.eyeMatrix, 1, GL_FALSE, eye.Transposed().Data());
-        glUniform1f(u.focalLength, 50.0f);
+        glUniform1f(u.focalLength, focalLength);
         glUniform1f(u.lensDiameter, 25.0f);
         glUniform1f(u.sceneRange, 4000.0f);
         glUniform1f(u.focusDistance, 1000.0f);
@@ -323,6 +416,10 @@ TEST_F(DepthOfField, BlurTermProgram) {
     const float zFocus = 1.0f / (1.0f / 50.0f - 1.0f / 1000.0f) + 1000.0f;
     EXPECT_NEAR(blurAt((zFocus - 50.25f) * 2.8352f, 5.0f, 25.0f, false)[0], 0.0f, 1e-3f);
     EXPECT_NEAR(blurAt(1000.0f, 1.0f, 25.0f, true)[3], 128.0f / 255.0f, 1e-3f) << "alpha of the texture";
+    // A fragment at the focal length (z = 0 + 50.25 mm with a 50.25 mm lens): the denominator is 0,
+    // and so is the blur, not the largest circle an infinite quotient would clamp to.
+    EXPECT_EQ(blurAt(0.0f, 1.0f, 25.0f, false, 50.25f)[0], 0.0f) << "zero denominator";
+    EXPECT_GT(blurAt(1.0f, 1.0f, 25.0f, false, 50.25f)[0], 0.9f) << "just behind it";
 }
 
 TEST_F(DepthOfField, GatheringAndSpreadingPrograms) {
@@ -369,6 +466,7 @@ TEST_F(DepthOfField, GatheringAndSpreadingPrograms) {
     const CanvasPtr sharp = canvasOf(FloatTexture(8, 8, {0, 0, 0, 1}));
     EXPECT_NEAR(blurSubPass(sharp, 0, 75), 0.8f, 1e-5f);
     EXPECT_EQ(blurSubPass(sharp, 1, 75), 0.0f);
+    EXPECT_EQ(blurSubPass(sharp, 2, 75), 0.0f);
 
     // DepthBlurPass: the previous layer's colour wins where it lies in front.
     const auto depthBlur = [&](float prevDepth, float prevAlpha) {
@@ -463,9 +561,51 @@ TEST_F(DepthOfField, CutOutPrograms) {
     EXPECT_EQ(cut({plane}, 1), (std::array<int, 2>{255, 0}));
     EXPECT_EQ(cut({}, 0), (std::array<int, 2>{255, 255})) << "no plane, type 0: nothing cleared";
     EXPECT_EQ(cut({}, 1), (std::array<int, 2>{0, 0})) << "no plane, type 1: everything cleared";
-    const GlStateSnapshot state = GlStateSnapshot::Capture();
+    GlStateSnapshot state = GlStateSnapshot::Capture();
     EXPECT_EQ(state.viewport, (std::array<GLint, 4>{0, 0, Size, Size}));
     EXPECT_EQ(state.currentProgram, 0);
+
+    // A list that yields no vertex draws nothing (type 1 without planes would clear it all), but the
+    // viewport is still set.
+    TriangleListPtr bare = LayerList(material);
+    bare->geometry.coordGenerator.reset();
+    for (const TriangleListPtr& empty : {bare, TriangleListPtr()}) {
+        FillRectangle(Size, Size, shaders, 0, 0, 1, 1, 1, 1);
+        glViewport(0, 0, 1, 1);
+        Dof().DrawCutOut3D(shaders, Size, Size, empty, {}, camera, 1.0f, 1);
+        state = GlStateSnapshot::Capture();
+        EXPECT_EQ(state.viewport, (std::array<GLint, 4>{0, 0, Size, Size}));
+        EXPECT_EQ(ReadTarget().At(32, 32)[3], 255);
+    }
+
+    // A fragment exactly on a plane is inside it: a quad at z = 0.5 against planes through z = 0.5
+    // (on it), 0.25 (in front) and 0.75 (behind), with identity matrices so that every fragment's
+    // eye z is exactly 0.5.
+    const auto& u3 = Dof().CutOut3DLocations();
+    const auto planeAt = [&](float z, int type) {
+        FillRectangle(Size, Size, shaders, 0, 0, 1, 1, 1, 1);
+        shaders.UseProgram(Dof().CutOut3DProgram());
+        const KtMatrix44_32f identity;
+        glUniformMatrix4fv(u3.clipMatrix, 1, GL_FALSE, identity.Data());
+        glUniformMatrix4fv(u3.eyeMatrix, 1, GL_FALSE, identity.Data());
+        const float normal[3] = {0, 0, 1}, centroid[3] = {0, 0, z};
+        glUniform3fv(u3.clipPlaneNormal, 1, normal);
+        glUniform3fv(u3.clipPlaneCentroid, 1, centroid);
+        glUniform1i(u3.numOfClipPlanes, 1);
+        glUniform1i(u3.cutOutType, type);
+        const float quad[12] = {-1, -1, 0.5f, 1, -1, 0.5f, -1, 1, 0.5f, 1, 1, 0.5f};
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, quad);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        shaders.Unbind();
+        return int(ReadTarget().At(32, 32)[3]);
+    };
+    EXPECT_EQ(planeAt(0.5f, 0), 255) << "on the plane: inside, kept by type 0";
+    EXPECT_EQ(planeAt(0.5f, 1), 0) << "on the plane: inside, cleared by type 1";
+    EXPECT_EQ(planeAt(0.25f, 0), 255);
+    EXPECT_EQ(planeAt(0.75f, 0), 0);
 
     // The 2D program: lines in normalised device coordinates; a fragment strictly on the negative
     // side of every line is kept, the others cleared.
@@ -491,6 +631,29 @@ TEST_F(DepthOfField, CutOutPrograms) {
     // d = x (-1 - 1) - y (0 - 0) + 0 = -2x: negative right of the line.
     EXPECT_EQ(lines2D(1), (std::array<int, 2>{0, 255}));
     EXPECT_EQ(lines2D(0), (std::array<int, 2>{255, 255})) << "no line: everything discarded";
+
+    // A fragment exactly on a line is cleared: the line x = 1 / 64 runs through the centres of
+    // column 32 (d = 0 there), column 33 lies strictly on its negative side.
+    const auto onLine = [&]() {
+        FillRectangle(Size, Size, shaders, 0, 0, 1, 1, 1, 1);
+        shaders.UseProgram(Dof().CutOut2DProgram());
+        const KtMatrix44_32f identity;
+        glUniformMatrix4fv(u.clipEyeMatrix, 1, GL_FALSE, identity.Data());
+        const float x0 = 1.0f / 64.0f;
+        const float starts[2] = {x0, -1}, ends[2] = {x0, 1};
+        glUniform2fv(u.clipLinesStart, 1, starts);
+        glUniform2fv(u.clipLinesEnd, 1, ends);
+        glUniform1i(u.numOfClipLines, 1);
+        const float quad[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, quad);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        shaders.Unbind();
+        const ImageRGBA8 image = ReadTarget();
+        return std::array<int, 3>{image.At(31, 20)[3], image.At(32, 20)[3], image.At(33, 20)[3]};
+    };
+    EXPECT_EQ(onLine(), (std::array<int, 3>{0, 0, 255}));
 }
 
 TEST_F(DepthOfField, CutOutPlaneUploads) {
@@ -524,6 +687,17 @@ TEST_F(DepthOfField, CutOutPlaneUploads) {
     GLint type = -1;
     glGetUniformiv(Dof().CutOut3DProgram()->Id(), u.cutOutType, &type);
     EXPECT_EQ(type, 1);
+
+    // A normal that is (almost) zero in eye space goes up as it is: normalising it would make a
+    // direction of rounding noise.
+    const auto tiny = std::make_shared<ClipPlane>();
+    tiny->normal = KtVector3_32f(0.000001f, 0, 0);
+    tiny->centroid = KtPoint3_32f(0, 0, 0);
+    EXPECT_EQ(count(1024, {tiny}), 1);
+    glGetUniformfv(Dof().CutOut3DProgram()->Id(), u.clipPlaneNormal, normal);
+    EXPECT_NEAR(normal[0], 0.000001f, 1e-9f);
+    EXPECT_EQ(normal[1], 0.0f);
+    EXPECT_EQ(normal[2], 0.0f);
     renderer->shaderManager->Unbind();
 }
 
@@ -628,6 +802,68 @@ TEST_F(DepthOfField, DepthWritesAndCopies) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ(GLuint(bound), Pp().FrameBuffer()->Id());
     EXPECT_EQ(Pp().FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT), Pp().Target()->Texture());
+
+    // The canvas copy on its own leaves framebuffer 0 bound and the scratch framebuffer empty.
+    UploadDepth(*small->Texture(), 0.375f);
+    Pp().Detach();
+    map.depthCanvas->CopyDepthFrom(*renderer->resourceCaches, small, Pp().MultisampleFrameBuffer());
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_FALSE(Pp().MultisampleFrameBuffer()->TextureAt(GL_DEPTH_ATTACHMENT_EXT));
+    EXPECT_FALSE(Pp().MultisampleFrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT));
+    EXPECT_NEAR(ReadDepth(*map.depthCanvas->Texture()).At(15, 15)[0], 0.375f, 1e-6f);
+    EXPECT_NEAR(ReadDepth(*map.depthCanvas->Texture()).At(16, 16)[0], 0.5f, 1e-6f);
+    Pp().Bind();
+}
+
+TEST_F(DepthOfField, TwoListDepthSequenceAccumulatesTheCutOutDepth) {
+    // Per list: exchange, copy, whole depth, depth-of-field pass, exchange, cut-out depth. A near
+    // quad cut to x >= 32, then a farther one cut to y >= 32: the depth canvas ends with every list
+    // restricted to its cut-out, the previous-depth canvas with the last list whole.
+    Pp().Detach();
+    DepthMap map(*renderer, Size, Size, Size, Size, 3);
+    Pp().Reattach();
+    UploadDepth(*map.previousDepthCanvas->Texture(), 1.0f);
+    const auto camera = LensCamera(1.0f);
+    const auto planeX = std::make_shared<ClipPlane>();
+    planeX->normal = KtVector3_32f(1, 0, 0);
+    planeX->centroid = KtPoint3_32f(32, 32, 0);
+    const auto planeY = std::make_shared<ClipPlane>();
+    planeY->normal = KtVector3_32f(0, 1, 0);
+    planeY->centroid = KtPoint3_32f(32, 32, -200);
+    const TriangleListPtr lists[] = {LayerList(material, {}, {planeX}),
+                                     LayerList(material, KtMatrix44_32f::Translation(0, 0, -200), {planeY})};
+    const CanvasPtr prevColour = PictureCanvas(ImageRGBA8(Size, Size));
+    const auto depthAt = [](const CanvasPtr& canvas, int x, int y) {
+        return ReadDepth(*canvas->Texture()).At(x, y)[0];
+    };
+    float nearDepth = 0.0f;
+    for (const TriangleListPtr& list : lists) {
+        map.ExchangeDepthCanvases();
+        map.CopyDepthFrom(map.previousDepthCanvas, *renderer);
+        map.WriteListDepth(*renderer, list, camera);
+        const CanvasPtr picture = PictureCanvas(Stripes(Size, Size));
+        Dof().Render(*renderer, renderer->pingPong, 3, *renderer->resourceCaches, prevColour,
+                     map.previousDepthCanvas, picture, map.depthCanvas, list, list->attachments, camera);
+        map.ExchangeDepthCanvases();
+        map.WriteCutOutDepth(*renderer, list, list->attachments, camera);
+        if (list == lists[0]) {
+            nearDepth = depthAt(map.previousDepthCanvas, 16, 16);
+            EXPECT_LT(nearDepth, 1.0f);
+            EXPECT_EQ(depthAt(map.previousDepthCanvas, 48, 16), nearDepth) << "the first list whole";
+            EXPECT_EQ(depthAt(map.depthCanvas, 48, 16), nearDepth) << "in front of the plane";
+            EXPECT_EQ(depthAt(map.depthCanvas, 16, 16), 1.0f) << "cut away: the far plane stays";
+        }
+    }
+    const float farDepth = depthAt(map.previousDepthCanvas, 16, 16);
+    EXPECT_GT(farDepth, nearDepth);
+    for (const auto& [x, y] : {std::pair{16, 16}, {48, 16}, {16, 48}, {48, 48}})
+        EXPECT_EQ(depthAt(map.previousDepthCanvas, x, y), farDepth)
+            << "the second list whole " << x << "," << y;
+    EXPECT_EQ(depthAt(map.depthCanvas, 16, 48), farDepth);
+    EXPECT_EQ(depthAt(map.depthCanvas, 48, 48), farDepth);
+    EXPECT_EQ(depthAt(map.depthCanvas, 48, 16), nearDepth) << "the first list's cut-out";
+    EXPECT_EQ(depthAt(map.depthCanvas, 16, 16), 1.0f) << "neither list's cut-out";
 }
 
 TEST_F(DepthOfField, UniformsOfTheFramePasses) {
@@ -698,6 +934,7 @@ TEST_F(DepthOfField, FramePassLoopsAndEndState) {
 
     const GlStateSnapshot state = GlStateSnapshot::Capture();
     ExpectPassEndState(state);
+    ExpectRestingBlendFunction(state);
     EXPECT_FALSE(state.alphaTest);
     EXPECT_EQ(state.clearColor, (std::array<GLfloat, 4>{0, 0, 0, 0}));
     EXPECT_EQ(state.texture2DUnit1, 0);
@@ -787,6 +1024,19 @@ TEST_F(DepthOfField, LayerPassBlursTheDestinationAndCutsItOut) {
     EXPECT_PIXEL_NEAR(result, 1, 62, {200, 100, 50, 255}, 3);
     EXPECT_EQ(Pp().CanvasA()->Texture(), sourceTexture) << "the ping-pong's source is back";
 
+    // The same with a vertex buffer left bound by whoever drew before: every draw of the pass reads
+    // client memory.
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const std::vector<float> junk(256, 1000.0f);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(junk.size() * sizeof(float)), junk.data(), GL_STATIC_DRAW);
+    result = layerPass(flat, {}, clear, 1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_PIXEL_NEAR(result, 32, 32, {200, 100, 50, 255}, 3);
+    EXPECT_PIXEL_NEAR(result, 1, 62, {200, 100, 50, 255}, 3);
+
     // What lies in front (the previous depth nearer than the depth so far) shows through.
     ImageRGBA8 green(Size, Size);
     for (std::size_t i = 0; i < green.data.size(); i += 4) {
@@ -806,8 +1056,133 @@ TEST_F(DepthOfField, LayerPassBlursTheDestinationAndCutsItOut) {
 
     const GlStateSnapshot state = GlStateSnapshot::Capture();
     ExpectPassEndState(state);
-    EXPECT_EQ(state.texture2DUnit1, 0);
+    ExpectRestingBlendFunction(state);
+    EXPECT_EQ(TexturesOnUnits1To4(), (std::array<GLint, 4>{0, 0, 0, 0}));
     EXPECT_EQ(state.currentProgram, 0);
+}
+
+TEST_F(DepthOfField, LayerPassBlurTermIsTheListsPlaneAtScale1000) {
+    Pp().Detach();
+    DepthMap map(*renderer, Size, Size, Size, Size, 3);
+    Pp().Reattach();
+    const auto camera = LensCamera(10.0f); // a 62 px blur circle: three sub-passes
+    const TriangleListPtr list = LayerList(material);
+    {
+        GlApiPatch patch;
+        patch.Table().VertexAttribPointer = CapturePointer;
+        patch.Table().DrawArrays = CaptureDraw;
+        Capture() = {};
+        Capture().program = Dof().BlurTermProgram()->Id();
+        Dof().Render(*renderer, renderer->pingPong, 3, *renderer->resourceCaches,
+                     PictureCanvas(ImageRGBA8(Size, Size)), map.previousDepthCanvas,
+                     PictureCanvas(Stripes(Size, Size)), map.depthCanvas, list, {}, camera);
+    }
+    // The plane's triangles enlarged 1000 times, every texture coordinate 0.
+    std::vector<float> expected;
+    ASSERT_GT(EmitTriangles(list->geometry, *camera->RenderCamera(), 1000.0f, expected, true, 0.0f, 0.0f), 0);
+    EXPECT_EQ(Capture().vertices, expected);
+    std::vector<float> quadItself;
+    EmitTriangles(list->geometry, *camera->RenderCamera(), 1.0f, quadItself, true, 0.0f, 0.0f);
+    EXPECT_NE(Capture().vertices, quadItself);
+
+    const GLuint program = Dof().BlurTermProgram()->Id();
+    const auto& u = Dof().BlurTermLocations();
+    const auto value = [&](std::int32_t location) {
+        float v = -1.0f;
+        glGetUniformfv(program, location, &v);
+        return v;
+    };
+    const auto matrix = [&](std::int32_t location) {
+        std::array<float, 16> m{};
+        glGetUniformfv(program, location, m.data());
+        return m;
+    };
+    const auto columns = [](const KtMatrix44_32f& rows) {
+        const KtMatrix44_32f t = rows.Transposed();
+        std::array<float, 16> m{};
+        std::copy(t.Data(), t.Data() + 16, m.begin());
+        return m;
+    };
+    EXPECT_EQ(matrix(u.clipMatrix), columns(camera->ClipMatrix()));
+    EXPECT_EQ(matrix(u.eyeMatrix), columns(camera->EyeMatrixView()));
+    EXPECT_EQ(value(u.focalLength), 50.0f);
+    EXPECT_EQ(value(u.lensDiameter), 25.0f) << "focal length over f-number";
+    const ViewFrustum& frustum = *camera->Frustum();
+    EXPECT_EQ(value(u.sceneRange), frustum.FarDistance() - frustum.NearDistance());
+    EXPECT_EQ(value(u.focusDistance), 1000.0f);
+    EXPECT_EQ(value(u.blurAmount), 10.0f);
+    EXPECT_EQ(value(u.mmToPixelScale), 2.8352f);
+    EXPECT_EQ(value(u.maxCoC), 75.0f) << "three passes of 25";
+    GLint useTexture = -1;
+    glGetUniformiv(program, u.useTexture, &useTexture);
+    EXPECT_EQ(useTexture, 0);
+
+    // With a texture canvas its alpha becomes the blur term's, read from unit 0 whatever unit the
+    // caller left active (the ping-pong's own source there is opaque).
+    WriteTexture(*Pp().CanvasA()->Texture(), Stripes(Size, Size));
+    const KtTexturePtr half = SolidTexture(Size, Size, {0, 0, 0, 128});
+    const CanvasPtr alphaCanvas = std::make_shared<Canvas>(half);
+    alphaCanvas->SetDimensions(Size, Size, 3);
+    CanvasPtr blurTerm;
+    DepthOfFieldRenderer::CreateScratchCanvas(Size, Size, GL_RGBA, Pp(), *renderer->resourceCaches, blurTerm);
+    blurTerm->SetDimensions(Size, Size, 3);
+    glActiveTexture(GL_TEXTURE3);
+    Dof().GenerateBlurTerm(*renderer->shaderManager, blurTerm, 1, Pp(), {list}, ListRange{0, 0}, camera, 1.0f,
+                           alphaCanvas);
+    glActiveTexture(GL_TEXTURE0);
+    glGetUniformiv(program, u.useTexture, &useTexture);
+    EXPECT_EQ(useTexture, 1);
+    EXPECT_NEAR(int(ReadTexture(*blurTerm->Texture()).At(32, 32)[3]), 128, 1);
+}
+
+TEST_F(DepthOfField, LayerPassSecondDirectionReadsTheFirst) {
+    // A 16 px white block under a 62 px blur circle. Gathered along x the block's rows spread
+    // sideways; only when the y direction reads that result does a pixel diagonal to the block get
+    // light: (16 / 62)^2 of it.
+    Pp().Detach();
+    DepthMap map(*renderer, Size, Size, Size, Size, 3);
+    Pp().Reattach();
+    UploadDepth(*map.previousDepthCanvas->Texture(), 1.0f);
+    UploadDepth(*map.depthCanvas->Texture(), 0.5f);
+    ImageRGBA8 block(Size, Size);
+    for (int y = 24; y < 40; ++y)
+        for (int x = 24; x < 40; ++x)
+            for (int c = 0; c < 4; ++c)
+                block.At(x, y)[c] = 255;
+    const CanvasPtr destination = PictureCanvas(block);
+    const CanvasPtr prevColour = PictureCanvas(ImageRGBA8(Size, Size));
+    {
+        GlApiPatch patch;
+        patch.Table().DrawArrays = CaptureDraw;
+        patch.Table().Flush = LogFlush;
+        Log() = {};
+        Capture() = {};
+        Capture().program = Dof().DepthBlurProgram()->Id();
+        Dof().Render(*renderer, renderer->pingPong, 3, *renderer->resourceCaches, prevColour,
+                     map.previousDepthCanvas, destination, map.depthCanvas, LayerList(material), {},
+                     LensCamera(10.0f));
+    }
+    const ImageRGBA8 result = Corner(ReadTexture(*destination->Texture()), Size, Size);
+    const int diagonal = int(std::lround(255.0 * (16.0 / 62.0) * (16.0 / 62.0)));
+    for (const auto& [x, y] : {std::pair{10, 10}, {53, 10}, {10, 53}, {53, 53}})
+        EXPECT_NEAR(int(result.At(x, y)[0]), diagonal, 6) << x << "," << y;
+
+    // Inside the pass units 1 to 4 hold the blur term, the previous colour, the previous depth and
+    // the depth; afterwards nothing.
+    ASSERT_EQ(Capture().units.size(), 6u) << "three sub-passes in each direction";
+    for (const std::array<GLint, 4>& units : Capture().units) {
+        EXPECT_NE(units[0], 0);
+        EXPECT_EQ(GLuint(units[1]), prevColour->Texture()->Id());
+        EXPECT_EQ(GLuint(units[2]), map.previousDepthCanvas->Texture()->Id());
+        EXPECT_EQ(GLuint(units[3]), map.depthCanvas->Texture()->Id());
+    }
+    EXPECT_EQ(TexturesOnUnits1To4(), (std::array<GLint, 4>{0, 0, 0, 0}));
+    // Each direction flushes between its sub-passes and once after them.
+    std::string sequence;
+    for (const std::string& e : Log().events)
+        sequence += e;
+    EXPECT_NE(sequence.find("dfdfdf"), std::string::npos) << sequence;
+    EXPECT_EQ(sequence.find("dd"), std::string::npos) << sequence;
 }
 
 TEST_F(DepthOfField, LayerPassGrowsTheTargetWithinTheLimits) {

@@ -46,6 +46,7 @@ struct Calls {
     int draws = 0;
     std::vector<GLint> drawPrograms;
     std::vector<std::pair<GLenum, GLenum>> blendFunctions;
+    std::vector<bool> blendingAtDraw;
 };
 Calls& Recorded() {
     static Calls calls;
@@ -65,6 +66,7 @@ void GLAPIENTRY RecordDraw(GLenum mode, GLint first, GLsizei count) {
     GLint program = 0;
     RealGl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
     Recorded().drawPrograms.push_back(program);
+    Recorded().blendingAtDraw.push_back(RealGl().IsEnabled(GL_BLEND) == GL_TRUE);
     RealGl().DrawArrays(mode, first, count);
 }
 void GLAPIENTRY RecordBlendFunction(GLenum source, GLenum destination) {
@@ -314,6 +316,7 @@ TEST_F(FontRendering, LitGlyphsChooseTheirProgramByTheLightRange) {
     renderer->DrawLitGlyphs(nullptr, *shaders, 1, size, clip, eye, Base(), layer, lights, LightRange{0, -1},
                             nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
     EXPECT_EQ(Recorded().blendFunctions, (std::vector<std::pair<GLenum, GLenum>>{{GL_ONE, GL_ONE}}));
+    EXPECT_EQ(Recorded().blendingAtDraw, std::vector<bool>(2, true)) << "blending is on for the draws";
 
     const auto state = glaro::testing::GlStateSnapshot::Capture();
     glaro::testing::ExpectPassEndState(state);
@@ -326,4 +329,130 @@ TEST_F(FontRendering, LitGlyphsChooseTheirProgramByTheLightRange) {
     shaders->Unbind();
     glDisable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
+}
+
+TEST_F(FontRendering, UniformsLeftByTheFlatPassAndSetByTheLitDraw) {
+    EXPECT_EQ(renderer->lightUniforms->size(), 27u);
+    EXPECT_EQ(renderer->lightSource->Limits().textureUnits, std::min(16, [] {
+                  GLint units = 0;
+                  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+                  return int(units);
+              }()));
+
+    // The flat pass: identity eye matrix and no fog.
+    DrawFlat(MakeLayer(Width, Height, u"a", Coloured(1, 1, 1, 1)));
+    const GLuint flat = renderer->programs[0]->Id();
+    float eye[16], fog[4];
+    glGetUniformfv(flat, renderer->locations[0].eyeMatrix, eye);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(eye[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    for (const std::int32_t location : renderer->fogUniforms[0]) {
+        glGetUniformfv(flat, location, fog);
+        EXPECT_EQ(std::vector<float>(fog, fog + 4), std::vector<float>(4, 0.0f));
+    }
+
+    // The lit draw's material flags (illuminated, shadow receiver) and fog kind.
+    auto layer = MakeLayer(Width, Height, u"a", Coloured(1, 1, 1, 1));
+    const float size[2] = {float(Width), float(Height)};
+    const KtMatrix44_32f eyeMatrix = KtMatrix44_32f::Translation(0, 0, -200);
+    const KtMatrix44_32f clip = Projection() * KtMatrix44_32f::Translation(0, 0, 200);
+    LightList lights;
+    lights.Append(PointLight(64, 32, 100));
+    Fog exponential;
+    exponential.enabled = true;
+    exponential.falloff = 1;
+    struct Case {
+        const char* name;
+        bool illuminated, billboarded, receiver, lightsOn, shadowsOn;
+        float x, y;
+    } cases[] = {
+        {"illuminated", true, false, false, true, true, 1.0f, 0.0f},
+        {"illuminated, billboarded lights", true, true, false, true, true, 0.8f, 0.0f},
+        {"lights off", true, false, true, false, true, 0.0f, 1.0f},
+        {"receiver with shadows off", false, false, true, true, false, 0.0f, 0.0f},
+    };
+    const GLuint lit = renderer->programs[1]->Id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaterialProperties properties;
+        properties.illuminated = c.illuminated;
+        properties.billboardedLights = c.billboarded;
+        properties.receiveShadows = c.receiver;
+        renderer->DrawLitGlyphs(nullptr, *shaders, 0, size, clip, eyeMatrix, Base(), layer, lights,
+                                LightRange{0, 0}, nullptr, properties, nullptr, GL_TEXTURE1, exponential,
+                                c.lightsOn, c.shadowsOn);
+        float flags[2] = {-1, -1};
+        glGetUniformfv(lit, renderer->materialUniforms[3], flags);
+        EXPECT_EQ(flags[0], c.x);
+        EXPECT_EQ(flags[1], c.y);
+        glGetUniformfv(lit, renderer->fogUniforms[1][0], fog);
+        EXPECT_EQ(fog[3], 2.0f);
+    }
+}
+
+TEST_F(FontRendering, ATransparentFillStaysTransparentLitOrNot) {
+    // Blend mode 2 adds the program's output to a cleared target, so the target shows it.
+    auto layer = MakeLayer(Width, Height, u"a", Coloured(1, 0, 0, 0));
+    const float size[2] = {float(Width), float(Height)};
+    const KtMatrix44_32f eye = KtMatrix44_32f::Translation(0, 0, -200);
+    const KtMatrix44_32f clip = Projection() * KtMatrix44_32f::Translation(0, 0, 200);
+    LightList lights;
+    lights.Append(PointLight(4, 56, 30));
+    MaterialProperties properties;
+    properties.illuminated = true;
+    properties.ambient = 0.5f;
+    properties.diffuse = 1.0f;
+    properties.specular = 1.0f;
+    for (const LightRange range : {LightRange{0, -1}, LightRange{0, 0}}) {
+        SCOPED_TRACE(range.last);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->DrawLitGlyphs(nullptr, *shaders, 2, size, clip, eye, Base(), layer, lights, range, nullptr,
+                                properties, nullptr, GL_TEXTURE1, Fog(), true, true);
+        EXPECT_EQ(ReadTexture(*target).At(4, 56)[3], 0);
+    }
+    // The same glyph opaque does reach the target, so the pixel is inside it.
+    layer = MakeLayer(Width, Height, u"a", Coloured(1, 0, 0, 1));
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer->DrawLitGlyphs(nullptr, *shaders, 2, size, clip, eye, Base(), layer, lights, LightRange{0, -1},
+                            nullptr, properties, nullptr, GL_TEXTURE1, Fog(), true, true);
+    EXPECT_PIXEL_NEAR(ReadTexture(*target), 4, 56, {255, 0, 0, 255});
+}
+
+TEST_F(FontRendering, AStreamBufferSmallerThanTheFillDrawsItInWholeTriangleChunks) {
+    GlApiPatch patch;
+    patch.Table().DrawArrays = RecordDraw;
+    // Five triangles of a 10 x 10 square's strips through a buffer of two triangles: three draws.
+    std::vector<float> fill;
+    for (int k = 0; k < 5; ++k) {
+        const float x = 2.0f * float(k);
+        for (const float v : {x, 0.0f, x + 2, 0.0f, x, 10.0f})
+            fill.push_back(v);
+    }
+    fill.push_back(7.0f); // a stray float after the last whole vertex
+    CharacterOutline glyph(u'x', L"", 14, GlyphPoint(10, 0), GlyphPoint(0, 0), GlyphPoint(10, 10), {},
+                           {GlyphPolygon(GlyphPoints{{0, 0}, {10, 0}, {0, 10}}, 1.0f)});
+    glyph.polygons[0].triangleVertices = fill;
+    const auto stream = std::make_shared<kcore::gl::KtVertexBufferObject>(GL_ARRAY_BUFFER, 12 * sizeof(float),
+                                                                          GL_STREAM_DRAW);
+
+    shaders->UseProgram(renderer->programs[0]);
+    const float red[4] = {1, 0, 0, 1};
+    glUniform4fv(renderer->locations[0].fontFillColor, 1, red);
+    float columns[16];
+    SetOrthographicViewport(Width, Height, Width, Height, 1.0f, columns);
+    glUniformMatrix4fv(renderer->locations[0].clipEyeMatrix, 1, GL_FALSE, columns);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glUniformMatrix4fv(renderer->locations[0].cursorMatrix, 1, GL_FALSE, identity);
+    glUniformMatrix4fv(renderer->locations[0].eyeMatrix, 1, GL_FALSE, identity);
+    DrawGlyphFill(glyph, stream.get());
+    shaders->ReleaseProgram();
+    EXPECT_EQ(Recorded().draws, 3);
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0) << "client arrays can follow";
+    // Each triangle's left half is red: every chunk reached the target.
+    const ImageRGBA8 image = ReadTexture(*target);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_PIXEL_NEAR(image, 2 * k, 2, {255, 0, 0, 255}) << k;
+    EXPECT_PIXEL_NEAR(image, 12, 2, {0, 0, 0, 0});
 }

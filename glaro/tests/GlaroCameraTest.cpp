@@ -111,6 +111,7 @@ TEST_F(LayerCamera, PlacedByTheLayerWorldMatrixAtTheFrameTime) {
     EXPECT_FLOAT_EQ(camera->Frustum()->NearDistance(), 5);
     EXPECT_FLOAT_EQ(camera->Frustum()->FarDistance(), 9000);
     EXPECT_TRUE(camera->RenderCamera()->depthOfField);
+    EXPECT_EQ(camera->GetCameraType(), Perspective);
     EXPECT_TRUE(Near3(Apply(camera->ClipEyeMatrix(), camera->Frustum()->Corners()[0]), {-1, -1, -1}, 1e-3f));
 }
 

@@ -92,10 +92,17 @@ TEST(GlaroUtilities, BadInputThrowsOrStaysBounded) {
     EXPECT_THROW(GlaroUtilities::CreateBezierCurve(PathPointAt(1, 1), wrongKind, 0, points), boost::bad_get);
     EXPECT_TRUE(points.IsEmpty());
 
-    // A coordinate that is not finite: no endless halving, the ends appended.
+    // A handle that is not finite: no endless halving, the ends appended.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    GlaroUtilities::CreateBezierCurve(PathPointAt(0, 0, Vector(0, 0), Vector(nan, 5)), PathPointAt(10, 0), 0,
-                                      points);
-    ASSERT_EQ(points.Count(), 2u);
-    EXPECT_EQ(points[1], Point(10, 0));
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vector& handle : {Vector(nan, 5), Vector(inf, 5), Vector(0, -inf)}) {
+        SCOPED_TRACE(handle.x);
+        GlaroUtilities::PointList out;
+        GlaroUtilities::CreateBezierCurve(PathPointAt(0, 0, Vector(0, 0), handle), PathPointAt(10, 0), 0,
+                                          out);
+        ASSERT_GE(out.Count(), 2u);
+        ASSERT_EQ(out.Count() % 2, 0u);
+        EXPECT_EQ(out[0], Point(0, 0));
+        EXPECT_EQ(out[out.Count() - 1], Point(10, 0));
+    }
 }

@@ -381,4 +381,8 @@ TEST(CharacterOutlines, TheCacheCountsOutlines) {
     std::int32_t size = 0;
     CalculateCacheSizeFunctor{size}({L"x", three});
     EXPECT_EQ(size, 4);
+    // An item whose outlines have no pieces yet (only spaces were asked for) adds nothing.
+    ASSERT_TRUE(cache.Add(L"c", std::make_shared<CharacterCacheItem>()));
+    cache.RecalculateCacheSize();
+    EXPECT_EQ(cache.Size(), 9);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
 
@@ -57,7 +59,8 @@ protected:
         const auto gradedTexture = SolidTexture(Size, Size, graded);
         const auto maskTexture = SolidTexture(Size, Size, {0, 0, 0, mask});
         const auto baseTexture = SolidTexture(Size, Size, base);
-        const kcore::gl::KtTexturePtr units[3] = {gradedTexture, maskTexture, baseTexture};
+        // Kept until the next composite, so that a test can look at the textures End left bound.
+        units = {gradedTexture, maskTexture, baseTexture};
         for (int i = 2; i >= 0; --i) {
             glActiveTexture(GL_TEXTURE0 + GLenum(i));
             glBindTexture(GL_TEXTURE_2D, units[i]->Id());
@@ -79,6 +82,7 @@ protected:
     static ShaderManager* manager;
     static GradeCompositor* compositor;
     BenchTarget target{Size, Size};
+    std::array<kcore::gl::KtTexturePtr, 3> units;
 };
 
 ShaderManager* GradeBench::manager = nullptr;
@@ -94,6 +98,8 @@ TEST_F(GradeBench, EveryModeBlendsThroughTheMask) {
         {"half graded", {200, 60, 120, 255}, {40, 90, 20, 128}},
         {"extreme channels", {100, 180, 30, 255}, {255, 0, 128, 255}},
         {"transparent graded", {100, 180, 30, 255}, {0, 0, 0, 0}},
+        // Hue keeps an achromatic base as it is.
+        {"grey base", {128, 128, 128, 255}, {200, 50, 20, 255}},
     };
     for (int mode = 0; mode < 20; ++mode) {
         if (mode == 1)
@@ -125,6 +131,50 @@ TEST_F(GradeBench, SpecialChannelRulesAndDissolveThresholds) {
     EXPECT_PIXEL_NEAR(Composite(dissolve, {189, 94, 47, 242}, {30, 60, 90, 255}, 255), 5, 5, {199, 99, 49, 255}, 2);
 }
 
+TEST_F(GradeBench, TheFilterValueChoosesNearestOrBilinearInsideTheContent) {
+    // A graded 4 x 1 texture whose content is its left half (black, white); the red rest must never
+    // show through bilinear sampling. Normal mode under a full mask shows the graded texel itself.
+    const std::uint8_t pixels[16] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const auto graded = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 4, 1, GL_RGBA,
+                                                               GL_UNSIGNED_BYTE, GL_NEAREST, pixels);
+    const auto mask = SolidTexture(8, 1, {0, 0, 0, 255});
+    const auto base = SolidTexture(8, 1, {0, 0, 255, 255});
+    BenchTarget strip(8, 1);
+    GradeBlend& blend = *compositor->Find(0);
+    for (float filter : {0.4f, 0.6f}) {
+        SCOPED_TRACE(filter);
+        const kcore::gl::KtTexturePtr bound[3] = {graded, mask, base};
+        for (int i = 2; i >= 0; --i) {
+            glActiveTexture(GL_TEXTURE0 + GLenum(i));
+            glBindTexture(GL_TEXTURE_2D, bound[i]->Id());
+        }
+        strip.Bind();
+        strip.Clear(0, 0, 0, 0);
+        float projection[16];
+        SetOrthographicViewport(8, 1, 8, 1, 1.0f, projection);
+        const float content[2] = {2, 1}, map[2] = {4, 1}, whole[2] = {8, 1};
+        blend.Use(*manager, projection, content, map, GL_TEXTURE0, whole, GL_TEXTURE2, whole, GL_TEXTURE1);
+        std::vector<float> vertices;
+        for (const LayerVertex& v : Rectangle({}, 0, 0, 8, 1, 0))
+            vertices.insert(vertices.end(), {v.x, v.y, v.s, v.t, 0, filter, 1, 1, 1, 1});
+        blend.Draw(vertices.data(), 6);
+        blend.End(*manager);
+        const ImageRGBA8 image = strip.Read();
+        // Pixel x samples the texture at texel position (x + 0.5) / 2.
+        EXPECT_PIXEL_NEAR(image, 0, 0, {0, 0, 0, 255});
+        if (filter < 0.5f) {
+            EXPECT_PIXEL_NEAR(image, 2, 0, {255, 255, 255, 255}) << "nearest";
+            EXPECT_PIXEL_NEAR(image, 5, 0, {255, 0, 0, 255}) << "nearest reads beyond the content";
+        } else {
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(int(image.At(x, 0)[1]), int(image.At(x, 0)[0])) << "no red at " << x;
+            EXPECT_PIXEL_NEAR(image, 2, 0, {191, 191, 191, 255}, 2) << "a quarter of the way from white";
+            EXPECT_PIXEL_NEAR(image, 7, 0, {255, 255, 255, 255}) << "beyond the content: its last texel";
+        }
+    }
+    strip.Unbind();
+}
+
 TEST_F(GradeBench, ProgramsAreBuiltOnceAtFirstUseAndRestoreLinearFiltering) {
     GlApiPatch patch;
     patch.Table().CompileShader = CountCompile;
@@ -150,8 +200,12 @@ TEST_F(GradeBench, ProgramsAreBuiltOnceAtFirstUseAndRestoreLinearFiltering) {
     EXPECT_EQ(state.currentProgram, 0);
     for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
         glActiveTexture(unit);
-        GLint filter = 0;
+        GLint bound = 0, filter = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), units[unit - GL_TEXTURE0]->Id());
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
         EXPECT_EQ(filter, GL_LINEAR);
     }
     glActiveTexture(GL_TEXTURE0);

@@ -3,6 +3,7 @@
 // picture beneath into the ping-pong's target, and the multisampling rule of the mask map.
 
 #include "MaterialTestSupport.h"
+#include "PassBench.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/GradeCompositor.h>
@@ -181,13 +182,45 @@ TEST_F(GradeCompositing, APictureShiftedByItsEffectsIsPutBackInPlace) {
     ImageRGBA8 image = Composite(GradeList(0, Size), 0);
     EXPECT_PIXEL_NEAR(image, 0, 5, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 11, 5, {0, 255, 0, 255});
-    // Shrunk by 2 on the left: the picture is redrawn 2 to the right first, the quad stays.
+    // Shrunk by 2 on the left: the picture is redrawn 2 to the right first, the quad stays. An array
+    // buffer left bound by someone else changes nothing.
     Grow(-2, 0);
     Prepare(&graded);
-    image = Composite(GradeList(0, Size), 0);
+    {
+        StrayArrayBuffer stray;
+        image = Composite(GradeList(0, Size), 0);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
     EXPECT_PIXEL_NEAR(image, 3, 5, {255, 0, 0, 255});
     EXPECT_PIXEL_NEAR(image, 8, 5, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 0, 5, {0, 0, 0, 0}) << "nothing was drawn there: the graded picture is clear";
+}
+
+TEST_F(GradeCompositing, AnyNegativeOffsetOfTheFourCallsForTheRealignment) {
+    struct Row {
+        int left, bottom, right, top;
+        bool realigned;
+    };
+    const Row rows[] = {{10, 10, 0, 0, false}, {0, 0, 0, 0, false}, {-1, 3, 3, 3, true},
+                        {3, -1, 3, 3, true},   {3, 3, -1, 3, true}, {3, 3, 3, -1, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.left << ", " << row.bottom << ", " << row.right << ", " << row.top);
+        auto grown = std::make_shared<PostFilteredDimension>();
+        grown->width = Size;
+        grown->height = Size;
+        grown->left = row.left;
+        grown->bottom = row.bottom;
+        grown->right = row.right;
+        grown->top = row.top;
+        material->postFilteredDimensions = {grown};
+        Prepare();
+        const GLuint source = renderer->pingPong->Source()->Texture()->Id();
+        EXPECT_EQ(renderer->gradeCompositor->AlignPicture(beneath, *GradeList(0, Size), *renderer, 3),
+                  row.realigned);
+        EXPECT_EQ(renderer->pingPong->Source()->Texture()->Id() != source, row.realigned)
+            << "a realignment makes its redraw the source";
+    }
 }
 
 int& Blits() {
@@ -240,7 +273,7 @@ TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);
     const TriangleListVector lists{GradeList(0, Size), GradeList(0, 8)};
-    CanvasPtr unused;
+    std::shared_ptr<DepthMap> unused;
     EXPECT_EQ(
         grade.Composite(beneath, unused, lists, {2, 2}, nullptr, *renderer, 3, 1.0f, {}, nullptr, nullptr, 0),
         1);

@@ -94,6 +94,10 @@ void GLAPIENTRY RecordInt(GLint location, GLint value) {
     RealGl().Uniform1i(location, value);
 }
 
+void* GLAPIENTRY FailToMap(GLenum, GLenum) {
+    return nullptr;
+}
+
 class MaskPass : public GlTest {
 protected:
     static void SetUpTestSuite() {
@@ -464,6 +468,38 @@ TEST_F(MaskPass, StreamBufferChunksDrawTheSameMask) {
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
+
+    // A buffer someone else left bound changes nothing: the client-array draws unbind it first.
+    MakeTarget(100);
+    GLuint foreign = 0;
+    glGenBuffers(1, &foreign);
+    glBindBuffer(GL_ARRAY_BUFFER, foreign);
+    const std::vector<float> junk(256, 1000.0f);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(junk.size() * sizeof(float)), junk.data(), GL_STATIC_DRAW);
+    ASSERT_TRUE(Render(Data(mask, 100)));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &foreign);
+    const ImageRGBA8 afterForeign = Read();
+    different = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            different += std::abs(int(afterForeign.At(x, y)[3]) - int(direct.At(x, y)[3])) > 1;
+    EXPECT_EQ(different, 0);
+
+    // A stream buffer that cannot be mapped draws none of what it held before: a square of half
+    // size 45 streamed, then one of half size 10 whose mappings fail covers nothing, rather than the
+    // stale large square.
+    MakeTarget(100);
+    ASSERT_TRUE(Render(Data(MakeMask(Square(0, 0, 45)), 100), buffer));
+    ASSERT_EQ(Read().At(50, 85)[3], 255);
+    MakeTarget(100);
+    {
+        GlApiPatch patch;
+        patch.Table().MapBuffer = FailToMap;
+        ASSERT_TRUE(Render(Data(MakeMask(Square(0, 0, 10)), 100), buffer));
+    }
+    EXPECT_EQ(Read().At(50, 50)[3], 0);
+    EXPECT_EQ(Read().At(50, 85)[3], 0) << "inside the stale square";
 }
 
 TEST_F(MaskPass, StateAfterAMask) {

@@ -183,6 +183,46 @@ TEST_F(MotionBlur, VelocityTerm) {
     EXPECT_EQ(p[3], 1.0f);
 }
 
+TEST_F(MotionBlur, VelocityColoursDecodeIntoTheVelocityMap) {
+    // On an 8-bit map with a clip matrix of one unit per pixel: the colour (1, 0.5, 0.5, 1/3) with
+    // maxVelocityVectorLength 300 is v = (100, 0, 0), so direction +x and a third of the reach.
+    struct Case {
+        const char* name;
+        std::array<float, 4> colour;
+        Rgba8 expected;
+    };
+    const Case cases[] = {
+        {"100 px along +x", {1.0f, 0.5f, 0.5f, 1.0f / 3.0f}, {255, 128, 85, 255}},
+        {"100 px along -y", {0.5f, 0.0f, 0.5f, 1.0f / 3.0f}, {128, 0, 85, 255}},
+        {"beyond the reach: clamped", {1.0f, 0.5f, 0.5f, 1.0f}, {255, 128, 255, 255}},
+        {"still", {0.5f, 0.5f, 0.5f, 0.5f}, {128, 128, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        BenchTarget target(Width, 4, GL_RGBA);
+        target.Bind();
+        target.Clear(0, 0, 0, 0);
+        shaders->UseProgram(motionBlur->VelocityProgram());
+        const MotionBlurRenderer::Uniforms& u = motionBlur->VelocityUniforms();
+        float matrix[16];
+        SetOrthographicViewport(Width, 4, Width, 4, 1.0f, matrix);
+        glUniformMatrix4fv(u.clipMatrix, 1, GL_FALSE, matrix);
+        glUniform1f(u.maxVelocityVectorLength, 300.0f);
+        glUniform2f(u.viewportDims, float(Width), 4.0f);
+        glUniform1i(u.useTexture, 0);
+        const float w = Width;
+        const float quad[8] = {0, 0, w, 0, 0, 4, w, 4};
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+        glVertexAttrib4fv(3, c.colour.data());
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        shaders->Unbind();
+        target.Unbind();
+        EXPECT_PIXEL_NEAR(target.Read(), 8, 2, c.expected, 1) << c.name;
+    }
+}
+
 TEST_F(MotionBlur, BlurAlongTheVelocity) {
     // A full length of 4 px along +x: the half length 2 gives taps at -2, -1, 0 and 1, so pixel x
     // averages ramp texels x - 2 .. x + 1: (x - 0.5) / 16 inside the picture.

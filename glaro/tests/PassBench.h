@@ -125,4 +125,51 @@ inline std::vector<float> LitVertices(const std::vector<LayerVertex>& vertices) 
     return out;
 }
 
+// An array buffer that a host toolkit left bound: bound now and again after every draw, so each
+// client-memory draw of the code under test meets it. Counts the attribute pointers set while it
+// is bound, which GL would take as offsets into it.
+class StrayArrayBuffer {
+public:
+    StrayArrayBuffer() {
+        glGenBuffers(1, &Id());
+        glBindBuffer(GL_ARRAY_BUFFER, Id());
+        glBufferData(GL_ARRAY_BUFFER, 4096, nullptr, GL_STATIC_DRAW);
+        Misses() = 0;
+        patch_.Table().DrawArrays = Draw;
+        patch_.Table().VertexAttribPointer = Pointer;
+    }
+    ~StrayArrayBuffer() {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &Id());
+        Id() = 0;
+    }
+    StrayArrayBuffer(const StrayArrayBuffer&) = delete;
+    StrayArrayBuffer& operator=(const StrayArrayBuffer&) = delete;
+
+    static int& Misses() {
+        static int n = 0;
+        return n;
+    }
+
+private:
+    static GLuint& Id() {
+        static GLuint id = 0;
+        return id;
+    }
+    static void GLAPIENTRY Draw(GLenum mode, GLint first, GLsizei count) {
+        RealGl().DrawArrays(mode, first, count);
+        RealGl().BindBuffer(GL_ARRAY_BUFFER, Id());
+    }
+    static void GLAPIENTRY Pointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                   GLsizei stride, const void* pointer) {
+        GLint bound = 0;
+        RealGl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        if (GLuint(bound) == Id())
+            ++Misses();
+        RealGl().VertexAttribPointer(index, size, type, normalized, stride, pointer);
+    }
+
+    GlApiPatch patch_;
+};
+
 } // namespace glaro::testing

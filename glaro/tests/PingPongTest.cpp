@@ -2,6 +2,7 @@
 // has attached, and what clears and fills leave in the textures.
 
 #include "GlTest.h"
+#include "PassBench.h"
 
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/ResourceCacheManager.h>
@@ -190,6 +191,16 @@ TEST_F(PingPongPair, FillRectangleWithBlendingOffOverwritesTheCoveredTexels) {
     EXPECT_PIXEL_NEAR(image, 4, 3, {90, 90, 90, 90});
     EXPECT_PIXEL_NEAR(image, 5, 5, {255, 128, 0, 255});
     EXPECT_FALSE(shaders->CurrentProgram());
+
+    // An array buffer left bound by someone else: the corners still come from client memory.
+    pingPong->Bind();
+    {
+        glaro::testing::StrayArrayBuffer stray;
+        FillRectangle(8, 8, *shaders, 0, 0, 0, 0, 1, 1);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
+    pingPong->Unbind();
+    EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 6, 2, {0, 0, 255, 255});
 }
 
 TEST_F(PingPongPair, AMultisampleDrawIsResolvedIntoTheTarget) {

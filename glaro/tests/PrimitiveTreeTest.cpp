@@ -171,6 +171,15 @@ TEST(PrimitiveTreeNode, SecondSetInsertionAndClearing) {
         node.InsertSecondSet(f.back);
         node.InsertSecondSet(f.front);
         EXPECT_EQ(node.secondFrontList, (TriangleListVector{f.back, f.front}));
+
+        // With a front child, both sets go down into it.
+        PrimitiveTreeNode3D withChild;
+        withChild.frontChild = std::make_shared<PrimitiveTreeNode3D>(f.middle);
+        withChild.InsertSecondSet(f.front);
+        withChild.InsertFirstSet(f.back);
+        EXPECT_TRUE(withChild.secondFrontList.empty() && withChild.frontList.empty());
+        EXPECT_EQ(withChild.frontChild->secondFrontList, TriangleListVector{f.front});
+        EXPECT_EQ(withChild.frontChild->backList, TriangleListVector{f.back});
     }
     {
         // By centre: a list not classified by vertices goes whole to its centre's side, even when it
@@ -368,6 +377,19 @@ TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
     tree.CollectPrimitives(camera, false, true, RenderPassType::Pick, withoutFlat);
     EXPECT_TRUE(withoutFlat[0].IsEmpty());
     EXPECT_EQ(withoutFlat[1].Count(), 4u);
+
+    // Picking turns nothing: a camera-facing list keeps the orientation the last drawing gave it,
+    // whatever the picking camera.
+    auto aside = std::make_shared<Camera>();
+    aside->frustum = Viewer({40, 0, 20});
+    PrimitiveGroups drawnAside;
+    tree.CollectPrimitives(aside, true, false, RenderPassType::Draw, drawnAside);
+    const std::vector<KtPoint3_32f> turned = Positions(*billboard);
+    ASSERT_FALSE(Near3(turned[0], SquareAt(5, 1, 0.5f, 0.5f)[0], 1e-3f)) << "the draw turned it";
+    PrimitiveGroups picked;
+    tree.CollectPrimitives(camera, true, true, RenderPassType::Pick, picked);
+    for (std::size_t i = 0; i < turned.size(); ++i)
+        EXPECT_TRUE(Positions(*billboard)[i].Identical(turned[i])) << i;
 }
 
 namespace {

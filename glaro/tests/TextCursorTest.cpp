@@ -211,13 +211,23 @@ TEST_F(Cursor, TheHighlightComesInLayerCoordinates) {
     points.Append(Point(0, 0));
     cursor.GetSelectedTriangleData(layer, points);
     ASSERT_EQ(points.Count(), 1u) << "no selection: nothing added";
-    EXPECT_EQ(points[0], Point(-50, -50)) << "the points already there are moved too";
+    EXPECT_EQ(points[0], Point(0, 0)) << "the points already there stay";
 
     layer->SetSelectionStart(TokenAt(layer, 1));
     layer->SetSelectionEnd(TokenAt(layer, 1));
     cursor.GetSelectedTriangleData(layer, points);
     ASSERT_EQ(points.Count(), 7u);
-    EXPECT_EQ(points[0], Point(-100, -100));
-    EXPECT_EQ(points[1], Point(-50, 36));
-    EXPECT_EQ(points[5], Point(-40, 48));
+    EXPECT_EQ(points[0], Point(0, 0));
+    // (x0, yb), (x1, yb), (x0, yt), (x1, yb), (x1, yt), (x0, yt) of the box 0 ... 10 x 86 ... 98.
+    const Point expected[6] = {{-50, 36}, {-40, 36}, {-50, 48}, {-40, 36}, {-40, 48}, {-50, 48}};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(points[i + 1], expected[i]) << i;
+
+    // A second highlight leaves the first one where it was.
+    cursor.GetSelectedTriangleData(layer, points);
+    ASSERT_EQ(points.Count(), 13u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(points[i + 1], expected[i]) << i;
+        EXPECT_EQ(points[i + 7], expected[i]) << i;
+    }
 }

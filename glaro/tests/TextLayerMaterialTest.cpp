@@ -8,6 +8,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/TextLayerMaterial.h>
@@ -167,6 +168,7 @@ TEST_F(TextMaterial, SpatialContentDrawsThroughTheCamera) {
     const TriangleListPtr litList = TextList(material, 1, KtMatrix44_32f(), lit);
     ASSERT_EQ(material->RenderContent(sizeCanvas, litList, Camera(), *renderer, 2, 1.0f, lights, nullptr), 0);
     picture = Picture();
+    EXPECT_TRUE(glaro::testing::MatchesGolden(picture, GLARO_GOLDEN_DIR, "lit-text", 2, 16));
     EXPECT_EQ(picture.At(4, 56)[3], 255);
     EXPECT_GT(picture.At(4, 56)[0], 0);
     EXPECT_EQ(picture.At(30, 20)[3], 0);
@@ -197,6 +199,14 @@ TEST_F(TextMaterial, LightPassesAddUpInALightMapOfThePicturesUsedSize) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(lightMap, sentinel);
     EXPECT_EQ(pingPong.Target()->Texture(), targetTexture);
+    // Where stream buffers are usable the buffer is made even when no pass is needed.
+    renderer->streamVertexBuffer.reset();
+    renderer->intelGraphics = true;
+    material->AccumulateLightPasses(1, Width, Height, picture, lists, ListRange{0, 0}, Camera(), 2, *renderer,
+                                    3, one, nullptr, lightMap, first);
+    renderer->intelGraphics = false;
+    EXPECT_TRUE(renderer->streamVertexBuffer);
+    EXPECT_EQ(lightMap, sentinel);
 
     // Three equal lights: two passes add up, the third is the final draw's.
     LightList three;
@@ -298,4 +308,91 @@ TEST_F(TextMaterial, ASampleIsThePictureStretchedToTheSampleCanvas) {
     EXPECT_PIXEL_NEAR(image, 2, 28, {255, 255, 255, 255}, 2);
     EXPECT_PIXEL_NEAR(image, 12, 28, {0, 0, 0, 0}, 2);
     EXPECT_PIXEL_NEAR(image, 2, 56, {0, 0, 0, 0}, 2);
+}
+
+TEST_F(TextMaterial, SpatialCompositesCutThePictureAlongOtherLayersPlanes) {
+    const oxel::glaro::GlaroCameraPtr camera = Camera();
+    // The quad's corners span (0, 0)-(128, 64) in the world: their centroid lies right of x = -10.
+    auto cutAt = [](float x, bool upwards) {
+        auto plane = std::make_shared<ClipPlane>();
+        plane->start = KtPoint3_32f(x, upwards ? -100.0f : 100.0f, 0);
+        plane->end = KtPoint3_32f(x, upwards ? 100.0f : -100.0f, 0);
+        return plane;
+    };
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        bool withCamera;
+        std::vector<ClipPlanePtr> cuts;
+        bool aKept;
+    } cases[] = {
+        {"flat lists are not cut", 0, true, {cutAt(-10, true)}, true},
+        {"no camera, no cut", 1, false, {cutAt(-10, true)}, true},
+        {"a line cuts away the side without the centroid", 1, true, {cutAt(-10, true)}, false},
+        {"either direction of the line", 1, true, {cutAt(-10, false)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TriangleListPtr content = TextList(material, 1, KtMatrix44_32f());
+        ASSERT_EQ(
+            material->RenderContent(sizeCanvas, content, camera, *renderer, 3, 1.0f, LightList(), nullptr),
+            0);
+        const CanvasPtr destination = Canvas::Create(Width, Height, 1000);
+        destination->SetDimensions(Width, Height, 3);
+        materialtest::FillCanvas(*destination, {0, 0, 255, 255});
+        const kcore::gl::KtTexturePtr destinationTexture = destination->Texture();
+        glActiveTexture(GL_TEXTURE0);
+        renderer->pingPong->Source()->BindTexture();
+        const TriangleListPtr list = TextList(material, c.mode, KtMatrix44_32f());
+        list->attachments = c.cuts;
+        ASSERT_EQ(material->Draw3D(destination, {list}, ListRange{0, 0}, c.withCamera ? camera : nullptr, 0,
+                                   *renderer, 3, nullptr, LightList(), nullptr),
+                  0);
+        const ImageRGBA8 composite = ReadTexture(*destinationTexture);
+        if (c.aKept)
+            EXPECT_PIXEL_NEAR(composite, 4, 56, {255, 255, 255, 255}, 2);
+        else
+            EXPECT_PIXEL_NEAR(composite, 4, 56, {0, 0, 255, 255}, 2);
+        EXPECT_PIXEL_NEAR(composite, 66, 42, {0, 255, 0, 255}, 2);
+        glaro::testing::ExpectPassEndState(glaro::testing::GlStateSnapshot::Capture());
+    }
+
+    // A line through the centroid counts as positive: its record is turned round.
+    const TriangleListPtr content = TextList(material, 1, KtMatrix44_32f());
+    ASSERT_EQ(material->RenderContent(sizeCanvas, content, camera, *renderer, 3, 1.0f, LightList(), nullptr),
+              0);
+    const CanvasPtr destination = Canvas::Create(Width, Height, 1000);
+    destination->SetDimensions(Width, Height, 3);
+    const TriangleListPtr list = TextList(material, 1, KtMatrix44_32f());
+    const ClipPlanePtr through = cutAt(64, true);
+    list->attachments = {through};
+    material->Draw3D(destination, {list}, ListRange{0, 0}, camera, 0, *renderer, 3, nullptr, LightList(),
+                     nullptr);
+    EXPECT_EQ(through->start.y, 100.0f);
+    EXPECT_EQ(through->end.y, -100.0f);
+}
+
+TEST_F(TextMaterial, TheCutOutTakesAtMostItsArraysLines) {
+    DepthOfFieldRenderer& dof = *renderer->depthOfFieldRenderer;
+    ASSERT_TRUE(dof.CutOut2DProgram());
+    std::vector<ClipPlanePtr> planes;
+    for (int i = 0; i < 70; ++i)
+        planes.push_back(std::make_shared<ClipPlane>());
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const GLuint program = dof.CutOut2DProgram()->Id();
+    struct Case {
+        std::int32_t budget;
+        GLint lines;
+    } cases[] = {{1024, 60},
+                 {dof.FragmentUniformBudget(),
+                  std::min(60, DepthOfFieldRenderer::ClipArraySize(dof.FragmentUniformBudget()))},
+                 {20, 0}};
+    for (const Case& c : cases) {
+        renderer->shaderManager->UseProgram(dof.CutOut2DProgram());
+        dof.SetCutOut2DUniforms(c.budget, dof.CutOut2DLocations(), projection, Camera(), planes);
+        GLint lines = -1;
+        glGetUniformiv(program, dof.CutOut2DLocations().numOfClipLines, &lines);
+        EXPECT_EQ(lines, c.lines) << c.budget;
+    }
+    renderer->shaderManager->ReleaseProgram();
 }

@@ -196,7 +196,10 @@ TEST_F(Layout, MeasureWordStopsAtSpacesAndParagraphs) {
 }
 
 TEST_F(Layout, SelectionOfOneCharacter) {
-    auto layer = MakeLayer(100, 100, u"ab");
+    // The text ab cd in a layer that keeps "ab " on the first line and wraps cd; glyphs 14 tall at
+    // size 20, so the line is 20 high and its glyphs span 0 to 14 above the baseline.
+    glyphs.boxTop = 14.0f;
+    auto layer = MakeLayer(45, 100, u"ab cd", Format(20));
     layer->SetSelectionStart(TokenAt(layer, 2));
     layer->SetSelectionEnd(TokenAt(layer, 2));
     layout.drawColour = {1, 1, 1, 1};
@@ -204,12 +207,15 @@ TEST_F(Layout, SelectionOfOneCharacter) {
     points.Append(kcore::matl::KtPoint2_32f(-1, -1));
     layout.GetSelectedTriangleData(layer, points);
     ASSERT_EQ(points.Count(), 7u) << "appended after what the list held";
-    const float expected[6][2] = {{10, 86}, {20, 86}, {10, 98}, {20, 86}, {20, 98}, {10, 98}};
+    EXPECT_EQ(points[0].x, -1.0f);
+    EXPECT_EQ(points[0].y, -1.0f);
+    const float expected[6][2] = {{10, 80}, {20, 80}, {10, 94}, {20, 80}, {20, 94}, {10, 94}};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(points[i + 1].x, expected[i][0]) << i;
         EXPECT_EQ(points[i + 1].y, expected[i][1]) << i;
     }
     EXPECT_EQ(layout.drawColour, (std::array<float, 4>{-1, 0, 0, 0}));
+    EXPECT_EQ(layout.charContinuesLine, (std::vector<std::int32_t>{1, 1, 1, 0, 1}));
 
     // An empty end: nothing, and no layout run.
     layer->SetSelectionEnd(nullptr);
@@ -267,6 +273,16 @@ TEST_F(Layout, SelectionStartingAtAnEmptyLineIsABlockByTheNextParagraphsJustific
         EXPECT_EQ(rectangles[0][1], span[1]);
         EXPECT_EQ(rectangles[0][2], 88.0f);
         EXPECT_EQ(rectangles[0][3], 100.0f);
+    }
+
+    // A text without a paragraph token: the selection starts on the line its first character opens.
+    {
+        auto bare = MakeLayer(100, 100, u"ab", Format(), true);
+        bare->SetSelectionStart(TokenAt(bare, 0));
+        bare->SetSelectionEnd(TokenAt(bare, 1));
+        TextPointList points;
+        layout.GetSelectedTriangleData(bare, points);
+        EXPECT_EQ(Rectangles(points), (std::vector<std::array<float, 4>>{{0, 20, 86, 98}}));
     }
 
     // A character that no font has does not widen the highlight.

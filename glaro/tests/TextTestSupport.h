@@ -75,7 +75,7 @@ public:
         std::vector<GlyphPolygon> polygons{GlyphPolygon(box, 1.0f)};
         polygons.back().Triangulate();
         outline = std::make_shared<CharacterOutline>(character, fontPath, size, GlyphPoint(advance, 0.0f),
-                                                     GlyphPoint(0, boxBottom), GlyphPoint(8, 12),
+                                                     GlyphPoint(0, boxBottom), GlyphPoint(8, boxTop),
                                                      std::move(lines), std::move(polygons));
         outline->strokeWidth = strokeWidth;
         return true;
@@ -89,6 +89,7 @@ public:
     std::set<std::wstring> brokenFonts;
     std::map<std::uint16_t, float> advances;
     float boxBottom = 0.0f;
+    float boxTop = 12.0f;
     int lookups = 0;
     float lastSize = 0.0f;
 };

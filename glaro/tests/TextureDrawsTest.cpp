@@ -2,6 +2,7 @@
 // and the blend state left afterwards.
 
 #include "MaterialTestSupport.h"
+#include "PassBench.h"
 
 #include <glaro/lib/TextureDraws.h>
 
@@ -74,6 +75,16 @@ TEST_F(TextureCopy, WithoutAColourThePictureReplacesTheTargetUnblended) {
         EXPECT_EQ(blendSource, GL_SRC_ALPHA) << "no blending, so the blend function is left alone";
     }
     glBlendFunc(GL_ONE, GL_ONE);
+    // An array buffer that the host left bound must not turn the strip into offsets into it.
+    const auto target = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 1, 2, GL_RGBA,
+                                                               GL_UNSIGNED_BYTE, GL_NEAREST);
+    {
+        glaro::testing::StrayArrayBuffer stray;
+        CopyTextureThroughProgram(1, 2, target, source, renderer->pingPong->FrameBuffer(),
+                                  *renderer->shaderManager, KtShaderProgramTable::TextureRGBA, none, true);
+        EXPECT_EQ(stray.Misses(), 0);
+    }
+    EXPECT_PIXEL_NEAR(ReadTexture(*target), 0, 0, (glaro::testing::Rgba8{50, 60, 70, 80}));
 }
 
 TEST_F(TextureCopy, CachedTexturesAskedForInBGRAOrderStillTakeProgramDraws) {

@@ -171,6 +171,28 @@ TEST(SplitTriangleList, ASideWhoseHullCollapsesGetsNoPiece) {
     EXPECT_GE(Positions(*back[0]).size(), 3u);
 }
 
+TEST(SplitTriangleList, AConcaveListGivesConvexPieces) {
+    // The strip's triangles cover the square (0..2)^2 less the notch (0, 0), (2, 0), (1, 1).
+    auto notched = MakeList(kUnitSquare);
+    notched->geometry.corners = {KtPoint3_32f(0, 0, 0), KtPoint3_32f(0, 2, 0), KtPoint3_32f(1, 1, 0),
+                                 KtPoint3_32f(2, 2, 0), KtPoint3_32f(2, 0, 0)};
+    TriangleListVector front, back;
+    ASSERT_EQ(SplitTriangleList(notched, PlaneList({0, 1, 0}, {0, 1.5f, 0}), front, back), 1);
+    ASSERT_EQ(front.size(), 1u);
+    ASSERT_EQ(back.size(), 1u);
+    const auto stripArea = [](const std::vector<KtPoint3_32f>& p) {
+        float area = 0;
+        for (std::size_t k = 0; k + 2 < p.size(); ++k)
+            area += 0.5f * std::fabs((p[k + 1].x - p[k].x) * (p[k + 2].y - p[k].y) -
+                                     (p[k + 2].x - p[k].x) * (p[k + 1].y - p[k].y));
+        return area;
+    };
+    // The lower piece is the hull of its side: the notch's reflex corner is gone and the notch filled.
+    EXPECT_EQ(Positions(*back[0]).size(), 4u);
+    EXPECT_NEAR(stripArea(Positions(*back[0])), 3.0f, 1e-4f);
+    EXPECT_NEAR(stripArea(Positions(*front[0])), 1.0f, 1e-4f);
+}
+
 TEST(SplitTriangleList, CutSegmentAndPieceStripOrder) {
     const auto [start, end] = CutSegment({{1, 1, 1}, {2, 1, 1}, {1, 4, 1}, {1, -2, 1}, {1, 1, 1}});
     EXPECT_TRUE(start.Identical({1, 1, 1}));

@@ -60,6 +60,15 @@ Parameter Float(const std::wstring& label, const std::string& key, int options, 
     return p;
 }
 
+Parameter Int(const std::wstring& label, const std::string& key, int options, int minimum, int maximum,
+              int value, const std::wstring& unit) {
+    Parameter p = Control(Kind::SliderInt, label, key, options, value);
+    p.minimum = float(minimum);
+    p.maximum = float(maximum);
+    p.unit = unit;
+    return p;
+}
+
 Parameter Angle(const std::wstring& label, const std::string& key, int options, bool allowTurns,
                 float value) {
     Parameter p = Control(Kind::Angle, label, key, options, value);

@@ -37,6 +37,8 @@ Parameter Group(const std::wstring& label);
 Parameter End();
 Parameter Float(const std::wstring& label, const std::string& key, int options, float minimum, float maximum,
                 float value, int decimals, const std::wstring& unit = L"");
+Parameter Int(const std::wstring& label, const std::string& key, int options, int minimum, int maximum,
+              int value, const std::wstring& unit = L"");
 Parameter Angle(const std::wstring& label, const std::string& key, int options, bool allowTurns, float value);
 // items: "A|B|C"; the stored default is the value of item defaultIndex.
 Parameter Choice(const std::wstring& label, const std::string& key, int options, const std::wstring& items,

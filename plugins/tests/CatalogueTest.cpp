@@ -60,8 +60,9 @@ std::string Describe(const Parameter& p) {
             : p.row == Parameter::EndGroup ? "end group"
                                            : "")
         << "kind " << int(p.kind) << " \"" << Narrow(p.label) << "\" key \"" << p.key << "\" options "
-        << p.options << " range " << p.minimum << ".." << p.maximum << " decimals " << p.decimals
-        << " unit \"" << Narrow(p.unit) << "\" turns " << p.allowTurns << " items";
+        << p.options << " default " << ValueText(p.value) << " range " << p.minimum << ".." << p.maximum
+        << " decimals " << p.decimals << " unit \"" << Narrow(p.unit) << "\" turns " << p.allowTurns
+        << " items";
     for (const auto& [text, value] : p.items)
         out << " " << Narrow(text) << "=" << value;
     return out.str();
@@ -89,6 +90,12 @@ void Flatten(const oxel::project::AbstractPluginUITreeNode& node,
         if (auto* slider = dynamic_cast<oxel::project::PluginUISliderFloat*>(child.get())) {
             slider->MinMaxRange(p.minimum, p.maximum);
             p.decimals = slider->DecimalPlaces();
+            p.unit = slider->Suffix();
+        } else if (auto* slider = dynamic_cast<oxel::project::PluginUISliderInt*>(child.get())) {
+            int minimum = 0, maximum = 0;
+            slider->MinMaxRange(minimum, maximum);
+            p.minimum = float(minimum);
+            p.maximum = float(maximum);
             p.unit = slider->Suffix();
         } else if (auto* angle = dynamic_cast<oxel::project::PluginUIAngle*>(child.get())) {
             p.allowTurns = angle->AllowTurns();

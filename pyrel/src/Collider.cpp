@@ -388,9 +388,10 @@ KtMatrix44_32f LayerCollider::Transformation(const std::shared_ptr<project::Proj
         return KtMatrix44_32f();
     const int t = lib::TruncToInt32(time);
     KtMatrix44_32f effectWorld = effectLayer->WorldTransformationAtTime(t, project, false);
-    // Only an exactly singular matrix is refused here; inverting one whose determinant is not finite
-    // throws std::runtime_error.
-    if (effectWorld.Determinant() == 0.0f)
+    // An exactly singular matrix pauses the collider. So does one whose determinant is not finite (a
+    // scale that is not a number, or so large that the determinant overflows): it has no inverse in
+    // single precision either, and inverting it would throw out of a simulation step.
+    if (!effectWorld.IsInvertible())
         return KtMatrix44_32f();
     built = true;
     effectWorld.Invert();

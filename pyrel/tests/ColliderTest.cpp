@@ -4,6 +4,13 @@
 #include "GeometryTestSupport.h"
 
 #include <kcore/matl/KtMatrix.h>
+#include <project/CameraLayer.h>
+#include <project/LightLayer.h>
+#include <project/PointLayer.h>
+
+#include <boost/variant/get.hpp>
+
+#include <cmath>
 
 namespace pyreltest {
 namespace {
@@ -24,13 +31,21 @@ void Initialize(const ColliderPtr& collider, double time = 0.0) {
 TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
     const ColliderPtr box = Box();
     EXPECT_EQ(box->Type(), Collider::Cuboid);
-    // Before the first update there are no faces.
+    // Before the first update there are no faces and no centre, wherever the box is.
+    box->Animation().StaticValue("position") = KtPoint3_32f(5, 5, 5);
     EXPECT_TRUE(box->IsInside({1e6f, 0, 0}));
     EXPECT_EQ(box->FallOff({0, 0, 0}), 0.0f);
+    EXPECT_EQ(box->Center(), KtPoint3_32f(0, 0, 0));
     KtPoint3_32f point(7, 7, 7);
     KtVector3_32f normal(7, 7, 7);
     EXPECT_FALSE(box->Collision({0, 300, 0}, {0, 50, 0}, point, normal));
     EXPECT_FALSE(box->IsMasking({0, 300, 0}, {0, 50, 0}));
+    EXPECT_FALSE(box->SweptCollision({0, 0, 0}, point, normal));
+    EXPECT_EQ(point, KtPoint3_32f(7, 7, 7));
+    EXPECT_EQ(normal, KtVector3_32f(7, 7, 7));
+    Initialize(box);
+    ExpectNear(box->Center(), {5, 5, 5});
+    box->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
 
     Initialize(box);
     ExpectNear(box->Center(), {0, 0, 0});
@@ -82,10 +97,25 @@ TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
         Initialize(shaped);
         EXPECT_FLOAT_EQ(shaped->FallOff(c.at), c.falloff) << c.what;
     }
+    const ColliderPtr half = Box();
+    half->Animation().StaticValue("scale") = Scale3D{50, 50, 50};
+    Initialize(half);
+    EXPECT_TRUE(half->IsInside({0, 50.005f, 0}));
+    EXPECT_FALSE(half->IsInside({0, 50.02f, 0})) << "the faces lie at 50";
+
     const ColliderPtr flat = Box();
     flat->Animation().StaticValue("depth") = 0.0f;
     Initialize(flat);
-    EXPECT_FALSE(flat->IsInside({0, 0, 0})) << "a box without volume contains nothing";
+    for (const KtPoint3_32f& p :
+         {KtPoint3_32f(0, 0, 0), KtPoint3_32f(50, -20, 0), KtPoint3_32f(0, 0, 0.005f)})
+        EXPECT_FALSE(flat->IsInside(p)) << "a box without volume contains nothing";
+    // The four faces round its edge have no area; the two z faces still bounce particles.
+    EXPECT_FALSE(flat->Collision({0, 300, 0}, {0, -300, 0}, point, normal));
+    EXPECT_FALSE(flat->IsMasking({0, 300, 0}, {0, -300, 0}));
+    ASSERT_TRUE(flat->Collision({10, 20, 300}, {10, 20, -300}, point, normal));
+    ExpectNear(point, {10, 20, 0});
+    ExpectNear(normal, {0, 0, 1});
+    EXPECT_TRUE(flat->IsMasking({10, 20, -300}, {10, 20, 300}));
 }
 
 TEST(CuboidCollider, TheTransformationPlacesTurnsAndScalesTheBox) {
@@ -101,19 +131,21 @@ TEST(CuboidCollider, TheTransformationPlacesTurnsAndScalesTheBox) {
     ExpectNear(TransformPoint3(m, {1, 0, 0}), {5, 0, 3});
     ExpectNear(TransformPoint3(m, {0, 0, 0}), {5, 2, 3});
 
-    // Orientation and rotation turn the local +y axis to world -z.
-    for (const char* key : {"orientation", "rotationX"}) {
+    // Orientation and rotation turn the local +y axis to world -z, and the faces follow: a box flat
+    // along its own y is flat along world z.
+    struct Turn {
+        const char* key;
+        PropertyValue value;
+    };
+    for (const Turn& turn : {Turn{"orientation", Orientation3D{90, 0, 0}}, Turn{"rotationX", 90.0f}}) {
         const ColliderPtr turned = Box();
-        if (std::string(key) == "orientation")
-            turned->Animation().StaticValue("orientation") = Orientation3D{90, 0, 0};
-        else
-            turned->Animation().StaticValue("rotationX") = 90.0f;
+        turned->Animation().StaticValue(turn.key) = turn.value;
+        ExpectNear(TransformPoint3(turned->TransformationAtTime(nullptr, nullptr, 0), {0, 1, 0}), {0, 0, -1},
+                   1e-6f);
+        turned->Animation().StaticValue("height") = 20.0f;
         Initialize(turned);
-        KtPoint3_32f point;
-        KtVector3_32f normal;
-        ASSERT_TRUE(turned->Collision({0, 0, -300}, {0, 0, 0}, point, normal)) << key;
-        ExpectNear(point, {0, 0, -100});
-        ExpectNear(normal, {0, 0, -1});
+        EXPECT_TRUE(turned->IsInside({0, 90, 5})) << turn.key;
+        EXPECT_FALSE(turned->IsInside({0, 0, 15})) << turn.key;
     }
 }
 
@@ -141,19 +173,21 @@ TEST(CuboidCollider, ParticlesEnteringCollideAndAMovingBoxSweepsThemAlong) {
     ExpectNear(normal, {0, 1, 0});
     EXPECT_FALSE(box->SweptCollision({10, 140, 20}, point, normal)) << "not reached";
 
-    // A copy carries the working state, with its own identity.
+    // A clone carries the working state, with its own identity and its own copy of the properties.
     box->SetParentID(KtID::Generate());
-    const DeflectorPtr holder = Deflector::Create(Collider::Global);
-    holder->SetShape(box);
-    const DeflectorPtr copy = Deflector::Copy(holder);
-    const ColliderPtr& clone = copy->Shape();
+    const ColliderPtr clone = Access::Clone(*box);
+    EXPECT_EQ(clone->Type(), Collider::Cuboid);
     EXPECT_NE(clone->ID(), box->ID());
+    EXPECT_EQ(clone->ParentID(), box->ParentID());
     ExpectNear(clone->Center(), {0, 30, 0});
     KtPoint3_32f clonePoint;
     KtVector3_32f cloneNormal;
     ASSERT_TRUE(clone->SweptCollision({10, 110, 20}, clonePoint, cloneNormal));
     EXPECT_EQ(clonePoint, point);
+    EXPECT_EQ(cloneNormal, normal);
     EXPECT_EQ(CanonicalText(clone->Animation().Serialize()), CanonicalText(box->Animation().Serialize()));
+    clone->Animation().StaticValue("width") = 10.0f;
+    EXPECT_EQ(boost::get<float>(box->Animation().StaticValue("width")), 200.0f);
 }
 
 // --- the layer collider --------------------------------------------------------------------------------
@@ -205,6 +239,17 @@ TEST(LayerCollider, WithoutAUsableLayerEveryQuestionAnswersNo) {
         {"a layer of no composition", LayerOf(GradeLayer::Create(L"Elsewhere", 10, 10))},
     };
     // Only a layer of a nested composition can be unrolled.
+    // Layers of the kinds that have no content rectangle are passed over.
+    const std::vector<std::pair<const char*, LayerPtr>> others = {
+        {"a camera layer", CameraLayer::Create(L"Camera", 0, 1000, 1000, 0)},
+        {"a light layer", LightLayer::Create(L"Light", LightLayer::Point)},
+        {"a point layer", PointLayer::Create(L"Point")},
+    };
+    for (const auto& [what, layer] : others) {
+        layer->SetParentComposition(f.composition);
+        f.composition->Layers().Append(layer);
+        cases.emplace_back(what, LayerOf(layer));
+    }
     const CompositionAssetPtr inner =
         CompositionAsset::Create(L"Inner", AudioVideoSettings::Preset_HD720_25, 250);
     f.project->Assets().All().Append(inner);
@@ -328,9 +373,44 @@ TEST(LayerCollider, AMovingLayerSweepsAfterTheSecondUpdateAndASingularEffectLaye
                        back = Along(after.centre, after.normal, -50);
     collider->Update(f.project, f.effectLayer, 1100);
     EXPECT_FALSE(collider->Collision(front, back, point, normal));
+    EXPECT_FALSE(collider->IsMasking(front, back));
     EXPECT_EQ(collider->Center(), KtPoint3_32f(0, 0, 0));
+    EXPECT_EQ(collider->TransformationAtTime(f.project, f.effectLayer, 1100), KtMatrix44_32f());
+    // The layer moves on during the pause; the next update compares with the face kept through it.
+    Key(f.grade->Animation(), "position", 1150, KtPoint3_32f(0, 0, 80));
     collider->Update(f.project, f.effectLayer, 1200);
-    EXPECT_TRUE(collider->Collision(front, back, point, normal));
+    const Rectangle later = Expected(f, f.grade, 0, 0, 200, 100, 1200);
+    EXPECT_TRUE(collider->Collision(Along(later.centre, later.normal, 50),
+                                    Along(later.centre, later.normal, -50), point, normal));
+    ExpectNear(collider->Center(), later.centre, 1e-2f);
+    const KtPoint3_32f passed(0.5f * (after.centre.x + later.centre.x),
+                              0.5f * (after.centre.y + later.centre.y),
+                              0.5f * (after.centre.z + later.centre.z));
+    ASSERT_TRUE(collider->SweptCollision(passed, point, normal));
+    ExpectNear(point, later.centre, 1e-2f);
+}
+
+TEST(LayerCollider, AnEffectLayerMatrixWithoutAFiniteDeterminantPausesItToo) {
+    // A scale that is not a number, or one whose determinant overflows single precision: there is no
+    // inverse to place the layer with, and the step must not throw.
+    for (const Scale3D& scale : {Scale3D{std::nan(""), 100, 100}, Scale3D{1e20, 1e20, 1e20}}) {
+        CompositionFixture f;
+        const ColliderPtr collider = LayerOf(f.grade);
+        collider->Initialize(f.project, f.composition, f.effectLayer, 0);
+        const Rectangle r = Expected(f, f.grade, 0, 0, 200, 100, 0);
+        const KtPoint3_32f front = Along(r.centre, r.normal, 50), back = Along(r.centre, r.normal, -50);
+        KtPoint3_32f point;
+        KtVector3_32f normal;
+        ASSERT_TRUE(collider->Collision(front, back, point, normal));
+        f.effectLayer->Animation().StaticValue("scale") = scale;
+        EXPECT_NO_THROW(collider->Update(f.project, f.effectLayer, 40)) << scale.X;
+        EXPECT_FALSE(collider->Collision(front, back, point, normal)) << scale.X;
+        EXPECT_EQ(collider->Center(), KtPoint3_32f(0, 0, 0));
+        EXPECT_EQ(collider->TransformationAtTime(f.project, f.effectLayer, 40), KtMatrix44_32f());
+        f.effectLayer->Animation().StaticValue("scale") = Scale3D{100, 100, 100};
+        collider->Update(f.project, f.effectLayer, 80);
+        EXPECT_TRUE(collider->Collision(front, back, point, normal)) << scale.X;
+    }
 }
 
 TEST(LayerCollider, TheLayerIsLookedUpOnlyWhenLayerIDChangesAndACopyLooksAgain) {

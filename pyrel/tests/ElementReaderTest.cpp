@@ -452,7 +452,14 @@ TEST(ForceReader, RefusalsAndWhatReadsBack) {
          "code 9 seed"},
         {[](QDomElement e) { Remove(e.firstChildElement("Name")); }, "parse Missing element\nName"},
         // Children in any order.
-        {[](QDomElement e) { e.appendChild(e.firstChildElement("ID")); }, "read"},
+        {[](QDomElement e) {
+             for (QDomNode child = e.lastChild().previousSibling(); !child.isNull();) {
+                 const QDomNode before = child.previousSibling();
+                 e.appendChild(child);
+                 child = before;
+             }
+         },
+         "read"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadForce(Edited(text, c.edit)), c.outcome) << c.outcome;
@@ -465,6 +472,16 @@ TEST(ForceReader, RefusalsAndWhatReadsBack) {
     EXPECT_EQ(read->Strategy()->ID(), force->Strategy()->ID());
     EXPECT_EQ(PyrelTestAccess::StrengthScalar(*read->Strategy()), 100.0f);
     EXPECT_EQ(CanonicalText(read->Serialize()), CanonicalText(text));
+    // The noise field is not stored: the read law gives nothing until a run builds its field, then
+    // what the written one gives.
+    const ColliderPtr everywhere = Collider::Create(Collider::Global);
+    const KtPoint3_32f at(12, -7, 30);
+    EXPECT_EQ(read->Strategy()->Force(at, everywhere, 5u, 0), KtVector3_32f(0, 0, 0));
+    read->Strategy()->Initialize();
+    force->Strategy()->Initialize();
+    const KtVector3_32f built = read->Strategy()->Force(at, everywhere, 5u, 0);
+    EXPECT_NEAR(built.Length(), 2500.0f, 0.01f);
+    EXPECT_EQ(built, force->Strategy()->Force(at, everywhere, 5u, 0));
 }
 
 TEST(DeflectorReader, CollidersReadByKindAndLayerBindingsChecked) {
@@ -510,6 +527,21 @@ TEST(DeflectorReader, CollidersReadByKindAndLayerBindingsChecked) {
                                        Remove(At(e, {"Collider", "LayerCollider"}));
                                    })),
               "code 10");
+    EXPECT_EQ(ReadDeflector(Edited(text, [](QDomElement e) { Remove(e.firstChildElement("Collider")); })),
+              "code 10");
+    // Only the first element of the wrapper decides, even when a later one names a kind.
+    EXPECT_EQ(ReadDeflector(Edited(text,
+                                   [](QDomElement e) {
+                                       QDomElement wrapper = e.firstChildElement("Collider");
+                                       QDomDocument owner = e.ownerDocument();
+                                       wrapper.appendChild(owner.createElement("GlobalCollider"))
+                                           .toElement()
+                                           .setAttribute("Version", "0");
+                                       wrapper.insertBefore(owner.createElement("Plane"),
+                                                            wrapper.firstChild());
+                                       Remove(wrapper.firstChildElement("LayerCollider"));
+                                   })),
+              "code 10");
     EXPECT_EQ(ReadDeflector(Edited(text, [](QDomElement e) { e.setAttribute("Version", "1"); })),
               "newer version");
     EXPECT_EQ(
@@ -527,6 +559,16 @@ TEST(DeflectorReader, CollidersReadByKindAndLayerBindingsChecked) {
     EXPECT_EQ(bare->Shape()->Type(), Collider::Global);
     EXPECT_TRUE(bare->Shape()->ParentID().IsNull());
     EXPECT_EQ(bare->Shape()->Animation().PropertyCount(), 0u);
+    const DeflectorPtr globalSource = Deflector::CreateFromXml(global, {});
+    const DeflectorPtr withoutProperties = Deflector::CreateFromXml(
+        Edited(global,
+               [](QDomElement e) {
+                   Remove(At(e, {"Collider", "GlobalCollider", "BaseCollider", "PropertyManager"}));
+               }),
+        {});
+    EXPECT_EQ(withoutProperties->Shape()->ID(), globalSource->Shape()->ID());
+    EXPECT_EQ(withoutProperties->Shape()->ParentID(), globalSource->Shape()->ParentID());
+    EXPECT_EQ(withoutProperties->Shape()->Animation().PropertyCount(), 0u);
 }
 
 // --- the particle effect -------------------------------------------------------------------------------
@@ -538,6 +580,10 @@ TEST(Particle3DEffectReader, VersionsTheTimeScaleFixUpAndTheRoundTrip) {
     effect.Forces().Append(Force::Create(Collider::Global, ForceStrategy::Attraction));
     effect.Deflectors().Append(Deflector::Create(Collider::Cuboid));
     effect.Deflectors().Append(Deflector::Create(Collider::Layer));
+    // Layer bindings inside an effect are not checked while reading.
+    const KtID layer = KtID::Generate();
+    effect.EmitterSystems()[0]->Shape()->Animation().StaticValue("layerID") = layer;
+    effect.Deflectors()[1]->Shape()->Animation().StaticValue("layerID") = layer;
     Key(effect.Animation(), "timeScale", 100, 50.0f);
     const std::wstring text = source->Serialize(Cache());
 
@@ -546,9 +592,17 @@ TEST(Particle3DEffectReader, VersionsTheTimeScaleFixUpAndTheRoundTrip) {
     EXPECT_EQ(read->EffectID(), EffectGUID::Particle3DEffect);
     EXPECT_EQ(read->ParentLayerID(), source->ParentLayerID());
     EXPECT_EQ(CanonicalText(read->Serialize(Cache())), CanonicalText(text));
+    const auto layerOf = [](const auto& part) {
+        return boost::get<KtID>(part->Animation().StaticValue("layerID"));
+    };
+    EXPECT_EQ(layerOf(AsParticleEffect(read).EmitterSystems()[0]->Shape()), layer);
+    EXPECT_EQ(layerOf(AsParticleEffect(read).Deflectors()[1]->Shape()), layer);
     EXPECT_TRUE(PyrelTestAccess::Solver(read).ResetPending);
     EXPECT_EQ(&PyrelTestAccess::Solver(read).DeflectorList, &AsParticleEffect(read).Deflectors())
         << "the solver works on the effect's own lists";
+    AsParticleEffect(read).EmitterSystems().Append(EmitterSystem::Create(EmitterShape::Point));
+    EXPECT_EQ(PyrelTestAccess::Solver(read).EmitterSystemList.Count(), 2u);
+    EXPECT_EQ(PyrelTestAccess::Solver(read).ForceList.Count(), 1u);
 
     const auto version = [&](const char* v, bool withTimeScale) {
         return Edited(text, [&](QDomElement e) {

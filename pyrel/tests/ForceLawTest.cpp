@@ -5,6 +5,8 @@
 #include <pyrel/lib/PyrelRandom.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 
 namespace pyreltest {
@@ -68,12 +70,19 @@ TEST(ForceLaw, DirectionalTurnsDownwardsByOrientationThenRotation) {
         ExpectNear(ForceOf(strategy, Everywhere(), {1, 2, 3}), c.expected, 0.05f);
     }
     // Read at whole milliseconds: everything from 4.0 up to 5.0 is read at 4.
-    const auto keyed = ForceStrategy::Create(ForceStrategy::Directional);
-    Key(keyed->Animation(), "strength", 0, 0.0f);
-    Key(keyed->Animation(), "strength", 10, 10.0f);
-    for (double t : {4.0, 4.5, 4.999})
-        ExpectNear(ForceOf(keyed, Everywhere(), {0, 0, 0}, t), {0, -400, 0});
-    ExpectNear(ForceOf(keyed, Everywhere(), {0, 0, 0}, 5.0), {0, -500, 0});
+    struct Keyed {
+        ForceStrategy::StrategyType kind;
+        KtVector3_32f perUnit; // the force at (10, 0, 0) per unit of "strength"
+    };
+    for (const Keyed& k :
+         {Keyed{ForceStrategy::Attraction, {-100, 0, 0}}, Keyed{ForceStrategy::Directional, {0, -100, 0}}}) {
+        const auto keyed = ForceStrategy::Create(k.kind);
+        Key(keyed->Animation(), "strength", 0, 0.0f);
+        Key(keyed->Animation(), "strength", 10, 10.0f);
+        for (double t : {4.0, 4.5, 4.999})
+            ExpectNear(ForceOf(keyed, Everywhere(), {10, 0, 0}, t), k.perUnit * 4.0f);
+        ExpectNear(ForceOf(keyed, Everywhere(), {10, 0, 0}, 5.0), k.perUnit * 5.0f);
+    }
 }
 
 TEST(NoiseField, TheLatticeIsDrawnFromTheSeedAndSamplesAreSymmetricAndPeriodic) {
@@ -102,7 +111,8 @@ TEST(NoiseField, TheLatticeIsDrawnFromTheSeedAndSamplesAreSymmetricAndPeriodic) 
         EXPECT_NEAR(v.Length(), 1.0f, 1e-5f);
         EXPECT_EQ(field.Sample({-p.x, p.y, p.z}), v);
         EXPECT_EQ(field.Sample({p.x, -p.y, -p.z}), v);
-        ExpectNear(field.Sample({p.x + 50 * s, p.y, p.z}), v, 1e-4f);
+        ExpectNear(field.Sample({p.x + 50 * s, p.y, p.z}), v, 1e-5f);
+        ExpectNear(field.Sample({p.x, p.y + 50 * s, p.z + 50 * s}), v, 1e-5f);
     }
     // On the lower z face of a cell the upper layer of corners is blended, by the weights of x and y.
     const KtPoint3_32f p(25, 35, 40);
@@ -117,9 +127,15 @@ TEST(NoiseField, TheLatticeIsDrawnFromTheSeedAndSamplesAreSymmetricAndPeriodic) 
     EXPECT_EQ(flat.Sample(p), KtVector3_32f(0, 0, 0));
     flat.CellSize = std::numeric_limits<float>::infinity();
     EXPECT_EQ(flat.Sample(p), KtVector3_32f(0, 0, 0));
-    // Far and non-finite positions still land in a cell.
-    flat.CellSize = 20.0f;
-    EXPECT_NO_FATAL_FAILURE(flat.Sample({3e38f, -3e38f, std::nanf("")}));
+    // A coordinate beyond the 32-bit range of cell indices truncates to INT32_MIN, whose magnitude
+    // 2^31 is taken as unsigned: cell 48 of 50 along that axis.
+    const KtPoint3_32f far(4.4e10f, 25, 35);
+    const NoiseField::Cell& c48 = field.Cells[48 + 50 * 1 + 2500 * 1];
+    const float fx = std::fabs((far.x - float(std::numeric_limits<std::int32_t>::min()) * s) / s);
+    const float fy = 0.25f, fz = 0.75f;
+    const KtVector3_32f blend = lerp(lerp(lerp(c48[4], c48[5], fx), lerp(c48[0], c48[1], fx), fz),
+                                     lerp(lerp(c48[6], c48[7], fx), lerp(c48[2], c48[3], fx), fz), fy);
+    ExpectNear(field.Sample(far), blend * (1.0f / blend.Length()), 1e-5f);
 }
 
 TEST(ForceLaw, TurbulenceReadsTheFieldAtTheParticlesOwnOffsetFromTheCentre) {
@@ -142,10 +158,10 @@ TEST(ForceLaw, TurbulenceReadsTheFieldAtTheParticlesOwnOffsetFromTheCentre) {
     // A copy of a built field gives the same forces without building; a new "seed" takes effect at
     // the next build only.
     turbulence->SetParentID(KtID::Generate());
-    const ForcePtr holder = Force::Create(Collider::Global, ForceStrategy::Directional);
-    holder->SetStrategy(turbulence);
-    const ForceStrategyPtr clone = Force::Copy(holder)->Strategy();
+    const ForceStrategyPtr clone = Access::Clone(*turbulence);
+    EXPECT_EQ(clone->Type(), ForceStrategy::Turbulence);
     EXPECT_NE(clone->ID(), turbulence->ID());
+    EXPECT_EQ(clone->ParentID(), turbulence->ParentID());
     EXPECT_EQ(ForceOf(clone, box, at, 0, 1), force);
     turbulence->Animation().StaticValue("seed") = 2u;
     EXPECT_EQ(ForceOf(turbulence, box, at, 0, 1), force);

@@ -19,6 +19,9 @@ struct PyrelGeometryTestAccess {
         collider.LayerCoordinatesPostFilters(project, time);
         return Corners(collider);
     }
+    // Copies as the holders make them, before they re-parent the copy.
+    static ColliderPtr Clone(const Collider& collider) { return collider.Clone(); }
+    static ForceStrategyPtr Clone(const ForceStrategy& strategy) { return strategy.Clone(); }
     static const NoiseField& Field(const ForceStrategyPtr& strategy) {
         return *static_cast<const TurbulenceForceStrategy&>(*strategy).field_;
     }

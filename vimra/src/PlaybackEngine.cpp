@@ -91,11 +91,14 @@ struct PlaybackEngine::Impl {
 
     // Stops the voice and the thread; no callback runs afterwards.
     void Halt() {
+        // The stop comes first: a thread woken by the flush must find it, or it refills the stopped
+        // voice and waits for a block end that never comes.
+        stop.Set();
         if (voice) {
             voice->Stop();
-            voice->Flush(); // wakes a thread waiting for a block to end
+            voice->Flush();
         }
-        stop.Set();
+        callback.bufferEnd.Set(); // wakes a thread waiting for a block to end, queued or not
         if (thread.joinable())
             thread.join();
         if (voice)
@@ -449,7 +452,7 @@ void PlaybackEngine::UpdatePlayback() {
     Impl& s = *impl_;
     int index = 0;
     while (s.position < s.total) {
-        // The stop event is looked at, without waiting, before every fill and every submission.
+        // The stop event is looked at, without waiting, before every fill, wait and submission.
         if (s.stop.TryWait())
             return;
         FrameAudioBuffer& buffer = *s.ring[static_cast<std::size_t>(index)];
@@ -460,8 +463,11 @@ void PlaybackEngine::UpdatePlayback() {
         buffer.videoFrame = static_cast<int>(frame);
         buffer.size = frames * 2 * s.channels;
         s.position += PullSamples(buffer.bytes.data(), frames);
-        while (s.voice->QueuedBuffers() >= kMaxQueued)
+        while (s.voice->QueuedBuffers() >= kMaxQueued) {
+            if (s.stop.TryWait())
+                return;
             s.callback.bufferEnd.Wait();
+        }
         if (s.stop.TryWait())
             return;
         s.voice->Submit(buffer.bytes.data(), static_cast<std::uint32_t>(buffer.size), &buffer,

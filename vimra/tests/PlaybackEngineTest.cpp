@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -146,6 +148,29 @@ TEST_F(EngineTest, AudioFailuresGiveTheirCodes) {
     PlaybackEnginePtr none;
     EXPECT_EQ(PlaybackEngineTestAccess::Create(nullptr, none), PlaybackEngine::AudioEngineFailed);
     EXPECT_EQ(none, nullptr);
+}
+
+// A voice that refuses to start while the feeding thread has filled the queue: stopping must end
+// the thread every time, whichever of the two runs first (a thread woken by the flush once refilled
+// the stopped voice and waited for ever).
+TEST_F(EngineTest, AVoiceThatWillNotStartNeverLeavesTheThreadWaiting) {
+    ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+    system->InjectedFailures() = {.start = true};
+    // Busy threads on every core make the stopping thread lose its processor between its steps.
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+        load.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) {
+            }
+        });
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(Play(0), PlaybackEngine::AudioCallFailed) << i;
+        EXPECT_FALSE(engine->IsPlaying());
+    }
+    busy = false;
+    for (std::thread& t : load)
+        t.join();
 }
 
 // The sequence plays to its end: one block per video frame, each published when it starts to

@@ -48,6 +48,9 @@ public:
     bool IsBufferSupported(int width, int height, std::int32_t bpc);
     // The size of the renderer's working targets in viewer use: 1920 x 1088.
     void PreviewBufferSize(int& width, int& height) const;
+    // While on, the sequence frames the engine renders are reported to the prefetcher, which reads
+    // upcoming clips ahead; on reports the last sequence frame at once, off stops the prefetcher.
+    void SetPlaybackMode(bool on);
 
 private:
     friend struct GlaroTestAccess;

@@ -305,20 +305,6 @@ void AbstractMaterial::CaptureResult(const PingPongPtr& target) {
     target->Bind();
 }
 
-std::int32_t AbstractMaterial::Composite(const CanvasPtr&, CanvasPtr&, const TriangleListVector&,
-                                         const ListRange&, const GlaroCameraPtr&, Renderer&, int, float,
-                                         const LightList&, AlphaShadowMapCache*,
-                                         const kcore::gl::KtRenderBufferPtr&, std::uint8_t) {
-    ThrowMissingBody("AbstractMaterial::Composite");
-}
-
-std::int32_t AbstractMaterial::Composite2D(CanvasPtr&, const TriangleListVector&, const ListRange&,
-                                           const GlaroCameraPtr&, Renderer&, int, float, const LightList&,
-                                           AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr&,
-                                           std::uint8_t, std::int32_t, std::int32_t, std::int32_t) {
-    ThrowMissingBody("AbstractMaterial::Composite2D");
-}
-
 std::int32_t AbstractMaterial::Composite3D(CanvasPtr&, const TriangleListVector&, const ListRange&,
                                            const GlaroCameraPtr&, Renderer&, int, float, const LightList&,
                                            AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr&,

@@ -295,16 +295,23 @@ void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager& manager, 
     std::vector<std::uint32_t> done;
     if (last >= first)
         done.reserve(std::size_t(last - first + 1));
+    // The clear is a draw: under the blending a maximum pass leaves on it would keep the old maps.
+    const GlApi& gl = Gl();
+    const bool blending = gl.IsEnabled(GL_BLEND) == GL_TRUE;
+    if (blending)
+        gl.Disable(GL_BLEND);
     for (std::int32_t i = first; i <= last; ++i) {
         const KtTexturePtr& texture = maps.at(std::size_t(i)).at(std::size_t(mapIndex));
         if (std::find(done.begin(), done.end(), texture->Id()) != done.end())
             continue;
         done.push_back(texture->Id());
         frameBuffer.AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
-        Gl().DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        gl.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
         FillRectangle(texture->Width(), texture->Height(), manager, 0, 0, 0, 0, 0, 0);
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     }
+    if (blending)
+        gl.Enable(GL_BLEND);
 }
 
 std::int32_t AttachShadowMapTargets(KtFrameBuffer& frameBuffer, const std::vector<KtTexturePtr>& textures) {

@@ -6,6 +6,7 @@
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 
@@ -49,13 +50,7 @@ void CopyIntoBuffer(PingPong& pingPong, ShaderManager& manager, const Canvas& ca
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),
                             std::int32_t(usedWidth), std::int32_t(usedHeight), 1.0f, projection);
     manager.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
+    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
     manager.ReleaseProgram();
     canvas.UnbindTexture();
     pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
@@ -93,7 +88,8 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
-                 CanvasPtr& depthMap, Renderer& renderer, int downsample, std::uint8_t lookAhead) {
+                 std::shared_ptr<DepthMap>& depthMap, Renderer& renderer, int downsample,
+                 std::uint8_t lookAhead) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *renderer.pingPong;
     const RenderSettings& settings = *renderer.renderSettings;
@@ -183,8 +179,8 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                  const TriangleListVector& group, const ListRange& range,
                                  const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
                                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
-                                 CanvasPtr& depthMap, const DepthOfFieldBatchSteps& steps, Renderer& renderer,
-                                 int downsample) {
+                                 std::shared_ptr<DepthMap>& depthMap, const DepthOfFieldBatchSteps& steps,
+                                 Renderer& renderer, int downsample) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *renderer.pingPong;
     const RenderSettings& settings = *renderer.renderSettings;

@@ -7,6 +7,7 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/VertexFormat.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <project/SolidAsset.h>
 
@@ -66,13 +67,7 @@ std::int32_t DrawCanvasStrip(Canvas& canvas, const float* vertices, std::int32_t
     }
     const GLenum target = canvas.Texture()->Target();
     gl.Enable(target);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
-    gl.DrawArrays(mode, 0, count);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
+    DrawClientVertices(TexturedQuadLayout(), vertices, count, mode);
     gl.Disable(target);
     gl.UseProgram(0);
     return 0;
@@ -125,6 +120,9 @@ void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCom
     if (resolveMultisample)
         pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
     if (!keepBoundSource && pingPong.HasBoundSource()) {
+        // The source lives on unit 0; the opening half leaves unit 1 active for a blend program, and
+        // with nothing drawn no compositor has gone back to unit 0 since.
+        gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(TargetOf(pingPong.Source()), 0);
         pingPong.ReleaseBoundSource();
         pingPong.CanvasA()->BindTexture();

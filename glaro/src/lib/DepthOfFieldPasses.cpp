@@ -6,6 +6,7 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/Subdivision.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,18 +101,11 @@ void DepthOfFieldRenderer::QuadLoop(PingPong& pingPong, int downsample, const Ca
     const float fh = static_cast<float>(h);
     const float quad[16] = {0, 0, 0, 0, fw, 0, 1, 0, 0, fh, 0, 1, fw, fh, 1, 1};
     setUniforms(matrix);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     for (std::int32_t i = 0; i < passCount; ++i) {
         if (i > 0)
             gl.Flush();
         gl.Uniform1f(passIndexLocation, static_cast<float>(i));
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
+        DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
     }
 }
 
@@ -149,9 +143,10 @@ std::int32_t DepthOfFieldRenderer::PassCount(const TriangleListVector& lists,
                 coc = 0.0;
             largest = std::max(largest, coc);
         }
-        const std::int32_t n = std::clamp(
-            static_cast<std::int32_t>(std::ceil(largest / static_cast<double>(samplesPerPass_))), 1, 10);
-        result = std::max(result, n);
+        // Clamped before the conversion: a lens focused just short of a corner gives a finite blur
+        // circle far beyond what an int holds.
+        const double n = std::clamp(std::ceil(largest / static_cast<double>(samplesPerPass_)), 1.0, 10.0);
+        result = std::max(result, static_cast<std::int32_t>(n));
     }
     return result;
 }
@@ -195,9 +190,12 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
     }
     gl.Viewport(0, 0, GLsizei(target.RenderedWidth()), GLsizei(target.RenderedHeight()));
 
+    // The program samples unit 0: the texture goes there whatever unit the caller left active.
     const bool bindTexture = textureCanvas && textureCanvas != pingPong.Source();
-    if (bindTexture)
+    if (bindTexture) {
+        gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(textureCanvas->Texture()->Target(), textureCanvas->Texture()->Id());
+    }
     std::vector<float> vertices;
     int count = 0;
     if (lensCamera)
@@ -206,14 +204,8 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
                                    textureCanvas ? textureCanvas->MaxS() : 0.0f,
                                    textureCanvas ? textureCanvas->MaxT() : 0.0f);
     if (count > 0) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, vertices.data());
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 20, vertices.data() + 3);
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
+        static const VertexLayout positionAndTexCoord{5, {{0, 3, 0}, {8, 2, 3}}};
+        DrawClientVertices(positionAndTexCoord, vertices.data(), count, GL_TRIANGLES);
     }
     if (bindTexture)
         gl.BindTexture(textureCanvas->Texture()->Target(), 0);
@@ -312,9 +304,10 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& pingPon
     pp.AttachTarget(destination);
     pp.Swap();
 
-    const bool large = renderer.renderSettings && renderer.renderSettings->exportFlag != 0;
-    const std::uint32_t limitW = large ? 4096 : 1920;
-    const std::uint32_t limitH = large ? 3112 : 1088;
+    const RenderSettings defaults;
+    const RenderSettings& settings = renderer.renderSettings ? *renderer.renderSettings : defaults;
+    const std::uint32_t limitW = std::uint32_t(settings.MaxWidth());
+    const std::uint32_t limitH = std::uint32_t(settings.MaxHeight());
     const std::int32_t newW = std::int32_t(std::min(destination->RenderedWidth(), limitW));
     const std::int32_t newH = std::int32_t(std::min(destination->RenderedHeight(), limitH));
     const KtTexturePtr targetTexture = pp.Target()->Texture();

@@ -1,18 +1,61 @@
 #include <glaro/lib/EditorSequenceMaterial.h>
 
+#include <project/AudioVideoSettings.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+
 #include "MissingBody.h"
 
 namespace oxel::glaro::lib {
 
-EditorSequenceMaterial::EditorSequenceMaterial(std::int32_t width_, std::int32_t height_, float pixelAspect_,
-                                               std::int32_t globalTime, std::int32_t layerTime,
-                                               std::int32_t frame, std::int32_t layerFrame,
-                                               std::int32_t layerLength, std::int32_t blend,
-                                               const oxel::project::EffectInstanceList& effects_,
-                                               std::int32_t cacheResult_)
-    : AbstractMaterial(EditorSequenceMaterialKind, width_, height_, pixelAspect_, Point2(0.0f, 0.0f),
-                       globalTime, layerTime, frame, layerFrame, layerLength, blend, {}, effects_,
-                       cacheResult_) {}
+using namespace oxel::project;
+
+std::shared_ptr<EditorSequenceMaterial> EditorSequenceMaterial::Create(
+    const EditorSequencePtr& sequence, const ProjectPtr& project, double frameRate, std::int32_t frame,
+    std::int32_t blend, const std::shared_ptr<RenderSettings>& renderSettings, std::int32_t cacheMode) {
+    if (!sequence || sequence->Settings().Width() == 0 || sequence->Settings().Height() == 0)
+        return nullptr;
+    const auto time =
+        static_cast<std::int32_t>(AudioVideoSettings::MsPerFrame(frameRate) * static_cast<double>(frame));
+    return std::make_shared<EditorSequenceMaterial>(sequence, project, frame, time, time, frame, frame,
+                                                    sequence->Settings().FrameCount(), blend, renderSettings,
+                                                    EffectInstanceList{}, cacheMode);
+}
+
+EditorSequenceMaterial::EditorSequenceMaterial(const EditorSequencePtr& sequence_, const ProjectPtr& project_,
+                                               std::int32_t frame_, std::int32_t globalTime,
+                                               std::int32_t layerTime, std::int32_t layerFrame,
+                                               std::int32_t renderFrame, std::int32_t layerLength,
+                                               std::int32_t blend,
+                                               const std::shared_ptr<RenderSettings>& renderSettings,
+                                               const EffectInstanceList& effects_, std::int32_t cacheResult_)
+    : AbstractMaterial(
+          EditorSequenceMaterialKind, sequence_->Settings().Width(), sequence_->Settings().Height(),
+          static_cast<float>(sequence_->Settings().PixelAspectRatioValue()), Point2(0.0f, 0.0f), globalTime,
+          layerTime, renderFrame, layerFrame, layerLength, blend, {}, effects_, cacheResult_),
+      sequence(sequence_), project(project_), frame(frame_) {
+    std::int32_t counter = 0;
+    const auto blendMode = static_cast<Blend>(blend);
+    const auto setUpVideoTrack = [&](const VideoTrackPtr& track) {
+        const auto clip = std::dynamic_pointer_cast<VisualObject>(track->Objects().FindOnFrame(frame));
+        if (!clip || !track->IsVisible())
+            return;
+        auto record = std::make_shared<VisualObjectTransition>(clip, sequence, project, frame, blendMode,
+                                                               renderSettings, &counter);
+        trackEntries.push_back(record);
+        // The track's own clip: at most one layer per track joins the list.
+        const TriangleListPtr inUse[2] = {record->firstLayer,
+                                          record->layerCount == 2 ? record->secondLayer : nullptr};
+        for (const TriangleListPtr& layer : inUse) {
+            if (layer && layer->OwnerID() == clip->ID()) {
+                lists.push_back(layer);
+                break;
+            }
+        }
+    };
+    for (const VideoTrackPtr& track : sequence->VideoTracks())
+        setUpVideoTrack(track);
+}
 
 std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
                                                    const GlaroCameraPtr&, Renderer&, int, float,

@@ -11,6 +11,7 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/VertexFormat.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <array>
@@ -51,19 +52,6 @@ std::array<float, 4> ShapeColour(const TriangleList& list) {
     return {c[0], c[1], c[2], c[3]};
 }
 
-void DrawColoredTriangles(const float* vertices, std::int32_t count, std::uint32_t mode,
-                          int positionComponents) {
-    const GlApi& gl = Gl();
-    const GLsizei stride = GLsizei((positionComponents + 4) * sizeof(float));
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(0, positionComponents, GL_FLOAT, GL_FALSE, stride, vertices);
-    gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, vertices + positionComponents);
-    gl.DrawArrays(mode, 0, count);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(3);
-}
-
 } // namespace
 
 void MultiplyTransposed(const float a[16], const float b[16], float out[16]) {
@@ -73,11 +61,11 @@ void MultiplyTransposed(const float a[16], const float b[16], float out[16]) {
 }
 
 void DrawColoredTriangles2D(const float* vertices, std::int32_t count, std::uint32_t mode) {
-    DrawColoredTriangles(vertices, count, mode, 2);
+    DrawClientVertices(ColouredShapeLayout(2), vertices, count, mode);
 }
 
 void DrawColoredTriangles3D(const float* vertices, std::int32_t count, std::uint32_t mode) {
-    DrawColoredTriangles(vertices, count, mode, 3);
+    DrawClientVertices(ColouredShapeLayout(3), vertices, count, mode);
 }
 
 GradeCompositor::GradeCompositor() {
@@ -220,18 +208,11 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     const float x0 = -offset.x, y0 = -offset.y;
     const float strip[16] = {x0, y0, 0, 0, x0 + w, y0, s, 0, x0, y0 + h, 0, t, x0 + w, y0 + h, s, t};
     manager.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
-    const GlApi& gl = Gl();
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
+    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
     manager.ReleaseProgram();
     pingPong.Target()->SetDimensions(width, height, downsample);
     pingPong.Swap();
-    gl.ClearColor(0, 0, 0, 0);
+    Gl().ClearColor(0, 0, 0, 0);
     return true;
 }
 

@@ -27,7 +27,7 @@ bool GradeLayerMaterial::RenderMasks(Renderer&, int) {
     return false;
 }
 
-std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, CanvasPtr&,
+std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>&,
                                            const TriangleListVector& lists, const ListRange& range,
                                            const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
                                            float scale, const LightList&, AlphaShadowMapCache*,

@@ -3,6 +3,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 namespace oxel::glaro::lib {
 
@@ -160,15 +161,7 @@ void FillRectangle(std::int32_t width, std::int32_t height, ShaderManager& shade
         {x + w, y + h, red, green, blue, alpha},
     };
     shaders.UseTableProgram(KtShaderProgramTable::ColorRGBA, projection, GL_TEXTURE0, 0.0f, 0.0f);
-    const GlApi& gl = Gl();
-    const GLsizei stride = sizeof(strip[0]);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &strip[0][0]);
-    gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, &strip[0][2]);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(3);
+    DrawClientVertices(ColouredShapeLayout(2), &strip[0][0], 4, GL_TRIANGLE_STRIP);
     shaders.Unbind();
 }
 

@@ -344,6 +344,22 @@ void PrimitiveTree::AddLight(const LightDataPtr& light) {
     lights.push_back(light);
 }
 
+void PrimitiveTree::InsertSortedLists() {
+    for (std::size_t i = 0; i < nodes.size() && i < nodeSortedLists.size(); ++i) {
+        if (!nodes[i]->Is3D())
+            continue;
+        const auto node = std::static_pointer_cast<PrimitiveTreeNode3D>(nodes[i]);
+        for (const TriangleListPtr& list : nodeSortedLists[i]) {
+            if (SortKind(*list) != 1)
+                continue;
+            if (SecondSetFlag(*list) != 0)
+                node->InsertSecondSet(list);
+            else
+                node->InsertFirstSet(list);
+        }
+    }
+}
+
 // --- walking, continued ----------------------------------------------------------------------------
 
 void PrimitiveTree::AppendBackToFront(const PrimitiveTreeNode3DPtr& node, const ViewFrustum& frustum) {
@@ -402,7 +418,7 @@ void PrimitiveTree::SortedListReorientate(PrimitiveGroups& groups, const ViewFru
             const TriangleListVector& sorted = i < nodeSortedLists.size() ? nodeSortedLists[i] : none;
             ReorientLists(sorted, frustum, mode);
             for (const TriangleListPtr& list : sorted)
-                if (SortKind(*list) == 1)
+                if (SortKind(*list) == 1 && SecondSetFlag(*list) != 0)
                     node->InsertSecondSet(list);
             AppendBackToFront(node, *frustum);
         }

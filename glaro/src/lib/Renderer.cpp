@@ -9,6 +9,9 @@
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/SequencePrefetcher.h>
+#include <glaro/lib/VertexStream.h>
+#include <glaro/lib/WorldGrid.h>
 
 #include <project/Project.h>
 
@@ -41,7 +44,7 @@ bool IsIntelGraphics() {
 
 Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project_, std::int32_t width,
                    std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache> fontCache,
-                   const std::wstring&, bool logShaders, std::int32_t textureBudget,
+                   const std::wstring& registryKey, bool logShaders, std::int32_t textureBudget,
                    std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
                    std::int32_t pixelDataCacheCapacity)
     : project(std::move(project_)) {
@@ -79,13 +82,20 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
 
     canvasCache = std::make_shared<CanvasCache>();
     fog = std::make_shared<Fog>();
+    worldGrid = std::make_shared<WorldGrid>(logShaders);
     intelGraphics = IsIntelGraphics();
     CreateDotTexture();
     RecreatePingPong(width, height, colourDepth);
     floatMultisampleSupported = IsBufferSupported(width, height, project::BPC_16BitFloat);
+    prefetcher = std::make_shared<SequencePrefetcher>([this] { return project; }, registryKey);
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    // The prefetch worker reads the project and its media: it ends first.
+    if (prefetcher)
+        prefetcher->Stop();
+    prefetcher.reset();
+}
 
 void Renderer::CreateDotTexture() {
     constexpr int size = 32;
@@ -206,10 +216,7 @@ bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::i
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
         const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), strip);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.DisableVertexAttribArray(0);
+        DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
         gl.BindTexture(GL_TEXTURE_2D, 0);
         shaderManager->Unbind();
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);

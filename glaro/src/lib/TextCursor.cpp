@@ -360,10 +360,12 @@ void TextCursor::GetSelectedTriangleData(const oxel::project::TextLayerPtr& laye
                                          TextPointList& points) const {
     if (!layer)
         return;
+    // Only the appended points are ours to move: the caller may keep other geometry in the list.
+    const std::size_t before = points.Count();
     layout_.GetSelectedTriangleData(layer, points);
-    for (Point& point : points) {
-        point.x += layer->MinX();
-        point.y += layer->MinY();
+    for (std::size_t i = before; i < points.Count(); ++i) {
+        points[i].x += layer->MinX();
+        points[i].y += layer->MinY();
     }
 }
 

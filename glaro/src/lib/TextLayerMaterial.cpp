@@ -3,6 +3,7 @@
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -15,6 +16,9 @@
 #include "MissingBody.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace oxel::glaro::lib {
 
@@ -201,14 +205,14 @@ void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_
 }
 
 std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
-    if (!record.renderer || !record.target)
+    const CanvasPtr sample = record.target;
+    if (!record.renderer || !sample)
         return 0;
     Renderer& renderer = *record.renderer;
     PingPong& pingPong = *renderer.pingPong;
-    const CanvasPtr target = record.target;
-    const float w = float(target->RequestedWidth());
-    const float h = float(target->RequestedHeight());
-    pingPong.AttachTarget(target);
+    const float w = float(sample->RequestedWidth());
+    const float h = float(sample->RequestedHeight());
+    pingPong.AttachTarget(sample);
     const CanvasPtr source = pingPong.Source();
     const float s = source->MaxS(), t = source->MaxT();
     const float quad[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
@@ -218,7 +222,7 @@ std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
     DrawCanvasStrip(*pingPong.Target(), quad, 4, GL_TRIANGLE_STRIP, std::uint32_t(w), std::uint32_t(h),
                     record.downsample, *renderer.shaderManager->ProgramTable(),
                     KtShaderProgramTable::TextureRGBA);
-    pingPong.AttachTarget(target);
+    pingPong.AttachTarget(sample);
     const TriangleListVector* lists = record.lists;
     if (lists && record.index < lists->size() && (*lists)[record.index] &&
         (*lists)[record.index]->perInstance && renderer.motionBlurRenderer)
@@ -235,6 +239,71 @@ std::int32_t TextLayerMaterial::Draw2D(const CanvasPtr& picture, const TriangleL
     const TextureEnvModePtr environment = list->textureEnv;
     CompositePictureIntoCanvas(picture, *list, environment, key, renderer, downsample, 1.0f, multisample,
                                true);
+    return 0;
+}
+
+std::int32_t TextLayerMaterial::Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
+                                       const ListRange& range, const GlaroCameraPtr& camera, std::int32_t,
+                                       Renderer& renderer, int downsample,
+                                       const KtRenderBufferPtr& multisample, const LightList&,
+                                       AlphaShadowMapCache*) {
+    if (range.first < 0 || range.last < range.first || std::size_t(range.last) >= lists.size())
+        return 0;
+    PingPong& pingPong = *renderer.pingPong;
+    std::vector<ClipPlanePtr> cuts;
+    for (std::int32_t k = range.first; k <= range.last; ++k) {
+        const TriangleListPtr& list = lists[std::size_t(k)];
+        if (list && list->mode == 1 && camera)
+            cuts.insert(cuts.end(), list->attachments.begin(), list->attachments.end());
+    }
+    if (!cuts.empty() && renderer.depthOfFieldRenderer) {
+        if (pingPong.HasBoundSource()) {
+            // The cut erases pixels of the picture itself: it moves into the ping-pong's canvas A.
+            const CanvasPtr bound = pingPong.Source();
+            bound->UnbindTexture();
+            pingPong.ReleaseBoundSource();
+            pingPong.ExchangeSource(bound);
+        }
+        pingPong.Swap();
+
+        float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
+        std::size_t corners = 0;
+        for (std::int32_t k = range.first; k <= range.last; ++k) {
+            if (!lists[std::size_t(k)])
+                continue;
+            for (const kcore::matl::KtPoint3_32f& corner : lists[std::size_t(k)]->geometry.corners) {
+                sumX += corner.x;
+                sumY += corner.y;
+                sumZ += corner.z;
+                ++corners;
+            }
+        }
+        const float n = float(std::max<std::size_t>(corners, 1));
+        const kcore::matl::KtPoint3_32f centroid(sumX / n, sumY / n, sumZ / n);
+        const KtMatrix44_32f& clipEye = camera->ClipEyeMatrix();
+        const auto c = kcore::matl::TransformPoint3(clipEye, centroid);
+        for (const ClipPlanePtr& plane : cuts) {
+            if (!plane)
+                continue;
+            const auto s = kcore::matl::TransformPoint3(clipEye, plane->start);
+            const auto e = kcore::matl::TransformPoint3(clipEye, plane->end);
+            float d = c.x * (s.y - e.y) - c.y * (s.x - e.x) + (s.x * e.y - s.y * e.x);
+            if (std::fabs(d) <= 0.001f)
+                d = 0.0f;
+            // The cut keeps the centroid's side: it must lie on the line's negative side.
+            if (d >= 0.0f)
+                std::swap(plane->start, plane->end);
+        }
+        renderer.depthOfFieldRenderer->DrawCutOut2D(*renderer.shaderManager, pingPong.Target(), camera, cuts);
+        const CanvasPtr target = pingPong.Target();
+        target->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
+        pingPong.Swap();
+        pingPong.ClearTarget(*renderer.shaderManager);
+    }
+    const TriangleListPtr& first = lists[std::size_t(range.first)];
+    if (first)
+        CompositePictureIntoCanvas(picture, *first, first->textureEnv, geometryWord, renderer, downsample,
+                                   1.0f, multisample, true);
     return 0;
 }
 

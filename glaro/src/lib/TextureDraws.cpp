@@ -3,6 +3,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/TextureDraws.h>
+#include <glaro/lib/VertexStream.h>
 
 namespace oxel::glaro::lib {
 
@@ -32,13 +33,7 @@ void DrawStrip(const float strip[16], std::uint32_t textureTarget, bool blend) {
         gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
     gl.Enable(textureTarget);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), strip);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), strip + 2);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
+    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
     gl.Disable(textureTarget);
     if (blend) {
         gl.Disable(GL_BLEND);

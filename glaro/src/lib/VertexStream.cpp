@@ -58,15 +58,31 @@ const VertexLayout& FlatLayerLayout() {
     return layout;
 }
 
+const VertexLayout& TexturedQuadLayout() {
+    static const VertexLayout layout{4, {{0, 2, 0}, {8, 2, 2}}, false};
+    return layout;
+}
+
+const VertexLayout& ColouredShapeLayout(int positionComponents) {
+    static const VertexLayout flat{6, {{0, 2, 0}, {3, 4, 2}}, false};
+    static const VertexLayout deep{7, {{0, 3, 0}, {3, 4, 3}}, false};
+    return positionComponents == 3 ? deep : flat;
+}
+
+void DrawClientVertices(const VertexLayout& layout, const float* vertices, std::int64_t count,
+                        std::uint32_t mode) {
+    const GlApi& gl = Gl();
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    EnableAttributes(layout, reinterpret_cast<std::uintptr_t>(vertices));
+    gl.DrawArrays(mode, 0, static_cast<GLsizei>(count));
+    DisableAttributes(layout);
+}
+
 void DrawVertices(const KtVertexBufferObject* stream, const VertexLayout& layout, const float* vertices,
                   std::int64_t count) {
     const GlApi& gl = Gl();
     if (stream == nullptr) {
-        // A buffer left bound (by Qt or a streamed draw) would turn the pointers into offsets.
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        EnableAttributes(layout, reinterpret_cast<std::uintptr_t>(vertices));
-        gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
-        DisableAttributes(layout);
+        DrawClientVertices(layout, vertices, count, GL_TRIANGLES);
         return;
     }
     const std::uint64_t capacity = stream->Size() / sizeof(float);

@@ -43,6 +43,10 @@ framework::ModuleDefinition MakeDefinition() {
 
 } // namespace
 
+const char* FragmentSource() {
+    return kFragment;
+}
+
 const framework::ModuleDefinition& Definition() {
     static const framework::ModuleDefinition definition = MakeDefinition();
     return definition;

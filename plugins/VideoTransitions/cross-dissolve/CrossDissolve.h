@@ -7,4 +7,7 @@ namespace oxel::modules::cross_dissolve {
 
 const framework::ModuleDefinition& Definition();
 
+// The fragment stage of "cross-dissolve".
+const char* FragmentSource();
+
 } // namespace oxel::modules::cross_dissolve

@@ -24,6 +24,14 @@ void MakeTwoCoordQuad(TwoCoordQuad& quad, const tagOxelTexture& a, const tagOxel
     quad[3] = {width, height, a.sMax, a.tMax, b.sMax, b.tMax};
 }
 
+Quad RectQuad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
+    return {{{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x0, y1, s0, t1}, {x1, y1, s1, t1}}};
+}
+
+Quad TextureRectQuad(const tagOxelTexture& texture, float x0, float y0, float x1, float y1) {
+    return RectQuad(x0, y0, x1, y1, texture.sMin, texture.tMin, texture.sMax, texture.tMax);
+}
+
 void MakeGrownQuad(Quad& quad, const tagOxelRenderContext& record, int left, int right, int top, int bottom) {
     const tagOxelTexture& source = *record.source;
     const float w = static_cast<float>(record.width);
@@ -65,14 +73,18 @@ void DrawQuad(const QuadVertex* vertices, int count) {
 }
 
 void DrawTwoCoordQuad(const TwoCoordQuad& quad) {
+    DrawTwoCoordVertices(quad.data(), 4, GL_TRIANGLE_STRIP);
+}
+
+void DrawTwoCoordVertices(const TwoCoordVertex* vertices, int count, std::uint32_t mode) {
     const auto& gl = Gl();
     gl.EnableVertexAttribArray(0);
     gl.EnableVertexAttribArray(8);
     gl.EnableVertexAttribArray(9);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TwoCoordVertex), &quad[0].x);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, sizeof(TwoCoordVertex), &quad[0].s0);
-    gl.VertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, sizeof(TwoCoordVertex), &quad[0].s1);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TwoCoordVertex), &vertices[0].x);
+    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, sizeof(TwoCoordVertex), &vertices[0].s0);
+    gl.VertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, sizeof(TwoCoordVertex), &vertices[0].s1);
+    gl.DrawArrays(mode, 0, count);
     gl.DisableVertexAttribArray(0);
     gl.DisableVertexAttribArray(8);
     gl.DisableVertexAttribArray(9);

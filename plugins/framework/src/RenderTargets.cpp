@@ -4,6 +4,9 @@
 
 #include <glaro/gl/GlApi.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace oxel::framework {
 
 using kcore::gl::Gl;
@@ -52,16 +55,17 @@ void RestoreTarget(const tagOxelRenderContext& record) {
 namespace {
 
 void Allocate(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, tagOxelTexture& result,
-              std::int32_t internalFormat) {
+              std::int32_t internalFormat, int width, int height, std::int32_t option = 0) {
     const tagOxelTexture& target = *record.target;
     result = target;
+    result.width = width;
+    result.height = height;
     result.name = 0;
     result.allocatedWidth = 0;
     result.allocatedHeight = 0;
     if (api->allocateTexture)
-        result.name =
-            api->allocateTexture(host, &record, target.width, target.height, internalFormat, GL_RGBA,
-                                 target.type, nullptr, &result.allocatedWidth, &result.allocatedHeight, 0);
+        result.name = api->allocateTexture(host, &record, width, height, internalFormat, GL_RGBA, target.type,
+                                           nullptr, &result.allocatedWidth, &result.allocatedHeight, option);
     if (result.name == 0 || result.allocatedWidth <= 0 || result.allocatedHeight <= 0)
         throw TextureUnavailable();
     SetTextureRange(result);
@@ -71,12 +75,28 @@ void Allocate(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& recor
 
 void AllocateFloatTarget(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
                          tagOxelTexture& result) {
-    Allocate(host, api, record, result, kHalfFloatFormat);
+    Allocate(host, api, record, result, kHalfFloatFormat, record.target->width, record.target->height);
+}
+
+void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                              int height, tagOxelTexture& result) {
+    Allocate(host, api, record, result, kHalfFloatFormat, width, height);
+}
+
+void AllocateTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                         int height, std::int32_t internalFormat, tagOxelTexture& result) {
+    Allocate(host, api, record, result, internalFormat, width, height);
+}
+
+void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                             int height, tagOxelTexture& result) {
+    Allocate(host, api, record, result, record.target->internalFormat, width, height);
 }
 
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
-                        tagOxelTexture& result, bool asFloat) {
-    Allocate(host, api, record, result, asFloat ? kHalfFloatFormat : record.target->internalFormat);
+                        tagOxelTexture& result, bool asFloat, std::int32_t option) {
+    Allocate(host, api, record, result, asFloat ? kHalfFloatFormat : record.target->internalFormat,
+             record.target->width, record.target->height, option);
 }
 
 void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture& result, bool clamp) {
@@ -103,6 +123,13 @@ void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture&
     Gl().Clear(GL_COLOR_BUFFER_BIT);
     Gl().ClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     RestoreTarget(record);
+}
+
+int FrameIndexOf(double position) {
+    if (!std::isfinite(position))
+        return kNoFrame;
+    constexpr double limit = double(1 << 30);
+    return static_cast<int>(std::clamp(position, -limit, limit));
 }
 
 void BeginPingPong(PingPongState& state, tagOxelTexture* source, tagOxelTexture* targetA,

@@ -74,6 +74,23 @@ void RenderTransitionPair(EffectData& data, const tagOxelTransitionContext& reco
     data.StopUsingProgram();
 }
 
+void BeginClipDraws(EffectData& data, const tagOxelTransitionContext& record) {
+    data.UseProgram(0);
+    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
+    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+    data.SetSamplerUnit0("textureMap");
+}
+
+void DrawClip(std::uint32_t texture, const Quad& quad) {
+    BindTextureUnit(0, texture);
+    DrawQuad(quad);
+}
+
+void EndClipDraws(EffectData& data) {
+    UnbindTextureUnit(0);
+    data.StopUsingProgram();
+}
+
 std::int32_t BuildPairTransitionProgram(tagOxelAPI* api, const char* title, const std::string& fragmentSource,
                                         const char* programName) {
     LogModuleTitle(api, title);

@@ -103,20 +103,22 @@ namespace {
 // spread, so the search starts where time falls in proportion to the table's range and widens
 // from there: a lookup in a table that is not in the processor's caches touches one or two of
 // its lines instead of one per halving.
-TimeTable::const_iterator UpperBound(TimeTable::const_iterator first, TimeTable::const_iterator last,
-                                     int time) {
-    const auto byTime = [](int t, const TimeTable::value_type& entry) { return t < entry.first; };
-    const std::ptrdiff_t count = last - first;
+const TimeTable::value_type* UpperBound(const TimeTableView& table, int time) {
+    using Entry = TimeTable::value_type;
+    const auto byTime = [](int t, const Entry& entry) { return t < entry.first; };
+    const Entry* const first = table.entries;
+    const std::ptrdiff_t count = table.count;
     if (count <= 16)
-        return std::upper_bound(first, last, time, byTime);
-    const int lowest = first->first, highest = (last - 1)->first;
+        return std::upper_bound(first, first + count, time, byTime);
+    const int lowest = table.lowest, highest = table.highest;
     if (time < lowest)
         return first;
     if (time >= highest)
-        return last;
+        return first + count;
     // The entries at [below] and [above] bracket time: [below] is at or before it, [above] after.
+    // Only where the search starts: any guess in the table gives the same entry.
     std::ptrdiff_t guess =
-        std::ptrdiff_t((std::int64_t(time) - lowest) * (count - 1) / (std::int64_t(highest) - lowest));
+        std::min(std::ptrdiff_t((double(time) - double(lowest)) * table.density), count - 1);
     std::ptrdiff_t below, above;
     if (first[guess].first <= time) {
         below = guess;
@@ -139,12 +141,12 @@ TimeTable::const_iterator UpperBound(TimeTable::const_iterator first, TimeTable:
 }
 } // namespace
 
-double TimeTableParam(TimeTable::const_iterator first, TimeTable::const_iterator last, int time) {
-    const auto upper = UpperBound(first, last, time);
-    if (upper == first)
+double TimeTableParam(const TimeTableView& table, int time) {
+    const TimeTable::value_type* const upper = UpperBound(table, time);
+    if (upper == table.entries)
         return upper->second;
-    const auto lower = std::prev(upper);
-    if (upper == last)
+    const TimeTable::value_type* const lower = upper - 1;
+    if (upper == table.entries + table.count)
         return lower->second;
     return lower->second +
            (double(time) - double(lower->first)) *

@@ -29,8 +29,10 @@ const EvaluationCache& kNothingKept = nothingKept.record;
 
 EvaluationCache::EvaluationCache(std::size_t count, std::uint64_t changesAt)
     : changes(changesAt), pieceCount(count) {
-    for (std::size_t i = 0; i < pieceCount; ++i)
+    for (std::size_t i = 0; i < pieceCount; ++i) {
         new (&Piece(i)) PieceEvaluation;
+        new (&Table(i)) TimeTableView;
+    }
 }
 
 EvaluationCache::~EvaluationCache() {
@@ -39,7 +41,7 @@ EvaluationCache::~EvaluationCache() {
 }
 
 void* EvaluationCache::operator new(std::size_t size, Room room) {
-    return ::operator new(size + room.pieces * sizeof(PieceEvaluation),
+    return ::operator new(size + room.pieces * (sizeof(PieceEvaluation) + sizeof(TimeTableView)),
                           std::align_val_t(alignof(EvaluationCache)));
 }
 
@@ -51,10 +53,10 @@ void EvaluationCache::operator delete(void* memory, Room) {
     ::operator delete(memory, std::align_val_t(alignof(EvaluationCache)));
 }
 
-float PieceEvaluation::FloatCurveAt(int time) const {
+float PieceEvaluation::FloatCurveAt(const TimeTableView& table, int time) const {
     Blend blend;
     blend.curve = true;
-    blend.t = TimeTableParam(timesBegin, timesEnd, time);
+    blend.t = TimeTableParam(table, time);
     blend.oy = oy;
     blend.iy = iy;
     return float(blend(start, end));
@@ -98,13 +100,15 @@ const EvaluationCache& KeyFrameList::Impl::Refresh() {
     return *current_;
 }
 
-void KeyFrameList::Impl::FillPiece(PieceEvaluation& piece, std::size_t index, bool spatial) {
+void KeyFrameList::Impl::FillPiece(const EvaluationCache& cache, std::size_t index, bool spatial) {
+    PieceEvaluation& piece = cache.Piece(index);
     if (piece.mode.load(std::memory_order_relaxed) != PieceEvaluation::Pending)
         return;
-    piece.mode.store(WorkOut(piece, index, spatial), std::memory_order_release);
+    piece.mode.store(WorkOut(piece, cache.Table(index), index, spatial), std::memory_order_release);
 }
 
-PieceEvaluation::Mode KeyFrameList::Impl::WorkOut(PieceEvaluation& piece, std::size_t index, bool spatial) {
+PieceEvaluation::Mode KeyFrameList::Impl::WorkOut(PieceEvaluation& piece, TimeTableView& table,
+                                                  std::size_t index, bool spatial) {
     const KeyFrame& before = *keys[index];
     const KeyFrame& after = *keys[index + 1];
     // Equal ends give a flat piece, whatever the handles say.
@@ -135,14 +139,13 @@ PieceEvaluation::Mode KeyFrameList::Impl::WorkOut(PieceEvaluation& piece, std::s
         if (piece.hasSlopes && kind == after.value_.which() && (kind == KindFloat || kind == KindDouble)) {
             piece.start = kind == KindFloat ? double(boost::get<float>(before.value_))
                                             : boost::get<double>(before.value_);
+            piece.slope = piece.slopes[0];
             return kind == KindFloat ? PieceEvaluation::FloatLine : PieceEvaluation::DoubleLine;
         }
         return PieceEvaluation::Line;
     }
     BuildTemporal(before, after);
-    const TimeTable& table = temporalCache.find(CurvePieceKey{before.time_, after.time_})->second;
-    piece.timesBegin = table.begin();
-    piece.timesEnd = table.end();
+    table = TimeTableView(temporalCache.find(CurvePieceKey{before.time_, after.time_})->second);
     piece.oy = out.y;
     piece.iy = in.y;
     if (kind == KindFloat && after.value_.which() == KindFloat) {
@@ -165,7 +168,7 @@ PropertyValue KeyFrameList::Impl::PieceValue(const EvaluationCache& cache, std::
     case PieceEvaluation::DoubleLine:
         return piece.LineAt(time);
     case PieceEvaluation::FloatCurve:
-        return piece.FloatCurveAt(time);
+        return piece.FloatCurveAt(cache.Table(index), time);
     case PieceEvaluation::Pending:
     case PieceEvaluation::Hold:
         return earlier;
@@ -180,7 +183,7 @@ PropertyValue KeyFrameList::Impl::PieceValue(const EvaluationCache& cache, std::
         break;
     case PieceEvaluation::Curve:
         blend.curve = true;
-        blend.t = TimeTableParam(piece.timesBegin, piece.timesEnd, time);
+        blend.t = TimeTableParam(cache.Table(index), time);
         blend.oy = piece.oy;
         blend.iy = piece.iy;
         break;
@@ -194,9 +197,8 @@ PropertyValue KeyFrameList::Impl::SlowValue(bool spatial, int time) {
     const std::size_t later = cache.LowerBound(times.data(), time);
     if (times[later] == time)
         return cache.values[later];
-    PieceEvaluation& piece = cache.Piece(later - 1);
-    FillPiece(piece, later - 1, spatial);
-    return PieceValue(cache, later - 1, piece.mode.load(std::memory_order_relaxed), time);
+    FillPiece(cache, later - 1, spatial);
+    return PieceValue(cache, later - 1, cache.Piece(later - 1).mode.load(std::memory_order_relaxed), time);
 }
 
 } // namespace oxel::project

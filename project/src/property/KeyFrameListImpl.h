@@ -38,11 +38,28 @@ struct LengthTable {
     bool degenerate = false;
 };
 
-// The parameter of a piece's time curve at time, from its table's entries [first, last); outside
-// the table the nearer end answers.
-double TimeTableParam(TimeTable::const_iterator first, TimeTable::const_iterator last, int time);
+// Where a time table's entries are, with its first and last time: evaluation keeps them beside
+// the rest of a piece, so that a lookup in a table that is not in the processor's caches starts
+// at the entry it guesses instead of first reading the table's ends.
+struct TimeTableView {
+    const TimeTable::value_type* entries = nullptr;
+    std::int32_t count = 0;
+    int lowest = 0, highest = 0;
+    // Entries per millisecond, for the first guess of the search.
+    double density = 0.0;
+
+    TimeTableView() = default;
+    explicit TimeTableView(const TimeTable& table)
+        : entries(&*table.begin()), count(std::int32_t(table.size())), lowest(table.begin()->first),
+          highest(table.rbegin()->first),
+          density(highest > lowest ? double(count - 1) / (double(highest) - double(lowest)) : 0.0) {}
+};
+
+// The parameter of a piece's time curve at time, from its table (never empty); outside the table
+// the nearer end answers.
+double TimeTableParam(const TimeTableView& table, int time);
 inline double TimeTableParam(const TimeTable& table, int time) {
-    return TimeTableParam(table.begin(), table.end(), time);
+    return TimeTableParam(TimeTableView(table), time);
 }
 // The motion-path parameter at which a piece has covered fraction of its length. 1.0 gives 1.0
 // without a table; fractions outside [0, 1] give the ends. Throws the curve-cache errors for a
@@ -68,18 +85,22 @@ struct alignas(64) PieceEvaluation {
     bool followsPath = false;
     bool hasSlopes = false;
     float oy = 0.0f, iy = 0.0f;
-    // The time table's entries, held by the list's temporal cache.
-    TimeTable::const_iterator timesBegin, timesEnd;
-    double t1 = 0.0, start = 0.0, end = 0.0;
+    double start = 0.0;
+    union {
+        double slope = 0.0; // of FloatLine and DoubleLine
+        double end;         // the value of FloatCurve at the later key
+    };
+    double t1 = 0.0;
+    // The first cache line ends here: a line or a curve of plain numbers reads nothing below.
     double slopes[4] = {};
     double t2 = 0.0;
     MotionPath path;
 
     // The first component of a line; the whole value of FloatLine and DoubleLine.
-    double LineAt(int time) const { return Blend::Line(start, time, t1, slopes[0]); }
-    // The value of FloatCurve. Out of line: the table search is a call anyway, and the caller then
-    // keeps nothing of its own across it.
-    [[gnu::noinline]] float FloatCurveAt(int time) const;
+    double LineAt(int time) const { return Blend::Line(start, time, t1, slope); }
+    // The value of FloatCurve through the piece's time table. Out of line: the table search is a
+    // call anyway, and the caller then keeps nothing of its own across it.
+    [[gnu::noinline]] float FloatCurveAt(const TimeTableView& table, int time) const;
 };
 
 // Everything evaluation reads, laid out for it: the key values in list order, an index from time
@@ -91,7 +112,7 @@ struct alignas(PieceEvaluation) EvaluationCache {
     // Lists of up to this many keys are searched from the front; longer ones through the buckets.
     static constexpr std::size_t kScannedKeys = 8;
 
-    // new (Room{n}) EvaluationCache(n, changes) makes room for the n records.
+    // new (Room{n}) EvaluationCache(n, changes) makes room for the n records and their tables.
     struct Room {
         std::size_t pieces;
     };
@@ -105,6 +126,13 @@ struct alignas(PieceEvaluation) EvaluationCache {
 
     PieceEvaluation& Piece(std::size_t index) const {
         return reinterpret_cast<PieceEvaluation*>(const_cast<EvaluationCache*>(this) + 1)[index];
+    }
+    // The time table of a curved piece, in an array of its own after the records: in a long list
+    // read at random times it is found in the processor's caches while the record is not, and the
+    // table's first lines load as the record does, not after it.
+    TimeTableView& Table(std::size_t index) const {
+        const auto* pieces = reinterpret_cast<const PieceEvaluation*>(this + 1);
+        return reinterpret_cast<TimeTableView*>(const_cast<PieceEvaluation*>(pieces + pieceCount))[index];
     }
     // The index of the first key whose time is at least time, for time above the first key's
     // time and at most the last key's.
@@ -201,9 +229,10 @@ private:
     // Under the lock: the cache of the current change count, made when there is none.
     const EvaluationCache& Refresh();
     // Under the lock: works out the piece from key index to index + 1 unless it is worked out.
-    void FillPiece(PieceEvaluation& piece, std::size_t index, bool spatial);
-    // Fills the piece's fields and answers how it blends.
-    PieceEvaluation::Mode WorkOut(PieceEvaluation& piece, std::size_t index, bool spatial);
+    void FillPiece(const EvaluationCache& cache, std::size_t index, bool spatial);
+    // Fills the piece's fields and table and answers how it blends.
+    PieceEvaluation::Mode WorkOut(PieceEvaluation& piece, TimeTableView& table, std::size_t index,
+                                  bool spatial);
     // Whether every key that shapes the motion path of the piece from key index (the two, and
     // the neighbour on either side that their automatic handles come from) holds the list's kind
     // of point, so that the path code can read them.
@@ -263,7 +292,7 @@ inline std::size_t EvaluationCache::LowerBound(const int* times, int time) const
     if (mode == PieceEvaluation::FloatLine)
         return float(piece.LineAt(time));
     if (mode == PieceEvaluation::FloatCurve)
-        return piece.FloatCurveAt(time);
+        return piece.FloatCurveAt(cache->Table(later - 1), time);
     if (mode == PieceEvaluation::Pending)
         return SlowValue(spatial, time);
     return PieceValue(*cache, later - 1, mode, time);

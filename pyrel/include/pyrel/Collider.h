@@ -83,6 +83,7 @@ protected:
 private:
     friend class pyrel::Deflector;
     friend class pyrel::Force;
+    friend struct PyrelGeometryTestAccess;
     // A collider of the same kind, with the same properties and geometry state.
     virtual ColliderPtr Clone() const = 0;
 };

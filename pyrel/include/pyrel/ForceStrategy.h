@@ -62,6 +62,7 @@ protected:
 private:
     friend class pyrel::Force;
     friend struct PyrelTestAccess;
+    friend struct PyrelGeometryTestAccess;
     // A strategy of the same kind, its values (and noise field) included.
     virtual ForceStrategyPtr Clone() const = 0;
     virtual kcore::matl::KtVector3_32f StrategyForce(const kcore::matl::KtPoint3_32f& position,

@@ -27,6 +27,7 @@
     X(Disable, glDisable)                                                                                    \
     X(IsEnabled, glIsEnabled)                                                                                \
     X(Viewport, glViewport)                                                                                  \
+    X(PointSize, glPointSize)                                                                                \
     X(ClearColor, glClearColor)                                                                              \
     X(Clear, glClear)                                                                                        \
     X(BlendFunc, glBlendFunc)                                                                                \

@@ -42,6 +42,7 @@ class GlaroCamera;
 namespace oxel::glaro::lib {
 
 class Renderer;
+class DepthMap;
 struct LightData;
 class AlphaShadowMapCache;
 struct CompositeRecord;
@@ -108,8 +109,20 @@ public:
                                 int downsample, float scale, const LightList& lights,
                                 AlphaShadowMapCache* shadowMaps);
 
-    // Puts the finished picture into the composition target.
-    virtual std::int32_t Composite(const CanvasPtr& picture, CanvasPtr& result,
+    // The draw dispatch: puts the finished picture into `target` through exactly one drawing path,
+    // chosen by the list at range.first, the camera and the renderer's switches:
+    //   - a "3D Plane" list (mode 1) with a camera: the depth-of-field path (Composite2D) when the
+    //     settings and the camera ask for depth of field and the list is no particle list; else the
+    //     motion-sample path (Composite3D) for a motion-blurred list while motion blur is active
+    //     without a viewer camera, or with `multisample` set; a particle list under those motion
+    //     conditions goes to the lit batch (DrawLitBatch); any other to Draw3D. A list of any other
+    //     mode with a camera draws nothing.
+    //   - otherwise Draw2D, or the motion-sample path without a camera for a motion-blurred layer
+    //     list while motion blur is active.
+    // Without a target or lists it draws the ping-pong's current source as one full quad, rows
+    // flipped, with table program 3. A range that starts outside the lists, or ends before it
+    // starts (a wrapped last index), draws nothing. Returns 0.
+    virtual std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                                    const TriangleListVector& lists, const ListRange& range,
                                    const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
                                    float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
@@ -124,14 +137,20 @@ public:
     // Applies the masks to the current picture; true when one was drawn.
     virtual bool RenderMasks(Renderer& renderer, int downsample);
 
-    // The flat and the spatial runs: one triangle list per transformation sample, each drawn with
-    // DrawSample.
-    virtual std::int32_t Composite2D(CanvasPtr& result, const TriangleListVector& lists,
-                                     const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer,
-                                     int downsample, float scale, const LightList& lights,
-                                     AlphaShadowMapCache* shadowMaps,
+    // The depth-of-field path: each list of the range is rebuilt with one quad per motion sample,
+    // drawn (DrawSample) into the renderer's first working canvas, blurred by the per-layer
+    // depth-of-field pass with the depth map (when one is given) kept up to date around it, and
+    // composited into `target` with `geometryWord`'s blend (a text material with the list's own
+    // texture environment, others with opaque white). With `multisample` set the renderer's first
+    // auxiliary canvas takes part. Nothing is drawn without the two working canvases. Returns 0.
+    virtual std::int32_t Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
+                                     const TriangleListVector& lists, const ListRange& range,
+                                     const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                                     float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                      const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
                                      std::int32_t width, std::int32_t height, std::int32_t geometryWord);
+    // The motion-sample path: one triangle list per transformation sample, each drawn with
+    // DrawSample.
     virtual std::int32_t Composite3D(CanvasPtr& result, const TriangleListVector& lists,
                                      const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer,
                                      int downsample, float scale, const LightList& lights,

@@ -124,8 +124,8 @@ private:
 using ShadowMapTextureList = std::vector<std::vector<kcore::gl::KtTexturePtr>>;
 
 // Clears each distinct texture at `mapIndex` of lights first..last to transparent black, one at a
-// time at colour attachment 0 of the bound framebuffer. Indices outside the list throw
-// std::out_of_range.
+// time at colour attachment 0 of the bound framebuffer, with blending off for the clear (the caller's
+// blending is back on afterwards). Indices outside the list throw std::out_of_range.
 GLARO_API void ClearShadowMapTextures(kcore::gl::KtFrameBuffer& frameBuffer, ShaderManager& manager,
                                       std::int32_t mapIndex, const ShadowMapTextureList& maps, std::int32_t first,
                                       std::int32_t last);

@@ -47,8 +47,8 @@ GLARO_API void RenderBatch(const AbstractMaterial& composition, const CanvasPtr&
                            const TriangleListVector& group, const ListRange& range,
                            const GlaroCameraPtr& camera, const LightList& lights, bool motionBlur,
                            bool depthOfField, bool multisample, std::int32_t width, std::int32_t height,
-                           AlphaShadowMapCache* shadowMaps, CanvasPtr& depthMap, Renderer& renderer,
-                           int downsample, std::uint8_t lookAhead);
+                           AlphaShadowMapCache* shadowMaps, std::shared_ptr<DepthMap>& depthMap,
+                           Renderer& renderer, int downsample, std::uint8_t lookAhead);
 
 // The two steps of the depth-of-field pass that the batch path calls: its draw of the batch (the
 // colour canvas attached as the ping-pong's target, the batch's picture as `source`) and the update
@@ -80,7 +80,8 @@ GLARO_API void RenderBatchWithDepthOfField(const AbstractMaterial& composition, 
                                            const TriangleListVector& group, const ListRange& range,
                                            const GlaroCameraPtr& camera, const LightList& lights,
                                            bool multisample, std::int32_t width, std::int32_t height,
-                                           AlphaShadowMapCache* shadowMaps, CanvasPtr& depthMap,
+                                           AlphaShadowMapCache* shadowMaps,
+                                           std::shared_ptr<DepthMap>& depthMap,
                                            const DepthOfFieldBatchSteps& steps, Renderer& renderer,
                                            int downsample);
 

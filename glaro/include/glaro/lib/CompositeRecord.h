@@ -1,7 +1,9 @@
 #pragma once
 // The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the lists of the
 // batch and the one being drawn, the camera, the renderer and quality, the value handed on to the
-// motion-blur accumulation, the multisample buffer and the canvas the sample goes into.
+// motion-blur accumulation, the multisample buffer and the canvas the sample goes into. The
+// depth-of-field path's sample draws also carry the material's own size, the canvas the sample is
+// composited over, the frame's lights and shadow maps, and the renderer's auxiliary canvas.
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtRenderBuffer.h>
@@ -10,6 +12,7 @@
 #include <glaro/lib/TriangleList.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace oxel::glaro::lib {
 
@@ -23,6 +26,14 @@ struct GLARO_API CompositeRecord {
     kcore::gl::KtRenderBufferPtr multisample;
     // The sample canvas.
     CanvasPtr target;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The canvas the sample is composited over; may be empty.
+    CanvasPtr base;
+    const LightList* lights = nullptr;
+    AlphaShadowMapCache* shadowMaps = nullptr;
+    // The renderer's auxiliary canvas when the draw is multisampled; may be empty.
+    CanvasPtr auxiliary;
 };
 
 } // namespace oxel::glaro::lib

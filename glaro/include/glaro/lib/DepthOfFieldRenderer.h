@@ -153,6 +153,17 @@ public:
     static void CreateScratchCanvas(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
                                     PingPong& pingPong, ResourceCacheManager& caches, CanvasPtr& out);
 
+    // The 2D cut-out of a text picture: over the target's whole requested size, erases (writes
+    // transparent black into) every pixel on the non-negative side of one of the lines where the
+    // clip planes cut the layer, the lines taken through the camera's clip-eye matrix. Blending and
+    // the framebuffer are the caller's; no program is in use afterwards.
+    void DrawCutOut2D(ShaderManager& shaders, const CanvasPtr& target, const GlaroCameraPtr& camera,
+                      const std::vector<ClipPlanePtr>& clipPlanes);
+    // The projection (column-major) and the first ClipArraySize(budget) lines, in the normalised
+    // device coordinates of the camera, with their count.
+    void SetCutOut2DUniforms(std::int32_t budget, const CutOut2DUniforms& record, const float projection[16],
+                             const GlaroCameraPtr& camera, const std::vector<ClipPlanePtr>& clipPlanes) const;
+
     // Draws the list's quad, scaled by `scale` within its plane, through the 3D cut-out program:
     // type 0 writes transparent black where the quad is not in front of every plane, type 1 where it
     // is. The viewport becomes width x height; blending, colour mask and target are the caller's.

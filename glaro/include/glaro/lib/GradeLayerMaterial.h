@@ -25,11 +25,11 @@ public:
     // renderer's grade compositor with the list at range.first, the material's masks and blend;
     // the result is in the ping-pong's target. 0 when drawn, 1 (nothing drawn) for a range outside
     // the lists or without a picture.
-    std::int32_t Composite(const CanvasPtr& picture, CanvasPtr& result, const TriangleListVector& lists,
-                           const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer,
-                           int downsample, float scale, const LightList& lights,
-                           AlphaShadowMapCache* shadowMaps, const kcore::gl::KtRenderBufferPtr& multisample,
-                           std::uint8_t lookAhead) override;
+    std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& depthMap,
+                           const TriangleListVector& lists, const ListRange& range,
+                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 
     oxel::project::GradeLayerPtr layer;
 };

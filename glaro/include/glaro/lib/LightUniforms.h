@@ -58,6 +58,12 @@ public:
 
     std::unordered_map<std::wstring, Entry>& Entries() { return entries_; }
 
+    // The limits a composition scene sets for its shadow passes (50, 2048 and 2048): how many maps
+    // at most, and their width and height.
+    std::int32_t maximumMaps = 0;
+    std::int32_t mapWidth = 0;
+    std::int32_t mapHeight = 0;
+
 private:
     std::unordered_map<std::wstring, Entry> entries_;
 };

@@ -27,6 +27,16 @@ public:
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+
+    // Draws one white point of the material's height in pixels at the centre of each list's quad of
+    // the range, through the camera, with table program ColorRGBA into `target` (into the
+    // multisample buffer when one is given). The pass is started and finished for an empty range
+    // too. The point size is 1 again afterwards and no program is in use.
+    std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
+                           const TriangleListVector& lists, const ListRange& range,
+                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 };
 
 } // namespace oxel::glaro::lib

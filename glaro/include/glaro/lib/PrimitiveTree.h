@@ -117,6 +117,10 @@ public:
     // once per light layer within a run.
     void AddLight(const LightDataPtr& light);
 
+    // After the composition walk: every 3D node's sorted lists of sort kind 1 enter its partition,
+    // camera-facing ones into the second set, the others once and for all into the first set.
+    void InsertSortedLists();
+
     // Appends the 3D node's lists (and those of the nodes below it) to the working list, farthest
     // first for the frustum's viewer, leaving out lists wholly outside the frustum and rewriting
     // the culled flag of each list appended.
@@ -127,9 +131,9 @@ public:
     // of SortedListReorientate.
     void CollectPrimitives(const CameraPtr& camera, bool includeFlatNodes, bool keepAll, RenderPassType mode,
                            PrimitiveGroups& groups);
-    // The walk for a frustum: every 3D node's second set is rebuilt from its sorted lists (turned for
-    // the frustum first, in parallel) and the node walked back to front; flat nodes give their lists
-    // when includeFlatNodes is set.
+    // The walk for a frustum: every 3D node's second set is rebuilt from its camera-facing sorted
+    // lists (turned for the frustum first, in parallel) and the node walked back to front; flat nodes
+    // give their lists when includeFlatNodes is set.
     void SortedListReorientate(PrimitiveGroups& groups, const ViewFrustumPtr& frustum, bool includeFlatNodes,
                                RenderPassType mode);
 

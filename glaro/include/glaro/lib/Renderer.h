@@ -43,6 +43,7 @@ class PlanarCompositor;
 class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
 class WorldGrid;
+class SequencePrefetcher;
 
 // Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
 struct CanvasCache {
@@ -162,6 +163,8 @@ public:
     bool floatMultisampleSupported = false;
     // 25.
     bool playbackMode = false;
+    // 26. reads the first pictures of upcoming sequence clips while playback mode is on
+    std::shared_ptr<SequencePrefetcher> prefetcher;
     // 27. made on first use by the compositors
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // 28. stream vertices through streamVertexBuffer instead of client arrays

@@ -44,8 +44,8 @@ public:
     // layer's cursor.
     void SelectText(const oxel::project::TextLayerPtr& layer, const Point& p1, const Point& p2,
                     TextTokenPtr& cursor, TextTokenPtr& start, TextTokenPtr& end) const;
-    // The highlight of the layer's selection appended to the list, then every point of the list (the
-    // ones it held before included) moved into layer coordinates.
+    // The highlight of the layer's selection appended to the list in layer coordinates; the points
+    // the list held before are left as they were.
     void GetSelectedTriangleData(const oxel::project::TextLayerPtr& layer, TextPointList& points) const;
 
     // The nearest-glyph search for a point in layout coordinates: the winning token's position in the

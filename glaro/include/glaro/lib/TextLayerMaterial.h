@@ -39,15 +39,23 @@ public:
                                AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                                std::int32_t& firstLight);
 
-    // Copies the finished picture (the ping-pong's current source) into the record's target canvas,
-    // stretched to the target's requested size; the ping-pong is as before afterwards. A list drawn
-    // with motion blur then goes to the motion-blur accumulation.
+    // Copies the finished picture (the ping-pong's current source) into the record's target (the
+    // sample canvas), stretched to that canvas's requested size; the ping-pong is as before afterwards. A
+    // list drawn with motion blur then goes to the motion-blur accumulation.
     std::int32_t DrawSample(const CompositeRecord& record) override;
 
     // The finished picture composited as the layer quad (its post-filtered size, scale 1).
     std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
                         std::int32_t key, Renderer& renderer, int downsample, float scale,
                         const kcore::gl::KtRenderBufferPtr& multisample) override;
+
+    // With a camera, the lines where other layers' planes cut the 3D lists of the range first erase
+    // the part of the picture away from the lists' centroid (the lines' records are turned so that
+    // the centroid lies on their negative side); then the first list is drawn as Draw2D draws it.
+    std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
+                        const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
+                        const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
+                        AlphaShadowMapCache* shadowMaps) override;
 
     oxel::project::TextLayerPtr layer;
 };

@@ -44,6 +44,17 @@ inline constexpr std::uint64_t StreamVertexBufferSize = 8640000;
 // Makes the owner's stream buffer (GL_ARRAY_BUFFER, GL_DYNAMIC_DRAW) unless it has one.
 GLARO_API void EnsureStreamVertexBuffer(kcore::gl::KtVertexBufferObjectPtr& owner);
 
+// The strip of a textured quad (position 2 at attribute 0, texture coordinate 2 at attribute 8) and
+// the shapes of the colour table program (position 2 or 3 at attribute 0, colour 4 at attribute 3).
+GLARO_API const VertexLayout& TexturedQuadLayout();
+GLARO_API const VertexLayout& ColouredShapeLayout(int positionComponents);
+
+// Draws `count` vertices of the layout from client memory with the GL primitive `mode`. The array
+// buffer binding is set to 0 first: a buffer left bound (by the host toolkit or a streamed draw)
+// would turn the pointers into offsets into it. Attributes are disabled afterwards.
+GLARO_API void DrawClientVertices(const VertexLayout& layout, const float* vertices, std::int64_t count,
+                                  std::uint32_t mode);
+
 // Draws `count` vertices of the layout as GL_TRIANGLES: from client memory without a stream buffer
 // (GL_ARRAY_BUFFER bound to 0 first), else through the buffer in chunks of whole triangles, one
 // draw per chunk (a chunk whose mapping fails is skipped). Attributes are disabled and the array

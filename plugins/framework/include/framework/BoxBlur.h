@@ -51,6 +51,14 @@ bool UsesSummedArea(const BoxBlur& blur);
 // The render growth of a blur of radius r: 2 trunc(r / aspect) on the left and right, 2 trunc(r)
 // on the top and bottom; a value of 0 is not written.
 void BlurGrowth(float radius, int* left, int* right, int* top, int* bottom, float pixelAspect);
+// The used size of the working textures of the blurring modules: the output's used size W x H up
+// to 1024 x 1024; beyond, an input below 1024 on both axes scales the output's size by
+// min(1, 1024 / W) (a working texture never exceeds the output), a larger input keeps its own
+// size. Each side is then held within 1 and GL_MAX_TEXTURE_SIZE.
+void WorkingSize(const tagOxelRenderContext& record, int& width, int& height);
+// The glow modules' form: beyond 1024 with a small input, the output's size scaled by
+// min(1024 / W, 1024 / H), so that neither side exceeds 1024.
+void WorkingSizeWithinBoth(const tagOxelRenderContext& record, int& width, int& height);
 // log(x) / log(2) in single precision.
 float Log2f(float x);
 

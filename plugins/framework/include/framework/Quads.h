@@ -29,6 +29,10 @@ void MakeFullFrameQuad(Quad& quad, const tagOxelTexture& texture, float width, f
 // The same corners with the ranges of two textures.
 void MakeTwoCoordQuad(TwoCoordQuad& quad, const tagOxelTexture& texture0, const tagOxelTexture& texture1,
                       float width, float height);
+// The strip (x0, y0, s0, t0), (x1, y0, s1, t0), (x0, y1, s0, t1), (x1, y1, s1, t1).
+Quad RectQuad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1);
+// A texture's whole range over the rectangle.
+Quad TextureRectQuad(const tagOxelTexture& texture, float x0, float y0, float x1, float y1);
 // The record's grown frame (width x height) over the source, whose image covers the inner frame
 // left of the margins: the source's coordinate range widened by the margins. Margins beyond half
 // the frame are capped at (size - 1) / 2; a frame without inner pixels gives the full-frame quad.
@@ -40,6 +44,8 @@ inline void DrawQuad(const Quad& quad) {
     DrawQuad(quad.data(), 4);
 }
 void DrawTwoCoordQuad(const TwoCoordQuad& quad);
+// Six-float vertices (attribute 0 the position, 8 and 9 the two pairs) drawn in the GL mode given.
+void DrawTwoCoordVertices(const TwoCoordVertex* vertices, int count, std::uint32_t mode);
 // The quad split evenly into columns x rows tiles, drawn column by column from the left, each
 // column from the bottom, with glFlush after every tile. Nothing for rows or columns <= 0.
 void DrawTiled(const Quad& quad, int rows, int columns);
@@ -64,9 +70,9 @@ void OrthoMatrix(float* matrix, float left, float right, float bottom, float top
 void SetViewportOrtho(int viewportHeight, int viewportWidth, float frameWidth, float frameHeight,
                       float* clipMatrix);
 
-// The record's pixel aspect when the point parameters are in square pixels (isGradeOrText set),
-// else 1. The host passes aspect 1.0 for grade and text layers themselves, so the factor only
-// differs from 1 for frames whose parameters were given in square pixels.
+// The record's pixel aspect when isGradeOrText is set, else 1. The flag says that point parameters
+// are in square-pixel units, so formulas divide a point's x by the pixel aspect; they do so as
+// written, because the host passes aspect 1.0 for grade and text layers themselves.
 float AspectFactor(const tagOxelRenderContext& record);
 float DivideByAspect(const tagOxelRenderContext& record, float value);
 // Pixel offsets from the frame centre (y up) to 0..1 frame coordinates; with scaleBySource the

@@ -60,14 +60,32 @@ void RestoreTarget(const tagOxelRenderContext& record);
 // allocation and coordinate range. Throws TextureUnavailable when the host lends name 0.
 void AllocateFloatTarget(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
                          tagOxelTexture& result);
+// option is the allocation's last argument, handed to the host as it is.
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
-                        tagOxelTexture& result, bool asFloat = false);
+                        tagOxelTexture& result, bool asFloat = false, std::int32_t option = 0);
+
+// A GL_RGBA16F_ARB working texture of width x height used pixels (the blurring modules' reduced
+// working size), otherwise described like the record's target.
+void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                              int height, tagOxelTexture& result);
+// The same in the given internal format.
+void AllocateTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                         int height, std::int32_t internalFormat, tagOxelTexture& result);
+// The same in the target's own internal format.
+void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                             int height, tagOxelTexture& result);
 
 // Frame number index of the layer (getInput). With clamp the index is first held within the
 // layer's frames. An index outside them, or a refusing host, gives a transparent texture the size
 // and format of the target, cleared without changing the clear colour. Either way the target is
 // attached again afterwards, and the source stays bound on unit 0 with 2D texturing off.
 void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture& result, bool clamp);
+
+// A frame position worked out in floating point, as the index to fetch: clamped to +-2^30 and
+// truncated toward zero; kNoFrame (outside every layer, so an unclamped fetch gives a transparent
+// frame) when the position is not finite.
+inline constexpr int kNoFrame = -(1 << 30) - 1;
+int FrameIndexOf(double position);
 
 // The ping-pong sequence: BeginPingPong, SetPingPongClipMatrix, then per pass {clear when needed,
 // uniforms, DrawQuad, SwapPingPong}, then FinishPingPong. BeginPingPong attaches A and binds the

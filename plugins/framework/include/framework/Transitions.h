@@ -6,6 +6,7 @@
 // its end on and 0 before.
 
 #include <framework/EffectData.h>
+#include <framework/Quads.h>
 
 #include <tovik/OxelPluginAPI.h>
 
@@ -38,6 +39,14 @@ void DrawTransitionSide(const tagOxelTransitionContext& record);
 // the pair drawn, the program released.
 void RenderTransitionPair(EffectData& data, const tagOxelTransitionContext& record,
                           const std::function<void(EffectData&)>& setOwnUniforms);
+
+// The transitions that move whole clips: the first program made current with the record's
+// matrices and textureMap on unit 0 (BeginClipDraws); each clip's quad drawn with its texture bound
+// on unit 0 and 2D texturing on (DrawClip); unit 0 unbound, 2D texturing off and the program
+// released at the end (EndClipDraws).
+void BeginClipDraws(EffectData& data, const tagOxelTransitionContext& record);
+void DrawClip(std::uint32_t texture, const Quad& quad);
+void EndClipDraws(EffectData& data);
 
 // Message 8 of a pair transition: the title line when logging, then the program from the
 // two-coordinate vertex stage and the module's fragment stage. Answers the build's answer.

@@ -1,0 +1,206 @@
+// Masks and depth of field on llvmpipe, each against one bare textured quad of the same size drawn in
+// the same run, so the figures to read are the ratios:
+//   ThreeFeatheredMasks / BareQuad: a 1920 x 1080 layer with three feathered masks (a 64-sided
+//     disc, a star and a rounded square, feather 20) through the mask pass: per mask the interior,
+//     distance and mask passes.
+//   DepthOfFieldFrame / BareQuad: a 1920 x 1080 frame whose layer lies out of focus by a 62 px blur
+//     circle, through the whole-frame depth-of-field pass in three sub-passes a direction: blur term,
+//     two box passes and two gathering passes.
+// Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_masks
+
+#include "GlBenchmarkMain.h"
+
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
+#include <glaro/lib/MaskData.h>
+#include <glaro/lib/MaskRenderer.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/SolidLayerMaterial.h>
+
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kcore::gl;
+using namespace oxel::glaro::lib;
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint2_32f;
+using kcore::matl::KtPoint3_32f;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr double kPi = 3.14159265358979323846;
+
+MaskDataPtr FeatheredMask(const std::vector<KtPoint2_32f>& points, float roundness) {
+    auto mask = oxel::project::Mask::Create(L"Mask");
+    for (const KtPoint2_32f& p : points)
+        mask->Path().Points().Append(oxel::project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
+    mask->Path().SetClosed(true);
+    mask->Animation().StaticValue("feather") = 20.0f;
+    mask->Animation().StaticValue("roundness") = roundness;
+    const std::int32_t frame = 0;
+    return std::make_shared<MaskData>(mask, kWidth, kHeight, frame);
+}
+
+std::vector<KtPoint2_32f> Ring(int count, float rx, float ry, float cx, float cy, float inner = 1.0f) {
+    std::vector<KtPoint2_32f> points;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2.0 * kPi * i / count;
+        const float r = (i % 2 == 1) ? inner : 1.0f;
+        points.emplace_back(cx + float(rx * r * std::cos(angle)), cy + float(ry * r * std::sin(angle)));
+    }
+    return points;
+}
+
+struct Fixture {
+    std::unique_ptr<Renderer> renderer;
+    MaskDataList masks;
+    std::shared_ptr<SolidLayerMaterial> material;
+    TriangleListVector lists;
+    oxel::glaro::GlaroCameraPtr camera;
+    CanvasPtr picture;
+    KtTexturePtr bareSource;
+    KtTexturePtr bareTarget;
+    GLuint bareFrameBuffer = 0;
+
+    Fixture() {
+        auto project = std::make_shared<oxel::project::Project>();
+        renderer = std::make_unique<Renderer>(50, project, kWidth, kHeight, 1000, nullptr, L"", false, 100,
+                                              70, 128, 500);
+        masks.Append(FeatheredMask(Ring(64, 400, 300, -300, 0), 0));
+        masks.Append(FeatheredMask(Ring(10, 350, 350, 400, 0, 0.45f), 0));
+        masks.Append(FeatheredMask({{-200, -450}, {200, -450}, {200, -150}, {-200, -150}}, 8));
+
+        // A layer filling the frame 1000 px in front of the camera; the lens puts it out of focus.
+        material = CreateCompositingMaterial(kWidth, kHeight, 1.0f);
+        std::vector<KtPoint3_32f> corners;
+        material->BuildLayerQuad(corners);
+        lists.push_back(std::make_shared<TriangleList>(
+            1, BuildLayerGeometry(0, corners, KtMatrix44_32f(), {KtMatrix44_32f()}, 0), 1, nullptr, material,
+            kcore::KtID(), std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr,
+            std::vector<ClipPlanePtr>{}));
+        const float fov = 2.0f * std::atan(540.0f / 1000.0f);
+        camera = oxel::glaro::GlaroCamera::Create(KtPoint3_32f(960, 540, 1000), {}, {}, 1.0f, 5000.0f,
+                                                  float(kWidth) / kHeight, fov, kWidth, kHeight, 1.0f);
+        Camera& lens = *camera->RenderCamera();
+        lens.depthOfField = true;
+        lens.focalLength = 50.0f;
+        lens.fNumber = 2.0f;
+        lens.focusDistance = 1000.0f;
+        lens.blur = 10.0f;
+
+        std::vector<std::uint8_t> stripes(std::size_t(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint8_t* p = &stripes[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
+                p[0] = p[1] = ((x / 16 + y / 16) % 2) ? 255 : 20;
+                p[2] = 80;
+                p[3] = 255;
+            }
+        picture = std::make_shared<Canvas>(std::make_shared<KtTexture>(
+            GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, stripes.data()));
+        picture->SetDimensions(kWidth, kHeight, 3);
+        bareSource = picture->Texture();
+        bareTarget = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, GL_LINEAR);
+        glGenFramebuffersEXT(1, &bareFrameBuffer);
+    }
+    ~Fixture() { glDeleteFramebuffersEXT(1, &bareFrameBuffer); }
+};
+
+std::unique_ptr<Fixture>& FixtureSlot() {
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
+void ThreeFeatheredMasks(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    PingPong& pingPong = *f.renderer->pingPong;
+    for (auto _ : state) {
+        pingPong.Bind();
+        pingPong.Target()->SetDimensions(kWidth, kHeight, 3);
+        bool rendered = false;
+        const MaskRenderStep step(f.renderer->streamVertexBuffer, rendered, *f.renderer->shaderManager,
+                                  pingPong, 3, *f.renderer->maskRenderer, *f.renderer->resourceCaches);
+        for (const MaskDataPtr& mask : f.masks)
+            step(mask);
+        pingPong.Unbind();
+        glFinish();
+        if (!rendered)
+            state.SkipWithError("no mask drawn");
+    }
+}
+
+void DepthOfFieldFrame(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    const PingPongPtr& pingPong = f.renderer->pingPong;
+    DepthOfFieldRenderer& dof = *f.renderer->depthOfFieldRenderer;
+    if (dof.PassCount(f.lists, f.camera) != 3)
+        state.SkipWithError("the frame does not take three passes");
+    for (auto _ : state) {
+        pingPong->Bind();
+        dof.Render(*f.renderer, pingPong, 3, *f.renderer->resourceCaches, f.picture, f.lists, ListRange{0, 0},
+                   f.camera);
+        pingPong->Unbind();
+        glFinish();
+    }
+}
+
+// One textured quad of the frame's size with the table's texture program into a texture of a
+// framebuffer: the bare draw both passes are measured against.
+void BareQuad(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
+    const KtShaderProgramPtr& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
+    const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
+    float projection[16];
+    static const float strip[16] = {0, 0, 0, 0, kWidth, 0, 1, 0, 0, kHeight, 0, 1, kWidth, kHeight, 1, 1};
+    for (auto _ : state) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.bareFrameBuffer);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                  f.bareTarget->Id(), 0);
+        SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
+        glUseProgram(program->Id());
+        glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
+        glUniform1i(locations.textureMap, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, f.bareSource->Id());
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
+        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        glDisableVertexAttribArray(8);
+        glUseProgram(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glFinish();
+    }
+}
+
+BENCHMARK(ThreeFeatheredMasks)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(DepthOfFieldFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_masks", FixtureSlot());
+}

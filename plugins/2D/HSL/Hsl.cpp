@@ -1,0 +1,171 @@
+#include "Hsl.h"
+
+#include <framework/GlslSources.h>
+#include <framework/SinglePass.h>
+
+#include <algorithm>
+
+namespace oxel::modules::hsl {
+
+namespace fw = oxel::framework;
+
+namespace {
+
+const char* const kProgram = "HSL";
+
+const std::string kUniforms = "uniform sampler2D textureMap;\n"
+                              "uniform vec3 masterShift;\n"
+                              "uniform vec3 redShift;\n"
+                              "uniform vec3 yellowShift;\n"
+                              "uniform vec3 greenShift;\n"
+                              "uniform vec3 cyanShift;\n"
+                              "uniform vec3 blueShift;\n"
+                              "uniform vec3 magentaShift;\n"
+                              "varying vec2 ex_TexCoord;\n";
+
+const std::string kMain = "void main()\n"
+                          "{\n"
+                          "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
+                          "\tif (c.a > 0.0)\n"
+                          "\t\tc.rgb /= c.a;\n"
+                          "\tfloat achromatic = 0.0;\n"
+                          "\tvec3 hsl = RGBToHSL(c.rgb, achromatic);\n"
+                          "\tfloat h = fract(hsl.x);\n"
+                          "\tvec3 shift = masterShift;\n"
+                          "\tvec3 p;\n"
+                          "\tvec3 q;\n"
+                          "\tfloat t;\n"
+                          "\tif (h < 0.16667)\n"
+                          "\t{\n"
+                          "\t\tp = redShift;\n"
+                          "\t\tq = yellowShift;\n"
+                          "\t\tt = h * 6.0;\n"
+                          "\t}\n"
+                          "\telse if (h < 0.33333)\n"
+                          "\t{\n"
+                          "\t\tp = yellowShift;\n"
+                          "\t\tq = greenShift;\n"
+                          "\t\tt = (h - 0.16667) * 6.0;\n"
+                          "\t}\n"
+                          "\telse if (h < 0.5)\n"
+                          "\t{\n"
+                          "\t\tp = greenShift;\n"
+                          "\t\tq = cyanShift;\n"
+                          "\t\tt = (h - 0.33333) * 6.0;\n"
+                          "\t}\n"
+                          "\telse if (h < 0.66667)\n"
+                          "\t{\n"
+                          "\t\tp = cyanShift;\n"
+                          "\t\tq = blueShift;\n"
+                          "\t\tt = (h - 0.5) * 6.0;\n"
+                          "\t}\n"
+                          "\telse if (h < 0.83333)\n"
+                          "\t{\n"
+                          "\t\tp = blueShift;\n"
+                          "\t\tq = magentaShift;\n"
+                          "\t\tt = (h - 0.66667) * 6.0;\n"
+                          "\t}\n"
+                          "\telse\n"
+                          "\t{\n"
+                          "\t\tp = magentaShift;\n"
+                          "\t\tq = redShift;\n"
+                          "\t\tt = (h - 0.83333) * 6.0;\n"
+                          "\t}\n"
+                          "\tp.x = fract(p.x);\n"
+                          "\tq.x = fract(q.x);\n"
+                          "\tvec3 d = mix(p, q, t);\n"
+                          "\tif (abs(p.x - q.x) >= 0.5)\n"
+                          "\t{\n"
+                          "\t\tif (p.x > q.x)\n"
+                          "\t\t\td.x = mix(p.x, q.x + 1.0, t);\n"
+                          "\t\telse\n"
+                          "\t\t\td.x = mix(p.x + 1.0, q.x, t);\n"
+                          "\t}\n"
+                          "\tshift.x += d.x;\n"
+                          "\tshift.z += d.z;\n"
+                          "\tshift.y *= d.y;\n"
+                          "\th = clamp(fract(h + shift.x), 0.0, 1.0);\n"
+                          "\tfloat s = clamp(hsl.y * shift.y, 0.0, 1.0);\n"
+                          "\tfloat l = clamp(hsl.z + shift.z, 0.0, 1.0);\n"
+                          "\tgl_FragColor = vec4(HSLToRGB(vec3(h, s, l)) * c.a, c.a);\n"
+                          "}\n";
+
+const std::string kFragment = kUniforms + fw::RGBToHSLSource() + fw::HSLToRGBSource() + kMain;
+
+// The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
+// (projects store them so); each group still drives the uniform of its label's hue.
+struct Group {
+    const char16_t* label;
+    const char* shift;
+    const char* saturation;
+    const char* lightness;
+    float shiftMaximum;
+    const char* uniform;
+};
+
+const Group kGroups[7] = {
+    {u"Master", "shift", "saturation", "lightness", 180.0f, "masterShift"},
+    {u"Red", "redShift", "redSaturation", "redLightness", 179.99f, "redShift"},
+    {u"Yellow", "magentaShift", "magentaSaturation", "magentaLightness", 179.99f, "yellowShift"},
+    {u"Green", "blueShift", "blueSaturation", "blueLightness", 179.99f, "greenShift"},
+    {u"Cyan", "cyanShift", "cyanSaturation", "cyanLightness", 179.99f, "cyanShift"},
+    {u"Blue", "greenShift", "greenSaturation", "greenLightness", 179.99f, "blueShift"},
+    {u"Magenta", "yellowShift", "yellowSaturation", "yellowLightness", 179.99f, "magentaShift"},
+};
+
+std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
+    fw::ParameterDefinitions define(host, api);
+    for (const Group& group : kGroups) {
+        define.BeginGroup(group.label);
+        define.Float(u"Hue Shift", group.shift, 1, -180.0f, group.shiftMaximum, 0.0f, 1, u"\u00B0");
+        define.Float(u"Saturation", group.saturation, 1, -100.0f, 100.0f, 0.0f, 1);
+        define.Float(u"Lightness", group.lightness, 1, -100.0f, 100.0f, 0.0f, 1);
+        define.EndGroup();
+    }
+    return OxelNotifySuccess;
+}
+
+std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
+    return fw::BuildSinglePassProgram(api, "Hue Shift, Saturation, Lightness Plugin", kFragment, kProgram);
+}
+
+std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
+    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+    const int time = record.time;
+    float values[7][3];
+    for (int i = 0; i < 7; ++i) {
+        const Group& group = kGroups[i];
+        values[i][0] = std::clamp(api->getFloat(host, group.shift, time) / 360.0f, -0.5f, 0.5f);
+        values[i][1] = std::clamp(api->getFloat(host, group.saturation, time) * 0.01f + 1.0f, 0.0f, 2.0f);
+        values[i][2] = std::clamp(api->getFloat(host, group.lightness, time) * 0.01f, -1.0f, 1.0f);
+    }
+    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+        for (int i = 0; i < 7; ++i)
+            data.SetUniform3f(kGroups[i].uniform, values[i][0], values[i][1], values[i][2]);
+    });
+}
+
+fw::ModuleDefinition MakeDefinition() {
+    fw::ModuleDefinition d;
+    d.identity = {OxelModuleVideoEffect,
+                  {0xAF949313, 0x45764B4D, 0x20929A94, 0x8DB190E4},
+                  u"Hue, Saturation & Lightness",
+                  u"Color",
+                  {1, 0, 0, 0},
+                  0};
+    d.handlers.queryProperties = QueryProperties;
+    d.handlers.renderSetup = RenderSetup;
+    d.handlers.render = Render;
+    return d;
+}
+
+} // namespace
+
+const framework::ModuleDefinition& Definition() {
+    static const framework::ModuleDefinition definition = MakeDefinition();
+    return definition;
+}
+
+} // namespace oxel::modules::hsl
+
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::hsl::Definition())

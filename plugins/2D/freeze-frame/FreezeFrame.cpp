@@ -1,0 +1,73 @@
+#include "FreezeFrame.h"
+
+#include <framework/GlslSources.h>
+#include <framework/RenderTargets.h>
+
+#include <algorithm>
+
+namespace oxel::modules::freeze {
+
+namespace fw = oxel::framework;
+
+namespace {
+
+std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
+    fw::ParameterDefinitions define(host, api);
+    define.Int(u"Freeze Frames", "freeze-frames", 1, 1, 100, 1);
+    define.Int(u"Frame Start", "frameStart", 1, 0, 99, 0);
+    return OxelNotifySuccess;
+}
+
+std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
+    fw::LogModuleTitle(api, "freeze-frame Plugin");
+    fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fw::CopyFragmentSource(),
+                                 api->loggingEnabled != 0, "freeze-frame");
+    return OxelNotifySuccess;
+}
+
+std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
+    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+    fw::EffectData& data = fw::DataOf(api);
+    // A run length below 1 (a hand-edited project) would divide by zero.
+    const int runLength = std::max(1, api->getInt(host, "freeze-frames", record.time));
+    const int start = api->getInt(host, "frameStart", record.time);
+    tagOxelTexture frame{};
+    fw::FetchInputFrame(runLength * ((start + record.layerFrame) / runLength), api, host, frame, false);
+    data.UseProgram(0);
+    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
+    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+    data.SetSamplerUnit0("textureMap");
+    fw::Quad quad;
+    fw::MakeFullFrameQuad(quad, frame, float(record.width), float(record.height));
+    fw::BindTextureUnit(0, frame.name);
+    fw::DrawQuad(quad);
+    fw::BindTextureUnit(0, record.source->name);
+    fw::DisableTextureUnit0();
+    data.UnbindProgram();
+    return OxelNotifySuccess;
+}
+
+fw::ModuleDefinition MakeDefinition() {
+    fw::ModuleDefinition d;
+    d.identity = {OxelModuleVideoEffect,
+                  {0x5bf24834, 0x41c12565, 0x9841cf84, 0x9614dd04},
+                  u"Stutter",
+                  u"Temporal",
+                  {1, 0, 0, 0},
+                  OxelFeatureReadsOtherFrames};
+    d.handlers.queryProperties = QueryProperties;
+    d.handlers.renderSetup = RenderSetup;
+    d.handlers.render = Render;
+    return d;
+}
+
+} // namespace
+
+const framework::ModuleDefinition& Definition() {
+    static const framework::ModuleDefinition definition = MakeDefinition();
+    return definition;
+}
+
+} // namespace oxel::modules::freeze
+
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::freeze::Definition())

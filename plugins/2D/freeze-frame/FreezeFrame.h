@@ -1,0 +1,10 @@
+#pragma once
+// Stutter: holds one frame of the input for a run of frames.
+
+#include <framework/PluginEntry.h>
+
+namespace oxel::modules::freeze {
+
+const framework::ModuleDefinition& Definition();
+
+} // namespace oxel::modules::freeze

@@ -1,0 +1,85 @@
+#include "LinearWipe.h"
+#include "EdgeWipeStage.h"
+
+#include <framework/RenderTargets.h>
+#include <framework/Transitions.h>
+
+#include <cmath>
+
+namespace oxel::modules::linear_wipe {
+
+namespace fw = oxel::framework;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453132f;
+
+std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
+    fw::ParameterDefinitions define(host, api);
+    define.Angle(u"Direction", "angle", OxelOptionAnimatable, false, 90.0f);
+    define.Float(u"Feather", "edgeWidth", OxelOptionAnimatable, 1.0f, 500.0f, 10.0f, 2);
+    return OxelNotifySuccess;
+}
+
+std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
+    return fw::BuildPairTransitionProgram(api, "Linear Wipe Plugin", kEdgeWipeStage, "linear-wipe");
+}
+
+// Where the edge starts and ends along one axis: just outside the frame before it, at the far
+// side after it.
+void EdgeEnds(float component, float edge, float size, float& start, float& end) {
+    if (component >= 0.0f) {
+        start = -component * edge / size;
+        end = 1.0f;
+    } else {
+        start = 1.0f - component * edge / size;
+        end = 0.0f;
+    }
+}
+
+std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
+    const tagOxelTransitionContext& record = fw::TransitionRecordOf(api);
+    const float theta = api->getAngle(host, "angle", record.time) * kDegreesToRadians;
+    const float edge = api->getFloat(host, "edgeWidth", record.time);
+    const float s = std::sin(theta), c = std::cos(theta);
+    const float w = float(record.width), h = float(record.height);
+    const float t = fw::TransitionAmount(record.time, record.startTime, record.endTime);
+    const float scalar =
+        std::sqrt((std::fabs(s) * w) * (std::fabs(s) * w) + (std::fabs(c) * h) * (std::fabs(c) * h)) / edge;
+    float px, qx, py, qy;
+    EdgeEnds(s, edge, w, px, qx);
+    EdgeEnds(c, edge, h, py, qy);
+    const tagOxelTexture& a = *record.outgoing;
+    fw::RenderTransitionPair(fw::DataOf(api), record, [&](fw::EffectData& data) {
+        data.SetUniform2f("position", t * qx + (1.0f - t) * px, t * qy + (1.0f - t) * py);
+        data.SetUniform2f("direction", s, c);
+        data.SetUniform1f("vectorScalar", scalar);
+        data.SetUniform4f("textureBounds", a.sMin, a.tMin, a.sMax, a.tMax);
+    });
+    return OxelNotifySuccess;
+}
+
+fw::ModuleDefinition MakeDefinition() {
+    fw::ModuleDefinition d;
+    d.identity = {OxelModuleVideoTransition,
+                  {0xdc4a2a0c, 0x467da2af, 0x2fe4488c, 0xdb16f3f6},
+                  u"Linear Wipe",
+                  u"Wipe",
+                  {1, 0, 0, 0},
+                  0};
+    d.handlers.queryProperties = QueryProperties;
+    d.handlers.renderSetup = RenderSetup;
+    d.handlers.render = Render;
+    return d;
+}
+
+} // namespace
+
+const framework::ModuleDefinition& Definition() {
+    static const framework::ModuleDefinition definition = MakeDefinition();
+    return definition;
+}
+
+} // namespace oxel::modules::linear_wipe
+
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::linear_wipe::Definition())

@@ -1,0 +1,38 @@
+#pragma once
+// The modules that draw their input once through one program of their own (the colour
+// corrections, keyers and stylize effects): the program built at message 8 over the standard
+// vertex stage, and the render that makes it current, uploads the host's matrices, the input on
+// unit 0 as "textureMap" and the module's own uniforms, and draws the input over the whole frame.
+
+#include <framework/EffectData.h>
+#include <framework/RenderTargets.h>
+
+#include <tovik/OxelPluginAPI.h>
+
+#include <cstdint>
+#include <string>
+
+namespace oxel::framework {
+
+// Message 8: the title line when logging is on, then the program (standard vertex stage, the
+// fragment stage given) under the name. Answers 1; a stage that does not compile throws.
+std::int32_t BuildSinglePassProgram(tagOxelAPI* api, const char* title, const std::string& fragmentSource,
+                                    const std::string& programName);
+
+// Message 10: the named program current with the matrices and "textureMap"; setUniforms(data)
+// uploads the module's own values; the input drawn over the whole frame; no program afterwards.
+template <typename SetUniforms>
+std::int32_t RenderSinglePass(tagOxelAPI* api, const std::string& programName, SetUniforms&& setUniforms) {
+    const tagOxelRenderContext& record = RenderRecordOf(api);
+    EffectData& data = DataOf(api);
+    data.UseProgramByName(programName);
+    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
+    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+    data.SetSamplerUnit0("textureMap");
+    setUniforms(data);
+    DrawInputFullFrame(record);
+    data.StopUsingProgram();
+    return OxelNotifySuccess;
+}
+
+} // namespace oxel::framework

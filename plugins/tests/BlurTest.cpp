@@ -1,0 +1,138 @@
+// Blur: the box row of the recipe and a flat image under the running-mean method through the real
+// host, the growth it asks for (message 9), the working sizes it allocates, and the clamp-off fade.
+
+#include "Blur.h"
+
+#include <framework/BoxBlur.h>
+#include <plugintest/FakeHost.h>
+#include <plugintest/RealHost.h>
+
+#include <project/EffectInstance.h>
+#include <project/PropertyManager.h>
+
+#include <gtest/gtest.h>
+
+using namespace oxel::plugintest;
+
+namespace {
+
+class BlurThroughTheHost : public ::glaro::testing::GlTest {
+protected:
+    RealHost host;
+    std::shared_ptr<oxel::project::AbstractPlugin2D> blur = host.Effect(L"Blur");
+    std::shared_ptr<oxel::project::EffectInstance> instance = host.NewEffectInstance(blur);
+
+    ImageRGBAF Render(const Pixels& input, int radius, int iterations, int dimension) {
+        instance->Properties().StaticValue("radius") = radius;
+        instance->Properties().StaticValue("iterations") = iterations;
+        instance->Properties().StaticValue("dimension") = dimension;
+        Texture source{input};
+        Target target{input.width, input.height};
+        return host.RenderEffect(*blur, instance.get(), source.Record(), target,
+                                 {.width = input.width, .height = input.height});
+    }
+};
+
+TEST_F(BlurThroughTheHost, DirectBoxesSpreadTheRowAndRadiusZeroKeepsIt) {
+    ASSERT_TRUE(blur);
+    Pixels row(5, 1, {0, 0, 0, 1});
+    row.Set(2, 0, {1, 1, 1, 1});
+    ImageRGBAF image = Render(row, 1, 1, 1);
+    const float expected[5] = {0, 1 / 3.0f, 1 / 3.0f, 1 / 3.0f, 0};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_PIXEL_NEAR(image, x, 0, {expected[x], expected[x], expected[x], 1}, kHalfFloatTolerance);
+    image = Render(row, 0, 2, 0);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_PIXEL_NEAR(image, x, 0, {x == 2 ? 1.0f : 0.0f, x == 2 ? 1.0f : 0.0f, x == 2 ? 1.0f : 0.0f, 1},
+                          kHalfFloatTolerance);
+}
+
+TEST_F(BlurThroughTheHost, RunningMeansKeepAFlatImageFlatToItsEdges) {
+    ASSERT_TRUE(blur);
+    // 32 x 8: T = 5 + 3 + 4 = 12, so radius 20 takes the running-mean tables.
+    const ImageRGBAF image = Render(Pixels(32, 8, {0.3f, 0.6f, 0.2f, 1}), 20, 2, 0);
+    EXPECT_TRUE(
+        ImageNear(image, Filled(32, 8, {0.3f, 0.6f, 0.2f, 1}), kHalfFloatTolerance, "blur-fast-flat"));
+}
+
+TEST(BlurGrowth, IterationsTimesTheRadiusUnlessClamped) {
+    const struct {
+        int radius, iterations;
+        bool clamp;
+        float aspect;
+        int horizontal, vertical;
+    } cases[] = {
+        {5, 2, false, 1, 10, 10}, {5, 2, false, 2, 4, 10}, {5, 2, true, 1, 0, 0}, {0, 3, false, 1, 0, 0}};
+    for (const auto& c : cases) {
+        int h = -1, v = -1;
+        oxel::modules::blur::BlurGrowth(c.radius, c.iterations, c.clamp, c.aspect, h, v);
+        EXPECT_EQ(h, c.horizontal);
+        EXPECT_EQ(v, c.vertical);
+    }
+}
+
+class BlurWithTheFakeHost : public ::glaro::testing::GlTest {};
+
+TEST_F(BlurWithTheFakeHost, GrowthMessageWritesAllFourSidesWithoutARenderer) {
+    FakeHost host(oxel::modules::blur::Definition());
+    ASSERT_EQ(host.Load(), 1);
+    host.Set("clampToEdge", false);
+    tagOxelRenderContext record{};
+    record.pixelAspect = 2.0f;
+    int left = -1, right = -1, top = -1, bottom = -1;
+    record.growLeft = &left;
+    record.growRight = &right;
+    record.growTop = &top;
+    record.growBottom = &bottom;
+    EXPECT_EQ(host.Send(9, &record), 1);
+    EXPECT_EQ(left, 4);
+    EXPECT_EQ(right, 4);
+    EXPECT_EQ(top, 10);
+    EXPECT_EQ(bottom, 10);
+}
+
+TEST_F(BlurWithTheFakeHost, WorkingSizeIsCappedAndNeverLargerThanTheOutput) {
+    const struct {
+        int outW, outH, inW, inH, workW, workH;
+    } cases[] = {
+        {1920, 1080, 800, 600, 1024, 576}, {1920, 1080, 1920, 1080, 1920, 1080},
+        {600, 1400, 300, 300, 600, 1400},  {1000, 1000, 200, 200, 1000, 1000},
+        {100, 2000, 50, 50, 100, 2000},
+    };
+    for (const auto& c : cases) {
+        tagOxelTexture source{}, target{};
+        source.width = c.inW;
+        source.height = c.inH;
+        target.width = c.outW;
+        target.height = c.outH;
+        tagOxelRenderContext record{};
+        record.source = &source;
+        record.target = &target;
+        int w = 0, h = 0;
+        oxel::framework::WorkingSize(record, w, h);
+        EXPECT_EQ(w, c.workW) << c.outW << "x" << c.outH;
+        EXPECT_EQ(h, c.workH) << c.outW << "x" << c.outH;
+    }
+}
+
+TEST_F(BlurWithTheFakeHost, ClampOffFadesTheGrownBorderToTransparent) {
+    FakeHost host(oxel::modules::blur::Definition());
+    ASSERT_EQ(host.Load(), 1);
+    host.Set("clampToEdge", false);
+    host.Set("radius", 2);
+    host.Set("iterations", 1);
+    host.Set("dimension", 1);
+    // A 4-wide opaque row grown by 2 on each side: the host centres it in 8 pixels.
+    Texture source(4, 1, Rgba{1, 1, 1, 1});
+    Target target(8, 1);
+    EffectRecord record(source.Record(), target, 8, 1);
+    ASSERT_EQ(host.Render(record.record), 1);
+    EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
+    const ImageRGBAF image = target.Read();
+    // Box of 5 over [0 0 1 1 1 1 0 0].
+    const float expected[8] = {0.2f, 0.4f, 0.6f, 0.8f, 0.8f, 0.6f, 0.4f, 0.2f};
+    for (int x = 0; x < 8; ++x)
+        EXPECT_NEAR(image.At(x, 0)[3], expected[x], kHalfFloatTolerance) << x;
+}
+
+} // namespace
