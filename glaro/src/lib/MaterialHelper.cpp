@@ -4,7 +4,16 @@
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
 
-#include "MissingBody.h"
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/MaskRenderer.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace oxel::glaro::lib {
 
@@ -21,10 +30,76 @@ void MaterialHelper::CreateMaskData(const std::shared_ptr<oxel::project::AssetLa
         out.Append(std::make_shared<MaskData>(mask, width, height, time));
 }
 
-bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer&, std::int32_t, std::int32_t, int) {
+bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, std::int32_t width,
+                                 std::int32_t height, int downsample) {
     if (masks.IsEmpty())
         return false;
-    ThrowMissingBody("MaterialHelper::RenderMasks");
+    // Counted references: a mask draw may not drop the renderer's objects under us.
+    const PingPongPtr pingPong = renderer.pingPong;
+    const std::shared_ptr<ShaderManager> shaders = renderer.shaderManager;
+    const std::shared_ptr<MaskRenderer> maskRenderer = renderer.maskRenderer;
+    const std::shared_ptr<ResourceCacheManager> caches = renderer.resourceCaches;
+    if (!pingPong || !shaders || !maskRenderer || !caches)
+        throw std::logic_error("MaterialHelper::RenderMasks needs the renderer's ping-pong, shaders, mask "
+                               "renderer and caches");
+
+    const CanvasPtr target = pingPong->Target();
+    const kcore::gl::KtTexturePtr targetTexture = target->Texture();
+    FillRectangle(static_cast<std::int32_t>(targetTexture->Width()),
+                  static_cast<std::int32_t>(targetTexture->Height()), *shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                  0.0f);
+    target->SetDimensions(width, height, downsample);
+
+    kcore::gl::KtVertexBufferObjectPtr streamBuffer;
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        streamBuffer = renderer.streamVertexBuffer;
+    }
+
+    bool drawn = false;
+    const MaskRenderStep step(streamBuffer, drawn, *shaders, *pingPong, downsample, *maskRenderer, *caches);
+    for (const MaskDataPtr& mask : masks)
+        step(mask);
+    if (!drawn)
+        return false;
+
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    float projection[16];
+    SetOrthographicViewport(static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0)),
+                            static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0)),
+                            static_cast<std::int32_t>(target->RenderedWidth()),
+                            static_cast<std::int32_t>(target->RenderedHeight()), 1.0f, projection);
+    shaders->UseTableProgram(3, projection, GL_TEXTURE0, 0.0f, 0.0f);
+    gl.Enable(GL_BLEND);
+    // The image is multiplied by the coverage the masks left in the target's alpha.
+    gl.BlendFunc(GL_DST_ALPHA, GL_ZERO);
+
+    const Canvas& source = *pingPong->Source();
+    gl.ActiveTexture(GL_TEXTURE0);
+    source.BindTexture();
+    const float u0 = source.TexCoordMin()[0];
+    const float v0 = source.TexCoordMin()[1];
+    const float u1 = source.MaxS();
+    const float v1 = source.MaxT();
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const float quad[16] = {0, 0, u0, v0, w, 0, u1, v0, 0, h, u0, v1, w, h, u1, v1};
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(8);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
+    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(8);
+
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    gl.Disable(GL_BLEND);
+    shaders->Unbind();
+    pingPong->Swap();
+    gl.Flush();
+    return true;
 }
 
 } // namespace oxel::glaro::lib
