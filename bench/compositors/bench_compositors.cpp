@@ -10,8 +10,7 @@
 //     mapped vertex buffer instead of client arrays.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_compositors
 
-#include "GlTestContext.h"
-#include "InterleavedRuns.h"
+#include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtFrameBuffer.h>
@@ -230,18 +229,5 @@ BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    const std::string error = glaro::testing::CreateTestContext(argc, argv);
-    if (!error.empty()) {
-        std::fprintf(stderr, "bench_compositors: %s\n", error.c_str());
-        return 1;
-    }
-    kcore::gl::InitialiseGl();
-    FixtureSlot() = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FixtureSlot().reset();
-    glaro::testing::DestroyTestContext();
-    return 0;
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_compositors", FixtureSlot());
 }

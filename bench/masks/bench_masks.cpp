@@ -8,8 +8,7 @@
 //     two box passes and two gathering passes.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_masks
 
-#include "GlTestContext.h"
-#include "InterleavedRuns.h"
+#include "GlBenchmarkMain.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -203,18 +202,5 @@ BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    const std::string error = glaro::testing::CreateTestContext(argc, argv);
-    if (!error.empty()) {
-        std::fprintf(stderr, "bench_masks: %s\n", error.c_str());
-        return 1;
-    }
-    kcore::gl::InitialiseGl();
-    FixtureSlot() = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FixtureSlot().reset();
-    glaro::testing::DestroyTestContext();
-    return 0;
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_masks", FixtureSlot());
 }

@@ -10,7 +10,7 @@
 //     conversion pass), against decoding the file with QImageReader alone.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_materials
 
-#include "GlTestContext.h"
+#include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/ImageLayerMaterial.h>
@@ -215,17 +215,5 @@ BENCHMARK(DecodeOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const std::string error = glaro::testing::CreateTestContext(argc, argv);
-    if (!error.empty()) {
-        std::fprintf(stderr, "bench_materials: %s\n", error.c_str());
-        return 1;
-    }
-    kcore::gl::InitialiseGl();
-    FixtureSlot() = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FixtureSlot().reset();
-    glaro::testing::DestroyTestContext();
-    return 0;
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_materials", FixtureSlot());
 }

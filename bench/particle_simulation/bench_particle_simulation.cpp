@@ -38,6 +38,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,21 @@ constexpr float kRate = 20000.0f;
 constexpr float kLife = 5.0f;
 
 enum class Variant { K, C, M };
+
+// The processor time of every thread of the process so far, seconds: the work of a parallel run,
+// whatever share of the machine it was given.
+double ProcessSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Reports the work per iteration of all threads together.
+void ReportWork(benchmark::State& state, double seconds) {
+    if (state.iterations() > 0)
+        state.counters["all-threads ms"] = seconds * 1e3 / double(state.iterations());
+}
 
 void KeyCurve(PropertyManager& pm, const char* curve, float first, float last) {
     pm.KeyFrames(curve).Set(0, first);
@@ -170,10 +187,12 @@ void BM_Step_K(benchmark::State& state) {
     int frame = kFullFrame;
     solver.Evaluate(nullptr, Composition(), nullptr, frame, effect->Animation());
     double updates = 0;
+    const double start = ProcessSeconds();
     for (auto _ : state) {
         solver.Evaluate(nullptr, Composition(), nullptr, ++frame, effect->Animation());
         updates += double(solver.LiveParticles.size());
     }
+    ReportWork(state, ProcessSeconds() - start);
     state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["updates/s"] = benchmark::Counter(updates, benchmark::Counter::kIsRate);
     state.counters["live"] = double(solver.LiveParticles.size());
@@ -309,10 +328,12 @@ void BM_GetParticleLayers(benchmark::State& state) {
         return;
     }
     double particleFrames = 0;
+    const double start = ProcessSeconds();
     for (auto _ : state) {
         Evaluate(*effect, variant, ++frame, layers);
         particleFrames += double(layers.size());
     }
+    ReportWork(state, ProcessSeconds() - start);
     state.counters["particle-frames/s"] = benchmark::Counter(particleFrames, benchmark::Counter::kIsRate);
     state.counters["records"] = double(layers.size());
 }

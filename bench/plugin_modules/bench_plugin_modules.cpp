@@ -12,11 +12,10 @@
 #include <plugintest/FakeHost.h>
 #include <plugintest/RealHost.h>
 
-#include "GlTestContext.h"
+#include "GlBenchmarkMain.h"
 
 #include <project/Transition.h>
 
-#include <InterleavedRuns.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -79,18 +78,5 @@ BENCHMARK(BareCrossDissolvePass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    const std::string error = ::glaro::testing::CreateTestContext(argc, argv);
-    if (!error.empty()) {
-        std::fprintf(stderr, "bench_plugin_modules: %s\n", error.c_str());
-        return 1;
-    }
-    kcore::gl::InitialiseGl();
-    FixtureSlot() = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FixtureSlot().reset();
-    ::glaro::testing::DestroyTestContext();
-    return 0;
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_plugin_modules", FixtureSlot());
 }

@@ -8,7 +8,7 @@
 //     glTexImage2D and glDeleteTextures of the same size.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_render
 
-#include "GlTestContext.h"
+#include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/PingPong.h>
@@ -160,17 +160,5 @@ BENCHMARK(BareTexture)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const std::string error = glaro::testing::CreateTestContext(argc, argv);
-    if (!error.empty()) {
-        std::fprintf(stderr, "bench_render: %s\n", error.c_str());
-        return 1;
-    }
-    kcore::gl::InitialiseGl();
-    EngineSlot() = std::make_unique<Engine>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    EngineSlot().reset();
-    glaro::testing::DestroyTestContext();
-    return 0;
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_render", EngineSlot());
 }

@@ -8,8 +8,7 @@
 //     triangulation), against loading and decomposing the same glyphs with FreeType alone.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_text
 
-#include "GlTestContext.h"
-#include "InterleavedRuns.h"
+#include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtFrameBuffer.h>
@@ -213,18 +212,5 @@ BENCHMARK(DecomposeOnly)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
-    const std::string error = glaro::testing::CreateTestContext(argc, argv);
-    if (!error.empty()) {
-        std::fprintf(stderr, "bench_text: %s\n", error.c_str());
-        return 1;
-    }
-    kcore::gl::InitialiseGl();
-    FixtureSlot() = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FixtureSlot().reset();
-    glaro::testing::DestroyTestContext();
-    return 0;
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_text", FixtureSlot());
 }

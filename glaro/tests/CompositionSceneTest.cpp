@@ -2,12 +2,15 @@
 // compositions, media placeholders, texture environments and draw orders, the scene's camera and
 // shadow-map settings, and compositions that contain themselves.
 
+#include "MaterialTestSupport.h"
 #include "SceneTestSupport.h"
 
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
 #include <glaro/lib/LightData.h>
 #include <glaro/lib/SceneLists.h>
+#include <glaro/lib/SolidLayerMaterial.h>
+#include <glaro/lib/WorldGridScene.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
@@ -376,4 +379,55 @@ TEST_F(CompositionScene, FirstSetInsertionOfA3DNode) {
     node->InsertFirstSet(standing);
     EXPECT_EQ(node->frontList.size(), 2u);
     EXPECT_EQ(node->backList.size(), 1u);
+}
+
+namespace {
+
+class CompositionSceneOnGl : public materialtest::RendererTest {};
+
+} // namespace
+
+TEST_F(CompositionSceneOnGl, ASolidLayerIsBuiltAndItsListDrawsTheSolid) {
+    auto project = std::make_shared<Project>();
+    auto composition = CompositionAsset::Create(L"Shot", AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(32);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    auto solid = SolidAsset::Create(L"Solid", {0, 0, 1, 1}, 16, 8, PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+    layer->SetStartFrame(0);
+    layer->SetEndFrame(50);
+    composition->Layers().Append(layer);
+
+    const auto scene =
+        CompositionLayerMaterial::Create(composition, project, 25, 3, 0, renderer->renderSettings, 0);
+    ASSERT_TRUE(scene);
+    const auto lists = ListsOf(*scene->tree, layer->ID());
+    ASSERT_EQ(lists.size(), 1u);
+    // The flat list covers the solid centred on the composition.
+    EXPECT_EQ(Positions(*lists[0])[0], KtPoint3_32f(24, 12, 0));
+    EXPECT_EQ(Positions(*lists[0])[3], KtPoint3_32f(40, 20, 0));
+    const auto material = std::dynamic_pointer_cast<SolidLayerMaterial>(lists[0]->material);
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->Color(), (kcore::KtColorRGBA_32f{0, 0, 1, 1}));
+
+    // The renderer's grid joins the scene's tree for a free view, and a collection for a camera hands
+    // out the layer in its flat run and the grid in the 3D run after it.
+    renderer->renderSettings->worldAxes = true;
+    UpdateWorldGrid(scene, *renderer);
+    auto camera = std::make_shared<Camera>();
+    auto frustum = std::make_shared<PerspectiveViewFrustum>(KtPoint3_32f(0, 500, 2000), 0, 0, 0,
+                                                            KtPoint3_32f(), 0.1f, 100000.0f, 1.5f, 1.0f);
+    frustum->UpdateProjection();
+    camera->frustum = frustum;
+    PrimitiveGroups groups;
+    scene->tree->CollectPrimitives(camera, true, false, RenderPassType::Draw, groups);
+    ASSERT_EQ(groups.Count(), 2u);
+    EXPECT_EQ(groups[0].Items(), TriangleListVector{lists[0]});
+    ASSERT_FALSE(groups[1].IsEmpty());
+    for (const auto& list : groups[1].Items())
+        EXPECT_EQ(list->material->kind, WorldGridMaterialKind);
 }

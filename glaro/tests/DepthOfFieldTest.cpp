@@ -1116,6 +1116,23 @@ TEST_F(DepthOfField, LayerPassBlurTermIsTheListsPlaneAtScale1000) {
     GLint useTexture = -1;
     glGetUniformiv(program, u.useTexture, &useTexture);
     EXPECT_EQ(useTexture, 0);
+
+    // With a texture canvas its alpha becomes the blur term's, read from unit 0 whatever unit the
+    // caller left active (the ping-pong's own source there is opaque).
+    WriteTexture(*Pp().CanvasA()->Texture(), Stripes(Size, Size));
+    const KtTexturePtr half = SolidTexture(Size, Size, {0, 0, 0, 128});
+    const CanvasPtr alphaCanvas = std::make_shared<Canvas>(half);
+    alphaCanvas->SetDimensions(Size, Size, 3);
+    CanvasPtr blurTerm;
+    DepthOfFieldRenderer::CreateScratchCanvas(Size, Size, GL_RGBA, Pp(), *renderer->resourceCaches, blurTerm);
+    blurTerm->SetDimensions(Size, Size, 3);
+    glActiveTexture(GL_TEXTURE3);
+    Dof().GenerateBlurTerm(*renderer->shaderManager, blurTerm, 1, Pp(), {list}, ListRange{0, 0}, camera, 1.0f,
+                           alphaCanvas);
+    glActiveTexture(GL_TEXTURE0);
+    glGetUniformiv(program, u.useTexture, &useTexture);
+    EXPECT_EQ(useTexture, 1);
+    EXPECT_NEAR(int(ReadTexture(*blurTerm->Texture()).At(32, 32)[3]), 128, 1);
 }
 
 TEST_F(DepthOfField, LayerPassSecondDirectionReadsTheFirst) {

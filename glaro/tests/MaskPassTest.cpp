@@ -94,6 +94,10 @@ void GLAPIENTRY RecordInt(GLint location, GLint value) {
     RealGl().Uniform1i(location, value);
 }
 
+void* GLAPIENTRY FailToMap(GLenum, GLenum) {
+    return nullptr;
+}
+
 class MaskPass : public GlTest {
 protected:
     static void SetUpTestSuite() {
@@ -481,6 +485,21 @@ TEST_F(MaskPass, StreamBufferChunksDrawTheSameMask) {
         for (int x = 0; x < 100; ++x)
             different += std::abs(int(afterForeign.At(x, y)[3]) - int(direct.At(x, y)[3])) > 1;
     EXPECT_EQ(different, 0);
+
+    // A stream buffer that cannot be mapped draws none of what it held before: a square of half
+    // size 45 streamed, then one of half size 10 whose mappings fail covers nothing, rather than the
+    // stale large square.
+    MakeTarget(100);
+    ASSERT_TRUE(Render(Data(MakeMask(Square(0, 0, 45)), 100), buffer));
+    ASSERT_EQ(Read().At(50, 85)[3], 255);
+    MakeTarget(100);
+    {
+        GlApiPatch patch;
+        patch.Table().MapBuffer = FailToMap;
+        ASSERT_TRUE(Render(Data(MakeMask(Square(0, 0, 10)), 100), buffer));
+    }
+    EXPECT_EQ(Read().At(50, 50)[3], 0);
+    EXPECT_EQ(Read().At(50, 85)[3], 0) << "inside the stale square";
 }
 
 TEST_F(MaskPass, StateAfterAMask) {

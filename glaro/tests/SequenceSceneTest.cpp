@@ -184,7 +184,8 @@ TEST_F(SequenceScene, TransitionsThatStartAtTheCut) {
     // A transition between two clips that starts at the cut plays once, after it.
     for (const auto& [frame, direction, time] :
          {std::tuple{95, 0, -1}, {99, 0, -1}, {100, 1, 0}, {105, 1, 200}, {110, 1, 400}, {111, 0, -1}}) {
-        const auto& r = *Build(frame)->trackEntries.at(0);
+        const auto scene = Build(frame);
+        const auto& r = *scene->trackEntries.at(0);
         EXPECT_EQ(r.direction, direction) << frame;
         EXPECT_EQ(r.transitionTime, time) << frame;
         if (direction)
@@ -214,9 +215,9 @@ TEST_F(SequenceScene, TheIncomingTransitionWinsAndMissingNeighboursLeaveASlotEmp
     const auto c = Clip(track, 28, 60);
     Join(a, b, -5, 10); // runs 15 to 25 on b's side
     Join(b, c, -5, 10); // runs 23 to 33
-    const auto& both = *Build(24)->trackEntries.at(0);
-    EXPECT_EQ(both.direction, 1);
-    EXPECT_EQ(both.firstLayer->OwnerID(), a->ID());
+    const auto both = Build(24)->trackEntries.at(0);
+    EXPECT_EQ(both->direction, 1);
+    EXPECT_EQ(both->firstLayer->OwnerID(), a->ID());
 
     // The other clips are taken off their track: their transitions still run with what remains.
     track->Objects().Remove(a);
@@ -228,11 +229,11 @@ TEST_F(SequenceScene, TheIncomingTransitionWinsAndMissingNeighboursLeaveASlotEmp
     EXPECT_EQ(incoming.layerCount, 2);
     EXPECT_FALSE(incoming.firstLayer);
     EXPECT_EQ(scene->lists.at(0), incoming.secondLayer);
-    const auto& outgoing = *Build(26)->trackEntries.at(0);
-    EXPECT_EQ(outgoing.direction, 2);
-    EXPECT_EQ(outgoing.layersPresent, 1);
-    EXPECT_EQ(outgoing.layerCount, 2);
-    EXPECT_FALSE(outgoing.secondLayer);
+    const auto outgoing = Build(26)->trackEntries.at(0);
+    EXPECT_EQ(outgoing->direction, 2);
+    EXPECT_EQ(outgoing->layersPresent, 1);
+    EXPECT_EQ(outgoing->layerCount, 2);
+    EXPECT_FALSE(outgoing->secondLayer);
 }
 
 TEST_F(SequenceScene, PlaceholdersSourceClampingAndHandles) {

@@ -275,6 +275,16 @@ TEST_F(Layout, SelectionStartingAtAnEmptyLineIsABlockByTheNextParagraphsJustific
         EXPECT_EQ(rectangles[0][3], 100.0f);
     }
 
+    // A text without a paragraph token: the selection starts on the line its first character opens.
+    {
+        auto bare = MakeLayer(100, 100, u"ab", Format(), true);
+        bare->SetSelectionStart(TokenAt(bare, 0));
+        bare->SetSelectionEnd(TokenAt(bare, 1));
+        TextPointList points;
+        layout.GetSelectedTriangleData(bare, points);
+        EXPECT_EQ(Rectangles(points), (std::vector<std::array<float, 4>>{{0, 20, 86, 98}}));
+    }
+
     // A character that no font has does not widen the highlight.
     glyphs.missing = {u'q'};
     auto layer = MakeLayer(100, 100, u"aqb");

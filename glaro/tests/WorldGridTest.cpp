@@ -55,6 +55,7 @@ TriangleListPtr GroundList(float s, std::int32_t kind = WorldGridMaterial::Groun
 
 class WorldGridDraw : public RendererTest {
 protected:
+    std::shared_ptr<DepthMap> noDepth;
     void SetUp() override {
         GlTest::SetUp();
         MakeRenderer(kSize, kSize);
@@ -152,7 +153,6 @@ TEST_F(WorldGridDraw, AGroundGridSeenFromAbove) {
     CanvasPtr target = Target({0, 40, 0, 255});
     const auto camera = LookingDown(1000, kSize);
     ASSERT_TRUE(Near3(camera->HeadingVector(), KtVector3_32f(0, -1, 0)));
-    std::shared_ptr<DepthMap> noDepth;
     material->Composite(target, noDepth, {list}, ListRange{0, 0}, camera, *renderer, 2, 1.0f, {}, nullptr,
                         nullptr, 0);
     // The composite is the ping-pong's target (the destination's texture, drawn over in place).
@@ -209,7 +209,6 @@ TEST_F(WorldGridDraw, AnEmptyRangeStillStartsAndFinishesThePass) {
     patch.Table().DrawArrays = CountingDrawArrays;
     patch.Table().Flush = CountingFlush;
     drawCalls = flushes = 0;
-    std::shared_ptr<DepthMap> noDepth;
     list->material->Composite(target, noDepth, {list}, ListRange{0, -1}, LookingDown(1000, kSize), *renderer,
                               2, 1.0f, {}, nullptr, nullptr, 0);
     EXPECT_EQ(flushes, 1);
@@ -234,7 +233,6 @@ TEST_F(WorldGridDraw, PreviewParticlesAreWhitePoints) {
         lists.push_back(list);
     }
     CanvasPtr target = Target({0, 0, 0, 0});
-    std::shared_ptr<DepthMap> noDepth;
     material->Composite(target, noDepth, lists, ListRange{0, 2}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
                         {}, nullptr, nullptr, 0);
     const auto image = glaro::testing::ReadTexture(*renderer->pingPong->Target()->Texture());

@@ -135,8 +135,14 @@ void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>
                                          int lastFrame, int, std::vector<project::ParticleLayerPtr>& output) {
     output.clear();
     ParticleSolver& solver = *record_->Solver;
-    if (solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, *record_->Animation))
+    if (!solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, *record_->Animation))
+        return;
+    try {
         CreateParticleLayersMotionBlur(solver.LiveParticles, output);
+    } catch (...) {
+        solver.ResetPending = true;
+        throw;
+    }
 }
 
 void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
@@ -145,8 +151,15 @@ void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>
                                          std::vector<project::ParticleLayerPtr>& output) {
     output.clear();
     ParticleSolver& solver = *record_->Solver;
-    if (solver.Evaluate(project, composition, layer, frame, *record_->Animation))
+    if (!solver.Evaluate(project, composition, layer, frame, *record_->Animation))
+        return;
+    // Like a failed step, a failed layer building makes the next evaluation start again.
+    try {
         CreateParticleLayers(solver.LiveParticles, output);
+    } catch (...) {
+        solver.ResetPending = true;
+        throw;
+    }
 }
 
 void Particle3DEffect::DataChanged() {

@@ -360,6 +360,9 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     }
 
     AttributeStream stream(seed + 2u);
+    for (std::size_t i = 0; i < 4; ++i)
+        n.AttributeDraws[i] = stream.At(i);
+    n.HasAttributeDraws = true;
     n.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
     n.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
     n.Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;

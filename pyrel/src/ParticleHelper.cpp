@@ -49,8 +49,10 @@ struct Rows {
 [[gnu::always_inline]] inline KtMatrix44_32f AxisTurn(float x, float y, float z, float angle) {
     KtVector3_32f n(x, y, z);
     n.Normalise();
-    const float s = float(std::sin(double(angle)));
-    const float c = float(std::cos(double(angle)));
+    // sin(+-0) is +-0 and cos(+-0) is 1 exactly: the common unturned axis needs no library call.
+    const bool zero = angle == 0.0f;
+    const float s = zero ? angle : float(std::sin(double(angle)));
+    const float c = zero ? 1.0f : float(std::cos(double(angle)));
     return KtMatrix44_32f::AxisRotation(n, s, c);
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace oxel::pyrel::detail {
 
@@ -113,12 +114,27 @@ LayerSystem::LayerSystem(const ParticleSystem& particleSystem, const SystemSnaps
 
 LayerSystems::LayerSystems(const std::vector<std::shared_ptr<Particle>>& particles,
                            const SnapshotSet* snapshots) {
-    const ParticleSystem* last = nullptr;
-    for (const std::shared_ptr<Particle>& particle : particles) {
-        const ParticleSystem* system = particle->System.get();
-        if (system == last)
-            continue;
-        last = system;
+    // The distinct systems with the index of their first particle, gathered in parallel (each
+    // particle's first line is read once) and then put in particle order, so that the systems are
+    // read in the same order at any thread count.
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, const ParticleSystem*>> found;
+    ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+        std::vector<std::pair<std::size_t, const ParticleSystem*>> local;
+        for (std::size_t i = begin; i != end; ++i) {
+            const ParticleSystem* system = particles[i]->System.get();
+            if (local.empty() || local.back().second != system) {
+                const bool known = std::any_of(local.begin(), local.end(),
+                                               [&](const auto& entry) { return entry.second == system; });
+                if (!known)
+                    local.emplace_back(i, system);
+            }
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        found.insert(found.end(), local.begin(), local.end());
+    });
+    std::sort(found.begin(), found.end());
+    for (const auto& [first, system] : found) {
         const bool known = std::any_of(systems_.begin(), systems_.end(),
                                        [&](const auto& entry) { return entry->system == system; });
         if (!known)
@@ -142,7 +158,17 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
     const SystemReader& reader = system.reader;
     const ColorSettings& cs = system.colors;
     const int T = lib::TruncToInt32(particle.PropertyTime);
-    lib::FirstOutputs<4> g(particle.Seed + 2u);
+    // The stream of seed + 2: the draws its birth kept, else worked out now.
+    std::uint32_t draws[4];
+    if (particle.HasAttributeDraws) {
+        std::copy(std::begin(particle.AttributeDraws), std::end(particle.AttributeDraws), draws);
+    } else if (system.applyColor == 2 || system.applyAlpha == 2) {
+        lib::FirstOutputs<4> stream(particle.Seed + 2u);
+        for (std::uint32_t& draw : draws)
+            draw = stream();
+    }
+    std::size_t next = 0;
+    const auto g = [&] { return draws[next++]; };
     const auto uniform = [&] { return lib::UniformFromOutput(g(), -1.0f, 1.0f); };
 
     float r = 1.0f, gr = 1.0f, b = 1.0f;

@@ -8,6 +8,8 @@
 
 #include <pyrel/ParticleHelper.h>
 
+#include <random>
+
 namespace pyreltest {
 namespace {
 
@@ -81,6 +83,7 @@ TEST(ParticleLayers, AValueOfTheWrongKindThrowsAndLeavesNoRecords) {
     EXPECT_THROW(f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 10, layers),
                  boost::bad_get);
     EXPECT_TRUE(layers.empty());
+    EXPECT_TRUE(Access::Solver(f.effect).ResetPending);
 }
 
 // --- colour and alpha over life ------------------------------------------------------------------------
@@ -214,6 +217,28 @@ TEST(ParticleColor, AlphaFromTheSystemIsTheFourthDrawAndCurvesScaleIt) {
     Key(c.Pm(), "alphaOverlife", 1000, 0.0f);
     c.particle->Life = 0.25;
     EXPECT_EQ(c.Color().A, 0.75f * alpha);
+}
+
+TEST(ParticleColor, TheDrawsKeptAtBirthAreTheStreamsOwn) {
+    const EmitterSystemPtr emitter = Emitting(10, 10);
+    PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
+    pm.StaticValue("applyColor") = 2;
+    pm.StaticValue("applyAlpha") = 2;
+    pm.StaticValue("colorVariation") = 50.0f;
+    pm.StaticValue("alphaVariation") = 50.0f;
+    pm.StaticValue("alpha") = 0.5f;
+    DrivenFactory f(emitter);
+    f.Step(0, 1000, 1000);
+    ASSERT_EQ(f.out.size(), 10u);
+    const LayerSystem layerSystem(*emitter->ParticleSystems()[0], nullptr);
+    for (const ParticlePtr& p : f.out) {
+        std::mt19937 stream(p->Seed + 2);
+        for (const std::uint32_t draw : p->AttributeDraws)
+            EXPECT_EQ(draw, stream());
+        const KtColorRGBA_32f kept = oxel::pyrel::detail::ComputeParticleColor(layerSystem, *p);
+        p->HasAttributeDraws = false;
+        EXPECT_EQ(oxel::pyrel::detail::ComputeParticleColor(layerSystem, *p), kept);
+    }
 }
 
 } // namespace

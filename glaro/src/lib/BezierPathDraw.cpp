@@ -1,6 +1,7 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/BezierPath.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,56 +12,29 @@ using namespace kcore::gl;
 
 namespace {
 
-// Copies the floats into the stream buffer (bound to GL_ARRAY_BUFFER) through a write-only mapping.
-void WriteBuffer(const GlApi& gl, const float* data, std::size_t count) {
+// Copies the floats into the stream buffer (bound to GL_ARRAY_BUFFER) through a write-only mapping;
+// false when the buffer could not be mapped, so that the caller draws none of its stale contents.
+bool WriteBuffer(const GlApi& gl, const float* data, std::size_t count) {
     void* target = gl.MapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
-    if (target) {
-        std::memcpy(target, data, count * sizeof(float));
-        gl.UnmapBuffer(GL_ARRAY_BUFFER);
-    }
+    if (!target)
+        return false;
+    std::memcpy(target, data, count * sizeof(float));
+    gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    return true;
 }
 
-// Points the enabled attributes at `base` (a client array, or an offset into the bound buffer):
-// attribute 0 takes two floats, attribute 8 the next two, attribute 9 (with six floats a vertex) the
-// last two.
-void PointAttributes(const GlApi& gl, const float* base, int floatsPerVertex) {
-    const GLsizei stride = GLsizei(floatsPerVertex * sizeof(float));
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, base);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride, base + 2);
-    if (floatsPerVertex == 6)
-        gl.VertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, base + 4);
-}
-
-// Draws a triangle list of whole vertices, through the stream buffer in chunks of whole triangles
-// when one is given (a chunk that ended inside a triangle would draw a wrong one), else from the
-// client array.
-void DrawTriangleList(const GlApi& gl, const std::vector<float>& vertices, int floatsPerVertex,
+// A triangle list of whole vertices: position 2 at attribute 0, texture coordinate 2 at attribute
+// 8 and, with six floats a vertex, a second coordinate pair at attribute 9. Through the stream
+// buffer in chunks of whole triangles when one is given (a chunk that ended inside a triangle would
+// draw a wrong one), else from client memory.
+void DrawTriangleList(const std::vector<float>& vertices, int floatsPerVertex,
                       const KtVertexBufferObjectPtr& buffer) {
-    const std::size_t perTriangle = std::size_t(floatsPerVertex) * 3;
-    const std::size_t total = vertices.size() / std::size_t(floatsPerVertex) * std::size_t(floatsPerVertex);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    if (floatsPerVertex == 6)
-        gl.EnableVertexAttribArray(9);
-    const std::size_t capacity = buffer ? buffer->Size() / sizeof(float) / perTriangle * perTriangle : 0;
-    if (capacity > 0) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffer->Id());
-        PointAttributes(gl, nullptr, floatsPerVertex);
-        for (std::size_t first = 0; first < total; first += capacity) {
-            const std::size_t count = std::min(capacity, total - first);
-            WriteBuffer(gl, vertices.data() + first, count);
-            gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(count / std::size_t(floatsPerVertex)));
-        }
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        PointAttributes(gl, vertices.data(), floatsPerVertex);
-        gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(total / std::size_t(floatsPerVertex)));
-    }
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
-    if (floatsPerVertex == 6)
-        gl.DisableVertexAttribArray(9);
+    static const VertexLayout withSecondPair{6, {{0, 2, 0}, {8, 2, 2}, {9, 2, 4}}};
+    const VertexLayout& layout = floatsPerVertex == 6 ? withSecondPair : TexturedQuadLayout();
+    // A buffer too small for one triangle is no stream: client memory then.
+    const bool stream = buffer && buffer->Size() >= 3 * std::size_t(floatsPerVertex) * sizeof(float);
+    DrawVertices(stream ? buffer.get() : nullptr, layout, vertices.data(),
+                 std::int64_t(vertices.size()) / floatsPerVertex);
 }
 
 void DrawList(const GlApi& gl, const std::vector<float>& vertices, int floatsPerVertex, int program,
@@ -72,7 +46,7 @@ void DrawList(const GlApi& gl, const std::vector<float>& vertices, int floatsPer
     gl.BindTexture(GL_TEXTURE_2D, texture);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    DrawTriangleList(gl, vertices, floatsPerVertex, buffer);
+    DrawTriangleList(vertices, floatsPerVertex, buffer);
     gl.Disable(GL_BLEND);
     gl.BlendEquation(GL_FUNC_ADD);
     shaders.Unbind();
@@ -102,15 +76,15 @@ void BezierPath::StencilInterior(bool inside, std::int32_t width, std::int32_t h
         std::vector<float> chunk;
         chunk.reserve(capacity * 2);
         std::size_t next = std::min(vertexCount, capacity);
-        WriteBuffer(gl, outlineCoordinates.data(), next * 2);
-        gl.DrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(next));
+        if (WriteBuffer(gl, outlineCoordinates.data(), next * 2))
+            gl.DrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(next));
         while (next < vertexCount) {
             const std::size_t take = std::min(vertexCount - next, capacity - 2);
             chunk.assign(outlineCoordinates.begin(), outlineCoordinates.begin() + 2);
             chunk.insert(chunk.end(), outlineCoordinates.begin() + std::ptrdiff_t(2 * (next - 1)),
                          outlineCoordinates.begin() + std::ptrdiff_t(2 * (next + take)));
-            WriteBuffer(gl, chunk.data(), chunk.size());
-            gl.DrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(take + 2));
+            if (WriteBuffer(gl, chunk.data(), chunk.size()))
+                gl.DrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(take + 2));
             next += take;
         }
         gl.BindBuffer(GL_ARRAY_BUFFER, 0);

@@ -4,6 +4,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/Subdivision.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +30,8 @@ void DepthOfFieldRenderer::DrawCutOut3D(ShaderManager& shaders, std::int32_t wid
         return;
     shaders.UseProgram(cutOut3DProgram_);
     SetCutOut3DMatrices(fragmentUniformBudget_, cutOut3DUniforms_, camera, clipPlanes, cutOutType);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, positions.data());
-    gl.DrawArrays(GL_TRIANGLES, 0, count);
-    gl.DisableVertexAttribArray(0);
+    static const VertexLayout positionsOnly{3, {{0, 3, 0}}};
+    DrawClientVertices(positionsOnly, positions.data(), count, GL_TRIANGLES);
     shaders.Unbind();
 }
 

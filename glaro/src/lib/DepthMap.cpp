@@ -7,6 +7,7 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/Subdivision.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 
@@ -136,11 +137,8 @@ void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, c
         const kcore::matl::KtMatrix44_32f matrix = camera->ClipEyeMatrix().Transposed();
         ShaderManager& shaders = *renderer.shaderManager;
         shaders.UseTableProgram(KtShaderProgramTable::Default, matrix.Data(), GL_TEXTURE0, 0.0f, 0.0f);
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, positions.data());
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        gl.DisableVertexAttribArray(0);
+        static const VertexLayout positionsOnly{3, {{0, 3, 0}}};
+        DrawClientVertices(positionsOnly, positions.data(), count, GL_TRIANGLES);
         shaders.Unbind();
     }
     Finish(renderer, kept);

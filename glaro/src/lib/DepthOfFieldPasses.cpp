@@ -6,6 +6,7 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/Subdivision.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,18 +101,11 @@ void DepthOfFieldRenderer::QuadLoop(PingPong& pingPong, int downsample, const Ca
     const float fh = static_cast<float>(h);
     const float quad[16] = {0, 0, 0, 0, fw, 0, 1, 0, 0, fh, 0, 1, fw, fh, 1, 1};
     setUniforms(matrix);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     for (std::int32_t i = 0; i < passCount; ++i) {
         if (i > 0)
             gl.Flush();
         gl.Uniform1f(passIndexLocation, static_cast<float>(i));
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
+        DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
     }
 }
 
@@ -210,14 +204,8 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
                                    textureCanvas ? textureCanvas->MaxS() : 0.0f,
                                    textureCanvas ? textureCanvas->MaxT() : 0.0f);
     if (count > 0) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, vertices.data());
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 20, vertices.data() + 3);
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
+        static const VertexLayout positionAndTexCoord{5, {{0, 3, 0}, {8, 2, 3}}};
+        DrawClientVertices(positionAndTexCoord, vertices.data(), count, GL_TRIANGLES);
     }
     if (bindTexture)
         gl.BindTexture(textureCanvas->Texture()->Target(), 0);

@@ -5,6 +5,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -365,14 +366,7 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
     const float w = static_cast<float>(pingPong.Target()->RequestedWidth());
     const float h = static_cast<float>(pingPong.Target()->RequestedHeight());
     const float quad[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
+    DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
 
     if (!intermediate) {
         gl.Disable(GL_BLEND);

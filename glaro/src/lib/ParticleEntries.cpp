@@ -155,12 +155,12 @@ TriangleListPtr AddParticleEntry(ParticleContext& c, const ParticleLayerPtr& par
     const auto order = static_cast<std::int32_t>(static_cast<std::uint32_t>(sequence));
     c.runningMaximum = std::max(c.runningMaximum, sequence);
 
-    const LayerGeometry geometry =
+    LayerGeometry geometry =
         BuildParticleGeometry(order, c.parentA, c.particleSamples, p.Angle, width, height, rectangle);
-    auto list = std::make_shared<TriangleList>(TriangleList::ParticleKind, geometry, 1, textureEnv, material,
-                                               c.layer->ID(), c.properties, c.motionBlurred, c.visible,
-                                               c.castShadowsIfDisabled, p.AlignToMotion, p.Billboard,
-                                               p.Splittable, particle, std::vector<ClipPlanePtr>{});
+    auto list = std::make_shared<TriangleList>(
+        TriangleList::ParticleKind, std::move(geometry), 1, textureEnv, material, c.layer->ID(), c.properties,
+        c.motionBlurred, c.visible, c.castShadowsIfDisabled, p.AlignToMotion, p.Billboard, p.Splittable,
+        particle, std::vector<ClipPlanePtr>{});
     list->itemSet = c.collider;
     c.tree->AddTriangleList(list);
     return list;

@@ -41,10 +41,10 @@ TriangleListPtr CreateLayerTriangleList(std::int32_t particleKind, std::int32_t 
                                         bool classifyByVertices, const ItemSetPtr& items) {
     std::vector<kcore::matl::KtPoint3_32f> corners;
     material->BuildLayerQuad(corners);
-    const LayerGeometry geometry = BuildLayerGeometry(order, corners, parent, samples, geometryValue);
+    LayerGeometry geometry = BuildLayerGeometry(order, corners, parent, samples, geometryValue);
     const std::int32_t sortKind = dimensions == LayerDimensions::Dimensions2D ? 0 : 1;
-    auto list = std::make_shared<TriangleList>(particleKind, geometry, sortKind, textureEnv, material,
-                                               ownerID, properties, motionBlur, visible,
+    auto list = std::make_shared<TriangleList>(particleKind, std::move(geometry), sortKind, textureEnv,
+                                               material, ownerID, properties, motionBlur, visible,
                                                castShadowsIfDisabled, orientationMode, autoOrient,
                                                classifyByVertices, nullptr, std::vector<ClipPlanePtr>{});
     list->itemSet = items;

@@ -106,7 +106,7 @@ std::vector<float> WorldGridMaterial::Vertices(const TriangleListVector& lists, 
     return out;
 }
 
-std::int32_t WorldGridMaterial::Composite(const CanvasPtr& result, std::shared_ptr<DepthMap>&,
+std::int32_t WorldGridMaterial::Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>&,
                                           const TriangleListVector& lists, const ListRange& range,
                                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
                                           float, const LightList&, AlphaShadowMapCache*,
@@ -116,10 +116,10 @@ std::int32_t WorldGridMaterial::Composite(const CanvasPtr& result, std::shared_p
     ShaderManager& manager = *renderer.shaderManager;
     const AbstractCompositor& compositor = *renderer.planarCompositor;
     const bool multisampled = static_cast<bool>(multisample);
-    const auto width = static_cast<std::uint32_t>(std::max(result->RequestedWidth(), 0));
-    const auto height = static_cast<std::uint32_t>(std::max(result->RequestedHeight(), 0));
+    const auto width = static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0));
+    const auto height = static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0));
 
-    DrawLayerQuadIntoTarget(pingPong, geometryWord, result, width, height, downsample, manager,
+    DrawLayerQuadIntoTarget(pingPong, geometryWord, target, width, height, downsample, manager,
                             KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
     if (multisampled)
         pingPong.AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
@@ -127,10 +127,10 @@ std::int32_t WorldGridMaterial::Composite(const CanvasPtr& result, std::shared_p
     const KtPoint3_32f eye = camera ? camera->Position() : KtPoint3_32f();
     const std::vector<float> vertices = camera ? Vertices(lists, range, eye) : std::vector<float>{};
     const auto count = static_cast<GLsizei>(vertices.size() / 8);
-    Canvas& target = *pingPong.Target();
-    target.SetDimensions(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), downsample);
-    gl.Viewport(0, 0, static_cast<GLsizei>(target.RenderedWidth()),
-                static_cast<GLsizei>(target.RenderedHeight()));
+    Canvas& drawn = *pingPong.Target();
+    drawn.SetDimensions(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), downsample);
+    gl.Viewport(0, 0, static_cast<GLsizei>(drawn.RenderedWidth()),
+                static_cast<GLsizei>(drawn.RenderedHeight()));
 
     if (count > 0 && DrawsFrom(eye)) {
         const WorldGrid& grid = *renderer.worldGrid;
@@ -183,7 +183,7 @@ std::int32_t WorldGridMaterial::Composite(const CanvasPtr& result, std::shared_p
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     }
 
-    FinishLayerQuadDraw(pingPong, geometryWord, compositor, result, multisampled, nullptr, false);
+    FinishLayerQuadDraw(pingPong, geometryWord, compositor, target, multisampled, nullptr, false);
     gl.Flush();
     return 0;
 }

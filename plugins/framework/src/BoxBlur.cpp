@@ -156,12 +156,15 @@ void BuildBlurPrograms(EffectData& data, bool verbose, const std::string& slowNa
     data.BuildProgram(StandardVertexSource(), kFast, verbose, fastName);
 }
 
-void WorkingSize(const tagOxelRenderContext& record, int& width, int& height) {
+namespace {
+
+void ScaledWorkingSize(const tagOxelRenderContext& record, bool withinBoth, int& width, int& height) {
     const float w = float(record.target->width), h = float(record.target->height);
     float workW = w, workH = h;
     if (w > 1024.0f || h > 1024.0f) {
         if (record.source->width < 1024 && record.source->height < 1024) {
-            const float factor = std::min(1.0f, 1024.0f / w);
+            const float factor =
+                withinBoth ? std::min(1024.0f / w, 1024.0f / h) : std::min(1.0f, 1024.0f / w);
             workW = w * factor;
             workH = h * factor;
         } else {
@@ -174,6 +177,16 @@ void WorkingSize(const tagOxelRenderContext& record, int& width, int& height) {
     const float limit = maximum > 0 ? float(maximum) : 16384.0f;
     width = static_cast<int>(std::clamp(workW, 1.0f, limit));
     height = static_cast<int>(std::clamp(workH, 1.0f, limit));
+}
+
+} // namespace
+
+void WorkingSize(const tagOxelRenderContext& record, int& width, int& height) {
+    ScaledWorkingSize(record, false, width, height);
+}
+
+void WorkingSizeWithinBoth(const tagOxelRenderContext& record, int& width, int& height) {
+    ScaledWorkingSize(record, true, width, height);
 }
 
 float Log2f(float x) {

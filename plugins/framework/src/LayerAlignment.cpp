@@ -197,9 +197,10 @@ void RenderAlignedLayer(const tagOxelRenderContext& record, OxelHost* host, tagO
     texture = aligned;
 }
 
-int LayerImage(const tagOxelRenderContext& record, const char* layerKey, tagOxelTexture& texture,
-               tagOxelAPI* api, OxelHost* host, EffectData& data) {
-    tagOxelLayerInfo own{}, other{};
+bool FetchLayerImage(const tagOxelRenderContext& record, const char* layerKey, tagOxelTexture& texture,
+                     tagOxelLayerInfo& own, tagOxelLayerInfo& other, tagOxelAPI* api, OxelHost* host) {
+    own = tagOxelLayerInfo{};
+    other = tagOxelLayerInfo{};
     FetchLayerPlacement(record.globalTime, record.layerID, host, api, record, own);
     char chosen[OxelLayerTextChars] = {};
     if (api->getLayer)
@@ -214,6 +215,13 @@ int LayerImage(const tagOxelRenderContext& record, const char* layerKey, tagOxel
         texture = *record.source;
         other = own;
     }
+    return rendered;
+}
+
+int LayerImage(const tagOxelRenderContext& record, const char* layerKey, tagOxelTexture& texture,
+               tagOxelAPI* api, OxelHost* host, EffectData& data) {
+    tagOxelLayerInfo own{}, other{};
+    FetchLayerImage(record, layerKey, texture, own, other, api, host);
     if (SamePlacement(other, own))
         return 0;
     RenderAlignedLayer(record, host, api, data, own, other, texture);

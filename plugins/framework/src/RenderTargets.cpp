@@ -55,7 +55,7 @@ void RestoreTarget(const tagOxelRenderContext& record) {
 namespace {
 
 void Allocate(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, tagOxelTexture& result,
-              std::int32_t internalFormat, int width, int height) {
+              std::int32_t internalFormat, int width, int height, std::int32_t option = 0) {
     const tagOxelTexture& target = *record.target;
     result = target;
     result.width = width;
@@ -65,7 +65,7 @@ void Allocate(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& recor
     result.allocatedHeight = 0;
     if (api->allocateTexture)
         result.name = api->allocateTexture(host, &record, width, height, internalFormat, GL_RGBA, target.type,
-                                           nullptr, &result.allocatedWidth, &result.allocatedHeight, 0);
+                                           nullptr, &result.allocatedWidth, &result.allocatedHeight, option);
     if (result.name == 0 || result.allocatedWidth <= 0 || result.allocatedHeight <= 0)
         throw TextureUnavailable();
     SetTextureRange(result);
@@ -83,10 +83,20 @@ void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRend
     Allocate(host, api, record, result, kHalfFloatFormat, width, height);
 }
 
+void AllocateTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                         int height, std::int32_t internalFormat, tagOxelTexture& result) {
+    Allocate(host, api, record, result, internalFormat, width, height);
+}
+
+void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                             int height, tagOxelTexture& result) {
+    Allocate(host, api, record, result, record.target->internalFormat, width, height);
+}
+
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
-                        tagOxelTexture& result, bool asFloat) {
+                        tagOxelTexture& result, bool asFloat, std::int32_t option) {
     Allocate(host, api, record, result, asFloat ? kHalfFloatFormat : record.target->internalFormat,
-             record.target->width, record.target->height);
+             record.target->width, record.target->height, option);
 }
 
 void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture& result, bool clamp) {

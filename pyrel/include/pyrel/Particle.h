@@ -199,6 +199,10 @@ struct PYREL_API Particle {
     kcore::matl::KtPoint2_32f TextureCoordinateMax;
     ParticleMotionBlurState MotionBlurState;
     MotionBlurRing MotionBlurHistory;
+    // The first four outputs of the particle's attribute stream (MT19937 seeded with Seed + 2), kept
+    // from its birth: its colour variations draw them again at every frame.
+    std::uint32_t AttributeDraws[4] = {};
+    bool HasAttributeDraws = false;
 };
 
 using ParticlePtr = std::shared_ptr<Particle>;

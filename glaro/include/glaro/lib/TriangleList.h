@@ -86,10 +86,10 @@ public:
     // Copies every argument into its field; picked starts clear. A particle list drawn with motion
     // blur (kind 1, perInstance set) gets four zero corners and one zero value per model matrix,
     // so that the per-frame passes write into them without allocating.
-    TriangleList(std::int32_t kind, const LayerGeometry& geometry, std::int32_t mode,
-                 TextureEnvModePtr textureEnv, const std::shared_ptr<AbstractMaterial>& material,
-                 const kcore::KtID& ownerID, const MaterialPropertiesPtr& properties, bool perInstance,
-                 bool flagB, bool flagC, std::int32_t orientUpright, std::int32_t orientMode, bool flagE,
+    TriangleList(std::int32_t kind, LayerGeometry geometry, std::int32_t mode, TextureEnvModePtr textureEnv,
+                 const std::shared_ptr<AbstractMaterial>& material, const kcore::KtID& ownerID,
+                 const MaterialPropertiesPtr& properties, bool perInstance, bool flagB, bool flagC,
+                 std::int32_t orientUpright, std::int32_t orientMode, bool flagE,
                  const std::shared_ptr<void>& instanceSource, const std::vector<ClipPlanePtr>& attachments);
 
     const kcore::KtID& OwnerID() const { return ownerID; }

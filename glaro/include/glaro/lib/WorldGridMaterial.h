@@ -35,12 +35,12 @@ public:
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
     bool RenderMasks(Renderer& renderer, int downsample) override;
 
-    // Draws the lists of the range into `result` with the kind's program, blended over what is there
+    // Draws the lists of the range into `target` with the kind's program, blended over what is there
     // (premultiplied), faded with the distance from the camera. The pass is started and finished
     // even when nothing is drawn: a plane seen edge-on (the camera within 0.1 of it), an x or z axis
     // line seen from off its vertical plane, an empty range, no camera. Afterwards blending is off
     // with (GL_ONE, GL_ONE), no program is in use and the bound 2D texture wraps with GL_CLAMP.
-    std::int32_t Composite(const CanvasPtr& result, std::shared_ptr<DepthMap>& depthMap,
+    std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                            const TriangleListVector& lists, const ListRange& range,
                            const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                            const LightList& lights, AlphaShadowMapCache* shadowMaps,

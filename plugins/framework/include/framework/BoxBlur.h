@@ -56,6 +56,9 @@ void BlurGrowth(float radius, int* left, int* right, int* top, int* bottom, floa
 // min(1, 1024 / W) (a working texture never exceeds the output), a larger input keeps its own
 // size. Each side is then held within 1 and GL_MAX_TEXTURE_SIZE.
 void WorkingSize(const tagOxelRenderContext& record, int& width, int& height);
+// The glow modules' form: beyond 1024 with a small input, the output's size scaled by
+// min(1024 / W, 1024 / H), so that neither side exceeds 1024.
+void WorkingSizeWithinBoth(const tagOxelRenderContext& record, int& width, int& height);
 // log(x) / log(2) in single precision.
 float Log2f(float x);
 

@@ -59,6 +59,11 @@ void SetAlignmentUniforms(tagOxelLayerInfo other, EffectData& data, const tagOxe
 // describes the new one. The target is attached again afterwards and the source bound on unit 0.
 void RenderAlignedLayer(const tagOxelRenderContext& record, OxelHost* host, tagOxelAPI* api, EffectData& data,
                         const tagOxelLayerInfo& own, const tagOxelLayerInfo& other, tagOxelTexture& texture);
+// The layer the layer parameter names as the host renders it, with its placement and the effect
+// layer's own (true); the input texture and the own placement when no usable layer is chosen or
+// it cannot be rendered (false).
+bool FetchLayerImage(const tagOxelRenderContext& record, const char* layerKey, tagOxelTexture& texture,
+                     tagOxelLayerInfo& own, tagOxelLayerInfo& other, tagOxelAPI* api, OxelHost* host);
 // The image of the layer the layer parameter names, in the effect layer's frame: the input when
 // no usable layer is chosen (answer 0), the rendered layer itself when its placement is the
 // effect layer's (0), else an aligned copy (1).

@@ -60,13 +60,20 @@ void RestoreTarget(const tagOxelRenderContext& record);
 // allocation and coordinate range. Throws TextureUnavailable when the host lends name 0.
 void AllocateFloatTarget(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
                          tagOxelTexture& result);
+// option is the allocation's last argument, handed to the host as it is.
 void AllocateTargetLike(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
-                        tagOxelTexture& result, bool asFloat = false);
+                        tagOxelTexture& result, bool asFloat = false, std::int32_t option = 0);
 
 // A GL_RGBA16F_ARB working texture of width x height used pixels (the blurring modules' reduced
 // working size), otherwise described like the record's target.
 void AllocateFloatTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
                               int height, tagOxelTexture& result);
+// The same in the given internal format.
+void AllocateTargetSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                         int height, std::int32_t internalFormat, tagOxelTexture& result);
+// The same in the target's own internal format.
+void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int width,
+                             int height, tagOxelTexture& result);
 
 // Frame number index of the layer (getInput). With clamp the index is first held within the
 // layer's frames. An index outside them, or a refusing host, gives a transparent texture the size

@@ -101,6 +101,9 @@ public:
         }
     }
 
+    // Output i of the K, whatever has been handed out.
+    std::uint32_t At(std::size_t i) const { return outputs_.at(i); }
+
     // The next of the K outputs; asking for more is a programming error.
     std::uint32_t operator()() {
         if (next_ >= K)
