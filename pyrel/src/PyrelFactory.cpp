@@ -1,5 +1,7 @@
 #include <pyrel/PyrelFactory.h>
 
+#include "ElementReading.h"
+
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/Particle3DEffect.h>
@@ -7,9 +9,7 @@
 #include <project/Effect3DLayer.h>
 
 #include <QDomElement>
-#include <QIODevice>
 #include <QString>
-#include <QTextStream>
 
 #include <array>
 
@@ -69,11 +69,7 @@ project::Effect3DPtr PyrelFactory::CreateFromXml(void* element,
             continue;
         if (!kind.Read)
             return nullptr;
-        QString text;
-        QTextStream stream(&text, QIODevice::ReadWrite);
-        child.save(stream, 1);
-        stream.flush();
-        return kind.Read(text.toStdWString(), cache);
+        return kind.Read(detail::ElementText(child), cache);
     }
     return nullptr;
 }
