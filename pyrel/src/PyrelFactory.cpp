@@ -2,6 +2,7 @@
 
 #include "ElementReading.h"
 
+#include <pyrel/Cloud3DEffects.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/Particle3DEffect.h>
@@ -41,6 +42,10 @@ const std::array<KindOperations, 13>& Operations() {
             table[i] = {kinds[i].ID, kinds[i].Tag, nullptr, nullptr};
         table[0].Read = &Particle3DEffect::CreateFromXml;
         table[0].Make = &MakeParticle3DEffect;
+        table[9] = {kinds[9].ID, kinds[9].Tag, &FluffyCloud3DEffect::CreateFromXml,
+                    &FluffyCloud3DEffect::Create};
+        table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,
+                     &StormCloud3DEffect::Create};
         return table;
     }();
     return operations;
