@@ -684,13 +684,15 @@ TEST_F(MediaAssetTest, RelinkAndReload) {
 
     // Relinking to the path it already has opens it anew.
     kstw::media::KtAbstractMediaFile* const previous = asset->MediaFile();
+    // Cast while the reader lives: the relink releases it.
+    FakeFile* const previousFake = static_cast<FakeFile*>(previous);
     manager->RelinkMediaFile(asset, L"/media/gone.mov");
     EXPECT_EQ(library.Creations(L"/media/gone.mov"), 3);
     EXPECT_NE(asset->MediaFile(), previous);
     EXPECT_EQ(asset->MediaFileStatus(), MediaAsset::Ok);
     // The reader nobody uses any more has been released.
     EXPECT_EQ(library.released, 1);
-    EXPECT_EQ(library.releases.count(static_cast<FakeFile*>(previous)), 1u);
+    EXPECT_EQ(library.releases.count(previousFake), 1u);
 }
 
 TEST_F(MediaAssetTest, EveryReaderIsReleasedExactlyOnceWhenItsLastUserGoes) {
