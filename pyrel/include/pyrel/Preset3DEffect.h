@@ -1,0 +1,87 @@
+#pragma once
+// What the ready-made 3D effects share. A preset shows the user a short list of its own properties
+// and keeps an inner particle effect that it builds itself (Initialize) and re-tunes from those
+// properties whenever they change (UpdateEffect, run by DataChanged); the renderers draw the inner
+// effect. A project stores only the preset's identity, parent layer and user properties: textures
+// and the inner effect are rebuilt on every read.
+
+#include <kcore/KtID.h>
+#include <pyrel/PyrelApi.h>
+
+#include <project/Abstract3DEffect.h>
+#include <project/PropertyManager.h>
+
+#include <memory>
+#include <string>
+
+class QDomDocument;
+class QDomNode;
+
+namespace oxel::pyrel {
+
+class Particle3DEffect;
+
+class PYREL_API Preset3DEffect : public project::Abstract3DEffect {
+public:
+    ~Preset3DEffect() override;
+
+    const kcore::KtID& ID() const override;
+    const kcore::KtID& EffectID() const override;
+    const kcore::KtID& ParentLayerID() const override;
+    void SetParentLayerID(const kcore::KtID& layer) override;
+    void ClearParentLayerID() override;
+
+    // Both forms pass every argument unchanged to the inner effect.
+    void GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                           const std::shared_ptr<project::CompositionAsset>& composition,
+                           const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
+                           int lastFrame, int frame, std::vector<project::ParticleLayerPtr>& output) override;
+    void GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                           const std::shared_ptr<project::CompositionAsset>& composition,
+                           const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
+                           std::vector<project::ParticleLayerPtr>& output) override;
+    // Carries the user properties onto the inner effect, which then simulates from the start
+    // again; it restarts also when a mapping step throws (the steps before keep their values).
+    void DataChanged() override;
+    project::PropertyManager& Animation() override;
+    const project::PropertyManager& Animation() const override;
+
+    // The preset element: the class name with its Version, "ID", "ParentLayerID" and the user
+    // properties; nothing of the inner effect or the textures.
+    std::wstring Serialize(const project::ProjectTextureImageCache& textureCache) const override;
+
+protected:
+    // A new preset of the kind: a fresh ID, no parent layer, an empty property set.
+    explicit Preset3DEffect(const kcore::KtID& effectID);
+    // The clone's start: a fresh ID, the same kind and parent layer, copies of the properties and
+    // the inner effect's Clone.
+    Preset3DEffect(const Preset3DEffect& other);
+
+    // The element's tag and the version written (and the newest one read).
+    virtual const char* Tag() const = 0;
+    virtual unsigned Version() const { return 0; }
+    virtual void UpdateEffect() = 0;
+
+    // Reads the preset element text into this preset: tag, version, ID, ParentLayerID and the
+    // properties; then every property that declared holds must be present with its kind (code 9
+    // with the key). Returns the version read.
+    unsigned ReadElement(const std::wstring& text, const project::PropertyManager& declared);
+
+    Particle3DEffect& Inner();
+    void SetInner(project::Effect3DPtr inner);
+
+    project::PropertyManagerPtr properties_;
+
+private:
+    friend struct PresetTestAccess;
+    void Serialize(void* doc, void* parent,
+                   const project::ProjectTextureImageCache& textureCache) const override;
+    void WriteElement(QDomDocument& doc, QDomNode& parent) const;
+
+    kcore::KtID id_;
+    kcore::KtID effectID_;
+    kcore::KtID parentLayerID_;
+    project::Effect3DPtr inner_;
+};
+
+} // namespace oxel::pyrel

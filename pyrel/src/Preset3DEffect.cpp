@@ -1,0 +1,114 @@
+#include <pyrel/Preset3DEffect.h>
+
+#include <pyrel/Particle3DEffect.h>
+
+#include "ElementReading.h"
+#include "ElementSupport.h"
+
+#include <project/XmlHelpers.h>
+
+#include <QDomDocument>
+#include <QDomElement>
+
+namespace oxel::pyrel {
+
+using kcore::KtID;
+
+Preset3DEffect::Preset3DEffect(const KtID& effectID)
+    : properties_(project::PropertyManager::Create()), id_(KtID::Generate()), effectID_(effectID) {}
+
+Preset3DEffect::Preset3DEffect(const Preset3DEffect& other)
+    : project::Abstract3DEffect(other), properties_(project::PropertyManager::Copy(*other.properties_)),
+      id_(KtID::Generate()), effectID_(other.effectID_), parentLayerID_(other.parentLayerID_),
+      inner_(other.inner_ ? other.inner_->Clone() : nullptr) {}
+
+Preset3DEffect::~Preset3DEffect() = default;
+
+const KtID& Preset3DEffect::ID() const {
+    return id_;
+}
+const KtID& Preset3DEffect::EffectID() const {
+    return effectID_;
+}
+const KtID& Preset3DEffect::ParentLayerID() const {
+    return parentLayerID_;
+}
+void Preset3DEffect::SetParentLayerID(const KtID& layer) {
+    parentLayerID_ = layer;
+}
+void Preset3DEffect::ClearParentLayerID() {
+    parentLayerID_.Clear();
+}
+
+void Preset3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                                       const std::shared_ptr<project::CompositionAsset>& composition,
+                                       const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
+                                       int lastFrame, int frame,
+                                       std::vector<project::ParticleLayerPtr>& output) {
+    inner_->GetParticleLayers(project, composition, layer, firstFrame, lastFrame, frame, output);
+}
+
+void Preset3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
+                                       const std::shared_ptr<project::CompositionAsset>& composition,
+                                       const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
+                                       std::vector<project::ParticleLayerPtr>& output) {
+    inner_->GetParticleLayers(project, composition, layer, frame, output);
+}
+
+void Preset3DEffect::DataChanged() {
+    // The steps that ran before a failing one changed the inner model: it must not keep a
+    // simulation of the old values.
+    struct Restart {
+        project::Abstract3DEffect* inner;
+        ~Restart() {
+            if (inner)
+                inner->DataChanged();
+        }
+    } restart{inner_.get()};
+    UpdateEffect();
+}
+
+project::PropertyManager& Preset3DEffect::Animation() {
+    return *properties_;
+}
+const project::PropertyManager& Preset3DEffect::Animation() const {
+    return *properties_;
+}
+
+std::wstring Preset3DEffect::Serialize(const project::ProjectTextureImageCache& textureCache) const {
+    (void)textureCache;
+    return detail::StandaloneText([&](QDomDocument& doc, QDomNode& parent) { WriteElement(doc, parent); });
+}
+
+void Preset3DEffect::Serialize(void* doc, void* parent, const project::ProjectTextureImageCache&) const {
+    QDomNode node = *static_cast<QDomElement*>(parent);
+    WriteElement(*static_cast<QDomDocument*>(doc), node);
+}
+
+void Preset3DEffect::WriteElement(QDomDocument& d, QDomNode& parent) const {
+    QDomElement e = detail::AppendVersionedElement(d, parent, Tag(), Version());
+    project::xml::WriteIDElement(d, e, "ID", id_);
+    project::xml::WriteIDElement(d, e, "ParentLayerID", parentLayerID_);
+    detail::WriteProperties(d, e, *properties_);
+}
+
+unsigned Preset3DEffect::ReadElement(const std::wstring& text, const project::PropertyManager& declared) {
+    const QDomDocument doc = detail::ParseElementText(text);
+    const QDomElement e = doc.documentElement();
+    const unsigned version = detail::CheckElement(e, Tag(), Version());
+    id_ = detail::ReadID(e, "ID");
+    parentLayerID_ = detail::ReadID(e, "ParentLayerID");
+    properties_ = detail::ReadProperties(e);
+    detail::RequireProperties(*properties_, declared);
+    return version;
+}
+
+Particle3DEffect& Preset3DEffect::Inner() {
+    return static_cast<Particle3DEffect&>(*inner_);
+}
+
+void Preset3DEffect::SetInner(project::Effect3DPtr inner) {
+    inner_ = std::move(inner);
+}
+
+} // namespace oxel::pyrel

@@ -1,0 +1,166 @@
+#include "PresetMapping.h"
+
+#include <pyrel/lib/Numbers.h>
+
+#include <project/AbstractExpressionEngine.h>
+#include <project/KeyFrame.h>
+#include <project/KeyFrameList.h>
+
+#include <boost/variant/get.hpp>
+
+#include <vector>
+
+namespace oxel::pyrel::mapping {
+
+using project::KeyFrame;
+using project::KeyFrameList;
+
+namespace {
+
+constexpr std::int32_t kLinear = 1;
+
+KeyFrame DerivedKeyFrame(const KeyFrame& source, const PropertyValue& value, int time) {
+    KeyFrame key(time, value); // a new identifier and zero spatial handles
+    key.SetType(source.Type());
+    if (source.Type() != kLinear) {
+        key.SetIncomingPoint(source.IncomingPoint());
+        key.SetOutgoingPoint(source.OutgoingPoint());
+    }
+    return key;
+}
+
+// Works out every new value before touching the target, so that a source that is the target
+// itself is read whole, and a value of the wrong kind leaves the target as it was.
+template <typename Map>
+void Derive(const PropertyManager& source, const char* sourceKey, PropertyManager& target,
+            const char* targetKey, Map map) {
+    if (source.IsStatic(sourceKey)) {
+        PropertyValue value = map(source.StaticValue(sourceKey));
+        target.KeyFrames(targetKey).Clear();
+        target.StaticValue(targetKey) = std::move(value);
+        return;
+    }
+    std::vector<KeyFrame> derived;
+    source.KeyFrames(sourceKey).ForEach(
+        [&](const KeyFrame& key) { derived.push_back(DerivedKeyFrame(key, map(key.Value()), key.Time())); });
+    KeyFrameList& keys = target.KeyFrames(targetKey);
+    keys.Clear();
+    for (const KeyFrame& key : derived)
+        keys.Add(key);
+}
+
+template <typename Map> void MapInPlace(PropertyManager& properties, const char* key, Map map) {
+    if (properties.IsStatic(key)) {
+        PropertyValue value = map(properties.StaticValue(key));
+        properties.StaticValue(key) = std::move(value);
+        return;
+    }
+    KeyFrameList& keys = properties.KeyFrames(key);
+    std::vector<PropertyValue> values;
+    keys.ForEach([&](const KeyFrame& frame) { values.push_back(map(frame.Value())); });
+    std::size_t i = 0;
+    keys.ForEach([&](KeyFrame& frame) { frame.SetValue(values[i++]); });
+}
+
+float FloatOf(const PropertyValue& value) {
+    return boost::get<float>(value);
+}
+
+KtVector3_32f Scaled(const KtVector3_32f& factor, float s) {
+    return KtVector3_32f(factor.x * s, factor.y * s, factor.z * s);
+}
+
+PropertyValue ValueAt(const PropertyManager& properties, const char* key, int time) {
+    std::shared_ptr<project::AbstractExpressionEngine> noEngine;
+    return properties.ValueAtTime(key, time, noEngine, nullptr);
+}
+
+} // namespace
+
+void CopyProperty(const PropertyManager& source, const char* sourceKey, PropertyManager& target,
+                  const char* targetKey) {
+    Derive(source, sourceKey, target, targetKey, [](const PropertyValue& v) { return v; });
+}
+
+void ScaleProperty(float factor, const PropertyManager& source, const char* sourceKey,
+                   PropertyManager& target, const char* targetKey) {
+    Derive(source, sourceKey, target, targetKey,
+           [factor](const PropertyValue& v) { return PropertyValue(FloatOf(v) * factor); });
+}
+
+void ReduceProperty(float amount, const PropertyManager& source, const char* sourceKey,
+                    PropertyManager& target, const char* targetKey) {
+    Derive(source, sourceKey, target, targetKey,
+           [amount](const PropertyValue& v) { return PropertyValue(FloatOf(v) - amount); });
+}
+
+void ScaleToPointProperty(const KtVector3_32f& factor, const PropertyManager& source, const char* sourceKey,
+                          PropertyManager& target, const char* targetKey) {
+    Derive(source, sourceKey, target, targetKey, [&factor](const PropertyValue& v) {
+        const KtVector3_32f p = Scaled(factor, FloatOf(v));
+        return PropertyValue(KtPoint3_32f(p.x, p.y, p.z));
+    });
+}
+
+void ScaleToVectorProperty(const KtVector3_32f& factor, const PropertyManager& source, const char* sourceKey,
+                           PropertyManager& target, const char* targetKey) {
+    Derive(source, sourceKey, target, targetKey,
+           [&factor](const PropertyValue& v) { return PropertyValue(Scaled(factor, FloatOf(v))); });
+}
+
+void OffsetProperty(float amount, PropertyManager& properties, const char* key) {
+    MapInPlace(properties, key,
+               [amount](const PropertyValue& v) { return PropertyValue(amount + FloatOf(v)); });
+}
+
+void ScalePropertyInPlace(float factor, PropertyManager& properties, const char* key) {
+    MapInPlace(properties, key,
+               [factor](const PropertyValue& v) { return PropertyValue(FloatOf(v) * factor); });
+}
+
+void OffsetPointProperty(const KtVector3_32f& offset, PropertyManager& properties, const char* key) {
+    MapInPlace(properties, key, [&offset](const PropertyValue& v) {
+        const KtPoint3_32f& p = boost::get<KtPoint3_32f>(v);
+        return PropertyValue(KtPoint3_32f(p.x + offset.x, p.y + offset.y, p.z + offset.z));
+    });
+}
+
+void MapToOverlife(const PropertyManager& source, const char* sourceKey, int start, int end,
+                   PropertyManager& target, const char* targetKey) {
+    if (source.IsStatic(sourceKey)) {
+        PropertyValue value = source.StaticValue(sourceKey);
+        target.KeyFrames(targetKey).Clear();
+        target.StaticValue(targetKey) = std::move(value);
+        return;
+    }
+    std::vector<KeyFrame> retimed;
+    if (end > start) {
+        const float span = float(std::int64_t(end) - start);
+        source.KeyFrames(sourceKey).ForEach([&](const KeyFrame& key) {
+            if (key.Time() < start || key.Time() > end)
+                return;
+            const float t = float(std::int64_t(key.Time()) - start) / span * 1000.0f;
+            retimed.push_back(DerivedKeyFrame(key, key.Value(), lib::TruncToInt32(t)));
+        });
+    }
+    const PropertyValue first = ValueAt(source, sourceKey, start);
+    const PropertyValue last = ValueAt(source, sourceKey, end);
+    KeyFrameList& keys = target.KeyFrames(targetKey);
+    keys.Clear();
+    for (const KeyFrame& key : retimed)
+        keys.Add(key);
+    if (!keys.Exists(0))
+        keys.Set(0, first);
+    if (!keys.Exists(1000))
+        keys.Set(1000, last);
+}
+
+void SetKeys(PropertyManager& target, const char* key,
+             std::initializer_list<std::pair<int, PropertyValue>> keys) {
+    KeyFrameList& list = target.KeyFrames(key);
+    list.Clear();
+    for (const auto& [time, value] : keys)
+        list.Set(time, value);
+}
+
+} // namespace oxel::pyrel::mapping

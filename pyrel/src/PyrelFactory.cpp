@@ -1,0 +1,100 @@
+#include <pyrel/PyrelFactory.h>
+
+#include "ElementReading.h"
+
+#include <pyrel/Cloud3DEffects.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/Particle3DEffect.h>
+
+#include <project/Effect3DLayer.h>
+
+#include <QDomElement>
+#include <QString>
+
+#include <array>
+
+namespace oxel::pyrel {
+
+namespace {
+
+using Reader = project::Effect3DPtr (*)(const std::wstring&, project::ProjectTextureImageCache&);
+using Maker = project::Effect3DPtr (*)(project::ProjectTextureImageCache&);
+
+project::Effect3DPtr MakeParticle3DEffect(project::ProjectTextureImageCache&) {
+    return Particle3DEffect::Create(EmitterShape::Point);
+}
+
+// What the factory does for each kind, in the order of EffectKinds(). A kind whose class is not
+// built in has no reader and no maker and is treated as unknown.
+struct KindOperations {
+    const kcore::KtID* ID;
+    const char* Tag;
+    Reader Read;
+    Maker Make;
+};
+
+const std::array<KindOperations, 13>& Operations() {
+    static const std::array<KindOperations, 13> operations = [] {
+        std::array<KindOperations, 13> table{};
+        const auto& kinds = EffectKinds();
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            table[i] = {kinds[i].ID, kinds[i].Tag, nullptr, nullptr};
+        table[0].Read = &Particle3DEffect::CreateFromXml;
+        table[0].Make = &MakeParticle3DEffect;
+        table[9] = {kinds[9].ID, kinds[9].Tag, &FluffyCloud3DEffect::CreateFromXml,
+                    &FluffyCloud3DEffect::Create};
+        table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,
+                     &StormCloud3DEffect::Create};
+        return table;
+    }();
+    return operations;
+}
+
+const EffectKind* FindKind(const kcore::KtID& id) {
+    for (const EffectKind& kind : EffectKinds())
+        if (*kind.ID == id)
+            return &kind;
+    return nullptr;
+}
+
+} // namespace
+
+project::Effect3DPtr PyrelFactory::CreateFromXml(void* element,
+                                                 project::ProjectTextureImageCache& cache) const {
+    const QDomElement& effect = *static_cast<const QDomElement*>(element);
+    if (effect.tagName() != QStringLiteral("Effect"))
+        return nullptr;
+    const QDomElement child = effect.firstChildElement();
+    if (child.isNull())
+        return nullptr;
+    const QString tag = child.tagName();
+    for (const KindOperations& kind : Operations()) {
+        if (tag != QLatin1String(kind.Tag))
+            continue;
+        if (!kind.Read)
+            return nullptr;
+        return kind.Read(detail::ElementText(child), cache);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<project::Effect3DLayer> PyrelFactory::Create(const kcore::KtID& kind,
+                                                             project::ProjectTextureImageCache& cache) {
+    for (const KindOperations& operations : Operations()) {
+        if (*operations.ID != kind)
+            continue;
+        if (!operations.Make)
+            return nullptr;
+        project::Effect3DPtr effect = operations.Make(cache);
+        return project::Effect3DLayer::Create(effect, L"New " + EffectName(kind) + L" Effect");
+    }
+    return nullptr;
+}
+
+std::wstring PyrelFactory::EffectName(const kcore::KtID& kind) {
+    const EffectKind* found = FindKind(kind);
+    return found ? std::wstring(found->DisplayName) : std::wstring();
+}
+
+} // namespace oxel::pyrel
