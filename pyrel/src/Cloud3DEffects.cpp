@@ -101,29 +101,16 @@ void Cloud3DEffect::UpdateEffect() {
     mapping::CopyProperty(*properties_, "color", system, "color");
 }
 
-template <typename Preset>
-project::Effect3DPtr Cloud3DEffect::Read(const std::wstring& text, project::ProjectTextureImageCache& cache) {
-    // The textures are the installed ones, made anew on every read; the declarations made here are
-    // what the element's properties must hold.
-    std::shared_ptr<Preset> preset(new Preset(cache));
-    const project::PropertyManagerPtr declared = preset->properties_;
-    preset->ReadElement(text, *declared);
-    preset->Initialize();
-    return preset;
-}
-
 StormCloud3DEffect::StormCloud3DEffect(project::ProjectTextureImageCache& cache)
     : Cloud3DEffect(kStorm, cache) {}
 
 project::Effect3DPtr StormCloud3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    std::shared_ptr<StormCloud3DEffect> effect(new StormCloud3DEffect(cache));
-    effect->Initialize();
-    return effect;
+    return Start(std::shared_ptr<StormCloud3DEffect>(new StormCloud3DEffect(cache)));
 }
 
 project::Effect3DPtr StormCloud3DEffect::CreateFromXml(const std::wstring& text,
                                                        project::ProjectTextureImageCache& cache) {
-    return Read<StormCloud3DEffect>(text, cache);
+    return Read(std::shared_ptr<StormCloud3DEffect>(new StormCloud3DEffect(cache)), text);
 }
 
 project::Effect3DPtr StormCloud3DEffect::Clone() {
@@ -134,14 +121,12 @@ FluffyCloud3DEffect::FluffyCloud3DEffect(project::ProjectTextureImageCache& cach
     : Cloud3DEffect(kFluffy, cache) {}
 
 project::Effect3DPtr FluffyCloud3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    std::shared_ptr<FluffyCloud3DEffect> effect(new FluffyCloud3DEffect(cache));
-    effect->Initialize();
-    return effect;
+    return Start(std::shared_ptr<FluffyCloud3DEffect>(new FluffyCloud3DEffect(cache)));
 }
 
 project::Effect3DPtr FluffyCloud3DEffect::CreateFromXml(const std::wstring& text,
                                                         project::ProjectTextureImageCache& cache) {
-    return Read<FluffyCloud3DEffect>(text, cache);
+    return Read(std::shared_ptr<FluffyCloud3DEffect>(new FluffyCloud3DEffect(cache)), text);
 }
 
 project::Effect3DPtr FluffyCloud3DEffect::Clone() {

@@ -99,9 +99,25 @@ unsigned Preset3DEffect::ReadElement(const std::wstring& text, const project::Pr
     id_ = detail::ReadID(e, "ID");
     parentLayerID_ = detail::ReadID(e, "ParentLayerID");
     properties_ = detail::ReadProperties(e);
+    UpgradeProperties(version, *properties_);
     detail::RequireProperties(*properties_, declared);
     return version;
 }
+
+project::Effect3DPtr Preset3DEffect::Start(const std::shared_ptr<Preset3DEffect>& preset) {
+    preset->Initialize();
+    return preset;
+}
+
+project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>& preset,
+                                          const std::wstring& text) {
+    const project::PropertyManagerPtr declared = preset->properties_;
+    preset->ReadElement(text, *declared);
+    preset->Initialize();
+    return preset;
+}
+
+void Preset3DEffect::UpgradeProperties(unsigned, project::PropertyManager&) const {}
 
 Particle3DEffect& Preset3DEffect::Inner() {
     return static_cast<Particle3DEffect&>(*inner_);

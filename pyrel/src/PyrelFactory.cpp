@@ -6,6 +6,9 @@
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/Particle3DEffect.h>
+#include <pyrel/Rain3DEffect.h>
+#include <pyrel/Smoke3DEffect.h>
+#include <pyrel/Sparks3DEffect.h>
 
 #include <project/Effect3DLayer.h>
 
@@ -42,6 +45,9 @@ const std::array<KindOperations, 13>& Operations() {
             table[i] = {kinds[i].ID, kinds[i].Tag, nullptr, nullptr};
         table[0].Read = &Particle3DEffect::CreateFromXml;
         table[0].Make = &MakeParticle3DEffect;
+        table[2] = {kinds[2].ID, kinds[2].Tag, &Smoke3DEffect::CreateFromXml, &Smoke3DEffect::Create};
+        table[11] = {kinds[11].ID, kinds[11].Tag, &Rain3DEffect::CreateFromXml, &Rain3DEffect::Create};
+        table[8] = {kinds[8].ID, kinds[8].Tag, &Sparks3DEffect::CreateFromXml, &Sparks3DEffect::Create};
         table[9] = {kinds[9].ID, kinds[9].Tag, &FluffyCloud3DEffect::CreateFromXml,
                     &FluffyCloud3DEffect::Create};
         table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,

@@ -1,6 +1,7 @@
 // The cloud presets and the frame every preset shares: declarations, the inner model and its
 // mapping, the preset element, reading and cloning.
 
+#include "PresetTestSupport.h"
 #include "PyrelTestSupport.h"
 
 #include <pyrel/Cloud3DEffects.h>
@@ -15,12 +16,6 @@
 #include <QRegularExpression>
 
 namespace oxel::pyrel {
-
-struct PresetTestAccess {
-    static Particle3DEffect& Inner(const project::Effect3DPtr& preset) {
-        return std::static_pointer_cast<Preset3DEffect>(preset)->Inner();
-    }
-};
 
 namespace {
 

@@ -28,10 +28,7 @@ protected:
 
     const char* Tag() const override;
     void UpdateEffect() override;
-    // Builds the inner effect and tunes it once.
-    void Initialize();
-    template <typename Preset>
-    static project::Effect3DPtr Read(const std::wstring& text, project::ProjectTextureImageCache& cache);
+    void Initialize() override;
 
 private:
     static void Declare(project::PropertyManager& properties, const Constants& constants);
@@ -48,7 +45,6 @@ public:
     project::Effect3DPtr Clone() override;
 
 private:
-    friend class Cloud3DEffect;
     explicit StormCloud3DEffect(project::ProjectTextureImageCache& cache);
     StormCloud3DEffect(const StormCloud3DEffect& other) = default;
 };
@@ -61,7 +57,6 @@ public:
     project::Effect3DPtr Clone() override;
 
 private:
-    friend class Cloud3DEffect;
     explicit FluffyCloud3DEffect(project::ProjectTextureImageCache& cache);
     FluffyCloud3DEffect(const FluffyCloud3DEffect& other) = default;
 };

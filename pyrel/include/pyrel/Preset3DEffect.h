@@ -61,6 +61,17 @@ protected:
     virtual const char* Tag() const = 0;
     virtual unsigned Version() const { return 0; }
     virtual void UpdateEffect() = 0;
+    // Brings the properties read from an older element up to the newest version; the result of
+    // declaring a property that the element already holds is ignored, so its value stays.
+    virtual void UpgradeProperties(unsigned version, project::PropertyManager& read) const;
+    // Builds the inner effect from the textures and properties and tunes it once (DataChanged).
+    virtual void Initialize() = 0;
+
+    // The ends of every preset's Create and CreateFromXml, for a preset just constructed with its
+    // declarations and installed textures: Initialize it; or read the element into it (its
+    // declarations are what the element must hold), then Initialize it.
+    static project::Effect3DPtr Start(const std::shared_ptr<Preset3DEffect>& preset);
+    static project::Effect3DPtr Read(const std::shared_ptr<Preset3DEffect>& preset, const std::wstring& text);
 
     // Reads the preset element text into this preset: tag, version, ID, ParentLayerID and the
     // properties; then every property that declared holds must be present with its kind (code 9

@@ -1,0 +1,108 @@
+#include <pyrel/Smoke3DEffect.h>
+
+#include <pyrel/EffectGUID.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Particle3DEffect.h>
+#include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/test/MapTexturePropertyTest.h>
+
+#include "ElementSupport.h"
+#include "PresetMapping.h"
+
+#include <project/PropertyValue.h>
+
+namespace oxel::pyrel {
+
+using kcore::KtColorRGBA_32f;
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+using project::PropertyManager;
+
+Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
+    : Preset3DEffect(EffectGUID::Smoke3DEffect), textures_(TextureList::Create()) {
+    for (const wchar_t* file :
+         {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"})
+        textures_->Textures().Append(PyrelTexture::Create(file, cache, 4, true));
+
+    PropertyManager& p = *properties_;
+    detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "active", true, PropertyManager::Animatable);
+    detail::DeclareSpatialProperty(p, "position", KtPoint3_32f(0, 0, 0), PropertyManager::Animatable);
+    detail::DeclareProperty(p, "thickness", 1, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "density", 50.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "gravityStrength", 0.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "linger", 10.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "lingerVariation", 2.5f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "size", 100.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "speed", 150.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "speedVariation", 0.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "turbulence", 0.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "color", KtColorRGBA_32f{1, 1, 1, 1}, PropertyManager::Animatable);
+}
+
+Smoke3DEffect::Smoke3DEffect(const Smoke3DEffect& other)
+    : Preset3DEffect(other), textures_(TextureList::Copy(other.textures_)) {}
+
+const char* Smoke3DEffect::Tag() const {
+    return "Smoke3DEffect";
+}
+
+void Smoke3DEffect::Initialize() {
+    SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
+    EmitterSystem& emitter = *Inner().EmitterSystems()[0];
+    emitter.SetDirectionStrategy(DirectionStrategy::Outwards);
+
+    ParticleSystem& system = *emitter.ParticleSystems()[0];
+    PropertyManager& p = system.Animation();
+    p.StaticValue("applyColor") = 2;
+    p.StaticValue("applyAlpha") = 2;
+    system.Color().ColorType = 2;
+    system.Color().ColorMix = 1;
+    mapping::SetKeys(p, "colorOverlife",
+                     {{0, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}, {1000, KtColorRGBA_32f{1, 1, 1, 1}}});
+    system.Color().AlphaType = 1;
+    mapping::SetKeys(p, "alphaOverlife", {{0, 0.0f}, {500, 1.0f}, {1000, 0.0f}});
+    p.StaticValue("angleVariation") = 360.0f;
+    DataChanged();
+}
+
+void Smoke3DEffect::UpdateEffect() {
+    using namespace mapping;
+    Particle3DEffect& inner = Inner();
+    EmitterSystem& emitter = *inner.EmitterSystems()[0];
+    ParticleSystem& system = *emitter.ParticleSystems()[0];
+    const PropertyManager& user = *properties_;
+    PropertyManager& ps = system.Animation();
+    CopyProperty(user, "preview", inner.Animation(), "preview");
+    CopyProperty(user, "active", emitter.Animation(), "active");
+    CopyProperty(user, "position", emitter.Shape()->Animation(), "position");
+    test::MapTexturePropertyTest::UsingTextureArray(user, "thickness", false, textures_,
+                                                    system.TextureList());
+    CopyProperty(user, "density", ps, "particlesPerSecond");
+    ScaleToVectorProperty(KtVector3_32f(0.0f, -25.0f, 0.0f), user, "gravityStrength", ps, "acceleration");
+    ScaleProperty(0.1f, user, "linger", ps, "life");
+    ScaleProperty(0.1f, user, "lingerVariation", ps, "lifeVariation");
+    CopyProperty(user, "size", ps, "scale");
+    CopyProperty(user, "speed", ps, "speed");
+    CopyProperty(user, "speedVariation", ps, "speedVariation");
+    ScaleToVectorProperty(KtVector3_32f(2.0f, 2.0f, 2.0f), user, "turbulence", ps, "accelerationVariation");
+    ScaleProperty(3.6f, user, "turbulence", ps, "spinVariation");
+    CopyProperty(user, "color", ps, "color");
+}
+
+project::Effect3DPtr Smoke3DEffect::Create(project::ProjectTextureImageCache& cache) {
+    return Start(std::shared_ptr<Smoke3DEffect>(new Smoke3DEffect(cache)));
+}
+
+project::Effect3DPtr Smoke3DEffect::CreateFromXml(const std::wstring& text,
+                                                  project::ProjectTextureImageCache& cache) {
+    return Read(std::shared_ptr<Smoke3DEffect>(new Smoke3DEffect(cache)), text);
+}
+
+project::Effect3DPtr Smoke3DEffect::Clone() {
+    return project::Effect3DPtr(new Smoke3DEffect(*this));
+}
+
+} // namespace oxel::pyrel

@@ -1,0 +1,128 @@
+#include <pyrel/Sparks3DEffect.h>
+
+#include <pyrel/DirectionStrategy.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Particle3DEffect.h>
+#include <pyrel/ParticleSystem.h>
+#include <pyrel/TextureList.h>
+
+#include "ElementSupport.h"
+#include "PresetMapping.h"
+
+#include <boost/variant/get.hpp>
+
+namespace oxel::pyrel {
+
+using kcore::KtColorRGBA_32f;
+using project::PropertyManager;
+
+Sparks3DEffect::Sparks3DEffect(project::ProjectTextureImageCache& cache)
+    : Preset3DEffect(EffectGUID::Sparks3DEffect),
+      streak_(PyrelTexture::Create(L"sparksStreak.png", cache, 1, true)),
+      star_(PyrelTexture::Create(L"sparksStar.png", cache, 4, true)) {
+    PropertyManager& p = *properties_;
+    detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "duration", 0.3f, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "spread", 45.0f, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "amount", 100.0f, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "starRatio", 50.0f, PropertyManager::StaticSwitch);
+    detail::DeclareProperty(p, "color", KtColorRGBA_32f{1.0f, 0.77f, 0.39f, 1.0f},
+                            PropertyManager::Animatable);
+}
+
+Sparks3DEffect::Sparks3DEffect(const Sparks3DEffect& other)
+    : Preset3DEffect(other), streak_(PyrelTexture::Copy(other.streak_)),
+      star_(PyrelTexture::Copy(other.star_)) {}
+
+const char* Sparks3DEffect::Tag() const {
+    return "Sparks3DEffect";
+}
+
+void Sparks3DEffect::Initialize() {
+    SetInner(Particle3DEffect::Create(EmitterShape::Point));
+    Particle3DEffect& inner = Inner();
+    EmitterSystem& emitter = *inner.EmitterSystems()[0];
+    ParticleSystemPtr starSystem = ParticleSystem::Create();
+    starSystem->SetParentID(emitter.ID());
+    emitter.ParticleSystems().Append(starSystem);
+    // The burst happens during a pre-roll of 1 s.
+    inner.Animation().StaticValue("timeShift") = -1.0f;
+    emitter.SetDirectionStrategy(DirectionStrategy::Cone);
+
+    ParticleSystem& streak = *emitter.ParticleSystems()[0];
+    ParticleSystem& star = *emitter.ParticleSystems()[1];
+    streak.TextureList()->Textures().Append(streak_);
+    star.TextureList()->Textures().Append(star_);
+
+    PropertyManager& s = streak.Animation();
+    s.StaticValue("blend") = 2;
+    s.StaticValue("billboard") = false;
+    s.StaticValue("alignToMotion") = true;
+    s.StaticValue("applyColor") = 2;
+    s.StaticValue("applyAlpha") = 2;
+    streak.Color().AlphaType = 1;
+    mapping::SetKeys(s, "alphaOverlife", {{650, 1.0f}, {1000, 0.0f}});
+    s.StaticValue("scale") = 120.0f;
+    s.StaticValue("scaleVariation") = 40.0f;
+    s.StaticValue("speed") = 3000.0f;
+    s.StaticValue("speedVariation") = 2000.0f;
+    mapping::SetKeys(s, "active", {{-120, false}, {-80, true}, {-40, false}});
+
+    PropertyManager& t = star.Animation();
+    t.StaticValue("blend") = 2;
+    t.StaticValue("applyColor") = 2;
+    t.StaticValue("applyAlpha") = 2;
+    star.Color().AlphaType = 1;
+    mapping::SetKeys(t, "alphaOverlife", {{750, 1.0f}, {1000, 0.0f}});
+    t.StaticValue("angleVariation") = 360.0f;
+    t.StaticValue("scale") = 75.0f;
+    t.StaticValue("scaleVariation") = 50.0f;
+    t.StaticValue("speed") = 3000.0f;
+    t.StaticValue("speedVariation") = 2000.0f;
+    // The stars flash 40 ms ahead of the streaks.
+    mapping::SetKeys(t, "active", {{-160, false}, {-120, true}, {-80, false}});
+    DataChanged();
+}
+
+void Sparks3DEffect::UpdateEffect() {
+    using namespace mapping;
+    Particle3DEffect& inner = Inner();
+    EmitterSystem& emitter = *inner.EmitterSystems()[0];
+    PropertyManager& cone = emitter.DirectionStrategy()->Animation();
+    PropertyManager& streak = emitter.ParticleSystems()[0]->Animation();
+    PropertyManager& star = emitter.ParticleSystems()[1]->Animation();
+    const PropertyManager& user = *properties_;
+
+    CopyProperty(user, "preview", inner.Animation(), "preview");
+    const float third = float(boost::get<float>(user.StaticValue("duration")) / 3.0);
+    const float twoThirds = third + third;
+    streak.StaticValue("life") = twoThirds;
+    streak.StaticValue("lifeVariation") = third;
+    star.StaticValue("life") = twoThirds;
+    star.StaticValue("lifeVariation") = third;
+    ScaleProperty(0.5f, user, "spread", cone, "radius");
+    ScaleProperty(5.0f, user, "amount", streak, "particlesPerSecond");
+    // The star rate is a percentage of the streak rate just set.
+    const float rate = boost::get<float>(streak.StaticValue("particlesPerSecond"));
+    ScaleProperty(rate, user, "starRatio", star, "particlesPerSecond");
+    ScalePropertyInPlace(0.01f, star, "particlesPerSecond");
+    CopyProperty(user, "color", streak, "color");
+    CopyProperty(user, "color", star, "color");
+}
+
+project::Effect3DPtr Sparks3DEffect::Create(project::ProjectTextureImageCache& cache) {
+    return Start(std::shared_ptr<Sparks3DEffect>(new Sparks3DEffect(cache)));
+}
+
+project::Effect3DPtr Sparks3DEffect::CreateFromXml(const std::wstring& text,
+                                                   project::ProjectTextureImageCache& cache) {
+    return Read(std::shared_ptr<Sparks3DEffect>(new Sparks3DEffect(cache)), text);
+}
+
+project::Effect3DPtr Sparks3DEffect::Clone() {
+    return project::Effect3DPtr(new Sparks3DEffect(*this));
+}
+
+} // namespace oxel::pyrel
