@@ -141,3 +141,27 @@ TEST_F(MaterialRuns, Composite3DDrawsEachSampledItemIntoThePicture) {
     EXPECT_EQ(Pixel(*renderer->pingPong->Target(), Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
     ExpectPassEndState(GlStateSnapshot::Capture());
 }
+
+TEST_F(MaterialRuns, MultisampledSampleIsResolvedIntoTheResult) {
+    const kcore::gl::KtRenderBufferPtr buffer =
+        renderer->MultisampleRenderBuffer(renderer->renderSettings->SampleCount(), GL_RGBA, Size, Size);
+    ASSERT_TRUE(buffer);
+    GreenSource();
+    const CanvasPtr result = Cleared(Size);
+    const TriangleListVector lists{LayerList(material, {KtMatrix44_32f()})};
+    CompositeRecord record;
+    record.lists = &lists;
+    record.renderer = renderer.get();
+    record.target = result;
+    record.base = Cleared(Size);
+    record.multisample = buffer;
+    BindSource();
+    material->DrawSample(record);
+    EXPECT_EQ(Pixel(*result, Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
+    GLint frameBuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBuffer);
+    EXPECT_EQ(GLuint(frameBuffer), renderer->pingPong->FrameBuffer()->Id());
+    EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr)
+        << "detached, so the render-buffer cache can hand it out again";
+    ExpectPassEndState(GlStateSnapshot::Capture());
+}
