@@ -1,7 +1,12 @@
 // The sequence prefetcher with its real worker thread: settings, which clips are read ahead and
 // when, jumps, flushes, stops and failures, over stand-in streams that count reads and can hold the
-// worker inside a read.
+// worker inside a read; and the engine's playback switch that drives it.
 
+#include "GlTest.h"
+
+#include <glaro/AbstractGlaroContext.h>
+#include <glaro/Glaro.h>
+#include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
 
 #include <project/AssetList.h>
@@ -429,4 +434,40 @@ TEST_F(PrefetcherTest, StopWaitsForTheReadInProgressAndFailuresDoNotEndTheWorker
     });
     prefetcher.reset();
     opener.join();
+}
+
+// --- the engine's playback switch ----------------------------------------------------------------
+
+namespace oxel::glaro {
+struct GlaroTestAccess {
+    static lib::Renderer& TheRenderer(Glaro& g);
+};
+} // namespace oxel::glaro
+
+namespace {
+
+struct NoPlaybackContext : oxel::glaro::AbstractGlaroContext {
+    void MakeCurrent() override {}
+};
+
+class PlaybackSwitch : public glaro::testing::GlTest {};
+
+} // namespace
+
+TEST_F(PlaybackSwitch, PlaybackModeDrivesTheRenderersPrefetcher) {
+    auto project = std::make_shared<Project>();
+    project->SetSequence(EditorSequence::Create(AudioVideoSettings::Preset_None, 100));
+    const auto engine = oxel::glaro::Glaro::Create(std::make_shared<NoPlaybackContext>(), project, nullptr,
+                                                   L"", 50, false, 100, 70, 128, 500);
+    Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+    ASSERT_TRUE(renderer.prefetcher);
+    EXPECT_EQ(renderer.prefetcher->LastFrame(), -1);
+    engine->SetPlaybackMode(true);
+    EXPECT_TRUE(renderer.playbackMode);
+    EXPECT_EQ(renderer.prefetcher->LastFrame(), 0) << "the engine's current frame is reported at once";
+    EXPECT_EQ(renderer.prefetcher->LookAheadFrames(), 60) << "2 s of the sequence's 30 fps";
+    engine->SetPlaybackMode(false);
+    EXPECT_FALSE(renderer.playbackMode);
+    EXPECT_EQ(renderer.prefetcher->LastFrame(), -1);
+    EXPECT_EQ(renderer.prefetcher->LookAheadFrames(), -1);
 }

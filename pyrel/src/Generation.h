@@ -6,6 +6,8 @@
 
 #include <pyrel/Particle.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -33,5 +35,33 @@ struct GenerationContext {
         return snapshots ? snapshots->Find(system) : nullptr;
     }
 };
+
+// The first K outputs of MT19937 for each of count seeds, as lib::FirstOutputs<K> gives them. The
+// seeding recurrence is one long chain of dependent multiplications per seed; four seeds advance
+// side by side here, so that the processor works on four chains at once.
+template <std::size_t K>
+void FirstOutputsOfEach(const std::uint32_t* seeds, std::size_t count, std::array<std::uint32_t, K>* out) {
+    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kWords = K + 397;
+    std::uint32_t mt[kWords][kLanes];
+    for (std::size_t base = 0; base < count; base += kLanes) {
+        const std::size_t lanes = std::min(kLanes, count - base);
+        for (std::size_t l = 0; l < kLanes; ++l)
+            mt[0][l] = seeds[base + std::min(l, lanes - 1)];
+        for (std::uint32_t i = 1; i < kWords; ++i)
+            for (std::size_t l = 0; l < kLanes; ++l)
+                mt[i][l] = 1812433253u * (mt[i - 1][l] ^ (mt[i - 1][l] >> 30)) + i;
+        for (std::size_t l = 0; l < lanes; ++l)
+            for (std::size_t j = 0; j < K; ++j) {
+                const std::uint32_t y = (mt[j][l] & 0x80000000u) | (mt[j + 1][l] & 0x7fffffffu);
+                std::uint32_t v = mt[j + 397][l] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+                v ^= v >> 11;
+                v ^= (v << 7) & 0x9d2c5680u;
+                v ^= (v << 15) & 0xefc60000u;
+                v ^= v >> 18;
+                out[base + l][j] = v;
+            }
+    }
+}
 
 } // namespace oxel::pyrel::detail

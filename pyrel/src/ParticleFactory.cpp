@@ -17,8 +17,10 @@
 #include <project/TextureImage.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace oxel::pyrel {
 
@@ -35,7 +37,22 @@ constexpr float kDegreesToRadians = 0.0174532924f;
 
 // The attribute stream's outputs: 23 for the variations, one for the texture and one for its
 // element.
-using AttributeStream = lib::FirstOutputs<25>;
+constexpr std::size_t kAttributeDraws = 25;
+
+// Hands out the attribute stream's outputs in order.
+class AttributeStream {
+public:
+    explicit AttributeStream(const std::uint32_t* outputs) : outputs_(outputs) {}
+    std::uint32_t operator()() {
+        if (next_ >= kAttributeDraws)
+            throw std::out_of_range("AttributeStream: more draws than worked out");
+        return outputs_[next_++];
+    }
+
+private:
+    const std::uint32_t* outputs_;
+    std::size_t next_ = 0;
+};
 
 float Uniform(AttributeStream& stream, float a, float b) {
     return lib::UniformFromOutput(stream(), a, b);
@@ -198,48 +215,81 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
 
     const EmitterSystem& emitterSystem = EmitterSystemOf(*carrier);
     std::optional<KtMatrix44_32f> previousMatrix, currentMatrix;
-    for (const double x : births) {
-        if (carriesEmitters == 0)
-            ++serial;
-        const double pt =
-            (x - times.PreviousTime) / times.Step * times.FrameDuration + times.PreviousFrameTime;
-        const int ti = TruncToInt32(pt);
-        const std::uint32_t seed = NextSeed(reader, *carrier, ti);
-        const double lifeSpan = LifeSpan(reader, seed, ti);
-        if (!(std::fabs(lifeSpan) > 1e-12))
-            continue;
-        if (carriesEmitters == 0 && !IsAliveAt(x, lifeSpan, times.EndTime))
-            continue;
-        if (context) {
-            if (context->liveRoom == 0) {
-                context->liveCut = true;
+    // Births go in chunks: their serials and seeds in order first, then the streams that every birth
+    // seeds (life, and attributes for the built ones) all at once, then the particles in order.
+    constexpr std::size_t kChunk = 64;
+    struct Birth {
+        double time, propertyTime, lifeSpan;
+        int ti;
+        std::uint32_t seed;
+        std::uint64_t serial;
+    };
+    std::array<Birth, kChunk> chunk;
+    std::array<std::uint32_t, kChunk> seeds;
+    std::array<std::array<std::uint32_t, 1>, kChunk> lifeOutputs;
+    std::array<std::array<std::uint32_t, kAttributeDraws>, kChunk> attributeOutputs;
+    std::array<std::size_t, kChunk> built;
+    for (std::size_t first = 0; first < births.size(); first += kChunk) {
+        const std::size_t count = std::min(kChunk, births.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            Birth& b = chunk[k];
+            b.time = births[first + k];
+            if (carriesEmitters == 0)
+                ++serial;
+            b.serial = serial;
+            b.propertyTime =
+                (b.time - times.PreviousTime) / times.Step * times.FrameDuration + times.PreviousFrameTime;
+            b.ti = TruncToInt32(b.propertyTime);
+            b.seed = NextSeed(reader, *carrier, b.ti);
+            seeds[k] = b.seed + 1u;
+        }
+        detail::FirstOutputsOfEach<1>(seeds.data(), count, lifeOutputs.data());
+        std::size_t builtCount = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            Birth& b = chunk[k];
+            b.lifeSpan = LifeSpan(reader, lifeOutputs[k][0], b.ti);
+            if (!(std::fabs(b.lifeSpan) > 1e-12))
                 continue;
+            if (carriesEmitters == 0 && !IsAliveAt(b.time, b.lifeSpan, times.EndTime))
+                continue;
+            if (context) {
+                if (context->liveRoom == 0) {
+                    context->liveCut = true;
+                    continue;
+                }
+                --context->liveRoom;
             }
-            --context->liveRoom;
+            seeds[builtCount] = b.seed + 2u;
+            built[builtCount++] = k;
         }
+        detail::FirstOutputsOfEach<kAttributeDraws>(seeds.data(), builtCount, attributeOutputs.data());
 
-        // Both ends of the step place the emitter the same way for every birth of the step.
-        if (!currentMatrix) {
-            previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
-            currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
+        for (std::size_t m = 0; m < builtCount; ++m) {
+            const Birth& b = chunk[built[m]];
+            // Both ends of the step place the emitter the same way for every birth of the step.
+            if (!currentMatrix) {
+                previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
+                currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
+            }
+            const KtPoint3_32f q = emitterSystem.Shape()->UnitPosition(b.seed);
+            const KtPoint3_32f p0 = kcore::matl::TransformPoint3(*previousMatrix, q);
+            const KtPoint3_32f p1 = kcore::matl::TransformPoint3(*currentMatrix, q);
+            const KtVector3_32f d = AsVector(p1) - AsVector(p0);
+            const float f = static_cast<float>((b.time - carrier->PreviousTime) / dt);
+            const float seconds = static_cast<float>(dt * 0.001);
+            const KtVector3_32f velocity(d.x / seconds, d.y / seconds, d.z / seconds);
+            const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
+
+            std::shared_ptr<Particle> particle =
+                InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
+                                   position, velocity, *currentMatrix, attributeOutputs[m].data(), context);
+            if (carriesEmitters == 0)
+                particle->StoreMotionBlurState();
+            else
+                particle->Emitter =
+                    std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, b.time, Emitter::Free);
+            out.push_back(std::move(particle));
         }
-        const KtPoint3_32f q = emitterSystem.Shape()->UnitPosition(seed);
-        const KtPoint3_32f p0 = kcore::matl::TransformPoint3(*previousMatrix, q);
-        const KtPoint3_32f p1 = kcore::matl::TransformPoint3(*currentMatrix, q);
-        const KtVector3_32f d = AsVector(p1) - AsVector(p0);
-        const float f = static_cast<float>((x - carrier->PreviousTime) / dt);
-        const float seconds = static_cast<float>(dt * 0.001);
-        const KtVector3_32f velocity(d.x / seconds, d.y / seconds, d.z / seconds);
-        const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
-
-        std::shared_ptr<Particle> particle = InitializeParticle(reader, *carrier, seed, x, pt, lifeSpan,
-                                                                position, velocity, *currentMatrix, context);
-        if (carriesEmitters == 0)
-            particle->StoreMotionBlurState();
-        else
-            particle->Emitter =
-                std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, x, Emitter::Free);
-        out.push_back(std::move(particle));
     }
 }
 
@@ -249,11 +299,11 @@ std::uint32_t ParticleFactory::NextSeed(const detail::SystemReader& reader, cons
     return r + reader.Value<unsigned>(P::Seed, propertyTime) + carrier.Seed;
 }
 
-double ParticleFactory::LifeSpan(const detail::SystemReader& reader, std::uint32_t seed, int propertyTime) {
-    lib::FirstOutputs<1> life(seed + 1u);
+double ParticleFactory::LifeSpan(const detail::SystemReader& reader, std::uint32_t lifeOutput,
+                                 int propertyTime) {
     const float base = reader.Float(P::Life, propertyTime);
     const float variation = reader.Float(P::LifeVariation, propertyTime);
-    const float drawn = base + variation * (2.0f * lib::UnitFloat(life()) - 1.0f);
+    const float drawn = base + variation * (2.0f * lib::UnitFloat(lifeOutput) - 1.0f);
     return double(std::max(0.0f, drawn) * 1000.0f);
 }
 
@@ -288,16 +338,17 @@ KtMatrix44_32f ParticleFactory::EmitterTransformation(const Particle& carrier, b
 }
 
 std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
-    const detail::SystemReader& reader, const Particle& carrier, std::uint32_t seed, double birthTime,
-    double propertyTime, double lifeSpan, const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity,
-    const KtMatrix44_32f& matrix, detail::GenerationContext* context) const {
+    const detail::SystemReader& reader, const Particle& carrier, std::uint32_t seed,
+    std::uint64_t birthSerial, double birthTime, double propertyTime, double lifeSpan,
+    const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
+    const std::uint32_t* attributeDraws, detail::GenerationContext* context) const {
     const int ti = TruncToInt32(propertyTime);
     auto particle = std::make_shared<Particle>();
     Particle& n = *particle;
     n.System = system;
     n.Parent = parent;
     n.ID.RenderID = system->RenderID();
-    n.ID.Serial = serial;
+    n.ID.Serial = birthSerial;
     n.BirthTime = birthTime;
     n.LifeSpan = lifeSpan;
     n.Time = birthTime;
@@ -359,9 +410,9 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
         n.Scale = n.Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
     }
 
-    AttributeStream stream(seed + 2u);
+    AttributeStream stream(attributeDraws);
     for (std::size_t i = 0; i < 4; ++i)
-        n.AttributeDraws[i] = stream.At(i);
+        n.AttributeDraws[i] = attributeDraws[i];
     n.HasAttributeDraws = true;
     n.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
     n.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;

@@ -287,16 +287,14 @@ void ParticleSolver::SimulateFrame(const std::shared_ptr<project::Project>& proj
         }
     }
 
-    Simulation::AgeAndRemoveParticles(LiveFreeEmitters, times.CurrentTime);
-    Simulation::UpdateParticles(times, update, LiveFreeEmitters);
+    Simulation::AgeRemoveAndUpdateParticles(times, update, LiveFreeEmitters);
 
     generation.liveRoom = RoomLeft(held());
     Simulation::GenerateParticles(times, project, effectLayer, FixedEmitters, LiveParticles, generation);
     generation.liveRoom = RoomLeft(held());
     Simulation::GenerateParticles(times, project, effectLayer, LiveFreeEmitters, LiveParticles, generation);
 
-    Simulation::AgeAndRemoveParticles(LiveParticles, times.CurrentTime);
-    Simulation::UpdateParticles(times, update, LiveParticles);
+    Simulation::AgeRemoveAndUpdateParticles(times, update, LiveParticles);
 }
 
 } // namespace oxel::pyrel

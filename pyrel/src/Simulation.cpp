@@ -55,9 +55,14 @@ KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, boo
     const KtVector3_32f centerOfMass =
         detail::ScaledCenterOfMass(reader, particle.CenterOfMass, particle.Life);
     const KtPoint3_32f current = detail::FrameTranslation(particle.Position, orientation, centerOfMass);
-    if (remember)
-        particle.LastFrame =
-            Particle::FrameOrigin{particle.Position, orientation, centerOfMass, current, true};
+    if (remember) {
+        Particle::FrameOrigin& kept = particle.LastFrame;
+        kept.Position = particle.Position;
+        kept.Orientation = orientation;
+        kept.CenterOfMass = centerOfMass;
+        kept.Translation = current;
+        kept.Valid = true;
+    }
     return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
 }
 
@@ -68,6 +73,15 @@ void Age(Particle& particle, double time) {
 
 bool Expired(const Particle& particle) {
     return particle.Life >= 1.0;
+}
+
+// Drops the flagged particles; the others keep their order.
+void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& flagged) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles.size(); ++i)
+        if (!flagged[i])
+            particles[kept++] = std::move(particles[i]);
+    particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
 }
 
 KtVector3_32f Unit(const KtVector3_32f& v) {
@@ -127,22 +141,22 @@ void Simulation::RemoveExpiredParticles(ParticleList& particles) {
         particles.end());
 }
 
-void Simulation::AgeAndRemoveParticles(ParticleList& particles, double time) {
+void Simulation::AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
+                                             const detail::UpdateContext& context, ParticleList& particles) {
     std::vector<std::uint8_t> expired(particles.size());
     detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i != end; ++i) {
-            detail::PrefetchForAgeing(particles, i, end);
+            detail::PrefetchForUpdate(particles, i, end);
             Particle& particle = *particles[i];
-            Age(particle, time);
+            Age(particle, times.CurrentTime);
             expired[i] = Expired(particle) ? 1 : 0;
+            if (expired[i])
+                continue;
+            detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
+            UpdateDirection(times, context, particle);
         }
     });
-    // The survivors keep their order.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i)
-        if (!expired[i])
-            particles[kept++] = std::move(particles[i]);
-    particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
+    RemoveFlagged(particles, expired);
 }
 
 void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,

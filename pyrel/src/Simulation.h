@@ -46,9 +46,12 @@ public:
     static void AgeParticles(const ParticleList& particles, double time);
     // Drops every particle whose Life has reached 1; the others keep their order.
     static void RemoveExpiredParticles(ParticleList& particles);
-    // AgeParticles then RemoveExpiredParticles, the ageing in parallel and the removal on this thread
-    // over the pointers alone.
-    static void AgeAndRemoveParticles(ParticleList& particles, double time);
+    // AgeParticles, RemoveExpiredParticles and UpdateParticles in one parallel pass: a particle is
+    // aged and, unless that retired it, updated; the retired ones are then removed on this thread
+    // over the pointers alone. The same as the three steps in turn, since no update reads another
+    // particle of the list.
+    static void AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
+                                            const detail::UpdateContext& context, ParticleList& particles);
     // UpdateParticle to the step's CurrentTime at its FrameTime, then UpdateDirection, for every
     // particle, in parallel.
     static void UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,

@@ -15,10 +15,27 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <set>
 
 namespace pyreltest {
 namespace {
+
+TEST(Generation, StreamsSeededSideBySideGiveTheSingleStreamsOutputs) {
+    std::vector<std::uint32_t> seeds;
+    std::mt19937 pick(3);
+    for (int i = 0; i < 11; ++i)
+        seeds.push_back(i < 3 ? std::uint32_t(i) : pick());
+    seeds.push_back(0xffffffffu);
+    std::vector<std::array<std::uint32_t, 25>> outputs(seeds.size());
+    oxel::pyrel::detail::FirstOutputsOfEach<25>(seeds.data(), seeds.size(), outputs.data());
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        std::mt19937 reference(seeds[i]);
+        for (std::size_t j = 0; j < 25; ++j)
+            ASSERT_EQ(outputs[i][j], reference()) << i << " " << j;
+    }
+}
 
 TEST(Generation, CulledBirthsAreExactlyTheOraclesSurvivors) {
     const EmitterSystemPtr emitter = Emitting(30, 3);

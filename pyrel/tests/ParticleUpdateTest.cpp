@@ -2,7 +2,7 @@
 // fields of each helper form, truncated curve times, exact state copies, velocity deflection, the
 // two update paths, switches, attachment to the parent, and contacts against a plane.
 
-#include "PyrelTestSupport.h"
+#include "SimulationTestSupport.h"
 
 #include "ParticleMath.h"
 #include "ParticleUpdate.h"
@@ -279,19 +279,35 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     Simulation::RemoveExpiredParticles(particles);
     EXPECT_EQ(particles, (ParticleList{before[2], before[3], before[4]}));
 
-    // The solver's single pass does the same, over a population large enough to be split.
-    ParticleList many, expected;
-    for (int i = 0; i < 5000; ++i) {
-        auto p = std::make_shared<Particle>();
-        p->BirthTime = -(i % 997);
-        p->LifeSpan = 1000;
-        many.push_back(p);
-        if (p->BirthTime + p->LifeSpan > 100)
-            expected.push_back(p);
-    }
-    Simulation::AgeAndRemoveParticles(many, 100);
-    EXPECT_EQ(many, expected);
-    EXPECT_EQ(many[1]->Life, 101.0 / 1000.0);
+    // The solver's single pass does the same as the three steps in turn, over a population large
+    // enough to be split between threads.
+    const ParticleSystemPtr system = ParticleSystem::Create();
+    Key(system->Animation(), "speedOverlife", 0, 1.0f);
+    Key(system->Animation(), "speedOverlife", 1000, 3.0f);
+    const auto population = [&] {
+        ParticleList many;
+        for (int i = 0; i < 5000; ++i) {
+            auto p = std::make_shared<Particle>();
+            p->System = system;
+            p->BirthTime = -(i % 997);
+            p->LifeSpan = 1000;
+            p->Velocity = KtVector3_32f(float(i % 7), 1, 0);
+            many.push_back(p);
+        }
+        return many;
+    };
+    const oxel::pyrel::lib::SimulationTimes times{1000, 40, 60, 100, 140, 40, 60, 100, 140};
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces;
+    const oxel::pyrel::detail::UpdateContext context(deflectors, forces);
+    ParticleList stepwise = population(), fused = population();
+    Simulation::AgeParticles(stepwise, times.CurrentTime);
+    Simulation::RemoveExpiredParticles(stepwise);
+    Simulation::UpdateParticles(times, context, stepwise);
+    Simulation::AgeRemoveAndUpdateParticles(times, context, fused);
+    ASSERT_EQ(fused.size(), stepwise.size());
+    EXPECT_LT(fused.size(), 5000u);
+    EXPECT_EQ(Fingerprints(fused), Fingerprints(stepwise));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace pyreltest {
@@ -83,14 +82,7 @@ const SelfTest kSimulationHelperTest[] = {
 class SelfTests : public testing::TestWithParam<SelfTest> {};
 
 TEST_P(SelfTests, Passes) {
-    try {
-        EXPECT_TRUE(GetParam().run());
-    } catch (const std::logic_error& e) {
-        // A force law or collider geometry that the library does not have yet: the case cannot run.
-        if (std::string(e.what()).find("is not available") == std::string::npos)
-            throw;
-        GTEST_SKIP() << e.what();
-    }
+    EXPECT_TRUE(GetParam().run());
 }
 
 std::string CaseName(const testing::TestParamInfo<SelfTest>& info) {

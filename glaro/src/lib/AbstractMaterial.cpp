@@ -305,22 +305,6 @@ void AbstractMaterial::CaptureResult(const PingPongPtr& target) {
     target->Bind();
 }
 
-std::int32_t AbstractMaterial::Composite3D(CanvasPtr&, const TriangleListVector&, const ListRange&,
-                                           const GlaroCameraPtr&, Renderer&, int, float, const LightList&,
-                                           AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr&,
-                                           std::uint8_t, std::int32_t, std::int32_t, std::int32_t) {
-    ThrowMissingBody("AbstractMaterial::Composite3D");
-}
-
-std::int32_t AbstractMaterial::DrawSample(const CompositeRecord&) {
-    ThrowMissingBody("AbstractMaterial::DrawSample");
-}
-
-std::int32_t AbstractMaterial::Draw2D(const CanvasPtr&, const TriangleListVector&, std::size_t, std::int32_t,
-                                      Renderer&, int, float, const kcore::gl::KtRenderBufferPtr&) {
-    ThrowMissingBody("AbstractMaterial::Draw2D");
-}
-
 std::int32_t AbstractMaterial::Draw3D(const CanvasPtr&, const TriangleListVector&, const ListRange&,
                                       const GlaroCameraPtr&, std::int32_t, Renderer&, int,
                                       const kcore::gl::KtRenderBufferPtr&, const LightList&,

@@ -1,16 +1,22 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/CameraFacing.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/CompositeRecord.h>
+#include <glaro/lib/Compositor.h>
 #include <glaro/lib/DepthMap.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/LitBatch.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/ParticleGeometryPass.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -190,6 +196,187 @@ std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_
         Gl().Flush();
     }
     return 0;
+}
+
+std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleListVector& lists,
+                                           const ListRange& range, const GlaroCameraPtr& camera,
+                                           Renderer& renderer, int downsample, float scale,
+                                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                                           const KtRenderBufferPtr& multisample, std::uint8_t,
+                                           std::int32_t width_, std::int32_t height_, std::int32_t blend) {
+    const PingPongPtr pingPong = renderer.pingPong;
+    const CanvasCache* cache = renderer.canvasCache.get();
+    if (!target || !cache || cache->working.size() < 2 || !cache->working[0] || !cache->working[1])
+        return 0;
+    KtRenderBufferPtr buffer;
+    if (multisample && !renderer.workResources.renderBuffers.empty())
+        buffer = renderer.workResources.renderBuffers[0];
+    const CanvasPtr canvas0 = cache->working[0];
+    const CanvasPtr canvas1 = cache->working[1];
+    canvas0->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
+    canvas1->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
+    const CanvasPtr remembered = pingPong->Source();
+
+    ListRange usable;
+    if (!UsableRange(lists, range, usable))
+        return 0;
+    TriangleListVector built;
+    for (std::int32_t i = usable.first; i <= usable.last; ++i) {
+        const TriangleListPtr& item = lists.at(std::size_t(i));
+        if (!item)
+            continue;
+        // An item without samples has nothing to place: it is skipped rather than drawn from an
+        // empty matrix list.
+        const TriangleListPtr sampled = SampledList(*item, camera);
+        if (!sampled)
+            continue;
+        built.assign(1, sampled);
+
+        CompositeRecord record;
+        record.lists = &built;
+        record.index = 0;
+        record.camera = camera;
+        record.renderer = &renderer;
+        record.downsample = downsample;
+        record.value = scale;
+        record.multisample = buffer;
+        record.target = canvas0;
+        record.width = width_;
+        record.height = height_;
+        record.base = canvas1;
+        record.lights = &lights;
+        record.shadowMaps = shadowMaps;
+        DrawSample(record);
+
+        if (item->mode == 1 && renderer.depthOfFieldRenderer) {
+            const std::int32_t usedWidth = std::int32_t(canvas0->RenderedWidth());
+            const std::int32_t usedHeight = std::int32_t(canvas0->RenderedHeight());
+            pingPong->AttachTarget(canvas0);
+            renderer.depthOfFieldRenderer->DrawCutOut3D(*renderer.shaderManager, usedWidth, usedHeight,
+                                                        sampled, item->attachments, camera, 10.0f, 0);
+            pingPong->AttachTarget(canvas0);
+        }
+        pingPong->BindTexture(canvas0);
+        TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+        if (kind == TextMaterialKind)
+            environment = item->textureEnv;
+        CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
+                                   false);
+        if (i < usable.last) {
+            pingPong->BindTexture(remembered);
+            pingPong->AttachTarget(target);
+        }
+        Gl().Flush();
+    }
+    return 0;
+}
+
+std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
+    // The sample is drawn over `base` (cleared first) into `target`, which then takes the blur.
+    const CanvasPtr result = record.target;
+    if (!record.renderer || !record.lists || !result)
+        return 0;
+    Renderer& renderer = *record.renderer;
+    const TriangleListVector& lists = *record.lists;
+    const TriangleListPtr& first = lists.at(record.index);
+    if (!first)
+        return 0;
+    const PingPongPtr pingPong = renderer.pingPong;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const CanvasPtr runTarget = record.base ? record.base : result;
+    const std::int32_t index = static_cast<std::int32_t>(record.index);
+    const ListRange range{index, index};
+
+    if (!record.multisample) {
+        pingPong->AttachTarget(runTarget);
+        pingPong->ClearTarget(shaders);
+        pingPong->AttachTarget(runTarget);
+    } else {
+        const GlApi& gl = Gl();
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        pingPong->MultisampleFrameBuffer()->Bind();
+        pingPong->MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        pingPong->AttachMultisample(record.multisample, GL_COLOR_ATTACHMENT0_EXT);
+        FillRectangle(record.multisample->Width(), record.multisample->Height(), shaders, 0.0f, 0.0f, 0.0f,
+                      0.0f, 0.0f, 0.0f);
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        pingPong->FrameBuffer()->Bind();
+    }
+
+    pingPong->AttachTarget(result);
+    pingPong->ClearTarget(shaders);
+    static const LightList noLights;
+    if (first->mode == 1 && record.camera)
+        Draw3D(runTarget, lists, range, record.camera, 0, renderer, record.downsample, record.multisample,
+               record.lights ? *record.lights : noLights, record.shadowMaps);
+    else
+        RenderUnlitRun(runTarget, lists, range, 0, renderer, record.downsample, record.value,
+                       record.multisample);
+    pingPong->AttachTarget(result);
+
+    if (first->perInstance && renderer.motionBlurRenderer && renderer.motionBlurRenderer->active)
+        renderer.motionBlurRenderer->AccumulateSample(renderer, *pingPong, record.downsample, record.value,
+                                                      *renderer.resourceCaches, lists, range, result);
+    return 0;
+}
+
+std::int32_t AbstractMaterial::Draw2D(const CanvasPtr& picture, const TriangleListVector& lists,
+                                      std::size_t index, std::int32_t key, Renderer& renderer, int downsample,
+                                      float scale, const KtRenderBufferPtr& multisample) {
+    if (!picture)
+        return 0;
+    lists.at(index);
+    const std::int32_t i = static_cast<std::int32_t>(index);
+    RenderUnlitRun(picture, lists, ListRange{i, i}, key, renderer, downsample, scale, multisample);
+    return 0;
+}
+
+void AbstractMaterial::RenderUnlitRun(const CanvasPtr& target, const TriangleListVector& lists,
+                                      const ListRange& range, std::int32_t blend, Renderer& renderer,
+                                      int downsample, float aspect, const KtRenderBufferPtr& multisample) {
+    const PingPongPtr pingPong = renderer.pingPong;
+    AbstractCompositor& compositor = *renderer.planarCompositor;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const std::uint32_t width = std::uint32_t(std::max(target->RequestedWidth(), 0));
+    const std::uint32_t height = std::uint32_t(std::max(target->RequestedHeight(), 0));
+    const bool multisampled = static_cast<bool>(multisample);
+
+    DrawLayerQuadIntoTarget(*pingPong, blend, target, width, height, downsample, shaders,
+                            KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
+    if (multisampled)
+        pingPong->AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
+
+    const bool inPlace = compositor.TargetState(blend).drawsInPlace != 0;
+    const Canvas& drawn = *pingPong->Target();
+    // A blend program reads the destination itself, so its sizes describe the destination.
+    const Canvas& base = inPlace ? drawn : *target;
+    const Canvas& source = *pingPong->Source();
+    const float targetSize[2] = {float(base.RenderedWidth()), float(base.RenderedHeight())};
+    const float targetTextureSize[2] = {float(base.Texture()->Width()), float(base.Texture()->Height())};
+    const float sourceSize[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
+    const float sourceTextureSize[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
+
+    std::vector<float> vertices;
+    float projection[16];
+    SetOrthographicViewport(width, height, std::int32_t(drawn.RenderedWidth()),
+                            std::int32_t(drawn.RenderedHeight()), aspect, projection);
+    int count = 0;
+    if (range.first >= 0 && range.last >= range.first) {
+        vertices.reserve(66 * std::size_t(range.last - range.first + 1));
+        for (std::int32_t i = range.first; i <= range.last; ++i) {
+            const TriangleListPtr& list = lists.at(std::size_t(i));
+            // A list without a placement has nothing to draw; the run goes on with the next one.
+            if (!list || list->geometry.modelMatrices.empty())
+                continue;
+            count += EmitPlanarVertices(*list, projection, drawn.RenderedWidth(), drawn.RenderedHeight(),
+                                        true, source.MaxS(), source.MaxT(), vertices);
+        }
+    }
+    if (count != 0)
+        DrawThroughCompositor(*pingPong->Target(), renderer, shaders, vertices.data(), count, width, height,
+                              targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample,
+                              aspect, compositor, blend, multisampled);
+    FinishLayerQuadDraw(*pingPong, blend, compositor, target, multisampled, nullptr, false);
 }
 
 } // namespace oxel::glaro::lib

@@ -5,6 +5,7 @@
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/FontRenderer.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
@@ -12,8 +13,6 @@
 #include <glaro/lib/VertexStream.h>
 
 #include <project/ProjectSettings.h>
-
-#include "MissingBody.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,8 +224,13 @@ std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
     pingPong.AttachTarget(sample);
     const TriangleListVector* lists = record.lists;
     if (lists && record.index < lists->size() && (*lists)[record.index] &&
-        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer)
-        ThrowMissingBody("MotionBlurRenderer::AccumulateSample");
+        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer &&
+        renderer.motionBlurRenderer->active) {
+        const std::int32_t index = static_cast<std::int32_t>(record.index);
+        renderer.motionBlurRenderer->AccumulateSample(renderer, pingPong, record.downsample, record.value,
+                                                      *renderer.resourceCaches, *lists,
+                                                      ListRange{index, index}, sample);
+    }
     return 0;
 }
 

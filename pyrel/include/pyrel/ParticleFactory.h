@@ -72,8 +72,8 @@ private:
                         std::vector<std::shared_ptr<Particle>>& out, detail::GenerationContext* context);
     // The seed of the next birth: the factory stream's integer in [1, 10000] + "seed" + the parent's.
     std::uint32_t NextSeed(const detail::SystemReader& reader, const Particle& parent, int propertyTime);
-    // ms; never negative.
-    static double LifeSpan(const detail::SystemReader& reader, std::uint32_t seed, int propertyTime);
+    // ms, never negative; from the first output of the particle's life stream (seed + 1).
+    static double LifeSpan(const detail::SystemReader& reader, std::uint32_t lifeOutput, int propertyTime);
     static bool IsAliveAt(double birthTime, double lifeSpan, double endTime);
     // The matrix that places the parent's emitter shape at one end of the step (current: the
     // parent's PropertyTime, else its PreviousPropertyTime), turned into the carrier's direction of
@@ -82,11 +82,15 @@ private:
                                                       const std::shared_ptr<project::Project>& project,
                                                       const std::shared_ptr<project::Effect3DLayer>& layer,
                                                       const detail::GenerationContext* context) const;
+    // The particle of one birth; attributeDraws are the first outputs of its attribute stream
+    // (seed + 2).
     std::shared_ptr<Particle> InitializeParticle(const detail::SystemReader& reader, const Particle& parent,
-                                                 std::uint32_t seed, double birthTime, double propertyTime,
-                                                 double lifeSpan, const kcore::matl::KtPoint3_32f& position,
+                                                 std::uint32_t seed, std::uint64_t birthSerial,
+                                                 double birthTime, double propertyTime, double lifeSpan,
+                                                 const kcore::matl::KtPoint3_32f& position,
                                                  const kcore::matl::KtVector3_32f& emitterVelocity,
                                                  const kcore::matl::KtMatrix44_32f& matrix,
+                                                 const std::uint32_t* attributeDraws,
                                                  detail::GenerationContext* context) const;
 };
 

@@ -163,6 +163,13 @@ public:
     virtual std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
                                 std::int32_t key, Renderer& renderer, int downsample, float scale,
                                 const kcore::gl::KtRenderBufferPtr& multisample);
+    // The unlit run: the lists of the range emitted flat into one vertex array and drawn by the
+    // planar compositor with `blend` into `target` (prepared and finished as a layer-quad draw).
+    // A list without model matrices adds nothing; an index outside the lists throws out_of_range.
+    virtual void RenderUnlitRun(const CanvasPtr& target, const TriangleListVector& lists,
+                                const ListRange& range, std::int32_t blend, Renderer& renderer,
+                                int downsample, float aspect,
+                                const kcore::gl::KtRenderBufferPtr& multisample);
     virtual std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
                                 const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key,
                                 Renderer& renderer, int downsample,

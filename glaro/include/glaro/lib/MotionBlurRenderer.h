@@ -10,6 +10,12 @@
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/Canvas.h>
+#include <glaro/lib/TriangleList.h>
+
+#include <kcore/matl/KtMatrix.h>
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +27,13 @@ class GlaroCamera;
 }
 
 namespace oxel::glaro::lib {
+
+class PingPong;
+class Renderer;
+class ResourceCacheManager;
+class ShaderManager;
+struct ListRange;
+struct RenderSettings;
 
 class GLARO_API MotionBlurRenderer {
 public:
@@ -61,6 +74,41 @@ public:
     const Uniforms& VelocityUniforms() const { return velocityUniforms_; }
     const kcore::gl::KtShaderProgramPtr& BlurProgram() const { return blurProgram_; }
     const Uniforms& BlurUniforms() const { return blurUniforms_; }
+
+    // The motion blur of one run: a velocity pass of the lists in the range into a scratch canvas,
+    // then the blur pass of the ping-pong's picture along those velocities into `result`; at the
+    // end the ping-pong target is grown when `result` needs more than it holds (within the
+    // settings' limits). `aspect` scales the picture's height in the blur's texel steps. A bit
+    // depth other than 1000 or 1001 throws "Unsupported BPC" before anything is drawn.
+    void AccumulateSample(Renderer& renderer, PingPong& pingPong, int downsample, float aspect,
+                          ResourceCacheManager& caches, const TriangleListVector& lists,
+                          const ListRange& range, const CanvasPtr& result);
+    // Draws the lists' velocity quads into `scratch` (exchanged with the ping-pong target for the
+    // draw) and sets largestVelocity. Three-dimensional for a first list of kind 1 when camera 2
+    // is set.
+    void RenderVelocityTerm(ShaderManager& shaders, const CanvasPtr& scratch, PingPong& pingPong,
+                            std::int32_t assetWidth, std::int32_t assetHeight, int downsample,
+                            const TriangleListVector& lists, const ListRange& range, float maxVelocity);
+    // The additive blur samples of the ping-pong's picture along the velocity map into `result`;
+    // afterwards the ping-pong source holds what it held before and its target the unblurred picture.
+    void RenderMotionBlurPass(ShaderManager& shaders, const CanvasPtr& scratch, PingPong& pingPong,
+                              int downsample, float aspect, const CanvasPtr& result, float maxVelocity,
+                              bool averageVelocity);
+    // Appends one list's enlarged quad as two triangles of nine floats per vertex (position,
+    // texture coordinate, velocity colour) placed at motion sample 0; returns the vertex count and
+    // writes the largest corner motion in target pixels (at most maxVelocity). A list without
+    // material or model matrices appends nothing.
+    static std::uint32_t AppendVelocityVertices(const TriangleList& list, float renderedWidth,
+                                                float renderedHeight, float maxVelocity,
+                                                const kcore::matl::KtMatrix44_32f& projection,
+                                                float enlargement, std::vector<float>& vertices,
+                                                float& largest);
+    // The colour that encodes a displacement: direction halved into 0..1, length over the maximum.
+    static std::array<float, 4> VelocityColour(const kcore::matl::KtVector3_32f& displacement,
+                                               float maxVelocity);
+    // The ping-pong target size a result rendered at width x height needs within the limits.
+    static std::array<float, 2> NeededTargetSize(float renderedWidth, float renderedHeight,
+                                                 const RenderSettings& settings);
 
     // Set per composition render: the render settings' switch and the composition's.
     bool active = false;

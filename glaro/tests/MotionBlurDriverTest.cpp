@@ -1,0 +1,194 @@
+// The motion-blur driver: velocity colours, the target growth rule, and on llvmpipe the sample
+// draws, flushes, uniforms, read-backs and the state the blur leaves.
+
+#include "MaterialTestSupport.h"
+
+#include <glaro/lib/MotionBlurRenderer.h>
+#include <glaro/lib/RenderSettings.h>
+#include <glaro/lib/ResourceCacheManager.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace materialtest;
+using namespace glaro::testing;
+using kcore::matl::KtVector3_32f;
+
+namespace {
+
+struct BlurLog {
+    GLuint program = 0;
+    int draws = 0;
+    int flushes = 0; // between the first and the last draw of the program
+    std::vector<float> floats;
+};
+BlurLog& Log() {
+    static BlurLog log;
+    return log;
+}
+GLuint CurrentProgram() {
+    GLint current = 0;
+    RealGl().GetIntegerv(GL_CURRENT_PROGRAM, &current);
+    return GLuint(current);
+}
+void GLAPIENTRY LogDraw(GLenum mode, GLint first, GLsizei count) {
+    if (CurrentProgram() == Log().program)
+        ++Log().draws;
+    RealGl().DrawArrays(mode, first, count);
+}
+void GLAPIENTRY LogFlush() {
+    if (CurrentProgram() == Log().program && Log().draws > 0)
+        ++Log().flushes;
+    RealGl().Flush();
+}
+void GLAPIENTRY LogFloat(GLint location, GLfloat value) {
+    if (CurrentProgram() == Log().program)
+        Log().floats.push_back(value);
+    RealGl().Uniform1f(location, value);
+}
+
+KtMatrix44_32f Shift(float x) {
+    KtMatrix44_32f m;
+    m(0, 3) = x;
+    return m;
+}
+
+CanvasPtr Picture(int size, std::array<std::uint8_t, 4> colour) {
+    const auto texture = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, size, size, GL_RGBA,
+                                                                GL_UNSIGNED_BYTE, GL_LINEAR, nullptr);
+    const CanvasPtr canvas = std::make_shared<Canvas>(texture);
+    canvas->SetDimensions(size, size, 3);
+    FillCanvas(*canvas, colour);
+    return canvas;
+}
+
+class MotionBlurDriver : public RendererTest {
+protected:
+    // The blurred picture lands in the ping-pong target's texture: big enough for every picture here.
+    void SetUp() override {
+        GlTest::SetUp();
+        MakeRenderer(128, 128);
+    }
+    // A layer list of a size x size material whose motion samples are the matrices.
+    TriangleListPtr MovingList(int size, std::vector<KtMatrix44_32f> samples) {
+        material = std::make_shared<TestMaterial>(0, size, size);
+        TriangleListPtr list = ListOf(material);
+        list->geometry.modelMatrices = std::move(samples);
+        list->perInstance = true;
+        return list;
+    }
+    void Blur(const TriangleListVector& lists, const CanvasPtr& result) {
+        GlApiPatch patch;
+        patch.Table().DrawArrays = LogDraw;
+        patch.Table().Flush = LogFlush;
+        patch.Table().Uniform1f = LogFloat;
+        Log() = {};
+        Log().program = renderer->motionBlurRenderer->BlurProgram()->Id();
+        renderer->motionBlurRenderer->AccumulateSample(*renderer, *renderer->pingPong, 3, 1.0f,
+                                                       *renderer->resourceCaches, lists, ListRange{0, 0},
+                                                       result);
+    }
+    std::shared_ptr<TestMaterial> material;
+};
+
+} // namespace
+
+TEST(MotionBlurRules, VelocityColourAndTargetGrowth) {
+    const auto moving = MotionBlurRenderer::VelocityColour(KtVector3_32f(600, 0, 0), 300);
+    const std::array<float, 4> movingExpected{1.0f, 0.5f, 0.5f, 1.0f};
+    const auto still = MotionBlurRenderer::VelocityColour(KtVector3_32f(0, 0, 0), 300);
+    const std::array<float, 4> stillExpected{0.5f, 0.5f, 0.5f, 0.0f};
+    const auto slow = MotionBlurRenderer::VelocityColour(KtVector3_32f(0, -150, 0), 300);
+    const std::array<float, 4> slowExpected{0.5f, 0.0f, 0.5f, 0.5f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(moving[std::size_t(i)], movingExpected[std::size_t(i)]);
+        EXPECT_FLOAT_EQ(still[std::size_t(i)], stillExpected[std::size_t(i)]);
+        EXPECT_FLOAT_EQ(slow[std::size_t(i)], slowExpected[std::size_t(i)]);
+    }
+
+    struct Case {
+        int exportFlag;
+        float w, h, neededW, neededH;
+    } cases[] = {{0, 3840, 2160, 1920, 1088},
+                 {1, 3840, 2160, 3840, 2160},
+                 {1, 4500, 3500, 4096, 3112},
+                 {0, 1000, 2000, 1000, 1088}};
+    for (const Case& c : cases) {
+        RenderSettings settings;
+        settings.exportFlag = c.exportFlag;
+        const auto needed = MotionBlurRenderer::NeededTargetSize(c.w, c.h, settings);
+        EXPECT_EQ(needed[0], c.neededW) << c.w;
+        EXPECT_EQ(needed[1], c.neededH) << c.w;
+    }
+}
+
+TEST_F(MotionBlurDriver, StillLayerKeepsItsPictureInOneSample) {
+    const CanvasPtr result = Picture(32, {0, 255, 0, 255});
+    const GLuint source = renderer->pingPong->Source()->Texture()->Id();
+    Blur({MovingList(32, {KtMatrix44_32f(), KtMatrix44_32f()})}, result);
+
+    EXPECT_EQ(renderer->motionBlurRenderer->largestVelocity, 0.0f);
+    EXPECT_EQ(Log().draws, 1);
+    EXPECT_EQ(Log().flushes, 0);
+    EXPECT_NE(std::find(Log().floats.begin(), Log().floats.end(), 300.0f), Log().floats.end());
+    EXPECT_NE(std::find(Log().floats.begin(), Log().floats.end(), 100.0f), Log().floats.end());
+
+    const GlStateSnapshot state = GlStateSnapshot::Capture();
+    ExpectPassEndState(state);
+    EXPECT_EQ(state.texture2DUnit1, 0);
+    EXPECT_EQ(state.currentProgram, 0);
+    EXPECT_EQ(renderer->pingPong->Source()->Texture()->Id(), source) << "the ping-pong source is back";
+    const ImageRGBA8 blurred = ReadTexture(*result->Texture());
+    for (int y = 0; y < 32; y += 3)
+        for (int x = 0; x < 32; x += 3)
+            ASSERT_EQ(
+                (Rgba8{blurred.At(x, y)[0], blurred.At(x, y)[1], blurred.At(x, y)[2], blurred.At(x, y)[3]}),
+                (Rgba8{0, 255, 0, 255}))
+                << x << "," << y;
+}
+
+TEST_F(MotionBlurDriver, MotionSetsTheSampleCountAndSpreadsThePicture) {
+    // A 16 px green square in the middle of a 64 px transparent picture, moving 150 px along x
+    // within the frame: two samples with one flush between them.
+    glaro::testing::ImageRGBA8 image(64, 64);
+    for (int y = 24; y < 40; ++y)
+        for (int x = 24; x < 40; ++x) {
+            image.At(x, y)[1] = 255;
+            image.At(x, y)[3] = 255;
+        }
+    const CanvasPtr result = Picture(64, {0, 0, 0, 0});
+    WriteTexture(*result->Texture(), image);
+    Blur({MovingList(64, {KtMatrix44_32f(), Shift(150)})}, result);
+
+    EXPECT_NEAR(renderer->motionBlurRenderer->largestVelocity, 150.0f, 0.5f);
+    EXPECT_EQ(Log().draws, 2);
+    EXPECT_EQ(Log().flushes, 1);
+    ExpectPassEndState(GlStateSnapshot::Capture());
+
+    const ImageRGBA8 blurred = ReadTexture(*result->Texture());
+    // The square's coverage is smeared along x: less opaque in its middle, present beside it, and
+    // nothing above or below it.
+    EXPECT_LT(blurred.At(32, 32)[3], 200);
+    EXPECT_GT(blurred.At(32, 32)[3], 0);
+    EXPECT_GT(blurred.At(46, 32)[3], 0);
+    EXPECT_EQ(blurred.At(32, 50)[3], 0);
+    EXPECT_EQ(blurred.At(32, 10)[3], 0);
+}
+
+TEST_F(MotionBlurDriver, TargetGrowsOnlyWhenTheResultNeedsMore) {
+    MakeRenderer(64, 32);
+    const kcore::gl::KtTexturePtr before = renderer->pingPong->Target()->Texture();
+    ASSERT_LT(before->Height(), 96u);
+    Blur({MovingList(96, {KtMatrix44_32f(), KtMatrix44_32f()})}, Picture(96, {0, 0, 255, 255}));
+    const kcore::gl::KtTexturePtr grown = renderer->pingPong->Target()->Texture();
+    EXPECT_GE(grown->Width(), 96u);
+    EXPECT_GE(grown->Height(), 96u);
+    EXPECT_EQ(renderer->pingPong->Target()->RequestedWidth(), 96);
+
+    // The result's own texture ends in the target (the blur exchanges them); large enough, it stays.
+    const CanvasPtr small = Picture(16, {0, 0, 255, 255});
+    const GLuint smallTexture = small->Texture()->Id();
+    Blur({MovingList(16, {KtMatrix44_32f(), KtMatrix44_32f()})}, small);
+    EXPECT_EQ(renderer->pingPong->Target()->Texture()->Id(), smallTexture) << "big enough: kept";
+    EXPECT_EQ(renderer->pingPong->Target()->RequestedWidth(), 16);
+}
