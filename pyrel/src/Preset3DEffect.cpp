@@ -5,7 +5,11 @@
 #include "ElementReading.h"
 #include "ElementSupport.h"
 
+#include <project/AbstractLayer.h>
+#include <project/CompositionAsset.h>
 #include <project/XmlHelpers.h>
+
+#include <boost/variant/get.hpp>
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -115,6 +119,49 @@ project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>&
     preset->ReadElement(text, *declared);
     preset->Initialize();
     return preset;
+}
+
+project::ObjectPropertyLists Preset3DEffect::LayerReferencePropertyNames() {
+    const char* key = LayerReferenceKey();
+    if (!key)
+        return project::Abstract3DEffect::LayerReferencePropertyNames();
+    return {{id_, {key}}};
+}
+
+void Preset3DEffect::ChangeLayerReferences(const project::LayerRedirectionMap& newIdentifiers) {
+    const char* key = LayerReferenceKey();
+    if (!key)
+        return;
+    KtID& reference = boost::get<KtID>(properties_->StaticValue(key));
+    const auto found = newIdentifiers.find(reference.ToStdString());
+    if (found != newIdentifiers.end())
+        reference = KtID(found->second);
+}
+
+void Preset3DEffect::ClearInvalidLayerReferences(const project::LayerValidSet& validLayers) {
+    const char* key = LayerReferenceKey();
+    if (!key)
+        return;
+    KtID& reference = boost::get<KtID>(properties_->StaticValue(key));
+    if (validLayers.find(reference.ToStdString()) == validLayers.end())
+        reference.Clear();
+}
+
+bool Preset3DEffect::IsLayerReferenced(const std::shared_ptr<project::CompositionAsset>& composition,
+                                       const KtID& layer) const {
+    const char* key = LayerReferenceKey();
+    if (!key)
+        return false;
+    const KtID& reference = boost::get<KtID>(properties_->StaticValue(key));
+    if (reference == layer)
+        return true;
+    if (reference.IsNull() || !composition)
+        return false;
+    const project::LayerPtr referenced = composition->FindLayerByID(reference);
+    if (!referenced || !referenced->HasParentLayer())
+        return false;
+    return referenced->ParentLayerID() == layer ||
+           IsAncestorOfReferencedLayer(composition, referenced->ParentLayerID(), layer);
 }
 
 void Preset3DEffect::UpgradeProperties(unsigned, project::PropertyManager&) const {}

@@ -5,6 +5,8 @@
 #include <pyrel/Cloud3DEffects.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
+#include <pyrel/ExplodingDebris3DEffect.h>
+#include <pyrel/MissileSmoke3DEffect.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/Rain3DEffect.h>
 #include <pyrel/Smoke3DEffect.h>
@@ -48,6 +50,10 @@ const std::array<KindOperations, 13>& Operations() {
         table[2] = {kinds[2].ID, kinds[2].Tag, &Smoke3DEffect::CreateFromXml, &Smoke3DEffect::Create};
         table[11] = {kinds[11].ID, kinds[11].Tag, &Rain3DEffect::CreateFromXml, &Rain3DEffect::Create};
         table[8] = {kinds[8].ID, kinds[8].Tag, &Sparks3DEffect::CreateFromXml, &Sparks3DEffect::Create};
+        table[12] = {kinds[12].ID, kinds[12].Tag, &MissileSmoke3DEffect::CreateFromXml,
+                     &MissileSmoke3DEffect::Create};
+        table[7] = {kinds[7].ID, kinds[7].Tag, &ExplodingDebris3DEffect::CreateFromXml,
+                    &ExplodingDebris3DEffect::Create};
         table[9] = {kinds[9].ID, kinds[9].Tag, &FluffyCloud3DEffect::CreateFromXml,
                     &FluffyCloud3DEffect::Create};
         table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,

@@ -101,3 +101,29 @@ TEST(PyrelFactory, AProjectWithAnEffectLayerReadsBackAsItWasWritten) {
 
 } // namespace
 } // namespace oxel::pyrel
+
+namespace oxel::pyrel {
+namespace {
+
+TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
+    pyreltest::CompositionFixture fixture;
+    ProjectTextureImageCache cache;
+    std::vector<kcore::KtID> made;
+    for (const EffectKind& kind : EffectKinds()) {
+        const auto layer = PyrelFactory::Create(*kind.ID, cache);
+        if (!layer)
+            continue; // a kind whose class is not built in
+        layer->Effect()->Animation().StaticValue("preview") = true;
+        layer->SetParentComposition(fixture.composition);
+        fixture.composition->Layers().Append(layer);
+        made.push_back(*kind.ID);
+    }
+    ASSERT_GE(made.size(), 7u);
+    const std::wstring written = fixture.project->Serialize();
+    const auto read = project::Project::CreateFromXml(written, L"/textures/", nullptr, PyrelFactory());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Serialize(), written);
+}
+
+} // namespace
+} // namespace oxel::pyrel

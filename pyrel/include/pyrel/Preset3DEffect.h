@@ -50,6 +50,16 @@ public:
     // properties; nothing of the inner effect or the textures.
     std::wstring Serialize(const project::ProjectTextureImageCache& textureCache) const override;
 
+    // Keyed on the preset's layer-reference property (LayerReferenceKey); a preset without one
+    // keeps the interface's defaults. The static value is the reference; a value of another kind
+    // throws boost::bad_get.
+    project::ObjectPropertyLists LayerReferencePropertyNames() override;
+    void ChangeLayerReferences(const project::LayerRedirectionMap& newIdentifiers) override;
+    void ClearInvalidLayerReferences(const project::LayerValidSet& validLayers) override;
+    // True when the reference names the layer, or a layer the layer is an ancestor of.
+    bool IsLayerReferenced(const std::shared_ptr<project::CompositionAsset>& composition,
+                           const kcore::KtID& layer) const override;
+
 protected:
     // A new preset of the kind: a fresh ID, no parent layer, an empty property set.
     explicit Preset3DEffect(const kcore::KtID& effectID);
@@ -61,6 +71,8 @@ protected:
     virtual const char* Tag() const = 0;
     virtual unsigned Version() const { return 0; }
     virtual void UpdateEffect() = 0;
+    // The user property that names a layer the preset follows; none by default.
+    virtual const char* LayerReferenceKey() const { return nullptr; }
     // Brings the properties read from an older element up to the newest version; the result of
     // declaring a property that the element already holds is ignored, so its value stays.
     virtual void UpgradeProperties(unsigned version, project::PropertyManager& read) const;

@@ -1,0 +1,28 @@
+#pragma once
+// A smoke trail emitted from a point that follows a position or another layer.
+
+#include <pyrel/Preset3DEffect.h>
+#include <pyrel/PyrelTexture.h>
+
+namespace oxel::pyrel {
+
+class PYREL_API MissileSmoke3DEffect final : public Preset3DEffect {
+public:
+    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
+    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
+                                              project::ProjectTextureImageCache& cache);
+    project::Effect3DPtr Clone() override;
+
+private:
+    explicit MissileSmoke3DEffect(project::ProjectTextureImageCache& cache);
+    MissileSmoke3DEffect(const MissileSmoke3DEffect& other);
+
+    const char* Tag() const override;
+    const char* LayerReferenceKey() const override;
+    void UpdateEffect() override;
+    void Initialize() override;
+
+    PyrelTexturePtr texture_; // missileSmoke
+};
+
+} // namespace oxel::pyrel

@@ -1,0 +1,189 @@
+#include <pyrel/ExplodingDebris3DEffect.h>
+
+#include <pyrel/DirectionStrategy.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Particle3DEffect.h>
+#include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/lib/Numbers.h>
+#include <pyrel/test/MapTexturePropertyTest.h>
+
+#include "ElementSupport.h"
+#include "PresetMapping.h"
+
+#include <boost/variant/get.hpp>
+
+#include <algorithm>
+
+namespace oxel::pyrel {
+
+using kcore::KtColorRGBA_32f;
+using kcore::matl::KtPoint2_32f;
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+using project::PropertyManager;
+
+namespace {
+
+TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files,
+                             project::ProjectTextureImageCache& cache) {
+    TextureListPtr list = TextureList::Create();
+    for (const wchar_t* file : files)
+        list->Textures().Append(PyrelTexture::Create(file, cache, 4, true));
+    return list;
+}
+
+float StaticFloat(const PropertyManager& p, const char* key) {
+    return boost::get<float>(p.StaticValue(key));
+}
+
+} // namespace
+
+ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCache& cache)
+    : Preset3DEffect(EffectGUID::ExplodingDebris3DEffect),
+      debris_(InstalledList({L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"},
+                            cache)),
+      dust_(InstalledList(
+          {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"},
+          cache)) {
+    PropertyManager& p = *properties_;
+    const auto fixed = PropertyManager::StaticSwitch;
+    detail::DeclareProperty(p, "preview", false, fixed);
+    detail::DeclareProperty(p, "duration", 3.0f, fixed);
+    detail::DeclareProperty(p, "spread", 90.0f, fixed);
+    detail::DeclareProperty(p, "color", KtColorRGBA_32f{0.87f, 0.78f, 0.62f, 1.0f},
+                            PropertyManager::Animatable);
+    detail::DeclareProperty(p, "debrisActive", true, fixed);
+    detail::DeclareProperty(p, "debrisType", 2, fixed);
+    detail::DeclareProperty(p, "debrisAmount", 30.0f, fixed);
+    detail::DeclareProperty(p, "debrisMinSize", 2.0f, fixed);
+    detail::DeclareProperty(p, "debrisMaxSize", 8.0f, fixed);
+    detail::DeclareProperty(p, "debrisGravityStrength", 80.0f, fixed);
+    detail::DeclareProperty(p, "debrisSpeed", 125.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "debrisSpin", 360.0f, PropertyManager::Animatable);
+    detail::DeclareProperty(p, "dustActive", true, fixed);
+    detail::DeclareProperty(p, "dustThickness", 1, fixed);
+    detail::DeclareProperty(p, "dustDensity", 20.0f, fixed);
+}
+
+ExplodingDebris3DEffect::ExplodingDebris3DEffect(const ExplodingDebris3DEffect& other)
+    : Preset3DEffect(other), debris_(TextureList::Copy(other.debris_)), dust_(TextureList::Copy(other.dust_)),
+      emissionTime_(other.emissionTime_) {}
+
+const char* ExplodingDebris3DEffect::Tag() const {
+    return "ExplodingDebris3DEffect";
+}
+
+void ExplodingDebris3DEffect::Initialize() {
+    SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
+    EmitterSystem& burst = *Inner().EmitterSystems()[0];
+    ParticleSystem& debris = *burst.ParticleSystems()[0];
+    ParticleSystemPtr carriers = ParticleSystem::CreateFreeEmitters();
+    carriers->SetParentID(burst.ID());
+    burst.FreeEmitters().Append(carriers);
+    EmitterSystem& trail = *carriers->FreeEmitterSystem();
+    ParticleSystem& dust = *trail.ParticleSystems()[0];
+
+    burst.Shape()->Animation().StaticValue("position") = KtPoint3_32f(0.0f, -200.0f, 0.0f);
+    burst.SetDirectionStrategy(DirectionStrategy::Cone);
+    burst.DirectionStrategy()->Animation().StaticValue("rotationZ") = -90.0f;
+    mapping::SetKeys(burst.Animation(), "active", {{0, true}, {emissionTime_, false}});
+    trail.SetDirectionStrategy(DirectionStrategy::Cone);
+    trail.DirectionStrategy()->Animation().StaticValue("rotationZ") = -90.0f;
+
+    PropertyManager& fe = carriers->Animation();
+    mapping::SetKeys(fe, "particlesPerSecond", {{0, 100.0f}, {emissionTime_, 0.0f}});
+    fe.StaticValue("life") = 0.55f;
+    fe.StaticValue("scaleVariation") = 100.0f;
+    fe.StaticValue("speed") = 400.0f;
+    fe.StaticValue("acceleration") = KtVector3_32f(0.0f, 1000.0f, 0.0f);
+
+    PropertyManager& d = debris.Animation();
+    d.StaticValue("applyColor") = 2;
+    d.StaticValue("applyAlpha") = 2;
+    debris.Color().ColorType = 2;
+    debris.Color().ColorMix = 1;
+    mapping::SetKeys(d, "colorOverlife",
+                     {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
+    mapping::SetKeys(d, "active", {{0, false}});
+    mapping::SetKeys(d, "accelerationOverlifeY", {{0, 1.0f}});
+    project::KeyFrame& fall = d.KeyFrames("accelerationOverlifeY").At(0);
+    fall.SetType(6);
+    fall.SetOutgoingPoint(KtPoint2_32f(500.0f, 0.0f));
+    d.StaticValue("speed") = 1.0f;
+    d.StaticValue("acceleration") = KtVector3_32f(0.0f, 5.0f, 0.0f);
+    d.StaticValue("spinVariation") = 1.0f;
+    d.StaticValue("angleVariation") = 360.0f;
+    d.StaticValue("colorVariation") = 5.0f;
+
+    PropertyManager& u = dust.Animation();
+    u.StaticValue("applyColor") = 2;
+    u.StaticValue("applyAlpha") = 2;
+    dust.Color().ColorType = 2;
+    dust.Color().ColorMix = 1;
+    mapping::SetKeys(u, "colorOverlife",
+                     {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
+    dust.Color().AlphaType = 1;
+    mapping::SetKeys(u, "alphaOverlife", {{0, 0.0f}, {100, 1.0f}, {900, 1.0f}, {1000, 0.0f}});
+    u.StaticValue("attachStrength") = 25.0f;
+    u.StaticValue("scale") = 45.0f;
+    u.StaticValue("scaleVariation") = 35.0f;
+    u.StaticValue("speed") = 50.0f;
+    u.StaticValue("angleVariation") = 360.0f;
+    DataChanged();
+}
+
+void ExplodingDebris3DEffect::UpdateEffect() {
+    using namespace mapping;
+    Particle3DEffect& inner = Inner();
+    EmitterSystem& burst = *inner.EmitterSystems()[0];
+    ParticleSystem& debris = *burst.ParticleSystems()[0];
+    ParticleSystem& carriers = *burst.FreeEmitters()[0];
+    ParticleSystem& dust = *carriers.FreeEmitterSystem()->ParticleSystems()[0];
+    PropertyManager& d = debris.Animation();
+    PropertyManager& u = dust.Animation();
+    const PropertyManager& user = *properties_;
+
+    const float emission = float(emissionTime_) * 0.001f;
+    const float carried = emission + StaticFloat(carriers.Animation(), "life");
+    const std::int32_t duration = lib::TruncToInt32(StaticFloat(user, "duration") * 1000.0f);
+
+    CopyProperty(user, "preview", inner.Animation(), "preview");
+    CopyProperty(user, "spread", burst.DirectionStrategy()->Animation(), "radius");
+    ReduceProperty(emission, user, "duration", d, "life");
+    CopyProperty(user, "color", d, "color");
+    // Debris starts 250 ms in when it is on; the 0 key from Initialize stays.
+    d.KeyFrames("active").Set(250, boost::get<bool>(user.StaticValue("debrisActive")));
+    test::MapTexturePropertyTest::UsingTextureArray(user, "debrisType", true, debris_, debris.TextureList());
+    CopyProperty(user, "debrisAmount", d, "particlesPerSecond");
+    const float minSize = StaticFloat(user, "debrisMinSize");
+    const float maxSize = StaticFloat(user, "debrisMaxSize");
+    const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
+    d.StaticValue("scaleVariation") = halfRange;
+    d.StaticValue("scale") = minSize + halfRange;
+    d.KeyFrames("accelerationOverlifeY").Set(1000, StaticFloat(user, "debrisGravityStrength") * -0.055f);
+    MapToOverlife(user, "debrisSpeed", 0, duration, d, "speedOverlife");
+    MapToOverlife(user, "debrisSpin", 0, duration, d, "spinOverlife");
+    CopyProperty(user, "color", u, "color");
+    CopyProperty(user, "dustActive", u, "active");
+    ReduceProperty(carried, user, "duration", u, "life");
+    test::MapTexturePropertyTest::UsingTextureArray(user, "dustThickness", false, dust_, dust.TextureList());
+    CopyProperty(user, "dustDensity", u, "particlesPerSecond");
+}
+
+project::Effect3DPtr ExplodingDebris3DEffect::Create(project::ProjectTextureImageCache& cache) {
+    return Start(std::shared_ptr<ExplodingDebris3DEffect>(new ExplodingDebris3DEffect(cache)));
+}
+
+project::Effect3DPtr ExplodingDebris3DEffect::CreateFromXml(const std::wstring& text,
+                                                            project::ProjectTextureImageCache& cache) {
+    return Read(std::shared_ptr<ExplodingDebris3DEffect>(new ExplodingDebris3DEffect(cache)), text);
+}
+
+project::Effect3DPtr ExplodingDebris3DEffect::Clone() {
+    return project::Effect3DPtr(new ExplodingDebris3DEffect(*this));
+}
+
+} // namespace oxel::pyrel

@@ -1,0 +1,103 @@
+// The exploding debris preset: two emitter systems, the duration split and the keyed switches.
+
+#include "PresetTestSupport.h"
+#include "PyrelTestSupport.h"
+
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/ExplodingDebris3DEffect.h>
+#include <pyrel/TextureList.h>
+
+#include <project/ProjectTextureImageCache.h>
+#include <project/TextureImage.h>
+
+namespace oxel::pyrel {
+namespace {
+
+using project::PropertyManager;
+using project::PropertyValue;
+
+ParticleSystem& Debris(const project::Effect3DPtr& e) {
+    return *PresetTestAccess::Inner(e).EmitterSystems()[0]->ParticleSystems()[0];
+}
+ParticleSystem& Dust(const project::Effect3DPtr& e) {
+    return *PresetTestAccess::Inner(e)
+                .EmitterSystems()[0]
+                ->FreeEmitters()[0]
+                ->FreeEmitterSystem()
+                ->ParticleSystems()[0];
+}
+float Static(const PropertyManager& p, const char* key) {
+    return boost::get<float>(p.StaticValue(key));
+}
+std::wstring OnlyTexture(const ParticleSystem& system) {
+    if (system.TextureList()->Textures().Count() != 1)
+        return L"";
+    const std::wstring& path = system.TextureList()->Textures()[0]->Image()->FilePath();
+    return path.substr(path.find_last_of(L'/') + 1);
+}
+
+TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
+    project::ProjectTextureImageCache cache;
+    const auto e = ExplodingDebris3DEffect::Create(cache);
+    EXPECT_EQ(std::static_pointer_cast<ExplodingDebris3DEffect>(e)->EmissionTime(), 1000);
+    const PropertyManager& d = Debris(e).Animation();
+    EXPECT_NEAR(Static(d, "life"), 2.0f, 1e-6);
+    EXPECT_NEAR(Static(Dust(e).Animation(), "life"), 1.45f, 1e-6);
+    EXPECT_EQ(Static(d, "scale"), 5.0f);
+    EXPECT_EQ(Static(d, "scaleVariation"), 3.0f);
+    EXPECT_EQ(OnlyTexture(Debris(e)), L"debrisRock.png");
+    EXPECT_EQ(OnlyTexture(Dust(e)), L"smokeThickness1.png");
+    // Speed over life spans the 3000 ms duration: keys 0 and 1000 hold the static speed.
+    EXPECT_EQ(d.KeyFrames("speedOverlife").Count(), 0u);
+    EXPECT_TRUE(d.StaticValue("speedOverlife") == PropertyValue(125.0f));
+
+    for (int i = 0; i < 10; ++i)
+        e->DataChanged();
+    EXPECT_EQ(d.KeyFrames("active").Locations(), (std::vector<int>{0, 250}));
+    EXPECT_TRUE(d.KeyFrames("active").At(250).Value() == PropertyValue(true));
+    const auto& fall = d.KeyFrames("accelerationOverlifeY");
+    ASSERT_EQ(fall.Locations(), (std::vector<int>{0, 1000}));
+    EXPECT_EQ(fall.At(0).Type(), 6);
+    EXPECT_EQ(fall.At(0).OutgoingPoint(), kcore::matl::KtPoint2_32f(500, 0));
+    EXPECT_NEAR(boost::get<float>(fall.At(1000).Value()), -4.4f, 1e-6);
+}
+
+TEST(ExplodingDebrisPreset, EdgeCasesOfTheMapping) {
+    project::ProjectTextureImageCache cache;
+    const auto e = ExplodingDebris3DEffect::Create(cache);
+    PropertyManager& user = e->Animation();
+    const PropertyManager& d = Debris(e).Animation();
+    user.StaticValue("debrisMinSize") = 8.0f;
+    user.StaticValue("debrisMaxSize") = 2.0f;
+    user.StaticValue("debrisActive") = false;
+    user.StaticValue("debrisType") = 7;
+    user.StaticValue("duration") = 4.0f;
+    EXPECT_NO_THROW(e->DataChanged());
+    EXPECT_EQ(Static(d, "scale"), 8.0f);
+    EXPECT_EQ(Static(d, "scaleVariation"), 0.0f);
+    EXPECT_TRUE(d.KeyFrames("active").At(0).Value() == PropertyValue(false));
+    EXPECT_TRUE(d.KeyFrames("active").At(250).Value() == PropertyValue(false));
+    EXPECT_EQ(Debris(e).TextureList()->Textures().Count(), 0u);
+    EXPECT_NEAR(Static(d, "life"), 3.0f, 1e-6);
+    EXPECT_NEAR(Static(Dust(e).Animation(), "life"), 2.45f, 1e-6);
+}
+
+TEST(ExplodingDebrisPreset, ReadAndClonedKeepTheEmissionTimeAndOwnTheirTextures) {
+    project::ProjectTextureImageCache cache;
+    const auto e = ExplodingDebris3DEffect::Create(cache);
+    const auto read = ExplodingDebris3DEffect::CreateFromXml(e->Serialize(cache), cache);
+    const auto clone = e->Clone();
+    for (const auto& other : {read, clone})
+        EXPECT_EQ(std::static_pointer_cast<ExplodingDebris3DEffect>(other)->EmissionTime(), 1000);
+    EXPECT_NE(clone->ID(), e->ID());
+    const auto& a = *Debris(e).TextureList()->Textures()[0];
+    const auto& b = *Debris(clone).TextureList()->Textures()[0];
+    EXPECT_NE(a.ID(), b.ID());
+    EXPECT_EQ(a.Image(), b.Image());
+    clone->Animation().StaticValue("debrisAmount") = 1.0f;
+    clone->DataChanged();
+    EXPECT_EQ(Static(Debris(e).Animation(), "particlesPerSecond"), 30.0f);
+}
+
+} // namespace
+} // namespace oxel::pyrel
