@@ -51,7 +51,7 @@ inline KtVector3_32f Turn(const KtMatrix44_32f& m, KtVector3_32f v) {
 }
 
 // What a test list varies; everything else is a plain visible layer.
-struct ListSpec {
+struct ListFlags {
     std::int32_t sortKind = 1; // TriangleList::mode
     std::int32_t order = 0;    // the geometry's stamp
     std::int32_t kind = oxel::glaro::lib::TriangleList::LayerKind;
@@ -65,16 +65,17 @@ struct ListSpec {
 };
 
 // A list over a quad given in strip order (corners placed by the identity, or by the model matrices
-// given), with the layer flags of the spec.
+// given), carrying the layer flags asked for.
 inline oxel::glaro::lib::TriangleListPtr MakeList(const std::vector<KtPoint3_32f>& corners,
-                                                  const ListSpec& spec = {},
+                                                  const ListFlags& flags = {},
                                                   std::vector<KtMatrix44_32f> models = {KtMatrix44_32f()}) {
     using namespace oxel::glaro::lib;
-    const LayerGeometry geometry = BuildLayerGeometry(spec.order, corners, KtMatrix44_32f(), models, 0.0f);
-    return std::make_shared<TriangleList>(
-        spec.kind, geometry, spec.sortKind, nullptr, nullptr, spec.owner,
-        std::make_shared<MaterialProperties>(), spec.perInstance, spec.visible, spec.castShadowsWhenHidden,
-        spec.orientUpright, spec.autoOrient, spec.classifyByVertices, nullptr, std::vector<ClipPlanePtr>{});
+    const LayerGeometry geometry = BuildLayerGeometry(flags.order, corners, KtMatrix44_32f(), models, 0.0f);
+    return std::make_shared<TriangleList>(flags.kind, geometry, flags.sortKind, nullptr, nullptr, flags.owner,
+                                          std::make_shared<MaterialProperties>(), flags.perInstance,
+                                          flags.visible, flags.castShadowsWhenHidden, flags.orientUpright,
+                                          flags.autoOrient, flags.classifyByVertices, nullptr,
+                                          std::vector<ClipPlanePtr>{});
 }
 
 // A square of side `size` centred on (cx, cy) in the plane z, facing +z.

@@ -23,7 +23,7 @@ EdgeSplits NeverSplit(const VertexFormat&, const KtMatrix44_32f&, std::uint32_t,
 TriangleListPtr ClipQuad(const kcore::KtID& owner = kcore::KtID::Generate(), float shift = 0.0f) {
     return MakeList({KtPoint3_32f(-1 + shift, -1, 0), KtPoint3_32f(1 + shift, -1, 0),
                      KtPoint3_32f(-1 + shift, 1, 0), KtPoint3_32f(1 + shift, 1, 0)},
-                    ListSpec{.sortKind = 0, .owner = owner});
+                    ListFlags{.sortKind = 0, .owner = owner});
 }
 
 struct Canvas {

@@ -41,7 +41,7 @@ TriangleListPtr Particle(int samples) {
         models.push_back(KtMatrix44_32f::Translation(float(10 * i), 0, 0));
     return MakeList(
         {KtPoint3_32f(0, 0, 0), KtPoint3_32f(4, 0, 0), KtPoint3_32f(0, 2, 0), KtPoint3_32f(4, 2, 0)},
-        ListSpec{.kind = TriangleList::ParticleKind, .perInstance = true}, models);
+        ListFlags{.kind = TriangleList::ParticleKind, .perInstance = true}, models);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ TEST(ParticleGeometryPass, MotionCornersOfTheExtraSamples) {
 TEST(ParticleGeometryPass, OnlyParticleListsAreTouched) {
     const auto view = Perspective();
     const Camera render = RenderView(view);
-    auto layer = MakeList(SquareAt(0, 30), ListSpec{.perInstance = true},
+    auto layer = MakeList(SquareAt(0, 30), ListFlags{.perInstance = true},
                           std::vector<KtMatrix44_32f>(5, KtMatrix44_32f()));
     auto big = Particle(1);
     big->geometry.corners = {KtPoint3_32f(-3, -3, 0), KtPoint3_32f(3, -3, 0), KtPoint3_32f(-3, 3, 0),
@@ -207,7 +207,7 @@ TEST(ParticleGeometryPass, TheParallelPassMatchesTheSerialLoop) {
             batch.push_back(
                 MakeList({KtPoint3_32f(0, 0, 0), KtPoint3_32f(size, 0, 0), KtPoint3_32f(0, size, 0),
                           KtPoint3_32f(size, size, 0)},
-                         ListSpec{.kind = i % 5 == 0 ? TriangleList::LayerKind : TriangleList::ParticleKind,
+                         ListFlags{.kind = i % 5 == 0 ? TriangleList::LayerKind : TriangleList::ParticleKind,
                                   .perInstance = i % 2 == 0},
                          models));
         }

@@ -39,9 +39,9 @@ ViewFrustumPtr Box(KtPoint3_32f eye) {
 
 // The named lists of the tree fixture: squares facing +z at z = -10, 0 and +10.
 struct Fixture {
-    TriangleListPtr back = MakeList(SquareAt(-10), ListSpec{.order = 1});
-    TriangleListPtr middle = MakeList(SquareAt(0), ListSpec{.order = 2});
-    TriangleListPtr front = MakeList(SquareAt(10), ListSpec{.order = 3});
+    TriangleListPtr back = MakeList(SquareAt(-10), ListFlags{.order = 1});
+    TriangleListPtr middle = MakeList(SquareAt(0), ListFlags{.order = 2});
+    TriangleListPtr front = MakeList(SquareAt(10), ListFlags{.order = 3});
 
     std::string Name(const TriangleListPtr& list) const {
         if (list == back)
@@ -82,7 +82,7 @@ TEST(PrimitiveTreeNode, InsertionIntoA3DNode) {
     Fixture f;
     {
         PrimitiveTreeNode3D node;
-        node.Insert(MakeList(SquareAt(0), ListSpec{.sortKind = 0}));
+        node.Insert(MakeList(SquareAt(0), ListFlags{.sortKind = 0}));
         EXPECT_TRUE(node.IsEmpty()) << "a flat list never enters a 3D node";
         node.Insert(f.middle);
         EXPECT_EQ(node.splitter, f.middle);
@@ -187,7 +187,7 @@ TEST(PrimitiveTreeNode, SecondSetInsertionAndClearing) {
         PrimitiveTreeNode3D node(f.middle);
         const std::vector<KtPoint3_32f> leaning = {KtPoint3_32f(-1, 0, -1), KtPoint3_32f(1, 0, -1),
                                                    KtPoint3_32f(-1, 0, 3), KtPoint3_32f(1, 0, 3)};
-        auto byCentre = MakeList(leaning, ListSpec{.classifyByVertices = false});
+        auto byCentre = MakeList(leaning, ListFlags{.classifyByVertices = false});
         node.InsertSecondSet(byCentre);
         EXPECT_EQ(node.secondFrontList, TriangleListVector{byCentre});
         auto byVertices = MakeList(leaning);
@@ -197,7 +197,7 @@ TEST(PrimitiveTreeNode, SecondSetInsertionAndClearing) {
         EXPECT_NE(node.secondFrontList[1], byVertices);
         EXPECT_EQ(node.secondFrontList[1]->attachments.size(), 1u);
 
-        auto nearPlane = MakeList(SquareAt(0.0005f), ListSpec{.classifyByVertices = false});
+        auto nearPlane = MakeList(SquareAt(0.0005f), ListFlags{.classifyByVertices = false});
         node.InsertSecondSet(nearPlane);
         EXPECT_EQ(node.secondCoplanarList, TriangleListVector{nearPlane});
     }
@@ -245,18 +245,18 @@ TEST(PrimitiveTreeWalk, BackToFrontForViewersOnEitherSide) {
 TEST(PrimitiveTreeWalk, DepthOrderTiesAndCoplanarOrder) {
     const auto frustum = Viewer({0, 0, 50});
     // Squared distances 100 and 100.0005 are equal: ascending order value; a farther list first.
-    auto near5 = MakeList(SquareAt(40), ListSpec{.order = 5});
-    auto near3 = MakeList(SquareAt(39.999975f), ListSpec{.order = 3});
-    auto far9 = MakeList(SquareAt(30), ListSpec{.order = 9});
+    auto near5 = MakeList(SquareAt(40), ListFlags{.order = 5});
+    auto near3 = MakeList(SquareAt(39.999975f), ListFlags{.order = 3});
+    auto far9 = MakeList(SquareAt(30), ListFlags{.order = 9});
     TriangleListVector out;
     AppendListByDepth({near5, far9, near3}, *frustum, out);
     EXPECT_EQ(out, (TriangleListVector{far9, near3, near5}));
 
     // Coplanar lists by ascending order value, whatever their distance.
-    auto splitter = MakeList(SquareAt(0), ListSpec{.order = 50});
+    auto splitter = MakeList(SquareAt(0), ListFlags{.order = 50});
     PrimitiveTreeNode3D node(splitter);
-    auto nearOne = MakeList(SquareAt(0, 2, 0, 0), ListSpec{.order = 8});
-    auto farOne = MakeList(SquareAt(0, 2, 30, 30), ListSpec{.order = 4});
+    auto nearOne = MakeList(SquareAt(0, 2, 0, 0), ListFlags{.order = 8});
+    auto farOne = MakeList(SquareAt(0, 2, 30, 30), ListFlags{.order = 4});
     node.coplanarList = {nearOne};
     node.secondCoplanarList = {farOne};
     out.clear();
@@ -271,7 +271,7 @@ TEST(PrimitiveTreeWalk, ComparatorsWithToleranceSortWithoutFault) {
     TriangleListVector lists;
     for (int i = 0; i < 1000; ++i) {
         const float z = 40.0f + jitter(random);
-        lists.push_back(MakeList(SquareAt(z, 2.0f), ListSpec{.order = i % 17}));
+        lists.push_back(MakeList(SquareAt(z, 2.0f), ListFlags{.order = i % 17}));
     }
     const auto frustum = Viewer({0, 0, 50});
     TriangleListVector out;
@@ -288,7 +288,7 @@ TEST(PrimitiveTreeWalk, FrustumCullingAndTheCulledFlag) {
     // Wholly beyond the right plane: not appended, its culled flag kept.
     auto outside = MakeList(SquareAt(0, 2, 500, 0));
     outside->culled = true;
-    auto inside = MakeList(SquareAt(0), ListSpec{.kind = TriangleList::ParticleKind});
+    auto inside = MakeList(SquareAt(0), ListFlags{.kind = TriangleList::ParticleKind});
     inside->culled = true;
     TriangleListVector out;
     AppendListByDepth({outside, inside}, *frustum, out);
@@ -313,7 +313,7 @@ TEST(PrimitiveTreeWalk, FrustumCullingAndTheCulledFlag) {
 
 TEST(PrimitiveTreeWalk, ItemsCullAParticleSeenThroughThem) {
     const auto frustum = Viewer({0, 0, 50});
-    auto particle = MakeList(SquareAt(0, 4), ListSpec{.kind = TriangleList::ParticleKind});
+    auto particle = MakeList(SquareAt(0, 4), ListFlags{.kind = TriangleList::ParticleKind});
     auto item = std::make_shared<CountingItem>(true);
     particle->itemSet = std::make_shared<ItemSet>();
     particle->itemSet->items.push_back(item);
@@ -340,16 +340,16 @@ TEST(PrimitiveTreeWalk, ItemsCullAParticleSeenThroughThem) {
 TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
     Fixture f;
     PrimitiveTree tree;
-    auto flat1 = MakeList(SquareAt(0), ListSpec{.sortKind = 0});
+    auto flat1 = MakeList(SquareAt(0), ListFlags{.sortKind = 0});
     auto hiddenFlat =
-        MakeList(SquareAt(0), ListSpec{.sortKind = 0, .visible = false, .castShadowsWhenHidden = true});
+        MakeList(SquareAt(0), ListFlags{.sortKind = 0, .visible = false, .castShadowsWhenHidden = true});
     tree.nodes.push_back(std::make_shared<PrimitiveTreeNode2D>(flat1));
     tree.nodes.back()->Insert(hiddenFlat);
     auto root = std::make_shared<PrimitiveTreeNode3D>(f.middle);
     root->Insert(f.back);
     root->Insert(f.front);
     tree.nodes.push_back(root);
-    auto billboard = MakeList(SquareAt(5, 1, 0.5f, 0.5f), ListSpec{.autoOrient = 1});
+    auto billboard = MakeList(SquareAt(5, 1, 0.5f, 0.5f), ListFlags{.autoOrient = 1});
     tree.nodeSortedLists = {{}, {billboard}};
     f.back->culled = true; // stale from an earlier walk; the walk rewrites it
 
@@ -395,9 +395,9 @@ TEST(PrimitiveTreeCollection, GroupsPerNodeFilteredForThePass) {
 namespace {
 
 struct Runs : testing::Test {
-    TriangleListPtr Flat() { return MakeList(SquareAt(0), ListSpec{.sortKind = 0}); }
+    TriangleListPtr Flat() { return MakeList(SquareAt(0), ListFlags{.sortKind = 0}); }
     TriangleListPtr Plane(float z, bool visible = true, std::int32_t materialKind = ImageMaterialKind) {
-        auto list = MakeList(SquareAt(z), ListSpec{.visible = visible});
+        auto list = MakeList(SquareAt(z), ListFlags{.visible = visible});
         list->material = std::make_shared<materialtest::TestMaterial>(materialKind, 4, 4);
         return list;
     }
@@ -456,9 +456,9 @@ TEST_F(Runs, GradeLayersSeparate3DRuns) {
 
 TEST_F(Runs, ParticlesAndCameraFacingListsGoToTheSortedLists) {
     tree.AddTriangleList(Flat());
-    auto particle = MakeList(SquareAt(0), ListSpec{.kind = TriangleList::ParticleKind});
+    auto particle = MakeList(SquareAt(0), ListFlags{.kind = TriangleList::ParticleKind});
     tree.AddTriangleList(particle);
-    auto facing = MakeList(SquareAt(3), ListSpec{.autoOrient = 1});
+    auto facing = MakeList(SquareAt(3), ListFlags{.autoOrient = 1});
     tree.AddTriangleList(facing);
     EXPECT_EQ(Shape(), "2D(1) 3D(-,sorted 2,lights 0)");
     EXPECT_EQ(tree.nodeSortedLists[1], (TriangleListVector{particle, facing}));
@@ -474,7 +474,7 @@ TEST_F(Runs, UndrawableListsChangeNothing) {
     two->geometry.corners.resize(2);
     auto flat = MakeList(
         {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(2, 0, 0), KtPoint3_32f(3, 0, 0)});
-    for (const TriangleListPtr& list : {two, flat, MakeList(SquareAt(0), ListSpec{.sortKind = 2})}) {
+    for (const TriangleListPtr& list : {two, flat, MakeList(SquareAt(0), ListFlags{.sortKind = 2})}) {
         tree.AddTriangleList(list);
         EXPECT_EQ(Shape(), "3D(s,sorted 0,lights 0)");
         EXPECT_EQ(tree.lastMaterialKind, GradeMaterialKind);

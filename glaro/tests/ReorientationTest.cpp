@@ -23,9 +23,9 @@ ViewFrustumPtr View() {
 }
 
 // A plane tilted away from the view, off its axis: any turn towards the viewer moves it.
-TriangleListPtr Tilted(ListSpec spec) {
+TriangleListPtr Tilted(ListFlags flags) {
     const KtMatrix44_32f model = KtMatrix44_32f::Translation(10, -5, 0).Rotate(0, 1, 0, 1.1f);
-    return MakeList(SquareAt(0, 4), spec, {model});
+    return MakeList(SquareAt(0, 4), flags, {model});
 }
 
 bool Moved(const TriangleList& list) {
@@ -41,16 +41,16 @@ TEST(Reorientation, WhichListsEachPassTurns) {
     const auto view = View();
     struct Case {
         const char* name;
-        ListSpec spec;
+        ListFlags flags;
         bool billboardedShadows;
         bool shadow, colour, pick; // turned in the pass
     };
     const Case cases[] = {
-        {"a 2D layer", ListSpec{.sortKind = 0, .autoOrient = 1}, true, false, false, false},
-        {"a sequence clip", ListSpec{.sortKind = 0}, false, false, false, false},
-        {"a 3D plane that does not auto-orient", ListSpec{.autoOrient = 0}, true, false, false, false},
-        {"an auto-oriented 3D plane", ListSpec{.autoOrient = 1}, false, false, true, false},
-        {"... with billboarded shadows", ListSpec{.autoOrient = 1}, true, true, true, false},
+        {"a 2D layer", ListFlags{.sortKind = 0, .autoOrient = 1}, true, false, false, false},
+        {"a sequence clip", ListFlags{.sortKind = 0}, false, false, false, false},
+        {"a 3D plane that does not auto-orient", ListFlags{.autoOrient = 0}, true, false, false, false},
+        {"an auto-oriented 3D plane", ListFlags{.autoOrient = 1}, false, false, true, false},
+        {"... with billboarded shadows", ListFlags{.autoOrient = 1}, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,7 +58,7 @@ TEST(Reorientation, WhichListsEachPassTurns) {
                                                           {RenderPassType::Draw, c.colour},
                                                           {RenderPassType::Pick, c.pick}};
         for (const auto& [pass, turned] : passes) {
-            const auto list = Tilted(c.spec);
+            const auto list = Tilted(c.flags);
             list->properties->billboardedShadows = c.billboardedShadows;
             ReorientStep(pass, view)(list);
             EXPECT_EQ(Moved(*list), turned) << int(pass);
@@ -68,7 +68,7 @@ TEST(Reorientation, WhichListsEachPassTurns) {
 
 TEST(Reorientation, ATurnedListDescribesTheTurnedPlane) {
     const auto view = View();
-    const auto list = Tilted(ListSpec{.autoOrient = 1});
+    const auto list = Tilted(ListFlags{.autoOrient = 1});
     const KtMatrix44_32f m = OrientationMatrix(*list, *view);
     ReorientStep(RenderPassType::Draw, view)(list);
 
@@ -110,8 +110,8 @@ TEST(Reorientation, PassFilters) {
         {"visible but masked", true, false, true, false, true},
     };
     for (const Case& c : cases) {
-        auto list =
-            MakeList(SquareAt(0), ListSpec{.visible = c.visible, .castShadowsWhenHidden = c.castsWhenHidden});
+        auto list = MakeList(SquareAt(0),
+                             ListFlags{.visible = c.visible, .castShadowsWhenHidden = c.castsWhenHidden});
         list->culled = c.culled;
         EXPECT_EQ(ShadowPassFilter(list), c.dropFromShadows) << c.name;
         EXPECT_EQ(OtherPassFilter(list), c.dropFromOthers) << c.name;
@@ -126,7 +126,7 @@ TEST(Reorientation, TheParallelPassMatchesTheSerialLoop) {
             const KtMatrix44_32f model =
                 KtMatrix44_32f::Translation(float(i % 100) - 50, float(i / 100) - 50, float(i % 7))
                     .Rotate(float(i % 3), 1, float(i % 5), 0.01f * float(i));
-            lists.push_back(MakeList(SquareAt(0, 2), ListSpec{.autoOrient = i % 4 == 0 ? 0 : 1}, {model}));
+            lists.push_back(MakeList(SquareAt(0, 2), ListFlags{.autoOrient = i % 4 == 0 ? 0 : 1}, {model}));
         }
         return lists;
     };

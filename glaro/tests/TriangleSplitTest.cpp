@@ -72,7 +72,7 @@ TEST(IntersectTrianglePlane, CasesOfATriangleAgainstThePlaneZ0) {
 }
 
 TEST(SplitTriangleList, AStraightCutGivesTwoQuadPiecesWithTheSourceMapping) {
-    const auto square = MakeList(kUnitSquare, ListSpec{.order = 7});
+    const auto square = MakeList(kUnitSquare, ListFlags{.order = 7});
     const auto splitter = PlaneList({1, 0, 0}, {0.5f, 0, 0});
     TriangleListVector front, back;
     ASSERT_EQ(SplitTriangleList(square, splitter, front, back), 1);

@@ -227,7 +227,7 @@ TEST_F(WorldGridDraw, PreviewParticlesAreWhitePoints) {
         // A 10 x 10 particle quad centred on (x, 0, z), coloured and textured: only its centre counts.
         auto list = MakeList({KtPoint3_32f(x - 5, 0, z - 5), KtPoint3_32f(x + 5, 0, z - 5),
                               KtPoint3_32f(x - 5, 0, z + 5), KtPoint3_32f(x + 5, 0, z + 5)},
-                             ListSpec{.kind = TriangleList::ParticleKind});
+                             ListFlags{.kind = TriangleList::ParticleKind});
         list->material = material;
         list->textureEnv = std::make_shared<TextureEnvMode>(3, 1.f, 0.f, 0.f, 0.5f, 0.f);
         lists.push_back(list);
