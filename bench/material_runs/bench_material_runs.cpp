@@ -4,6 +4,7 @@
 //     motion-blur driver: the velocity pass into a scratch canvas and three additive blur samples.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_material_runs
 
+#include "BareQuad.h"
 #include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
@@ -98,33 +99,9 @@ void MotionBlurThreeSamples(benchmark::State& state) {
 void BareQuad(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
-    const KtShaderProgramPtr& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
-    const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
-    float projection[16];
-    static const float strip[16] = {0, 0, 0, 0, kWidth, 0, 1, 0, 0, kHeight, 0, 1, kWidth, kHeight, 1, 1};
-    for (auto _ : state) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.bareFrameBuffer);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                  f.bareTarget->Id(), 0);
-        SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
-        glUseProgram(program->Id());
-        glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
-        glUniform1i(locations.textureMap, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, f.bareSource->Id());
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(8);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
-        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(8);
-        glUseProgram(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glFinish();
-    }
+    for (auto _ : state)
+        benchsupport::DrawBareQuad(table, f.bareFrameBuffer, f.bareTarget->Id(), f.bareSource->Id(), kWidth,
+                                   kHeight);
 }
 
 BENCHMARK(MotionBlurThreeSamples)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
