@@ -6,6 +6,7 @@
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/ExplodingDebris3DEffect.h>
+#include <pyrel/FlameExplosion3DEffect.h>
 #include <pyrel/MissileSmoke3DEffect.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/Rain3DEffect.h>
@@ -58,6 +59,8 @@ const std::array<KindOperations, 13>& Operations() {
                     &FluffyCloud3DEffect::Create};
         table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,
                      &StormCloud3DEffect::Create};
+        table[4] = {kinds[4].ID, kinds[4].Tag, &FlameExplosion3DEffect::CreateFromXml,
+                    &FlameExplosion3DEffect::Create};
         return table;
     }();
     return operations;
