@@ -2,6 +2,7 @@
 
 #include "ElementReading.h"
 
+#include <pyrel/Bonfire3DEffect.h>
 #include <pyrel/Cloud3DEffects.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
@@ -61,6 +62,7 @@ const std::array<KindOperations, 13>& Operations() {
                      &StormCloud3DEffect::Create};
         table[4] = {kinds[4].ID, kinds[4].Tag, &FlameExplosion3DEffect::CreateFromXml,
                     &FlameExplosion3DEffect::Create};
+        table[3] = {kinds[3].ID, kinds[3].Tag, &Bonfire3DEffect::CreateFromXml, &Bonfire3DEffect::Create};
         return table;
     }();
     return operations;
