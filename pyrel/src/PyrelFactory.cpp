@@ -9,6 +9,7 @@
 #include <pyrel/ExplodingDebris3DEffect.h>
 #include <pyrel/FlameExplosion3DEffect.h>
 #include <pyrel/MissileSmoke3DEffect.h>
+#include <pyrel/MuzzleFlash3DEffect.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/Rain3DEffect.h>
 #include <pyrel/Smoke3DEffect.h>
@@ -30,6 +31,19 @@ using Maker = project::Effect3DPtr (*)(project::ProjectTextureImageCache&);
 
 project::Effect3DPtr MakeParticle3DEffect(project::ProjectTextureImageCache&) {
     return Particle3DEffect::Create(EmitterShape::Point);
+}
+
+// A new flash draws from the four installed flare textures, held by its list.
+project::Effect3DPtr MakeMuzzleFlash(project::ProjectTextureImageCache& cache) {
+    project::Effect3DPtr effect = MuzzleFlash3DEffect::Create();
+    const TextureListPtr& list = static_cast<MuzzleFlash3DEffect&>(*effect).TextureList();
+    for (const wchar_t* file :
+         {L"muzzleFlash1.png", L"muzzleFlash2.png", L"muzzleFlash3.png", L"muzzleFlash4.png"}) {
+        PyrelTexturePtr texture = PyrelTexture::Create(file, cache, 1, true);
+        texture->SetParentID(list->ID());
+        list->Textures().Append(texture);
+    }
+    return effect;
 }
 
 // What the factory does for each kind, in the order of EffectKinds(). A kind whose class is not
@@ -63,6 +77,7 @@ const std::array<KindOperations, 13>& Operations() {
         table[4] = {kinds[4].ID, kinds[4].Tag, &FlameExplosion3DEffect::CreateFromXml,
                     &FlameExplosion3DEffect::Create};
         table[3] = {kinds[3].ID, kinds[3].Tag, &Bonfire3DEffect::CreateFromXml, &Bonfire3DEffect::Create};
+        table[1] = {kinds[1].ID, kinds[1].Tag, &MuzzleFlash3DEffect::CreateFromXml, &MakeMuzzleFlash};
         return table;
     }();
     return operations;

@@ -238,7 +238,7 @@ TEST(BonfirePreset, AKeyFramedTargetTurnsAlongItsPath) {
     // The derived path is the user's path turned: between keys as well as at them.
     for (int t : {0, 500, 1000, 1300, 2000}) {
         SCOPED_TRACE(t);
-        const auto& p = boost::get<KtPoint3_32f>(At(user, "target", t));
+        const KtPoint3_32f p = boost::get<KtPoint3_32f>(At(user, "target", t));
         ExpectPoint(At(direction, "target", t), KtPoint3_32f(p.x, -p.z, p.y), 1e-3f);
     }
     const PropertyManager& cone = Direction(e, kEmbers);
