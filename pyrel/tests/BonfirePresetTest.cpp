@@ -356,16 +356,17 @@ TEST(BonfirePreset, DrawingAndDataChangesOnTwoThreadsDoNotOverlap) {
     e->Animation().StaticValue("fireIntensity") = 5.0f;
     e->Animation().StaticValue("smokeDensity") = 5.0f;
     e->Animation().StaticValue("emberAmount") = 5.0f;
+    e->Animation().StaticValue("smokeColorFromFire") = 19.0f;
     pyreltest::CompositionFixture fixture;
+    // The user properties stay as they are while both threads run: only the bonfire's own state
+    // (the inner effect) is written on both.
     std::thread drawing([&] {
         std::vector<project::ParticleLayerPtr> layers;
         for (int frame = 0; frame < 20; ++frame)
             e->GetParticleLayers(fixture.project, fixture.composition, nullptr, frame, layers);
     });
-    for (int i = 0; i < 20; ++i) {
-        e->Animation().StaticValue("smokeColorFromFire") = float(i);
+    for (int i = 0; i < 20; ++i)
         e->DataChanged();
-    }
     drawing.join();
     std::vector<project::ParticleLayerPtr> layers;
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 20, layers);
