@@ -63,6 +63,10 @@ const std::array<KindOperations, 13>& Operations() {
             table[i] = {kinds[i].ID, kinds[i].Tag, nullptr, nullptr};
         table[0].Read = &Particle3DEffect::CreateFromXml;
         table[0].Make = &MakeParticle3DEffect;
+        table[1] = {kinds[1].ID, kinds[1].Tag, &MuzzleFlash3DEffect::CreateFromXml, &MakeMuzzleFlash};
+        table[3] = {kinds[3].ID, kinds[3].Tag, &Bonfire3DEffect::CreateFromXml, &Bonfire3DEffect::Create};
+        table[4] = {kinds[4].ID, kinds[4].Tag, &FlameExplosion3DEffect::CreateFromXml,
+                    &FlameExplosion3DEffect::Create};
         table[2] = {kinds[2].ID, kinds[2].Tag, &Smoke3DEffect::CreateFromXml, &Smoke3DEffect::Create};
         table[11] = {kinds[11].ID, kinds[11].Tag, &Rain3DEffect::CreateFromXml, &Rain3DEffect::Create};
         table[8] = {kinds[8].ID, kinds[8].Tag, &Sparks3DEffect::CreateFromXml, &Sparks3DEffect::Create};
@@ -74,10 +78,6 @@ const std::array<KindOperations, 13>& Operations() {
                     &FluffyCloud3DEffect::Create};
         table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,
                      &StormCloud3DEffect::Create};
-        table[4] = {kinds[4].ID, kinds[4].Tag, &FlameExplosion3DEffect::CreateFromXml,
-                    &FlameExplosion3DEffect::Create};
-        table[3] = {kinds[3].ID, kinds[3].Tag, &Bonfire3DEffect::CreateFromXml, &Bonfire3DEffect::Create};
-        table[1] = {kinds[1].ID, kinds[1].Tag, &MuzzleFlash3DEffect::CreateFromXml, &MakeMuzzleFlash};
         return table;
     }();
     return operations;
