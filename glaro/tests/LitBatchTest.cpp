@@ -437,3 +437,95 @@ TEST_F(LitDraws, Draw3DDrawsThePlanesThroughTheCamera) {
                      nullptr);
     EXPECT_TRUE(planar->calls.empty());
 }
+
+namespace {
+
+// A 64 x 64 white plane under a point light, with one shadow map of the light's downward view whose
+// alpha holds an off-centre rectangular caster.
+class ShadowedPlane : public RendererTest {
+protected:
+    static constexpr int Side = 64;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        MakeRenderer(Side, Side);
+        material = std::make_shared<TestMaterial>(0, Side, Side);
+        PingPong& pp = *renderer->pingPong;
+        pp.Target()->SetDimensions(Side, Side, 3);
+        FillRectangle(Side, Side, *renderer->shaderManager, 0, 0, 1, 1, 1, 1);
+        pp.Swap();
+        glActiveTexture(GL_TEXTURE0);
+        pp.Source()->BindTexture();
+        picture = Canvas::Create(Side, Side, 1000);
+        picture->SetDimensions(Side, Side, 3);
+        FillCanvas(*picture, {0, 0, 0, 255});
+    }
+
+    ImageRGBA8 Draw(bool receives, bool withMap) {
+        auto properties = std::make_shared<MaterialProperties>();
+        properties->illuminated = true;
+        properties->receiveShadows = receives;
+        properties->ambient = 0.2f;
+        properties->diffuse = 1.0f;
+        const std::vector<KtPoint3_32f> corners{{0, 0, 0}, {Side, 0, 0}, {0, Side, 0}, {Side, Side, 0}};
+        const LayerGeometry geometry =
+            BuildLayerGeometry(0, corners, KtMatrix44_32f(), {KtMatrix44_32f()}, 0);
+        const auto white = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+        const TriangleListVector lists{
+            std::make_shared<TriangleList>(0, geometry, 1, white, material, kcore::KtID(), properties, false,
+                                           true, false, 0, 0, false, nullptr, std::vector<ClipPlanePtr>{})};
+
+        const LightDataPtr light = PointLight(Side / 2.0f, Side / 2.0f, 50.0f);
+        light->intensity = 0.25f;
+        light->shadowOpacity = 0.75f;
+        LightList lights;
+        lights.Append(light);
+
+        // The caster seen from the light: texels x 8..23, y 32..55 of the light's 90-degree view.
+        const auto map = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, Side, Side, GL_RGBA,
+                                                                GL_UNSIGNED_BYTE, GL_LINEAR, nullptr);
+        ImageRGBA8 caster(Side, Side);
+        for (int y = 32; y < 56; ++y)
+            for (int x = 8; x < 24; ++x)
+                caster.At(x, y)[3] = 255;
+        WriteTexture(*map, caster);
+        const auto lightView = GlaroCamera::Create({Side / 2.0f, Side / 2.0f, 50.0f}, {0, 0, 0}, {0, 0, 0},
+                                                   0.1f, 1000.0f, 1.0f, 1.5707964f, Side, Side, 1.0f);
+        AlphaShadowMapCache shadowMaps;
+        if (withMap)
+            shadowMaps.SetMaps(light->layerId, {ShadowMapView{lightView->Frustum(), map, 3}});
+
+        const auto camera =
+            GlaroCamera::Create({Side / 2.0f, Side / 2.0f, 100}, {0, 0, 0}, {0, 0, 0}, -Side / 2.0f,
+                                Side / 2.0f, -Side / 2.0f, Side / 2.0f, 1, 1000, Side, Side, 1.0f);
+        // Making textures unbinds unit 0: the picture goes back on it, as during a render.
+        glActiveTexture(GL_TEXTURE0);
+        renderer->pingPong->Source()->BindTexture();
+        material->Draw3D(picture, lists, {0, 0}, camera, 0, *renderer, 3, nullptr, lights, &shadowMaps);
+        ExpectPassEndState(GlStateSnapshot::Capture());
+        return ReadTexture(*renderer->pingPong->Target()->Texture());
+    }
+
+    std::shared_ptr<TestMaterial> material;
+    CanvasPtr picture;
+};
+
+int Brightness(const ImageRGBA8& image, int x, int y) {
+    return image.At(x, y)[0] + image.At(x, y)[1] + image.At(x, y)[2];
+}
+
+} // namespace
+
+TEST_F(ShadowedPlane, TheCasterDarkensTheReceivingPlane) {
+    const ImageRGBA8 shadowed = Draw(true, true);
+    EXPECT_TRUE(MatchesGolden(shadowed, GLARO_GOLDEN_DIR, "shadowed-plane", 2, 8));
+    // Under the caster (left, upper half) against the lit plane beside it.
+    EXPECT_LT(Brightness(shadowed, 8, 48), Brightness(shadowed, 40, 48) / 2);
+    EXPECT_GT(Brightness(shadowed, 40, 16), 0);
+
+    // A plane that receives no shadow, or a light without maps, is lit evenly there.
+    for (const auto& [receives, withMap] : {std::pair{false, true}, std::pair{true, false}}) {
+        const ImageRGBA8 open = Draw(receives, withMap);
+        EXPECT_NEAR(Brightness(open, 8, 48), Brightness(open, Side - 9, 48), 6) << receives << withMap;
+    }
+}
