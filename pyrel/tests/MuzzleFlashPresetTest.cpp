@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -300,9 +301,14 @@ TEST_F(Flash, GeneratorsDrawOnlyWhatTheyUse) {
         ASSERT_EQ(l->Color.G, 0.58f);
         ASSERT_EQ(l->Color.B, 0.08f);
     }
-    User().StaticValue("coreJitter") = -50.0f; // no jitter rather than a wrapped width
-    for (std::size_t i = 35; i < 130; ++i)
-        ASSERT_EQ(Frame(0)[i]->Position.y, 0.0f) << i;
+    // No jitter rather than a wrapped or undefined width.
+    for (float jitter :
+         {-50.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        User().StaticValue("coreJitter") = jitter;
+        const Layers layers = Frame(0);
+        for (std::size_t i = 35; i < 130; ++i)
+            ASSERT_EQ(layers[i]->Position.y, 0.0f) << jitter << " " << i;
+    }
 
     User().StaticValue("colorize") = false;
     for (const ParticleLayerPtr& l : Frame(0)) {
