@@ -7,11 +7,13 @@
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/ExplodingDebris3DEffect.h>
+#include <pyrel/FallingDebris3DEffect.h>
 #include <pyrel/FlameExplosion3DEffect.h>
 #include <pyrel/MissileSmoke3DEffect.h>
 #include <pyrel/MuzzleFlash3DEffect.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/Rain3DEffect.h>
+#include <pyrel/SciFiShockwave3DEffect.h>
 #include <pyrel/Smoke3DEffect.h>
 #include <pyrel/Sparks3DEffect.h>
 
@@ -78,6 +80,10 @@ const std::array<KindOperations, 13>& Operations() {
                     &FluffyCloud3DEffect::Create};
         table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,
                      &StormCloud3DEffect::Create};
+        table[5] = {kinds[5].ID, kinds[5].Tag, &SciFiShockwave3DEffect::CreateFromXml,
+                    &SciFiShockwave3DEffect::Create};
+        table[6] = {kinds[6].ID, kinds[6].Tag, &FallingDebris3DEffect::CreateFromXml,
+                    &FallingDebris3DEffect::Create};
         return table;
     }();
     return operations;

@@ -21,8 +21,6 @@
 #include <pyrel/EffectGUID.h>
 #include <pyrel/Particle3DEffect.h>
 
-#include "MissingBody.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -366,10 +364,7 @@ CompositionLayerMaterial::CompositionLayerMaterial(
                        masks_, effects_, cacheResult_),
       composition(composition_), project(project_), sourceFrame(sourceFrame_),
       renderSettings(renderSettings_), tree(std::make_shared<PrimitiveTree>()),
-      shadowMaps(std::make_shared<AlphaShadowMapCache>()) {
-    shadowMaps->maximumMaps = 50;
-    shadowMaps->mapWidth = 2048;
-    shadowMaps->mapHeight = 2048;
+      shadowMaps(std::make_shared<AlphaShadowMapCache>(50, 2048, 2048)) {
     camera = CompositionCamera(*composition, project, sourceFrame, 0);
     ownCamera = camera != nullptr;
     std::uint64_t counter = 0;
@@ -398,12 +393,6 @@ void CompositionLayerMaterial::ConstructCompositionTree(const CompositionAssetPt
     const std::vector<LayerPtr> layers(walked->Layers().begin(), walked->Layers().end());
     for (const LayerPtr& layer : layers)
         visitor(layer);
-}
-
-std::int32_t CompositionLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                     const GlaroCameraPtr&, Renderer&, int, float,
-                                                     const LightList&, AlphaShadowMapCache*) {
-    ThrowMissingBody("CompositionLayerMaterial::RenderContent");
 }
 
 } // namespace oxel::glaro::lib
