@@ -18,6 +18,8 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include <kcore/KtID.h>
+
 #include <boost/shared_array.hpp>
 
 #include <cstdint>
@@ -28,7 +30,12 @@
 namespace oxel::project {
 class Project;
 class FontCache;
+class CompositionRenderSettings;
 } // namespace oxel::project
+
+namespace oxel::glaro {
+class GlaroCamera;
+}
 
 namespace oxel::glaro::lib {
 
@@ -44,6 +51,7 @@ class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
 class WorldGrid;
 class SequencePrefetcher;
+class TriangleList;
 
 // Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
 struct CanvasCache {
@@ -114,6 +122,18 @@ public:
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
 
+    // The motion-blur renderer follows the render settings' switch and the composition's own; the
+    // fog follows the composition's settings.
+    void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings);
+
+    // Renders the composition that holds the grade layer (the parent list's material, or the
+    // top-level composition material when parent is empty) up to, not including, the grade layer
+    // into the grade canvas. The ping-pong's source and target are as before afterwards; only a
+    // composition material (kind 0) draws, any other leaves the grade canvas transparent.
+    void RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t groupFlag,
+                             const std::shared_ptr<TriangleList>& parent, int downsample,
+                             const CanvasPtr& gradeCanvas);
+
     // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
     // compositor for every other value.
     AbstractCompositor* CompositorForKind(std::int32_t kind);
@@ -169,6 +189,9 @@ public:
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // 28. stream vertices through streamVertexBuffer instead of client arrays
     bool intelGraphics = false;
+    // The camera of each transformation sample of the scene being drawn, in sample order; the lit
+    // batch places a "3D Plane" list's instances with them. Set by the scene render.
+    std::vector<std::shared_ptr<oxel::glaro::GlaroCamera>> cameraSamples;
     // The placeholder pictures, empty until first used.
     kcore::gl::KtTexturePtr offlineTexture;
     kcore::gl::KtTexturePtr emptyTexture;
