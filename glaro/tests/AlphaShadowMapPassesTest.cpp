@@ -5,6 +5,7 @@
 #include "GeometryTestSupport.h"
 #include "MaterialTestSupport.h"
 
+#include <glaro/GlaroCamera.h>
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/ShadowPasses.h>
@@ -384,4 +385,73 @@ TEST_F(ShadowMapPasses, PassDriversDrawOneQuadPerPassAndEndWithTheAddingEquation
     glBindTexture(GL_TEXTURE_2D, 0);
     shadows.FrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+TEST_F(ShadowMapPasses, TheShadowPassDarkensTheLitReceiverUnderTheCaster) {
+    // A 64 x 64 white plane under a point light, an off-centre caster between them: the map made by
+    // the shadow pass, read by the receiver's lit draw.
+    constexpr int Side = 64;
+    MakeRenderer(Side, Side);
+    const auto planeMaterial = std::make_shared<TestMaterial>(0, Side, Side);
+    const TriangleListPtr plane =
+        MakeList({{0, 0, 0}, {Side, 0, 0}, {0, Side, 0}, {Side, Side, 0}}, ListFlags{.order = 7});
+    plane->material = planeMaterial;
+    plane->textureEnv = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    plane->properties->illuminated = true;
+    plane->properties->receiveShadows = true;
+    plane->properties->ambient = 0.2f;
+    plane->properties->diffuse = 1.0f;
+    const TriangleListPtr block =
+        MakeList({{8, 32, 25}, {24, 32, 25}, {8, 56, 25}, {24, 56, 25}}, ListFlags{.order = 8});
+    block->material = casterMaterial;
+    block->textureEnv = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    block->properties->castShadows = true;
+    Build({plane, block});
+
+    auto light = std::make_shared<LightData>(oxel::project::LightLayer::Create(L"light", LightType::Point),
+                                             KtMatrix44_32f::Translation(Side / 2.0f, Side / 2.0f, 50.0f), 0);
+    light->layerId = kcore::KtID::Generate();
+    light->visible = true;
+    light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+    light->intensity = 0.25f;
+    light->reach = 1000;
+    light->castShadows = true;
+    light->shadowOpacity = 0.75f;
+    LightList lights;
+    lights.Append(light);
+
+    const auto draw = [&](bool withShadowPass) {
+        PingPong& pp = *renderer->pingPong;
+        pp.Target()->SetDimensions(Side, Side, 3);
+        FillRectangle(Side, Side, *renderer->shaderManager, 0, 0, 1, 1, 1, 1);
+        pp.Swap();
+        AlphaShadowMapCache cache(50, Side, Side);
+        if (withShadowPass)
+            cache.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*plane), lights, tree);
+        cache.SelectReceiver(7, lights);
+        const CanvasPtr picture = Canvas::Create(Side, Side, 1000);
+        picture->SetDimensions(Side, Side, 3);
+        FillCanvas(*picture, {0, 0, 0, 255});
+        const auto camera = oxel::glaro::GlaroCamera::Create(
+            {Side / 2.0f, Side / 2.0f, 100}, {0, 0, 0}, {0, 0, 0}, -Side / 2.0f, Side / 2.0f, -Side / 2.0f,
+            Side / 2.0f, 1, 1000, Side, Side, 1.0f);
+        glActiveTexture(GL_TEXTURE0);
+        renderer->pingPong->Source()->BindTexture();
+        planeMaterial->Draw3D(picture, {plane}, {0, 0}, camera, 0, *renderer, 3, nullptr, lights, &cache);
+        ExpectPassEndState(GlStateSnapshot::Capture());
+        return ReadTexture(*renderer->pingPong->Target()->Texture());
+    };
+    const auto brightness = [](const ImageRGBA8& image, int x, int y) {
+        return image.At(x, y)[0] + image.At(x, y)[1] + image.At(x, y)[2];
+    };
+
+    const ImageRGBA8 shadowed = draw(true);
+    EXPECT_TRUE(MatchesGolden(shadowed, GLARO_GOLDEN_DIR, "shadow-pass-plane", 2, 8));
+    // The caster's shadow falls twice its size away from the light's foot (32, 32): around (-16..16, 32..80)
+    // clipped to the plane, left of the middle.
+    EXPECT_LT(brightness(shadowed, 4, 50), brightness(shadowed, Side - 5, 50) / 2);
+    EXPECT_GT(brightness(shadowed, 40, 16), 0);
+    // Without the pass the same place is lit as its mirror image.
+    const ImageRGBA8 open = draw(false);
+    EXPECT_NEAR(brightness(open, 4, 50), brightness(open, Side - 5, 50), 6);
 }
