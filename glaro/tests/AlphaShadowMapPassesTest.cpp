@@ -4,11 +4,17 @@
 
 #include "GeometryTestSupport.h"
 #include "MaterialTestSupport.h"
+#include "TextTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/ShadowPasses.h>
+#include <glaro/lib/TextLayerMaterial.h>
+#include <glaro/lib/TextLayout.h>
+
+#include <project/FontCache.h>
 
 #include <cmath>
 
@@ -454,4 +460,61 @@ TEST_F(ShadowMapPasses, TheShadowPassDarkensTheLitReceiverUnderTheCaster) {
     // Without the pass the same place is lit as its mirror image.
     const ImageRGBA8 open = draw(false);
     EXPECT_NEAR(brightness(open, 4, 50), brightness(open, Side - 5, 50), 6);
+}
+
+using ShadowTextCasters = GlTest;
+
+TEST_F(ShadowTextCasters, AreDrawnFromTheirGlyphs) {
+    // The stand-in font: every character an 8 x 12 box. "ab" over a receiver, seen by a parallel light.
+    texttest::StandInGlyphs glyphs;
+    auto project = materialtest::NewProject();
+    auto renderer = std::make_unique<Renderer>(50, project, 64, 64, project->Settings().ColorBitDepth(),
+                                               std::make_shared<oxel::project::FontCache>(), L"", false, 100,
+                                               70, 128, 500);
+    ASSERT_TRUE(renderer->fontRenderer);
+    renderer->fontRenderer->layout = std::make_shared<TextLayout>(glyphs);
+    renderer->pingPong->Bind();
+    const auto layer = texttest::MakeLayer(40, 20, u"ab");
+    const auto text = std::make_shared<TextLayerMaterial>(layer, 0, 0, 0, 0, 0, 0, MaskDataList{},
+                                                          oxel::project::EffectInstanceList{}, 0);
+    const TriangleListPtr caster =
+        MakeList({{0, 0, 0}, {40, 0, 0}, {0, 20, 0}, {40, 20, 0}}, ListFlags{.order = 8},
+                 {KtMatrix44_32f::Translation(-20, -10, 50)});
+    caster->material = text;
+    caster->properties->castShadows = true;
+    const TriangleListPtr receiver = Plane(0, 100, 7, true, false, std::make_shared<TestMaterial>(5, 32, 32));
+    PrimitiveTree tree;
+    tree.AddTriangleList(receiver);
+    tree.AddTriangleList(caster);
+    tree.InsertSortedLists();
+    const LightDataPtr sun = Light(LightType::Directional, 0.1f);
+    AlphaShadowMapCache::Lights lights;
+    lights.Append(sun);
+
+    const auto covered = [&](float alpha) {
+        caster->textureEnv = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, alpha, 0.0f);
+        AlphaShadowMapCache cache(50, MapSize, MapSize);
+        cache.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*receiver), lights, tree);
+        const AlphaShadowMap& map =
+            *cache.ByReceiver().at(7).at(AlphaShadowMapCache::LightKey(sun->layerId)).at(0);
+        const ImageRGBA8 image = ReadTexture(*map.textureA);
+        std::pair<int, int> texelsAndMost{0, 0};
+        for (int y = 0; y < MapSize; ++y)
+            for (int x = 0; x < MapSize; ++x) {
+                const int v = image.At(x, y)[map.channel];
+                texelsAndMost.first += v > 0 ? 1 : 0;
+                texelsAndMost.second = std::max(texelsAndMost.second, v);
+            }
+        return texelsAndMost;
+    };
+    const auto [opaque, full] = covered(1.0f);
+    EXPECT_GT(opaque, 20) << "two glyph boxes";
+    EXPECT_LT(opaque, 400) << "not the whole text box";
+    EXPECT_EQ(full, 255);
+    const auto [faded, half] = covered(0.5f);
+    EXPECT_EQ(faded, opaque);
+    EXPECT_NEAR(half, 128, 2) << "the layer's opacity scales the glyphs' alpha";
+    ExpectPassEndState(GlStateSnapshot::Capture());
+    renderer->shaderManager->ReleaseProgram();
+    renderer->pingPong->Unbind();
 }
