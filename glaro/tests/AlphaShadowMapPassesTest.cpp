@@ -213,6 +213,11 @@ TEST_F(ShadowMapPasses, ASpotLightMapHoldsTheCastersCoverageAndDistance) {
     cache.SelectReceiver(99, Lights({spot}));
     EXPECT_TRUE(cache.MapsOf(spot->layerId).empty());
 
+    // The maps' textures are detached again, so the caches may hand them on.
+    for (std::uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(renderer->alphaShadowMapRenderer->FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT + i),
+                  nullptr)
+            << i;
     // The picture being composited is handed back, with the ping-pong bound.
     EXPECT_EQ(Picture(), (std::array<int, 4>{0, 0, 255, 255}));
     const GlStateSnapshot state = GlStateSnapshot::Capture();
