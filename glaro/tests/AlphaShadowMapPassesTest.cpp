@@ -213,6 +213,15 @@ TEST_F(ShadowMapPasses, ASpotLightMapHoldsTheCastersCoverageAndDistance) {
     cache.SelectReceiver(99, Lights({spot}));
     EXPECT_TRUE(cache.MapsOf(spot->layerId).empty());
 
+    // Streaming the casters through the vertex buffer draws the same map.
+    renderer->intelGraphics = true;
+    AlphaShadowMapCache streamed(50, MapSize, MapSize);
+    streamed.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*receiver), Lights({spot}), tree);
+    renderer->intelGraphics = false;
+    EXPECT_TRUE(ImageNear(ReadTexture(*Stored(streamed, 7, *spot).at(0)->textureA),
+                          ReadTexture(*map.textureA), 0, 0, "streamed-caster-map"));
+    EXPECT_EQ(GlStateSnapshot::Capture().arrayBuffer, 0);
+
     // The maps' textures are detached again, so the caches may hand them on.
     for (std::uint32_t i = 0; i < 8; ++i)
         EXPECT_EQ(renderer->alphaShadowMapRenderer->FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT + i),
