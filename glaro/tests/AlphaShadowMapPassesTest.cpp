@@ -294,6 +294,30 @@ TEST_F(ShadowMapPasses, AViewWithoutCastersLeavesTheTargetAsItWas) {
     EXPECT_EQ(renderer->pingPong->FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT), attached);
 }
 
+TEST_F(ShadowMapPasses, ACasterMaterialThatThrowsLeavesThePictureAndTheMapsStoredBefore) {
+    Build({receiver, caster});
+    BluePicture();
+    const LightDataPtr first = Light(LightType::Spot, 0.3490659f);
+    const LightDataPtr second = Light(LightType::Spot, 0.3490659f);
+    AlphaShadowMapCache cache(50, MapSize, MapSize);
+    cache.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*receiver), Lights({first}), tree);
+    // The material gets as far as drawing its picture into the ping-pong before it fails.
+    casterMaterial->content = [](Renderer& r, int) -> std::int32_t {
+        r.pingPong->Target()->SetDimensions(64, 64, 3);
+        FillRectangle(64, 64, *r.shaderManager, 0, 0, 1, 0, 0, 1);
+        r.pingPong->Swap();
+        throw std::runtime_error("effect failed");
+    };
+    EXPECT_THROW(
+        cache.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*receiver), Lights({second}), tree),
+        std::runtime_error);
+    EXPECT_EQ(Stored(cache, 7, *first).size(), 1u);
+    EXPECT_EQ(Picture(), (std::array<int, 4>{0, 0, 255, 255}));
+    ExpectPassEndState(GlStateSnapshot::Capture());
+    EXPECT_EQ(GLuint(GlStateSnapshot::Capture().framebuffer), renderer->pingPong->FrameBuffer()->Id());
+    EXPECT_EQ(renderer->alphaShadowMapRenderer->FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
+}
+
 TEST_F(ShadowMapPasses, EachMapGetsItsOwnChannelWhateverTheBatchSize) {
     // Five receivers below the caster: two texture pairs, channels 0 to 3 and 0.
     TriangleListVector lists{caster};
