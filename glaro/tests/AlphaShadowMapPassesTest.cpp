@@ -222,6 +222,18 @@ TEST_F(ShadowMapPasses, ASpotLightMapHoldsTheCastersCoverageAndDistance) {
                           ReadTexture(*map.textureA), 0, 0, "streamed-caster-map"));
     EXPECT_EQ(GlStateSnapshot::Capture().arrayBuffer, 0);
 
+    // A material's kept picture is drawn as it is: the material is not rendered again.
+    casterMaterial->cachedPicture = Canvas::Create(32, 32, 1000);
+    casterMaterial->cachedPicture->SetDimensions(32, 32, 3);
+    FillCanvas(*casterMaterial->cachedPicture, {255, 255, 255, 255});
+    const int renders = casterMaterial->contentCalls;
+    AlphaShadowMapCache kept(50, MapSize, MapSize);
+    kept.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*receiver), Lights({spot}), tree);
+    EXPECT_EQ(casterMaterial->contentCalls, renders);
+    EXPECT_TRUE(ImageNear(ReadTexture(*Stored(kept, 7, *spot).at(0)->textureA), ReadTexture(*map.textureA), 0,
+                          0, "kept-picture-caster-map"));
+    casterMaterial->cachedPicture.reset();
+
     // The maps' textures are detached again, so the caches may hand them on.
     for (std::uint32_t i = 0; i < 8; ++i)
         EXPECT_EQ(renderer->alphaShadowMapRenderer->FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT + i),

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -250,10 +251,11 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     if (n == 0 || !casterCamera || !AnyCaster(groups))
         return;
     const std::int32_t perBatch = MapsPerBatch();
-    // Rendering a caster's material goes through the ping-pong: its picture is kept aside meanwhile.
+    // Rendering a caster's material goes through the ping-pong: its picture is kept aside from the
+    // first such caster on.
     pingPong.Detach();
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    SavedPicture saved(renderer, frameBuffer_);
+    std::optional<SavedPicture> saved;
     const auto sizeCanvas = std::make_shared<Canvas>(pingPong.Target()->Texture());
     if (downsample == 3)
         downsample = 2;
@@ -284,7 +286,10 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
         endBatch();
         gl.Disable(GL_BLEND);
         gl.BlendEquation(GL_FUNC_ADD);
-        saved.Restore();
+        if (saved)
+            saved->Restore();
+        else
+            pingPong.Bind();
     };
     try {
         for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
@@ -331,6 +336,8 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
                                       list->material->cachedPicture;
                     if (!kept)
                         endBatch();
+                    if (!kept && !saved)
+                        saved.emplace(renderer, frameBuffer_);
                     const CanvasPtr picture =
                         CasterPicture(renderer, group, i, sizeCanvas, width, height, downsample);
                     if (!picture || !picture->Texture())
