@@ -5,6 +5,8 @@
 #include "MaterialTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
+#include <glaro/lib/AlphaShadowMap.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/LightData.h>
 #include <glaro/lib/LitBatch.h>
@@ -461,7 +463,7 @@ protected:
         FillCanvas(*picture, {0, 0, 0, 255});
     }
 
-    ImageRGBA8 Draw(bool receives, bool withMap) {
+    ImageRGBA8 Draw(bool receives, bool withMap, std::int32_t mapKey = 0) {
         auto properties = std::make_shared<MaterialProperties>();
         properties->illuminated = true;
         properties->receiveShadows = receives;
@@ -491,9 +493,15 @@ protected:
         WriteTexture(*map, caster);
         const auto lightView = GlaroCamera::Create({Side / 2.0f, Side / 2.0f, 50.0f}, {0, 0, 0}, {0, 0, 0},
                                                    0.1f, 1000.0f, 1.0f, 1.5707964f, Side, Side, 1.0f);
-        AlphaShadowMapCache shadowMaps;
+        // The map as the shadow pass keeps it: for receivers of shadow key 0, in the alpha channel.
+        light->castShadows = true;
+        AlphaShadowMapCache shadowMaps(50, Side, Side);
         if (withMap)
-            shadowMaps.SetMaps(light->layerId, {ShadowMapView{lightView->Frustum(), map, 3}});
+            shadowMaps.Store(
+                light->layerId,
+                {std::make_shared<AlphaShadowMap>(
+                    mapKey, KtPoint3_32f(0, 0, 0), kcore::matl::KtVector3_32f(0, 0, 1),
+                    kcore::matl::KtVector3_32f(1, 0, 0), lightView->RenderCamera(), map, nullptr, 3, 0)});
 
         const auto camera =
             GlaroCamera::Create({Side / 2.0f, Side / 2.0f, 100}, {0, 0, 0}, {0, 0, 0}, -Side / 2.0f,
@@ -523,9 +531,16 @@ TEST_F(ShadowedPlane, TheCasterDarkensTheReceivingPlane) {
     EXPECT_LT(Brightness(shadowed, 8, 48), Brightness(shadowed, 40, 48) / 2);
     EXPECT_GT(Brightness(shadowed, 40, 16), 0);
 
-    // A plane that receives no shadow, or a light without maps, is lit evenly there.
-    for (const auto& [receives, withMap] : {std::pair{false, true}, std::pair{true, false}}) {
-        const ImageRGBA8 open = Draw(receives, withMap);
-        EXPECT_NEAR(Brightness(open, 8, 48), Brightness(open, Side - 9, 48), 6) << receives << withMap;
+    // A plane that receives no shadow, a light without maps, or maps of another receiver: lit
+    // evenly there.
+    struct Case {
+        const char* name;
+        bool receives, withMap;
+        std::int32_t mapKey;
+    } cases[] = {
+        {"no receiver", false, true, 0}, {"no map", true, false, 0}, {"another receiver", true, true, 7}};
+    for (const Case& c : cases) {
+        const ImageRGBA8 open = Draw(c.receives, c.withMap, c.mapKey);
+        EXPECT_NEAR(Brightness(open, 8, 48), Brightness(open, Side - 9, 48), 6) << c.name;
     }
 }

@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
@@ -292,6 +293,10 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
     bool useLights = lit && (settings.lights || settings.shadows) && level > 0;
     CanvasPtr lightMap;
     std::int32_t firstLight = 0;
+    // The draw reads the shadow maps rendered for its receiver: the lists of a run share the first
+    // list's shadow key.
+    if (useLights && shadowMaps)
+        shadowMaps->SelectReceiver(lists[std::size_t(range.first)]->geometry.stamp, lights);
     if (useLights) {
         const std::int32_t capacity = compositor.LightsPerPass(level, key);
         // A final draw that can take no light draws the batch unlit, without a light map.
