@@ -230,6 +230,27 @@ TEST(LitBatchInstances, InstanceEyeMatrixIsTheSampleCamerasForPlanesOnly) {
     EXPECT_EQ(InstanceEyeMatrix(*list, samples, 1), KtMatrix44_32f());
 }
 
+TEST(LitBatchInstances, LightPassTrianglesCarryTheLightingCodeOfTheirKind) {
+    const auto material = std::make_shared<TestMaterial>(0, Size, Size);
+    const auto camera = PlaneCamera();
+    struct Case {
+        std::int32_t kind;
+        bool billboarded;
+        float code;
+    } cases[] = {{0, false, 1.0f}, {0, true, 0.8f}, {1, false, 0.4f}, {1, true, 0.6f}};
+    for (const Case& c : cases) {
+        const MaterialPropertiesPtr properties = Lit(true);
+        properties->billboardedLights = c.billboarded;
+        const TriangleListPtr list = Plane(material, c.kind, properties);
+        std::vector<float> out;
+        const int count = EmitLitTriangles(*list, *camera->RenderCamera(), 1.0f, 1, 1, out, list->textureEnv,
+                                           properties, true, true);
+        ASSERT_GT(count, 0);
+        ASSERT_EQ(out.size(), std::size_t(count) * 24);
+        EXPECT_FLOAT_EQ(out[22], c.code) << c.kind << c.billboarded;
+    }
+}
+
 namespace {
 
 class LitDraws : public RendererTest {
@@ -367,6 +388,17 @@ TEST_F(LitDraws, TheLightMapHoldsTheLightOfThePasses) {
     EXPECT_GT(int(lit[0]) + lit[1] + lit[2], 0) << "no light where the quad is";
     EXPECT_PIXEL_NEAR(image, 3 * Size / 4, Size / 2, {0, 0, 0, 0});
     ExpectPassEndState(GlStateSnapshot::Capture());
+
+    // Lights to accumulate but nothing to draw: the map is made and left transparent.
+    particles->calls.clear();
+    lists[0]->geometry.coordGenerator.reset();
+    CanvasPtr empty;
+    AccumulateLightPasses(1, Size, Size, picture, lists, {0, 0}, camera, *renderer, 3, Lights(3), nullptr,
+                          empty, firstLight);
+    EXPECT_EQ(firstLight, 2);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(Uniform(*empty->Texture(), {0, 0, 0, 0}));
+    EXPECT_TRUE(particles->calls.empty());
 
     // Every light fits: no map, first light 0.
     CanvasPtr none;
@@ -543,4 +575,19 @@ TEST_F(ShadowedPlane, TheCasterDarkensTheReceivingPlane) {
         const ImageRGBA8 open = Draw(c.receives, c.withMap, c.mapKey);
         EXPECT_NEAR(Brightness(open, 8, 48), Brightness(open, Side - 9, 48), 6) << c.name;
     }
+}
+
+TEST_F(LitDraws, AMultisampledLitRunIsResolvedIntoThePicture) {
+    const kcore::gl::KtRenderBufferPtr buffer =
+        renderer->MultisampleRenderBuffer(renderer->renderSettings->SampleCount(), GL_RGBA, Size, Size);
+    ASSERT_TRUE(buffer);
+    glActiveTexture(GL_TEXTURE0);
+    renderer->pingPong->Source()->BindTexture();
+    material->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, camera, 0, *renderer, 3, buffer, {},
+                     nullptr);
+    const ImageRGBA8 image = ReadTexture(*renderer->pingPong->Target()->Texture());
+    EXPECT_PIXEL_NEAR(image, Size / 2, Size / 2, {0, 255, 0, 255});
+    EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr)
+        << "detached, so the render-buffer cache can hand it out again";
+    ExpectPassEndState(GlStateSnapshot::Capture());
 }
