@@ -18,6 +18,8 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include <kcore/KtID.h>
+
 #include <boost/shared_array.hpp>
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 namespace oxel::project {
 class Project;
 class FontCache;
+class CompositionRenderSettings;
 } // namespace oxel::project
 
 namespace oxel::glaro {
@@ -48,6 +51,7 @@ class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
 class WorldGrid;
 class SequencePrefetcher;
+class TriangleList;
 
 // Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
 struct CanvasCache {
@@ -117,6 +121,18 @@ public:
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
+
+    // The motion-blur renderer follows the render settings' switch and the composition's own; the
+    // fog follows the composition's settings.
+    void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings);
+
+    // Renders the composition that holds the grade layer (the parent list's material, or the
+    // top-level composition material when parent is empty) up to, not including, the grade layer
+    // into the grade canvas. The ping-pong's source and target are as before afterwards; only a
+    // composition material (kind 0) draws, any other leaves the grade canvas transparent.
+    void RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t groupFlag,
+                             const std::shared_ptr<TriangleList>& parent, int downsample,
+                             const CanvasPtr& gradeCanvas);
 
     // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
     // compositor for every other value.
