@@ -216,6 +216,28 @@ TEST(LitBatchInstances, StreamsHoldTheKeptInstancesInTheirLayout) {
     EXPECT_EQ(EmitLitVertices(*two, {}, KtMatrix44_32f(), true, true, true, 1, 1, lit, true, true), 0);
 }
 
+TEST(LitBatchInstances, SubdividedInstancesArePlacedWithTheirSampleCamera) {
+    const auto material = std::make_shared<TestMaterial>(0, Size, Size);
+    const TriangleListPtr list = Particles(material, Lit(true), {0});
+    list->geometry.subdivide = true;
+    const auto camera = PlaneCamera();
+    // Instance 0 of three model matrices is sample 2.
+    const std::vector<oxel::glaro::GlaroCameraPtr> samples{camera, camera, camera};
+    std::vector<float> out;
+    const int count =
+        EmitLitVertices(*list, samples, camera->ClipMatrix(), true, true, true, 1, 1, out, true, true);
+    ASSERT_GE(count, 6);
+    ASSERT_EQ(out.size(), std::size_t(count) * 24);
+    for (int v = 0; v < count; ++v) {
+        const KtPoint3_32f p = VertexPosition(out, 24, v);
+        EXPECT_TRUE(p.x >= 0 && p.x <= Size && p.y >= 0 && p.y <= Size && p.z == 0) << v;
+    }
+    // Too few samples for the instance's camera: refused, not read past the end.
+    EXPECT_THROW(EmitLitVertices(*list, {camera, camera}, camera->ClipMatrix(), true, true, true, 1, 1, out,
+                                 true, true),
+                 std::out_of_range);
+}
+
 TEST(LitBatchInstances, InstanceEyeMatrixIsTheSampleCamerasForPlanesOnly) {
     const auto material = std::make_shared<TestMaterial>(0, Size, Size);
     TriangleListPtr list = Plane(material, 1, Lit(true), 3);

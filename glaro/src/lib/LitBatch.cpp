@@ -5,6 +5,7 @@
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/LitBatch.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -351,7 +352,10 @@ void DrawLitBatch(std::int32_t, std::int32_t, const CanvasPtr& picture, const Tr
                   const KtRenderBufferPtr& multisample, bool keepBoundSource) {
     const RenderSettings& settings = *renderer.renderSettings;
     const KtMatrix44_32f clip = camera ? camera->ClipMatrix() : KtMatrix44_32f();
-    const std::vector<GlaroCameraPtr>& samples = renderer.cameraSamples;
+    // The frame's camera samples, handed to the motion-blur renderer before a motion-blurred batch.
+    static const std::vector<GlaroCameraPtr> none;
+    const std::vector<GlaroCameraPtr>& samples =
+        renderer.motionBlurRenderer ? renderer.motionBlurRenderer->Cameras() : none;
     DrawLitRun(picture, lists, range, camera, key, renderer, downsample, lights, shadowMaps, multisample,
                keepBoundSource, 2880,
                [&](TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out) {
