@@ -232,7 +232,7 @@ void CompositionLayerMaterial::FillBatchList(const kcore::KtID& stopLayer, const
 void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std::uint8_t groupFlag,
                                               Renderer& renderer, int downsample,
                                               PrimitiveGroups& batchList) {
-    shadowMaps->Entries().clear();
+    shadowMaps->Clear();
     const CompositionRenderSettings& own = composition->RenderSettings();
     // Whatever happens in a shadow pass, the composition's own motion blur and fog come back.
     struct Restore {
@@ -279,8 +279,9 @@ void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std:
     }
 }
 
-void CompositionLayerMaterial::RenderShadowRun(std::uint8_t, Renderer&, int, const TriangleListVector& group,
-                                               const ListRange& run, const LightList& lights) {
+void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, Renderer& renderer, int downsample,
+                                               const TriangleListVector& group, const ListRange& run,
+                                               const LightList& lights) {
     if (lights.Count() == 0)
         return;
     // The receivers as plain triangles, three points each, from every list's strip.
@@ -290,8 +291,8 @@ void CompositionLayerMaterial::RenderShadowRun(std::uint8_t, Renderer&, int, con
         for (std::size_t t = 0; t + 2 < points.size(); ++t)
             receivers.insert(receivers.end(), {points[t], points[t + 1], points[t + 2]});
     }
-    // The caster pass itself is not in this engine yet: the receivers get no maps.
-    (void)receivers;
+    shadowMaps->RenderShadowMaps(groupFlag != 0, renderer, downsample, float(pixelAspect),
+                                 group[std::size_t(run.first)]->geometry.stamp, receivers, lights, *tree);
 }
 
 // --- the render loop ---------------------------------------------------------------------------------
@@ -399,6 +400,8 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
 
             AlphaShadowMapCache* shadowList =
                 lights.Count() > 0 && ReceivesShadowMaps(item) ? shadowMaps.get() : nullptr;
+            if (shadowList)
+                shadowList->SelectReceiver(item.geometry.stamp, lights);
 
             if (material.kind != WorldGridMaterialKind) {
                 const float aspect = float(pixelAspect);
