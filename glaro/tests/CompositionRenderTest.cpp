@@ -11,6 +11,7 @@
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/GradeLayerMaterial.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
+#include <glaro/lib/MaskData.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/SolidLayerMaterial.h>
@@ -22,6 +23,8 @@
 #include <project/CompositionAsset.h>
 #include <project/CompositionRenderSettings.h>
 #include <project/GradeLayer.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -574,4 +577,32 @@ TEST_F(CompositionRender, GradeContentTakesTheBackdropSizeAndScale) {
     const ImageRGBA8 image = ReadTexture(*source.Texture());
     EXPECT_PIXEL_NEAR(image, 47, 29, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 48, 29, {0, 0, 0, 0});
+}
+
+TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
+    const auto mask = Mask::Create(L"Mask");
+    for (const auto& [x, y] : {std::pair{-5.0f, -5.0f}, {5.0f, -5.0f}, {5.0f, 5.0f}, {-5.0f, 5.0f}})
+        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
+    mask->Path().SetClosed(true);
+    const std::int32_t frame = 0;
+    MaskDataList masks;
+    masks.Append(std::make_shared<MaskData>(mask, 20, 10, frame));
+    GradeLayerMaterial material(GradeLayer::Create(L"Grade", 20, 10), 0, 0, 0, 0, 1, 0, masks, {}, 0);
+    const auto start = [&] {
+        return std::pair{masks[0]->path->curves[0]->p0.x, masks[0]->path->curves[0]->p0.y};
+    };
+    const auto before = start();
+    const auto camera =
+        oxel::glaro::GlaroCamera::Create({0, 0, 500}, {}, {}, -32, 32, -18, 18, 0.1f, 2000, 64, 36, 1.0f);
+    const auto backdrop = Canvas::Create(64, 36, 1000);
+    backdrop->SetDimensions(64, 36, 3);
+    const auto list = BatchItem(nullptr);
+
+    list->mode = 2;
+    ASSERT_EQ(material.RenderContent(backdrop, list, camera, *renderer, 3, 1.0f, {}, nullptr), 0);
+    EXPECT_EQ(start(), before) << "no placement for another mode";
+
+    list->mode = 0;
+    ASSERT_EQ(material.RenderContent(backdrop, list, camera, *renderer, 3, 1.0f, {}, nullptr), 0);
+    EXPECT_NE(start(), before) << "a flat list places its masks";
 }
