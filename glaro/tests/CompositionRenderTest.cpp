@@ -23,6 +23,7 @@
 #include <project/CompositionAsset.h>
 #include <project/CompositionRenderSettings.h>
 #include <project/GradeLayer.h>
+#include <project/LightLayer.h>
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 #include <project/PropertyManager.h>
@@ -362,7 +363,7 @@ TEST_F(CompositionRender, ThreeDimensionalLayerThroughACamera) {
     camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
     Solid({1, 1, 0, 1}, 64, 36);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
-    plane->SetDimensions(LayerDimensions::Unrolled3D);
+    plane->SetDimensions(LayerDimensions::Plane3D);
     plane->Animation().StaticValue("position") = KtPoint3_32f(8, 0, 30);
     const ImageRGBA8 image = Render(Scene());
     // The plane is nearer than the camera's focal distance, so it is drawn larger, right of centre.
@@ -605,4 +606,35 @@ TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
     list->mode = 0;
     ASSERT_EQ(material.RenderContent(backdrop, list, camera, *renderer, 3, 1.0f, {}, nullptr), 0);
     EXPECT_NE(start(), before) << "a flat list places its masks";
+}
+
+// Shadows are on by default; this is the one composition whose lights cast any.
+TEST_F(CompositionRender, ReceivingLayersGetTheirShadowMapsBeforeTheyAreDrawn) {
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
+    light->Animation().StaticValue("position") = KtPoint3_32f(-40, 0, 80);
+    light->Animation().StaticValue("castShadows") = true;
+    light->Animation().StaticValue("intensity") = 30.0f;
+    light->Animation().StaticValue("shadowOpacity") = 100.0f;
+    auto receiver = Solid({1, 1, 1, 1}, 64, 36);
+    receiver->SetDimensions(LayerDimensions::Plane3D);
+    receiver->Animation().StaticValue("illuminated") = true;
+    receiver->Animation().StaticValue("receiveShadows") = true;
+    // Half-way between the light and the receiver, so its shadow falls on the middle of the frame
+    // while it is itself drawn at the left edge.
+    auto caster = Solid({1, 0, 0, 1}, 12, 12);
+    caster->SetDimensions(LayerDimensions::Plane3D);
+    caster->Animation().StaticValue("position") = KtPoint3_32f(-20, 0, 40);
+    caster->Animation().StaticValue("castShadows") = true;
+
+    const auto scene = Scene();
+    ASSERT_TRUE(renderer->renderSettings->shadows);
+    const ImageRGBA8 shadowed = Render(scene);
+    EXPECT_FALSE(scene->shadowMaps->ByReceiver().empty());
+    renderer->renderSettings->shadows = false;
+    const ImageRGBA8 plain = Render(scene);
+    EXPECT_LT(int(shadowed.At(32, 18)[1]) + 40, int(plain.At(32, 18)[1])) << "the middle lies in the shadow";
+    EXPECT_NEAR(int(shadowed.At(60, 4)[1]), int(plain.At(60, 4)[1]), 2) << "the corner does not";
 }
