@@ -638,3 +638,41 @@ TEST_F(CompositionRender, ReceivingLayersGetTheirShadowMapsBeforeTheyAreDrawn) {
     EXPECT_LT(int(shadowed.At(32, 18)[1]) + 40, int(plain.At(32, 18)[1])) << "the middle lies in the shadow";
     EXPECT_NEAR(int(shadowed.At(60, 4)[1]), int(plain.At(60, 4)[1]), 2) << "the corner does not";
 }
+
+TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightBitTargetsOnly) {
+    static int floatTextures = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum f, GLenum type, const void* pixels) {
+        floatTextures += format == GL_RGBA16F_ARB;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+    };
+    composition->RenderSettings().SetMotionBlurEnabled(true);
+    renderer->renderSettings->motionBlur = true;
+    const auto scene = Scene();
+    const auto particles = std::make_shared<TestMaterial>(DefaultParticleMaterialKind, 4, 4);
+    particles->cachedPicture = Canvas::Create(4, 4, 1000);
+    const auto run = [&] {
+        PrimitiveGroups batchList;
+        TriangleListList group;
+        for (int i = 0; i < 3; ++i) {
+            group.Append(BatchItem(particles, TriangleList::ParticleKind));
+            group.Back()->perInstance = true;
+        }
+        batchList.Append(group);
+        CanvasPtr target = Canvas::Create(64, 36, 1000);
+        renderer->pingPong->Bind();
+        renderer->UpdateMotionBlurAndFog(composition->RenderSettings());
+        floatTextures = 0;
+        scene->RenderTree(batchList, *renderer, 2, target, nullptr, {});
+        return floatTextures;
+    };
+    EXPECT_EQ(run(), 1) << "one accumulation canvas on an 8-bit ping-pong";
+    EXPECT_NE(renderer->pingPong->Target()->Texture()->InternalFormat(), GL_RGBA16F_ARB)
+        << "the accumulation is closed after the last group";
+
+    renderer->RecreatePingPong(64, 36, 1001);
+    run();
+    EXPECT_EQ(floatTextures, 0) << "a float ping-pong accumulates nothing";
+    renderer->renderSettings->motionBlur = false;
+}
