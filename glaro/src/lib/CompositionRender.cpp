@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/CompositionRender.h>
@@ -398,10 +399,12 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             }
             target->SetDimensions(W, H, downsample);
 
-            AlphaShadowMapCache* shadowList =
-                lights.Count() > 0 && ReceivesShadowMaps(item) ? shadowMaps.get() : nullptr;
-            if (shadowList)
-                shadowList->SelectReceiver(item.geometry.stamp, lights);
+            // The batch sees the maps its first list receives, and none when it receives nothing.
+            AlphaShadowMapCache* shadowList = nullptr;
+            if (lights.Count() > 0 && ReceivesShadowMaps(item)) {
+                shadowMaps->SelectReceiver(item.geometry.stamp, lights);
+                shadowList = shadowMaps.get();
+            }
 
             if (material.kind != WorldGridMaterialKind) {
                 const float aspect = float(pixelAspect);
