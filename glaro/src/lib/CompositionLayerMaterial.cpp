@@ -21,8 +21,6 @@
 #include <pyrel/EffectGUID.h>
 #include <pyrel/Particle3DEffect.h>
 
-#include "MissingBody.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -398,12 +396,6 @@ void CompositionLayerMaterial::ConstructCompositionTree(const CompositionAssetPt
     const std::vector<LayerPtr> layers(walked->Layers().begin(), walked->Layers().end());
     for (const LayerPtr& layer : layers)
         visitor(layer);
-}
-
-std::int32_t CompositionLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                     const GlaroCameraPtr&, Renderer&, int, float,
-                                                     const LightList&, AlphaShadowMapCache*) {
-    ThrowMissingBody("CompositionLayerMaterial::RenderContent");
 }
 
 } // namespace oxel::glaro::lib

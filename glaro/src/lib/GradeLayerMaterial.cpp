@@ -2,8 +2,6 @@
 #include <glaro/lib/GradeLayerMaterial.h>
 #include <glaro/lib/Renderer.h>
 
-#include "MissingBody.h"
-
 namespace oxel::glaro::lib {
 
 GradeLayerMaterial::GradeLayerMaterial(const oxel::project::GradeLayerPtr& layer_, std::int32_t globalTime,
@@ -16,12 +14,6 @@ GradeLayerMaterial::GradeLayerMaterial(const oxel::project::GradeLayerPtr& layer
                        globalTime, layerTime, frame, layerFrame, layerLength, blend, masks_, effects_,
                        cacheResult_),
       layer(layer_) {}
-
-std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                               const GlaroCameraPtr&, Renderer&, int, float, const LightList&,
-                                               AlphaShadowMapCache*) {
-    ThrowMissingBody("GradeLayerMaterial::RenderContent");
-}
 
 bool GradeLayerMaterial::RenderMasks(Renderer&, int) {
     return false;

@@ -1,7 +1,5 @@
 #include <glaro/lib/SolidLayerMaterial.h>
 
-#include "MissingBody.h"
-
 namespace oxel::glaro::lib {
 
 SolidLayerMaterial::SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid_, float pixelAspect_,
@@ -14,11 +12,5 @@ SolidLayerMaterial::SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid
                        globalTime, layerTime, frame, layerFrame, layerLength, blend, masks_, effects_,
                        cacheResult_),
       solid(solid_) {}
-
-std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                               const GlaroCameraPtr&, Renderer&, int, float, const LightList&,
-                                               AlphaShadowMapCache*) {
-    ThrowMissingBody("SolidLayerMaterial::RenderContent");
-}
 
 } // namespace oxel::glaro::lib

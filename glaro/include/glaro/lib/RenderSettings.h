@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace oxel::project {
+class CompositionRenderSettings;
+}
+
 namespace oxel::glaro::lib {
 
 class Camera;
@@ -38,6 +42,10 @@ struct Fog {
     float density = 1.0f;
     float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t falloff = 0; // 0 linear, 1 exponential, 2 exponential squared
+
+    // Takes the composition's fog switch and, only when it is on, its falloff, colour, density and
+    // distances: a composition without fog leaves the previous values in place.
+    GLARO_API void Update(const project::CompositionRenderSettings& settings);
 
     // fogParams (density, near, far, falloff + 1 when enabled, else 0) and fogColor into the program
     // in use, at locations[0] and locations[1].

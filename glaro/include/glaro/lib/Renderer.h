@@ -35,6 +35,7 @@ class Project;
 class FontCache;
 class CompositionAsset;
 class AbstractLayer;
+class CompositionRenderSettings;
 } // namespace oxel::project
 
 namespace oxel::glaro {
@@ -55,6 +56,7 @@ class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
 class WorldGrid;
 class SequencePrefetcher;
+class TriangleList;
 struct VisualObjectTransition;
 
 // A composition of the project and one of its layers; both empty when none was found.
@@ -174,6 +176,18 @@ public:
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
+
+    // The motion-blur renderer follows the render settings' switch and the composition's own; the
+    // fog follows the composition's settings.
+    void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings);
+
+    // Renders the composition that holds the grade layer (the parent list's material, or the
+    // top-level composition material when parent is empty) up to, not including, the grade layer
+    // into the grade canvas. The ping-pong's source and target are as before afterwards; only a
+    // composition material (kind 0) draws, any other leaves the grade canvas transparent.
+    void RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t groupFlag,
+                             const std::shared_ptr<TriangleList>& parent, int downsample,
+                             const CanvasPtr& gradeCanvas);
 
     // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
     // compositor for every other value.
