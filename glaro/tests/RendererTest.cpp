@@ -1,6 +1,7 @@
 // The renderer's construction: the members it sets up, the buffer probe, the kept multisample
 // buffer and the soft dot; and the facade's creation, destruction and context rule.
 
+#include "EngineTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "MaterialTestSupport.h"
@@ -16,20 +17,6 @@
 
 #include <cstring>
 #include <string>
-
-namespace oxel::glaro {
-struct GlaroTestAccess {
-    static lib::Renderer& TheRenderer(Glaro& g);
-};
-} // namespace oxel::glaro
-
-#include "GlaroImpl.h"
-
-namespace oxel::glaro {
-lib::Renderer& GlaroTestAccess::TheRenderer(Glaro& g) {
-    return *g.impl_->renderer;
-}
-} // namespace oxel::glaro
 
 using namespace kcore::gl;
 using namespace oxel::glaro;
@@ -322,8 +309,8 @@ protected:
         GlTest::TearDown();
     }
     static GlaroPtr NewEngine() {
-        return Glaro::Create(std::make_shared<NoContext>(), NewProject(), nullptr, L"Software\\Lorvex", 50,
-                             false, 100, 70, 128, 500);
+        return Glaro::Create(std::make_shared<NoContext>(), NewProject(), enginetest::InstalledFonts(),
+                             L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
     }
     static glcontext::ContextHandle Second() {
         glcontext::ContextHandle handle = glcontext::Current();

@@ -4,7 +4,9 @@
 
 #include "GlTest.h"
 
+#include "EngineTestSupport.h"
 #include <glaro/AbstractGlaroContext.h>
+
 #include <glaro/Glaro.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
@@ -465,12 +467,6 @@ TEST_F(PrefetcherTest, StopOnAnIdleWorkerIsAcknowledgedAtOnceAndSilentWithoutThe
 
 // --- the engine's playback switch ----------------------------------------------------------------
 
-namespace oxel::glaro {
-struct GlaroTestAccess {
-    static lib::Renderer& TheRenderer(Glaro& g);
-};
-} // namespace oxel::glaro
-
 namespace {
 
 struct NoPlaybackContext : oxel::glaro::AbstractGlaroContext {
@@ -484,8 +480,9 @@ class PlaybackSwitch : public glaro::testing::GlTest {};
 TEST_F(PlaybackSwitch, PlaybackModeDrivesTheRenderersPrefetcher) {
     auto project = std::make_shared<Project>();
     project->SetSequence(EditorSequence::Create(AudioVideoSettings::Preset_None, 100));
-    const auto engine = oxel::glaro::Glaro::Create(std::make_shared<NoPlaybackContext>(), project, nullptr,
-                                                   L"", 50, false, 100, 70, 128, 500);
+    const auto engine =
+        oxel::glaro::Glaro::Create(std::make_shared<NoPlaybackContext>(), project,
+                                   enginetest::InstalledFonts(), L"", 50, false, 100, 70, 128, 500);
     Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
     ASSERT_TRUE(renderer.prefetcher);
     EXPECT_EQ(renderer.prefetcher->LastFrame(), -1);

@@ -7,6 +7,11 @@
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <kcore/matl/KtPoint.h>
+#include <media/KtMediaTypes.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,11 +19,20 @@
 namespace oxel::project {
 class Project;
 class FontCache;
+class CompositionAsset;
+class EditorSequence;
+class AbstractLayer;
 } // namespace oxel::project
 
 namespace oxel::glaro {
 
 class GlaroImpl;
+class GlaroView;
+
+// How an export frame places the source picture in the output size.
+enum ScaleMode : std::int32_t { ScaleNone = 0, ScaleStretch = 1, ScaleFit = 2, ScaleFill = 3 };
+// Whether the source is widened by its pixel aspect ratio before it is placed (1) or not.
+enum AspectMode : std::int32_t { AspectSquare = 0, AspectWiden = 1 };
 
 class GLARO_API Glaro {
 public:
@@ -26,7 +40,8 @@ public:
     // builds the renderer on it with the project's colour depth: batch limit, shader log switch,
     // texture and render-buffer cache budgets (MiB), texture and pixel-data cache capacities. The
     // context argument is not kept. Throws what the renderer's construction throws, and
-    // std::runtime_error when no context is current or GL cannot be initialised on it.
+    // std::runtime_error when no context is current, GL cannot be initialised on it, or the font
+    // cache lists no TrueType font (text layers could not be drawn).
     static std::shared_ptr<Glaro> Create(const std::shared_ptr<AbstractGlaroContext>& context,
                                          const std::shared_ptr<project::Project>& project,
                                          const std::shared_ptr<project::FontCache>& fontCache,
@@ -42,9 +57,74 @@ public:
 
     // Drops the scene shown (under the engine's context).
     void Clear();
+
+    // Binding. SetProject rebuilds the working targets in the project's colour depth. SetComposition
+    // and SetSequence build the scene at the frame for the view's camera and options; an empty
+    // composition or sequence, or one of width or height 0, changes nothing. A failed scene build
+    // is logged and leaves no scene.
+    void SetProject(const std::shared_ptr<project::Project>& project);
+    void SetComposition(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                        const std::shared_ptr<GlaroView>& view);
+    void SetSequence(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
+                     const std::shared_ptr<GlaroView>& view);
+    bool HasComposition() const;
+    bool HasSequence() const;
+
+    // The export bracket: both empty the resource pools and rebuild the working targets at the
+    // preview size; resources made in between are marked and dropped by EndExport. The exporter
+    // pairs the two in a guard so that a failed export still ends the bracket.
+    void BeginExport();
+    void EndExport();
+    // Forgets the decoded pixels and the texture cached for the file, so that the next render reads
+    // it again. The caller has a context sharing the engine's objects current.
+    void RemovePixelData(const std::wstring& path);
+
+    // Draws the bound scene into the view's canvas (through the view's camera when it has one and a
+    // composition is bound). Without a scene the canvas is left as it was. A failed render leaves
+    // the canvas transparent and is logged once.
+    void Render(const std::shared_ptr<GlaroView>& view);
+    // Draws one layer of the bound composition alone into the view's canvas, at the layer frame,
+    // with the render steps (1 content, 2 masks, 4 effects). When the layer cannot be found or
+    // rendered only the picture area is filled with the background.
+    void RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
+                     std::shared_ptr<GlaroView> view, int renderSteps);
+    // The same at the scene's own frame, from a flat copy of the layer's triangle list.
+    void RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, std::shared_ptr<GlaroView> view,
+                     int renderSteps);
+    // Renders the frame into the caller's buffer of `size` channel values (bytes for BPC 1000,
+    // floats for 1001), placed into width x height by the scale and aspect modes, top row first;
+    // four-channel output carries straight colour, three-channel output premultiplied colour.
+    // Never writes past `size`. A failed render throws (std::exception) with the caller's context
+    // current again; a composition or sequence of width or height 0 leaves the buffer untouched.
+    void RenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                     std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                     AspectMode aspectMode, int width, int height, std::uint32_t size, void* buffer);
+    void RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame, std::int32_t bpc,
+                     kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode, int width,
+                     int height, std::uint32_t size, void* buffer);
+
+    // Picking in canvas pixels at the asset size, y up from the bottom-left corner. ClickIntersect
+    // gives the first point of a 3D layer under the pixel, top first; false (point untouched) when
+    // none is hit or no composition is bound. Select appends the IDs of the objects under the point
+    // or overlapping the quadrilateral (four corners in order), top first, each at most once, to
+    // `result`. Neither makes a GL call.
+    bool ClickIntersect(const std::shared_ptr<GlaroView>& view, int x, int y,
+                        kcore::matl::KtPoint3_32f& point) const;
+    void Select(const std::shared_ptr<GlaroView>& view, int x, int y,
+                kcore::KtList<kcore::KtID>& result) const;
+    void Select(const std::shared_ptr<GlaroView>& view, const kcore::matl::KtPoint2_32f* corners,
+                kcore::KtList<kcore::KtID>& result) const;
+
+    // Packed 8-bit buffer sizes: width x height x 4 for the four-channel order, x 3 otherwise.
+    static std::uint32_t FrameBufferSize(const std::shared_ptr<project::CompositionAsset>& composition,
+                                         kstw::media::KtChannelOrder order);
+    static std::uint32_t FrameBufferSize(const std::shared_ptr<project::EditorSequence>& sequence,
+                                         kstw::media::KtChannelOrder order);
+    static std::uint32_t FrameBufferSize(int width, int height, kstw::media::KtChannelOrder order);
     // The table of basic programs, for drawing canvases.
     const kcore::gl::KtShaderProgramTablePtr& Shaders() const;
-    // The renderer's buffer probe; the caller has a context sharing the engine's objects current.
+    // The renderer's buffer probe (false after any failure); the caller has a context sharing the
+    // engine's objects current.
     bool IsBufferSupported(int width, int height, std::int32_t bpc);
     // The size of the renderer's working targets in viewer use: 1920 x 1088.
     void PreviewBufferSize(int& width, int& height) const;
@@ -55,6 +135,11 @@ public:
 private:
     friend struct GlaroTestAccess;
     explicit Glaro(std::unique_ptr<GlaroImpl> impl);
+    void RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame, bool atFrame,
+                           std::shared_ptr<GlaroView> view, int renderSteps);
+    // The frame render after the scene is bound: placement, output canvas and read-back.
+    void RenderFrameOfScene(std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                            AspectMode aspectMode, int width, int height, std::uint32_t size, void* buffer);
 
     std::unique_ptr<GlaroImpl> impl_;
 };

@@ -30,6 +30,11 @@ float DownsampleFactor(int downsample) {
 void SetOrthographicViewport(std::uint32_t width, std::uint32_t height, std::int32_t viewportWidth,
                              std::int32_t viewportHeight, float scale, float out[16]) {
     kcore::gl::Gl().Viewport(0, 0, viewportWidth, viewportHeight);
+    const KtMatrix44_32f t = OrthographicProjection(width, height, scale).Transposed();
+    std::copy(t.Data(), t.Data() + 16, out);
+}
+
+KtMatrix44_32f OrthographicProjection(std::uint32_t width, std::uint32_t height, float scale) {
     KtMatrix44_32f m;
     const float fw = static_cast<float>(width);
     const float fh = static_cast<float>(height);
@@ -42,8 +47,7 @@ void SetOrthographicViewport(std::uint32_t width, std::uint32_t height, std::int
         m *= KtMatrix44_32f::Scaling(1.0f / scale, 1.0f, 1.0f);
         m *= KtMatrix44_32f::Translation(fw * (scale - 1.0f) / 2.0f, 0.0f, 0.0f);
     }
-    const KtMatrix44_32f t = m.Transposed();
-    std::copy(t.Data(), t.Data() + 16, out);
+    return m;
 }
 
 KtVector3_32f TransformDirection(const KtMatrix44_32f& matrix, KtVector3_32f& direction) {

@@ -13,13 +13,32 @@ KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_
                                                  std::int32_t internalFormat, std::int32_t exactSize,
                                                  std::uint32_t format, std::uint32_t type, const void* pixels,
                                                  std::int32_t keepUnregistered) {
-    const KtTextureProxy request{internalFormat, width, height, format, type, nullptr};
+    const std::uint32_t recordedType =
+        internalFormat == GL_RGBA16F_ARB ? static_cast<std::uint32_t>(GL_FLOAT) : type;
+    const KtTextureProxy request{internalFormat, width, height, format, recordedType, nullptr};
     KtTexturePtr texture = textureCache_->Acquire(request, exactSize);
     if (pixels != nullptr)
         Upload(texture, width, height, format, type, pixels);
     if (keepUnregistered == 0)
         RegisterTexture(texture);
     return texture;
+}
+
+void ResourceCacheManager::Purge() {
+    textureCache_->ReleaseEntries();
+    renderBufferCache_->ReleaseEntries();
+    textureTable_.clear();
+}
+
+void ResourceCacheManager::DropExportEntries() {
+    textureCache_->ReleaseEntries(true, 1);
+    renderBufferCache_->ReleaseEntries(true, 1);
+    textureTable_.clear();
+}
+
+void ResourceCacheManager::SetExportMark(std::uint32_t mark) {
+    textureCache_->SetExportMark(mark);
+    renderBufferCache_->SetExportMark(mark);
 }
 
 void ResourceCacheManager::Upload(const KtTexturePtr& texture, std::int32_t width, std::int32_t height,

@@ -35,6 +35,17 @@ public:
     std::uint32_t ExportMark() const { return exportMark_; }
     void SetExportMark(std::uint32_t mark) { exportMark_ = mark; }
 
+    // Empties every slot that holds a resource (all of them, or only those carrying the mark
+    // `mark` when onlyMarked is set), clearing the slot's mark; the slots stay for reuse.
+    void ReleaseEntries(bool onlyMarked = false, std::uint32_t mark = 1) {
+        for (Entry& entry : entries_) {
+            if (!entry.resource || (onlyMarked && entry.exportMark != mark))
+                continue;
+            entry.resource.reset();
+            entry.exportMark = 0;
+        }
+    }
+
     // The texture rule: refills the first empty slot found while under budget, else the last free
     // slot that was large enough but did not match; a fitting free entry is returned as it is.
     // Requests above the budget, and requests that find no slot once the budget is reached, get a

@@ -29,6 +29,11 @@ GLARO_API float DownsampleFactor(int downsample);
 GLARO_API void SetOrthographicViewport(std::uint32_t width, std::uint32_t height, std::int32_t viewportWidth,
                                        std::int32_t viewportHeight, float scale, float out[16]);
 
+// The projection of SetOrthographicViewport without the GL call, row-major for column vectors
+// (kcore::matl::KtMatrix): for code that must leave the caller's viewport alone.
+GLARO_API kcore::matl::KtMatrix44_32f OrthographicProjection(std::uint32_t width, std::uint32_t height,
+                                                             float scale);
+
 // The direction turned by the rotation part of the matrix (its scale ignored); written back into
 // `direction` and returned.
 GLARO_API kcore::matl::KtVector3_32f TransformDirection(const kcore::matl::KtMatrix44_32f& matrix,

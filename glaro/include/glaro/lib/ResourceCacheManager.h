@@ -27,6 +27,7 @@ public:
     ResourceCacheManager& operator=(const ResourceCacheManager&) = delete;
 
     // A texture from the texture cache (exactSize 0: at least as large; 1: exactly as large), with
+    // the pixel type recorded as GL_FLOAT for GL_RGBA16F_ARB (so that read-backs keep the precision),
     // the given pixels drawn into its lower-left width x height corner when there are any. Unless
     // keepUnregistered is set the texture is also entered in the texture table. Throws
     // KtGLexception when GL cannot make the texture.
@@ -49,6 +50,15 @@ public:
     // A render buffer from the render-buffer cache, at least as large as asked.
     kcore::gl::KtRenderBufferPtr CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
                                                     std::int32_t width, std::int32_t height);
+
+    // Empties every slot of both pools and the texture table; resources in use elsewhere live on
+    // with their other owners.
+    void Purge();
+    // Empties the slots of both pools made while an export was marked (mark 1), then the texture
+    // table.
+    void DropExportEntries();
+    // Marks every pool entry made from now on (1 during an export, 0 otherwise).
+    void SetExportMark(std::uint32_t mark);
 
     TextureCache& Textures() { return *textureCache_; }
     RenderBufferCache& RenderBuffers() { return *renderBufferCache_; }

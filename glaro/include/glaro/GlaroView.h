@@ -1,0 +1,54 @@
+#pragma once
+// What the engine needs to render one viewer pane: the canvas the picture lands in, an optional
+// camera, the pane's downsample and a copy of the pane's render options.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/GlaroCamera.h>
+#include <glaro/GlaroCanvas.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+
+#include <project/PanelRenderState.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::glaro {
+
+class GlaroView;
+using GlaroViewPtr = std::shared_ptr<GlaroView>;
+
+class GLARO_API GlaroView {
+public:
+    // A view whose canvas is GlaroCanvas::Create(width, height, downsample, bpc). Throws what the
+    // canvas throws; the viewer catches.
+    static GlaroViewPtr Create(std::uint32_t width, std::uint32_t height, Downsample downsample,
+                               std::int32_t bpc);
+    static GlaroViewPtr Create(const GlaroCameraPtr& camera, std::uint32_t width, std::uint32_t height,
+                               Downsample downsample, std::int32_t bpc);
+    ~GlaroView();
+    GlaroView(const GlaroView&) = delete;
+    GlaroView& operator=(const GlaroView&) = delete;
+
+    const GlaroCanvasPtr& Canvas() const { return canvas_; }
+    const GlaroCameraPtr& ViewCamera() const { return camera_; }
+    void SetViewCamera(const GlaroCameraPtr& camera) { camera_ = camera; }
+    Downsample DownsampleValue() const { return downsample_; }
+    project::PanelRenderState::RenderOptions& Options() { return options_; }
+    const project::PanelRenderState::RenderOptions& Options() const { return options_; }
+
+    // The table program that shows the channel mode: with alpha, colour straight, alpha, or one
+    // channel; any unknown mode shows straight colour with alpha.
+    kcore::gl::KtShaderProgramTable::Program RenderedChannelsShaderType(bool withAlpha) const;
+    static kcore::gl::KtShaderProgramTable::Program ChannelsShaderType(std::int32_t channels, bool withAlpha);
+
+private:
+    GlaroView(const GlaroCameraPtr& camera, GlaroCanvasPtr canvas, Downsample downsample);
+
+    // Released in this order: the camera, then the canvas.
+    GlaroCanvasPtr canvas_;
+    GlaroCameraPtr camera_;
+    Downsample downsample_;
+    project::PanelRenderState::RenderOptions options_;
+};
+
+} // namespace oxel::glaro

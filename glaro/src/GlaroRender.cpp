@@ -1,0 +1,471 @@
+#include "GlaroRender.h"
+#include "GlaroImpl.h"
+#include "GlaroReadBack.h"
+
+#include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
+#include <glaro/lib/EditorSequenceMaterial.h>
+#include <glaro/lib/LayerRender.h>
+#include <glaro/lib/MaterialProperties.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/TextureDraws.h>
+#include <glaro/lib/TriangleList.h>
+#include <glaro/lib/VertexStream.h>
+#include <glaro/lib/WorldGridScene.h>
+
+#include <project/AbstractLayer.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace oxel::glaro {
+
+using kcore::gl::Gl;
+using kcore::gl::GlApi;
+using kcore::gl::KtShaderProgramTable;
+
+const lib::CanvasPtr& FinishedFrameCanvas(const lib::PingPong& pingPong) {
+    return pingPong.Source();
+}
+
+std::array<float, 4> ClearColourForProgram(int program, const float bg[4]) {
+    switch (program) {
+    case KtShaderProgramTable::TextureRGBStraightA:
+        return {bg[0], bg[1], bg[2], 1.0f};
+    case KtShaderProgramTable::TextureRGBA:
+        return {bg[0], bg[1], bg[2], 0.0f};
+    case KtShaderProgramTable::TextureRRRA:
+        return {bg[0], bg[0], bg[0], 0.0f};
+    case KtShaderProgramTable::TextureGGGA:
+        return {bg[1], bg[1], bg[1], 0.0f};
+    case KtShaderProgramTable::TextureBlueA:
+        return {bg[2], bg[2], bg[2], 0.0f};
+    default:
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+OutputPlacement ComputeOutputPlacement(ScaleMode scaleMode, AspectMode aspectMode, std::int32_t sourceWidth,
+                                       std::int32_t sourceHeight, double pixelAspect, std::int32_t width,
+                                       std::int32_t height) {
+    OutputPlacement p;
+    const float f = aspectMode == AspectWiden ? static_cast<float>(pixelAspect) : 1.0f;
+    p.u = std::trunc(static_cast<float>(sourceWidth) * f);
+    p.v = static_cast<float>(sourceHeight);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    if (scaleMode == ScaleStretch) {
+        p.u = w;
+        p.v = h;
+    }
+    if (p.u <= 0.0f || p.v <= 0.0f)
+        return p;
+    const float sourceRatio = p.u / p.v;
+    const float outputRatio = w / h;
+    // Fit and fill differ only in which of the two ratio tests selects the full-width case.
+    const auto place = [&](bool fullWidth, bool fullHeight) {
+        if (fullWidth) {
+            p.s = w / p.u;
+            p.tx = 0.0f;
+            p.ty = (h - p.v * w / p.u) / 2.0f;
+        } else if (fullHeight) {
+            const float sw = (h / p.v) * p.u;
+            const float tx = (w - sw) / 2.0f;
+            p.s = (std::trunc(sw + tx) - std::trunc(tx)) / p.u;
+            p.tx = tx;
+            p.ty = 0.0f;
+        } else {
+            p.s = w / p.u;
+        }
+    };
+    switch (scaleMode) {
+    case ScaleNone:
+        p.tx = (w - p.u) / 2.0f;
+        p.ty = (h - p.v) / 2.0f;
+        break;
+    case ScaleFit:
+        place(sourceRatio > outputRatio, outputRatio > sourceRatio);
+        break;
+    case ScaleFill:
+        place(outputRatio > sourceRatio, sourceRatio > outputRatio);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+std::int32_t DrawScene(const lib::AbstractMaterialPtr& root, lib::Renderer& renderer, int downsample) {
+    lib::AbstractMaterial& material = *root;
+    // The frame primitive: the root's layer quad as one flat list under identity matrices.
+    std::vector<kcore::matl::KtPoint3_32f> corners;
+    material.BuildLayerQuad(corners);
+    const kcore::matl::KtMatrix44_32f identity;
+    const lib::LayerGeometry geometry = lib::BuildLayerGeometry(0, corners, identity, {identity}, 0.0f);
+    const auto frame = std::make_shared<lib::TriangleList>(
+        0, geometry, 0, std::make_shared<lib::TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f), root,
+        kcore::KtID(), std::make_shared<lib::MaterialProperties>(), false, false, false, 0, 0, false, nullptr,
+        std::vector<lib::ClipPlanePtr>{});
+
+    lib::UpdateWorldGrid(renderer.rootMaterial, renderer);
+    lib::PingPong& pingPong = *renderer.pingPong;
+    pingPong.Bind();
+    struct End {
+        lib::PingPong& pingPong;
+        ~End() { pingPong.Unbind(); }
+    } end{pingPong};
+    const GlaroCameraPtr camera =
+        material.kind == 0 ? static_cast<lib::CompositionLayerMaterial&>(material).camera : nullptr;
+    return material.RenderContent(pingPong.Target(), frame, camera, renderer, downsample, 1.0f, {}, nullptr);
+}
+
+namespace {
+
+// Clears the canvas's whole texture to transparent black through the ping-pong framebuffer.
+void ClearViewCanvas(lib::Renderer& renderer, const lib::CanvasPtr& canvas) {
+    const GlApi& gl = Gl();
+    const kcore::gl::KtFrameBufferPtr& frameBuffer = renderer.pingPong->FrameBuffer();
+    frameBuffer->Bind();
+    frameBuffer->AttachTexture(canvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+}
+
+// Leaves GL as every entry point promises it: framebuffer 0, no blending, no program, the clear
+// colour transparent black.
+void RestingState(lib::Renderer& renderer) {
+    const GlApi& gl = Gl();
+    renderer.shaderManager->ReleaseProgram();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.Disable(GL_BLEND);
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+bool IsEmptyScene(const lib::AbstractMaterial& material) {
+    return material.width <= 0 || material.height <= 0;
+}
+
+// The picture size of a single-layer render: an asset layer's asset size; text and grade layers
+// come out of the stage render at their composition's size; any other layer has no picture.
+void LayerPictureSize(const project::AbstractLayer& layer, const project::Project& project,
+                      const lib::AbstractMaterialPtr& root, std::int32_t& width, std::int32_t& height) {
+    width = height = 0;
+    switch (layer.Type()) {
+    case project::LayerType::AssetLayer: {
+        const project::AssetPtr asset =
+            static_cast<const project::AssetLayer&>(layer).Asset(project.Assets());
+        if (asset) {
+            width = asset->Width();
+            height = asset->Height();
+        }
+        break;
+    }
+    case project::LayerType::TextLayer:
+    case project::LayerType::GradeLayer: {
+        const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
+            project.Assets().GetByID(layer.ParentCompositionID()));
+        if (composition) {
+            width = composition->Width();
+            height = composition->Height();
+        } else if (root) {
+            width = root->width;
+            height = root->height;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The twin of the viewer's frame copy for a single-layer result, which it takes by texture name:
+// only the picture area is cleared and drawn. A result without a texture leaves the area filled
+// with the background.
+void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib::CanvasPtr& viewCanvas,
+                             int downsample, const tagOxelTexture* result, lib::Renderer& renderer,
+                             int program, const float background[4]) {
+    const GlApi& gl = Gl();
+    const kcore::gl::KtFrameBufferPtr& frameBuffer = renderer.pingPong->FrameBuffer();
+    lib::ShaderManager& shaders = *renderer.shaderManager;
+    viewCanvas->SetDimensions(width, height, downsample);
+    frameBuffer->Bind();
+    frameBuffer->AttachTexture(viewCanvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    gl.ActiveTexture(GL_TEXTURE0);
+    if (width > 0 && height > 0) {
+        const std::array<float, 4> clear = ClearColourForProgram(program, background);
+        lib::FillRectangle(width, height, shaders, 0.0f, 0.0f, clear[0], clear[1], clear[2], clear[3]);
+        if (result && result->name != 0) {
+            gl.BindTexture(GL_TEXTURE_2D, result->name);
+            const float w = static_cast<float>(width);
+            const float h = static_cast<float>(height);
+            const float strip[16] = {
+                0, 0, 0, 0, w, 0, result->sMax, 0, 0, h, 0, result->tMax, w, h, result->sMax, result->tMax};
+            const bool blend = background[0] != 0.0f || background[1] != 0.0f || background[2] != 0.0f ||
+                               background[3] != 0.0f;
+            if (blend) {
+                gl.Enable(GL_BLEND);
+                gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            float projection[16];
+            lib::SetOrthographicViewport(
+                static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                static_cast<std::int32_t>(viewCanvas->RenderedWidth()),
+                static_cast<std::int32_t>(viewCanvas->RenderedHeight()), 1.0f, projection);
+            shaders.ReleaseProgram();
+            shaders.UseTableProgram(program, projection, GL_TEXTURE0, 0.0f, 0.0f);
+            lib::DrawClientVertices(lib::TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+            shaders.ReleaseProgram();
+            if (blend) {
+                gl.Disable(GL_BLEND);
+                gl.BlendFunc(GL_ONE, GL_ONE);
+            }
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+// Column-major product a x b of two 4 x 4 matrices.
+void Multiply(const float a[16], const float b[16], float out[16]) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
+// Draws the finished frame of the current material into a new output canvas of width x height and
+// reads it back, top row first.
+void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t bpc,
+                         kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
+                         int width, int height, std::uint32_t size, void* buffer) {
+    const GlApi& gl = Gl();
+    const lib::AbstractMaterialPtr root = renderer.rootMaterial;
+    const lib::AbstractMaterial& material = *root;
+    const std::int32_t internalFormat = lib::GlInternalFormatForBPC(bpc);
+    DrawScene(root, renderer, downsample);
+    gl.Flush();
+    lib::PingPong& pingPong = *renderer.pingPong;
+    const lib::CanvasPtr frame = FinishedFrameCanvas(pingPong);
+    const float sMax = frame->MaxS();
+    const float tMax = frame->MaxT();
+    const OutputPlacement p = ComputeOutputPlacement(scaleMode, aspectMode, material.width, material.height,
+                                                     material.pixelAspect, width, height);
+
+    const kcore::gl::KtFrameBufferPtr& frameBuffer = pingPong.FrameBuffer();
+    frameBuffer->Bind();
+    const auto output = std::make_shared<lib::Canvas>(renderer.resourceCaches->CreateTexture(
+        width, height, internalFormat, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    output->SetDimensions(width, height, downsample);
+    frameBuffer->AttachTexture(output->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+    struct Detach {
+        const kcore::gl::KtFrameBufferPtr& frameBuffer;
+        ~Detach() {
+            frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+            Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        }
+    } detach{frameBuffer};
+    lib::FillRectangle(width, height, *renderer.shaderManager, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+
+    gl.ActiveTexture(GL_TEXTURE0);
+    frame->BindTexture();
+    float projection[16];
+    lib::SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                 static_cast<std::int32_t>(output->RenderedWidth()),
+                                 static_cast<std::int32_t>(output->RenderedHeight()), 1.0f, projection);
+    const float model[16] = {p.s, 0, 0, 0, 0, p.s, 0, 0, 0, 0, p.s, 0, p.tx, p.ty, 0, 1};
+    float matrix[16];
+    Multiply(projection, model, matrix);
+    const int program = order == kstw::media::BGRA ? KtShaderProgramTable::TextureRGBStraightA
+                                                   : KtShaderProgramTable::TextureRGBA;
+    renderer.shaderManager->UseTableProgram(program, matrix, GL_TEXTURE0, 0.0f, 0.0f);
+    const float quad[16] = {0, 0, 0, tMax, p.u, 0, sMax, tMax, 0, p.v, 0, 0, p.u, p.v, sMax, 0};
+    lib::DrawClientVertices(lib::TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+    renderer.shaderManager->ReleaseProgram();
+    frame->UnbindTexture();
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.Flush();
+    gl.Finish();
+    ReadCanvasPixels(*output, bpc, order, size, BufferUnit::ChannelValues, buffer);
+}
+
+} // namespace
+
+void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
+    ContextBracket bracket(*impl_);
+    lib::Renderer& renderer = *impl_->renderer;
+    const lib::AbstractMaterialPtr root = renderer.rootMaterial;
+    if (!root || !view)
+        return;
+    if (IsEmptyScene(*root)) {
+        std::cerr << "Glaro::Render: the bound scene is empty" << std::endl;
+        return;
+    }
+    GlaroView& target = *view;
+    const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
+    const project::PanelRenderState::RenderOptions options = target.Options();
+    try {
+        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
+        std::int32_t w = root->width;
+        std::int32_t h = root->height;
+        if (root->kind == 0 && target.ViewCamera()) {
+            w = viewCanvas->Texture()->Width();
+            h = viewCanvas->Texture()->Height();
+            bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
+                                   target.ViewCamera(), w, h);
+            DrawScene(root, renderer, options.quality);
+            bracket.RestoreCamera();
+        } else {
+            DrawScene(root, renderer, options.quality);
+        }
+        const int program = GlaroView::ChannelsShaderType(options.channels, true);
+        const std::array<float, 4> clear =
+            ClearColourForProgram(program, renderer.renderSettings->background);
+        lib::DrawTextureIntoCanvas(w, h, options.quality, viewCanvas, FinishedFrameCanvas(*renderer.pingPong),
+                                   renderer.pingPong->FrameBuffer(), *renderer.shaderManager, program,
+                                   clear.data(), false);
+    } catch (const std::exception& error) {
+        if (!impl_->renderFailureLogged) {
+            std::cerr << "Glaro::Render: the frame could not be rendered: " << error.what() << std::endl;
+            impl_->renderFailureLogged = true;
+        }
+        bracket.RestoreCamera();
+        ClearViewCanvas(renderer, viewCanvas);
+    }
+    RestingState(renderer);
+}
+
+void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
+                        std::shared_ptr<GlaroView> view, int renderSteps) {
+    RenderSingleLayer(layer, layerFrame, true, std::move(view), renderSteps);
+}
+
+void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, std::shared_ptr<GlaroView> view,
+                        int renderSteps) {
+    RenderSingleLayer(layer, 0, false, std::move(view), renderSteps);
+}
+
+void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
+                              bool atFrame, std::shared_ptr<GlaroView> view, int renderSteps) {
+    ContextBracket bracket(*impl_);
+    if (!layer || !view)
+        return;
+    lib::Renderer& renderer = *impl_->renderer;
+    GlaroView& target = *view;
+    const project::PanelRenderState::RenderOptions options = target.Options();
+    const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
+    try {
+        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
+        const lib::AbstractMaterialPtr root = renderer.rootMaterial;
+        tagOxelTexture result{};
+        std::int32_t status = -7;
+        renderer.pingPong->Bind();
+        {
+            struct End {
+                lib::PingPong& pingPong;
+                ~End() { pingPong.Unbind(); }
+            } end{*renderer.pingPong};
+            if (renderer.renderSettings->viewKind != 7 && root && root->kind == 0 && target.ViewCamera())
+                bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
+                                       target.ViewCamera(), target.ViewCamera()->ImagePlaneWidth(),
+                                       target.ViewCamera()->ImagePlaneHeight());
+            status = atFrame ? lib::RenderLayerToTarget(renderer, layer->ID(), true, layerFrame,
+                                                        options.quality, renderSteps, kcore::KtID(), result)
+                             : lib::RenderLayerStandalone(renderer, layer->ID(), true, options.quality,
+                                                          renderSteps, result);
+            bracket.RestoreCamera();
+        }
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        LayerPictureSize(*layer, *impl_->project, root, w, h);
+        const int program = GlaroView::ChannelsShaderType(options.channels, true);
+        const float background[4] = {options.backgroundColor.R, options.backgroundColor.G,
+                                     options.backgroundColor.B, options.backgroundColor.A};
+        // A failed lookup or render wrote no result: only the background is drawn, and the keyed
+        // cache keeps whatever it holds.
+        DrawLayerIntoViewCanvas(w, h, viewCanvas, options.quality, status == 0 ? &result : nullptr, renderer,
+                                program, background);
+        if (status == 0)
+            renderer.resourceCaches->ReleaseTexture(result.name);
+    } catch (const std::exception& error) {
+        std::cerr << "Glaro::RenderLayer: the layer could not be rendered: " << error.what() << std::endl;
+        bracket.RestoreCamera();
+        ClearViewCanvas(renderer, viewCanvas);
+    }
+    RestingState(renderer);
+}
+
+void Glaro::RenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                        std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                        AspectMode aspectMode, int width, int height, std::uint32_t size, void* buffer) {
+    const ContextBracket bracket(*impl_);
+    if (!composition || composition->Settings().Width() == 0 || composition->Settings().Height() == 0) {
+        std::cerr << "Glaro::RenderFrame: the composition is empty; nothing was rendered" << std::endl;
+        return;
+    }
+    lib::Renderer& renderer = *impl_->renderer;
+    try {
+        impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
+        renderer.rootMaterial.reset();
+        renderer.rootMaterial = lib::CompositionLayerMaterial::Create(composition, impl_->project,
+                                                                      composition->Settings().FrameRate(),
+                                                                      frame, 0, renderer.renderSettings, 0);
+        RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+    } catch (...) {
+        renderer.rootMaterial.reset();
+        RestingState(renderer);
+        throw;
+    }
+}
+
+void Glaro::RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame, std::int32_t bpc,
+                        kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
+                        int width, int height, std::uint32_t size, void* buffer) {
+    const ContextBracket bracket(*impl_);
+    if (!sequence || sequence->Settings().Width() == 0 || sequence->Settings().Height() == 0) {
+        std::cerr << "Glaro::RenderFrame: the sequence is empty; nothing was rendered" << std::endl;
+        return;
+    }
+    lib::Renderer& renderer = *impl_->renderer;
+    try {
+        impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
+        renderer.rootMaterial.reset();
+        renderer.rootMaterial = lib::EditorSequenceMaterial::Create(
+            sequence, impl_->project, sequence->Settings().FrameRate(), frame, 0, renderer.renderSettings, 0);
+        RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+    } catch (...) {
+        renderer.rootMaterial.reset();
+        RestingState(renderer);
+        throw;
+    }
+}
+
+void Glaro::RenderFrameOfScene(std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                               AspectMode aspectMode, int width, int height, std::uint32_t size,
+                               void* buffer) {
+    lib::Renderer& renderer = *impl_->renderer;
+    if (!renderer.rootMaterial || IsEmptyScene(*renderer.rootMaterial) || width <= 0 || height <= 0) {
+        std::cerr << "Glaro::RenderFrame: the scene or the output is empty; nothing was rendered"
+                  << std::endl;
+        return;
+    }
+    RenderToOutputFrame(renderer, 3, bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+    RestingState(renderer);
+}
+
+} // namespace oxel::glaro

@@ -1,0 +1,304 @@
+// The viewer, layer and export renders through the engine, with stand-in scenes that paint known
+// colours: where the finished frame lies, canvas sizes after a render, straight and premultiplied
+// output, the export placement, the empty-scene and failure paths and the GL state left behind.
+
+#include "GlaroRender.h"
+#include "EngineTestSupport.h"
+#include "GlTest.h"
+#include "GlTestContext.h"
+#include "GlaroImpl.h"
+#include "MaterialTestSupport.h"
+
+#include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
+
+#include <glcontext/GlContext.h>
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/SolidAsset.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace oxel::glaro;
+using glaro::testing::ImageRGBA8;
+using glaro::testing::Rgba8;
+using materialtest::TestMaterial;
+
+namespace {
+
+class Renders : public glaro::testing::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        own = glcontext::Current();
+        project = std::make_shared<oxel::project::Project>();
+        engine = enginetest::NewEngine(project);
+    }
+    void TearDown() override {
+        glcontext::MakeCurrent(own);
+        engine.reset();
+        glaro::testing::MakeTestContextCurrent();
+        GlTest::TearDown();
+    }
+    lib::Renderer& Renderer() { return GlaroTestAccess::TheRenderer(*engine); }
+
+    // A stand-in scene of the kind: the top half `top`, the bottom half `bottom` (premultiplied).
+    std::shared_ptr<TestMaterial> Bind(int kind, int width, int height, std::array<float, 4> top,
+                                       std::array<float, 4> bottom) {
+        auto material = std::make_shared<TestMaterial>(kind, width, height);
+        material->content = [=, raw = material.get()](lib::Renderer& renderer, int downsample) {
+            lib::PingPong& pingPong = *renderer.pingPong;
+            pingPong.Target()->SetDimensions(raw->width, raw->height, downsample);
+            const int half = raw->height / 2;
+            for (const auto& [y, h, c] :
+                 {std::tuple{0, half, bottom}, std::tuple{half, raw->height - half, top}}) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, y, raw->width, h);
+                lib::FillRectangle(raw->width, raw->height, *renderer.shaderManager, 0, 0, c[0], c[1], c[2],
+                                   c[3]);
+                glDisable(GL_SCISSOR_TEST);
+            }
+            pingPong.Swap();
+            return 0;
+        };
+        Renderer().rootMaterial = material;
+        return material;
+    }
+
+    static void ExpectRestingState() {
+        const auto state = glaro::testing::GlStateSnapshot::Capture();
+        EXPECT_EQ(state.framebuffer, 0);
+        EXPECT_FALSE(state.blend);
+        EXPECT_EQ(state.clearColor, (std::array<GLfloat, 4>{0, 0, 0, 0}));
+        EXPECT_EQ(state.currentProgram, 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    glcontext::ContextHandle Caller() const {
+        glcontext::ContextHandle handle = own;
+        handle.context = glaro::testing::SharedSecondContext();
+        return handle;
+    }
+
+    glcontext::ContextHandle own;
+    std::shared_ptr<oxel::project::Project> project;
+    GlaroPtr engine;
+};
+
+constexpr std::array<float, 4> Red{1, 0, 0, 1};
+constexpr std::array<float, 4> Blue{0, 0, 1, 1};
+
+TEST_F(Renders, WithoutABoundSceneTheCanvasKeepsItsPicture) {
+    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    ASSERT_TRUE(glcontext::MakeCurrent(Caller()));
+    engine->Render(view);
+    EXPECT_EQ(glcontext::Current().context, Caller().context);
+    glcontext::MakeCurrent(own);
+    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 255, 0, 255}));
+}
+
+// The same two-colour scene through the viewer and the export path: the picture the viewer copies
+// and the one the export reads back are the finished frame, the right way up.
+TEST_F(Renders, TheViewerAndTheExportReadTheSameFinishedFrame) {
+    Bind(3, 64, 36, Blue, Red);
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    engine->Render(view);
+    ExpectRestingState();
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 10, 2, Rgba8{255, 0, 0, 255}) << "GL row 0 is the bottom: red";
+    EXPECT_PIXEL_NEAR(shown, 10, 33, Rgba8{0, 0, 255, 255});
+
+    std::vector<std::uint8_t> frame(64 * 36 * 4 + 4, 0xEE);
+    GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 36,
+                                        64 * 36 * 4, frame.data());
+    ExpectRestingState();
+    const auto at = [&](int x, int row) { return &frame[(std::size_t(row) * 64 + std::size_t(x)) * 4]; };
+    EXPECT_EQ(std::vector<int>(at(10, 2), at(10, 2) + 4), (std::vector<int>{255, 0, 0, 255}))
+        << "the first rows read back are the top: blue, in B, G, R, A";
+    EXPECT_EQ(std::vector<int>(at(10, 33), at(10, 33) + 4), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.end() - 4, frame.end()), std::vector<std::uint8_t>(4, 0xEE));
+}
+
+TEST_F(Renders, TheViewCanvasReportsTheSceneSizeAtTheViewsQuality) {
+    Bind(3, 1920, 1080, Red, Red);
+    const GlaroViewPtr view = GlaroView::Create(960, 540, 2, 1000);
+    const struct {
+        int quality;
+        float scale;
+        std::uint32_t rendered;
+        float top;
+    } cases[] = {{2, 0.5f, 960, 1.0f}, {1, 0.25f, 480, 0.5f}};
+    for (const auto& c : cases) {
+        view->Options().quality = c.quality;
+        engine->Render(view);
+        const GlaroCanvas& canvas = *view->Canvas();
+        EXPECT_EQ(canvas.AssetWidth(), 1920u);
+        EXPECT_EQ(canvas.AssetHeight(), 1080u);
+        EXPECT_FLOAT_EQ(canvas.Scale(), c.scale);
+        EXPECT_EQ(canvas.RenderedWidth(), c.rendered);
+        EXPECT_FLOAT_EQ(canvas.TopRight().x, c.top);
+    }
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 100, 100, Rgba8{255, 0, 0, 255});
+}
+
+TEST_F(Renders, FourChannelOutputIsStraightAndThreeChannelOutputPremultiplied) {
+    Bind(3, 16, 8, {0.5f, 0, 0, 0.5f}, {0.5f, 0, 0, 0.5f});
+    std::vector<std::uint8_t> bgra(16 * 8 * 4);
+    GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 16, 8,
+                                        static_cast<std::uint32_t>(bgra.size()), bgra.data());
+    const std::size_t middle = (4 * 16 + 8) * 4;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(bgra[middle + std::size_t(c)], (std::array<int, 4>{0, 0, 255, 128})[c], 1) << c;
+
+    std::vector<std::uint8_t> rgb(16 * 8 * 3);
+    GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::RGB, ScaleFit, AspectSquare, 16, 8,
+                                        static_cast<std::uint32_t>(rgb.size()), rgb.data());
+    const std::size_t middle3 = (4 * 16 + 8) * 3;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgb[middle3 + std::size_t(c)], (std::array<int, 3>{128, 0, 0})[c], 1) << c;
+
+    // Floats: the size counts channel values, so four floats a pixel; nothing after them.
+    std::vector<float> floats(16 * 8 * 4 + 2, -1.0f);
+    GlaroTestAccess::RenderFrameOfScene(*engine, 1001, kstw::media::BGRA, ScaleFit, AspectSquare, 16, 8,
+                                        16 * 8 * 4, floats.data());
+    EXPECT_NEAR(floats[middle + 2], 1.0f, 1e-2f);
+    EXPECT_NEAR(floats[middle + 3], 0.5f, 1e-2f);
+    EXPECT_EQ(floats[16 * 8 * 4], -1.0f);
+    EXPECT_EQ(floats[16 * 8 * 4 + 1], -1.0f);
+}
+
+TEST_F(Renders, ExportPlacementFitsFillsStretchesAndCentres) {
+    const struct {
+        ScaleMode mode;
+        AspectMode aspect;
+        int sw, sh;
+        double par;
+        int w, h;
+        OutputPlacement expected;
+    } cases[] = {
+        {ScaleFit, AspectSquare, 1920, 1080, 1.0, 1920, 1080, {1920, 1080, 1.0f, 0, 0}},
+        {ScaleFit, AspectSquare, 1280, 720, 1.0, 720, 576, {1280, 720, 0.5625f, 0, 85.5f}},
+        {ScaleFill, AspectSquare, 1280, 720, 1.0, 720, 576, {1280, 720, 1024.0f / 1280.0f, -152, 0}},
+        {ScaleNone, AspectSquare, 1920, 1080, 1.0, 720, 576, {1920, 1080, 1.0f, -600, -252}},
+        {ScaleStretch, AspectSquare, 1280, 720, 1.0, 720, 576, {720, 576, 1.0f, 0, 0}},
+        {ScaleMode(7), AspectSquare, 64, 36, 1.0, 720, 576, {64, 36, 1.0f, 0, 0}},
+        {ScaleNone, AspectWiden, 720, 576, 1.4545, 720, 576, {1047, 576, 1.0f, -163.5f, 0}},
+    };
+    for (const auto& c : cases) {
+        const OutputPlacement p = ComputeOutputPlacement(c.mode, c.aspect, c.sw, c.sh, c.par, c.w, c.h);
+        EXPECT_FLOAT_EQ(p.u, c.expected.u) << c.mode << " " << c.sw << " -> " << c.w;
+        EXPECT_FLOAT_EQ(p.v, c.expected.v);
+        EXPECT_NEAR(p.s, c.expected.s, 1e-6f);
+        EXPECT_FLOAT_EQ(p.tx, c.expected.tx);
+        EXPECT_FLOAT_EQ(p.ty, c.expected.ty);
+    }
+    // Fill: the scaled picture is 1024 wide.
+    const OutputPlacement fill = ComputeOutputPlacement(ScaleFill, AspectSquare, 1280, 720, 1.0, 720, 576);
+    EXPECT_FLOAT_EQ(fill.u * fill.s, 1024.0f);
+}
+
+TEST_F(Renders, AFittedPictureLeavesItsBandsTransparent) {
+    Bind(3, 64, 32, Red, Red);
+    std::vector<std::uint8_t> out(64 * 64 * 4, 0xEE);
+    GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 64,
+                                        static_cast<std::uint32_t>(out.size()), out.data());
+    const auto pixel = [&](int x, int row) {
+        const std::uint8_t* p = &out[(std::size_t(row) * 64 + std::size_t(x)) * 4];
+        return std::vector<int>(p, p + 4);
+    };
+    EXPECT_EQ(pixel(30, 4), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(30, 32), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(30, 60), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {
+    auto material = Bind(3, 16, 8, Red, Red);
+    material->content = [](lib::Renderer&, int) -> std::int32_t {
+        throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
+    };
+    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    ASSERT_TRUE(glcontext::MakeCurrent(Caller()));
+    engine->Render(view);
+    EXPECT_EQ(glcontext::Current().context, Caller().context);
+    glcontext::MakeCurrent(own);
+    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 0, 0, 0}));
+    ExpectRestingState();
+
+    // The export reports it to its caller, with the caller's context current again.
+    std::vector<std::uint8_t> out(16 * 8 * 4, 0xEE);
+    ASSERT_TRUE(glcontext::MakeCurrent(Caller()));
+    EXPECT_THROW(GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, ScaleFit, AspectSquare,
+                                                     16, 8, static_cast<std::uint32_t>(out.size()),
+                                                     out.data()),
+                 kcore::gl::KtGLexception);
+    EXPECT_EQ(glcontext::Current().context, Caller().context);
+    glcontext::MakeCurrent(own);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(out.size(), 0xEE));
+}
+
+TEST_F(Renders, AViewCameraIsGivenBackToTheCompositionAfterTheRender) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    const GlaroViewPtr view = GlaroView::Create(32, 32, 2, 1000);
+    engine->SetComposition(composition, 0, view);
+    ASSERT_TRUE(engine->HasComposition());
+    auto material = std::static_pointer_cast<lib::CompositionLayerMaterial>(Renderer().rootMaterial);
+    const GlaroCameraPtr own = material->camera;
+    view->SetViewCamera(
+        GlaroCamera::Create({0, 0, 100}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1000.0f, 1.0f, 0.8f, 32, 32, 1.0f));
+    engine->Render(view);
+    EXPECT_EQ(material->camera, own);
+    EXPECT_TRUE(material->ownCamera);
+    EXPECT_FALSE(material->previousCamera);
+    EXPECT_EQ(material->width, 64);
+    EXPECT_EQ(material->height, 36);
+    ExpectRestingState();
+}
+
+TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    project->Assets().All().Append(composition);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {0, 0, 1, 1}, 20, 10, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = oxel::project::AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+
+    const GlaroViewPtr view = GlaroView::Create(32, 16, 2, 1000);
+    view->Options().backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    const std::size_t keyed = Renderer().resourceCaches->RegisteredTextureNames().size();
+    engine->RenderLayer(layer, 0, view, 3);
+    ExpectRestingState();
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
+    EXPECT_EQ(view->Canvas()->AssetHeight(), 10u);
+    EXPECT_EQ(Renderer().resourceCaches->RegisteredTextureNames().size(), keyed);
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 5, 5, Rgba8{0, 0, 255, 0}) << "the background for program 3, alpha 0";
+    EXPECT_PIXEL_NEAR(shown, 25, 12, Rgba8{0, 255, 0, 255}) << "outside the layer's area nothing changes";
+
+    // A camera layer has no picture: nothing is drawn and the canvas is sized 0 x 0.
+    auto camera = oxel::project::CameraLayer::Create(L"Camera", 35, 1, 100, 0);
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->RenderLayer(camera, 0, view, 3);
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 0u);
+    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 255, 0, 255}));
+}
+
+} // namespace
