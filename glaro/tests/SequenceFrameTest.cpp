@@ -371,6 +371,36 @@ TEST_F(SequenceFrame, OnlyAClipAloneAtFullQualityIsMultisampled) {
     EXPECT_PIXEL_NEAR(frame, 50, 20, {0, 0, 255, 255});
 }
 
+TEST_F(SequenceFrame, AHalfFloatFrameIsMultisampledOnlyWhenTheRendererAllowsIt) {
+    renderer = NewRenderer(64, 36, 128, 500, false, NewProject(oxel::project::BPC_16BitFloat));
+    renderer->pingPong->Bind();
+    scene =
+        EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0, renderer->renderSettings, 0);
+    AddSingle(Clip(kBlue, 64, 36));
+    const auto requests = [this] { return renderer->resourceCaches->RenderBuffers().Entries().size(); };
+    const std::size_t before = requests();
+    renderer->floatMultisampleSupported = false;
+    RenderFrame(3);
+    EXPECT_EQ(requests(), before);
+    renderer->floatMultisampleSupported = true;
+    RenderFrame(3);
+    ASSERT_EQ(requests(), before + 1);
+    EXPECT_EQ(renderer->resourceCaches->RenderBuffers().Entries().back().resource->InternalFormat(),
+              GL_RGBA16F_ARB);
+}
+
+TEST_F(SequenceFrame, WithoutAnOutgoingClipTheMixTakesTheIncomingClipsBlend) {
+    AddSingle(Clip(kBlue, 64, 36));
+    AddTransition(nullptr, Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add));
+    plugin->colour = {0.5f, 0.0f, 0.0f, 0.5f};
+    EXPECT_PIXEL_NEAR(RenderFrame(), 20, 20, {128, 0, 255, 255}, 2) << "added onto the blue";
+
+    // Neither clip: the normal blend.
+    scene->trackEntries.pop_back();
+    AddTransition(nullptr, nullptr);
+    EXPECT_PIXEL_NEAR(RenderFrame(), 20, 20, {128, 0, 127, 255}, 2);
+}
+
 TEST_F(SequenceFrame, LargeSequencesUseCanvasesOfTheMaximumSize) {
     // A 3840 x 2160 sequence on the viewer: 1920 x 1088 canvases, half of it used at index 2.
     UseSequence(3840, 2160);

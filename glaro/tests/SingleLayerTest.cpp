@@ -7,6 +7,7 @@
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
+#include <glaro/lib/LayerRender.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/SingleLayerList.h>
 
@@ -217,6 +218,17 @@ TEST_F(SingleLayer, GradeAndTextLayersAreTheVeryListsOfTheCompositionScene) {
     ASSERT_TRUE(scene->FindLayerList(grade->ID(), containing, found, true));
     EXPECT_EQ(list, found);
     EXPECT_EQ(list->material->kind, GradeMaterialKind);
+
+    // A text layer is found the same way.
+    const auto text = Place(TextLayer::Create(L"Text", 40, 20));
+    TriangleListPtr textParent;
+    const TriangleListPtr textList = Build(text, 3, textParent);
+    ASSERT_TRUE(textParent);
+    auto* textScene = dynamic_cast<CompositionLayerMaterial*>(textParent->material.get());
+    ASSERT_TRUE(textScene);
+    ASSERT_TRUE(textScene->FindLayerList(text->ID(), containing, found, true));
+    EXPECT_EQ(textList, found);
+    EXPECT_EQ(textList->material->kind, TextMaterialKind);
 
     // Past the composition's last frame the grade layer shows the empty square.
     TriangleListPtr late;
@@ -544,4 +556,55 @@ TEST_F(SingleLayer, ALayerFoundInTheProjectRendersItsPicture) {
     ASSERT_EQ(renderer->RenderLayerStages(layer->ID(), 0, list, parent, camera, 3, 7, KtID(), result), 0);
     EXPECT_EQ(result.width, 64);
     EXPECT_PIXEL_NEAR(ReadResult(result), 40, 20, {0, 255, 0, 255});
+}
+
+// --- the layer renders a module asks for -------------------------------------------------------------
+
+TEST_F(SingleLayer, AModuleGetsALayerOfTheShownSceneOrMinusThree) {
+    const AssetLayerPtr layer = Solid({0, 1, 0, 1}, 64, 36);
+    Scene();
+    tagOxelTexture result{};
+    ASSERT_EQ(RenderLayerStandalone(*renderer, layer->ID(), false, 3, 7, result), 0);
+    EXPECT_PIXEL_NEAR(ReadResult(result), 30, 18, {0, 255, 0, 255});
+    EXPECT_EQ(RenderLayerStandalone(*renderer, KtID::Generate(), false, 3, 7, result), -3);
+}
+
+TEST_F(SingleLayer, AModuleGetsALayerAtAFrameWithStatusesForEachFailure) {
+    const AssetLayerPtr layer = Solid({0, 1, 0, 1}, 64, 36);
+    const CompositionAssetPtr inner = NewComposition(L"Inner", 20, 20, 10);
+    const AssetLayerPtr nested = Nested(inner);
+    const auto camera = Place(CameraLayer::Create(L"Camera", 25, 100, 100, 0));
+
+    // A module may have bound a framebuffer of its own: it is bound again afterwards.
+    GLuint own = 0;
+    glGenFramebuffersEXT(1, &own);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, own);
+    tagOxelTexture result{};
+    EXPECT_EQ(RenderLayerToTarget(*renderer, layer->ID(), false, 2, 3, 7, KtID(), result), 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ(GLuint(bound), own);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, renderer->pingPong->FrameBuffer()->Id());
+    glDeleteFramebuffersEXT(1, &own);
+    EXPECT_PIXEL_NEAR(ReadResult(result), 30, 18, {0, 255, 0, 255});
+
+    EXPECT_EQ(RenderLayerToTarget(*renderer, nested->ID(), false, 12, 3, 7, KtID(), result), -6)
+        << "past the nested composition's last frame";
+    EXPECT_EQ(RenderLayerToTarget(*renderer, camera->ID(), false, 2, 3, 7, KtID(), result), -7);
+    EXPECT_EQ(RenderLayerToTarget(*renderer, KtID::Generate(), false, 2, 3, 7, KtID(), result), -7);
+}
+
+TEST_F(SingleLayer, AGradeLayerOfACompositionLargerThanTheCallersPingPongComesOutWhole) {
+    const CompositionAssetPtr large = NewComposition(L"Large", 128, 72);
+    Solid({1, 0, 0, 1}, 128, 72, 0, 0, large);
+    const auto grade = Place(GradeLayer::Create(L"Grade", 128, 72), large);
+    tagOxelTexture result{};
+    const PingPongState before = State();
+    ASSERT_EQ(RenderLayerToTarget(*renderer, grade->ID(), false, 3, 3, 3, KtID(), result), 0);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(result.width, 128);
+    EXPECT_EQ(result.height, 72);
+    const ImageRGBA8 picture = ReadResult(result);
+    EXPECT_PIXEL_NEAR(picture, 10, 10, {255, 0, 0, 255}, 2);
+    EXPECT_PIXEL_NEAR(picture, 120, 65, {255, 0, 0, 255}, 2);
 }
