@@ -607,4 +607,16 @@ TEST_F(SingleLayer, AGradeLayerOfACompositionLargerThanTheCallersPingPongComesOu
     const ImageRGBA8 picture = ReadResult(result);
     EXPECT_PIXEL_NEAR(picture, 10, 10, {255, 0, 0, 255}, 2);
     EXPECT_PIXEL_NEAR(picture, 120, 65, {255, 0, 0, 255}, 2);
+
+    // For the viewer the growth stops at 1920 x 1088 texels: a 2048 x 1152 parent is drawn scaled.
+    const CompositionAssetPtr huge = NewComposition(L"Huge", 2048, 1152);
+    Solid({0, 1, 0, 1}, 2048, 1152, 0, 0, huge);
+    const auto hugeGrade = Place(GradeLayer::Create(L"Grade", 2048, 1152), huge);
+    ASSERT_EQ(RenderLayerToTarget(*renderer, hugeGrade->ID(), false, 3, 3, 3, KtID(), result), 0);
+    EXPECT_EQ(State(), before);
+    EXPECT_LE(result.allocatedWidth, 1920);
+    EXPECT_LE(result.allocatedHeight, 1088);
+    EXPECT_EQ(result.width, 1920);
+    EXPECT_EQ(result.height, 1080);
+    EXPECT_PIXEL_NEAR(ReadResult(result), 1900, 1000, {0, 255, 0, 255}, 2);
 }
