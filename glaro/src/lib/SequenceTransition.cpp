@@ -109,15 +109,14 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     AbstractMaterial& material = *list->material;
     const TriangleListVector lists{list};
     static const LightList noLights;
-    KtRenderBufferPtr multisample;
-    if (!transitionSide && UsesMultisample(renderer, downsample, *scratch))
-        multisample = SeededRenderBuffer(renderer, *destination);
-
     const ModeWordGuard mode(material, transitionSide ? 0 : material.geometryWord);
     if (material.Render(scratch, lists, 0, nullptr, renderer, downsample, 1.0f, noLights, nullptr) != 0) {
         // Nothing to show at this frame: the destination keeps its picture.
         return;
     }
+    KtRenderBufferPtr multisample;
+    if (!transitionSide && UsesMultisample(renderer, downsample, *scratch))
+        multisample = SeededRenderBuffer(renderer, *destination);
     std::shared_ptr<DepthMap> noDepth;
     material.Composite(destination, noDepth, lists, ListRange{0, 0}, nullptr, renderer, downsample, 1.0f,
                        noLights, nullptr, multisample, 0);
