@@ -261,12 +261,52 @@ TEST_F(Renders, AViewCameraIsGivenBackToTheCompositionAfterTheRender) {
     view->SetViewCamera(
         GlaroCamera::Create({0, 0, 100}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1000.0f, 1.0f, 0.8f, 32, 32, 1.0f));
     engine->Render(view);
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 32u)
+        << "through a view camera the picture is the canvas texture's size";
+    EXPECT_EQ(view->Canvas()->AssetHeight(), 32u);
+    EXPECT_EQ(view->Canvas()->TopRight(), kcore::matl::KtPoint2_32f(1, 1));
     EXPECT_EQ(material->camera, own);
     EXPECT_TRUE(material->ownCamera);
     EXPECT_FALSE(material->previousCamera);
     EXPECT_EQ(material->width, 64);
     EXPECT_EQ(material->height, 36);
     ExpectRestingState();
+}
+
+// A real composition of one full-frame solid, through the viewer and through the export.
+TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = oxel::project::AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+    layer->SetStartFrame(0);
+    layer->SetEndFrame(50);
+    composition->Layers().Append(layer);
+
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    engine->SetComposition(composition, 3, view);
+    ASSERT_TRUE(engine->HasComposition());
+    engine->Render(view);
+    ExpectRestingState();
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 32, 18, Rgba8{255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(shown, 2, 2, Rgba8{255, 0, 0, 255});
+
+    std::vector<std::uint8_t> frame(64 * 36 * 4, 0xEE);
+    engine->BeginExport();
+    engine->RenderFrame(composition, 3, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 36,
+                        static_cast<std::uint32_t>(frame.size()), frame.data());
+    engine->EndExport();
+    ExpectRestingState();
+    const std::uint8_t* middle = &frame[(18 * 64 + 32) * 4];
+    EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(std::vector<int>(frame.begin(), frame.begin() + 4), (std::vector<int>{0, 0, 255, 255}));
 }
 
 TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
