@@ -2,13 +2,20 @@
 // so the figure to read is the ratio:
 //   MotionBlurThreeSamples / BareQuad: a 1920 x 1080 layer moving 250 px within the frame through the
 //     motion-blur driver: the velocity pass into a scratch canvas and three additive blur samples.
+//   LitBatchTenThousandInstances / BareInstanceTriangles: one particle list of 10,000 8 x 8 instances
+//     lit by 3 point lights through the lit batch (duplicate marking, the 24-float stream, the
+//     particle compositor's lit draw), against the same 20,000 triangles drawn with plain GL through
+//     the table's texture program.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_material_runs
 
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
 
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/LightData.h>
+#include <glaro/lib/LitBatch.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -31,6 +38,9 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr int kInstanceColumns = 100;
+constexpr int kInstanceRows = 100;
+constexpr float kInstanceSize = 8.0f;
 
 struct Fixture {
     std::unique_ptr<Renderer> renderer;
@@ -40,6 +50,13 @@ struct Fixture {
     KtTexturePtr bareSource;
     KtTexturePtr bareTarget;
     GLuint bareFrameBuffer = 0;
+    // The lit batch: one particle list of 10,000 instances, three lights, a camera over the frame.
+    TriangleListVector particles;
+    LightList lights;
+    oxel::glaro::GlaroCameraPtr camera;
+    CanvasPtr batchPicture;
+    // The same triangles as (x, y, s, t) for the bare draw.
+    std::vector<float> bareTriangles;
 
     Fixture() {
         auto project = std::make_shared<oxel::project::Project>();
@@ -70,6 +87,55 @@ struct Fixture {
         bareTarget = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA,
                                                  GL_UNSIGNED_BYTE, GL_LINEAR);
         glGenFramebuffersEXT(1, &bareFrameBuffer);
+        MakeParticles();
+    }
+
+    void MakeParticles() {
+        const std::int32_t instances = kInstanceColumns * kInstanceRows;
+        const std::vector<KtPoint3_32f> quad{
+            {0, 0, 0}, {kInstanceSize, 0, 0}, {0, kInstanceSize, 0}, {kInstanceSize, kInstanceSize, 0}};
+        LayerGeometry geometry = BuildLayerGeometry(0, quad, KtMatrix44_32f(), {KtMatrix44_32f()}, 0);
+        geometry.modelMatrices.assign(std::size_t(instances) + 2, KtMatrix44_32f());
+        geometry.subdivide = false;
+        auto properties = std::make_shared<MaterialProperties>();
+        properties->illuminated = true;
+        properties->ambient = 0.2f;
+        properties->diffuse = 0.8f;
+        const auto white = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+        auto list = std::make_shared<TriangleList>(TriangleList::ParticleKind, geometry, 1, white, material,
+                                                   kcore::KtID(), properties, true, true, false, 0, 0, false,
+                                                   nullptr, std::vector<ClipPlanePtr>{});
+        list->instanceCorners.clear();
+        const float stepX = float(kWidth) / kInstanceColumns;
+        const float stepY = float(kHeight) / kInstanceRows;
+        static const float tex[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int row = 0; row < kInstanceRows; ++row)
+            for (int column = 0; column < kInstanceColumns; ++column)
+                for (const KtPoint3_32f& c : quad)
+                    list->instanceCorners.push_back(
+                        KtPoint3_32f(c.x + stepX * float(column), c.y + stepY * float(row), 0.0f));
+        for (std::size_t k = 0; k < std::size_t(instances); ++k)
+            for (int index : {0, 1, 2, 1, 2, 3}) {
+                const KtPoint3_32f& p = list->instanceCorners[4 * k + std::size_t(index)];
+                bareTriangles.insert(bareTriangles.end(), {p.x, p.y, tex[index][0], tex[index][1]});
+            }
+        particles.push_back(list);
+
+        for (int i = 0; i < 3; ++i) {
+            auto light = std::make_shared<LightData>(
+                oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point),
+                KtMatrix44_32f::Translation(480.0f * float(i + 1), 540.0f, 300.0f), 0);
+            light->visible = true;
+            light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+            light->intensity = 1.0f;
+            light->reach = 2000.0f;
+            lights.Append(light);
+        }
+        camera = oxel::glaro::GlaroCamera::Create({kWidth / 2.0f, kHeight / 2.0f, 1000.0f}, {0, 0, 0},
+                                                  {0, 0, 0}, -kWidth / 2.0f, kWidth / 2.0f, -kHeight / 2.0f,
+                                                  kHeight / 2.0f, 1, 5000, kWidth, kHeight, 1.0f);
+        batchPicture = Canvas::Create(kWidth, kHeight, 1000);
+        batchPicture->SetDimensions(kWidth, kHeight, 3);
     }
     ~Fixture() { glDeleteFramebuffersEXT(1, &bareFrameBuffer); }
 };
@@ -104,6 +170,60 @@ void BareQuad(benchmark::State& state) {
                                    kHeight);
 }
 
+void LitBatchTenThousandInstances(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    PingPong& pingPong = *f.renderer->pingPong;
+    std::int32_t marked = 0;
+    for (auto _ : state) {
+        pingPong.Bind();
+        DrawLitBatch(kWidth, kHeight, f.batchPicture, f.particles, ListRange{0, 0}, f.camera, 0, *f.renderer,
+                     3, f.lights, nullptr, nullptr, false);
+        pingPong.Unbind();
+        glFinish();
+    }
+    for (std::int32_t value : f.particles[0]->instanceValues)
+        marked += value;
+    if (marked != 0)
+        state.SkipWithError("instances were marked as duplicates");
+}
+
+// The batch's 20,000 triangles with plain GL: client arrays through the table's texture program,
+// into a texture of a framebuffer, finished.
+void BareInstanceTriangles(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
+    const auto& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
+    const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
+    const GLsizei count = GLsizei(f.bareTriangles.size() / 4);
+    for (auto _ : state) {
+        float projection[16];
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.bareFrameBuffer);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                  f.bareTarget->Id(), 0);
+        SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
+        glUseProgram(program->Id());
+        glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
+        glUniform1i(locations.textureMap, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, f.bareSource->Id());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, f.bareTriangles.data());
+        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, f.bareTriangles.data() + 2);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glDisableVertexAttribArray(0);
+        glDisableVertexAttribArray(8);
+        glUseProgram(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glFinish();
+    }
+}
+
+BENCHMARK(LitBatchTenThousandInstances)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BareInstanceTriangles)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 BENCHMARK(MotionBlurThreeSamples)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 

@@ -1,20 +1,34 @@
-// Particle effect evaluation, the hot path of every frame that shows a particle effect. The fixture
-// is built in code: one emitter system (a sphere, outwards) with one particle system of 20,000
-// particles per second living 5 s, so that 100,000 particles are alive, with keyed over-life curves
-// (scale, speed, acceleration, orientation, orientation speed, spin) and a colour gradient.
-//   K  the kinematic path (no forces, no deflectors);
-//   C  K with a directional force and a cuboid deflector (the contact path);
-//   M  K evaluated in its motion-blur form (a shutter of one frame).
-// Measured:
-//   - one simulation step of K at 1 and at 16 threads (steps and particle updates per second; the
-//     ratio is printed at the end);
-//   - the per-particle update (ageing and UpdateParticle's plain path with the over-life curves) on
-//     one thread, against a bare loop doing the same arithmetic over plain arrays with plain curve
-//     tables;
-//   - GetParticleLayers (step and records) of K, C and M at 100,000 particles, in particle-frames
-//     per second.
-// Before any of it, the records of K are hashed after stepping at 1 and at 16 threads; a difference
-// aborts the program.
+// Particle effect evaluation, the hot path of every frame that shows a particle effect.
+//
+// Fixture, built in code: a project with one composition (1920 x 1080, 25 fps, 40 ms a frame) and
+// one effect layer at start frame 0 holding Particle3DEffect::Create(0). Its particle system lives
+// 5 s and emits N / 5 particles a second (about N alive), "speed" 200, "speedVariation" 50,
+// "scaleVariation" 20, "colorVariation" 10, "applyColor" 2, one 4 x 4 PNG texture; the effect's
+// "timeShift" is -6 s, so frame 0 is already in steady state.
+//   K  four-key curves with handles (type 6) on "alphaOverlife", "scaleOverlife", "speedOverlife"
+//      and "spinOverlife" (alpha over life drawn from the curve);
+//   C  K plus one global directional force and one cuboid deflector (the contact path);
+//   M  K evaluated in its motion-blur form, with a one-frame shutter.
+//
+// Benchmarks (the thread count is set with tbb::global_control inside each):
+//   BM_SteadyState   each iteration requests the next frame: one step and all records
+//                    (items = records, so items/s are particle-frames per second);
+//   BM_BuildLayers   each iteration requests the same frame again: no step, layer building alone;
+//   BM_Simulate      one step without records (a solver of its own over the effect's lists);
+//   BM_CatchUp       DataChanged, then frame 250: a restart and 400 steps with culling, at 10,000
+//                    births a second living 2 s;
+//   BM_Births        200,000 births a second living 0.04 s, one step per iteration: births/s;
+//   BM_Presets       every preset effect the factory makes, at its defaults, frames 0 to 100;
+//   BM_Update_Plain  the per-particle update (ageing and UpdateParticle's plain path with K's
+//                    curves) on one thread, beside BM_Update_Bare, the same arithmetic over plain
+//                    arrays and plain curve tables.
+// Before the benchmarks the program hashes the records of K, C and M (every field as bit patterns,
+// in order) at 1 and 16 threads and aborts when they differ, reports the peak memory of K at
+// 1,000,000 particles and prints the concurrency oneTBB grants. At the end it prints the ratios:
+// the steady state and the step at 1 over 16 threads, and the update over the bare loop.
+//
+// Run: taskset -c 0-15 ./bench_particle_simulation --benchmark_repetitions=5
+//      --benchmark_report_aggregates_only=true --benchmark_min_time=2
 
 #include "InterleavedRuns.h"
 
@@ -23,20 +37,32 @@
 #include "Simulation.h"
 
 #include <pyrel/Deflector.h>
+#include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Force.h>
 #include <pyrel/Particle.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/ParticleSolver.h>
 #include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelFactory.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/TextureList.h>
 
 #include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
+#include <project/KeyFrame.h>
 #include <project/KeyFrameList.h>
+#include <project/Project.h>
+#include <project/ProjectTextureImageCache.h>
 #include <project/PropertyManager.h>
 
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 
 #include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -48,163 +74,355 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace oxel::pyrel;
+using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 using oxel::project::CompositionAsset;
 using oxel::project::CompositionAssetPtr;
+using oxel::project::Effect3DLayer;
 using oxel::project::ParticleLayer;
 using oxel::project::ParticleLayerPtr;
 using oxel::project::PropertyManager;
 
 namespace {
 
-constexpr int kFullFrame = 125; // 5 s at 25 frames per second: the population is complete
-constexpr float kRate = 20000.0f;
-constexpr float kLife = 5.0f;
-
 enum class Variant { K, C, M };
+constexpr const char* kVariantNames[] = {"K", "C", "M"};
 
-// The processor time of every thread of the process so far, seconds: the work of a parallel run,
-// whatever share of the machine it was given.
-double ProcessSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+constexpr float kLife = 5.0f;
+constexpr int kSteadyN = 100000;
+
+// --- the fixture ------------------------------------------------------------------------------------------
+
+oxel::project::ProjectTextureImageCache& TextureCache() {
+    static oxel::project::ProjectTextureImageCache cache;
+    return cache;
 }
 
-// Reports the work per iteration of all threads together.
-void ReportWork(benchmark::State& state, double seconds) {
-    if (state.iterations() > 0)
-        state.counters["all-threads ms"] = seconds * 1e3 / double(state.iterations());
+// A 4 x 4 PNG in a folder that lives as long as the program.
+const std::wstring& TextureFile() {
+    static QTemporaryDir folder;
+    static const std::wstring path = [] {
+        const QString file = folder.path() + "/particle.png";
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        if (!image.save(file, "PNG"))
+            throw std::runtime_error("cannot write the fixture's texture");
+        return file.toStdWString();
+    }();
+    return path;
 }
 
-void KeyCurve(PropertyManager& pm, const char* curve, float first, float last) {
-    pm.KeyFrames(curve).Set(0, first);
-    pm.KeyFrames(curve).Set(1000, last);
+// Four keys with handles set directly, from first to last over the life.
+void HandleCurve(PropertyManager& pm, const char* curve, float first, float middle, float last) {
+    oxel::project::KeyFrameList& keys = pm.KeyFrames(curve);
+    keys.Set(0, first);
+    keys.Set(300, middle);
+    keys.Set(700, middle);
+    keys.Set(1000, last);
+    for (const int time : keys.Locations()) {
+        oxel::project::KeyFrame& key = keys.At(time);
+        key.SetType(6);
+        key.SetIncomingPoint(KtPoint2_32f(-80.0f, 0.0f));
+        key.SetOutgoingPoint(KtPoint2_32f(80.0f, 0.0f));
+    }
 }
 
-std::shared_ptr<Particle3DEffect> MakeEffect(Variant variant) {
-    const oxel::project::Effect3DPtr created = Particle3DEffect::Create(EmitterShape::Sphere);
-    auto effect = std::static_pointer_cast<Particle3DEffect>(created);
-    const EmitterSystemPtr& emitter = effect->EmitterSystems()[0];
-    emitter->SetDirectionStrategy(DirectionStrategy::Outwards);
-    const ParticleSystemPtr& system = emitter->ParticleSystems()[0];
-    PropertyManager& pm = system->Animation();
-    pm.StaticValue("particlesPerSecond") = kRate;
-    pm.StaticValue("life") = kLife;
-    pm.StaticValue("speed") = 120.0f;
-    pm.StaticValue("speedVariation") = 40.0f;
-    pm.StaticValue("scaleVariation") = 30.0f;
-    pm.StaticValue("spin") = 90.0f;
-    pm.StaticValue("spinVariation") = 45.0f;
-    pm.StaticValue("orientationSpeedX") = 30.0f;
-    pm.StaticValue("acceleration") = KtVector3_32f(0.0f, -40.0f, 0.0f);
-    KeyCurve(pm, "scaleOverlife", 0.5f, 2.0f);
-    KeyCurve(pm, "speedOverlife", 1.0f, 0.2f);
-    KeyCurve(pm, "accelerationOverlifeY", 0.0f, 1.0f);
-    KeyCurve(pm, "orientationOverlifeX", 1.0f, 3.0f);
-    KeyCurve(pm, "orientationSpeedOverlifeX", 1.0f, 0.0f);
-    KeyCurve(pm, "spinOverlife", 2.0f, 0.5f);
+struct Fixture {
+    std::shared_ptr<oxel::project::Project> project;
+    CompositionAssetPtr composition;
+    std::shared_ptr<Effect3DLayer> layer;
+    std::shared_ptr<Particle3DEffect> effect;
+    Variant variant = Variant::K;
+    int frame = 0;
+    // A solver of its own over the effect's lists, for the steps without records.
+    std::unique_ptr<ParticleSolver> solver;
+    int solverFrame = 0;
+
+    ParticleSystem& System() const { return *effect->EmitterSystems()[0]->ParticleSystems()[0]; }
+
+    void Evaluate(int at, std::vector<ParticleLayerPtr>& layers) {
+        if (variant == Variant::M)
+            effect->GetParticleLayers(project, composition, layer, at - 1, at, at, layers);
+        else
+            effect->GetParticleLayers(project, composition, layer, at, layers);
+        frame = at;
+    }
+};
+
+std::unique_ptr<Fixture> MakeFixture(Variant variant, double rate, float life) {
+    auto f = std::make_unique<Fixture>();
+    f->variant = variant;
+    f->project = std::make_shared<oxel::project::Project>();
+    f->composition = CompositionAsset::Create(
+        L"Bench", oxel::project::AudioVideoSettings::Preset_HD1080Anamorphic_25, 100000);
+    f->composition->Settings().SetWidth(1920);
+    f->composition->Settings().SetPixelAspectRatio(oxel::project::PAR_Square);
+    f->project->Assets().All().Append(f->composition);
+    f->effect = std::static_pointer_cast<Particle3DEffect>(Particle3DEffect::Create(EmitterShape::Point));
+    f->layer = Effect3DLayer::Create(f->effect, L"Particles");
+    f->layer->SetParentComposition(f->composition);
+    f->layer->SetStartFrame(0);
+    f->composition->Layers().Append(f->layer);
+    f->effect->Animation().StaticValue("timeShift") = -6.0f;
+
+    ParticleSystem& system = f->System();
+    PropertyManager& pm = system.Animation();
+    pm.StaticValue("particlesPerSecond") = static_cast<float>(rate);
+    pm.StaticValue("life") = life;
+    pm.StaticValue("speed") = 200.0f;
+    pm.StaticValue("speedVariation") = 50.0f;
+    pm.StaticValue("scaleVariation") = 20.0f;
+    pm.StaticValue("colorVariation") = 10.0f;
     pm.StaticValue("applyColor") = 2;
-    system->Color().ColorType = 1;
-    pm.KeyFrames("colorOverlife").Set(0, kcore::KtColorRGBA_32f{1.0f, 0.8f, 0.2f, 1.0f});
-    pm.KeyFrames("colorOverlife").Set(1000, kcore::KtColorRGBA_32f{0.2f, 0.2f, 0.2f, 1.0f});
+    pm.StaticValue("applyAlpha") = 2;
+    pm.StaticValue("spin") = 90.0f;
+    system.TextureList()->Textures().Append(PyrelTexture::Create(TextureFile(), TextureCache(), 1, false));
+    HandleCurve(pm, "alphaOverlife", 0.0f, 1.0f, 0.0f);
+    HandleCurve(pm, "scaleOverlife", 0.5f, 1.0f, 2.0f);
+    HandleCurve(pm, "speedOverlife", 1.0f, 0.6f, 0.2f);
+    HandleCurve(pm, "spinOverlife", 2.0f, 1.0f, 0.5f);
+    system.Color().AlphaType = 1;
     if (variant == Variant::C) {
         ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
         force->Strategy()->Animation().StaticValue("strength") = 30.0f;
-        effect->Forces().Append(force);
+        f->effect->Forces().Append(force);
         DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
         deflector->Shape()->Animation().StaticValue("position") = KtPoint3_32f(0.0f, -400.0f, 0.0f);
-        effect->Deflectors().Append(deflector);
+        f->effect->Deflectors().Append(deflector);
     }
-    return effect;
+    return f;
 }
 
-CompositionAssetPtr Composition() {
-    static const CompositionAssetPtr composition =
-        CompositionAsset::Create(L"Bench", oxel::project::AudioVideoSettings::Preset_HD720_25, 100000);
-    return composition;
+// The steady-state fixture of a variant and a population: K, C and M at N = 100,000 are kept for the
+// whole run (their frames move on from call to call); larger ones are made for the call and dropped.
+std::shared_ptr<Fixture> SteadyFixture(Variant variant, int n) {
+    static std::map<std::pair<Variant, int>, std::shared_ptr<Fixture>> kept;
+    const auto key = std::pair{variant, n};
+    if (const auto it = kept.find(key); it != kept.end())
+        return it->second;
+    std::shared_ptr<Fixture> f = MakeFixture(variant, n / kLife, kLife);
+    std::vector<ParticleLayerPtr> layers;
+    f->Evaluate(0, layers);
+    if (n <= kSteadyN)
+        kept[key] = f;
+    return f;
 }
 
-void Evaluate(Particle3DEffect& effect, Variant variant, int frame, std::vector<ParticleLayerPtr>& layers) {
-    if (variant == Variant::M)
-        effect.GetParticleLayers(nullptr, Composition(), nullptr, frame - 1, frame, frame, layers);
-    else
-        effect.GetParticleLayers(nullptr, Composition(), nullptr, frame, layers);
-}
-
-// FNV-1a over the bytes of every value of every record.
+// FNV-1a over the bit patterns of every field of every record, in order.
 std::uint64_t Hash(const std::vector<ParticleLayerPtr>& layers) {
     std::uint64_t h = 1469598103934665603ull;
-    const auto add = [&](const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
+    const auto add = [&](const auto& value) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof value; ++i)
             h = (h ^ p[i]) * 1099511628211ull;
     };
     for (const ParticleLayerPtr& l : layers) {
-        add(&l->ID, sizeof l->ID);
-        add(l->TexturePath.data(), l->TexturePath.size() * sizeof(wchar_t));
-        add(&l->TextureCoordinateMin, sizeof l->TextureCoordinateMin);
-        add(&l->TextureCoordinateMax, sizeof l->TextureCoordinateMax);
-        add(&l->Color, sizeof l->Color);
-        add(&l->Scale, sizeof l->Scale);
-        add(&l->Position, sizeof l->Position);
-        add(&l->CenterOfMass, sizeof l->CenterOfMass);
-        add(&l->Orientation, sizeof l->Orientation);
-        add(&l->Angle, sizeof l->Angle);
-        add(&l->Direction, sizeof l->Direction);
-        add(&l->MotionBlurScale, sizeof l->MotionBlurScale);
-        add(&l->MotionBlurPosition, sizeof l->MotionBlurPosition);
-        add(&l->MotionBlurDirection, sizeof l->MotionBlurDirection);
+        add(l->ID.RenderID);
+        add(l->ID.Serial);
+        add(l->RenderedSystemCount);
+        add(l->Preview);
+        for (const wchar_t c : l->TexturePath)
+            add(c);
+        add(l->TextureCoordinateMin);
+        add(l->TextureCoordinateMax);
+        add(l->TextureElementWidth);
+        add(l->TextureElementHeight);
+        add(l->AlignToMotion);
+        add(l->Billboard);
+        add(l->Blend);
+        add(l->ColorMode);
+        add(l->AlphaBoost);
+        add(l->Color);
+        add(l->Splittable);
+        add(l->Scale);
+        add(l->Position);
+        add(l->CenterOfMass);
+        add(l->Orientation);
+        add(l->Angle);
+        add(l->Direction);
+        add(l->MotionBlurScale);
+        add(l->MotionBlurPosition);
+        add(l->MotionBlurCenterOfMass);
+        add(l->MotionBlurOrientation);
+        add(l->MotionBlurAngle);
+        add(l->MotionBlurDirection);
     }
     return h;
 }
 
-// The records of K after the full population and a few more steps, at a given number of threads.
-std::uint64_t RecordsHash(int threads) {
+// The records of a variant after warm-up and five more frames, at a number of threads.
+std::uint64_t RecordsHash(Variant variant, int threads) {
     tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
-    const std::shared_ptr<Particle3DEffect> effect = MakeEffect(Variant::K);
+    const std::unique_ptr<Fixture> f = MakeFixture(variant, kSteadyN / kLife, kLife);
     std::vector<ParticleLayerPtr> layers;
-    Evaluate(*effect, Variant::K, kFullFrame, layers);
-    for (int frame = kFullFrame + 1; frame <= kFullFrame + 5; ++frame)
-        Evaluate(*effect, Variant::K, frame, layers);
-    std::fprintf(stderr, "records at %d thread(s): %zu, hash %016llx\n", threads, layers.size(),
-                 static_cast<unsigned long long>(Hash(layers)));
-    return Hash(layers);
+    for (int frame = 0; frame <= 5; ++frame)
+        f->Evaluate(frame, layers);
+    const std::uint64_t h = Hash(layers);
+    std::printf("records of %s at %2d thread(s): %zu, hash %016llx\n", kVariantNames[int(variant)], threads,
+                layers.size(), static_cast<unsigned long long>(h));
+    return h;
 }
 
-// --- one simulation step --------------------------------------------------------------------------------
+double PeakResidentMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
-void BM_Step_K(benchmark::State& state) {
+// --- evaluation
+// -----------------------------------------------------------------------------------------------
+
+void SetThreads(benchmark::State& state, int threads) {
+    state.counters["threads"] = threads;
+}
+
+void BM_SteadyState(benchmark::State& state) {
+    const auto variant = static_cast<Variant>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const int threads = static_cast<int>(state.range(2));
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    const std::shared_ptr<Fixture> f = SteadyFixture(variant, n);
+    std::vector<ParticleLayerPtr> layers;
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        f->Evaluate(f->frame + 1, layers);
+        records += static_cast<std::int64_t>(layers.size());
+    }
+    state.SetItemsProcessed(records);
+    state.counters["records"] = double(layers.size());
+    SetThreads(state, threads);
+}
+
+void BM_BuildLayers(benchmark::State& state) {
+    const auto variant = static_cast<Variant>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const int threads = static_cast<int>(state.range(2));
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    const std::shared_ptr<Fixture> f = SteadyFixture(variant, n);
+    std::vector<ParticleLayerPtr> layers;
+    f->Evaluate(f->frame, layers);
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        // The frame already reached: no step, the records alone.
+        f->Evaluate(f->frame, layers);
+        records += static_cast<std::int64_t>(layers.size());
+    }
+    state.SetItemsProcessed(records);
+    state.counters["records"] = double(layers.size());
+    SetThreads(state, threads);
+}
+
+void BM_Simulate(benchmark::State& state) {
+    const auto variant = static_cast<Variant>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const int threads = static_cast<int>(state.range(2));
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    const std::shared_ptr<Fixture> f = SteadyFixture(variant, n);
+    if (!f->solver) {
+        f->solver = std::make_unique<ParticleSolver>(f->effect->EmitterSystems(), f->effect->Deflectors(),
+                                                     f->effect->Forces());
+        f->solverFrame = 0;
+        f->solver->Evaluate(f->project, f->composition, f->layer, 0, f->effect->Animation());
+    }
+    std::int64_t updates = 0;
+    for (auto _ : state) {
+        f->solver->Evaluate(f->project, f->composition, f->layer, ++f->solverFrame, f->effect->Animation());
+        updates += static_cast<std::int64_t>(f->solver->LiveParticles.size());
+    }
+    state.SetItemsProcessed(updates);
+    state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["live"] = double(f->solver->LiveParticles.size());
+    SetThreads(state, threads);
+}
+
+void BM_CatchUp(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
-    const std::shared_ptr<Particle3DEffect> effect = MakeEffect(Variant::K);
-    ParticleSolver solver(effect->EmitterSystems(), effect->Deflectors(), effect->Forces());
-    int frame = kFullFrame;
-    solver.Evaluate(nullptr, Composition(), nullptr, frame, effect->Animation());
-    double updates = 0;
-    const double start = ProcessSeconds();
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 10000.0, 2.0f);
+    std::vector<ParticleLayerPtr> layers;
     for (auto _ : state) {
-        solver.Evaluate(nullptr, Composition(), nullptr, ++frame, effect->Animation());
-        updates += double(solver.LiveParticles.size());
+        f->effect->DataChanged();
+        f->Evaluate(250, layers);
     }
-    ReportWork(state, ProcessSeconds() - start);
-    state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["updates/s"] = benchmark::Counter(updates, benchmark::Counter::kIsRate);
-    state.counters["live"] = double(solver.LiveParticles.size());
+    state.counters["records"] = double(layers.size());
+    SetThreads(state, threads);
 }
 
-// --- the per-particle update -------------------------------------------------------------------------------
+void BM_Births(benchmark::State& state) {
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 200000.0, 0.04f);
+    std::vector<ParticleLayerPtr> layers;
+    f->Evaluate(0, layers);
+    std::int64_t births = 0;
+    for (auto _ : state) {
+        f->Evaluate(f->frame + 1, layers);
+        // Every particle alive after a step was born in it.
+        births += static_cast<std::int64_t>(layers.size());
+    }
+    state.counters["births/s"] = benchmark::Counter(double(births), benchmark::Counter::kIsRate);
+}
+
+// The preset kinds the factory makes, by display name.
+std::vector<std::pair<std::string, kcore::KtID>> PresetKinds() {
+    const kcore::KtID kinds[] = {EffectGUID::MuzzleFlash3DEffect,
+                                 EffectGUID::Smoke3DEffect,
+                                 EffectGUID::Bonfire3DEffect,
+                                 EffectGUID::FlameExplosion3DEffect,
+                                 EffectGUID::SciFiShockwave3DEffect,
+                                 EffectGUID::FallingDebris3DEffect,
+                                 EffectGUID::ExplodingDebris3DEffect,
+                                 EffectGUID::Sparks3DEffect,
+                                 EffectGUID::FluffyCloud3DEffect,
+                                 EffectGUID::StormCloud3DEffect,
+                                 EffectGUID::Rain3DEffect,
+                                 EffectGUID::MissileSmoke3DEffect};
+    std::vector<std::pair<std::string, kcore::KtID>> made;
+    for (const kcore::KtID& kind : kinds) {
+        const std::wstring name = PyrelFactory::EffectName(kind);
+        if (!name.empty())
+            made.emplace_back(std::string(name.begin(), name.end()), kind);
+    }
+    return made;
+}
+
+void BM_Presets(benchmark::State& state, kcore::KtID kind) {
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, 1.0f);
+    const std::shared_ptr<Effect3DLayer> layer = PyrelFactory::Create(kind, TextureCache());
+    if (!layer || !layer->Effect()) {
+        state.SkipWithError("the factory made no effect of this kind");
+        return;
+    }
+    layer->SetParentComposition(f->composition);
+    f->composition->Layers().Append(layer);
+    std::vector<ParticleLayerPtr> layers;
+    std::int64_t records = 0;
+    try {
+        for (auto _ : state) {
+            layer->Effect()->DataChanged();
+            for (int frame = 0; frame <= 100; ++frame) {
+                layer->Effect()->GetParticleLayers(f->project, f->composition, layer, frame, layers);
+                records += static_cast<std::int64_t>(layers.size());
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.SetItemsProcessed(records);
+}
+
+// --- the per-particle update ------------------------------------------------------------------------------
 
 constexpr std::size_t kUpdated = 100000;
 
 void BM_Update_Plain(benchmark::State& state) {
-    const std::shared_ptr<Particle3DEffect> effect = MakeEffect(Variant::K);
-    const ParticleSystemPtr system = effect->EmitterSystems()[0]->ParticleSystems()[0];
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
+    const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
     std::vector<ParticlePtr> particles;
     for (std::size_t i = 0; i < kUpdated; ++i) {
         auto p = std::make_shared<Particle>();
@@ -261,15 +479,17 @@ void BM_Update_Bare(benchmark::State& state) {
         p.orientationSpeed[0] = 0.5f;
         p.spin = 1.5f;
     }
-    // Curve tables of the fixture's keyed curves (linear from 0 to 1000 ms), the others constant.
-    const auto table = [](float first, float last) {
+    // K's keyed curves that the update reads, as tables of their values at 0..1000 ms; the others
+    // are constant 1.
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
+    const auto table = [&](const char* curve) {
         std::vector<float> t(1001);
+        std::shared_ptr<oxel::project::AbstractExpressionEngine> engine;
         for (int i = 0; i <= 1000; ++i)
-            t[i] = first + (last - first) * (float(i) / 1000.0f);
+            t[i] = boost::get<float>(f->System().Animation().ValueAtTime(curve, i, engine, nullptr));
         return t;
     };
-    const std::vector<float> one(1001, 1.0f), accY = table(0.0f, 1.0f), speed = table(1.0f, 0.2f),
-                                              orientationSpeed = table(1.0f, 0.0f), spin = table(2.0f, 0.5f);
+    const std::vector<float> one(1001, 1.0f), speed = table("speedOverlife"), spin = table("spinOverlife");
     const float attach = 0.0f;
     double time = 0.0;
     for (auto _ : state) {
@@ -294,7 +514,7 @@ void BM_Update_Bare(benchmark::State& state) {
             const bool inTable = c >= 0 && c <= 1000;
             const float dt = float(p.timeStep * 0.001);
             const float a[3] = {p.acceleration[0] * (inTable ? one[c] : 1.0f),
-                                p.acceleration[1] * (inTable ? accY[c] : 1.0f),
+                                p.acceleration[1] * (inTable ? one[c] : 1.0f),
                                 p.acceleration[2] * (inTable ? one[c] : 1.0f)};
             for (int k = 0; k < 3; ++k)
                 p.velocity[k] = p.velocity[k] + a[k] * dt;
@@ -302,8 +522,7 @@ void BM_Update_Bare(benchmark::State& state) {
             const float k0 = attach * 0.01f;
             for (int k = 0; k < 3; ++k)
                 p.position[k] = (p.position[k] + k0 * 0.0f) + (p.velocity[k] * s) * dt;
-            const float o[3] = {inTable ? orientationSpeed[c] : 1.0f, inTable ? one[c] : 1.0f,
-                                inTable ? one[c] : 1.0f};
+            const float o[3] = {inTable ? one[c] : 1.0f, inTable ? one[c] : 1.0f, inTable ? one[c] : 1.0f};
             for (int k = 0; k < 3; ++k)
                 p.orientation[k] = p.orientation[k] + (p.orientationSpeed[k] * o[k]) * dt;
             p.angle = ((p.spin * (inTable ? spin[c] : 1.0f)) * dt) + p.angle;
@@ -314,71 +533,77 @@ void BM_Update_Bare(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * double(kUpdated), benchmark::Counter::kIsRate);
 }
 
-// --- evaluation with records ---------------------------------------------------------------------------
+void RegisterAll() {
+    const auto vnt = [](Variant v) { return static_cast<std::int64_t>(v); };
+    auto* steady = benchmark::RegisterBenchmark("BM_SteadyState", BM_SteadyState);
+    steady->ArgNames({"variant", "N", "threads"});
+    for (const int n : {10000, 100000, 1000000})
+        for (const int t : {1, 16})
+            steady->Args({vnt(Variant::K), n, t});
+    for (const int t : {2, 4, 8})
+        steady->Args({vnt(Variant::K), kSteadyN, t});
+    for (const Variant v : {Variant::C, Variant::M})
+        for (const int t : {1, 16})
+            steady->Args({vnt(v), kSteadyN, t});
+    steady->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GetParticleLayers(benchmark::State& state) {
-    const auto variant = static_cast<Variant>(state.range(0));
-    const std::shared_ptr<Particle3DEffect> effect = MakeEffect(variant);
-    std::vector<ParticleLayerPtr> layers;
-    int frame = kFullFrame;
-    try {
-        Evaluate(*effect, variant, frame, layers);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    double particleFrames = 0;
-    const double start = ProcessSeconds();
-    for (auto _ : state) {
-        Evaluate(*effect, variant, ++frame, layers);
-        particleFrames += double(layers.size());
-    }
-    ReportWork(state, ProcessSeconds() - start);
-    state.counters["particle-frames/s"] = benchmark::Counter(particleFrames, benchmark::Counter::kIsRate);
-    state.counters["records"] = double(layers.size());
+    auto* build = benchmark::RegisterBenchmark("BM_BuildLayers", BM_BuildLayers);
+    build->ArgNames({"variant", "N", "threads"});
+    for (const Variant v : {Variant::K, Variant::M})
+        for (const int t : {1, 16})
+            build->Args({vnt(v), kSteadyN, t});
+    build->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    auto* simulate = benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate);
+    simulate->ArgNames({"variant", "N", "threads"});
+    for (const int t : {1, 2, 4, 8, 16})
+        simulate->Args({vnt(Variant::K), kSteadyN, t});
+    for (const int t : {1, 16})
+        simulate->Args({vnt(Variant::C), kSteadyN, t});
+    simulate->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    benchmark::RegisterBenchmark("BM_CatchUp", BM_CatchUp)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(16)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Births", BM_Births)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const auto& [name, kind] : PresetKinds())
+        benchmark::RegisterBenchmark(("BM_Presets/" + name).c_str(), BM_Presets, kind)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Update_Plain", BM_Update_Plain)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Update_Bare", BM_Update_Bare)->Unit(benchmark::kMillisecond);
 }
 
-} // namespace
-
-BENCHMARK(BM_Step_K)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Update_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Update_Bare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetParticleLayers)
-    ->ArgName("variant")
-    ->Arg(int(Variant::K))
-    ->Arg(int(Variant::C))
-    ->Arg(int(Variant::M))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-
-namespace {
-
-// Keeps the real time of every run and prints the ratios of the pairs at the end.
+// Keeps the real and CPU time of every run and prints the ratios of the pairs at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+                times_[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        Ratio("BM_Step_K/1/min_time:2.000/real_time", "BM_Step_K/16/min_time:2.000/real_time",
-              "step of K, 1 thread over 16 threads");
+        Ratio("BM_SteadyState/variant:0/N:100000/threads:1/real_time",
+              "BM_SteadyState/variant:0/N:100000/threads:16/real_time",
+              "steady state of K, 1 over 16 threads");
+        Ratio("BM_Simulate/variant:0/N:100000/threads:1/real_time",
+              "BM_Simulate/variant:0/N:100000/threads:16/real_time", "step of K, 1 over 16 threads");
+        Ratio("BM_BuildLayers/variant:0/N:100000/threads:1/real_time",
+              "BM_BuildLayers/variant:0/N:100000/threads:16/real_time",
+              "layer building of K, 1 over 16 threads");
         Ratio("BM_Update_Plain", "BM_Update_Bare", "per-particle update over the bare loop");
     }
 
 private:
-    // Real time and CPU time of each (the CPU time is the steadier figure of a one-thread run on a
-    // busy machine).
     void Ratio(const std::string& a, const std::string& b, const char* what) {
         const auto find = [&](const std::string& name) {
-            for (const std::string& suffix : {std::string("_median"), std::string()})
-                if (const auto it = times_.find(name + suffix); it != times_.end())
-                    return it->second;
-            return std::pair{0.0, 0.0};
+            const auto it = times_.find(name);
+            return it == times_.end() ? std::pair{0.0, 0.0} : it->second;
         };
         const auto [ra, ca] = find(a);
         const auto [rb, cb] = find(b);
@@ -391,10 +616,27 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (RecordsHash(1) != RecordsHash(16)) {
-        std::fprintf(stderr, "the records differ between 1 and 16 threads\n");
-        std::abort();
+    std::printf("oneTBB concurrency: %d\n", tbb::this_task_arena::max_concurrency());
+    for (const Variant v : {Variant::K, Variant::C, Variant::M})
+        if (RecordsHash(v, 1) != RecordsHash(v, 16)) {
+            std::fprintf(stderr, "the records of %s differ between 1 and 16 threads\n",
+                         kVariantNames[int(v)]);
+            std::abort();
+        }
+    {
+        // Particles plus one frame of records, over what the program held before.
+        const double before = PeakResidentMB();
+        tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
+        const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1000000 / kLife, kLife);
+        std::vector<ParticleLayerPtr> layers;
+        f->Evaluate(0, layers);
+        f->Evaluate(1, layers);
+        const double after = PeakResidentMB();
+        std::printf("peak resident memory at %zu live particles: %.0f MB, %.0f bytes a particle\n",
+                    layers.size(), after, (after - before) * 1024.0 * 1024.0 / double(layers.size()));
     }
+    std::fflush(stdout);
+    RegisterAll();
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     RatioReporter reporter;

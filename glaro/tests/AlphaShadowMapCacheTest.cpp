@@ -23,8 +23,10 @@ LightDataPtr Light(LightType type, bool casts, float cone = 0.0f) {
 }
 
 AlphaShadowMapPtr Map(std::int32_t receiver, std::int32_t view) {
-    static const oxel::glaro::GlaroCameraPtr camera = oxel::glaro::GlaroCamera::Create(
-        {0, 0, 100}, {0, 0, 0}, {0, 0, 0}, -32.0f, 32.0f, -32.0f, 32.0f, 1, 1000, 64, 64, 1.0f);
+    static const CameraPtr camera =
+        oxel::glaro::GlaroCamera::Create({0, 0, 100}, {0, 0, 0}, {0, 0, 0}, -32.0f, 32.0f, -32.0f, 32.0f, 1,
+                                         1000, 64, 64, 1.0f)
+            ->RenderCamera();
     return std::make_shared<AlphaShadowMap>(
         receiver, kcore::matl::KtPoint3_32f(0, 0, 0), kcore::matl::KtVector3_32f(0, 0, 1),
         kcore::matl::KtVector3_32f(1, 0, 0), camera, nullptr, nullptr, 0, view);
@@ -61,8 +63,8 @@ TEST(AlphaShadowMapCache, ViewsChosenPerLight) {
 
 TEST(AlphaShadowMapCache, StoreSkipAndCollect) {
     AlphaShadowMapCache cache(50, 2048, 2048);
-    EXPECT_EQ(cache.Limit(), 50);
-    EXPECT_EQ(cache.MapWidth(), 2048);
+    EXPECT_EQ(cache.maximumMaps, 50);
+    EXPECT_EQ(cache.mapWidth, 2048);
     const LightDataPtr point = Light(LightType::Point, true);
     const LightDataPtr other = Light(LightType::Point, true);
     const LightDataPtr off = Light(LightType::Point, false);

@@ -40,9 +40,10 @@ TriangleListPtr Receiver(int key, bool receives = true, int mode = 1, int kind =
         properties, false, true, false, 0, 0, false, nullptr, std::vector<ClipPlanePtr>{});
 }
 
-oxel::glaro::GlaroCameraPtr Camera(const KtPoint3_32f& position, const KtPoint3_32f& euler) {
+CameraPtr Camera(const KtPoint3_32f& position, const KtPoint3_32f& euler) {
     return oxel::glaro::GlaroCamera::Create(position, {0, 0, 0}, euler, -MapSize / 2.0f, MapSize / 2.0f,
-                                            -MapSize / 2.0f, MapSize / 2.0f, 1, 1000, MapSize, MapSize, 1.0f);
+                                            -MapSize / 2.0f, MapSize / 2.0f, 1, 1000, MapSize, MapSize, 1.0f)
+        ->RenderCamera();
 }
 
 float Dot(const KtVector3_32f& a, const KtVector3_32f& b) {
@@ -105,7 +106,7 @@ TEST_F(AlphaShadowMapSet, PlaneDirectionsStayNormalToThePlaneInEyeSpace) {
     AlphaShadowMapList maps;
     BuildAlphaShadowMaps(caches, camera, 0, groups, MapSize, MapSize, maps);
     ASSERT_EQ(maps.size(), 1u);
-    const KtMatrix44_32f& eye = camera->EyeMatrixView();
+    const KtMatrix44_32f& eye = camera->frustum->EyeMatrixView();
     const KtPoint3_32f a = kcore::matl::TransformPoint3(eye, kcore::matl::TransformPoint3(model, {0, 0, 0}));
     const KtPoint3_32f b = kcore::matl::TransformPoint3(eye, kcore::matl::TransformPoint3(model, {10, 3, 0}));
     const KtVector3_32f inPlane(b.x - a.x, b.y - a.y, b.z - a.z);
@@ -168,8 +169,8 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
     glGetUniformfv(program, shader.eyeMatrixLocation, eye);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
-            EXPECT_FLOAT_EQ(clipEye[4 * c + r], camera->ClipEyeMatrix()(r, c)) << r << ", " << c;
-            EXPECT_FLOAT_EQ(eye[4 * c + r], camera->EyeMatrixView()(r, c)) << r << ", " << c;
+            EXPECT_FLOAT_EQ(clipEye[4 * c + r], camera->frustum->ClipEyeMatrix()(r, c)) << r << ", " << c;
+            EXPECT_FLOAT_EQ(eye[4 * c + r], camera->frustum->EyeMatrixView()(r, c)) << r << ", " << c;
         }
     renderer.EndPass(manager, 0, 2);
     ExpectPassEndState(GlStateSnapshot::Capture());

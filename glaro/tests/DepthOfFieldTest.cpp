@@ -720,7 +720,8 @@ TEST_F(DepthOfField, DepthMapCanvasesAndClear) {
     EXPECT_EQ(map.previousDepthCanvas->Texture()->InternalFormat(), GL_DEPTH_COMPONENT24);
     EXPECT_EQ(map.colourCanvas->Texture()->InternalFormat(), GL_RGBA16F_ARB);
     EXPECT_EQ(map.colourCanvas->Texture()->Format(), GLenum(GL_RGBA));
-    EXPECT_EQ(map.colourCanvas->Texture()->Type(), GLenum(GL_UNSIGNED_BYTE));
+    // Half-float storage is read back as floats, so the texture says GL_FLOAT.
+    EXPECT_EQ(map.colourCanvas->Texture()->Type(), GLenum(GL_FLOAT));
     EXPECT_EQ(ReadDepth(*map.depthCanvas->Texture()).At(128, 128)[0], 1.0f) << "cleared to the far plane";
 
     // ClearDepth keeps the target attached and leaves depth off and colour writable.

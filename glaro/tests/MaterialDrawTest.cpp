@@ -246,16 +246,11 @@ TEST_F(MaterialDraw, DispatchTable) {
             << c.name;
     }
 
-    // Motion-blurred particles with a camera take the lit batch, whose body comes with the batch.
+    // Motion-blurred particles with a camera take the lit batch, which is none of the slots.
     auto material = std::make_shared<PathMaterial>();
     renderer->motionBlurRenderer->active = true;
     renderer->renderSettings->viewKind = 7;
-    try {
-        Draw(*material, target, {Entry(material, 1, 1, true)}, {0, 0}, ViewCamera(false));
-        ADD_FAILURE() << "no lit batch";
-    } catch (const std::logic_error& e) {
-        EXPECT_NE(std::string(e.what()).find("DrawLitBatch"), std::string::npos);
-    }
+    EXPECT_EQ(Draw(*material, target, {Entry(material, 1, 1, true)}, {0, 0}, ViewCamera(false)), 0);
     EXPECT_TRUE(material->paths.empty());
 }
 

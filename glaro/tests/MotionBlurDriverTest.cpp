@@ -3,6 +3,7 @@
 
 #include "MaterialTestSupport.h"
 
+#include <glaro/GlaroCamera.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
@@ -191,4 +192,31 @@ TEST_F(MotionBlurDriver, TargetGrowsOnlyWhenTheResultNeedsMore) {
     Blur({MovingList(16, {KtMatrix44_32f(), KtMatrix44_32f()})}, small);
     EXPECT_EQ(renderer->pingPong->Target()->Texture()->Id(), smallTexture) << "big enough: kept";
     EXPECT_EQ(renderer->pingPong->Target()->RequestedWidth(), 16);
+}
+
+TEST_F(MotionBlurDriver, PlanesFacingTheCameraMoveWithTheSampleCameras) {
+    // The plane stands still, but turns to face the camera; between the two samples the camera
+    // swings a quarter turn about y, so the turned plane's corners move on screen.
+    using oxel::glaro::GlaroCamera;
+    const auto front =
+        GlaroCamera::Create({32, 32, 200}, {0, 0, 0}, {0, 0, 0}, -32, 32, -32, 32, 1, 1000, 64, 64, 1.0f);
+    const auto side = GlaroCamera::Create({232, 32, 0}, {0, 0, 0}, {0, 1.5707964f, 0}, -32, 32, -32, 32, 1,
+                                          1000, 64, 64, 1.0f);
+    renderer->motionBlurRenderer->SetCameras({front, side, front});
+    struct Case {
+        const char* name;
+        std::int32_t mode, orientMode;
+        bool moves;
+    } cases[] = {{"facing plane", 1, 1, true}, {"fixed plane", 1, 0, false}, {"flat layer", 0, 1, false}};
+    for (const Case& c : cases) {
+        const TriangleListPtr list = MovingList(64, {KtMatrix44_32f(), KtMatrix44_32f()});
+        list->mode = c.mode;
+        list->orientMode = c.orientMode;
+        Blur({list}, Picture(64, {0, 255, 0, 255}));
+        if (c.moves)
+            EXPECT_GT(renderer->motionBlurRenderer->largestVelocity, 5.0f) << c.name;
+        else
+            EXPECT_EQ(renderer->motionBlurRenderer->largestVelocity, 0.0f) << c.name;
+        ExpectPassEndState(GlStateSnapshot::Capture());
+    }
 }

@@ -14,8 +14,10 @@ namespace {
 
 AlphaShadowMapPtr Map(const kcore::gl::KtTexturePtr& texture, int channel, KtPoint3_32f a, KtPoint3_32f b,
                       KtVector3_32f n) {
-    static const oxel::glaro::GlaroCameraPtr camera = oxel::glaro::GlaroCamera::Create(
-        {0, 0, 100}, {0, 0, 0}, {0, 0, 0}, -32.0f, 32.0f, -32.0f, 32.0f, 1, 1000, 64, 64, 1.0f);
+    static const CameraPtr camera =
+        oxel::glaro::GlaroCamera::Create({0, 0, 100}, {0, 0, 0}, {0, 0, 0}, -32.0f, 32.0f, -32.0f, 32.0f, 1,
+                                         1000, 64, 64, 1.0f)
+            ->RenderCamera();
     auto map = std::make_shared<AlphaShadowMap>(0, KtPoint3_32f(0, 0, 0), KtVector3_32f(0, 0, 1),
                                                 KtVector3_32f(1, 0, 0), camera, texture, texture, channel, 0);
     map->planePoint = a;

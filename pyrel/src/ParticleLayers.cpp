@@ -135,8 +135,9 @@ LayerSystems::LayerSystems(const std::vector<std::shared_ptr<Particle>>& particl
     });
     std::sort(found.begin(), found.end());
     for (const auto& [first, system] : found) {
-        const bool known = std::any_of(systems_.begin(), systems_.end(),
-                                       [&](const auto& entry) { return entry->system == system; });
+        const bool known =
+            std::any_of(systems_.begin(), systems_.end(),
+                        [system = system](const auto& entry) { return entry->system == system; });
         if (!known)
             systems_.push_back(
                 std::make_unique<LayerSystem>(*system, snapshots ? snapshots->Find(system) : nullptr));

@@ -80,28 +80,39 @@ const project::PropertyManager& Preset3DEffect::Animation() const {
 }
 
 std::wstring Preset3DEffect::Serialize(const project::ProjectTextureImageCache& textureCache) const {
-    (void)textureCache;
-    return detail::StandaloneText([&](QDomDocument& doc, QDomNode& parent) { WriteElement(doc, parent); });
+    return detail::StandaloneText(
+        [&](QDomDocument& doc, QDomNode& parent) { WriteElement(doc, parent, textureCache); });
 }
 
-void Preset3DEffect::Serialize(void* doc, void* parent, const project::ProjectTextureImageCache&) const {
+void Preset3DEffect::Serialize(void* doc, void* parent,
+                               const project::ProjectTextureImageCache& textureCache) const {
     QDomNode node = *static_cast<QDomElement*>(parent);
-    WriteElement(*static_cast<QDomDocument*>(doc), node);
+    WriteElement(*static_cast<QDomDocument*>(doc), node, textureCache);
 }
 
-void Preset3DEffect::WriteElement(QDomDocument& d, QDomNode& parent) const {
+void Preset3DEffect::WriteElement(QDomDocument& d, QDomNode& parent,
+                                  const project::ProjectTextureImageCache& textureCache) const {
     QDomElement e = detail::AppendVersionedElement(d, parent, Tag(), Version());
     project::xml::WriteIDElement(d, e, "ID", id_);
     project::xml::WriteIDElement(d, e, "ParentLayerID", parentLayerID_);
+    WriteTextures(d, e, textureCache);
     detail::WriteProperties(d, e, *properties_);
 }
 
-unsigned Preset3DEffect::ReadElement(const std::wstring& text, const project::PropertyManager& declared) {
+void Preset3DEffect::WriteTextures(QDomDocument&, QDomElement&,
+                                   const project::ProjectTextureImageCache&) const {}
+
+void Preset3DEffect::ReadTextures(const QDomElement&, project::ProjectTextureImageCache&) {}
+
+unsigned Preset3DEffect::ReadElement(const std::wstring& text, const project::PropertyManager& declared,
+                                     project::ProjectTextureImageCache* cache) {
     const QDomDocument doc = detail::ParseElementText(text);
     const QDomElement e = doc.documentElement();
     const unsigned version = detail::CheckElement(e, Tag(), Version());
     id_ = detail::ReadID(e, "ID");
     parentLayerID_ = detail::ReadID(e, "ParentLayerID");
+    if (cache)
+        ReadTextures(e, *cache);
     properties_ = detail::ReadProperties(e);
     UpgradeProperties(version, *properties_);
     detail::RequireProperties(*properties_, declared);
@@ -117,6 +128,15 @@ project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>&
                                           const std::wstring& text) {
     const project::PropertyManagerPtr declared = preset->properties_;
     preset->ReadElement(text, *declared);
+    preset->Initialize();
+    return preset;
+}
+
+project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>& preset,
+                                          const std::wstring& text,
+                                          project::ProjectTextureImageCache& cache) {
+    const project::PropertyManagerPtr declared = preset->properties_;
+    preset->ReadElement(text, *declared, &cache);
     preset->Initialize();
     return preset;
 }

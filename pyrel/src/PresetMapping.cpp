@@ -108,6 +108,11 @@ void ScaleToVectorProperty(const KtVector3_32f& factor, const PropertyManager& s
            [&factor](const PropertyValue& v) { return PropertyValue(Scaled(factor, FloatOf(v))); });
 }
 
+void MapProperty(const PropertyManager& source, const char* sourceKey, PropertyManager& target,
+                 const char* targetKey, const std::function<PropertyValue(const PropertyValue&)>& map) {
+    Derive(source, sourceKey, target, targetKey, map);
+}
+
 void OffsetProperty(float amount, PropertyManager& properties, const char* key) {
     MapInPlace(properties, key,
                [amount](const PropertyValue& v) { return PropertyValue(amount + FloatOf(v)); });

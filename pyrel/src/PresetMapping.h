@@ -14,6 +14,7 @@
 
 #include <kcore/matl/KtPoint.h>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -39,6 +40,11 @@ void ScaleToPointProperty(const KtVector3_32f& factor, const PropertyManager& so
 // As ScaleToPointProperty, the target holding a vector.
 void ScaleToVectorProperty(const KtVector3_32f& factor, const PropertyManager& source, const char* sourceKey,
                            PropertyManager& target, const char* targetKey);
+
+// target := map(source), for a mapping no operation above names (the bonfire's turned target and
+// cone angles).
+void MapProperty(const PropertyManager& source, const char* sourceKey, PropertyManager& target,
+                 const char* targetKey, const std::function<PropertyValue(const PropertyValue&)>& map);
 
 // In place: the static value, or every key frame's value (time, type and handles kept).
 // value := amount + value. An offset by −c is OffsetProperty(−c).

@@ -2,13 +2,18 @@
 
 #include "ElementReading.h"
 
+#include <pyrel/Bonfire3DEffect.h>
 #include <pyrel/Cloud3DEffects.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/ExplodingDebris3DEffect.h>
+#include <pyrel/FallingDebris3DEffect.h>
+#include <pyrel/FlameExplosion3DEffect.h>
 #include <pyrel/MissileSmoke3DEffect.h>
+#include <pyrel/MuzzleFlash3DEffect.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/Rain3DEffect.h>
+#include <pyrel/SciFiShockwave3DEffect.h>
 #include <pyrel/Smoke3DEffect.h>
 #include <pyrel/Sparks3DEffect.h>
 
@@ -30,6 +35,19 @@ project::Effect3DPtr MakeParticle3DEffect(project::ProjectTextureImageCache&) {
     return Particle3DEffect::Create(EmitterShape::Point);
 }
 
+// A new flash draws from the four installed flare textures, held by its list.
+project::Effect3DPtr MakeMuzzleFlash(project::ProjectTextureImageCache& cache) {
+    project::Effect3DPtr effect = MuzzleFlash3DEffect::Create();
+    const TextureListPtr& list = static_cast<MuzzleFlash3DEffect&>(*effect).TextureList();
+    for (const wchar_t* file :
+         {L"muzzleFlash1.png", L"muzzleFlash2.png", L"muzzleFlash3.png", L"muzzleFlash4.png"}) {
+        PyrelTexturePtr texture = PyrelTexture::Create(file, cache, 1, true);
+        texture->SetParentID(list->ID());
+        list->Textures().Append(texture);
+    }
+    return effect;
+}
+
 // What the factory does for each kind, in the order of EffectKinds(). A kind whose class is not
 // built in has no reader and no maker and is treated as unknown.
 struct KindOperations {
@@ -47,6 +65,10 @@ const std::array<KindOperations, 13>& Operations() {
             table[i] = {kinds[i].ID, kinds[i].Tag, nullptr, nullptr};
         table[0].Read = &Particle3DEffect::CreateFromXml;
         table[0].Make = &MakeParticle3DEffect;
+        table[1] = {kinds[1].ID, kinds[1].Tag, &MuzzleFlash3DEffect::CreateFromXml, &MakeMuzzleFlash};
+        table[3] = {kinds[3].ID, kinds[3].Tag, &Bonfire3DEffect::CreateFromXml, &Bonfire3DEffect::Create};
+        table[4] = {kinds[4].ID, kinds[4].Tag, &FlameExplosion3DEffect::CreateFromXml,
+                    &FlameExplosion3DEffect::Create};
         table[2] = {kinds[2].ID, kinds[2].Tag, &Smoke3DEffect::CreateFromXml, &Smoke3DEffect::Create};
         table[11] = {kinds[11].ID, kinds[11].Tag, &Rain3DEffect::CreateFromXml, &Rain3DEffect::Create};
         table[8] = {kinds[8].ID, kinds[8].Tag, &Sparks3DEffect::CreateFromXml, &Sparks3DEffect::Create};
@@ -58,6 +80,10 @@ const std::array<KindOperations, 13>& Operations() {
                     &FluffyCloud3DEffect::Create};
         table[10] = {kinds[10].ID, kinds[10].Tag, &StormCloud3DEffect::CreateFromXml,
                      &StormCloud3DEffect::Create};
+        table[5] = {kinds[5].ID, kinds[5].Tag, &SciFiShockwave3DEffect::CreateFromXml,
+                    &SciFiShockwave3DEffect::Create};
+        table[6] = {kinds[6].ID, kinds[6].Tag, &FallingDebris3DEffect::CreateFromXml,
+                    &FallingDebris3DEffect::Create};
         return table;
     }();
     return operations;

@@ -170,6 +170,46 @@ TEST(Evaluation, FixedEmittersFollowTheirShapesAtTheFrameTime) {
         shape->TransformationAtTime(f.project, f.effectLayer, 280.0, false), KtPoint3_32f(0, 0, 0))));
 }
 
+TEST(Evaluation, AShapeOnAChosenLayerSitsAtItsCentreUnlessTheEffectLayerIsSingular) {
+    // A text layer whose content starts at (-50.45, -10.1) and moves; the point shape sits 3 right
+    // and 4 down of that layer's centre.
+    Evaluation f;
+    Key(f.text->Animation(), "position", 0, KtPoint3_32f(100, 50, 0));
+    Key(f.text->Animation(), "position", 1000, KtPoint3_32f(300, -50, 20));
+    const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
+    shape->Animation().StaticValue("layerID") = f.text->ID();
+    shape->Animation().StaticValue("position") = KtPoint3_32f(3, 4, 0);
+    const int w = int(f.text->Width()), h = int(f.text->Height());
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const KtPoint3_32f centre(float(w) * 0.5f + f.text->MinX() + 3.0f,
+                              float(h) * 0.5f + f.text->MinY() + 4.0f, 0.0f);
+    const auto emitterAt = [&](int frame) {
+        Layers(f, f.effect, frame);
+        return f.Solver().FixedEmitters.at(0)->Position;
+    };
+    for (const int frame : {3, 11}) {
+        const int t = frame * 40;
+        ASSERT_TRUE(f.effectLayer->WorldTransformationAtTime(t, f.project, false).IsIdentity());
+        const int g = f.effectLayer->RelativeTimeToLayerRelativeTime(t, f.text, f.project);
+        const KtPoint3_32f expected =
+            kcore::matl::TransformPoint3(f.text->WorldTransformationAtTime(g, f.project, false), centre);
+        const KtPoint3_32f placed = emitterAt(frame);
+        EXPECT_NEAR(placed.x, expected.x, 1e-3f) << frame;
+        EXPECT_NEAR(placed.y, expected.y, 1e-3f) << frame;
+        EXPECT_NEAR(placed.z, expected.z, 1e-3f) << frame;
+    }
+
+    // An effect layer scaled to zero at 520 ms has no inverse there: the shape's own place counts.
+    Key(f.effectLayer->Animation(), "scale", 480, Scale3D{100, 100, 100});
+    Key(f.effectLayer->Animation(), "scale", 520, Scale3D{100, 0, 100});
+    Key(f.effectLayer->Animation(), "scale", 560, Scale3D{100, 100, 100});
+    f.effect->DataChanged();
+    ASSERT_EQ(f.effectLayer->WorldTransformationAtTime(520, f.project, false).Determinant(), 0.0f);
+    EXPECT_TRUE(emitterAt(13) == KtPoint3_32f(3, 4, 0));
+    EXPECT_FALSE(emitterAt(14) == KtPoint3_32f(3, 4, 0));
+}
+
 TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
     Evaluation f;
     const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
@@ -255,10 +295,19 @@ TEST(Evaluation, ANewbornAtRestLooksOneStepAheadAndIsPutBack) {
 }
 
 TEST(Evaluation, GuardsGiveNoRecordsAndLeaveTheCache) {
+    // No particles: the caller's records of an earlier call go, in both forms.
     Evaluation f;
     f.particles.EmitterSystems().Clear();
     f.effect->DataChanged();
-    EXPECT_TRUE(Layers(f, f.effect, 20).empty());
+    for (const bool motionBlur : {false, true}) {
+        std::vector<ParticleLayerPtr> held{std::make_shared<ParticleLayer>(),
+                                           std::make_shared<ParticleLayer>()};
+        if (motionBlur)
+            f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 19, 20, 20, held);
+        else
+            f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 20, held);
+        EXPECT_TRUE(held.empty()) << motionBlur;
+    }
 
     Evaluation g;
     Layers(g, g.effect, 8);
@@ -357,17 +406,32 @@ TEST(Evaluation, RecordsAreTheSameAtAnyThreadCount) {
     Evaluation single, many;
     Populate(single.particles);
     Populate(many.particles);
+    // Before each evaluation the over-life curves are edited, so that the curve data kept for them
+    // are made again during the evaluation.
+    const auto edit = [](Particle3DEffect& effect, int frame) {
+        for (const ParticleSystemPtr& system : effect.EmitterSystems()[0]->ParticleSystems()) {
+            PropertyManager& pm = system->Animation();
+            for (const char* curve :
+                 {"speedOverlife", "scaleOverlife", "orientationOverlifeX", "spinOverlife"})
+                Key(pm, curve, 250 + frame, 1.0f + 0.01f * float(frame));
+            Key(pm, "colorOverlife", 500 + frame, kcore::KtColorRGBA_32f{0, 1, 0, 1});
+        }
+    };
     std::vector<std::string> one, all;
     {
         tbb::global_control control(tbb::global_control::max_allowed_parallelism, 1);
-        for (const int frame : {10, 20, 30})
+        for (const int frame : {10, 20, 30}) {
+            edit(single.particles, frame);
             one = Fingerprints(MotionBlurLayers(single, single.effect, frame - 1, frame));
+        }
     }
     {
         const std::size_t threads = std::max(4u, std::thread::hardware_concurrency());
         tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
-        for (const int frame : {10, 20, 30})
+        for (const int frame : {10, 20, 30}) {
+            edit(many.particles, frame);
             all = Fingerprints(MotionBlurLayers(many, many.effect, frame - 1, frame));
+        }
     }
     EXPECT_GT(one.size(), 2000u);
     EXPECT_TRUE(one == all);

@@ -103,6 +103,76 @@ TEST(Generation, DrawnValuesAreLimitedAndTheUnitsConverted) {
     EXPECT_EQ(p.ID.RenderID, emitter->ParticleSystems()[0]->RenderID());
 }
 
+TEST(Generation, TheVariationsDrawTheAttributeStreamInTheirFixedOrder) {
+    // Every variation set, so that a draw skipped or swapped anywhere moves the values after it.
+    const EmitterSystemPtr emitter = Emitting(1, 10);
+    PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
+    pm.StaticValue("color") = kcore::KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f};
+    pm.StaticValue("alpha") = 0.5f;
+    pm.StaticValue("colorVariation") = 10.0f;
+    pm.StaticValue("alphaVariation") = 20.0f;
+    pm.StaticValue("scale") = 100.0f;
+    pm.StaticValue("scaleVariation") = 30.0f;
+    pm.StaticValue("acceleration") = KtVector3_32f(0, -10, 0);
+    pm.StaticValue("accelerationVariation") = KtVector3_32f(1, 2, 3);
+    pm.StaticValue("centerOfMass") = KtPoint3_32f(0, 0, 0);
+    pm.StaticValue("centerOfMassVariation") = KtPoint3_32f(4, 5, 6);
+    const char* axes[] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        pm.StaticValue((std::string("orientation") + axes[i]).c_str()) = 10.0f * float(i + 1);
+        pm.StaticValue((std::string("orientationVariation") + axes[i]).c_str()) = 5.0f * float(i + 1);
+        pm.StaticValue((std::string("orientationSpeed") + axes[i]).c_str()) = 0.0f;
+        pm.StaticValue((std::string("orientationSpeedVariation") + axes[i]).c_str()) = 7.0f * float(i + 1);
+    }
+    pm.StaticValue("bounce") = 50.0f;
+    pm.StaticValue("bounceVariation") = 10.0f;
+    pm.StaticValue("friction") = 50.0f;
+    pm.StaticValue("frictionVariation") = 20.0f;
+    pm.StaticValue("mass") = 3.0f;
+    pm.StaticValue("massVariation") = 1.5f;
+    pm.StaticValue("angle") = 0.0f;
+    pm.StaticValue("angleVariation") = 15.0f;
+    pm.StaticValue("spin") = 0.0f;
+    pm.StaticValue("spinVariation") = 25.0f;
+    pm.StaticValue("speed") = 100.0f;
+    pm.StaticValue("speedVariation") = 50.0f;
+    pm.StaticValue("velocityFromMotion") = 0.0f;
+    DrivenFactory f(emitter);
+    f.Step(0, 1000, 1000);
+    ASSERT_EQ(f.out.size(), 1u);
+    const Particle& p = *f.out[0];
+
+    std::mt19937 stream(p.Seed + 2u);
+    const auto r = [&] { return oxel::pyrel::lib::UniformFromOutput(stream(), -1.0f, 1.0f); };
+    const auto w = [&] {
+        const float x = r(), y = r();
+        return KtVector3_32f(x, y, r());
+    };
+    const float k = 0.0174532924f;
+    const auto clamp = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    // Percent spreads are the property times 0.01f, which is not 0.1f for 10.
+    const float colorSpread = 10.0f * 0.01f;
+    const float red = clamp(0.5f + r() * colorSpread), green = clamp(0.5f + r() * colorSpread),
+                blue = clamp(0.5f + r() * colorSpread);
+    EXPECT_EQ(p.Color, (kcore::KtColorRGBA_32f{red, green, blue, clamp(0.5f + 20.0f * 0.01f * r())}));
+    EXPECT_EQ(p.Scale, 100.0f * 0.01f + (30.0f * 0.01f) * r());
+    const auto spread = [](const KtVector3_32f& s, const KtVector3_32f& d) {
+        return KtVector3_32f(s.x * d.x, s.y * d.y, s.z * d.z);
+    };
+    EXPECT_TRUE(p.Acceleration.Identical(KtVector3_32f(0, -10, 0) + spread({1, 2, 3}, w())));
+    EXPECT_TRUE(p.CenterOfMass.Identical(spread({4, 5, 6}, w())));
+    EXPECT_TRUE(p.Orientation.Identical(KtVector3_32f(-10.0f * k, -20.0f * k, -30.0f * k) +
+                                        spread({5.0f * k, 10.0f * k, 15.0f * k}, w())));
+    EXPECT_TRUE(p.OrientationSpeed.Identical(KtVector3_32f(-0.0f, -0.0f, -0.0f) +
+                                             spread({7.0f * k, 14.0f * k, 21.0f * k}, w())));
+    EXPECT_EQ(p.Bounce, 0.5f + 10.0f * 0.01f * r());
+    EXPECT_EQ(p.Friction, 0.5f + 20.0f * 0.01f * r());
+    EXPECT_EQ(p.Mass, 3.0f + 1.5f * r());
+    EXPECT_EQ(p.Angle, -0.0f + 15.0f * k * r());
+    EXPECT_EQ(p.Spin, -0.0f + 25.0f * k * r());
+    EXPECT_TRUE(p.Velocity.Identical(p.Direction * (100.0f + 50.0f * r())));
+}
+
 TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
     QTemporaryDir dir;
     QImage image(12, 3, QImage::Format_ARGB32);

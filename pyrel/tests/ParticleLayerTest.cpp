@@ -173,6 +173,61 @@ TEST(ParticleColor, TheParticlesColourAsAKeyIsSampledWithoutTouchingTheDocument)
     EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Locations(), (std::vector<int>{-1, 100, 1000}));
 }
 
+// Everything a key list holds of its keys.
+struct StoredKey {
+    KtID id;
+    int time;
+    std::int32_t type;
+    PropertyValue value;
+    bool operator==(const StoredKey& o) const {
+        return id == o.id && time == o.time && type == o.type && value == o.value;
+    }
+};
+std::vector<StoredKey> StoredKeys(PropertyManager& pm, const char* curve) {
+    std::vector<StoredKey> keys;
+    const KeyFrameList& list = pm.KeyFrames(curve);
+    for (const int time : list.Locations()) {
+        const KeyFrame& key = list.At(time);
+        keys.push_back({key.ID(), key.Time(), key.Type(), key.Value()});
+    }
+    return keys;
+}
+
+TEST(ParticleColor, EvaluationLeavesBothOverLifeListsAsTheyWereWithTheirOwnKeysAtTheEnds) {
+    // Keys of the document at -1 and 1001 ms, where the particle's colour and alpha go for mixes
+    // 2 and 3, one of them holding its value until the next key.
+    for (const auto& [colorMix, alphaMix] : {std::pair{2u, 3u}, {3u, 2u}}) {
+        CompositionFixture f;
+        ParticleSystem& system = *AsParticleEffect(f.effect).EmitterSystems()[0]->ParticleSystems()[0];
+        PropertyManager& pm = system.Animation();
+        pm.StaticValue("applyColor") = 2;
+        pm.StaticValue("applyAlpha") = 2;
+        pm.StaticValue("colorVariation") = 30.0f;
+        ColorSettings& cs = system.Color();
+        cs.ColorType = cs.AlphaType = 1;
+        cs.ColorMix = colorMix;
+        cs.AlphaMix = alphaMix;
+        for (const auto& [time, value] : {std::pair{-1, KtColorRGBA_32f{1, 1, 0, 1}},
+                                          {100, KtColorRGBA_32f{0, 1, 0, 1}},
+                                          {1000, KtColorRGBA_32f{0, 0, 1, 1}},
+                                          {1001, KtColorRGBA_32f{1, 0, 1, 1}}})
+            Key(pm, "colorOverlife", time, value);
+        for (const auto& [time, value] : {std::pair{-1, 0.25f}, {300, 0.5f}, {1001, 0.75f}})
+            Key(pm, "alphaOverlife", time, value);
+        pm.KeyFrames("colorOverlife").At(100).SetType(2);
+        const std::vector<StoredKey> colorBefore = StoredKeys(pm, "colorOverlife");
+        const std::vector<StoredKey> alphaBefore = StoredKeys(pm, "alphaOverlife");
+
+        std::vector<ParticleLayerPtr> layers;
+        for (const int frame : {4, 9, 15})
+            f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, frame, layers);
+        f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 15, 16, 16, layers);
+        ASSERT_GT(layers.size(), 10u);
+        EXPECT_TRUE(StoredKeys(pm, "colorOverlife") == colorBefore) << colorMix;
+        EXPECT_TRUE(StoredKeys(pm, "alphaOverlife") == alphaBefore) << alphaMix;
+    }
+}
+
 TEST(ParticleColor, RandomModesPickAKeyOrAPointOfTheCurveAndStayPut) {
     Colored c;
     c.Pm().StaticValue("applyColor") = 1;

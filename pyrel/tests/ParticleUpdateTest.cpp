@@ -104,8 +104,23 @@ TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
     ASSERT_EQ(p.MotionBlurHistory.size(), 2u);
     EXPECT_EQ(p.MotionBlurHistory[0].Frame, 4);
     EXPECT_EQ(p.MotionBlurHistory[1].Frame, 5);
-    p.RecordMotionBlurState(0, 6);
+    // A longer limit after the ring went round keeps the order and grows behind the newest.
+    p.RecordMotionBlurState(2, 6);
+    p.RecordMotionBlurState(4, 7);
+    ASSERT_EQ(p.MotionBlurHistory.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(p.MotionBlurHistory[i].Frame, int(i) + 5);
+    // A shutter whose last frame lies before its first keeps nothing.
+    p.RecordMotionBlurState(0, 8);
     EXPECT_TRUE(p.MotionBlurHistory.empty());
+    p.RecordMotionBlurState(-3, 9);
+    EXPECT_TRUE(p.MotionBlurHistory.empty());
+
+    // A very long shutter takes room for what is recorded, not for the whole span.
+    for (int frame = 0; frame < 3; ++frame)
+        p.RecordMotionBlurState(std::numeric_limits<std::int32_t>::max(), frame);
+    EXPECT_EQ(p.MotionBlurHistory.size(), 3u);
+    EXPECT_LT(p.MotionBlurHistory.Reserved(), 100u);
 }
 
 TEST(ParticleHelpers, EachFormReadsItsOwnLifeAndCurveTimesAreTruncated) {

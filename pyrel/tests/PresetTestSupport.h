@@ -4,7 +4,13 @@
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/Preset3DEffect.h>
 
+#include <project/XmlHelpers.h>
+
+#include <QDomDocument>
+#include <QDomElement>
+
 #include <memory>
+#include <string>
 
 namespace oxel::pyrel {
 
@@ -18,3 +24,24 @@ struct PresetTestAccess {
 };
 
 } // namespace oxel::pyrel
+
+namespace pyreltest {
+
+// The preset element text with the static value of the user property key turned into a float, as a
+// hand edit would leave it.
+inline std::wstring WithStaticFloat(const std::wstring& text, const char* key) {
+    QDomDocument doc;
+    oxel::project::xml::ParseDocument(doc, QString::fromStdWString(text));
+    QDomElement value = doc.documentElement()
+                            .firstChildElement("PropertyManager")
+                            .firstChildElement(key)
+                            .firstChildElement("Static");
+    while (value.hasChildNodes())
+        value.removeChild(value.firstChild());
+    QDomElement number = doc.createElement("float");
+    number.appendChild(doc.createTextNode("1"));
+    value.appendChild(number);
+    return doc.toString(1).toStdWString();
+}
+
+} // namespace pyreltest

@@ -2,11 +2,12 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/Camera.h>
 #include <glaro/lib/MaterialHelper.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
-#include "MissingBody.h"
+#include "LitRun.h"
 
 #include <project/AbstractPlugin.h>
 
@@ -305,11 +306,28 @@ void AbstractMaterial::CaptureResult(const PingPongPtr& target) {
     target->Bind();
 }
 
-std::int32_t AbstractMaterial::Draw3D(const CanvasPtr&, const TriangleListVector&, const ListRange&,
-                                      const GlaroCameraPtr&, std::int32_t, Renderer&, int,
-                                      const kcore::gl::KtRenderBufferPtr&, const LightList&,
-                                      AlphaShadowMapCache*) {
-    ThrowMissingBody("AbstractMaterial::Draw3D");
+std::int32_t AbstractMaterial::Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
+                                      const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key,
+                                      Renderer& renderer, int downsample,
+                                      const kcore::gl::KtRenderBufferPtr& multisample,
+                                      const LightList& lights, AlphaShadowMapCache* shadowMaps) {
+    // The planes are placed by the camera: without one there is nothing to draw.
+    const Camera* view = camera ? camera->RenderCamera().get() : nullptr;
+    if (!view)
+        return 0;
+    const RenderSettings& settings = *renderer.renderSettings;
+    DrawLitRun(picture, lists, range, camera, key, renderer, downsample, lights, shadowMaps, multisample,
+               false, 144,
+               [&](TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out) {
+                   const MaterialPropertiesPtr none;
+                   const MaterialPropertiesPtr& properties = !useLights ? none
+                                                             : list.properties
+                                                                 ? list.properties
+                                                                 : std::make_shared<MaterialProperties>();
+                   return EmitLitTriangles(list, *view, 1.0f, maxS, maxT, out, list.textureEnv, properties,
+                                           settings.lights, settings.shadows);
+               });
+    return 0;
 }
 
 } // namespace oxel::glaro::lib

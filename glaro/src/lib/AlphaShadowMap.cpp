@@ -1,4 +1,3 @@
-#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AlphaShadowMap.h>
 #include <glaro/lib/Blend.h>
@@ -29,23 +28,27 @@ bool ReceivesShadows(const TriangleList& list) {
 } // namespace
 
 AlphaShadowMap::AlphaShadowMap(std::int32_t key_, const KtPoint3_32f& point, const KtVector3_32f& normal,
-                               const KtVector3_32f& axis, const std::shared_ptr<GlaroCamera>& camera_,
+                               const KtVector3_32f& axis, const CameraPtr& camera_,
                                const KtTexturePtr& textureA_, const KtTexturePtr& textureB_,
                                std::int32_t channel_, std::int32_t tag_)
     : textureA(textureA_), textureB(textureB_), channel(channel_), camera(camera_), key(key_), tag(tag_) {
-    const KtMatrix44_32f& eye = camera->EyeMatrixView();
+    const ViewFrustum& frustum = *camera->frustum;
+    const KtMatrix44_32f& eye = frustum.EyeMatrixView();
     // Directions turn with the inverse transpose, so a plane's normal stays normal to it.
     const KtMatrix44_32f directions = NormalMatrix(eye);
     planePoint = kcore::matl::TransformPoint3(eye, point);
     planeNormal = TurnDirection(directions, normal);
     planeAxis = TurnDirection(directions, axis);
-    viewPoint = kcore::matl::TransformPoint3(eye, camera->Position());
+    viewPoint = kcore::matl::TransformPoint3(eye, frustum.Position());
 }
 
-std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const std::shared_ptr<GlaroCamera>& camera,
-                                  std::int32_t tag, const PrimitiveGroups& groups, std::int32_t width,
-                                  std::int32_t height, AlphaShadowMapList& maps) {
-    if (groups.IsEmpty())
+namespace {
+
+template <typename Groups>
+std::int32_t BuildMaps(ResourceCacheManager& caches, const CameraPtr& camera, std::int32_t tag,
+                       const Groups& groups, std::int32_t width, std::int32_t height,
+                       AlphaShadowMapList& maps) {
+    if (groups.empty())
         return 0;
     const GlApi& gl = Gl();
     gl.Flush();
@@ -57,7 +60,7 @@ std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const std::share
     KtTexturePtr textureB = newTexture();
     std::int32_t channel = 0;
     std::set<std::int32_t> seen;
-    for (const TriangleListList& group : groups)
+    for (const auto& group : groups)
         for (const TriangleListPtr& list : group) {
             if (!list || !ReceivesShadows(*list) || !seen.insert(list->geometry.stamp).second)
                 continue;
@@ -76,6 +79,20 @@ std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const std::share
     gl.Flush();
     gl.Finish();
     return 1;
+}
+
+} // namespace
+
+std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const CameraPtr& camera, std::int32_t tag,
+                                  const PrimitiveGroups& groups, std::int32_t width, std::int32_t height,
+                                  AlphaShadowMapList& maps) {
+    return BuildMaps(caches, camera, tag, groups.Items(), width, height, maps);
+}
+
+std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const CameraPtr& camera, std::int32_t tag,
+                                  const std::vector<TriangleListVector>& groups, std::int32_t width,
+                                  std::int32_t height, AlphaShadowMapList& maps) {
+    return BuildMaps(caches, camera, tag, groups, width, height, maps);
 }
 
 } // namespace oxel::glaro::lib

@@ -1,4 +1,7 @@
 #include <glaro/lib/AlphaShadowMapCache.h>
+#include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/LightCameras.h>
+#include <glaro/lib/Renderer.h>
 
 #include <cwctype>
 
@@ -11,8 +14,10 @@ constexpr float WideCone = 0.5235988f;
 
 } // namespace
 
-AlphaShadowMapCache::AlphaShadowMapCache(std::int32_t limit, std::int32_t mapWidth, std::int32_t mapHeight)
-    : limit_(limit), mapWidth_(mapWidth), mapHeight_(mapHeight) {}
+AlphaShadowMapCache::AlphaShadowMapCache() : AlphaShadowMapCache(50, 2048, 2048) {}
+
+AlphaShadowMapCache::AlphaShadowMapCache(std::int32_t limit, std::int32_t width, std::int32_t height)
+    : maximumMaps(limit), mapWidth(width), mapHeight(height) {}
 
 std::wstring AlphaShadowMapCache::LightKey(const kcore::KtID& light) {
     std::wstring text = light.ToStdWString();
@@ -57,8 +62,7 @@ void AlphaShadowMapCache::Store(const kcore::KtID& light, const AlphaShadowMapLi
             byReceiver_[map->key][key].push_back(map);
 }
 
-void AlphaShadowMapCache::CollectForReceiver(std::int32_t receiverKey,
-                                             const kcore::KtList<LightDataPtr, std::vector>& lights,
+void AlphaShadowMapCache::CollectForReceiver(std::int32_t receiverKey, const Lights& lights,
                                              ShadowMapsByLight& out) const {
     const auto receiver = byReceiver_.find(receiverKey);
     if (receiver == byReceiver_.end())
@@ -78,6 +82,61 @@ std::int32_t AlphaShadowMapCache::BatchCount(std::int32_t maps, std::int32_t max
         return 0;
     const std::int32_t perBatch = maxPerBatch < 1 ? 1 : maxPerBatch;
     return (maps + perBatch - 1) / perBatch;
+}
+
+void AlphaShadowMapCache::RenderShadowMaps(bool keepAll, Renderer& renderer, int downsample, float time,
+                                           std::int32_t receiverKey, const TriangleSoup& receivers,
+                                           const Lights& lights, PrimitiveTree& tree) {
+    const std::shared_ptr<AlphaShadowMapRenderer> shadows = renderer.alphaShadowMapRenderer;
+    if (!shadows)
+        return;
+    AlphaShadowMapList maps;
+    for (const LightDataPtr& light : lights) {
+        if (!light || !light->castShadows)
+            continue;
+        ViewFlags skip = ViewsToSkip(*light);
+        SkipStoredViews(receiverKey, light->layerId, skip);
+        kcore::matl::KtMatrix44_32f lightView;
+        if (light->world.Determinant() != 0.0f) {
+            lightView = light->world;
+            lightView.Invert();
+        }
+        for (unsigned view = 0; view < skip.size(); ++view) {
+            if (skip[view])
+                continue;
+            const CameraPtr camera = CreateLightViewCamera(lightView, mapWidth, mapHeight, view);
+            if (!FrustumIntersectsTriangles(receivers, camera))
+                continue;
+            maps.clear();
+            shadows->RenderView(keepAll, renderer, downsample, time, light->layerId, light->type,
+                                light->shadowSoftness, light->spotHalfAngle, camera, std::int32_t(view), tree,
+                                mapWidth, mapHeight, maps);
+            if (!maps.empty())
+                Store(light->layerId, maps);
+        }
+    }
+}
+
+void AlphaShadowMapCache::SelectReceiver(std::int32_t receiverKey, const Lights& lights) {
+    selected_.clear();
+    ShadowMapsByLight maps;
+    CollectForReceiver(receiverKey, lights, maps);
+    for (const auto& [key, list] : maps) {
+        Entry& entry = selected_[key];
+        for (const AlphaShadowMapPtr& map : list)
+            if (map)
+                entry.push_back(ViewOf(*map));
+    }
+}
+
+const AlphaShadowMapCache::Entry& AlphaShadowMapCache::MapsOf(const kcore::KtID& light) const {
+    static const Entry none;
+    const auto found = selected_.find(LightKey(light));
+    return found == selected_.end() ? none : found->second;
+}
+
+ShadowMapView ViewOf(const AlphaShadowMap& map) {
+    return ShadowMapView{map.camera ? map.camera->frustum : nullptr, map.textureA, map.channel};
 }
 
 } // namespace oxel::glaro::lib

@@ -1,4 +1,3 @@
-#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
 #include <glaro/lib/PingPong.h>
@@ -35,18 +34,26 @@ const char* const TapFunction = "vec2 TapCoord(float i)\n"
 
 std::string BlurChannel(const char* channel) {
     const std::string c = channel;
-    return "\tfor (float i = start." + c + "; i < end." + c + "; i += 1.0)\n"
+    return "\tfor (float i = start." + c + "; i < end." + c +
+           "; i += 1.0)\n"
            "\t{\n"
            "\t\tvec2 coord = TapCoord(i);\n"
            "\t\tif (OnMap(coord))\n"
            "\t\t{\n"
-           "\t\t\tsum." + c + " += texture2D(colorMap, coord)." + c + ";\n"
-           "\t\t\ttaps." + c + " += blurWeight." + c + ";\n"
+           "\t\t\tsum." +
+           c + " += texture2D(colorMap, coord)." + c +
+           ";\n"
+           "\t\t\ttaps." +
+           c + " += blurWeight." + c +
+           ";\n"
            "\t\t}\n"
            "\t}\n"
-           "\tif (taps." + c + " > 0.0 && taps." + c + " >= blurWeight." + c + ")\n"
-           "\t\tresult." + c + " = (sum." + c + " / taps." + c + ") * ((end." + c + " - start." + c + ") / (sizes." +
-           c + " * 2.0));\n";
+           "\tif (taps." +
+           c + " > 0.0 && taps." + c + " >= blurWeight." + c +
+           ")\n"
+           "\t\tresult." +
+           c + " = (sum." + c + " / taps." + c + ") * ((end." + c + " - start." + c + ") / (sizes." + c +
+           " * 2.0));\n";
 }
 
 void LookUp(const KtShaderProgram& program, std::int32_t& location, const char* name) {
@@ -76,24 +83,25 @@ std::string ShadowBlurVertexSource() {
 }
 
 std::string PropagateBlurTermFragmentSource() {
-    std::string text = std::string(BlurHead) + TapFunction +
-                       "void main()\n"
-                       "{\n"
-                       "\tvec4 maxima = texture2D(colorMap, ex_TexCoord);\n"
-                       "\tvec4 sizes = maxBlurAmount * blurAmount * 0.5;\n"
-                       "\tfloat reach = max(max(sizes.r, sizes.g), max(sizes.b, sizes.a));\n"
-                       "\tfloat start = clamp(-reach + maxNumOfSamplesPerPass * passIndex, -reach, reach);\n"
-                       "\tfloat end = clamp(-reach + maxNumOfSamplesPerPass * (passIndex + 1.0), -reach, reach);\n"
-                       "\tfor (float i = start; i < end; i += 1.0)\n"
-                       "\t{\n"
-                       "\t\tvec2 coord = TapCoord(i);\n"
-                       "\t\tif (OnMap(coord))\n"
-                       "\t\t{\n"
-                       "\t\t\tvec4 tap = texture2D(colorMap, coord);\n"
-                       "\t\t\tvec4 own = tap * maxBlurAmount * blurAmount * 0.5;\n";
+    std::string text =
+        std::string(BlurHead) + TapFunction +
+        "void main()\n"
+        "{\n"
+        "\tvec4 maxima = texture2D(colorMap, ex_TexCoord);\n"
+        "\tvec4 sizes = maxBlurAmount * blurAmount * 0.5;\n"
+        "\tfloat reach = max(max(sizes.r, sizes.g), max(sizes.b, sizes.a));\n"
+        "\tfloat start = clamp(-reach + maxNumOfSamplesPerPass * passIndex, -reach, reach);\n"
+        "\tfloat end = clamp(-reach + maxNumOfSamplesPerPass * (passIndex + 1.0), -reach, reach);\n"
+        "\tfor (float i = start; i < end; i += 1.0)\n"
+        "\t{\n"
+        "\t\tvec2 coord = TapCoord(i);\n"
+        "\t\tif (OnMap(coord))\n"
+        "\t\t{\n"
+        "\t\t\tvec4 tap = texture2D(colorMap, coord);\n"
+        "\t\t\tvec4 own = tap * maxBlurAmount * blurAmount * 0.5;\n";
     for (const char* c : {"r", "g", "b", "a"})
-        text += std::string("\t\t\tif (tap.") + c + " > maxima." + c + " && abs(i) <= own." + c + " + 0.5)\n\t\t\t\tmaxima." +
-                c + " = tap." + c + ";\n";
+        text += std::string("\t\t\tif (tap.") + c + " > maxima." + c + " && abs(i) <= own." + c +
+                " + 0.5)\n\t\t\t\tmaxima." + c + " = tap." + c + ";\n";
     text += "\t\t}\n"
             "\t}\n"
             "\tgl_FragColor = maxima;\n"
@@ -102,19 +110,20 @@ std::string PropagateBlurTermFragmentSource() {
 }
 
 std::string ShadowBlurFragmentSource() {
-    std::string text = std::string(BlurHead) +
-                       "uniform sampler2D blurMap;\n"
-                       "uniform vec4 blurWeight;\n"
-                       "uniform vec2 blurMapDim;\n" +
-                       TapFunction +
-                       "void main()\n"
-                       "{\n"
-                       "\tvec4 sizes = maxBlurAmount * texture2D(blurMap, ex_TexCoord) * blurAmount * 0.5;\n"
-                       "\tvec4 start = clamp(-sizes + maxNumOfSamplesPerPass * passIndex, -sizes, sizes);\n"
-                       "\tvec4 end = clamp(-sizes + maxNumOfSamplesPerPass * (passIndex + 1.0), -sizes, sizes);\n"
-                       "\tvec4 sum = vec4(0.0);\n"
-                       "\tvec4 taps = vec4(0.0);\n"
-                       "\tvec4 result = vec4(0.0);\n";
+    std::string text =
+        std::string(BlurHead) +
+        "uniform sampler2D blurMap;\n"
+        "uniform vec4 blurWeight;\n"
+        "uniform vec2 blurMapDim;\n" +
+        TapFunction +
+        "void main()\n"
+        "{\n"
+        "\tvec4 sizes = maxBlurAmount * texture2D(blurMap, ex_TexCoord) * blurAmount * 0.5;\n"
+        "\tvec4 start = clamp(-sizes + maxNumOfSamplesPerPass * passIndex, -sizes, sizes);\n"
+        "\tvec4 end = clamp(-sizes + maxNumOfSamplesPerPass * (passIndex + 1.0), -sizes, sizes);\n"
+        "\tvec4 sum = vec4(0.0);\n"
+        "\tvec4 taps = vec4(0.0);\n"
+        "\tvec4 result = vec4(0.0);\n";
     for (const char* c : {"r", "g", "b", "a"})
         text += BlurChannel(c);
     text += "\tgl_FragColor = result;\n"
@@ -159,7 +168,8 @@ void AlphaShadowMapRenderer::BuildTables(const GpuLimits& limits) {
         textMax_.push_back(std::make_shared<AlphaShadowMapTextShader>(lights, 1, limits));
     };
     append(1);
-    const std::int32_t fit = std::min(ShadowPlanesThatFit(*assetSum_.front()), ShadowPlanesThatFit(*textSum_.front()));
+    const std::int32_t fit =
+        std::min(ShadowPlanesThatFit(*assetSum_.front()), ShadowPlanesThatFit(*textSum_.front()));
     maximumLights_ = MaximumFromFit(fit);
     for (std::int32_t lights = 2; lights <= maximumLights_; lights += 2)
         append(lights);
@@ -209,7 +219,7 @@ void AlphaShadowMapRenderer::BuildPrograms() {
 }
 
 const AbstractAlphaShadowMapShaderPtr& AlphaShadowMapRenderer::SelectShader(std::int32_t maps, bool maxMode,
-                                                                          std::int32_t casterKind) {
+                                                                            std::int32_t casterKind) {
     const std::int32_t key = maps < 2 ? 0 : std::int32_t(std::ceil(float(maps) * 0.5f));
     AbstractAlphaShadowMapShaderPtr chosen;
     if (casterKind == 8)
@@ -222,13 +232,13 @@ const AbstractAlphaShadowMapShaderPtr& AlphaShadowMapRenderer::SelectShader(std:
 }
 
 std::int32_t AlphaShadowMapRenderer::BeginPass(ShaderManager& manager, std::int32_t blendMode,
-                                               AbstractAlphaShadowMapShader& shader,
-                                               const GlaroCamera& camera, const AlphaShadowMapList& maps,
-                                               std::int32_t first, std::int32_t last) {
+                                               AbstractAlphaShadowMapShader& shader, const Camera& camera,
+                                               const AlphaShadowMapList& maps, std::int32_t first,
+                                               std::int32_t last) {
     const GlApi& gl = Gl();
     frameBuffer_->Bind();
     const std::int32_t count = AttachMapTextures(blendMode == 1 ? 1 : 0, maps, first, last);
-    gl.Viewport(0, 0, GLsizei(camera.ImagePlaneWidth()), GLsizei(camera.ImagePlaneHeight()));
+    gl.Viewport(0, 0, GLsizei(camera.imagePlaneWidth), GLsizei(camera.imagePlaneHeight));
     shader.Apply(manager, camera, maps, first, last);
     if (blendMode == 0) {
         gl.Enable(GL_BLEND);

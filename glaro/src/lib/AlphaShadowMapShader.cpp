@@ -1,4 +1,3 @@
-#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AlphaShadowMap.h>
 #include <glaro/lib/AlphaShadowMapShader.h>
@@ -21,19 +20,24 @@ namespace {
 const char* const VertexHead =
     "in vec4 in_Position;\nvarying vec3 ecPos;\nuniform mat4 clipEyeMatrix, eyeMatrix;\n";
 const char* const FragmentFixedUniforms =
-    "#define NUMOFCHANNELS 4\nuniform vec3 clipPlanes[MAXNUMOFLAYERS];\nuniform vec3 planeOrigins[MAXNUMOFLAYERS];\nuniform vec3 lightPos[MAXNUMOFLAYERS];\nuniform vec4 channel[NUMOFCHANNELS];\n";
+    "#define NUMOFCHANNELS 4\nuniform vec3 clipPlanes[MAXNUMOFLAYERS];\nuniform vec3 "
+    "planeOrigins[MAXNUMOFLAYERS];\nuniform vec3 lightPos[MAXNUMOFLAYERS];\nuniform vec4 "
+    "channel[NUMOFCHANNELS];\n";
 const char* const LayerLoopHead =
-    "\t vec4 mrt[MAXNUMOFRENDERTARGETS];\n\t for(int i=0; i<MAXNUMOFRENDERTARGETS; i++) {\n\t\t  mrt[i] = vec4(0.0,0.0,0.0,0.0);\n\t }\n\t int ci=0;\n\t vec3 n, lightDir;\n\t float lightToLayerDist = 0.0;\n\t for(int i=0; i<MAXNUMOFLAYERS; i++) {\n\t\t  n = normalize(clipPlanes[i]);\n\t\t  lightDir = lightPos[i]-planeOrigins[i];\n\t\t  lightToLayerDist = abs(dot(n,lightDir));\n\t\t  if (dot(n,normalize(lightDir)) < 0.0) \n\t\t  {\n\t\t\t   n = -n;\n\t\t  }\n\t\t  if(dot(n,(ecPos-planeOrigins[i]))>0.01 && \t\tabs(dot(n,(ecPos-planeOrigins[i]))) < abs(dot(n,lightDir)) ){\n";
+    "\t vec4 mrt[MAXNUMOFRENDERTARGETS];\n\t for(int i=0; i<MAXNUMOFRENDERTARGETS; i++) {\n\t\t  mrt[i] = "
+    "vec4(0.0,0.0,0.0,0.0);\n\t }\n\t int ci=0;\n\t vec3 n, lightDir;\n\t float lightToLayerDist = 0.0;\n\t "
+    "for(int i=0; i<MAXNUMOFLAYERS; i++) {\n\t\t  n = normalize(clipPlanes[i]);\n\t\t  lightDir = "
+    "lightPos[i]-planeOrigins[i];\n\t\t  lightToLayerDist = abs(dot(n,lightDir));\n\t\t  if "
+    "(dot(n,normalize(lightDir)) < 0.0) \n\t\t  {\n\t\t\t   n = -n;\n\t\t  }\n\t\t  "
+    "if(dot(n,(ecPos-planeOrigins[i]))>0.01 && \t\tabs(dot(n,(ecPos-planeOrigins[i]))) < "
+    "abs(dot(n,lightDir)) ){\n";
 const char* const MaxAlphaText =
-    "\t\t\t alpha = alpha > 0.0 ?                                  \t\t\t\tclamp(abs(dot(n,(ecPos-planeOrigins[i])))/lightToLayerDist,0.0,1.0) :  \t\t\t\t0.0;\n";
-const char* const MaxAccumulationText =
-    "\t\t\t\t mrt[i/4] = max(mrt[i/4],alpha*channel[ci]);\n";
-const char* const SumAccumulationText =
-    "\t\t\t\t mrt[i/4] += (alpha*channel[ci]);\n";
-const char* const LayerLoopTail =
-    "\t\t  }\n\t   ci++;\n\t   ci = ci >= 4 ? 0 : ci;\n\t }\n";
-const char* const MainTail =
-    "\t }\n";
+    "\t\t\t alpha = alpha > 0.0 ?                                  "
+    "\t\t\t\tclamp(abs(dot(n,(ecPos-planeOrigins[i])))/lightToLayerDist,0.0,1.0) :  \t\t\t\t0.0;\n";
+const char* const MaxAccumulationText = "\t\t\t\t mrt[i/4] = max(mrt[i/4],alpha*channel[ci]);\n";
+const char* const SumAccumulationText = "\t\t\t\t mrt[i/4] += (alpha*channel[ci]);\n";
+const char* const LayerLoopTail = "\t\t  }\n\t   ci++;\n\t   ci = ci >= 4 ? 0 : ci;\n\t }\n";
+const char* const MainTail = "\t }\n";
 
 const char* const MainHead = "void main()\n{\n";
 const char* const VertexEnd = "}\n";
@@ -86,9 +90,10 @@ std::string AbstractAlphaShadowMapShader::FragmentSource(std::int32_t layers, st
     if (layers < 1)
         throw std::invalid_argument("An alpha shadow map program needs at least one layer");
     const std::int32_t targets = std::int32_t(std::ceil(float(layers) * 0.25f));
-    std::string text = "#define MAXNUMOFLAYERS " + std::to_string(layers) + "\n#define MAXNUMOFRENDERTARGETS " +
-                       std::to_string(targets) + "\n" + FragmentFixedUniforms + FragmentDeclarations() +
-                       "varying vec3 ecPos;\n" + MainHead + FragmentAlpha() + LayerLoopHead;
+    std::string text = "#define MAXNUMOFLAYERS " + std::to_string(layers) +
+                       "\n#define MAXNUMOFRENDERTARGETS " + std::to_string(targets) + "\n" +
+                       FragmentFixedUniforms + FragmentDeclarations() + "varying vec3 ecPos;\n" + MainHead +
+                       FragmentAlpha() + LayerLoopHead;
     if (mode == MaxAccumulation)
         text += std::string(MaxAlphaText) + MaxAccumulationText;
     else
@@ -101,7 +106,8 @@ void AbstractAlphaShadowMapShader::Build() {
     if (log)
         std::cout << " AlphaShadowMapShader Log " << std::endl;
     program_.reset();
-    auto program = std::make_shared<KtShaderProgram>(VertexSource(), FragmentSource(lights_, accumulation_), log);
+    auto program =
+        std::make_shared<KtShaderProgram>(VertexSource(), FragmentSource(lights_, accumulation_), log);
     program->BindAttribLocation(0, "in_Position");
     BindAttributes(*program);
     // A program that did not link is dropped, so no caster is drawn with it.
@@ -157,7 +163,8 @@ std::string AlphaShadowMapAssetShader::FragmentDeclarations() const {
                        "uniform vec2 blendContentDim;\n"
                        "varying vec4 ex_TexCoordTexFuncFilter;\n"
                        "varying vec4 ex_TexEnvColor;\n") +
-           kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource + kcore::glsl::BilinearInterpPreMultSource;
+           kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
+           kcore::glsl::BilinearInterpPreMultSource;
 }
 
 std::string AlphaShadowMapAssetShader::FragmentAlpha() const {
@@ -209,16 +216,24 @@ void AlphaShadowMapTextShader::GetUniformLocations() {
     opacityAmountLocation = program_->GetUniformLocation("opacityAmount");
 }
 
-void AbstractAlphaShadowMapShader::Apply(ShaderManager& manager, const GlaroCamera& camera,
+void AbstractAlphaShadowMapShader::Apply(ShaderManager& manager, const Camera& camera,
                                          const std::vector<std::shared_ptr<AlphaShadowMap>>& maps,
                                          std::int32_t first, std::int32_t last) {
     if (!program_)
         Build();
     manager.UseProgram(program_);
     const GlApi& gl = Gl();
-    gl.UniformMatrix4fv(clipEyeMatrixLocation, 1, GL_FALSE, camera.ClipEyeMatrix().Transposed().Data());
-    gl.UniformMatrix4fv(eyeMatrixLocation, 1, GL_FALSE, camera.EyeMatrixView().Transposed().Data());
-    const float channels[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const ViewFrustum& frustum = *camera.frustum;
+    gl.UniformMatrix4fv(clipEyeMatrixLocation, 1, GL_FALSE, frustum.ClipEyeMatrix().Transposed().Data());
+    gl.UniformMatrix4fv(eyeMatrixLocation, 1, GL_FALSE, frustum.EyeMatrixView().Transposed().Data());
+    // Plane i writes selector i mod 4 into target i / 4. A pass that starts inside a texture pair
+    // (fewer than four maps per pass) must still write each map's own channel.
+    float channels[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (std::int32_t i = 0; i < 4 && first + i <= last; ++i) {
+        const std::int32_t channel = maps.at(std::size_t(first + i))->channel;
+        for (std::int32_t c = 0; c < 4; ++c)
+            channels[i * 4 + c] = c == channel ? 1.0f : 0.0f;
+    }
     gl.Uniform4fv(channelLocation, 4, channels);
 
     // The program's arrays hold Lights() planes; a pass never sends more.

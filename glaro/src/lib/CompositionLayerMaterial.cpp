@@ -364,10 +364,7 @@ CompositionLayerMaterial::CompositionLayerMaterial(
                        masks_, effects_, cacheResult_),
       composition(composition_), project(project_), sourceFrame(sourceFrame_),
       renderSettings(renderSettings_), tree(std::make_shared<PrimitiveTree>()),
-      shadowMaps(std::make_shared<AlphaShadowMapCache>()) {
-    shadowMaps->maximumMaps = 50;
-    shadowMaps->mapWidth = 2048;
-    shadowMaps->mapHeight = 2048;
+      shadowMaps(std::make_shared<AlphaShadowMapCache>(50, 2048, 2048)) {
     camera = CompositionCamera(*composition, project, sourceFrame, 0);
     ownCamera = camera != nullptr;
     std::uint64_t counter = 0;

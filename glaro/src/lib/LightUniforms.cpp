@@ -24,7 +24,8 @@ GLint Location(const std::vector<std::int32_t>& table, int entry) {
 }
 
 const std::array<float, 4>& ChannelSelector(std::int32_t channel) {
-    static const std::array<float, 4> selectors[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+    static const std::array<float, 4> selectors[] = {
+        {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}};
     static const std::array<float, 4> none{0, 0, 0, 0};
     return channel >= 0 && channel <= 4 ? selectors[channel] : none;
 }
@@ -36,12 +37,6 @@ void CheckRange(const LightList& lights, const LightRange& range) {
 
 } // namespace
 
-const AlphaShadowMapCache::Entry& AlphaShadowMapCache::MapsOf(const kcore::KtID& light) const {
-    static const Entry none;
-    const auto found = entries_.find(light.ToStdWString());
-    return found == entries_.end() ? none : found->second;
-}
-
 KtMatrix44_32f EyeToShadowMapMatrix(const KtMatrix44_32f& eyeMatrix, const KtMatrix44_32f& clipMatrix,
                                     const KtMatrix44_32f& viewMatrix) {
     const KtMatrix44_32f inverse = eyeMatrix.IsInvertible() ? eyeMatrix.Inverted() : KtMatrix44_32f();
@@ -50,9 +45,10 @@ KtMatrix44_32f EyeToShadowMapMatrix(const KtMatrix44_32f& eyeMatrix, const KtMat
     return bias * clipMatrix * viewMatrix * inverse;
 }
 
-void SetLightUniforms(std::int32_t capacity, const std::vector<std::int32_t>& table, const KtMatrix44_32f& eyeMatrix,
-                      const float* baseContentSize, const CanvasPtr& lightMap, std::uint32_t unit,
-                      const LightList& lights, const LightRange& range) {
+void SetLightUniforms(std::int32_t capacity, const std::vector<std::int32_t>& table,
+                      const KtMatrix44_32f& eyeMatrix, const float* baseContentSize,
+                      const CanvasPtr& lightMap, std::uint32_t unit, const LightList& lights,
+                      const LightRange& range) {
     CheckRange(lights, range);
     const GlApi& gl = Gl();
     const std::int32_t n = range.Count();
@@ -68,14 +64,15 @@ void SetLightUniforms(std::int32_t capacity, const std::vector<std::int32_t>& ta
         return;
     }
     std::vector<float> positions(size * 3, 0.0f), colours(size * 4, 0.0f), directions(size * 3, 0.0f);
-    std::vector<float> reaches(size, 0.0f), intensities(size, 0.0f), fallOffs(size, 0.0f), spots(size * 3, 0.0f);
+    std::vector<float> reaches(size, 0.0f), intensities(size, 0.0f), fallOffs(size, 0.0f),
+        spots(size * 3, 0.0f);
     std::size_t k = 0;
     for (std::int32_t i = range.first; i <= range.last && k < std::size_t(std::max(capacity, 0)); ++i) {
         const LightData& light = *lights.At(std::size_t(i));
         if (!light.visible)
             continue;
-        const KtPoint3_32f position =
-            kcore::matl::TransformPoint3(eyeMatrix, kcore::matl::TransformPoint3(light.world, KtPoint3_32f(0, 0, 0)));
+        const KtPoint3_32f position = kcore::matl::TransformPoint3(
+            eyeMatrix, kcore::matl::TransformPoint3(light.world, KtPoint3_32f(0, 0, 0)));
         KtVector3_32f direction(0, 0, -1);
         TransformDirection(light.world, direction);
         TransformDirection(eyeMatrix, direction);
@@ -121,11 +118,11 @@ void SetLightUniforms(std::int32_t capacity, const std::vector<std::int32_t>& ta
     }
 }
 
-std::vector<TextureBinding> SetLightAndShadowUniforms(std::int32_t capacity, const std::vector<std::int32_t>& table,
-                                                      const KtMatrix44_32f& eyeMatrix, const float* baseContentSize,
-                                                      const CanvasPtr& lightMap, std::uint32_t unit,
-                                                      const LightList& lights, const LightRange& range,
-                                                      const AlphaShadowMapCache* shadowMaps) {
+std::vector<TextureBinding>
+SetLightAndShadowUniforms(std::int32_t capacity, const std::vector<std::int32_t>& table,
+                          const KtMatrix44_32f& eyeMatrix, const float* baseContentSize,
+                          const CanvasPtr& lightMap, std::uint32_t unit, const LightList& lights,
+                          const LightRange& range, const AlphaShadowMapCache* shadowMaps) {
     SetLightUniforms(capacity, table, eyeMatrix, baseContentSize, lightMap, unit, lights, range);
     std::vector<TextureBinding> bindings;
     if (range.IsEmpty())

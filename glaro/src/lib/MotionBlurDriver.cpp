@@ -3,6 +3,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/CameraFacing.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/PingPong.h>
@@ -28,9 +29,20 @@ namespace {
 constexpr float VelocityQuadEnlargement = 2.5f;
 
 // The list's placement at motion sample `index`; a list with fewer samples stands still at its last.
-const KtMatrix44_32f& SampleTransform(const TriangleList& list, std::size_t index) {
+// A "3D Plane" list is placed again for the sample's camera, so that a list turned towards the
+// camera moves with it.
+KtMatrix44_32f SampleTransform(const TriangleList& list, const std::vector<GlaroCameraPtr>& cameras,
+                               std::size_t index) {
     const std::vector<KtMatrix44_32f>& matrices = list.geometry.modelMatrices;
-    return matrices.at(std::min(index, matrices.size() - 1));
+    const std::size_t sample = std::min(index, matrices.size() - 1);
+    if (list.mode == 1 && list.material && index < cameras.size() && cameras[index]) {
+        std::vector<KtPoint3_32f> quad;
+        const std::array<KtPoint3_32f, 4> corners = list.material->BuildLayerQuad(quad);
+        KtMatrix44_32f placed;
+        SampleMatrix(list, placed, cameras[index]->Frustum().get(), sample, corners);
+        return placed;
+    }
+    return matrices.at(sample);
 }
 
 // M . p with w = 1, not divided.
@@ -72,6 +84,7 @@ std::array<float, 2> MotionBlurRenderer::NeededTargetSize(float renderedWidth, f
 
 std::uint32_t MotionBlurRenderer::AppendVelocityVertices(const TriangleList& list, float renderedWidth,
                                                          float renderedHeight, float maxVelocity,
+                                                         const std::vector<GlaroCameraPtr>& cameras,
                                                          const KtMatrix44_32f& projection, float enlargement,
                                                          std::vector<float>& vertices, float& largest) {
     largest = 0.0f;
@@ -83,8 +96,8 @@ std::uint32_t MotionBlurRenderer::AppendVelocityVertices(const TriangleList& lis
     const float w = static_cast<float>(material.PostFilteredWidth());
     const float h = static_cast<float>(material.PostFilteredHeight());
     const float cx = w * 0.5f, cy = h * 0.5f;
-    const KtMatrix44_32f& m0 = SampleTransform(list, 0);
-    const KtMatrix44_32f& m1 = SampleTransform(list, 1);
+    const KtMatrix44_32f m0 = SampleTransform(list, cameras, 0);
+    const KtMatrix44_32f m1 = SampleTransform(list, cameras, 1);
 
     static const float texCoords[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     const KtPoint3_32f bare[4] = {{0, 0, 0}, {w, 0, 0}, {0, h, 0}, {w, h, 0}};
@@ -129,7 +142,7 @@ void MotionBlurRenderer::RenderVelocityTerm(ShaderManager& shaders, const Canvas
     const GlApi& gl = Gl();
     const std::shared_ptr<GlaroCamera> camera = cameras_.size() >= 3 ? cameras_[2] : nullptr;
     const bool spatial = range.first >= 0 && static_cast<std::size_t>(range.first) < lists.size() &&
-                         lists[std::size_t(range.first)] && lists[std::size_t(range.first)]->kind == 1 &&
+                         lists[std::size_t(range.first)] && lists[std::size_t(range.first)]->mode == 1 &&
                          camera;
 
     pingPong.AttachTarget(scratch);
@@ -167,9 +180,9 @@ void MotionBlurRenderer::RenderVelocityTerm(ShaderManager& shaders, const Canvas
             if (!list)
                 continue;
             float largest = 0.0f;
-            count +=
-                AppendVelocityVertices(*list, float(target->RenderedWidth()), float(target->RenderedHeight()),
-                                       maxVelocity, projection, VelocityQuadEnlargement, vertices, largest);
+            count += AppendVelocityVertices(*list, float(target->RenderedWidth()),
+                                            float(target->RenderedHeight()), maxVelocity, cameras_,
+                                            projection, VelocityQuadEnlargement, vertices, largest);
             largestVelocity = std::max(largestVelocity, largest);
         }
     if (count != 0) {

@@ -151,6 +151,14 @@ int EmitSubdividedTriangle(const VertexFormat& format, int depth, const KtMatrix
 
 int EmitTriangles(const LayerGeometry& geometry, const Camera& camera, float scale, std::vector<float>& out,
                   bool withTexCoords, float scaleS, float scaleT, const EdgeSplitDecision& decide) {
+    const VertexFormat format(200, TriangleList::LayerKind, true, withTexCoords, nullptr, nullptr, nullptr,
+                              false, false);
+    return EmitTriangles(geometry, camera, scale, format, scaleS, scaleT, out, decide);
+}
+
+int EmitTriangles(const LayerGeometry& geometry, const Camera& camera, float scale,
+                  const VertexFormat& format, float scaleS, float scaleT, std::vector<float>& out,
+                  const EdgeSplitDecision& decide) {
     const TextureCoordGenerator* generator = geometry.coordGenerator.get();
     if (!generator)
         return 0;
@@ -181,8 +189,6 @@ int EmitTriangles(const LayerGeometry& geometry, const Camera& camera, float sca
         positions[i] = kcore::matl::TransformPoint3(fromPlane, q);
     }
 
-    const VertexFormat format(200, TriangleList::LayerKind, true, withTexCoords, nullptr, nullptr, nullptr,
-                              false, false);
     const ViewFrustum* frustum = camera.frustum.get();
     const KtMatrix44_32f clipMatrix = frustum ? frustum->ClipEyeMatrix().Transposed() : KtMatrix44_32f();
     const std::array<Color, 3> noColours{};

@@ -1,15 +1,19 @@
 // Writes the seed corpus of particle_effect_fuzzer: the library's own output for every kind of part,
 // the forms of older versions, and hostile texts (deep nesting, entity expansion, cut texts, huge and
-// non-finite numbers, values of the wrong kind, long chains of carried emitter systems).
+// non-finite numbers, values of the wrong kind, long chains of carried emitter systems), and an
+// "Effect" element of every kind the factory makes, as a project holds it.
 // pyrel_fuzz_seeds <folder>
 #include <pyrel/Deflector.h>
+#include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Force.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelFactory.h>
 #include <pyrel/PyrelTexture.h>
 #include <pyrel/TextureList.h>
 
+#include <project/Effect3DLayer.h>
 #include <project/ProjectTextureImageCache.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
@@ -58,6 +62,27 @@ void SetText(QDomElement e, const QString& text) {
     while (e.hasChildNodes())
         e.removeChild(e.firstChild());
     e.appendChild(e.ownerDocument().createTextNode(text));
+}
+
+// The effect text inside an "Effect" element, as the project writer puts it.
+std::wstring InEffectElement(const std::wstring& text) {
+    QDomDocument doc;
+    QDomElement wrapper = doc.createElement("Effect");
+    doc.appendChild(wrapper);
+    QDomDocument item;
+    xml::ParseDocument(item, QString::fromStdWString(text));
+    wrapper.appendChild(doc.importNode(item.documentElement(), true));
+    return doc.toString(1).toStdWString();
+}
+
+// The static value of a user property of a preset element replaced by a value of another kind.
+void SetStaticKind(QDomElement preset, const char* key, const char* kind, const QString& text) {
+    QDomElement value = At(preset, {"PropertyManager", key, "Static"});
+    while (value.hasChildNodes())
+        value.removeChild(value.firstChild());
+    QDomElement typed = value.ownerDocument().createElement(kind);
+    typed.appendChild(value.ownerDocument().createTextNode(text));
+    value.appendChild(typed);
 }
 
 const KtID kKeptLayer(std::string("0123abcd-0000-4000-8000-00000000000a"));
@@ -197,5 +222,44 @@ int main(int argc, char** argv) {
     }
     const std::wstring chain = chainDoc.toString(-1).toStdWString();
     Write("hostile-emitter-chain.xml", chain);
+
+    // Through the factory: every kind it makes, with a key-framed user property where the kind
+    // has an animatable float, then hand edits of the preset elements.
+    std::wstring falling;
+    for (const EffectKind& kind : EffectKinds()) {
+        const auto layer = PyrelFactory::Create(*kind.ID, cache);
+        if (!layer)
+            continue; // a kind whose class is not built in yet
+        std::wstring text = layer->Effect()->Serialize(cache);
+        if (*kind.ID == EffectGUID::FallingDebris3DEffect) {
+            layer->Effect()->Animation().StaticValue("floorPlaneID") = kKeptLayer;
+            layer->Effect()->Animation().KeyFrames("gravityStrength").Set(0, 10.0f);
+            layer->Effect()->Animation().KeyFrames("gravityStrength").Set(500, 40.0f);
+            text = falling = layer->Effect()->Serialize(cache);
+        }
+        Write(std::string("factory-") + kind.Tag + ".xml", InEffectElement(text));
+    }
+    if (!falling.empty()) {
+        Write("factory-wrong-kind.xml", InEffectElement(Edited(falling, [](QDomElement e) {
+                  SetStaticKind(e, "debrisType", "float", "1.5");
+              })));
+        Write("factory-wrong-key-kind.xml", InEffectElement(Edited(falling, [](QDomElement e) {
+                  QDomElement key =
+                      At(e, {"PropertyManager", "gravityStrength", "Animation"}).firstChildElement("Key");
+                  QDomElement value = key.firstChildElement("Value");
+                  while (value.hasChildNodes())
+                      value.removeChild(value.firstChild());
+                  QDomElement typed = value.ownerDocument().createElement("int32_t");
+                  typed.appendChild(value.ownerDocument().createTextNode("3"));
+                  value.appendChild(typed);
+              })));
+        Write("factory-out-of-range.xml", InEffectElement(Edited(falling, [](QDomElement e) {
+                  SetStaticKind(e, "debrisType", "int32_t", "-2147483648");
+                  SetStaticKind(e, "fallDuration", "float", "3.4e38");
+                  SetStaticKind(e, "debrisMinSize", "float", "nan");
+              })));
+    }
+    Write("factory-second-child.xml", L"<Effect><Smoke3DEffect Version=\"0\"/>" +
+                                          allText.substr(allText.find(L"<Particle3DEffect")) + L"</Effect>");
     return 0;
 }

@@ -1,6 +1,7 @@
 // Reads arbitrary text with the particle library's text readers, chosen by the root tag: the particle
 // effect (also for any other root), an emitter system and a deflector (each without and with a set
-// of valid layers), a particle system and a force.
+// of valid layers), a particle system and a force; a root "Effect" (in any case) goes to the
+// effect factory as a project's effect element, and so to the reader of every effect kind.
 // Besides memory errors and hangs, it stops on an exception that the readers' contract does not
 // list, on a read object whose written text does not read back to the same document, and on a read
 // force, deflector or emitter system whose parts throw when they are used. A read effect is then
@@ -12,6 +13,8 @@
 #include <pyrel/Force.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/ParticleSystem.h>
+#include <pyrel/Preset3DEffect.h>
+#include <pyrel/PyrelFactory.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Exceptions.h>
@@ -32,6 +35,15 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+
+namespace oxel::pyrel {
+// The preset's friend: the evaluation bounds look at the inner effect a preset renders.
+struct PresetTestAccess {
+    static const Particle3DEffect* Inner(const Preset3DEffect& preset) {
+        return dynamic_cast<const Particle3DEffect*>(preset.inner_.get());
+    }
+};
+} // namespace oxel::pyrel
 
 using namespace oxel::pyrel;
 using namespace oxel::project;
@@ -151,7 +163,7 @@ bool AtMost(const PropertyManager& properties, const char* key, float limit) {
 // The effect's own emission and clock keep four frames small: the library bounds the births of a
 // step and the particles of an effect, not the work of a long pre-roll or of a million births a
 // step, which would only measure the machine here.
-bool Bounded(const Particle3DEffect& effect) {
+bool Bounded(const Particle3DEffect& effect, float rateLimit) {
     const PropertyManager& properties = effect.Animation();
     if (!AtMost(properties, "timeScale", 1000.0f) || !properties.HasProperty("timeShift"))
         return false;
@@ -163,7 +175,7 @@ bool Bounded(const Particle3DEffect& effect) {
                                                                         int depth) {
         for (const ParticleSystemPtrList* list : {&emitter->ParticleSystems(), &emitter->FreeEmitters()})
             for (const ParticleSystemPtr& system : *list) {
-                bounded = bounded && AtMost(system->Animation(), "particlesPerSecond", 1000.0f);
+                bounded = bounded && AtMost(system->Animation(), "particlesPerSecond", rateLimit);
                 if (system->FreeEmitterSystem() && depth < 2)
                     visit(system->FreeEmitterSystem(), depth + 1);
             }
@@ -173,8 +185,18 @@ bool Bounded(const Particle3DEffect& effect) {
     return bounded;
 }
 
+// Whether four frames of the effect stay small. A preset's own inner model emits up to a few
+// thousand particles a second; a preset without an inner effect bounds its own work.
+bool Bounded(const Abstract3DEffect& effect) {
+    if (const auto* preset = dynamic_cast<const Preset3DEffect*>(&effect)) {
+        const Particle3DEffect* inner = PresetTestAccess::Inner(*preset);
+        return !inner || Bounded(*inner, 10000.0f);
+    }
+    return Bounded(static_cast<const Particle3DEffect&>(effect), 1000.0f);
+}
+
 void Evaluate(const Effect3DPtr& effect) {
-    if (!Bounded(static_cast<const Particle3DEffect&>(*effect)))
+    if (!Bounded(*effect))
         return;
     static const CompositionAssetPtr composition =
         CompositionAsset::Create(L"Fuzz", AudioVideoSettings::Preset_HD720_25, 250);
@@ -208,6 +230,44 @@ void EffectText(const std::wstring& text) {
     for (const EmitterSystemPtr& system : particles.EmitterSystems())
         Use(system);
     Evaluate(effect);
+}
+
+// The effect text inside an "Effect" element, as the project writer puts it.
+std::wstring InEffectElement(const std::wstring& text) {
+    QDomDocument doc;
+    QDomElement wrapper = doc.createElement("Effect");
+    doc.appendChild(wrapper);
+    QDomDocument item;
+    xml::ParseDocument(item, QString::fromStdWString(text));
+    Require(!item.documentElement().isNull());
+    wrapper.appendChild(doc.importNode(item.documentElement(), true));
+    return doc.toString(1).toStdWString();
+}
+
+Effect3DPtr ThroughFactory(const std::wstring& text, ProjectTextureImageCache& cache) {
+    QDomDocument doc;
+    xml::ParseDocument(doc, QString::fromStdWString(text));
+    QDomElement root = doc.documentElement();
+    return PyrelFactory().CreateFromXml(&root, cache);
+}
+
+// A project's effect element: the factory reads it, or gives nothing for a tag of no kind, or
+// throws what the kind's reader throws. A read effect is written and read back through the factory
+// and evaluated.
+void FactoryText(const std::wstring& text) {
+    ProjectTextureImageCache cache;
+    cache.SetTexturesFolderPath(L"/nonexistent/lorvex-fuzz-textures/");
+    Effect3DPtr effect;
+    if (!Reads([&] { effect = ThroughFactory(text, cache); }) || !effect)
+        return;
+    RoundTrip([&] { return effect->Serialize(cache); },
+              [&](const std::wstring& written) {
+                  const Effect3DPtr again = ThroughFactory(InEffectElement(written), cache);
+                  Require(again != nullptr && again->EffectID() == effect->EffectID());
+                  return again->Serialize(cache);
+              });
+    Evaluate(effect);
+    Evaluate(effect->Clone());
 }
 
 void EmitterSystemText(const std::wstring& text, const LayerValidSet& layers) {
@@ -283,6 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParticleSystemText(text);
     } else if (tag == QLatin1String("force")) {
         ForceText(text);
+    } else if (tag == QLatin1String("effect")) {
+        FactoryText(text);
     } else if (tag == QLatin1String("deflector")) {
         DeflectorText(text, {});
         DeflectorText(text, layers);

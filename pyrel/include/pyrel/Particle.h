@@ -83,37 +83,40 @@ public:
     // Entry i counted from the oldest.
     const Entry& operator[](std::size_t i) const { return entries_[(head_ + i) % entries_.size()]; }
 
+    // Appends the entry; a ring already holding limit entries drops its oldest. The storage grows with
+    // the entries actually held, not with the limit: a long shutter keeps only what was recorded.
     void Append(std::int32_t frame, const ParticleMotionBlurState& state, std::int32_t limit) {
         if (limit <= 0) {
             clear();
             return;
         }
         const std::size_t capacity = static_cast<std::size_t>(limit);
-        if (entries_.size() != capacity)
-            Reshape(capacity);
+        if (count_ > capacity || (count_ < capacity && head_ != 0))
+            Keep(capacity);
         if (count_ < capacity) {
-            entries_[(head_ + count_) % capacity] = Entry{frame, state};
+            entries_.push_back(Entry{frame, state});
             ++count_;
         } else {
             entries_[head_] = Entry{frame, state};
-            head_ = (head_ + 1) % capacity;
+            head_ = (head_ + 1) % count_;
         }
     }
     void clear() {
         entries_.clear();
         head_ = count_ = 0;
     }
+    // The entries the storage has room for.
+    std::size_t Reserved() const { return entries_.capacity(); }
 
 private:
-    // Keeps the newest entries that fit, oldest first from index 0.
-    void Reshape(std::size_t capacity) {
+    // Keeps the newest entries up to the limit, oldest first from index 0.
+    void Keep(std::size_t limit) {
         std::vector<Entry> kept;
-        kept.reserve(capacity);
-        const std::size_t drop = count_ > capacity ? count_ - capacity : 0;
+        const std::size_t drop = count_ > limit ? count_ - limit : 0;
+        kept.reserve(count_ - drop);
         for (std::size_t i = drop; i < count_; ++i)
             kept.push_back((*this)[i]);
         count_ = kept.size();
-        kept.resize(capacity);
         entries_ = std::move(kept);
         head_ = 0;
     }

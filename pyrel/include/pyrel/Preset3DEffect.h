@@ -15,6 +15,7 @@
 #include <string>
 
 class QDomDocument;
+class QDomElement;
 class QDomNode;
 
 namespace oxel::pyrel {
@@ -78,17 +79,27 @@ protected:
     virtual void UpgradeProperties(unsigned version, project::PropertyManager& read) const;
     // Builds the inner effect from the textures and properties and tunes it once (DataChanged).
     virtual void Initialize() = 0;
+    // The textures a preset keeps in its element, between "ParentLayerID" and the properties; none
+    // by default, as the presets rebuild their installed textures on every read. The cache makes
+    // paths relative to its textures folder when writing and resolves them when reading.
+    virtual void WriteTextures(QDomDocument& doc, QDomElement& element,
+                               const project::ProjectTextureImageCache& cache) const;
+    virtual void ReadTextures(const QDomElement& element, project::ProjectTextureImageCache& cache);
 
     // The ends of every preset's Create and CreateFromXml, for a preset just constructed with its
     // declarations and installed textures: Initialize it; or read the element into it (its
     // declarations are what the element must hold), then Initialize it.
     static project::Effect3DPtr Start(const std::shared_ptr<Preset3DEffect>& preset);
     static project::Effect3DPtr Read(const std::shared_ptr<Preset3DEffect>& preset, const std::wstring& text);
+    // As Read, for a preset whose element holds textures (ReadTextures).
+    static project::Effect3DPtr Read(const std::shared_ptr<Preset3DEffect>& preset, const std::wstring& text,
+                                     project::ProjectTextureImageCache& cache);
 
-    // Reads the preset element text into this preset: tag, version, ID, ParentLayerID and the
-    // properties; then every property that declared holds must be present with its kind (code 9
-    // with the key). Returns the version read.
-    unsigned ReadElement(const std::wstring& text, const project::PropertyManager& declared);
+    // Reads the preset element text into this preset: tag, version, ID, ParentLayerID, the textures
+    // (with a cache) and the properties; then every property that declared holds must be present
+    // with its kind (code 9 with the key). Returns the version read.
+    unsigned ReadElement(const std::wstring& text, const project::PropertyManager& declared,
+                         project::ProjectTextureImageCache* cache = nullptr);
 
     Particle3DEffect& Inner();
     void SetInner(project::Effect3DPtr inner);
@@ -99,7 +110,8 @@ private:
     friend struct PresetTestAccess;
     void Serialize(void* doc, void* parent,
                    const project::ProjectTextureImageCache& textureCache) const override;
-    void WriteElement(QDomDocument& doc, QDomNode& parent) const;
+    void WriteElement(QDomDocument& doc, QDomNode& parent,
+                      const project::ProjectTextureImageCache& cache) const;
 
     kcore::KtID id_;
     kcore::KtID effectID_;

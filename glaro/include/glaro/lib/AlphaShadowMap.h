@@ -6,6 +6,7 @@
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtTexture.h>
+#include <glaro/lib/Camera.h>
 #include <glaro/lib/PrimitiveTree.h>
 
 #include <kcore/matl/KtPoint.h>
@@ -13,10 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace oxel::glaro {
-class GlaroCamera;
-}
 
 namespace oxel::glaro::lib {
 
@@ -28,7 +25,7 @@ struct GLARO_API AlphaShadowMap {
     // inverse transpose. The view point is the camera's position in its own eye space.
     AlphaShadowMap(std::int32_t key, const kcore::matl::KtPoint3_32f& planePoint,
                    const kcore::matl::KtVector3_32f& planeNormal, const kcore::matl::KtVector3_32f& planeAxis,
-                   const std::shared_ptr<GlaroCamera>& camera, const kcore::gl::KtTexturePtr& textureA,
+                   const CameraPtr& camera, const kcore::gl::KtTexturePtr& textureA,
                    const kcore::gl::KtTexturePtr& textureB, std::int32_t channel, std::int32_t tag);
 
     kcore::gl::KtTexturePtr textureA;
@@ -39,9 +36,10 @@ struct GLARO_API AlphaShadowMap {
     kcore::matl::KtVector3_32f planeNormal;
     kcore::matl::KtVector3_32f planeAxis;
     kcore::matl::KtPoint3_32f viewPoint;
-    std::shared_ptr<GlaroCamera> camera;
+    CameraPtr camera;
     // The receiving list's shadow key (its geometry's stamp).
     std::int32_t key;
+    // The light view the map was rendered for (0 to 6).
     std::int32_t tag;
 };
 
@@ -53,9 +51,14 @@ using AlphaShadowMapList = std::vector<AlphaShadowMapPtr>;
 // (exact size, GL_RGBA) taken four maps at a time; the first pair is made even when no list
 // receives shadows. Returns 0 without groups, else 1. Texture failures throw KtGLexception and
 // leave the maps made so far in the list.
-GLARO_API std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches,
-                                            const std::shared_ptr<GlaroCamera>& camera, std::int32_t tag,
-                                            const PrimitiveGroups& groups, std::int32_t width,
-                                            std::int32_t height, AlphaShadowMapList& maps);
+GLARO_API std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const CameraPtr& camera,
+                                            std::int32_t tag, const PrimitiveGroups& groups,
+                                            std::int32_t width, std::int32_t height,
+                                            AlphaShadowMapList& maps);
+// The same over the caster groups of a light view.
+GLARO_API std::int32_t BuildAlphaShadowMaps(ResourceCacheManager& caches, const CameraPtr& camera,
+                                            std::int32_t tag, const std::vector<TriangleListVector>& groups,
+                                            std::int32_t width, std::int32_t height,
+                                            AlphaShadowMapList& maps);
 
 } // namespace oxel::glaro::lib

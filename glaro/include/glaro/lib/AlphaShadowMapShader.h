@@ -8,16 +8,13 @@
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/Camera.h>
 #include <glaro/lib/LightShaderSource.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace oxel::glaro {
-class GlaroCamera;
-}
 
 namespace oxel::glaro::lib {
 
@@ -70,9 +67,10 @@ public:
     void Build();
 
     // Makes the program current for a pass over maps first..last (building it at the first use):
-    // the camera's clip-eye and eye matrices, the four channel selectors, and per map its plane
-    // normal, plane point and view point, at most Lights() of them.
-    void Apply(ShaderManager& manager, const GlaroCamera& camera,
+    // the camera's clip-eye and eye matrices, the four channel selectors (plane i of the pass writes
+    // the channel of map first + i, the selectors repeating every four planes), and per map its
+    // plane normal, plane point and view point, at most Lights() of them.
+    void Apply(ShaderManager& manager, const Camera& camera,
                const std::vector<std::shared_ptr<AlphaShadowMap>>& maps, std::int32_t first,
                std::int32_t last);
 

@@ -8,6 +8,7 @@
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtTexture.h>
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Canvas.h>
 #include <glaro/lib/LightData.h>
 #include <glaro/lib/LightShaderSource.h>
@@ -36,36 +37,6 @@ using LightRanges = std::vector<LightRange>;
 struct TextureBinding {
     std::int32_t unit = 0;
     kcore::gl::KtTexturePtr texture;
-};
-
-// One shadow map of a light: the view it was rendered from, and the texture and colour channel
-// that hold it (0 red, 1 green, 2 blue, 3 alpha, 4 all four).
-struct ShadowMapView {
-    ViewFrustumPtr frustum;
-    kcore::gl::KtTexturePtr texture;
-    std::int32_t channel = 0;
-};
-
-// The shadow maps of the frame's lights, by the text form of the light's identifier (lower case,
-// 36 characters). A light has at most six maps.
-class GLARO_API AlphaShadowMapCache {
-public:
-    using Entry = std::vector<ShadowMapView>;
-
-    // The maps of a light; empty when the cache has none for it.
-    const Entry& MapsOf(const kcore::KtID& light) const;
-    void SetMaps(const kcore::KtID& light, Entry maps) { entries_[light.ToStdWString()] = std::move(maps); }
-
-    std::unordered_map<std::wstring, Entry>& Entries() { return entries_; }
-
-    // The limits a composition scene sets for its shadow passes (50, 2048 and 2048): how many maps
-    // at most, and their width and height.
-    std::int32_t maximumMaps = 0;
-    std::int32_t mapWidth = 0;
-    std::int32_t mapHeight = 0;
-
-private:
-    std::unordered_map<std::wstring, Entry> entries_;
 };
 
 // Bias x the map's clip matrix x its eye view matrix x E^-1 (the identity when E is singular):

@@ -84,8 +84,8 @@ public:
                           ResourceCacheManager& caches, const TriangleListVector& lists,
                           const ListRange& range, const CanvasPtr& result);
     // Draws the lists' velocity quads into `scratch` (exchanged with the ping-pong target for the
-    // draw) and sets largestVelocity. Three-dimensional for a first list of kind 1 when camera 2
-    // is set.
+    // draw) and sets largestVelocity. Three-dimensional (camera 2's clip-eye projection) for a
+    // first list of mode 1 when camera 2 is set.
     void RenderVelocityTerm(ShaderManager& shaders, const CanvasPtr& scratch, PingPong& pingPong,
                             std::int32_t assetWidth, std::int32_t assetHeight, int downsample,
                             const TriangleListVector& lists, const ListRange& range, float maxVelocity);
@@ -96,13 +96,16 @@ public:
                               bool averageVelocity);
     // Appends one list's enlarged quad as two triangles of nine floats per vertex (position,
     // texture coordinate, velocity colour) placed at motion sample 0; returns the vertex count and
-    // writes the largest corner motion in target pixels (at most maxVelocity). A list without
-    // material or model matrices appends nothing.
-    static std::uint32_t AppendVelocityVertices(const TriangleList& list, float renderedWidth,
-                                                float renderedHeight, float maxVelocity,
-                                                const kcore::matl::KtMatrix44_32f& projection,
-                                                float enlargement, std::vector<float>& vertices,
-                                                float& largest);
+    // writes the largest corner motion in target pixels (at most maxVelocity). The samples' places
+    // are the list's model matrices; a "3D Plane" list (mode 1) is placed again for the camera of
+    // the sample (cameras 0 and 1) when that camera is set. A list without material or model
+    // matrices appends nothing.
+    static std::uint32_t
+    AppendVelocityVertices(const TriangleList& list, float renderedWidth, float renderedHeight,
+                           float maxVelocity,
+                           const std::vector<std::shared_ptr<oxel::glaro::GlaroCamera>>& cameras,
+                           const kcore::matl::KtMatrix44_32f& projection, float enlargement,
+                           std::vector<float>& vertices, float& largest);
     // The colour that encodes a displacement: direction halved into 0..1, length over the maximum.
     static std::array<float, 4> VelocityColour(const kcore::matl::KtVector3_32f& displacement,
                                                float maxVelocity);

@@ -33,6 +33,10 @@ class FontCache;
 class CompositionRenderSettings;
 } // namespace oxel::project
 
+namespace oxel::glaro {
+class GlaroCamera;
+}
+
 namespace oxel::glaro::lib {
 
 class AbstractMaterial;
@@ -185,6 +189,9 @@ public:
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // 28. stream vertices through streamVertexBuffer instead of client arrays
     bool intelGraphics = false;
+    // The camera of each transformation sample of the scene being drawn, in sample order; the lit
+    // batch places a "3D Plane" list's instances with them. Set by the scene render.
+    std::vector<std::shared_ptr<oxel::glaro::GlaroCamera>> cameraSamples;
     // The placeholder pictures, empty until first used.
     kcore::gl::KtTexturePtr offlineTexture;
     kcore::gl::KtTexturePtr emptyTexture;

@@ -59,6 +59,10 @@ GLARO_API int EmitSubdividedTriangle(const VertexFormat& format, int depth,
 GLARO_API int EmitTriangles(const LayerGeometry& geometry, const Camera& camera, float scale,
                             std::vector<float>& out, bool withTexCoords, float scaleS, float scaleT,
                             const EdgeSplitDecision& decide = DecideEdgeSplits);
+// The same walk writing each vertex in the given format (the lit draws' layouts).
+GLARO_API int EmitTriangles(const LayerGeometry& geometry, const Camera& camera, float scale,
+                            const VertexFormat& format, float scaleS, float scaleT, std::vector<float>& out,
+                            const EdgeSplitDecision& decide = DecideEdgeSplits);
 
 // Whether the triangle lies wholly outside one of the frustum's six planes: all three vertices more
 // than 0.001 beyond it (each plane taken through its reference corner).

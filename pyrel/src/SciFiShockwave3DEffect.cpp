@@ -1,0 +1,163 @@
+#include <pyrel/SciFiShockwave3DEffect.h>
+
+#include <pyrel/DirectionStrategy.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Particle3DEffect.h>
+#include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/lib/Numbers.h>
+#include <pyrel/test/MapTexturePropertyTest.h>
+
+#include "ElementSupport.h"
+#include "PresetMapping.h"
+
+#include <boost/variant/get.hpp>
+
+#include <cstdint>
+
+namespace oxel::pyrel {
+
+using kcore::KtColorRGBA_32f;
+using project::PropertyManager;
+
+namespace {
+
+TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files, std::uint32_t elements,
+                             project::ProjectTextureImageCache& cache) {
+    TextureListPtr list = TextureList::Create();
+    for (const wchar_t* file : files)
+        list->Textures().Append(PyrelTexture::Create(file, cache, elements, true));
+    return list;
+}
+
+float StaticFloat(const PropertyManager& p, const char* key) {
+    return boost::get<float>(p.StaticValue(key));
+}
+
+} // namespace
+
+SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache& cache)
+    : Preset3DEffect(EffectGUID::SciFiShockwave3DEffect),
+      bands_(InstalledList(
+          {L"sciFiShockwaveFlameBand.png", L"sciFiShockwavePlasmaBand.png", L"sciFiShockwaveRippleBand.png"},
+          2, cache)),
+      trails_(InstalledList({L"sciFiShockwaveFlameTrail.png", L"sciFiShockwavePlasmaTrail.png",
+                             L"sciFiShockwaveRippleTrail.png"},
+                            3, cache)) {
+    PropertyManager& p = *properties_;
+    const auto fixed = PropertyManager::StaticSwitch;
+    const auto animatable = PropertyManager::Animatable;
+    const KtColorRGBA_32f blue{0.33f, 0.67f, 1.0f, 1.0f};
+    detail::DeclareProperty(p, "preview", false, fixed);
+    detail::DeclareProperty(p, "type", 1, fixed);
+    detail::DeclareProperty(p, "duration", 10.0f, fixed);
+    detail::DeclareProperty(p, "width", 75.0f, fixed);
+    detail::DeclareProperty(p, "height", 10.0f, fixed);
+    detail::DeclareProperty(p, "speed", 200.0f, animatable);
+    detail::DeclareProperty(p, "size", 60.0f, animatable);
+    detail::DeclareProperty(p, "bandColor", blue, animatable);
+    detail::DeclareProperty(p, "bandColorVariation", 10.0f, animatable);
+    detail::DeclareProperty(p, "trailAmount", 300.0f, fixed);
+    detail::DeclareProperty(p, "trailColor", blue, animatable);
+    detail::DeclareProperty(p, "trailColorVariation", 10.0f, animatable);
+}
+
+SciFiShockwave3DEffect::SciFiShockwave3DEffect(const SciFiShockwave3DEffect& other)
+    : Preset3DEffect(other), bands_(TextureList::Copy(other.bands_)),
+      trails_(TextureList::Copy(other.trails_)) {}
+
+const char* SciFiShockwave3DEffect::Tag() const {
+    return "SciFiShockwave3DEffect";
+}
+
+void SciFiShockwave3DEffect::Initialize() {
+    SetInner(Particle3DEffect::Create(EmitterShape::Point));
+    EmitterSystem& emitter = *Inner().EmitterSystems()[0];
+    ParticleSystemPtr trailSystem = ParticleSystem::Create();
+    trailSystem->SetParentID(emitter.ID());
+    emitter.ParticleSystems().Append(trailSystem);
+    // The disc lies in the ground plane: the ring spreads out horizontally.
+    emitter.Shape()->Animation().StaticValue("rotationX") = 90.0f;
+    emitter.SetDirectionStrategy(DirectionStrategy::Disc);
+
+    ParticleSystem& band = *emitter.ParticleSystems()[0];
+    PropertyManager& b = band.Animation();
+    b.StaticValue("blend") = 2;
+    b.StaticValue("applyColor") = 2;
+    b.StaticValue("applyAlpha") = 2;
+    band.Color().AlphaType = 1;
+    mapping::SetKeys(b, "alphaOverlife", {{900, 1.0f}, {1000, 0.0f}});
+    b.StaticValue("scale") = 1.0f;
+    b.StaticValue("speed") = 1.0f;
+
+    ParticleSystem& trail = *emitter.ParticleSystems()[1];
+    PropertyManager& t = trail.Animation();
+    t.StaticValue("alignToMotion") = true;
+    t.StaticValue("blend") = 2;
+    t.StaticValue("applyColor") = 2;
+    t.StaticValue("applyAlpha") = 2;
+    trail.Color().AlphaType = 1;
+    trail.Color().AlphaMix = 1;
+    mapping::SetKeys(t, "alphaOverlife", {{900, 1.0f}, {1000, 0.0f}});
+    t.StaticValue("seed") = 2u;
+    t.StaticValue("scale") = 0.7f;
+    t.StaticValue("scaleVariation") = 0.3f;
+    t.StaticValue("speed") = 1.0f;
+    t.StaticValue("alphaVariation") = 50.0f;
+    DataChanged();
+}
+
+void SciFiShockwave3DEffect::UpdateEffect() {
+    using namespace mapping;
+    Particle3DEffect& inner = Inner();
+    EmitterSystem& emitter = *inner.EmitterSystems()[0];
+    ParticleSystem& band = *emitter.ParticleSystems()[0];
+    ParticleSystem& trail = *emitter.ParticleSystems()[1];
+    PropertyManager& b = band.Animation();
+    PropertyManager& t = trail.Animation();
+    const PropertyManager& user = *properties_;
+
+    const std::int32_t durationMs = lib::TruncToInt32(StaticFloat(user, "duration") * 1000.0f);
+    const std::int32_t bandMs = lib::TruncToInt32(StaticFloat(user, "width") * 10.0f + 100.0f);
+    // Two's complement wrap, as a 32-bit product gives, for a hand-edited width out of range.
+    const auto trailMs = static_cast<std::int32_t>(3u * static_cast<std::uint32_t>(bandMs));
+    const float life = float(std::int64_t(durationMs) - std::int64_t(trailMs)) * 0.001f;
+
+    CopyProperty(user, "preview", inner.Animation(), "preview");
+    ScaleProperty(0.5f, user, "height", emitter.DirectionStrategy()->Animation(), "radius");
+
+    test::MapTexturePropertyTest::UsingTextureArray(user, "type", true, bands_, band.TextureList());
+    b.StaticValue("life") = life;
+    SetKeys(b, "particlesPerSecond", {{0, 2000.0f}, {bandMs, 0.0f}});
+    SetKeys(b, "active", {{0, true}, {bandMs, false}});
+    MapToOverlife(user, "speed", 0, durationMs, b, "speedOverlife");
+    MapToOverlife(user, "size", 0, durationMs, b, "scaleOverlife");
+    CopyProperty(user, "bandColor", b, "color");
+    CopyProperty(user, "bandColorVariation", b, "colorVariation");
+
+    test::MapTexturePropertyTest::UsingTextureArray(user, "type", true, trails_, trail.TextureList());
+    t.StaticValue("life") = life;
+    SetKeys(t, "particlesPerSecond", {{0, StaticFloat(user, "trailAmount")}, {trailMs, 0.0f}});
+    SetKeys(t, "active", {{0, true}, {trailMs, false}});
+    MapToOverlife(user, "speed", 0, durationMs, t, "speedOverlife");
+    MapToOverlife(user, "size", 0, durationMs, t, "scaleOverlife");
+    CopyProperty(user, "trailColor", t, "color");
+    CopyProperty(user, "trailColorVariation", t, "colorVariation");
+}
+
+project::Effect3DPtr SciFiShockwave3DEffect::Create(project::ProjectTextureImageCache& cache) {
+    return Start(std::shared_ptr<SciFiShockwave3DEffect>(new SciFiShockwave3DEffect(cache)));
+}
+
+project::Effect3DPtr SciFiShockwave3DEffect::CreateFromXml(const std::wstring& text,
+                                                           project::ProjectTextureImageCache& cache) {
+    return Read(std::shared_ptr<SciFiShockwave3DEffect>(new SciFiShockwave3DEffect(cache)), text);
+}
+
+project::Effect3DPtr SciFiShockwave3DEffect::Clone() {
+    return project::Effect3DPtr(new SciFiShockwave3DEffect(*this));
+}
+
+} // namespace oxel::pyrel
