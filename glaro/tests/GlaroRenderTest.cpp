@@ -333,6 +333,15 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     EXPECT_PIXEL_NEAR(shown, 5, 5, Rgba8{0, 0, 255, 0}) << "the background for program 3, alpha 0";
     EXPECT_PIXEL_NEAR(shown, 25, 12, Rgba8{0, 255, 0, 255}) << "outside the layer's area nothing changes";
 
+    // At half quality the picture area is the 10 x 5 rendered region.
+    view->Options().quality = 1;
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->RenderLayer(layer, 0, view, 3);
+    const ImageRGBA8 half = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(half, 8, 3, Rgba8{0, 0, 255, 0});
+    EXPECT_PIXEL_NEAR(half, 14, 3, Rgba8{0, 255, 0, 255});
+    view->Options().quality = 2;
+
     // A camera layer has no picture: nothing is drawn and the canvas is sized 0 x 0.
     auto camera = oxel::project::CameraLayer::Create(L"Camera", 35, 1, 100, 0);
     materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
