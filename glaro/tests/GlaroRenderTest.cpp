@@ -309,6 +309,56 @@ TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
     EXPECT_EQ(std::vector<int>(frame.begin(), frame.begin() + 4), (std::vector<int>{0, 0, 255, 255}));
 }
 
+// A small golden: a red frame with a blue solid in its middle, fitted into a square export (bands
+// above and below) and shown in a half-quality view.
+TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    const auto place = [&](const oxel::project::AssetPtr& asset) {
+        project->Assets().All().Append(asset);
+        auto layer = oxel::project::AssetLayer::Create(asset);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(50);
+        composition->Layers().Append(layer);
+    };
+    place(oxel::project::SolidAsset::Create(L"Red", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square));
+    place(oxel::project::SolidAsset::Create(L"Blue", {0, 0, 1, 1}, 32, 18, oxel::project::PAR_Square));
+
+    std::vector<std::uint8_t> frame(64 * 64 * 4);
+    engine->RenderFrame(composition, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 64,
+                        static_cast<std::uint32_t>(frame.size()), frame.data());
+    ImageRGBA8 exported(64, 64);
+    for (int row = 0; row < 64; ++row)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t* bgra = &frame[(std::size_t(row) * 64 + std::size_t(x)) * 4];
+            std::uint8_t* rgba = exported.At(x, 63 - row); // bottom row first, as GL reads
+            rgba[0] = bgra[2];
+            rgba[1] = bgra[1];
+            rgba[2] = bgra[0];
+            rgba[3] = bgra[3];
+        }
+    EXPECT_PIXEL_NEAR(exported, 32, 3, Rgba8{0, 0, 0, 0}) << "the band below the picture";
+    EXPECT_PIXEL_NEAR(exported, 4, 20, Rgba8{255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(exported, 32, 32, Rgba8{0, 0, 255, 255});
+    // Band edges fall on half rows (14 rows each side): a few filtered pixels are allowed.
+    EXPECT_TRUE(glaro::testing::MatchesGolden(exported, GLARO_GOLDEN_DIR, "engine-export-fit", 1, 64));
+
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    view->Options().quality = 1;
+    engine->SetComposition(composition, 0, view);
+    engine->Render(view);
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    ImageRGBA8 region(32, 18);
+    for (int y = 0; y < 18; ++y)
+        std::memcpy(region.At(0, y), shown.At(0, y), 32 * 4);
+    EXPECT_TRUE(glaro::testing::MatchesGolden(region, GLARO_GOLDEN_DIR, "engine-view-half", 1, 16));
+}
+
 TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     auto composition =
         oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
