@@ -122,6 +122,11 @@ TEST_F(Engine, EveryBracketedEntryPointGivesTheCallersContextBack) {
              engine->RenderFrame(empty, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2, 16,
                                  buffer.data());
          }},
+        {"RenderFrame (sequence)",
+         [&] {
+             engine->RenderFrame(Sequence(64, 0), 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2,
+                                 16, buffer.data());
+         }},
     };
     const glcontext::ContextHandle caller = Caller();
     ASSERT_NE(caller.context, nullptr);
