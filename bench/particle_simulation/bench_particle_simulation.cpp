@@ -447,14 +447,11 @@ void BM_Update_Plain(benchmark::State& state) {
     std::int64_t tick = 0;
     for (auto _ : state) {
         const double time = double(1 + tick++ % 999);
-        // As the simulation's pass runs it: ageing and the update of each particle in turn, fetching
-        // ahead.
+        Simulation::AgeParticles(particles, time);
+        // As the simulation's loops run it, fetching ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
-            Particle& p = *particles[i];
-            p.PreviousLife = p.Life;
-            p.Life = (time - p.BirthTime) / p.LifeSpan;
-            detail::UpdateParticle(context, p, time, 0.0);
+            detail::UpdateParticle(context, *particles[i], time, 0.0);
         }
     }
     state.counters["updates/s"] =
@@ -504,6 +501,8 @@ void BM_Update_Bare(benchmark::State& state) {
         for (BareParticle& p : particles) {
             p.previousLife = p.life;
             p.life = (time - p.birthTime) / p.lifeSpan;
+        }
+        for (BareParticle& p : particles) {
             p.previousTime = p.time;
             p.time = time;
             p.timeStep = p.time - p.previousTime;
