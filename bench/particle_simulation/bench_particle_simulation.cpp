@@ -501,7 +501,7 @@ void RegisterAll() {
 
     auto* build = benchmark::RegisterBenchmark("BM_BuildLayers", BM_BuildLayers);
     build->ArgNames({"variant", "N", "threads"});
-    for (const Variant v : {Variant::K, Variant::M})
+    for (const Variant v : {Variant::K, Variant::C, Variant::M})
         for (const int t : {1, 16})
             build->Args({vnt(v), kSteadyN, t});
     build->Unit(benchmark::kMillisecond)->UseRealTime();
