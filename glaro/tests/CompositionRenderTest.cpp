@@ -60,8 +60,12 @@ TriangleListPtr BatchItem(const AbstractMaterialPtr& material, std::int32_t kind
 class ScriptedCompositor : public PlanarCompositor {
 public:
     CompositorTargetState TargetState(std::int32_t) const override { return {inPlace}; }
-    std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return capacity; }
+    std::int32_t LightsPerPass(std::int32_t index, std::int32_t) const override {
+        askedClass = index;
+        return capacity;
+    }
     std::uint8_t inPlace = 1;
+    mutable std::int32_t askedClass = -1;
     std::int32_t capacity = 8;
 };
 
@@ -181,6 +185,13 @@ TEST_F(CompositionRender, AParticleBatchNeedsRoomForAllItsLights) {
     compositor.capacity = 2;
     EXPECT_EQ(FindBatchEnd(*renderer, 2, compositor, group, 0), 1);
     EXPECT_EQ(FindBatchEnd(*renderer, 3, compositor, group, 0), 0);
+    // The capacity asked for is the light class's: up to 12 lights class 5, beyond class 6.
+    compositor.capacity = 20;
+    for (const auto& [lights, lightClass] :
+         {std::pair{0, 0}, {1, 1}, {2, 2}, {4, 3}, {8, 4}, {12, 5}, {13, 6}}) {
+        FindBatchEnd(*renderer, lights, compositor, group, 0);
+        EXPECT_EQ(compositor.askedClass, lightClass) << lights << " lights";
+    }
     // Layer lists ignore the capacity.
     const TriangleListVector layers{BatchItem(material), BatchItem(material)};
     EXPECT_EQ(FindBatchEnd(*renderer, 3, compositor, layers, 0), 1);
