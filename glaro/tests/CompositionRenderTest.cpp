@@ -687,3 +687,25 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
     EXPECT_EQ(floatTextures, 0) << "a float ping-pong accumulates nothing";
     renderer->renderSettings->motionBlur = false;
 }
+
+TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes) {
+    static int depthTextures = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum f, GLenum type, const void* pixels) {
+        depthTextures += format == GL_DEPTH_COMPONENT24;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+    };
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 100));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->SetDepthOfField(true);
+    auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
+    plane->SetDimensions(LayerDimensions::Plane3D);
+    renderer->renderSettings->depthOfField = true;
+    depthTextures = 0;
+    const ImageRGBA8 image = Render(Scene());
+    EXPECT_GT(depthTextures, 0);
+    EXPECT_GT(int(image.At(32, 18)[3]), 0) << "the plane is drawn, blurred or not";
+    renderer->renderSettings->depthOfField = false;
+}
