@@ -442,14 +442,19 @@ void BM_Update_Plain(benchmark::State& state) {
     detail::UpdateContext context(deflectors, forces);
     context.snapshots = &snapshots;
     context.AddSwitches(0);
-    double time = 0.0;
+    // The clock runs round the first second again and again, so that every life stays inside the
+    // over-life curves' tables however long the benchmark runs.
+    std::int64_t tick = 0;
     for (auto _ : state) {
-        time += 1.0;
-        Simulation::AgeParticles(particles, time);
-        // As the simulation's loops run it, fetching ahead.
+        const double time = double(1 + tick++ % 999);
+        // As the simulation's pass runs it: ageing and the update of each particle in turn, fetching
+        // ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
-            detail::UpdateParticle(context, *particles[i], time, 0.0);
+            Particle& p = *particles[i];
+            p.PreviousLife = p.Life;
+            p.Life = (time - p.BirthTime) / p.LifeSpan;
+            detail::UpdateParticle(context, p, time, 0.0);
         }
     }
     state.counters["updates/s"] =
@@ -491,14 +496,14 @@ void BM_Update_Bare(benchmark::State& state) {
     };
     const std::vector<float> one(1001, 1.0f), speed = table("speedOverlife"), spin = table("spinOverlife");
     const float attach = 0.0f;
-    double time = 0.0;
+    // The clock runs round the first second again and again, so that every life stays inside the
+    // over-life curves' tables however long the benchmark runs.
+    std::int64_t tick = 0;
     for (auto _ : state) {
-        time += 1.0;
+        const double time = double(1 + tick++ % 999);
         for (BareParticle& p : particles) {
             p.previousLife = p.life;
             p.life = (time - p.birthTime) / p.lifeSpan;
-        }
-        for (BareParticle& p : particles) {
             p.previousTime = p.time;
             p.time = time;
             p.timeStep = p.time - p.previousTime;

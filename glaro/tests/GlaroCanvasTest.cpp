@@ -8,6 +8,7 @@
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,24 @@ TEST_F(Canvases, FloatReadBackStaysInsideItsSizeAndClampsToBytes) {
     EXPECT_EQ(bytes[1], 0) << "-0.25 clamps to 0";
     EXPECT_EQ(bytes[4], 191) << "0.75 x 255 + 0.5";
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()), std::vector<std::uint8_t>(4, 0xEE));
+}
+
+TEST_F(Canvases, AGlErrorAtReadBackThrowsBeforeAnythingIsWritten) {
+    const GlaroCanvasPtr canvas = TwoByTwo();
+    std::vector<std::uint8_t> out(16, 0xEE);
+    {
+        glaro::testing::GlApiPatch patch;
+        patch.Table().GetError = []() -> GLenum { return GL_INVALID_OPERATION; };
+        EXPECT_THROW(canvas->GetBuffer(1000, kstw::media::BGRA, 16, out.data()), kcore::gl::KtGLexception);
+    }
+    EXPECT_EQ(out, std::vector<std::uint8_t>(16, 0xEE));
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_EQ(state.framebuffer, 0);
+    GLint pack = -1;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
+    EXPECT_EQ(pack, 0);
+    canvas->GetBuffer(1000, kstw::media::BGRA, 16, out.data());
+    EXPECT_EQ(out[0], 30) << "the canvas reads back normally afterwards";
 }
 
 TEST_F(Canvases, TexturedTrianglesFillTheRenderedRegionAndLeaveNoProgram) {

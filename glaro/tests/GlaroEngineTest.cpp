@@ -11,6 +11,7 @@
 #include <glaro/GlaroView.h>
 #include <glaro/lib/ImageCaches.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/SequencePrefetcher.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AudioVideoSettings.h>
@@ -121,6 +122,11 @@ TEST_F(Engine, EveryBracketedEntryPointGivesTheCallersContextBack) {
              engine->RenderFrame(empty, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2, 16,
                                  buffer.data());
          }},
+        {"RenderFrame (sequence)",
+         [&] {
+             engine->RenderFrame(Sequence(64, 0), 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2,
+                                 16, buffer.data());
+         }},
     };
     const glcontext::ContextHandle caller = Caller();
     ASSERT_NE(caller.context, nullptr);
@@ -197,6 +203,23 @@ TEST_F(Engine, BindingBuildsTheSceneAndClearDropsIt) {
     EXPECT_FALSE(engine->HasSequence());
     engine->Clear();
     EXPECT_FALSE(engine->HasSequence());
+}
+
+TEST_F(Engine, DuringPlaybackSequenceFramesFeedThePrefetcherEveryTenthFrame) {
+    const GlaroViewPtr view = GlaroView::Create(32, 18, 2, 1000);
+    const auto sequence = Sequence(64, 36);
+    project->SetSequence(sequence);
+    lib::SequencePrefetcher& prefetcher = *RendererOf(engine).prefetcher;
+    engine->SetSequence(sequence, 123, view);
+    EXPECT_EQ(prefetcher.LastFrame(), -1) << "not playing: nothing is reported";
+    engine->SetPlaybackMode(true);
+    EXPECT_EQ(prefetcher.LastFrame(), 123) << "the first report after a stop is taken at once";
+    engine->SetSequence(sequence, 127, view);
+    EXPECT_EQ(prefetcher.LastFrame(), 123);
+    engine->SetSequence(sequence, 130, view);
+    EXPECT_EQ(prefetcher.LastFrame(), 130);
+    engine->SetPlaybackMode(false);
+    EXPECT_EQ(prefetcher.LastFrame(), -1);
 }
 
 TEST_F(Engine, RenderSettingsFollowTheModeTheOptionsAndTheCamera) {

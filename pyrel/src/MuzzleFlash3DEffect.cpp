@@ -34,9 +34,9 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // The size of a texture whose image did not load, and of every texture in preview.
 constexpr float kStandInSize = 128.0f;
 
-// Toward zero, to an unsigned 32-bit count; nothing for a negative or undefined product.
+// Toward zero, to an unsigned 32-bit count; nothing for a negative, infinite or undefined product.
 std::uint32_t TruncToUnsigned(float value) {
-    if (!(value > 0.0f))
+    if (!(value > 0.0f) || !std::isfinite(value))
         return 0;
     if (value >= 4294967296.0f)
         return std::numeric_limits<std::uint32_t>::max();

@@ -323,6 +323,22 @@ TEST(Evaluation, GuardsGiveNoRecordsAndLeaveTheCache) {
     EXPECT_EQ(Diagnostics::Lines().size(), 1u);
 }
 
+TEST(Evaluation, BirthsCutByTheBudgetAreReportedOncePerEvaluation) {
+    // 1,200,000 births due in each 40 ms step, beyond the budget of one step; they live 0 s, so
+    // none is built and only the draws of the budget's births are made.
+    Evaluation f;
+    f.Properties().StaticValue("particlesPerSecond") = 3.0e7f;
+    f.Properties().StaticValue("life") = 0.0f;
+    Diagnostics diagnostics;
+    Diagnostics::Lines().clear();
+    EXPECT_TRUE(Layers(f, f.effect, 2).empty());
+    EXPECT_EQ(f.Solver().CurrentFrame, 2);
+    ASSERT_EQ(Diagnostics::Lines().size(), 1u) << "two steps cut, one line";
+    EXPECT_NE(Diagnostics::Lines()[0].find("births"), std::string::npos) << Diagnostics::Lines()[0];
+    Layers(f, f.effect, 2);
+    EXPECT_EQ(Diagnostics::Lines().size(), 1u) << "no step, nothing cut";
+}
+
 TEST(Evaluation, AFailedStepMakesTheNextEvaluationStartAgain) {
     Evaluation f;
     const Effect3DPtr fresh = f.effect->Clone();

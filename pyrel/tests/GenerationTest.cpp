@@ -216,12 +216,12 @@ TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
     child.StaticValue("scale") = 80.0f;
     child.StaticValue("particlesPerSecond") = 1.0f;
 
-    const auto birthFrom = [&](bool aligned) {
+    const auto birthFrom = [&](bool aligned, const KtVector3_32f& heading = KtVector3_32f(1, 0, 0)) {
         carrierProperties.StaticValue("alignToFreeEmitter") = aligned;
         auto carrier = std::make_shared<Particle>();
         carrier->System = carrierSystem;
         carrier->Life = 0.25;
-        carrier->Direction = carrier->PreviousDirection = KtVector3_32f(1, 0, 0);
+        carrier->Direction = carrier->PreviousDirection = heading;
         carrier->Emitter = std::make_shared<Emitter>(freeSystem, carrier, 0.0, Emitter::Free);
         carrier->Time = 1000;
         carrier->TimeStep = 1000;
@@ -234,9 +234,19 @@ TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
     const ParticlePtr plain = birthFrom(false);
     EXPECT_EQ(plain->Scale, 80.0f * 0.01f * 0.5f * 4.0f);
     EXPECT_TRUE(plain->Position == KtPoint3_32f(0, 0, 10));
-    const ParticlePtr aligned = birthFrom(true);
-    EXPECT_TRUE(aligned->Position == KtPoint3_32f(10, 0, 0))
-        << aligned->Position.x << " " << aligned->Position.z;
+    // Turned onto the heading about the carrier: a heading along -z has no rotation axis and gives
+    // the mirror image, one along +z leaves the emitter as it is.
+    struct Row {
+        KtVector3_32f heading;
+        KtPoint3_32f expected;
+    };
+    for (const Row& row : {Row{{1, 0, 0}, {10, 0, 0}}, Row{{0, 0, -1}, {0, 0, -10}},
+                           Row{{0, 0, 2}, {0, 0, 10}}, Row{{0, -3, 0}, {0, -10, 0}}}) {
+        const ParticlePtr aligned = birthFrom(true, row.heading);
+        EXPECT_TRUE(aligned->Position == row.expected)
+            << row.heading.x << " " << row.heading.y << " " << row.heading.z << ": " << aligned->Position.x
+            << " " << aligned->Position.y << " " << aligned->Position.z;
+    }
 }
 
 TEST(Generation, AnExpiredCarrierEmitsNothing) {

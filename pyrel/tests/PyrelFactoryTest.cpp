@@ -111,14 +111,13 @@ TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
     std::vector<kcore::KtID> made;
     for (const EffectKind& kind : EffectKinds()) {
         const auto layer = PyrelFactory::Create(*kind.ID, cache);
-        if (!layer)
-            continue; // a kind whose class is not built in
+        ASSERT_TRUE(layer) << kind.Tag;
         layer->Effect()->Animation().StaticValue("preview") = true;
         layer->SetParentComposition(fixture.composition);
         fixture.composition->Layers().Append(layer);
         made.push_back(*kind.ID);
     }
-    ASSERT_GE(made.size(), 7u);
+    ASSERT_EQ(made.size(), 13u);
     const std::wstring written = fixture.project->Serialize();
     const auto read = project::Project::CreateFromXml(written, L"/textures/", nullptr, PyrelFactory());
     ASSERT_TRUE(read);

@@ -7,6 +7,10 @@
 #include <pyrel/test/ParticleTest.h>
 #include <pyrel/test/SimulationHelperTest.h>
 
+#include "test/SelfTestSupport.h"
+
+#include <pyrel/ParticleSystem.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(ParticleHelperTest, SelfTests, testing::ValuesIn(kParti
 INSTANTIATE_TEST_SUITE_P(EmitterTest, SelfTests, testing::ValuesIn(kEmitterTest), CaseName);
 INSTANTIATE_TEST_SUITE_P(ParticleFactoryTest, SelfTests, testing::ValuesIn(kParticleFactoryTest), CaseName);
 INSTANTIATE_TEST_SUITE_P(SimulationHelperTest, SelfTests, testing::ValuesIn(kSimulationHelperTest), CaseName);
+
+// The count check behind ParticleFactoryTest::Create: which factory it asks, and its failures.
+TEST(CheckGeneratedCount, AsksTheFirstFreeEmitterElseTheFirstSystemAndFailsWithoutEither) {
+    const auto rate = [](const oxel::pyrel::ParticleSystemPtr& system, float perSecond) {
+        system->Animation().StaticValue("particlesPerSecond") = perSecond;
+        return system;
+    };
+    const oxel::pyrel::EmitterSystemPtr emitter = PointEmitterSystem();
+    struct Row {
+        std::int32_t expected;
+        bool passes;
+    };
+    for (const Row& row : {Row{0, false}, Row{5, false}})
+        EXPECT_EQ(CheckGeneratedCount(emitter, 0, 1000, row.expected), row.passes) << "no factory";
+
+    emitter->ParticleSystems().Append(rate(oxel::pyrel::ParticleSystem::Create(), 5.0f));
+    for (const Row& row : {Row{5, true}, Row{4, false}, Row{6, false}, Row{-5, false}})
+        EXPECT_EQ(CheckGeneratedCount(emitter, 0, 1000, row.expected), row.passes) << row.expected;
+
+    emitter->FreeEmitters().Append(rate(oxel::pyrel::ParticleSystem::CreateFreeEmitters(), 50.0f));
+    for (const Row& row : {Row{50, true}, Row{5, false}})
+        EXPECT_EQ(CheckGeneratedCount(emitter, 0, 1000, row.expected), row.passes) << "free " << row.expected;
+}
 
 } // namespace
 } // namespace pyreltest

@@ -292,7 +292,7 @@ void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, Renderer&
         for (std::size_t t = 0; t + 2 < points.size(); ++t)
             receivers.insert(receivers.end(), {points[t], points[t + 1], points[t + 2]});
     }
-    shadowMaps->RenderShadowMaps(groupFlag != 0, renderer, downsample, float(pluginInts[0]),
+    shadowMaps->RenderShadowMaps(groupFlag != 0, renderer, downsample, float(pixelAspect),
                                  group[std::size_t(run.first)]->geometry.stamp, receivers, lights, *tree);
 }
 

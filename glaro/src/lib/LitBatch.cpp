@@ -1,9 +1,11 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/LitBatch.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -292,6 +294,10 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
     bool useLights = lit && (settings.lights || settings.shadows) && level > 0;
     CanvasPtr lightMap;
     std::int32_t firstLight = 0;
+    // The draw reads the shadow maps rendered for its receiver: the lists of a run share the first
+    // list's shadow key.
+    if (useLights && shadowMaps)
+        shadowMaps->SelectReceiver(lists[std::size_t(range.first)]->geometry.stamp, lights);
     if (useLights) {
         const std::int32_t capacity = compositor.LightsPerPass(level, key);
         // A final draw that can take no light draws the batch unlit, without a light map.
@@ -346,7 +352,10 @@ void DrawLitBatch(std::int32_t, std::int32_t, const CanvasPtr& picture, const Tr
                   const KtRenderBufferPtr& multisample, bool keepBoundSource) {
     const RenderSettings& settings = *renderer.renderSettings;
     const KtMatrix44_32f clip = camera ? camera->ClipMatrix() : KtMatrix44_32f();
-    const std::vector<GlaroCameraPtr>& samples = renderer.cameraSamples;
+    // The frame's camera samples, handed to the motion-blur renderer before a motion-blurred batch.
+    static const std::vector<GlaroCameraPtr> none;
+    const std::vector<GlaroCameraPtr>& samples =
+        renderer.motionBlurRenderer ? renderer.motionBlurRenderer->Cameras() : none;
     DrawLitRun(picture, lists, range, camera, key, renderer, downsample, lights, shadowMaps, multisample,
                keepBoundSource, 2880,
                [&](TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out) {

@@ -82,7 +82,7 @@ public:
     std::unordered_map<std::wstring, Entry>& Entries() { return selected_; }
 
     const std::unordered_map<std::int32_t, ShadowMapsByLight>& ByReceiver() const { return byReceiver_; }
-    // Forgets every stored map and the selection: a new frame's shadow pass starts empty.
+    // Forgets every map and the selection: a new frame's shadow pass starts from nothing.
     void Clear() {
         byReceiver_.clear();
         selected_.clear();
