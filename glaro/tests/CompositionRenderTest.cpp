@@ -432,8 +432,6 @@ TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {
 
 TEST_F(CompositionRender, AFailedRenderIsReplacedByTheTransparentPlaceholder) {
     const auto scene = Scene();
-    // The transparent square, as the placeholder builder would make it.
-    renderer->emptyTexture = Canvas::Create(8, 8, 1000)->Texture();
     const auto broken = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
     broken->content = [](Renderer&, int) { return 1; };
     PrimitiveGroups batchList;
