@@ -38,6 +38,10 @@ class AbstractLayer;
 class CompositionRenderSettings;
 } // namespace oxel::project
 
+namespace oxel::glaro {
+class GlaroCamera;
+}
+
 namespace oxel::glaro::lib {
 
 class AbstractMaterial;
