@@ -18,6 +18,7 @@
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
@@ -357,6 +358,32 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
     for (int y = 0; y < 18; ++y)
         std::memcpy(region.At(0, y), shown.At(0, y), 32 * 4);
     EXPECT_TRUE(glaro::testing::MatchesGolden(region, GLARO_GOLDEN_DIR, "engine-view-half", 1, 16));
+}
+
+TEST_F(Renders, ASequenceWithoutClipsRendersTransparentThroughBothPaths) {
+    auto sequence =
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 100);
+    sequence->Settings().SetWidth(16);
+    sequence->Settings().SetHeight(8);
+    sequence->Settings().SetFrameRate(25);
+    project->SetSequence(sequence);
+
+    std::vector<std::uint8_t> frame(16 * 8 * 3 + 3, 0xEE);
+    engine->RenderFrame(sequence, 4, 1000, kstw::media::RGB, ScaleFit, AspectSquare, 16, 8, 16 * 8 * 3,
+                        frame.data());
+    ExpectRestingState();
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.end() - 3),
+              std::vector<std::uint8_t>(16 * 8 * 3, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.end() - 3, frame.end()), std::vector<std::uint8_t>(3, 0xEE));
+    EXPECT_TRUE(engine->HasSequence()) << "the frame's scene stays bound";
+
+    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->SetSequence(sequence, 4, view);
+    engine->Render(view);
+    ExpectRestingState();
+    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 0, 0, 0}));
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 16u);
 }
 
 TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
