@@ -7,6 +7,7 @@
 #include "GeometryTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
+#include "GlaroImpl.h"
 #include "MaterialTestSupport.h"
 
 #include <glaro/Glaro.h>
@@ -166,6 +167,8 @@ TEST_F(Picking, ARubberBandSelectsWhatItOverlapsOrContains) {
         engine->Select(view, c.band.data(), result);
         EXPECT_EQ(result.Items(), c.expected) << c.band[0].x << ", " << c.band[0].y;
     }
+    // The last band's collection stays with the engine until the next one: one group per node.
+    EXPECT_EQ(GlaroTestAccess::Impl(*engine).selectionCache.Count(), tree.nodes.size());
 }
 
 TEST_F(Picking, AClickHitsTheNearer3DLayerInTheViewCamerasRay) {
