@@ -147,6 +147,13 @@ TEST_F(Picking, APointSelectsEveryLayerUnderItTopFirstAndEachOnce) {
     kcore::KtList<KtID> outside;
     engine->Select(view, 62, 2, outside);
     EXPECT_EQ(outside.Count(), 0u);
+
+    // A hidden layer is never selected.
+    auto hidden = FlatLayer(50, 0, 64, 10, KtID::Generate());
+    hidden->flagB = false;
+    tree.AddTriangleList(hidden);
+    engine->Select(view, 62, 2, outside);
+    EXPECT_EQ(outside.Count(), 0u);
 }
 
 TEST_F(Picking, ARubberBandSelectsWhatItOverlapsOrContains) {
