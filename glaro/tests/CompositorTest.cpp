@@ -329,15 +329,6 @@ TEST_F(Compositors, UnlitPlanarDrawsFogAndTheState) {
     target.Clear(0, 0, 0, 0);
     DrawPlanar(quad, 11, {0, -1}, 3, fog);
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 0, 128, 255}, 2);
-
-    // A range of several lights has no planar light program: it is drawn unlit, without a word.
-    Log() = {};
-    target.Clear(0, 0, 0, 0);
-    DrawPlanar(quad, 11, {0, 2}, 0, Fog());
-    EXPECT_EQ(Log().strides, (std::vector<GLsizei>{44}));
-    EXPECT_EQ(Log().lightUploads, 0);
-    EXPECT_EQ(Log().programs, (std::vector<GLuint>{PlanarProgram(0, 0), 0}));
-    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255});
 }
 
 TEST_F(Compositors, StreamedAndClientVerticesGiveTheSameImage) {
@@ -464,6 +455,40 @@ TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
         EXPECT_EQ(bound, 0);
         glActiveTexture(GL_TEXTURE0);
     }
+}
+
+TEST_F(Compositors, APlanarRangeOfSeveralLightsIsDrawnLitWhenItsProgramTakesThem) {
+    // llvmpipe fits one light into the planar lit program; a GPU with more room fits more. The
+    // particle compositor's two-light program of mode 0 stands in for such a planar program (same
+    // lit layout), so the planar capacity becomes 2 and a final range can hold two lights.
+    BlendTable& table = renderer->planarCompositor->Table();
+    const BlendPtr planarLit = table.Find(1, 0);
+    const BlendPtr twoLights = renderer->particleCompositor->Table().Find(2, 0);
+    struct Restore {
+        BlendTable& table;
+        BlendPtr blend;
+        ~Restore() { table.Set(1, 0, blend); }
+    } restore{table, planarLit};
+    table.Set(1, 0, twoLights);
+    ASSERT_EQ(renderer->planarCompositor->LightsPerPass(2, 0), 2);
+
+    const kcore::gl::KtTexturePtr white = SolidTexture(Size, Size, {255, 255, 255, 255});
+    glBindTexture(GL_TEXTURE_2D, white->Id());
+    LayerVertex model;
+    model.diffuse = 1;
+    model.shininess = 1;
+    model.isIllum = 1;
+    const std::vector<float> quad = LitVertices(Rectangle(model, Low, Low, High, High, -100));
+    // Two lights, each bringing a quarter: half the white together, a quarter if only one counted.
+    for (int i = 0; i < 2; ++i)
+        lights.Append(PointLight(0, 0, -50, 0.2f, 2, 100));
+    GlApiPatch patch;
+    Patch(patch);
+    DrawPlanar(quad, 24, {0, 1}, 0, Fog());
+    EXPECT_EQ(Log().strides, (std::vector<GLsizei>{96})) << "the lit layout";
+    EXPECT_EQ(Log().programs, (std::vector<GLuint>{twoLights->Program()->Id(), 0})) << "the lit program";
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 128, 128, 255}, 2);
+    ExpectPassEndState(GlStateSnapshot::Capture());
 }
 
 TEST_F(Compositors, TheNormalMatrixTurnsNormalsTheWayTheEyeMatrixTurnsPlanes) {
