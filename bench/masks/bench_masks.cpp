@@ -111,13 +111,8 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture>& FixtureSlot() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 void ThreeFeatheredMasks(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
     for (auto _ : state) {
         pingPong.Bind();
@@ -135,7 +130,7 @@ void ThreeFeatheredMasks(benchmark::State& state) {
 }
 
 void DepthOfFieldFrame(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const PingPongPtr& pingPong = f.renderer->pingPong;
     DepthOfFieldRenderer& dof = *f.renderer->depthOfFieldRenderer;
     if (dof.PassCount(f.lists, f.camera) != 3)
@@ -152,7 +147,7 @@ void DepthOfFieldFrame(benchmark::State& state) {
 // One textured quad of the frame's size with the table's texture program into a texture of a
 // framebuffer: the bare draw both passes are measured against.
 void BareQuad(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
     for (auto _ : state)
         benchsupport::DrawBareQuad(table, f.bare->frameBuffer, f.bare->texture->Id(), f.bareSource->Id(),
@@ -166,5 +161,5 @@ BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithGlFixture(argc, argv, "bench_masks", FixtureSlot());
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_masks", benchsupport::FixtureOf<Fixture>());
 }

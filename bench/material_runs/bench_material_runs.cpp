@@ -127,13 +127,8 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture>& FixtureSlot() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 void MotionBlurThreeSamples(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
     MotionBlurRenderer& blur = *f.renderer->motionBlurRenderer;
     for (auto _ : state) {
@@ -150,7 +145,7 @@ void MotionBlurThreeSamples(benchmark::State& state) {
 // One textured quad of the frame's size with the table's texture program into a texture of a
 // framebuffer: the bare draw both passes are measured against.
 void BareQuad(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
     for (auto _ : state)
         benchsupport::DrawBareQuad(table, f.bare->frameBuffer, f.bare->texture->Id(), f.bareSource->Id(),
@@ -158,7 +153,7 @@ void BareQuad(benchmark::State& state) {
 }
 
 void LitBatchTenThousandInstances(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
     std::int32_t marked = 0;
     for (auto _ : state) {
@@ -177,7 +172,7 @@ void LitBatchTenThousandInstances(benchmark::State& state) {
 // The batch's 20,000 triangles with plain GL: client arrays through the table's texture program,
 // into a texture of a framebuffer, finished.
 void BareInstanceTriangles(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
     for (auto _ : state)
         benchsupport::DrawBareVertices2D(table, f.bare->frameBuffer, f.bare->texture->Id(),
@@ -192,5 +187,6 @@ BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithGlFixture(argc, argv, "bench_material_runs", FixtureSlot());
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_material_runs",
+                                          benchsupport::FixtureOf<Fixture>());
 }

@@ -142,13 +142,8 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture>& FixtureSlot() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 void PointLightShadowMaps(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     std::size_t maps = 0;
     for (auto _ : state) {
         AlphaShadowMapCache cache(50, kMapSize, kMapSize);
@@ -169,7 +164,7 @@ void PointLightShadowMaps(benchmark::State& state) {
 // The same caster triangles through each of the six light views, drawn with the table's texture
 // program into one texture of the maps' size with plain GL calls.
 void BareCasterDraws(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
     std::vector<const float*> views;
     for (const KtMatrix44_32f& view : f.bareViews)
@@ -187,5 +182,6 @@ BENCHMARK(BareCasterDraws)->Unit(benchmark::kMillisecond)->Iterations(10)->Repet
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithGlFixture(argc, argv, "bench_shadow_maps", FixtureSlot());
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_shadow_maps",
+                                          benchsupport::FixtureOf<Fixture>());
 }
