@@ -6,6 +6,7 @@
 //     makes them).
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_shadow_maps
 
+#include "BareQuad.h"
 #include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
@@ -61,8 +62,7 @@ struct Fixture {
     AlphaShadowMapCache::Lights lights;
     std::vector<float> bareVertices; // position 3, texture coordinate 2
     std::vector<KtMatrix44_32f> bareViews;
-    KtTexturePtr bareTarget;
-    GLuint bareFrameBuffer = 0;
+    std::unique_ptr<benchsupport::BareTarget> bare;
 
     Fixture() {
         auto project = std::make_shared<oxel::project::Project>();
@@ -138,20 +138,12 @@ struct Fixture {
             bareViews.push_back(CreateLightViewCamera(KtMatrix44_32f(), kMapSize, kMapSize, view)
                                     ->frustum->ClipEyeMatrix()
                                     .Transposed());
-        bareTarget = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, kMapSize, kMapSize, GL_RGBA,
-                                                 GL_UNSIGNED_BYTE, GL_LINEAR);
-        glGenFramebuffersEXT(1, &bareFrameBuffer);
+        bare = std::make_unique<benchsupport::BareTarget>(kMapSize, kMapSize);
     }
-    ~Fixture() { glDeleteFramebuffersEXT(1, &bareFrameBuffer); }
 };
 
-std::unique_ptr<Fixture>& FixtureSlot() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 void PointLightShadowMaps(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     std::size_t maps = 0;
     for (auto _ : state) {
         AlphaShadowMapCache cache(50, kMapSize, kMapSize);
@@ -172,36 +164,16 @@ void PointLightShadowMaps(benchmark::State& state) {
 // The same caster triangles through each of the six light views, drawn with the table's texture
 // program into one texture of the maps' size with plain GL calls.
 void BareCasterDraws(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
-    const auto& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
-    const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
-    const GLsizei count = GLsizei(f.bareVertices.size() / 5);
-    for (auto _ : state) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.bareFrameBuffer);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                  f.bareTarget->Id(), 0);
-        glViewport(0, 0, kMapSize, kMapSize);
-        glUseProgram(program->Id());
-        glUniform1i(locations.textureMap, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, f.material->cachedPicture->Texture()->Id());
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(8);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, f.bareVertices.data());
-        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 20, f.bareVertices.data() + 3);
-        for (const KtMatrix44_32f& view : f.bareViews) {
-            glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, view.Data());
-            glDrawArrays(GL_TRIANGLES, 0, count);
-        }
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(8);
-        glUseProgram(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glFinish();
-    }
+    std::vector<const float*> views;
+    for (const KtMatrix44_32f& view : f.bareViews)
+        views.push_back(view.Data());
+    for (auto _ : state)
+        benchsupport::DrawBareVertices(table, f.bare->frameBuffer, f.bare->texture->Id(),
+                                       f.material->cachedPicture->Texture()->Id(), kMapSize, kMapSize, views,
+                                       GL_TRIANGLES, f.bareVertices.data(), 3,
+                                       GLsizei(f.bareVertices.size() / 5));
 }
 
 BENCHMARK(PointLightShadowMaps)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
@@ -210,5 +182,6 @@ BENCHMARK(BareCasterDraws)->Unit(benchmark::kMillisecond)->Iterations(10)->Repet
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithGlFixture(argc, argv, "bench_shadow_maps", FixtureSlot());
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_shadow_maps",
+                                          benchsupport::FixtureOf<Fixture>());
 }
