@@ -12,10 +12,9 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
-
-#include <algorithm>
 
 namespace oxel::pyrel {
 
@@ -25,29 +24,11 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 using project::PropertyManager;
 
-namespace {
-
-TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files,
-                             project::ProjectTextureImageCache& cache) {
-    TextureListPtr list = TextureList::Create();
-    for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, 4, true));
-    return list;
-}
-
-float StaticFloat(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-
-} // namespace
-
 ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCache& cache)
     : Preset3DEffect(EffectGUID::ExplodingDebris3DEffect),
-      debris_(InstalledList({L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"},
-                            cache)),
-      dust_(InstalledList(
-          {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"},
-          cache)) {
+      debris_(preset::InstalledList(
+          {L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"}, 4, cache)),
+      dust_(preset::SmokeThicknessList(cache)) {
     PropertyManager& p = *properties_;
     const auto fixed = PropertyManager::StaticSwitch;
     detail::DeclareProperty(p, "preview", false, fixed);
@@ -147,8 +128,8 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     const PropertyManager& user = *properties_;
 
     const float emission = float(emissionTime_) * 0.001f;
-    const float carried = emission + StaticFloat(carriers.Animation(), "life");
-    const std::int32_t duration = lib::TruncToInt32(StaticFloat(user, "duration") * 1000.0f);
+    const float carried = emission + detail::StaticValueOf<float>(carriers.Animation(), "life");
+    const std::int32_t duration = lib::TruncToInt32(detail::StaticValueOf<float>(user, "duration") * 1000.0f);
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
     CopyProperty(user, "spread", burst.DirectionStrategy()->Animation(), "radius");
@@ -158,12 +139,9 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     d.KeyFrames("active").Set(250, boost::get<bool>(user.StaticValue("debrisActive")));
     test::MapTexturePropertyTest::UsingTextureArray(user, "debrisType", true, debris_, debris.TextureList());
     CopyProperty(user, "debrisAmount", d, "particlesPerSecond");
-    const float minSize = StaticFloat(user, "debrisMinSize");
-    const float maxSize = StaticFloat(user, "debrisMaxSize");
-    const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
-    d.StaticValue("scaleVariation") = halfRange;
-    d.StaticValue("scale") = minSize + halfRange;
-    d.KeyFrames("accelerationOverlifeY").Set(1000, StaticFloat(user, "debrisGravityStrength") * -0.055f);
+    MapSizeRange(user, "debrisMinSize", "debrisMaxSize", d);
+    d.KeyFrames("accelerationOverlifeY")
+        .Set(1000, detail::StaticValueOf<float>(user, "debrisGravityStrength") * -0.055f);
     MapToOverlife(user, "debrisSpeed", 0, duration, d, "speedOverlife");
     MapToOverlife(user, "debrisSpin", 0, duration, d, "spinOverlife");
     CopyProperty(user, "color", u, "color");

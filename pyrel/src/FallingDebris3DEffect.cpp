@@ -13,10 +13,10 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace oxel::pyrel {
@@ -24,25 +24,10 @@ namespace oxel::pyrel {
 using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
-namespace {
-
-TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files,
-                             project::ProjectTextureImageCache& cache) {
-    TextureListPtr list = TextureList::Create();
-    for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, 5, true));
-    return list;
-}
-
-float StaticFloat(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-
-} // namespace
-
 FallingDebris3DEffect::FallingDebris3DEffect(project::ProjectTextureImageCache& cache)
     : Preset3DEffect(EffectGUID::FallingDebris3DEffect),
-      debris_(InstalledList({L"debrisConcrete.png", L"debrisBrick.png", L"debrisRock.png"}, cache)),
+      debris_(
+          preset::InstalledList({L"debrisConcrete.png", L"debrisBrick.png", L"debrisRock.png"}, 5, cache)),
       dust_(PyrelTexture::Create(L"debrisDust.png", cache, 3, true)) {
 
     PropertyManager& p = *properties_;
@@ -146,7 +131,7 @@ void FallingDebris3DEffect::UpdateEffect() {
     const PropertyManager& user = *properties_;
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
-    const std::int32_t fall = lib::TruncToInt32(StaticFloat(user, "fallDuration") * 1000.0f);
+    const std::int32_t fall = lib::TruncToInt32(detail::StaticValueOf<float>(user, "fallDuration") * 1000.0f);
     CopyProperty(user, "emitterScale", emitter.Shape()->Animation(), "scale");
     CopyProperty(user, "floorPlaneID", floor, "layerID");
     CopyProperty(user, "infiniteFloorPlane", floor, "infinite");
@@ -156,11 +141,7 @@ void FallingDebris3DEffect::UpdateEffect() {
     CopyProperty(user, "debrisLife", d, "life");
     test::MapTexturePropertyTest::UsingTextureArray(user, "debrisType", true, debris_, debris.TextureList());
     CopyProperty(user, "debrisAmount", d, "particlesPerSecond");
-    const float minSize = StaticFloat(user, "debrisMinSize");
-    const float maxSize = StaticFloat(user, "debrisMaxSize");
-    const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
-    d.StaticValue("scale") = minSize + halfRange;
-    d.StaticValue("scaleVariation") = halfRange;
+    MapSizeRange(user, "debrisMinSize", "debrisMaxSize", d);
     CopyProperty(user, "color", u, "color");
     SetKeys(u, "active", {{0, boost::get<bool>(user.StaticValue("dustActive"))}, {fall, false}});
     CopyProperty(user, "dustLife", u, "life");

@@ -12,6 +12,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
 
@@ -22,30 +23,14 @@ namespace oxel::pyrel {
 using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
-namespace {
-
-TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files, std::uint32_t elements,
-                             project::ProjectTextureImageCache& cache) {
-    TextureListPtr list = TextureList::Create();
-    for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, elements, true));
-    return list;
-}
-
-float StaticFloat(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-
-} // namespace
-
 SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache& cache)
     : Preset3DEffect(EffectGUID::SciFiShockwave3DEffect),
-      bands_(InstalledList(
+      bands_(preset::InstalledList(
           {L"sciFiShockwaveFlameBand.png", L"sciFiShockwavePlasmaBand.png", L"sciFiShockwaveRippleBand.png"},
           2, cache)),
-      trails_(InstalledList({L"sciFiShockwaveFlameTrail.png", L"sciFiShockwavePlasmaTrail.png",
-                             L"sciFiShockwaveRippleTrail.png"},
-                            3, cache)) {
+      trails_(preset::InstalledList({L"sciFiShockwaveFlameTrail.png", L"sciFiShockwavePlasmaTrail.png",
+                                     L"sciFiShockwaveRippleTrail.png"},
+                                    3, cache)) {
     PropertyManager& p = *properties_;
     const auto fixed = PropertyManager::StaticSwitch;
     const auto animatable = PropertyManager::Animatable;
@@ -119,8 +104,10 @@ void SciFiShockwave3DEffect::UpdateEffect() {
     PropertyManager& t = trail.Animation();
     const PropertyManager& user = *properties_;
 
-    const std::int32_t durationMs = lib::TruncToInt32(StaticFloat(user, "duration") * 1000.0f);
-    const std::int32_t bandMs = lib::TruncToInt32(StaticFloat(user, "width") * 10.0f + 100.0f);
+    const std::int32_t durationMs =
+        lib::TruncToInt32(detail::StaticValueOf<float>(user, "duration") * 1000.0f);
+    const std::int32_t bandMs =
+        lib::TruncToInt32(detail::StaticValueOf<float>(user, "width") * 10.0f + 100.0f);
     // Two's complement wrap, as a 32-bit product gives, for a hand-edited width out of range.
     const auto trailMs = static_cast<std::int32_t>(3u * static_cast<std::uint32_t>(bandMs));
     const float life = float(std::int64_t(durationMs) - std::int64_t(trailMs)) * 0.001f;
@@ -139,7 +126,8 @@ void SciFiShockwave3DEffect::UpdateEffect() {
 
     test::MapTexturePropertyTest::UsingTextureArray(user, "type", true, trails_, trail.TextureList());
     t.StaticValue("life") = life;
-    SetKeys(t, "particlesPerSecond", {{0, StaticFloat(user, "trailAmount")}, {trailMs, 0.0f}});
+    SetKeys(t, "particlesPerSecond",
+            {{0, detail::StaticValueOf<float>(user, "trailAmount")}, {trailMs, 0.0f}});
     SetKeys(t, "active", {{0, true}, {trailMs, false}});
     MapToOverlife(user, "speed", 0, durationMs, t, "speedOverlife");
     MapToOverlife(user, "size", 0, durationMs, t, "scaleOverlife");

@@ -10,6 +10,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <project/PropertyValue.h>
 
@@ -21,11 +22,7 @@ using kcore::matl::KtVector3_32f;
 using project::PropertyManager;
 
 Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Smoke3DEffect), textures_(TextureList::Create()) {
-    for (const wchar_t* file :
-         {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"})
-        textures_->Textures().Append(PyrelTexture::Create(file, cache, 4, true));
-
+    : Preset3DEffect(EffectGUID::Smoke3DEffect), textures_(preset::SmokeThicknessList(cache)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "active", true, PropertyManager::Animatable);
