@@ -84,7 +84,7 @@ void SetWobble(PropertyManager& p, const char* key) {
 } // namespace
 
 Bonfire3DEffect::Bonfire3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Bonfire3DEffect), fire_(InstalledList(L"fireFerocity", 4, false, cache)),
+    : PresetKind(EffectGUID::Bonfire3DEffect), fire_(InstalledList(L"fireFerocity", 4, false, cache)),
       smoke_(InstalledList(L"smokeThickness", 4, false, cache)),
       embers_(InstalledList(L"emberVariation", 5, true, cache)) {
     PropertyManager& p = *properties_;
@@ -117,12 +117,8 @@ Bonfire3DEffect::Bonfire3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Bonfire3DEffect::Bonfire3DEffect(const Bonfire3DEffect& other)
-    : Preset3DEffect(other), fire_(TextureList::Copy(other.fire_)), smoke_(TextureList::Copy(other.smoke_)),
+    : PresetKind(other), fire_(TextureList::Copy(other.fire_)), smoke_(TextureList::Copy(other.smoke_)),
       embers_(TextureList::Copy(other.embers_)) {}
-
-const char* Bonfire3DEffect::Tag() const {
-    return "Bonfire3DEffect";
-}
 
 void Bonfire3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Circle));
@@ -346,19 +342,6 @@ void Bonfire3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&
 void Bonfire3DEffect::DataChanged() {
     const std::lock_guard<std::mutex> lock(drawing_);
     Preset3DEffect::DataChanged();
-}
-
-project::Effect3DPtr Bonfire3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Bonfire3DEffect>(new Bonfire3DEffect(cache)));
-}
-
-project::Effect3DPtr Bonfire3DEffect::CreateFromXml(const std::wstring& text,
-                                                    project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Bonfire3DEffect>(new Bonfire3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Bonfire3DEffect::Clone() {
-    return project::Effect3DPtr(new Bonfire3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -18,8 +18,7 @@ using project::PropertyManager;
 
 namespace {
 
-const Cloud3DEffect::Constants kStorm = {"StormCloud3DEffect",
-                                         &EffectGUID::StormCloud3DEffect,
+const Cloud3DEffect::Constants kStorm = {&EffectGUID::StormCloud3DEffect,
                                          40.0f,
                                          {0.39f, 0.39f, 0.43f, 1.0f},
                                          {125.0, 25.0, 75.0},
@@ -27,8 +26,7 @@ const Cloud3DEffect::Constants kStorm = {"StormCloud3DEffect",
                                          0.23f,
                                          L"stormCloud.png",
                                          3};
-const Cloud3DEffect::Constants kFluffy = {"FluffyCloud3DEffect",
-                                          &EffectGUID::FluffyCloud3DEffect,
+const Cloud3DEffect::Constants kFluffy = {&EffectGUID::FluffyCloud3DEffect,
                                           30.0f,
                                           {1.0f, 1.0f, 1.0f, 1.0f},
                                           {100.0, 50.0, 75.0},
@@ -54,10 +52,6 @@ void Cloud3DEffect::Declare(PropertyManager& properties, const Constants& c) {
     detail::DeclareProperty(properties, "color",
                             kcore::KtColorRGBA_32f{c.Color[0], c.Color[1], c.Color[2], c.Color[3]},
                             PropertyManager::Animatable);
-}
-
-const char* Cloud3DEffect::Tag() const {
-    return constants_->Tag;
 }
 
 void Cloud3DEffect::Initialize() {
@@ -102,35 +96,9 @@ void Cloud3DEffect::UpdateEffect() {
 }
 
 StormCloud3DEffect::StormCloud3DEffect(project::ProjectTextureImageCache& cache)
-    : Cloud3DEffect(kStorm, cache) {}
-
-project::Effect3DPtr StormCloud3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<StormCloud3DEffect>(new StormCloud3DEffect(cache)));
-}
-
-project::Effect3DPtr StormCloud3DEffect::CreateFromXml(const std::wstring& text,
-                                                       project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<StormCloud3DEffect>(new StormCloud3DEffect(cache)), text);
-}
-
-project::Effect3DPtr StormCloud3DEffect::Clone() {
-    return project::Effect3DPtr(new StormCloud3DEffect(*this));
-}
+    : PresetKind(kStorm, cache) {}
 
 FluffyCloud3DEffect::FluffyCloud3DEffect(project::ProjectTextureImageCache& cache)
-    : Cloud3DEffect(kFluffy, cache) {}
-
-project::Effect3DPtr FluffyCloud3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<FluffyCloud3DEffect>(new FluffyCloud3DEffect(cache)));
-}
-
-project::Effect3DPtr FluffyCloud3DEffect::CreateFromXml(const std::wstring& text,
-                                                        project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<FluffyCloud3DEffect>(new FluffyCloud3DEffect(cache)), text);
-}
-
-project::Effect3DPtr FluffyCloud3DEffect::Clone() {
-    return project::Effect3DPtr(new FluffyCloud3DEffect(*this));
-}
+    : PresetKind(kFluffy, cache) {}
 
 } // namespace oxel::pyrel

@@ -25,7 +25,7 @@ using kcore::matl::KtVector3_32f;
 using project::PropertyManager;
 
 ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::ExplodingDebris3DEffect),
+    : PresetKind(EffectGUID::ExplodingDebris3DEffect),
       debris_(preset::InstalledList(
           {L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"}, 4, cache)),
       dust_(preset::SmokeThicknessList(cache)) {
@@ -50,12 +50,8 @@ ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCac
 }
 
 ExplodingDebris3DEffect::ExplodingDebris3DEffect(const ExplodingDebris3DEffect& other)
-    : Preset3DEffect(other), debris_(TextureList::Copy(other.debris_)), dust_(TextureList::Copy(other.dust_)),
+    : PresetKind(other), debris_(TextureList::Copy(other.debris_)), dust_(TextureList::Copy(other.dust_)),
       emissionTime_(other.emissionTime_) {}
-
-const char* ExplodingDebris3DEffect::Tag() const {
-    return "ExplodingDebris3DEffect";
-}
 
 void ExplodingDebris3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
@@ -149,19 +145,6 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     ReduceProperty(carried, user, "duration", u, "life");
     test::MapTexturePropertyTest::UsingTextureArray(user, "dustThickness", false, dust_, dust.TextureList());
     CopyProperty(user, "dustDensity", u, "particlesPerSecond");
-}
-
-project::Effect3DPtr ExplodingDebris3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<ExplodingDebris3DEffect>(new ExplodingDebris3DEffect(cache)));
-}
-
-project::Effect3DPtr ExplodingDebris3DEffect::CreateFromXml(const std::wstring& text,
-                                                            project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<ExplodingDebris3DEffect>(new ExplodingDebris3DEffect(cache)), text);
-}
-
-project::Effect3DPtr ExplodingDebris3DEffect::Clone() {
-    return project::Effect3DPtr(new ExplodingDebris3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -25,7 +25,7 @@ using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
 FallingDebris3DEffect::FallingDebris3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::FallingDebris3DEffect),
+    : PresetKind(EffectGUID::FallingDebris3DEffect),
       debris_(
           preset::InstalledList({L"debrisConcrete.png", L"debrisBrick.png", L"debrisRock.png"}, 5, cache)),
       dust_(PyrelTexture::Create(L"debrisDust.png", cache, 3, true)) {
@@ -57,12 +57,7 @@ FallingDebris3DEffect::FallingDebris3DEffect(project::ProjectTextureImageCache& 
 }
 
 FallingDebris3DEffect::FallingDebris3DEffect(const FallingDebris3DEffect& other)
-    : Preset3DEffect(other), debris_(TextureList::Copy(other.debris_)),
-      dust_(PyrelTexture::Copy(other.dust_)) {}
-
-const char* FallingDebris3DEffect::Tag() const {
-    return "FallingDebris3DEffect";
-}
+    : PresetKind(other), debris_(TextureList::Copy(other.debris_)), dust_(PyrelTexture::Copy(other.dust_)) {}
 
 const char* FallingDebris3DEffect::LayerReferenceKey() const {
     return "floorPlaneID";
@@ -146,19 +141,6 @@ void FallingDebris3DEffect::UpdateEffect() {
     SetKeys(u, "active", {{0, boost::get<bool>(user.StaticValue("dustActive"))}, {fall, false}});
     CopyProperty(user, "dustLife", u, "life");
     CopyProperty(user, "dustDensity", u, "particlesPerSecond");
-}
-
-project::Effect3DPtr FallingDebris3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<FallingDebris3DEffect>(new FallingDebris3DEffect(cache)));
-}
-
-project::Effect3DPtr FallingDebris3DEffect::CreateFromXml(const std::wstring& text,
-                                                          project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<FallingDebris3DEffect>(new FallingDebris3DEffect(cache)), text);
-}
-
-project::Effect3DPtr FallingDebris3DEffect::Clone() {
-    return project::Effect3DPtr(new FallingDebris3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -17,7 +17,7 @@ using kcore::matl::KtPoint3_32f;
 using project::PropertyManager;
 
 MissileSmoke3DEffect::MissileSmoke3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::MissileSmoke3DEffect),
+    : PresetKind(EffectGUID::MissileSmoke3DEffect),
       texture_(PyrelTexture::Create(L"missileSmoke.png", cache, 3, true)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
@@ -35,11 +35,7 @@ MissileSmoke3DEffect::MissileSmoke3DEffect(project::ProjectTextureImageCache& ca
 }
 
 MissileSmoke3DEffect::MissileSmoke3DEffect(const MissileSmoke3DEffect& other)
-    : Preset3DEffect(other), texture_(PyrelTexture::Copy(other.texture_)) {}
-
-const char* MissileSmoke3DEffect::Tag() const {
-    return "MissileSmoke3DEffect";
-}
+    : PresetKind(other), texture_(PyrelTexture::Copy(other.texture_)) {}
 
 const char* MissileSmoke3DEffect::LayerReferenceKey() const {
     return "layerID";
@@ -81,19 +77,6 @@ void MissileSmoke3DEffect::UpdateEffect() {
     CopyProperty(user, "speed", ps, "speed");
     CopyProperty(user, "speedVariation", ps, "speedVariation");
     CopyProperty(user, "color", ps, "color");
-}
-
-project::Effect3DPtr MissileSmoke3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<MissileSmoke3DEffect>(new MissileSmoke3DEffect(cache)));
-}
-
-project::Effect3DPtr MissileSmoke3DEffect::CreateFromXml(const std::wstring& text,
-                                                         project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<MissileSmoke3DEffect>(new MissileSmoke3DEffect(cache)), text);
-}
-
-project::Effect3DPtr MissileSmoke3DEffect::Clone() {
-    return project::Effect3DPtr(new MissileSmoke3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -18,7 +18,7 @@ using kcore::matl::KtPoint3_32f;
 using project::PropertyManager;
 
 Rain3DEffect::Rain3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Rain3DEffect),
+    : PresetKind(EffectGUID::Rain3DEffect),
       texture_(PyrelTexture::Create(L"rainStreak.png", cache, 1, true)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
@@ -31,11 +31,7 @@ Rain3DEffect::Rain3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Rain3DEffect::Rain3DEffect(const Rain3DEffect& other)
-    : Preset3DEffect(other), texture_(PyrelTexture::Copy(other.texture_)) {}
-
-const char* Rain3DEffect::Tag() const {
-    return "Rain3DEffect";
-}
+    : PresetKind(other), texture_(PyrelTexture::Copy(other.texture_)) {}
 
 unsigned Rain3DEffect::Version() const {
     return 1;
@@ -89,19 +85,6 @@ void Rain3DEffect::UpdateEffect() {
     CopyProperty(user, "amount", ps, "particlesPerSecond");
     CopyProperty(user, "color", ps, "color");
     CopyProperty(user, "billboard", ps, "billboard");
-}
-
-project::Effect3DPtr Rain3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Rain3DEffect>(new Rain3DEffect(cache)));
-}
-
-project::Effect3DPtr Rain3DEffect::CreateFromXml(const std::wstring& text,
-                                                 project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Rain3DEffect>(new Rain3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Rain3DEffect::Clone() {
-    return project::Effect3DPtr(new Rain3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

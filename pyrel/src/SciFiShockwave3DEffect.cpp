@@ -24,7 +24,7 @@ using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
 SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::SciFiShockwave3DEffect),
+    : PresetKind(EffectGUID::SciFiShockwave3DEffect),
       bands_(preset::InstalledList(
           {L"sciFiShockwaveFlameBand.png", L"sciFiShockwavePlasmaBand.png", L"sciFiShockwaveRippleBand.png"},
           2, cache)),
@@ -50,12 +50,7 @@ SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache
 }
 
 SciFiShockwave3DEffect::SciFiShockwave3DEffect(const SciFiShockwave3DEffect& other)
-    : Preset3DEffect(other), bands_(TextureList::Copy(other.bands_)),
-      trails_(TextureList::Copy(other.trails_)) {}
-
-const char* SciFiShockwave3DEffect::Tag() const {
-    return "SciFiShockwave3DEffect";
-}
+    : PresetKind(other), bands_(TextureList::Copy(other.bands_)), trails_(TextureList::Copy(other.trails_)) {}
 
 void SciFiShockwave3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Point));
@@ -133,19 +128,6 @@ void SciFiShockwave3DEffect::UpdateEffect() {
     MapToOverlife(user, "size", 0, durationMs, t, "scaleOverlife");
     CopyProperty(user, "trailColor", t, "color");
     CopyProperty(user, "trailColorVariation", t, "colorVariation");
-}
-
-project::Effect3DPtr SciFiShockwave3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<SciFiShockwave3DEffect>(new SciFiShockwave3DEffect(cache)));
-}
-
-project::Effect3DPtr SciFiShockwave3DEffect::CreateFromXml(const std::wstring& text,
-                                                           project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<SciFiShockwave3DEffect>(new SciFiShockwave3DEffect(cache)), text);
-}
-
-project::Effect3DPtr SciFiShockwave3DEffect::Clone() {
-    return project::Effect3DPtr(new SciFiShockwave3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

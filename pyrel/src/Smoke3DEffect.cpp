@@ -22,7 +22,7 @@ using kcore::matl::KtVector3_32f;
 using project::PropertyManager;
 
 Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Smoke3DEffect), textures_(preset::SmokeThicknessList(cache)) {
+    : PresetKind(EffectGUID::Smoke3DEffect), textures_(preset::SmokeThicknessList(cache)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "active", true, PropertyManager::Animatable);
@@ -40,11 +40,7 @@ Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Smoke3DEffect::Smoke3DEffect(const Smoke3DEffect& other)
-    : Preset3DEffect(other), textures_(TextureList::Copy(other.textures_)) {}
-
-const char* Smoke3DEffect::Tag() const {
-    return "Smoke3DEffect";
-}
+    : PresetKind(other), textures_(TextureList::Copy(other.textures_)) {}
 
 void Smoke3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
@@ -87,19 +83,6 @@ void Smoke3DEffect::UpdateEffect() {
     ScaleToVectorProperty(KtVector3_32f(2.0f, 2.0f, 2.0f), user, "turbulence", ps, "accelerationVariation");
     ScaleProperty(3.6f, user, "turbulence", ps, "spinVariation");
     CopyProperty(user, "color", ps, "color");
-}
-
-project::Effect3DPtr Smoke3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Smoke3DEffect>(new Smoke3DEffect(cache)));
-}
-
-project::Effect3DPtr Smoke3DEffect::CreateFromXml(const std::wstring& text,
-                                                  project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Smoke3DEffect>(new Smoke3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Smoke3DEffect::Clone() {
-    return project::Effect3DPtr(new Smoke3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -19,7 +19,7 @@ using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
 Sparks3DEffect::Sparks3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Sparks3DEffect),
+    : PresetKind(EffectGUID::Sparks3DEffect),
       streak_(PyrelTexture::Create(L"sparksStreak.png", cache, 1, true)),
       star_(PyrelTexture::Create(L"sparksStar.png", cache, 4, true)) {
     PropertyManager& p = *properties_;
@@ -33,12 +33,7 @@ Sparks3DEffect::Sparks3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Sparks3DEffect::Sparks3DEffect(const Sparks3DEffect& other)
-    : Preset3DEffect(other), streak_(PyrelTexture::Copy(other.streak_)),
-      star_(PyrelTexture::Copy(other.star_)) {}
-
-const char* Sparks3DEffect::Tag() const {
-    return "Sparks3DEffect";
-}
+    : PresetKind(other), streak_(PyrelTexture::Copy(other.streak_)), star_(PyrelTexture::Copy(other.star_)) {}
 
 void Sparks3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Point));
@@ -110,19 +105,6 @@ void Sparks3DEffect::UpdateEffect() {
     ScalePropertyInPlace(0.01f, star, "particlesPerSecond");
     CopyProperty(user, "color", streak, "color");
     CopyProperty(user, "color", star, "color");
-}
-
-project::Effect3DPtr Sparks3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Sparks3DEffect>(new Sparks3DEffect(cache)));
-}
-
-project::Effect3DPtr Sparks3DEffect::CreateFromXml(const std::wstring& text,
-                                                   project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Sparks3DEffect>(new Sparks3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Sparks3DEffect::Clone() {
-    return project::Effect3DPtr(new Sparks3DEffect(*this));
 }
 
 } // namespace oxel::pyrel
