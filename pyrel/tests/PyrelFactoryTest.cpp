@@ -248,6 +248,31 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
     }
 }
 
+// Create ends with the first tuning, and a clone is complete without one: both draw at once, the
+// clone exactly as its source.
+TEST(PresetFrame, ANewPresetAndItsCloneDrawWithoutADataChangeFromOutside) {
+    pyreltest::CompositionFixture fixture;
+    ProjectTextureImageCache cache;
+    for (const EffectKind& kind : PresetKinds()) {
+        SCOPED_TRACE(kind.Tag);
+        const auto layer = PyrelFactory::Create(*kind.ID, cache);
+        const auto clone = layer->Effect()->Clone();
+        std::size_t drawn = 0;
+        for (int frame : {0, 10}) {
+            std::vector<project::ParticleLayerPtr> source, copy;
+            layer->Effect()->GetParticleLayers(fixture.project, fixture.composition, layer, frame, source);
+            clone->GetParticleLayers(fixture.project, fixture.composition, layer, frame, copy);
+            ASSERT_EQ(copy.size(), source.size()) << frame;
+            for (std::size_t i = 0; i < source.size(); ++i) {
+                EXPECT_EQ(copy[i]->Position, source[i]->Position);
+                EXPECT_EQ(copy[i]->Scale, source[i]->Scale);
+            }
+            drawn += source.size();
+        }
+        EXPECT_GT(drawn, 0u);
+    }
+}
+
 TEST(PresetFrame, TheElementHoldsThePresetOnlyAndReadsBackThroughTheFactory) {
     ProjectTextureImageCache cache;
     for (const EffectKind& kind : PresetKinds()) {
