@@ -13,6 +13,7 @@
 #include "ElementSupport.h"
 #include "PresetFrameTime.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <project/KeyFrame.h>
 
@@ -56,10 +57,7 @@ bool AlmostEqual(float a, float b) {
 void SetStream(ParticleSystem& system, std::initializer_list<std::pair<int, PropertyValue>> alphaOverlife,
                float lifeVariation, float speed, float angleVariation) {
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", alphaOverlife);
+    preset::FadeOverlife(system, alphaOverlife);
     p.StaticValue("lifeVariation") = lifeVariation;
     p.StaticValue("speed") = speed;
     p.StaticValue("acceleration") = KtVector3_32f(0.0f, 75.0f, 0.0f);
@@ -233,21 +231,18 @@ void Bonfire3DEffect::UpdateEffect(std::int32_t time) {
 }
 
 void Bonfire3DEffect::MapFireTarget() {
-    const KtMatrix44_32f r = EmitterShapeRotationMatrix();
-    mapping::MapProperty(*properties_, "target",
-                         Inner().EmitterSystems()[kFire]->DirectionStrategy()->Animation(), "target",
-                         [&r](const PropertyValue& v) {
-                             return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
-                         });
+    MapTurnedTarget(Inner().EmitterSystems()[kFire]->DirectionStrategy()->Animation());
 }
 
 void Bonfire3DEffect::MapSmokeTarget() {
+    MapTurnedTarget(Inner().EmitterSystems()[kSmoke]->DirectionStrategy()->Animation());
+}
+
+void Bonfire3DEffect::MapTurnedTarget(PropertyManager& direction) const {
     const KtMatrix44_32f r = EmitterShapeRotationMatrix();
-    mapping::MapProperty(*properties_, "target",
-                         Inner().EmitterSystems()[kSmoke]->DirectionStrategy()->Animation(), "target",
-                         [&r](const PropertyValue& v) {
-                             return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
-                         });
+    mapping::MapProperty(*properties_, "target", direction, "target", [&r](const PropertyValue& v) {
+        return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
+    });
 }
 
 void Bonfire3DEffect::MapEmberTarget() {

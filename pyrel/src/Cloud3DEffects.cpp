@@ -9,6 +9,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <project/PropertyValue.h>
 
@@ -68,10 +69,7 @@ void Cloud3DEffect::Initialize() {
     ParticleSystem& system = *emitter.ParticleSystems()[0];
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{500, constants_->AlphaAt500}, {1000, 0.0f}});
+    preset::FadeOverlife(system, {{500, constants_->AlphaAt500}, {1000, 0.0f}});
     p.StaticValue("angleVariation") = 15.0f;
     p.StaticValue("spinVariation") = 3.0f;
     p.StaticValue("life") = 25.0f;

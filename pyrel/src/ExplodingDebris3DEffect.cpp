@@ -78,12 +78,8 @@ void ExplodingDebris3DEffect::Initialize() {
     fe.StaticValue("acceleration") = KtVector3_32f(0.0f, 1000.0f, 0.0f);
 
     PropertyManager& d = debris.Animation();
-    d.StaticValue("applyColor") = 2;
-    d.StaticValue("applyAlpha") = 2;
-    debris.Color().ColorType = 2;
-    debris.Color().ColorMix = 1;
-    mapping::SetKeys(d, "colorOverlife",
-                     {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
+    preset::TintOverlife(debris,
+                         {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
     mapping::SetKeys(d, "active", {{0, false}});
     mapping::SetKeys(d, "accelerationOverlifeY", {{0, 1.0f}});
     project::KeyFrame& fall = d.KeyFrames("accelerationOverlifeY").At(0);
@@ -96,14 +92,9 @@ void ExplodingDebris3DEffect::Initialize() {
     d.StaticValue("colorVariation") = 5.0f;
 
     PropertyManager& u = dust.Animation();
-    u.StaticValue("applyColor") = 2;
-    u.StaticValue("applyAlpha") = 2;
-    dust.Color().ColorType = 2;
-    dust.Color().ColorMix = 1;
-    mapping::SetKeys(u, "colorOverlife",
-                     {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
-    dust.Color().AlphaType = 1;
-    mapping::SetKeys(u, "alphaOverlife", {{0, 0.0f}, {100, 1.0f}, {900, 1.0f}, {1000, 0.0f}});
+    preset::TintOverlife(dust,
+                         {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
+    preset::FadeOverlife(dust, {{0, 0.0f}, {100, 1.0f}, {900, 1.0f}, {1000, 0.0f}});
     u.StaticValue("attachStrength") = 25.0f;
     u.StaticValue("scale") = 45.0f;
     u.StaticValue("scaleVariation") = 35.0f;

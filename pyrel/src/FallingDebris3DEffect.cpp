@@ -81,10 +81,7 @@ void FallingDebris3DEffect::Initialize() {
 
     ParticleSystem& debris = *emitter.ParticleSystems()[0];
     PropertyManager& d = debris.Animation();
-    d.StaticValue("applyColor") = 2;
-    d.StaticValue("applyAlpha") = 2;
-    debris.Color().AlphaType = 1;
-    mapping::SetKeys(d, "alphaOverlife", {{0, 0.0f}, {50, 1.0f}, {950, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(debris, {{0, 0.0f}, {50, 1.0f}, {950, 1.0f}, {1000, 0.0f}});
     d.StaticValue("alphaBoost") = 10.0f;
     d.StaticValue("speed") = 0.0f;
     d.StaticValue("speedVariation") = 100.0f;
@@ -95,10 +92,7 @@ void FallingDebris3DEffect::Initialize() {
     ParticleSystem& dust = *emitter.ParticleSystems()[1];
     dust.TextureList()->Textures().Append(dust_);
     PropertyManager& u = dust.Animation();
-    u.StaticValue("applyColor") = 2;
-    u.StaticValue("applyAlpha") = 2;
-    dust.Color().AlphaType = 1;
-    mapping::SetKeys(u, "alphaOverlife", {{0, 0.0f}, {300, 0.09f}, {1000, 0.0f}});
+    preset::FadeOverlife(dust, {{0, 0.0f}, {300, 0.09f}, {1000, 0.0f}});
     u.StaticValue("lifeVariation") = 1.0f;
     u.StaticValue("scale") = 80.0f;
     u.StaticValue("scaleVariation") = 40.0f;

@@ -9,6 +9,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 namespace oxel::pyrel {
 
@@ -46,10 +47,7 @@ void MissileSmoke3DEffect::Initialize() {
     ParticleSystem& system = *Inner().EmitterSystems()[0]->ParticleSystems()[0];
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{0, 0.0f}, {20, 0.44f}, {1000, 0.0f}});
+    preset::FadeOverlife(system, {{0, 0.0f}, {20, 0.44f}, {1000, 0.0f}});
     p.StaticValue("velocityFromMotion") = 1.0f;
     p.StaticValue("angle") = 15.0f;
     p.StaticValue("spin") = 5.0f;

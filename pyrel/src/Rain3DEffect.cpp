@@ -10,6 +10,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 namespace oxel::pyrel {
 
@@ -59,10 +60,7 @@ void Rain3DEffect::Initialize() {
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
     p.StaticValue("alignToMotion") = true;
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{0, 0.31f}, {1000, 0.0f}});
+    preset::FadeOverlife(system, {{0, 0.31f}, {1000, 0.0f}});
     p.StaticValue("life") = 0.5f;
     p.StaticValue("scaleVariation") = 25.0f;
     p.StaticValue("speed") = 4000.0f;

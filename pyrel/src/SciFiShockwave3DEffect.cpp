@@ -65,10 +65,7 @@ void SciFiShockwave3DEffect::Initialize() {
     ParticleSystem& band = *emitter.ParticleSystems()[0];
     PropertyManager& b = band.Animation();
     b.StaticValue("blend") = 2;
-    b.StaticValue("applyColor") = 2;
-    b.StaticValue("applyAlpha") = 2;
-    band.Color().AlphaType = 1;
-    mapping::SetKeys(b, "alphaOverlife", {{900, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(band, {{900, 1.0f}, {1000, 0.0f}});
     b.StaticValue("scale") = 1.0f;
     b.StaticValue("speed") = 1.0f;
 
@@ -76,11 +73,8 @@ void SciFiShockwave3DEffect::Initialize() {
     PropertyManager& t = trail.Animation();
     t.StaticValue("alignToMotion") = true;
     t.StaticValue("blend") = 2;
-    t.StaticValue("applyColor") = 2;
-    t.StaticValue("applyAlpha") = 2;
-    trail.Color().AlphaType = 1;
+    preset::FadeOverlife(trail, {{900, 1.0f}, {1000, 0.0f}});
     trail.Color().AlphaMix = 1;
-    mapping::SetKeys(t, "alphaOverlife", {{900, 1.0f}, {1000, 0.0f}});
     t.StaticValue("seed") = 2u;
     t.StaticValue("scale") = 0.7f;
     t.StaticValue("scaleVariation") = 0.3f;

@@ -49,14 +49,9 @@ void Smoke3DEffect::Initialize() {
 
     ParticleSystem& system = *emitter.ParticleSystems()[0];
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().ColorType = 2;
-    system.Color().ColorMix = 1;
-    mapping::SetKeys(p, "colorOverlife",
-                     {{0, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}, {1000, KtColorRGBA_32f{1, 1, 1, 1}}});
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{0, 0.0f}, {500, 1.0f}, {1000, 0.0f}});
+    preset::TintOverlife(system,
+                         {{0, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}, {1000, KtColorRGBA_32f{1, 1, 1, 1}}});
+    preset::FadeOverlife(system, {{0, 0.0f}, {500, 1.0f}, {1000, 0.0f}});
     p.StaticValue("angleVariation") = 360.0f;
     DataChanged();
 }

@@ -10,6 +10,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
 
@@ -55,10 +56,7 @@ void Sparks3DEffect::Initialize() {
     s.StaticValue("blend") = 2;
     s.StaticValue("billboard") = false;
     s.StaticValue("alignToMotion") = true;
-    s.StaticValue("applyColor") = 2;
-    s.StaticValue("applyAlpha") = 2;
-    streak.Color().AlphaType = 1;
-    mapping::SetKeys(s, "alphaOverlife", {{650, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(streak, {{650, 1.0f}, {1000, 0.0f}});
     s.StaticValue("scale") = 120.0f;
     s.StaticValue("scaleVariation") = 40.0f;
     s.StaticValue("speed") = 3000.0f;
@@ -67,10 +65,7 @@ void Sparks3DEffect::Initialize() {
 
     PropertyManager& t = star.Animation();
     t.StaticValue("blend") = 2;
-    t.StaticValue("applyColor") = 2;
-    t.StaticValue("applyAlpha") = 2;
-    star.Color().AlphaType = 1;
-    mapping::SetKeys(t, "alphaOverlife", {{750, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(star, {{750, 1.0f}, {1000, 0.0f}});
     t.StaticValue("angleVariation") = 360.0f;
     t.StaticValue("scale") = 75.0f;
     t.StaticValue("scaleVariation") = 50.0f;

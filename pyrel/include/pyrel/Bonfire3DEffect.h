@@ -40,6 +40,8 @@ private:
 
     void MapFireTarget();
     void MapSmokeTarget();
+    // The user's "target", turned as the emitter shapes are, onto a target strategy's "target".
+    void MapTurnedTarget(project::PropertyManager& direction) const;
     void MapEmberTarget();
     // The turn that "rotationX" 90 gives every inner emitter shape.
     static kcore::matl::KtMatrix44_32f EmitterShapeRotationMatrix();
