@@ -18,6 +18,8 @@
 namespace oxel::pyrel {
 namespace {
 
+using pyreltest::Static;
+
 using project::PropertyManager;
 using project::PropertyValue;
 
@@ -31,15 +33,6 @@ ParticleSystem& Dust(const project::Effect3DPtr& e) {
                 ->FreeEmitterSystem()
                 ->ParticleSystems()[0];
 }
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-std::wstring OnlyTexture(const ParticleSystem& system) {
-    if (system.TextureList()->Textures().Count() != 1)
-        return L"";
-    const std::wstring& path = system.TextureList()->Textures()[0]->Image()->FilePath();
-    return path.substr(path.find_last_of(L'/') + 1);
-}
 
 TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
     project::ProjectTextureImageCache cache;
@@ -50,8 +43,8 @@ TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_NEAR(Static(Dust(e).Animation(), "life"), 1.45f, 1e-6);
     EXPECT_EQ(Static(d, "scale"), 5.0f);
     EXPECT_EQ(Static(d, "scaleVariation"), 3.0f);
-    EXPECT_EQ(OnlyTexture(Debris(e)), L"debrisRock.png");
-    EXPECT_EQ(OnlyTexture(Dust(e)), L"smokeThickness1.png");
+    EXPECT_EQ(pyreltest::OnlyFile(Debris(e)), L"debrisRock.png");
+    EXPECT_EQ(pyreltest::OnlyFile(Dust(e)), L"smokeThickness1.png");
     // Speed over life spans the 3000 ms duration: keys 0 and 1000 hold the static speed.
     EXPECT_EQ(d.KeyFrames("speedOverlife").Count(), 0u);
     EXPECT_TRUE(d.StaticValue("speedOverlife") == PropertyValue(125.0f));
