@@ -3,6 +3,7 @@
 // non-finite numbers, values of the wrong kind, long chains of carried emitter systems), and an
 // "Effect" element of every kind the factory makes, as a project holds it.
 // pyrel_fuzz_seeds <folder>
+
 #include "EffectElement.h"
 
 #include <pyrel/Deflector.h>

@@ -8,6 +8,7 @@
 // evaluated as the render engine evaluates it (frames 0 to 3 of a 25 fps composition, plain and with
 // motion blur), where any exception is the effect's answer but a crash, a hang or runaway memory is
 // not.
+
 #include "EffectElement.h"
 
 #include <pyrel/Deflector.h>
