@@ -45,7 +45,7 @@ TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_EQ(Static(d, "scaleVariation"), 3.0f);
     EXPECT_EQ(pyreltest::OnlyFile(Debris(e)), L"debrisRock.png");
     EXPECT_EQ(pyreltest::OnlyFile(Dust(e)), L"smokeThickness1.png");
-    // Speed over life spans the 3000 ms duration: keys 0 and 1000 hold the static speed.
+    // A static speed stays a static speed over life.
     EXPECT_EQ(d.KeyFrames("speedOverlife").Count(), 0u);
     EXPECT_TRUE(d.StaticValue("speedOverlife") == PropertyValue(125.0f));
 
