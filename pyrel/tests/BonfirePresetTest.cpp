@@ -303,11 +303,7 @@ TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
     source->SetParentLayerID(kcore::KtID::Generate());
     source->Animation().StaticValue("fireSize") = 12.0f; // not mapped yet
     const auto clone = source->Clone();
-    EXPECT_NE(clone->ID(), source->ID());
-    EXPECT_EQ(clone->EffectID(), source->EffectID());
-    EXPECT_EQ(clone->ParentLayerID(), source->ParentLayerID());
-    EXPECT_NE(&clone->Animation(), &source->Animation());
-    EXPECT_NE(&PresetTestAccess::Inner(clone), &PresetTestAccess::Inner(source));
+    pyreltest::ExpectCloneIdentity(source, clone);
     // No mapping ran for the clone: its inner effect is the source's as it was.
     EXPECT_EQ(Static(PS(clone, kFire), "scale"), 35.0f);
     for (std::size_t i = 0; i < 3; ++i) {

@@ -215,10 +215,8 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
         const auto source = PyrelFactory::Create(*kind.ID, cache)->Effect();
         source->SetParentLayerID(parent);
         const auto clone = source->Clone();
-        EXPECT_NE(clone->ID(), source->ID());
-        EXPECT_EQ(clone->EffectID(), source->EffectID());
+        pyreltest::ExpectCloneIdentity(source, clone);
         EXPECT_EQ(clone->ParentLayerID(), parent);
-        EXPECT_NE(&clone->Animation(), &source->Animation());
         const auto sourceLists = TextureLists(source);
         const auto cloneLists = TextureLists(clone);
         ASSERT_EQ(sourceLists.size(), cloneLists.size());
@@ -238,7 +236,6 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
         const auto& sourceInner = PresetTestAccess::InnerEffect(source);
         const auto& cloneInner = PresetTestAccess::InnerEffect(clone);
         ASSERT_TRUE(sourceInner && cloneInner);
-        EXPECT_NE(sourceInner, cloneInner);
         const std::wstring innerBefore = InnerText(source, cache);
         const std::wstring cloneBefore = InnerText(clone, cache);
         clone->DataChanged();
