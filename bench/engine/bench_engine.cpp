@@ -1,81 +1,62 @@
-// The engine's renders of a reference shot against the bare GL work they cannot avoid, in one run:
+// The engine's renders of the reference shot (see ReferenceShot.h) against the bare GL work they
+// cannot avoid, in one run:
 //   ViewerRender / BareQuads960: Glaro::Render of the bound scene into a 960 x 540 view at quality 2,
-//     against drawing the shot's textured quads (one per picture layer, at its size) into a 960 x 540
-//     target with plain GL calls.
-//   ExportFrame / BareQuadsReadBack1080: Glaro::RenderFrame of the shot into a 1920 x 1080 BGRA
-//     buffer (fit), against the same bare draw into 1920 x 1080 plus one glReadPixels of that size.
-// The shot: a 1920 x 1080 composition of 40 solid 640 x 360 layers, a camera, two lights and a grade
-// layer: the scene-building benchmark's reference composition without what this build cannot draw
-// yet (3D planes, particles) and without its text.
-// Run: build/bin/bench_engine under a display.
+//     against drawing as many textured quads as the frame draws lists, each of its list's picture
+//     size, blended with plain GL through the table's texture program into a 960 x 540 target.
+//   ExportFrame / BareQuadsReadBack1080: Glaro::RenderFrame of the shot (scene built per frame, as the
+//     exporter asks) into a 1920 x 1080 BGRA buffer, against the same bare draw into 1920 x 1080 plus
+//     one glReadPixels of that size.
+// Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_engine
 
 #include "GlBenchmarkMain.h"
+#include "ReferenceShot.h"
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/RenderHelpers.h>
 
-#include <project/AssetLayer.h>
-#include <project/AssetList.h>
-#include <project/CameraLayer.h>
-#include <project/CompositionAsset.h>
 #include <project/FontCache.h>
-#include <project/GradeLayer.h>
-#include <project/LightLayer.h>
-#include <project/Project.h>
-#include <project/PropertyManager.h>
-#include <project/SolidAsset.h>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
-using namespace oxel::project;
-using kcore::matl::KtPoint3_32f;
-
 namespace {
 
 constexpr int kFrame = 12;
-constexpr int kSolids = 40;
 
 struct NoContext : oxel::glaro::AbstractGlaroContext {
     void MakeCurrent() override {}
 };
 
 struct Fixture {
-    std::shared_ptr<Project> project = std::make_shared<Project>();
-    CompositionAssetPtr composition;
+    benchsupport::Shot shot;
     oxel::glaro::GlaroPtr engine;
     oxel::glaro::GlaroViewPtr view;
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(1920 * 1080 * 4);
-    // The bare path's objects.
+    // The bare path: one quad per list of the frame, in the list's picture size.
+    std::vector<float> quadSizes;
     GLuint frameBuffer = 0, source = 0, small = 0, large = 0;
 
     Fixture() {
-        composition = CompositionAsset::Create(L"Shot", AudioVideoSettings::Preset_None, 100);
-        composition->Settings().SetWidth(1920);
-        composition->Settings().SetHeight(1080);
-        composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
-        auto solid = SolidAsset::Create(L"Solid", {0.5f, 0.2f, 0.1f, 1}, 640, 360, PAR_Square);
-        project->Assets().All().Append(solid);
-        Place(CameraLayer::Create(L"Camera", 0, 1080, 1000, 0));
-        for (int i = 0; i < 2; ++i)
-            Place(LightLayer::Create(L"Light", LightLayer::Point))->Animation().StaticValue("position") =
-                KtPoint3_32f(float(i * 500), -200, -300);
-        for (int i = 0; i < kSolids; ++i) {
-            auto layer = Place(AssetLayer::Create(solid));
-            layer->Animation().StaticValue("position") = KtPoint3_32f(float(i * 30), float(i * 15), 0);
-        }
-        Place(GradeLayer::Create(L"Grade", 1920, 1080));
-
-        engine =
-            oxel::glaro::Glaro::Create(std::make_shared<NoContext>(), project, std::make_shared<FontCache>(),
-                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        engine = oxel::glaro::Glaro::Create(std::make_shared<NoContext>(), shot.project,
+                                            std::make_shared<oxel::project::FontCache>(), L"Software\\Lorvex",
+                                            50, false, 100, 70, 128, 500);
         view = oxel::glaro::GlaroView::Create(960, 540, 2, 1000);
-        engine->SetComposition(composition, kFrame, view);
+        engine->SetComposition(shot.composition, kFrame, view);
+
+        const auto scene = oxel::glaro::lib::CompositionLayerMaterial::Create(
+            shot.composition, shot.project, 25, kFrame, 0, shot.settings, 0);
+        oxel::glaro::lib::PrimitiveGroups groups;
+        scene->BuildRenderGroups(0, groups);
+        for (const auto& group : groups)
+            for (const auto& list : group) {
+                quadSizes.push_back(list->material ? float(list->material->width) : 16.0f);
+                quadSizes.push_back(list->material ? float(list->material->height) : 16.0f);
+            }
 
         glGenFramebuffersEXT(1, &frameBuffer);
         source = Texture(640, 360);
@@ -86,13 +67,6 @@ struct Fixture {
         glDeleteFramebuffersEXT(1, &frameBuffer);
         const GLuint textures[3] = {source, small, large};
         glDeleteTextures(3, textures);
-    }
-    template <typename Layer> std::shared_ptr<Layer> Place(std::shared_ptr<Layer> layer) {
-        layer->SetParentComposition(composition);
-        layer->SetStartFrame(0);
-        layer->SetEndFrame(100);
-        composition->Layers().Append(layer);
-        return layer;
     }
     static GLuint Texture(int width, int height) {
         GLuint name = 0;
@@ -105,37 +79,36 @@ struct Fixture {
         glBindTexture(GL_TEXTURE_2D, 0);
         return name;
     }
-    // One textured quad per picture layer of the shot, each at the solid's share of the target
-    // (640 x 360 of 1920 x 1080), drawn with plain GL calls through the table's texture program.
     void BareQuads(GLuint target, int width, int height) {
         using kcore::gl::KtShaderProgramTable;
         const KtShaderProgramTable& table = *engine->Shaders();
         const auto& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
         const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
-        const float w = float(width) / 3.0f;
-        const float h = float(height) / 3.0f;
-        const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
         float projection[16];
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
         oxel::glaro::lib::SetOrthographicViewport(static_cast<std::uint32_t>(width),
                                                   static_cast<std::uint32_t>(height), width, height, 1.0f,
                                                   projection);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(program->Id());
         glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
         glUniform1i(locations.textureMap, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, source);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(8);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
-        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
-        for (int i = 0; i < kSolids; ++i)
+        for (std::size_t q = 0; q < quadSizes.size() / 2; ++q) {
+            const float w = quadSizes[2 * q], h = quadSizes[2 * q + 1];
+            const float x = float(q % 40) * 10.0f, y = float(q / 40 % 20) * 10.0f;
+            const float strip[16] = {x, y, 0, 0, x + w, y, 1, 0, x, y + h, 0, 1, x + w, y + h, 1, 1};
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
+            glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
         glDisableVertexAttribArray(0);
         glDisableVertexAttribArray(8);
         glDisable(GL_BLEND);
@@ -154,14 +127,7 @@ void ViewerRender(benchmark::State& state) {
         fixture->engine->Render(fixture->view);
         glFinish();
     }
-    // The solid's colour in the middle of the view: the render drew the shot.
-    std::uint8_t middle[4] = {};
-    const auto& canvas = *fixture->view->Canvas();
-    std::vector<std::uint8_t> pixels(canvas.GetBufferSize(kstw::media::BGRA));
-    canvas.GetBuffer(1000, kstw::media::BGRA, static_cast<std::uint32_t>(pixels.size()), pixels.data());
-    std::copy_n(pixels.begin() + static_cast<long>((270 * 960 + 480) * 4), 4, middle);
-    state.counters["red"] = middle[2];
-    state.counters["alpha"] = middle[3];
+    state.counters["lists"] = double(fixture->quadSizes.size() / 2);
 }
 BENCHMARK(ViewerRender)->Unit(benchmark::kMillisecond);
 
@@ -174,7 +140,7 @@ BENCHMARK(BareQuads960)->Unit(benchmark::kMillisecond);
 void ExportFrame(benchmark::State& state) {
     fixture->engine->BeginExport();
     for (auto _ : state)
-        fixture->engine->RenderFrame(fixture->composition, kFrame, 1000, kstw::media::BGRA,
+        fixture->engine->RenderFrame(fixture->shot.composition, kFrame, 1000, kstw::media::BGRA,
                                      oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, 1920, 1080,
                                      static_cast<std::uint32_t>(fixture->frame.size()),
                                      fixture->frame.data());

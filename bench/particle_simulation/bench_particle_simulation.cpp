@@ -18,10 +18,10 @@
 //   BM_CatchUp       DataChanged, then frame 250: a restart and 400 steps with culling, at 10,000
 //                    births a second living 2 s;
 //   BM_Births        200,000 births a second living 0.04 s, one step per iteration: births/s;
-//   BM_Presets       every preset effect the factory makes, at its defaults, frames 0 to 100;
 //   BM_Update_Plain  the per-particle update (ageing and UpdateParticle's plain path with K's
 //                    curves) on one thread, beside BM_Update_Bare, the same arithmetic over plain
 //                    arrays and plain curve tables.
+// The presets at their defaults over frames 0 to 100 are measured by bench/particle_presets.
 // Before the benchmarks the program hashes the records of K, C and M (every field as bit patterns,
 // in order) at 1 and 16 threads and aborts when they differ, reports the peak memory of K at
 // 1,000,000 particles and prints the concurrency oneTBB grants. At the end it prints the ratios:
@@ -37,14 +37,12 @@
 #include "Simulation.h"
 
 #include <pyrel/Deflector.h>
-#include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Force.h>
 #include <pyrel/Particle.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/ParticleSolver.h>
 #include <pyrel/ParticleSystem.h>
-#include <pyrel/PyrelFactory.h>
 #include <pyrel/PyrelTexture.h>
 #include <pyrel/TextureList.h>
 
@@ -366,56 +364,6 @@ void BM_Births(benchmark::State& state) {
     state.counters["births/s"] = benchmark::Counter(double(births), benchmark::Counter::kIsRate);
 }
 
-// The preset kinds the factory makes, by display name.
-std::vector<std::pair<std::string, kcore::KtID>> PresetKinds() {
-    const kcore::KtID kinds[] = {EffectGUID::MuzzleFlash3DEffect,
-                                 EffectGUID::Smoke3DEffect,
-                                 EffectGUID::Bonfire3DEffect,
-                                 EffectGUID::FlameExplosion3DEffect,
-                                 EffectGUID::SciFiShockwave3DEffect,
-                                 EffectGUID::FallingDebris3DEffect,
-                                 EffectGUID::ExplodingDebris3DEffect,
-                                 EffectGUID::Sparks3DEffect,
-                                 EffectGUID::FluffyCloud3DEffect,
-                                 EffectGUID::StormCloud3DEffect,
-                                 EffectGUID::Rain3DEffect,
-                                 EffectGUID::MissileSmoke3DEffect};
-    std::vector<std::pair<std::string, kcore::KtID>> made;
-    for (const kcore::KtID& kind : kinds) {
-        const std::wstring name = PyrelFactory::EffectName(kind);
-        if (!name.empty())
-            made.emplace_back(std::string(name.begin(), name.end()), kind);
-    }
-    return made;
-}
-
-void BM_Presets(benchmark::State& state, kcore::KtID kind) {
-    tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
-    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, 1.0f);
-    const std::shared_ptr<Effect3DLayer> layer = PyrelFactory::Create(kind, TextureCache());
-    if (!layer || !layer->Effect()) {
-        state.SkipWithError("the factory made no effect of this kind");
-        return;
-    }
-    layer->SetParentComposition(f->composition);
-    f->composition->Layers().Append(layer);
-    std::vector<ParticleLayerPtr> layers;
-    std::int64_t records = 0;
-    try {
-        for (auto _ : state) {
-            layer->Effect()->DataChanged();
-            for (int frame = 0; frame <= 100; ++frame) {
-                layer->Effect()->GetParticleLayers(f->project, f->composition, layer, frame, layers);
-                records += static_cast<std::int64_t>(layers.size());
-            }
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    state.SetItemsProcessed(records);
-}
-
 // --- the per-particle update ------------------------------------------------------------------------------
 
 constexpr std::size_t kUpdated = 100000;
@@ -447,14 +395,11 @@ void BM_Update_Plain(benchmark::State& state) {
     std::int64_t tick = 0;
     for (auto _ : state) {
         const double time = double(1 + tick++ % 999);
-        // As the simulation's pass runs it: ageing and the update of each particle in turn, fetching
-        // ahead.
+        Simulation::AgeParticles(particles, time);
+        // As the simulation's loops run it, fetching ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
-            Particle& p = *particles[i];
-            p.PreviousLife = p.Life;
-            p.Life = (time - p.BirthTime) / p.LifeSpan;
-            detail::UpdateParticle(context, p, time, 0.0);
+            detail::UpdateParticle(context, *particles[i], time, 0.0);
         }
     }
     state.counters["updates/s"] =
@@ -504,6 +449,8 @@ void BM_Update_Bare(benchmark::State& state) {
         for (BareParticle& p : particles) {
             p.previousLife = p.life;
             p.life = (time - p.birthTime) / p.lifeSpan;
+        }
+        for (BareParticle& p : particles) {
             p.previousTime = p.time;
             p.time = time;
             p.timeStep = p.time - p.previousTime;
@@ -554,7 +501,7 @@ void RegisterAll() {
 
     auto* build = benchmark::RegisterBenchmark("BM_BuildLayers", BM_BuildLayers);
     build->ArgNames({"variant", "N", "threads"});
-    for (const Variant v : {Variant::K, Variant::M})
+    for (const Variant v : {Variant::K, Variant::C, Variant::M})
         for (const int t : {1, 16})
             build->Args({vnt(v), kSteadyN, t});
     build->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -574,10 +521,6 @@ void RegisterAll() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_Births", BM_Births)->Unit(benchmark::kMillisecond)->UseRealTime();
-    for (const auto& [name, kind] : PresetKinds())
-        benchmark::RegisterBenchmark(("BM_Presets/" + name).c_str(), BM_Presets, kind)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
     benchmark::RegisterBenchmark("BM_Update_Plain", BM_Update_Plain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Update_Bare", BM_Update_Bare)->Unit(benchmark::kMillisecond);
 }

@@ -60,8 +60,12 @@ TriangleListPtr BatchItem(const AbstractMaterialPtr& material, std::int32_t kind
 class ScriptedCompositor : public PlanarCompositor {
 public:
     CompositorTargetState TargetState(std::int32_t) const override { return {inPlace}; }
-    std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return capacity; }
+    std::int32_t LightsPerPass(std::int32_t index, std::int32_t) const override {
+        askedClass = index;
+        return capacity;
+    }
     std::uint8_t inPlace = 1;
+    mutable std::int32_t askedClass = -1;
     std::int32_t capacity = 8;
 };
 
@@ -181,6 +185,13 @@ TEST_F(CompositionRender, AParticleBatchNeedsRoomForAllItsLights) {
     compositor.capacity = 2;
     EXPECT_EQ(FindBatchEnd(*renderer, 2, compositor, group, 0), 1);
     EXPECT_EQ(FindBatchEnd(*renderer, 3, compositor, group, 0), 0);
+    // The capacity asked for is the light class's: up to 12 lights class 5, beyond class 6.
+    compositor.capacity = 20;
+    for (const auto& [lights, lightClass] :
+         {std::pair{0, 0}, {1, 1}, {2, 2}, {4, 3}, {8, 4}, {12, 5}, {13, 6}}) {
+        FindBatchEnd(*renderer, lights, compositor, group, 0);
+        EXPECT_EQ(compositor.askedClass, lightClass) << lights << " lights";
+    }
     // Layer lists ignore the capacity.
     const TriangleListVector layers{BatchItem(material), BatchItem(material)};
     EXPECT_EQ(FindBatchEnd(*renderer, 3, compositor, layers, 0), 1);
@@ -421,8 +432,6 @@ TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {
 
 TEST_F(CompositionRender, AFailedRenderIsReplacedByTheTransparentPlaceholder) {
     const auto scene = Scene();
-    // The transparent square, as the placeholder builder would make it.
-    renderer->emptyTexture = Canvas::Create(8, 8, 1000)->Texture();
     const auto broken = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
     broken->content = [](Renderer&, int) { return 1; };
     PrimitiveGroups batchList;
@@ -675,4 +684,26 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
     run();
     EXPECT_EQ(floatTextures, 0) << "a float ping-pong accumulates nothing";
     renderer->renderSettings->motionBlur = false;
+}
+
+TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes) {
+    static int depthTextures = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum f, GLenum type, const void* pixels) {
+        depthTextures += format == GL_DEPTH_COMPONENT24;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+    };
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 100));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->SetDepthOfField(true);
+    auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
+    plane->SetDimensions(LayerDimensions::Plane3D);
+    renderer->renderSettings->depthOfField = true;
+    depthTextures = 0;
+    const ImageRGBA8 image = Render(Scene());
+    EXPECT_GT(depthTextures, 0);
+    EXPECT_GT(int(image.At(32, 18)[3]), 0) << "the plane is drawn, blurred or not";
+    renderer->renderSettings->depthOfField = false;
 }

@@ -231,6 +231,11 @@ TEST_F(Canvases, TexturedTrianglesFillTheRenderedRegionAndLeaveNoProgram) {
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);
+    for (GLuint attribute : {0u, 8u}) {
+        GLint enabled = -1;
+        glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << attribute;
+    }
     EXPECT_EQ(target->AssetWidth(), 16u);
     const glaro::testing::ImageRGBA8 image = glaro::testing::ReadTexture(*target->Texture());
     for (int y = 0; y < 8; ++y)

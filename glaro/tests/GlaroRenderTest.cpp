@@ -18,6 +18,7 @@
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
@@ -357,6 +358,85 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
     for (int y = 0; y < 18; ++y)
         std::memcpy(region.At(0, y), shown.At(0, y), 32 * 4);
     EXPECT_TRUE(glaro::testing::MatchesGolden(region, GLARO_GOLDEN_DIR, "engine-view-half", 1, 16));
+}
+
+TEST_F(Renders, ASequenceWithoutClipsRendersTransparentThroughBothPaths) {
+    auto sequence =
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 100);
+    sequence->Settings().SetWidth(16);
+    sequence->Settings().SetHeight(8);
+    sequence->Settings().SetFrameRate(25);
+    project->SetSequence(sequence);
+
+    std::vector<std::uint8_t> frame(16 * 8 * 3 + 3, 0xEE);
+    engine->RenderFrame(sequence, 4, 1000, kstw::media::RGB, ScaleFit, AspectSquare, 16, 8, 16 * 8 * 3,
+                        frame.data());
+    ExpectRestingState();
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.end() - 3),
+              std::vector<std::uint8_t>(16 * 8 * 3, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.end() - 3, frame.end()), std::vector<std::uint8_t>(3, 0xEE));
+    EXPECT_TRUE(engine->HasSequence()) << "the frame's scene stays bound";
+
+    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->SetSequence(sequence, 4, view);
+    engine->Render(view);
+    ExpectRestingState();
+    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 0, 0, 0}));
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 16u);
+}
+
+TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 20, 10, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = oxel::project::AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+    layer->SetStartFrame(0);
+    layer->SetEndFrame(50);
+    composition->Layers().Append(layer);
+
+    const GlaroViewPtr view = GlaroView::Create(32, 16, 2, 1000);
+    engine->SetComposition(composition, 0, view);
+    const struct {
+        int channels;
+        kcore::KtColorRGBA_32f background;
+        Rgba8 inside;
+    } cases[] = {
+        {0, {0, 0, 0, 1}, {255, 0, 0, 255}},     // cleared with alpha 0, the layer blended over it
+        {0, {0, 0, 0, 0}, {255, 0, 0, 255}},     // no blending: the layer replaces the clear
+        {2, {0, 0, 0, 0}, {255, 255, 255, 255}}, // alpha as grey
+        {7, {0, 0, 0, 0}, {255, 0, 0, 255}},     // unknown modes show straight colour
+    };
+    for (const auto& c : cases) {
+        view->Options().channels = c.channels;
+        view->Options().backgroundColor = c.background;
+        materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+        const std::size_t keyed = Renderer().resourceCaches->RegisteredTextureNames().size();
+        engine->RenderLayer(layer, 0, view, 3);
+        ExpectRestingState();
+        EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
+        EXPECT_EQ(view->Canvas()->AssetHeight(), 10u);
+        EXPECT_EQ(Renderer().resourceCaches->RegisteredTextureNames().size(), keyed)
+            << "the layer's picture leaves the keyed cache with the call";
+        const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+        EXPECT_PIXEL_NEAR(shown, 10, 5, c.inside) << "channels " << c.channels;
+        EXPECT_PIXEL_NEAR(shown, 25, 12, Rgba8{0, 255, 0, 255});
+    }
+
+    // The second form takes the layer as the bound scene holds it.
+    view->Options().channels = 0;
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->RenderLayer(layer, view, 3);
+    ExpectRestingState();
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 10, 5, Rgba8{255, 0, 0, 255});
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
 }
 
 TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {

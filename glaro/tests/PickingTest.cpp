@@ -7,6 +7,7 @@
 #include "GeometryTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
+#include "GlaroImpl.h"
 #include "MaterialTestSupport.h"
 
 #include <glaro/Glaro.h>
@@ -15,9 +16,12 @@
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/PrimitiveTree.h>
 
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,13 @@ TEST_F(Picking, APointSelectsEveryLayerUnderItTopFirstAndEachOnce) {
     kcore::KtList<KtID> outside;
     engine->Select(view, 62, 2, outside);
     EXPECT_EQ(outside.Count(), 0u);
+
+    // A hidden layer is never selected.
+    auto hidden = FlatLayer(50, 0, 64, 10, KtID::Generate());
+    hidden->flagB = false;
+    tree.AddTriangleList(hidden);
+    engine->Select(view, 62, 2, outside);
+    EXPECT_EQ(outside.Count(), 0u);
 }
 
 TEST_F(Picking, ARubberBandSelectsWhatItOverlapsOrContains) {
@@ -166,6 +177,8 @@ TEST_F(Picking, ARubberBandSelectsWhatItOverlapsOrContains) {
         engine->Select(view, c.band.data(), result);
         EXPECT_EQ(result.Items(), c.expected) << c.band[0].x << ", " << c.band[0].y;
     }
+    // The last band's collection stays with the engine until the next one: one group per node.
+    EXPECT_EQ(GlaroTestAccess::Impl(*engine).selectionCache.Count(), tree.nodes.size());
 }
 
 TEST_F(Picking, AClickHitsTheNearer3DLayerInTheViewCamerasRay) {
@@ -213,6 +226,46 @@ TEST_F(Picking, TheEditorSequenceTestsEveryListFlatLastFirst) {
     kcore::KtList<KtID> banded;
     engine->Select(view, band, banded);
     EXPECT_EQ(banded.Items(), (std::vector<KtID>{a}));
+}
+
+} // namespace
+
+namespace {
+
+// A built scene: two 3D solid planes one behind the other, seen through the composition's camera
+// (at z 200 looking down -z over the composition's centre).
+TEST_F(Picking, AClickThroughTheCompositionsCameraHitsTheFrontPlaneOfABuiltScene) {
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 32, 32, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    const auto place = [&](float z) {
+        auto layer = oxel::project::AssetLayer::Create(solid);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(50);
+        layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
+        layer->Animation().StaticValue("position") = KtPoint3_32f(32, 32, z);
+        composition->Layers().Append(layer);
+        return layer;
+    };
+    auto camera = oxel::project::CameraLayer::Create(L"Camera", 0, 64, 1000, 0);
+    camera->SetParentComposition(composition);
+    camera->SetStartFrame(0);
+    camera->SetEndFrame(50);
+    camera->Animation().StaticValue("position") = KtPoint3_32f(32, 32, 200);
+    composition->Layers().Append(camera);
+    const auto back = place(0);
+    const auto front = place(100);
+    engine->SetComposition(composition, 0, view);
+
+    KtPoint3_32f point;
+    ASSERT_TRUE(engine->ClickIntersect(view, 32, 32, point));
+    kcore::KtList<KtID> result;
+    engine->Select(view, 32, 32, result);
+    ASSERT_EQ(result.Count(), 2u);
+    EXPECT_EQ(result[0], front->ID());
+    EXPECT_EQ(result[1], back->ID());
+    EXPECT_TRUE(geometrytest::Near3(point, {32, 32, 100}, 1e-2f))
+        << "the plane nearer the camera, drawn later";
 }
 
 } // namespace

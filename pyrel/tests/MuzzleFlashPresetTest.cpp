@@ -472,13 +472,8 @@ TEST_F(Flash, TheElementCarriesTheTextureListAndReadsBackOlderVersions) {
     // Without its list the element is refused with code 10.
     const QString noList = QString::fromStdWString(text).remove(
         QRegularExpression("<TextureList.*</TextureList>", QRegularExpression::DotMatchesEverythingOption));
-    try {
-        MuzzleFlash3DEffect::CreateFromXml(noList.toStdWString(), cache);
-        ADD_FAILURE() << "read without a list";
-    } catch (const project::ProjectException& e) {
-        EXPECT_EQ(e.Code(), 10);
-        EXPECT_EQ(e.Detail(), "");
-    }
+    presetcase::ExpectRefused([&] { MuzzleFlash3DEffect::CreateFromXml(noList.toStdWString(), cache); }, "",
+                              10);
 
     // A count holding a float is refused at load rather than at every frame.
     User().StaticValue("sideNumberOfFlares") = 5.0f;
