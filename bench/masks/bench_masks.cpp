@@ -76,8 +76,7 @@ struct Fixture {
     oxel::glaro::GlaroCameraPtr camera;
     CanvasPtr picture;
     KtTexturePtr bareSource;
-    KtTexturePtr bareTarget;
-    GLuint bareFrameBuffer = 0;
+    std::unique_ptr<benchsupport::BareTarget> bare;
 
     Fixture() {
         auto project = std::make_shared<oxel::project::Project>();
@@ -105,32 +104,15 @@ struct Fixture {
         lens.focusDistance = 1000.0f;
         lens.blur = 10.0f;
 
-        std::vector<std::uint8_t> stripes(std::size_t(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                std::uint8_t* p = &stripes[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
-                p[0] = p[1] = ((x / 16 + y / 16) % 2) ? 255 : 20;
-                p[2] = 80;
-                p[3] = 255;
-            }
-        picture = std::make_shared<Canvas>(std::make_shared<KtTexture>(
-            GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, stripes.data()));
+        picture = std::make_shared<Canvas>(benchsupport::CheckerTexture(kWidth, kHeight));
         picture->SetDimensions(kWidth, kHeight, 3);
         bareSource = picture->Texture();
-        bareTarget = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA,
-                                                 GL_UNSIGNED_BYTE, GL_LINEAR);
-        glGenFramebuffersEXT(1, &bareFrameBuffer);
+        bare = std::make_unique<benchsupport::BareTarget>(kWidth, kHeight);
     }
-    ~Fixture() { glDeleteFramebuffersEXT(1, &bareFrameBuffer); }
 };
 
-std::unique_ptr<Fixture>& FixtureSlot() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 void ThreeFeatheredMasks(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
     for (auto _ : state) {
         pingPong.Bind();
@@ -148,7 +130,7 @@ void ThreeFeatheredMasks(benchmark::State& state) {
 }
 
 void DepthOfFieldFrame(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const PingPongPtr& pingPong = f.renderer->pingPong;
     DepthOfFieldRenderer& dof = *f.renderer->depthOfFieldRenderer;
     if (dof.PassCount(f.lists, f.camera) != 3)
@@ -165,11 +147,11 @@ void DepthOfFieldFrame(benchmark::State& state) {
 // One textured quad of the frame's size with the table's texture program into a texture of a
 // framebuffer: the bare draw both passes are measured against.
 void BareQuad(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
     for (auto _ : state)
-        benchsupport::DrawBareQuad(table, f.bareFrameBuffer, f.bareTarget->Id(), f.bareSource->Id(), kWidth,
-                                   kHeight);
+        benchsupport::DrawBareQuad(table, f.bare->frameBuffer, f.bare->texture->Id(), f.bareSource->Id(),
+                                   kWidth, kHeight);
 }
 
 BENCHMARK(ThreeFeatheredMasks)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
@@ -179,5 +161,5 @@ BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithGlFixture(argc, argv, "bench_masks", FixtureSlot());
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_masks", benchsupport::FixtureOf<Fixture>());
 }

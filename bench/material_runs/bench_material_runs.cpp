@@ -48,8 +48,7 @@ struct Fixture {
     TriangleListVector lists;
     CanvasPtr picture;
     KtTexturePtr bareSource;
-    KtTexturePtr bareTarget;
-    GLuint bareFrameBuffer = 0;
+    std::unique_ptr<benchsupport::BareTarget> bare;
     // The lit batch: one particle list of 10,000 instances, three lights, a camera over the frame.
     TriangleListVector particles;
     LightList lights;
@@ -72,21 +71,10 @@ struct Fixture {
             0, geometry, 0, nullptr, material, kcore::KtID(), std::make_shared<MaterialProperties>(), true,
             true, false, 0, 0, false, nullptr, std::vector<ClipPlanePtr>{}));
 
-        std::vector<std::uint8_t> stripes(std::size_t(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                std::uint8_t* p = &stripes[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
-                p[0] = p[1] = ((x / 16 + y / 16) % 2) ? 255 : 20;
-                p[2] = 80;
-                p[3] = 255;
-            }
-        picture = std::make_shared<Canvas>(std::make_shared<KtTexture>(
-            GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, stripes.data()));
+        picture = std::make_shared<Canvas>(benchsupport::CheckerTexture(kWidth, kHeight));
         picture->SetDimensions(kWidth, kHeight, 3);
         bareSource = picture->Texture();
-        bareTarget = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA,
-                                                 GL_UNSIGNED_BYTE, GL_LINEAR);
-        glGenFramebuffersEXT(1, &bareFrameBuffer);
+        bare = std::make_unique<benchsupport::BareTarget>(kWidth, kHeight);
         MakeParticles();
     }
 
@@ -137,16 +125,10 @@ struct Fixture {
         batchPicture = Canvas::Create(kWidth, kHeight, 1000);
         batchPicture->SetDimensions(kWidth, kHeight, 3);
     }
-    ~Fixture() { glDeleteFramebuffersEXT(1, &bareFrameBuffer); }
 };
 
-std::unique_ptr<Fixture>& FixtureSlot() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 void MotionBlurThreeSamples(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
     MotionBlurRenderer& blur = *f.renderer->motionBlurRenderer;
     for (auto _ : state) {
@@ -163,15 +145,15 @@ void MotionBlurThreeSamples(benchmark::State& state) {
 // One textured quad of the frame's size with the table's texture program into a texture of a
 // framebuffer: the bare draw both passes are measured against.
 void BareQuad(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
     for (auto _ : state)
-        benchsupport::DrawBareQuad(table, f.bareFrameBuffer, f.bareTarget->Id(), f.bareSource->Id(), kWidth,
-                                   kHeight);
+        benchsupport::DrawBareQuad(table, f.bare->frameBuffer, f.bare->texture->Id(), f.bareSource->Id(),
+                                   kWidth, kHeight);
 }
 
 void LitBatchTenThousandInstances(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
     std::int32_t marked = 0;
     for (auto _ : state) {
@@ -190,36 +172,11 @@ void LitBatchTenThousandInstances(benchmark::State& state) {
 // The batch's 20,000 triangles with plain GL: client arrays through the table's texture program,
 // into a texture of a framebuffer, finished.
 void BareInstanceTriangles(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
-    const auto& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
-    const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
-    const GLsizei count = GLsizei(f.bareTriangles.size() / 4);
-    for (auto _ : state) {
-        float projection[16];
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.bareFrameBuffer);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                  f.bareTarget->Id(), 0);
-        SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
-        glUseProgram(program->Id());
-        glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
-        glUniform1i(locations.textureMap, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, f.bareSource->Id());
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(8);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, f.bareTriangles.data());
-        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, f.bareTriangles.data() + 2);
-        glDrawArrays(GL_TRIANGLES, 0, count);
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(8);
-        glUseProgram(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glFinish();
-    }
+    for (auto _ : state)
+        benchsupport::DrawBareVertices2D(table, f.bare->frameBuffer, f.bare->texture->Id(),
+                                         f.bareSource->Id(), kWidth, kHeight, GL_TRIANGLES, f.bareTriangles);
 }
 
 BENCHMARK(LitBatchTenThousandInstances)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
@@ -230,5 +187,6 @@ BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithGlFixture(argc, argv, "bench_material_runs", FixtureSlot());
+    return benchsupport::RunWithGlFixture(argc, argv, "bench_material_runs",
+                                          benchsupport::FixtureOf<Fixture>());
 }

@@ -16,6 +16,12 @@
 
 namespace benchsupport {
 
+// The one fixture of a program's type, empty outside RunWithGlFixture.
+template <typename Fixture> std::unique_ptr<Fixture>& FixtureOf() {
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
 // The whole main() of such a program; `program` names it in the message of a failed start.
 template <typename Fixture>
 int RunWithGlFixture(int argc, char** argv, const char* program, std::unique_ptr<Fixture>& slot) {

@@ -130,6 +130,7 @@ void ContextBracket::OverrideCamera(const std::shared_ptr<lib::CompositionLayerM
     if (!material)
         return;
     overridden_ = material;
+    overriddenCamera_ = material->camera;
     overriddenWidth_ = material->width;
     overriddenHeight_ = material->height;
     material->previousCamera = material->camera;
@@ -142,10 +143,11 @@ void ContextBracket::OverrideCamera(const std::shared_ptr<lib::CompositionLayerM
 void ContextBracket::RestoreCamera() {
     if (!overridden_)
         return;
-    // The composition's own camera is the one the scene was built with and set aside above.
+    // The composition's own camera is the one the scene was built with and kept above.
     overridden_->ownCamera = true;
-    overridden_->camera = overridden_->previousCamera;
+    overridden_->camera = overriddenCamera_;
     overridden_->previousCamera.reset();
+    overriddenCamera_.reset();
     overridden_->width = overriddenWidth_;
     overridden_->height = overriddenHeight_;
     overridden_.reset();

@@ -96,7 +96,10 @@ public:
 
 private:
     GlaroImpl& impl_;
+    // What the material had before the override, kept here so that a nested override by a render
+    // step cannot change what is given back.
     std::shared_ptr<lib::CompositionLayerMaterial> overridden_;
+    GlaroCameraPtr overriddenCamera_;
     std::int32_t overriddenWidth_ = 0;
     std::int32_t overriddenHeight_ = 0;
 };

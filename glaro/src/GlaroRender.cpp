@@ -203,7 +203,10 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
     gl.ActiveTexture(GL_TEXTURE0);
     if (width > 0 && height > 0) {
         const std::array<float, 4> clear = ClearColourForProgram(program, background);
-        lib::FillRectangle(width, height, shaders, 0.0f, 0.0f, clear[0], clear[1], clear[2], clear[3]);
+        // The picture area is the canvas's rendered region (the picture at the view's downsample).
+        lib::FillRectangle(static_cast<std::int32_t>(viewCanvas->RenderedWidth()),
+                           static_cast<std::int32_t>(viewCanvas->RenderedHeight()), shaders, 0.0f, 0.0f,
+                           clear[0], clear[1], clear[2], clear[3]);
         if (result && result->name != 0) {
             gl.BindTexture(GL_TEXTURE_2D, result->name);
             const float w = static_cast<float>(width);

@@ -32,37 +32,41 @@ GpuLimits Limits(int fragment, int vertex, int varyings, int units, int drawBuff
 const GpuLimits Generous = Limits(4096, 4096, 64, 16, 8);
 
 // The fixed pieces of every caster fragment program.
-const std::string FixedUniforms = "#define NUMOFCHANNELS 4\nuniform vec3 clipPlanes[MAXNUMOFLAYERS];\nuniform vec3 "
-                                  "planeOrigins[MAXNUMOFLAYERS];\nuniform vec3 lightPos[MAXNUMOFLAYERS];\nuniform vec4 "
-                                  "channel[NUMOFCHANNELS];\n";
+const std::string FixedUniforms =
+    "#define NUMOFCHANNELS 4\nuniform vec3 clipPlanes[MAXNUMOFLAYERS];\nuniform vec3 "
+    "planeOrigins[MAXNUMOFLAYERS];\nuniform vec3 lightPos[MAXNUMOFLAYERS];\nuniform vec4 "
+    "channel[NUMOFCHANNELS];\n";
 const std::string LoopHead =
     "\t vec4 mrt[MAXNUMOFRENDERTARGETS];\n\t for(int i=0; i<MAXNUMOFRENDERTARGETS; i++) {\n\t\t  mrt[i] = "
     "vec4(0.0,0.0,0.0,0.0);\n\t }\n\t int ci=0;\n\t vec3 n, lightDir;\n\t float lightToLayerDist = 0.0;\n\t "
     "for(int i=0; i<MAXNUMOFLAYERS; i++) {\n\t\t  n = normalize(clipPlanes[i]);\n\t\t  lightDir = "
     "lightPos[i]-planeOrigins[i];\n\t\t  lightToLayerDist = abs(dot(n,lightDir));\n\t\t  if "
     "(dot(n,normalize(lightDir)) < 0.0) \n\t\t  {\n\t\t\t   n = -n;\n\t\t  }\n\t\t  "
-    "if(dot(n,(ecPos-planeOrigins[i]))>0.01 && \t\tabs(dot(n,(ecPos-planeOrigins[i]))) < abs(dot(n,lightDir)) "
+    "if(dot(n,(ecPos-planeOrigins[i]))>0.01 && \t\tabs(dot(n,(ecPos-planeOrigins[i]))) < "
+    "abs(dot(n,lightDir)) "
     "){\n";
 const std::string LoopTail = "\t\t  }\n\t   ci++;\n\t   ci = ci >= 4 ? 0 : ci;\n\t }\n";
 
 TEST(AlphaShadowMapSources, TheTextCasterSourcesAreExact) {
     const AlphaShadowMapTextShader text(5, 1, Generous);
-    EXPECT_EQ(text.VertexSource(), "in vec4 in_Position;\nvarying vec3 ecPos;\nuniform mat4 clipEyeMatrix, eyeMatrix;\n"
-                                   "uniform mat4 cursorMatrix;\n"
-                                   "void main()\n{\n"
-                                   "\tecPos = (eyeMatrix * cursorMatrix * in_Position).xyz;\n"
-                                   "\tgl_Position = clipEyeMatrix * cursorMatrix * in_Position;\n"
-                                   "}\n");
-    EXPECT_EQ(text.FragmentSource(5, 1),
-              "#define MAXNUMOFLAYERS 5\n#define MAXNUMOFRENDERTARGETS 2\n" + FixedUniforms +
-                  "uniform vec4 fontFillColor;\nuniform float opacityAmount;\n"
-                  "varying vec3 ecPos;\nvoid main()\n{\n"
-                  "\tfloat alpha = fontFillColor.a * opacityAmount;\n" +
-                  LoopHead +
-                  "\t\t\t alpha = alpha > 0.0 ?                                  "
-                  "\t\t\t\tclamp(abs(dot(n,(ecPos-planeOrigins[i])))/lightToLayerDist,0.0,1.0) :  \t\t\t\t0.0;\n"
-                  "\t\t\t\t mrt[i/4] = max(mrt[i/4],alpha*channel[ci]);\n" +
-                  LoopTail + "\t\t gl_FragData[0] = mrt[0];\n\t\t gl_FragData[1] = mrt[1];\n\t }\n");
+    EXPECT_EQ(text.VertexSource(),
+              "in vec4 in_Position;\nvarying vec3 ecPos;\nuniform mat4 clipEyeMatrix, eyeMatrix;\n"
+              "uniform mat4 cursorMatrix;\n"
+              "void main()\n{\n"
+              "\tecPos = (eyeMatrix * cursorMatrix * in_Position).xyz;\n"
+              "\tgl_Position = clipEyeMatrix * cursorMatrix * in_Position;\n"
+              "}\n");
+    EXPECT_EQ(
+        text.FragmentSource(5, 1),
+        "#define MAXNUMOFLAYERS 5\n#define MAXNUMOFRENDERTARGETS 2\n" + FixedUniforms +
+            "uniform vec4 fontFillColor;\nuniform float opacityAmount;\n"
+            "varying vec3 ecPos;\nvoid main()\n{\n"
+            "\tfloat alpha = fontFillColor.a * opacityAmount;\n" +
+            LoopHead +
+            "\t\t\t alpha = alpha > 0.0 ?                                  "
+            "\t\t\t\tclamp(abs(dot(n,(ecPos-planeOrigins[i])))/lightToLayerDist,0.0,1.0) :  \t\t\t\t0.0;\n"
+            "\t\t\t\t mrt[i/4] = max(mrt[i/4],alpha*channel[ci]);\n" +
+            LoopTail + "\t\t gl_FragData[0] = mrt[0];\n\t\t gl_FragData[1] = mrt[1];\n\t }\n");
 }
 
 TEST(AlphaShadowMapSources, TargetsOutputsAndAccumulationByLayerCount) {
@@ -75,8 +79,9 @@ TEST(AlphaShadowMapSources, TargetsOutputsAndAccumulationByLayerCount) {
     for (const Row& row : {Row{1, 1}, Row{4, 1}, Row{5, 2}, Row{8, 2}, Row{24, 6}}) {
         SCOPED_TRACE(row.layers);
         const std::string text = asset.FragmentSource(row.layers, 0);
-        EXPECT_EQ(text.rfind("#define MAXNUMOFLAYERS " + std::to_string(row.layers) + "\n#define MAXNUMOFRENDERTARGETS " +
-                                 std::to_string(row.targets) + "\n" + FixedUniforms,
+        EXPECT_EQ(text.rfind("#define MAXNUMOFLAYERS " + std::to_string(row.layers) +
+                                 "\n#define MAXNUMOFRENDERTARGETS " + std::to_string(row.targets) + "\n" +
+                                 FixedUniforms,
                              0),
                   0u);
         const std::string tail = LoopTail + AbstractAlphaShadowMapShader::OutputLines(row.targets) + "\t }\n";
@@ -105,10 +110,15 @@ TEST(AlphaShadowMapSources, CasterCostsIgnoreTheirArgument) {
 // A stand-in caster kind whose fragment prologue declares alpha and may be told to fail at link.
 class StandInCaster : public AbstractAlphaShadowMapShader {
 public:
-    StandInCaster(int lights, bool breakLink) : AbstractAlphaShadowMapShader(0, lights, 0, Generous), broken(breakLink) {}
-    std::string VertexBody() const override { return "\tecPos = in_Position.xyz;\n\tgl_Position = in_Position;\n"; }
+    StandInCaster(int lights, bool breakLink)
+        : AbstractAlphaShadowMapShader(0, lights, 0, Generous), broken(breakLink) {}
+    std::string VertexBody() const override {
+        return "\tecPos = in_Position.xyz;\n\tgl_Position = in_Position;\n";
+    }
     std::string FragmentDeclarations() const override { return broken ? "float Missing();\n" : ""; }
-    std::string FragmentAlpha() const override { return broken ? "\tfloat alpha = Missing();\n" : "\tfloat alpha = 1.0;\n"; }
+    std::string FragmentAlpha() const override {
+        return broken ? "\tfloat alpha = Missing();\n" : "\tfloat alpha = 1.0;\n";
+    }
     void BindAttributes(kcore::gl::KtShaderProgram&) override { ++bindings; }
     void GetUniformLocations() override {
         GLint current = 0;
@@ -271,15 +281,17 @@ TEST_F(AlphaShadowMaps, OnThisGpuTheRendererTakes24PlanesAndLogsItsPrograms) {
     LogShaders = false;
     EXPECT_EQ(renderer.MaximumLights(), 24);
     // The blur program's logs come first, with no heading of their own.
-    EXPECT_EQ(log, "\n\n\n AlphaShadowMapRenderer-PropagateBlurTerm Log \n\n\n\n End AlphaShadowMapRenderer Log \n");
+    EXPECT_EQ(
+        log,
+        "\n\n\n AlphaShadowMapRenderer-PropagateBlurTerm Log \n\n\n\n End AlphaShadowMapRenderer Log \n");
     const BlurUniforms& propagate = renderer.PropagateUniforms();
     EXPECT_EQ(propagate.blurMap, -1);
     EXPECT_EQ(propagate.blurWeight, -1);
     EXPECT_NE(propagate.passIndex, -1);
     const BlurUniforms& blur = renderer.BlurProgramUniforms();
-    for (std::int32_t location : {blur.clipEyeMatrix, blur.colorMap, blur.blurMap, blur.pass, blur.colorMapDim,
-                                  blur.blurWeight, blur.blurAmount, blur.maxBlurAmount, blur.maxNumOfSamplesPerPass,
-                                  blur.passIndex})
+    for (std::int32_t location :
+         {blur.clipEyeMatrix, blur.colorMap, blur.blurMap, blur.pass, blur.colorMapDim, blur.blurWeight,
+          blur.blurAmount, blur.maxBlurAmount, blur.maxNumOfSamplesPerPass, blur.passIndex})
         EXPECT_NE(location, -1);
     EXPECT_EQ(glGetAttribLocation(renderer.BlurProgram()->Id(), "in_TexCoord"), 8);
 }
@@ -295,7 +307,8 @@ TEST_F(AlphaShadowMaps, SelectShaderPicksTheEntryForTheMapCount) {
     for (const Row& row : {Row{1, false, 0, 0}, Row{2, false, 0, 1}, Row{3, true, 8, 2}, Row{4, false, 8, 2},
                            Row{5, true, 3, 3}, Row{12, false, 0, 6}}) {
         SCOPED_TRACE(row.maps);
-        const AbstractAlphaShadowMapShaderPtr& shader = renderer.SelectShader(row.maps, row.maxMode, row.casterKind);
+        const AbstractAlphaShadowMapShaderPtr& shader =
+            renderer.SelectShader(row.maps, row.maxMode, row.casterKind);
         EXPECT_EQ(renderer.CurrentKey(), row.key);
         EXPECT_EQ(shader->ShaderKind(), row.casterKind == 8 ? 1 : 0);
         EXPECT_EQ(shader->Mode(), row.maxMode ? 1 : 0);
@@ -317,36 +330,41 @@ void GLAPIENTRY CountDrawBuffers(GLsizei n, const GLenum* buffers) {
     LastDrawBufferCount() = n;
     RealGl().DrawBuffers(n, buffers);
 }
-int& Draws() {
+int& Clears() {
     static int n = 0;
     return n;
 }
-void GLAPIENTRY CountDraws(GLenum mode, GLint first, GLsizei count) {
-    ++Draws();
-    RealGl().DrawArrays(mode, first, count);
+void GLAPIENTRY CountClears(GLbitfield mask) {
+    ++Clears();
+    RealGl().Clear(mask);
 }
 
 TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     ShaderManager manager(false);
     GlApiPatch patch;
     patch.Table().DrawBuffers = CountDrawBuffers;
-    patch.Table().DrawArrays = CountDraws;
+    patch.Table().Clear = CountClears;
     // Four lights with map 0 in one texture, a fifth in another; map 1 of every light elsewhere.
     const KtTexturePtr shared = SolidTexture(8, 8, {9, 9, 9, 9});
     const KtTexturePtr other = SolidTexture(8, 8, {9, 9, 9, 9});
     const KtTexturePtr spare = SolidTexture(8, 8, {9, 9, 9, 9});
-    const ShadowMapTextureList maps{{shared, spare}, {shared, spare}, {shared, spare}, {shared, spare}, {other, spare}};
+    const ShadowMapTextureList maps{
+        {shared, spare}, {shared, spare}, {shared, spare}, {shared, spare}, {other, spare}};
     KtFrameBuffer frameBuffer;
     frameBuffer.Bind();
 
-    Draws() = 0;
+    Clears() = 0;
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     ClearShadowMapTextures(frameBuffer, manager, 0, maps, 0, 3);
-    EXPECT_EQ(Draws(), 1) << "the shared texture is cleared once";
+    EXPECT_EQ(Clears(), 1) << "the shared texture is cleared once";
+    EXPECT_EQ(GlStateSnapshot::Capture().clearColor, (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(ReadTexture(*shared).At(3, 3)[3], 0);
+    glClearColor(0, 0, 0, 0);
     EXPECT_EQ(ReadTexture(*shared).At(3, 3)[0], 0);
     EXPECT_EQ(ReadTexture(*other).At(3, 3)[0], 9);
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
     ClearShadowMapTextures(frameBuffer, manager, 0, maps, 0, 4);
-    EXPECT_EQ(Draws(), 3);
+    EXPECT_EQ(Clears(), 3);
     // After a maximum pass blending is still on with GL_MAX: the clear clears all the same and
     // leaves that state as it found it.
     WriteTexture(*shared, ImageRGBA8(8, 8, 9));
@@ -407,13 +425,14 @@ protected:
             colour[std::size_t(x) * 4 + 0] = x == 3 ? 255 : 0;
             colour[std::size_t(x) * 4 + 1] = 255;
         }
-        const auto colorMap = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 8, 1, GL_RGBA,
-                                                                     GL_UNSIGNED_BYTE, GL_NEAREST, colour.data());
+        const auto colorMap = std::make_shared<kcore::gl::KtTexture>(
+            GL_TEXTURE_2D, GL_RGBA, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, colour.data());
         const auto blurMap = SolidTexture(8, 1, blurTerm);
         BenchTarget target(8, 1, GL_RGBA16F_ARB);
         target.Bind();
         target.Clear(0, 0, 0, 0);
-        const kcore::gl::KtShaderProgramPtr& program = blur ? renderer->BlurProgram() : renderer->PropagateProgram();
+        const kcore::gl::KtShaderProgramPtr& program =
+            blur ? renderer->BlurProgram() : renderer->PropagateProgram();
         const BlurUniforms& u = blur ? renderer->BlurProgramUniforms() : renderer->PropagateUniforms();
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, blurMap->Id());
@@ -475,7 +494,8 @@ TEST_F(Softening, BlurAveragesTheTapsOnTheMapOnly) {
     EXPECT_EQ(Channel(first, 0), (std::vector<float>{0, 0, 0.25f, 0.25f, 0.25f, 0.25f, 0, 0}));
     // Green is 1 everywhere: at the edges only the taps on the map count, so the mean stays 1.
     EXPECT_EQ(Channel(first, 1), (std::vector<float>(8, 1.0f)));
-    EXPECT_EQ(Channel(Run(true, 1), 1), (std::vector<float>(8, 0.0f))) << "a pass beyond the window adds nothing";
+    EXPECT_EQ(Channel(Run(true, 1), 1), (std::vector<float>(8, 0.0f)))
+        << "a pass beyond the window adds nothing";
     // A channel whose blur term is 0 takes no tap and writes 0 in every pass.
     for (float pass : {0.0f, 1.0f})
         EXPECT_EQ(Channel(Run(true, pass, {255, 0, 255, 255}), 1), (std::vector<float>(8, 0.0f)));

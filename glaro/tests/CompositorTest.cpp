@@ -248,11 +248,23 @@ protected:
             vertices.data(), std::int32_t(vertices.size()) / floatsPerVertex, Sizes(), mode, fog);
     }
 
+    // An opaque white layer on unit 0, and a lit quad of it with diffuse 1 facing the eye at z = -100.
+    std::vector<float> WhiteLitLayer() {
+        white = SolidTexture(Size, Size, {255, 255, 255, 255});
+        glBindTexture(GL_TEXTURE_2D, white->Id());
+        LayerVertex model;
+        model.diffuse = 1;
+        model.shininess = 1;
+        model.isIllum = 1;
+        return LitVertices(Rectangle(model, Low, Low, High, High, -100));
+    }
+
     static Renderer* renderer;
     static int compilesAtConstruction;
     BenchTarget target{Size, Size};
     kcore::gl::KtTexturePtr layer = SolidTexture(Size, Size, {255, 0, 0, 255});
     kcore::gl::KtTexturePtr base = SolidTexture(Size, Size, {0, 0, 0, 0});
+    kcore::gl::KtTexturePtr white;
     LightList lights;
     AlphaShadowMapCache shadowMaps;
 };
@@ -329,15 +341,6 @@ TEST_F(Compositors, UnlitPlanarDrawsFogAndTheState) {
     target.Clear(0, 0, 0, 0);
     DrawPlanar(quad, 11, {0, -1}, 3, fog);
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 0, 128, 255}, 2);
-
-    // A range of several lights has no planar light program: it is drawn unlit, without a word.
-    Log() = {};
-    target.Clear(0, 0, 0, 0);
-    DrawPlanar(quad, 11, {0, 2}, 0, Fog());
-    EXPECT_EQ(Log().strides, (std::vector<GLsizei>{44}));
-    EXPECT_EQ(Log().lightUploads, 0);
-    EXPECT_EQ(Log().programs, (std::vector<GLuint>{PlanarProgram(0, 0), 0}));
-    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 0, 0, 255});
 }
 
 TEST_F(Compositors, StreamedAndClientVerticesGiveTheSameImage) {
@@ -427,13 +430,7 @@ TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
     // linear fall-off over 100: half its light arrives.
     // Light 4 has one map in the green channel of a texture.
     const kcore::gl::KtTexturePtr map = SolidTexture(4, 4, {0, 0, 0, 0});
-    const kcore::gl::KtTexturePtr white = SolidTexture(Size, Size, {255, 255, 255, 255});
-    glBindTexture(GL_TEXTURE_2D, white->Id());
-    LayerVertex model;
-    model.diffuse = 1;
-    model.shininess = 1;
-    model.isIllum = 1;
-    const std::vector<float> quad = LitVertices(Rectangle(model, Low, Low, High, High, -100));
+    const std::vector<float> quad = WhiteLitLayer();
     for (int i = 0; i < 5; ++i)
         lights.Append(PointLight(0, 0, -50, 0.4f, 2, 100));
     auto frustum = std::make_shared<OrthographicViewFrustum>();
@@ -466,13 +463,40 @@ TEST_F(Compositors, ALitPlanarDrawLightsTheLayerAndBindsItsShadowMaps) {
     }
 }
 
+TEST_F(Compositors, APlanarRangeOfSeveralLightsIsDrawnLitWhenItsProgramTakesThem) {
+    // llvmpipe fits one light into the planar lit program; a GPU with more room fits more. The
+    // particle compositor's two-light program of mode 0 stands in for such a planar program (same
+    // lit layout), so the planar capacity becomes 2 and a final range can hold two lights.
+    BlendTable& table = renderer->planarCompositor->Table();
+    const BlendPtr planarLit = table.Find(1, 0);
+    const BlendPtr twoLights = renderer->particleCompositor->Table().Find(2, 0);
+    struct Restore {
+        BlendTable& table;
+        BlendPtr blend;
+        ~Restore() { table.Set(1, 0, blend); }
+    } restore{table, planarLit};
+    table.Set(1, 0, twoLights);
+    ASSERT_EQ(renderer->planarCompositor->LightsPerPass(2, 0), 2);
+
+    const std::vector<float> quad = WhiteLitLayer();
+    // Two lights, each bringing a quarter: half the white together, a quarter if only one counted.
+    for (int i = 0; i < 2; ++i)
+        lights.Append(PointLight(0, 0, -50, 0.2f, 2, 100));
+    GlApiPatch patch;
+    Patch(patch);
+    DrawPlanar(quad, 24, {0, 1}, 0, Fog());
+    EXPECT_EQ(Log().strides, (std::vector<GLsizei>{96})) << "the lit layout";
+    EXPECT_EQ(Log().programs, (std::vector<GLuint>{twoLights->Program()->Id(), 0})) << "the lit program";
+    EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {128, 128, 128, 255}, 2);
+    ExpectPassEndState(GlStateSnapshot::Capture());
+}
+
 TEST_F(Compositors, TheNormalMatrixTurnsNormalsTheWayTheEyeMatrixTurnsPlanes) {
     // The eye matrix turns the layer 45 degrees about y; the projection turns it back, so the layer
     // still fills the target. The light sits along the turned normal: full diffuse light only if
     // the program turns normals with the inverse transpose (the turn itself); the opposite turn
     // would put the light in the layer's plane.
-    const kcore::gl::KtTexturePtr white = SolidTexture(Size, Size, {255, 255, 255, 255});
-    glBindTexture(GL_TEXTURE_2D, white->Id());
+    const std::vector<float> quad = WhiteLitLayer();
     KtMatrix44_32f eye;
     eye.Rotate(0, 1, 0, float(M_PI / 4));
     const KtMatrix44_32f projection = Projection() * eye.Inverted();
@@ -482,12 +506,7 @@ TEST_F(Compositors, TheNormalMatrixTurnsNormalsTheWayTheEyeMatrixTurnsPlanes) {
     const kcore::matl::KtPoint3_32f light =
         kcore::matl::TransformPoint3(eye.Inverted(), {centre.x + 1000 * s, centre.y, centre.z + 1000 * s});
     lights.Append(PointLight(light.x, light.y, light.z, 0.4f, 1, 5000));
-    LayerVertex model;
-    model.diffuse = 1;
-    model.shininess = 1;
-    model.isIllum = 1;
-    DrawPlanar(LitVertices(Rectangle(model, Low, Low, High, High, -100)), 24, {0, 0}, 0, Fog(), eye,
-               projection);
+    DrawPlanar(quad, 24, {0, 0}, 0, Fog(), eye, projection);
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 255, 255, 255}, 2);
 }
 

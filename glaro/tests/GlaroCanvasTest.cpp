@@ -8,6 +8,7 @@
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,24 @@ TEST_F(Canvases, FloatReadBackStaysInsideItsSizeAndClampsToBytes) {
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()), std::vector<std::uint8_t>(4, 0xEE));
 }
 
+TEST_F(Canvases, AGlErrorAtReadBackThrowsBeforeAnythingIsWritten) {
+    const GlaroCanvasPtr canvas = TwoByTwo();
+    std::vector<std::uint8_t> out(16, 0xEE);
+    {
+        glaro::testing::GlApiPatch patch;
+        patch.Table().GetError = []() -> GLenum { return GL_INVALID_OPERATION; };
+        EXPECT_THROW(canvas->GetBuffer(1000, kstw::media::BGRA, 16, out.data()), kcore::gl::KtGLexception);
+    }
+    EXPECT_EQ(out, std::vector<std::uint8_t>(16, 0xEE));
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_EQ(state.framebuffer, 0);
+    GLint pack = -1;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
+    EXPECT_EQ(pack, 0);
+    canvas->GetBuffer(1000, kstw::media::BGRA, 16, out.data());
+    EXPECT_EQ(out[0], 30) << "the canvas reads back normally afterwards";
+}
+
 TEST_F(Canvases, TexturedTrianglesFillTheRenderedRegionAndLeaveNoProgram) {
     const auto engine = enginetest::NewEngine();
     std::vector<std::uint8_t> redPixels(4 * 4 * 4, 0);
@@ -212,6 +231,11 @@ TEST_F(Canvases, TexturedTrianglesFillTheRenderedRegionAndLeaveNoProgram) {
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);
+    for (GLuint attribute : {0u, 8u}) {
+        GLint enabled = -1;
+        glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << attribute;
+    }
     EXPECT_EQ(target->AssetWidth(), 16u);
     const glaro::testing::ImageRGBA8 image = glaro::testing::ReadTexture(*target->Texture());
     for (int y = 0; y < 8; ++y)

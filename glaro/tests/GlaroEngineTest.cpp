@@ -9,8 +9,11 @@
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
+#include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/ImageCaches.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/SequencePrefetcher.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AudioVideoSettings.h>
@@ -121,6 +124,11 @@ TEST_F(Engine, EveryBracketedEntryPointGivesTheCallersContextBack) {
              engine->RenderFrame(empty, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2, 16,
                                  buffer.data());
          }},
+        {"RenderFrame (sequence)",
+         [&] {
+             engine->RenderFrame(Sequence(64, 0), 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2,
+                                 16, buffer.data());
+         }},
     };
     const glcontext::ContextHandle caller = Caller();
     ASSERT_NE(caller.context, nullptr);
@@ -137,17 +145,32 @@ TEST_F(Engine, EveryBracketedEntryPointGivesTheCallersContextBack) {
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(16, 7)) << "an empty composition leaves the buffer untouched";
 }
 
-TEST_F(Engine, AnExceptionInsideABracketStillGivesTheCallersContextBack) {
+TEST_F(Engine, AnExceptionInsideABracketStillGivesTheCallersContextAndTheCameraBack) {
+    const GlaroViewPtr view = GlaroView::Create(32, 18, 2, 1000);
+    engine->SetComposition(composition, 0, view);
+    const auto material =
+        std::static_pointer_cast<lib::CompositionLayerMaterial>(RendererOf(engine).rootMaterial);
+    const GlaroCameraPtr before = material->camera;
+    const GlaroCameraPtr viewCamera =
+        GlaroCamera::Create({0, 0, 100}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1000.0f, 1.0f, 0.8f, 32, 32, 1.0f);
+
     const glcontext::ContextHandle caller = Caller();
     ASSERT_TRUE(glcontext::MakeCurrent(caller));
     try {
-        const ContextBracket bracket(ImplOf(engine));
+        ContextBracket bracket(ImplOf(engine));
         EXPECT_EQ(glcontext::Current().context, own.context);
-        throw std::runtime_error("render step failed");
-    } catch (const std::runtime_error&) {
+        bracket.OverrideCamera(material, viewCamera, 32, 32);
+        EXPECT_EQ(material->camera, viewCamera);
+        EXPECT_EQ(material->width, 32);
+        throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
+    } catch (const kcore::gl::KtGLexception&) {
     }
     EXPECT_EQ(glcontext::Current().context, caller.context);
     EXPECT_FALSE(ImplOf(engine).inBracket);
+    EXPECT_EQ(material->camera, before);
+    EXPECT_TRUE(material->ownCamera);
+    EXPECT_EQ(material->width, 64);
+    EXPECT_EQ(material->height, 36);
 }
 
 #ifndef NDEBUG
@@ -197,6 +220,23 @@ TEST_F(Engine, BindingBuildsTheSceneAndClearDropsIt) {
     EXPECT_FALSE(engine->HasSequence());
     engine->Clear();
     EXPECT_FALSE(engine->HasSequence());
+}
+
+TEST_F(Engine, DuringPlaybackSequenceFramesFeedThePrefetcherEveryTenthFrame) {
+    const GlaroViewPtr view = GlaroView::Create(32, 18, 2, 1000);
+    const auto sequence = Sequence(64, 36);
+    project->SetSequence(sequence);
+    lib::SequencePrefetcher& prefetcher = *RendererOf(engine).prefetcher;
+    engine->SetSequence(sequence, 123, view);
+    EXPECT_EQ(prefetcher.LastFrame(), -1) << "not playing: nothing is reported";
+    engine->SetPlaybackMode(true);
+    EXPECT_EQ(prefetcher.LastFrame(), 123) << "the first report after a stop is taken at once";
+    engine->SetSequence(sequence, 127, view);
+    EXPECT_EQ(prefetcher.LastFrame(), 123);
+    engine->SetSequence(sequence, 130, view);
+    EXPECT_EQ(prefetcher.LastFrame(), 130);
+    engine->SetPlaybackMode(false);
+    EXPECT_EQ(prefetcher.LastFrame(), -1);
 }
 
 TEST_F(Engine, RenderSettingsFollowTheModeTheOptionsAndTheCamera) {

@@ -18,6 +18,7 @@
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
@@ -261,12 +262,181 @@ TEST_F(Renders, AViewCameraIsGivenBackToTheCompositionAfterTheRender) {
     view->SetViewCamera(
         GlaroCamera::Create({0, 0, 100}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1000.0f, 1.0f, 0.8f, 32, 32, 1.0f));
     engine->Render(view);
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 32u)
+        << "through a view camera the picture is the canvas texture's size";
+    EXPECT_EQ(view->Canvas()->AssetHeight(), 32u);
+    EXPECT_EQ(view->Canvas()->TopRight(), kcore::matl::KtPoint2_32f(1, 1));
     EXPECT_EQ(material->camera, own);
     EXPECT_TRUE(material->ownCamera);
     EXPECT_FALSE(material->previousCamera);
     EXPECT_EQ(material->width, 64);
     EXPECT_EQ(material->height, 36);
     ExpectRestingState();
+}
+
+// A real composition of one full-frame solid, through the viewer and through the export.
+TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = oxel::project::AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+    layer->SetStartFrame(0);
+    layer->SetEndFrame(50);
+    composition->Layers().Append(layer);
+
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    engine->SetComposition(composition, 3, view);
+    ASSERT_TRUE(engine->HasComposition());
+    engine->Render(view);
+    ExpectRestingState();
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 32, 18, Rgba8{255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(shown, 2, 2, Rgba8{255, 0, 0, 255});
+
+    std::vector<std::uint8_t> frame(64 * 36 * 4, 0xEE);
+    engine->BeginExport();
+    engine->RenderFrame(composition, 3, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 36,
+                        static_cast<std::uint32_t>(frame.size()), frame.data());
+    engine->EndExport();
+    ExpectRestingState();
+    const std::uint8_t* middle = &frame[(18 * 64 + 32) * 4];
+    EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(std::vector<int>(frame.begin(), frame.begin() + 4), (std::vector<int>{0, 0, 255, 255}));
+}
+
+// A small golden: a red frame with a blue solid in its middle, fitted into a square export (bands
+// above and below) and shown in a half-quality view.
+TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    const auto place = [&](const oxel::project::AssetPtr& asset) {
+        project->Assets().All().Append(asset);
+        auto layer = oxel::project::AssetLayer::Create(asset);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(50);
+        composition->Layers().Append(layer);
+    };
+    place(oxel::project::SolidAsset::Create(L"Red", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square));
+    place(oxel::project::SolidAsset::Create(L"Blue", {0, 0, 1, 1}, 32, 18, oxel::project::PAR_Square));
+
+    std::vector<std::uint8_t> frame(64 * 64 * 4);
+    engine->RenderFrame(composition, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 64,
+                        static_cast<std::uint32_t>(frame.size()), frame.data());
+    ImageRGBA8 exported(64, 64);
+    for (int row = 0; row < 64; ++row)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t* bgra = &frame[(std::size_t(row) * 64 + std::size_t(x)) * 4];
+            std::uint8_t* rgba = exported.At(x, 63 - row); // bottom row first, as GL reads
+            rgba[0] = bgra[2];
+            rgba[1] = bgra[1];
+            rgba[2] = bgra[0];
+            rgba[3] = bgra[3];
+        }
+    EXPECT_PIXEL_NEAR(exported, 32, 3, Rgba8{0, 0, 0, 0}) << "the band below the picture";
+    EXPECT_PIXEL_NEAR(exported, 4, 20, Rgba8{255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(exported, 32, 32, Rgba8{0, 0, 255, 255});
+    // Band edges fall on half rows (14 rows each side): a few filtered pixels are allowed.
+    EXPECT_TRUE(glaro::testing::MatchesGolden(exported, GLARO_GOLDEN_DIR, "engine-export-fit", 1, 64));
+
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    view->Options().quality = 1;
+    engine->SetComposition(composition, 0, view);
+    engine->Render(view);
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    ImageRGBA8 region(32, 18);
+    for (int y = 0; y < 18; ++y)
+        std::memcpy(region.At(0, y), shown.At(0, y), 32 * 4);
+    EXPECT_TRUE(glaro::testing::MatchesGolden(region, GLARO_GOLDEN_DIR, "engine-view-half", 1, 16));
+}
+
+TEST_F(Renders, ASequenceWithoutClipsRendersTransparentThroughBothPaths) {
+    auto sequence =
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 100);
+    sequence->Settings().SetWidth(16);
+    sequence->Settings().SetHeight(8);
+    sequence->Settings().SetFrameRate(25);
+    project->SetSequence(sequence);
+
+    std::vector<std::uint8_t> frame(16 * 8 * 3 + 3, 0xEE);
+    engine->RenderFrame(sequence, 4, 1000, kstw::media::RGB, ScaleFit, AspectSquare, 16, 8, 16 * 8 * 3,
+                        frame.data());
+    ExpectRestingState();
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.end() - 3),
+              std::vector<std::uint8_t>(16 * 8 * 3, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.end() - 3, frame.end()), std::vector<std::uint8_t>(3, 0xEE));
+    EXPECT_TRUE(engine->HasSequence()) << "the frame's scene stays bound";
+
+    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->SetSequence(sequence, 4, view);
+    engine->Render(view);
+    ExpectRestingState();
+    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 0, 0, 0}));
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 16u);
+}
+
+TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(36);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 20, 10, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = oxel::project::AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+    layer->SetStartFrame(0);
+    layer->SetEndFrame(50);
+    composition->Layers().Append(layer);
+
+    const GlaroViewPtr view = GlaroView::Create(32, 16, 2, 1000);
+    engine->SetComposition(composition, 0, view);
+    const struct {
+        int channels;
+        kcore::KtColorRGBA_32f background;
+        Rgba8 inside;
+    } cases[] = {
+        {0, {0, 0, 0, 1}, {255, 0, 0, 255}},     // cleared with alpha 0, the layer blended over it
+        {0, {0, 0, 0, 0}, {255, 0, 0, 255}},     // no blending: the layer replaces the clear
+        {2, {0, 0, 0, 0}, {255, 255, 255, 255}}, // alpha as grey
+        {7, {0, 0, 0, 0}, {255, 0, 0, 255}},     // unknown modes show straight colour
+    };
+    for (const auto& c : cases) {
+        view->Options().channels = c.channels;
+        view->Options().backgroundColor = c.background;
+        materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+        const std::size_t keyed = Renderer().resourceCaches->RegisteredTextureNames().size();
+        engine->RenderLayer(layer, 0, view, 3);
+        ExpectRestingState();
+        EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
+        EXPECT_EQ(view->Canvas()->AssetHeight(), 10u);
+        EXPECT_EQ(Renderer().resourceCaches->RegisteredTextureNames().size(), keyed)
+            << "the layer's picture leaves the keyed cache with the call";
+        const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+        EXPECT_PIXEL_NEAR(shown, 10, 5, c.inside) << "channels " << c.channels;
+        EXPECT_PIXEL_NEAR(shown, 25, 12, Rgba8{0, 255, 0, 255});
+    }
+
+    // The second form takes the layer as the bound scene holds it.
+    view->Options().channels = 0;
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->RenderLayer(layer, view, 3);
+    ExpectRestingState();
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 10, 5, Rgba8{255, 0, 0, 255});
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
 }
 
 TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
@@ -292,6 +462,15 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
     EXPECT_PIXEL_NEAR(shown, 5, 5, Rgba8{0, 0, 255, 0}) << "the background for program 3, alpha 0";
     EXPECT_PIXEL_NEAR(shown, 25, 12, Rgba8{0, 255, 0, 255}) << "outside the layer's area nothing changes";
+
+    // At half quality the picture area is the 10 x 5 rendered region.
+    view->Options().quality = 1;
+    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+    engine->RenderLayer(layer, 0, view, 3);
+    const ImageRGBA8 half = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(half, 8, 3, Rgba8{0, 0, 255, 0});
+    EXPECT_PIXEL_NEAR(half, 14, 3, Rgba8{0, 255, 0, 255});
+    view->Options().quality = 2;
 
     // A camera layer has no picture: nothing is drawn and the canvas is sized 0 x 0.
     auto camera = oxel::project::CameraLayer::Create(L"Camera", 35, 1, 100, 0);

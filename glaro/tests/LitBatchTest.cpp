@@ -5,6 +5,8 @@
 #include "MaterialTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
+#include <glaro/lib/AlphaShadowMap.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/LightData.h>
 #include <glaro/lib/LitBatch.h>
@@ -214,6 +216,28 @@ TEST(LitBatchInstances, StreamsHoldTheKeptInstancesInTheirLayout) {
     EXPECT_EQ(EmitLitVertices(*two, {}, KtMatrix44_32f(), true, true, true, 1, 1, lit, true, true), 0);
 }
 
+TEST(LitBatchInstances, SubdividedInstancesArePlacedWithTheirSampleCamera) {
+    const auto material = std::make_shared<TestMaterial>(0, Size, Size);
+    const TriangleListPtr list = Particles(material, Lit(true), {0});
+    list->geometry.subdivide = true;
+    const auto camera = PlaneCamera();
+    // Instance 0 of three model matrices is sample 2.
+    const std::vector<oxel::glaro::GlaroCameraPtr> samples{camera, camera, camera};
+    std::vector<float> out;
+    const int count =
+        EmitLitVertices(*list, samples, camera->ClipMatrix(), true, true, true, 1, 1, out, true, true);
+    ASSERT_GE(count, 6);
+    ASSERT_EQ(out.size(), std::size_t(count) * 24);
+    for (int v = 0; v < count; ++v) {
+        const KtPoint3_32f p = VertexPosition(out, 24, v);
+        EXPECT_TRUE(p.x >= 0 && p.x <= Size && p.y >= 0 && p.y <= Size && p.z == 0) << v;
+    }
+    // Too few samples for the instance's camera: refused, not read past the end.
+    EXPECT_THROW(EmitLitVertices(*list, {camera, camera}, camera->ClipMatrix(), true, true, true, 1, 1, out,
+                                 true, true),
+                 std::out_of_range);
+}
+
 TEST(LitBatchInstances, InstanceEyeMatrixIsTheSampleCamerasForPlanesOnly) {
     const auto material = std::make_shared<TestMaterial>(0, Size, Size);
     TriangleListPtr list = Plane(material, 1, Lit(true), 3);
@@ -226,6 +250,27 @@ TEST(LitBatchInstances, InstanceEyeMatrixIsTheSampleCamerasForPlanesOnly) {
     EXPECT_THROW(InstanceEyeMatrix(*list, samples, 2), std::out_of_range);
     list->mode = 0;
     EXPECT_EQ(InstanceEyeMatrix(*list, samples, 1), KtMatrix44_32f());
+}
+
+TEST(LitBatchInstances, LightPassTrianglesCarryTheLightingCodeOfTheirKind) {
+    const auto material = std::make_shared<TestMaterial>(0, Size, Size);
+    const auto camera = PlaneCamera();
+    struct Case {
+        std::int32_t kind;
+        bool billboarded;
+        float code;
+    } cases[] = {{0, false, 1.0f}, {0, true, 0.8f}, {1, false, 0.4f}, {1, true, 0.6f}};
+    for (const Case& c : cases) {
+        const MaterialPropertiesPtr properties = Lit(true);
+        properties->billboardedLights = c.billboarded;
+        const TriangleListPtr list = Plane(material, c.kind, properties);
+        std::vector<float> out;
+        const int count = EmitLitTriangles(*list, *camera->RenderCamera(), 1.0f, 1, 1, out, list->textureEnv,
+                                           properties, true, true);
+        ASSERT_GT(count, 0);
+        ASSERT_EQ(out.size(), std::size_t(count) * 24);
+        EXPECT_FLOAT_EQ(out[22], c.code) << c.kind << c.billboarded;
+    }
 }
 
 namespace {
@@ -366,6 +411,17 @@ TEST_F(LitDraws, TheLightMapHoldsTheLightOfThePasses) {
     EXPECT_PIXEL_NEAR(image, 3 * Size / 4, Size / 2, {0, 0, 0, 0});
     ExpectPassEndState(GlStateSnapshot::Capture());
 
+    // Lights to accumulate but nothing to draw: the map is made and left transparent.
+    particles->calls.clear();
+    lists[0]->geometry.coordGenerator.reset();
+    CanvasPtr empty;
+    AccumulateLightPasses(1, Size, Size, picture, lists, {0, 0}, camera, *renderer, 3, Lights(3), nullptr,
+                          empty, firstLight);
+    EXPECT_EQ(firstLight, 2);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(Uniform(*empty->Texture(), {0, 0, 0, 0}));
+    EXPECT_TRUE(particles->calls.empty());
+
     // Every light fits: no map, first light 0.
     CanvasPtr none;
     particles->capacity.reset();
@@ -461,7 +517,7 @@ protected:
         FillCanvas(*picture, {0, 0, 0, 255});
     }
 
-    ImageRGBA8 Draw(bool receives, bool withMap) {
+    ImageRGBA8 Draw(bool receives, bool withMap, std::int32_t mapKey = 0) {
         auto properties = std::make_shared<MaterialProperties>();
         properties->illuminated = true;
         properties->receiveShadows = receives;
@@ -491,9 +547,15 @@ protected:
         WriteTexture(*map, caster);
         const auto lightView = GlaroCamera::Create({Side / 2.0f, Side / 2.0f, 50.0f}, {0, 0, 0}, {0, 0, 0},
                                                    0.1f, 1000.0f, 1.0f, 1.5707964f, Side, Side, 1.0f);
-        AlphaShadowMapCache shadowMaps;
+        // The map as the shadow pass keeps it: for receivers of shadow key 0, in the alpha channel.
+        light->castShadows = true;
+        AlphaShadowMapCache shadowMaps(50, Side, Side);
         if (withMap)
-            shadowMaps.SetMaps(light->layerId, {ShadowMapView{lightView->Frustum(), map, 3}});
+            shadowMaps.Store(
+                light->layerId,
+                {std::make_shared<AlphaShadowMap>(
+                    mapKey, KtPoint3_32f(0, 0, 0), kcore::matl::KtVector3_32f(0, 0, 1),
+                    kcore::matl::KtVector3_32f(1, 0, 0), lightView->RenderCamera(), map, nullptr, 3, 0)});
 
         const auto camera =
             GlaroCamera::Create({Side / 2.0f, Side / 2.0f, 100}, {0, 0, 0}, {0, 0, 0}, -Side / 2.0f,
@@ -518,14 +580,37 @@ int Brightness(const ImageRGBA8& image, int x, int y) {
 
 TEST_F(ShadowedPlane, TheCasterDarkensTheReceivingPlane) {
     const ImageRGBA8 shadowed = Draw(true, true);
-    EXPECT_TRUE(MatchesGolden(shadowed, GLARO_GOLDEN_DIR, "shadowed-plane", 2, 8));
+    // The picture of the whole chain (the shadow pass's maps read by this draw) is the shadow
+    // pass's golden; here the lit draw's own part: the map under the receiver's key darkens it.
     // Under the caster (left, upper half) against the lit plane beside it.
     EXPECT_LT(Brightness(shadowed, 8, 48), Brightness(shadowed, 40, 48) / 2);
     EXPECT_GT(Brightness(shadowed, 40, 16), 0);
 
-    // A plane that receives no shadow, or a light without maps, is lit evenly there.
-    for (const auto& [receives, withMap] : {std::pair{false, true}, std::pair{true, false}}) {
-        const ImageRGBA8 open = Draw(receives, withMap);
-        EXPECT_NEAR(Brightness(open, 8, 48), Brightness(open, Side - 9, 48), 6) << receives << withMap;
+    // A plane that receives no shadow, a light without maps, or maps of another receiver: lit
+    // evenly there.
+    struct Case {
+        const char* name;
+        bool receives, withMap;
+        std::int32_t mapKey;
+    } cases[] = {
+        {"no receiver", false, true, 0}, {"no map", true, false, 0}, {"another receiver", true, true, 7}};
+    for (const Case& c : cases) {
+        const ImageRGBA8 open = Draw(c.receives, c.withMap, c.mapKey);
+        EXPECT_NEAR(Brightness(open, 8, 48), Brightness(open, Side - 9, 48), 6) << c.name;
     }
+}
+
+TEST_F(LitDraws, AMultisampledLitRunIsResolvedIntoThePicture) {
+    const kcore::gl::KtRenderBufferPtr buffer =
+        renderer->MultisampleRenderBuffer(renderer->renderSettings->SampleCount(), GL_RGBA, Size, Size);
+    ASSERT_TRUE(buffer);
+    glActiveTexture(GL_TEXTURE0);
+    renderer->pingPong->Source()->BindTexture();
+    material->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, camera, 0, *renderer, 3, buffer, {},
+                     nullptr);
+    const ImageRGBA8 image = ReadTexture(*renderer->pingPong->Target()->Texture());
+    EXPECT_PIXEL_NEAR(image, Size / 2, Size / 2, {0, 255, 0, 255});
+    EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr)
+        << "detached, so the render-buffer cache can hand it out again";
+    ExpectPassEndState(GlStateSnapshot::Capture());
 }

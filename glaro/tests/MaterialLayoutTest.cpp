@@ -39,6 +39,18 @@ TEST(PostFilterDimensions, WithoutEffectsOneEntryOfTheMaterialsSize) {
     EXPECT_EQ(material.PostFilterOffset(), kcore::matl::KtPoint2_32f(0, 0));
 }
 
+TEST(PostFilterDimensions, TheLastEntryIsThePostFilteredSize) {
+    TestMaterial material(ImageMaterialKind, 100, 50);
+    material.postFilteredDimensions = {
+        std::make_shared<PostFilteredDimension>(PostFilteredDimension{700, 400, 0, 0, 0, 0}),
+        std::make_shared<PostFilteredDimension>(PostFilteredDimension{720, 420, 0, 0, 0, 0})};
+    EXPECT_EQ(material.PostFilteredWidth(), 720);
+    EXPECT_EQ(material.PostFilteredHeight(), 420);
+    material.postFilteredDimensions.clear();
+    EXPECT_EQ(material.PostFilteredWidth(), 100) << "an empty list: the material's own size";
+    EXPECT_EQ(material.PostFilteredHeight(), 50);
+}
+
 TEST(PostFilterDimensions, GrowthIsSummedPerSideInLeftRightBottomTopOrder) {
     const auto plugin = Growing(10, 20, 30, 40);
     const TestMaterial material(ImageMaterialKind, 100, 50, EffectInstanceList{NewEffect(plugin)});

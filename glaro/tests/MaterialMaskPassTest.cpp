@@ -120,3 +120,22 @@ TEST_F(MaterialMaskPass, SamplesExactlyTheSourcesValidRegion) {
             ASSERT_GE(image.At(x, y)[1], 250) << x << "," << y;
         }
 }
+
+TEST_F(MaterialMaskPass, TheImageIsMultipliedByTheCoverageAndTheBlendRestsAtOneOne) {
+    // An opaque white picture under a mask of half opacity that covers it all: every channel halves.
+    Pp().Target()->SetDimensions(Size, Size, 3);
+    FillRectangle(Size, Size, *renderer->shaderManager, 0, 0, 1, 1, 1, 1);
+    Pp().Swap();
+    const GLuint target = Pp().Target()->Texture()->Id();
+    MaskDataList masks;
+    masks.Append(SquareMask(Size));
+    masks[0]->opacity = 0.5f;
+    ASSERT_TRUE(Run(masks));
+    EXPECT_EQ(Pp().Source()->Texture()->Id(), target) << "the masked image becomes the source";
+    EXPECT_PIXEL_NEAR(ReadTexture(*Pp().Source()->Texture()), Size / 2, Size / 2, {128, 128, 128, 128}, 1);
+    const GlStateSnapshot state = GlStateSnapshot::Capture();
+    ExpectPassEndState(state);
+    EXPECT_EQ(state.blendSrcRgb, GL_ONE);
+    EXPECT_EQ(state.blendDstRgb, GL_ONE);
+    EXPECT_EQ(state.currentProgram, 0);
+}

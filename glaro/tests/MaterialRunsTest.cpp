@@ -3,6 +3,7 @@
 
 #include "MaterialTestSupport.h"
 
+#include <glaro/GlaroCamera.h>
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 
@@ -164,4 +165,43 @@ TEST_F(MaterialRuns, MultisampledSampleIsResolvedIntoTheResult) {
     EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr)
         << "detached, so the render-buffer cache can hand it out again";
     ExpectPassEndState(GlStateSnapshot::Capture());
+}
+
+TEST_F(MaterialRuns, Composite3DDrawsPlanesThroughTheLitRunAndTheCutOut) {
+    renderer->canvasCache->working = {Canvas::Create(Size, Size, 1000), Canvas::Create(Size, Size, 1000)};
+    const auto camera =
+        oxel::glaro::GlaroCamera::Create({Size / 2.0f, Size / 2.0f, 100}, {0, 0, 0}, {0, 0, 0}, -Size / 2.0f,
+                                         Size / 2.0f, -Size / 2.0f, Size / 2.0f, 1, 1000, Size, Size, 1.0f);
+    const LightList lights;
+
+    // A range that ends before it starts draws nothing, but the working canvases take the size.
+    CanvasPtr picture = Cleared(Size);
+    picture->SetDimensions(20, 24, 3);
+    material->Composite3D(picture, {LayerList(material, {KtMatrix44_32f()}, 1)}, {0, -1}, camera, *renderer,
+                          3, 1.0f, lights, nullptr, nullptr, 0, Size, Size, 0);
+    EXPECT_EQ(renderer->canvasCache->working[0]->RequestedWidth(), 20);
+    EXPECT_EQ(renderer->canvasCache->working[1]->RequestedHeight(), 24);
+
+    // A plane (mode 1) with no clip planes: the erasing cut-out discards everything, so the plane
+    // arrives whole. Its own environment halves it in the sample; a text material composites with
+    // that environment once more, any other kind with white.
+    struct Case {
+        std::int32_t kind;
+        int alpha;
+    } cases[] = {{0, 128}, {TextMaterialKind, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto drawn = std::make_shared<TestMaterial>(c.kind, Size, Size);
+        const TriangleListPtr plane = LayerList(drawn, {KtMatrix44_32f()}, 1);
+        plane->textureEnv = std::make_shared<TextureEnvMode>(3, 1.0f, 1.0f, 1.0f, 0.5f, 0.0f);
+        picture = Cleared(Size);
+        GreenSource();
+        BindSource();
+        drawn->Composite3D(picture, {plane}, {0, 0}, camera, *renderer, 3, 1.0f, lights, nullptr, nullptr, 0,
+                           Size, Size, 0);
+        const std::array<int, 4> centre = Pixel(*renderer->pingPong->Target(), Size / 2, Size / 2);
+        EXPECT_NEAR(centre[3], c.alpha, 2);
+        EXPECT_NEAR(centre[1], c.alpha, 2);
+        ExpectPassEndState(GlStateSnapshot::Capture());
+    }
 }

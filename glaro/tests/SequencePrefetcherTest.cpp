@@ -438,6 +438,33 @@ TEST_F(PrefetcherTest, StopWaitsForTheReadInProgressAndFailuresDoNotEndTheWorker
     opener.join();
 }
 
+TEST_F(PrefetcherTest, StopOnAnIdleWorkerIsAcknowledgedAtOnceAndSilentWithoutTheLog) {
+    const auto media = Media();
+    Clip(Track(), media, 110, 120);
+    Start();
+    prefetcher->SetCurrentFrame(100);
+    ASSERT_TRUE(Idle());
+    ASSERT_FALSE(prefetcher->Fetched().empty());
+
+    // The worker sleeps on an empty queue: each Stop wakes it and is acknowledged by it.
+    testing::internal::CaptureStdout();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2; ++i) {
+        prefetcher->Stop();
+        EXPECT_EQ(prefetcher->PendingTasks(), 0);
+        EXPECT_EQ(prefetcher->LastFrame(), -1);
+        EXPECT_EQ(prefetcher->LookAheadFrames(), -1);
+        EXPECT_TRUE(prefetcher->Fetched().empty());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The worker still serves requests afterwards.
+    prefetcher->SetCurrentFrame(100);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(prefetcher->Fetched().size(), 1u);
+}
+
 // --- the engine's playback switch ----------------------------------------------------------------
 
 namespace {

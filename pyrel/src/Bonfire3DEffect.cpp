@@ -13,6 +13,7 @@
 #include "ElementSupport.h"
 #include "PresetFrameTime.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <project/KeyFrame.h>
 
@@ -56,10 +57,7 @@ bool AlmostEqual(float a, float b) {
 void SetStream(ParticleSystem& system, std::initializer_list<std::pair<int, PropertyValue>> alphaOverlife,
                float lifeVariation, float speed, float angleVariation) {
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", alphaOverlife);
+    preset::FadeOverlife(system, alphaOverlife);
     p.StaticValue("lifeVariation") = lifeVariation;
     p.StaticValue("speed") = speed;
     p.StaticValue("acceleration") = KtVector3_32f(0.0f, 75.0f, 0.0f);
@@ -84,7 +82,7 @@ void SetWobble(PropertyManager& p, const char* key) {
 } // namespace
 
 Bonfire3DEffect::Bonfire3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Bonfire3DEffect), fire_(InstalledList(L"fireFerocity", 4, false, cache)),
+    : PresetKind(EffectGUID::Bonfire3DEffect), fire_(InstalledList(L"fireFerocity", 4, false, cache)),
       smoke_(InstalledList(L"smokeThickness", 4, false, cache)),
       embers_(InstalledList(L"emberVariation", 5, true, cache)) {
     PropertyManager& p = *properties_;
@@ -117,12 +115,8 @@ Bonfire3DEffect::Bonfire3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Bonfire3DEffect::Bonfire3DEffect(const Bonfire3DEffect& other)
-    : Preset3DEffect(other), fire_(TextureList::Copy(other.fire_)), smoke_(TextureList::Copy(other.smoke_)),
+    : PresetKind(other), fire_(TextureList::Copy(other.fire_)), smoke_(TextureList::Copy(other.smoke_)),
       embers_(TextureList::Copy(other.embers_)) {}
-
-const char* Bonfire3DEffect::Tag() const {
-    return "Bonfire3DEffect";
-}
 
 void Bonfire3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Circle));
@@ -237,21 +231,18 @@ void Bonfire3DEffect::UpdateEffect(std::int32_t time) {
 }
 
 void Bonfire3DEffect::MapFireTarget() {
-    const KtMatrix44_32f r = EmitterShapeRotationMatrix();
-    mapping::MapProperty(*properties_, "target",
-                         Inner().EmitterSystems()[kFire]->DirectionStrategy()->Animation(), "target",
-                         [&r](const PropertyValue& v) {
-                             return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
-                         });
+    MapTurnedTarget(Inner().EmitterSystems()[kFire]->DirectionStrategy()->Animation());
 }
 
 void Bonfire3DEffect::MapSmokeTarget() {
+    MapTurnedTarget(Inner().EmitterSystems()[kSmoke]->DirectionStrategy()->Animation());
+}
+
+void Bonfire3DEffect::MapTurnedTarget(PropertyManager& direction) const {
     const KtMatrix44_32f r = EmitterShapeRotationMatrix();
-    mapping::MapProperty(*properties_, "target",
-                         Inner().EmitterSystems()[kSmoke]->DirectionStrategy()->Animation(), "target",
-                         [&r](const PropertyValue& v) {
-                             return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
-                         });
+    mapping::MapProperty(*properties_, "target", direction, "target", [&r](const PropertyValue& v) {
+        return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
+    });
 }
 
 void Bonfire3DEffect::MapEmberTarget() {
@@ -346,19 +337,6 @@ void Bonfire3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&
 void Bonfire3DEffect::DataChanged() {
     const std::lock_guard<std::mutex> lock(drawing_);
     Preset3DEffect::DataChanged();
-}
-
-project::Effect3DPtr Bonfire3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Bonfire3DEffect>(new Bonfire3DEffect(cache)));
-}
-
-project::Effect3DPtr Bonfire3DEffect::CreateFromXml(const std::wstring& text,
-                                                    project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Bonfire3DEffect>(new Bonfire3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Bonfire3DEffect::Clone() {
-    return project::Effect3DPtr(new Bonfire3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

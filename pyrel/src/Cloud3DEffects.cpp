@@ -9,6 +9,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <project/PropertyValue.h>
 
@@ -18,8 +19,7 @@ using project::PropertyManager;
 
 namespace {
 
-const Cloud3DEffect::Constants kStorm = {"StormCloud3DEffect",
-                                         &EffectGUID::StormCloud3DEffect,
+const Cloud3DEffect::Constants kStorm = {&EffectGUID::StormCloud3DEffect,
                                          40.0f,
                                          {0.39f, 0.39f, 0.43f, 1.0f},
                                          {125.0, 25.0, 75.0},
@@ -27,8 +27,7 @@ const Cloud3DEffect::Constants kStorm = {"StormCloud3DEffect",
                                          0.23f,
                                          L"stormCloud.png",
                                          3};
-const Cloud3DEffect::Constants kFluffy = {"FluffyCloud3DEffect",
-                                          &EffectGUID::FluffyCloud3DEffect,
+const Cloud3DEffect::Constants kFluffy = {&EffectGUID::FluffyCloud3DEffect,
                                           30.0f,
                                           {1.0f, 1.0f, 1.0f, 1.0f},
                                           {100.0, 50.0, 75.0},
@@ -56,10 +55,6 @@ void Cloud3DEffect::Declare(PropertyManager& properties, const Constants& c) {
                             PropertyManager::Animatable);
 }
 
-const char* Cloud3DEffect::Tag() const {
-    return constants_->Tag;
-}
-
 void Cloud3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
     Particle3DEffect& inner = Inner();
@@ -74,10 +69,7 @@ void Cloud3DEffect::Initialize() {
     ParticleSystem& system = *emitter.ParticleSystems()[0];
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{500, constants_->AlphaAt500}, {1000, 0.0f}});
+    preset::FadeOverlife(system, {{500, constants_->AlphaAt500}, {1000, 0.0f}});
     p.StaticValue("angleVariation") = 15.0f;
     p.StaticValue("spinVariation") = 3.0f;
     p.StaticValue("life") = 25.0f;
@@ -102,35 +94,9 @@ void Cloud3DEffect::UpdateEffect() {
 }
 
 StormCloud3DEffect::StormCloud3DEffect(project::ProjectTextureImageCache& cache)
-    : Cloud3DEffect(kStorm, cache) {}
-
-project::Effect3DPtr StormCloud3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<StormCloud3DEffect>(new StormCloud3DEffect(cache)));
-}
-
-project::Effect3DPtr StormCloud3DEffect::CreateFromXml(const std::wstring& text,
-                                                       project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<StormCloud3DEffect>(new StormCloud3DEffect(cache)), text);
-}
-
-project::Effect3DPtr StormCloud3DEffect::Clone() {
-    return project::Effect3DPtr(new StormCloud3DEffect(*this));
-}
+    : PresetKind(kStorm, cache) {}
 
 FluffyCloud3DEffect::FluffyCloud3DEffect(project::ProjectTextureImageCache& cache)
-    : Cloud3DEffect(kFluffy, cache) {}
-
-project::Effect3DPtr FluffyCloud3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<FluffyCloud3DEffect>(new FluffyCloud3DEffect(cache)));
-}
-
-project::Effect3DPtr FluffyCloud3DEffect::CreateFromXml(const std::wstring& text,
-                                                        project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<FluffyCloud3DEffect>(new FluffyCloud3DEffect(cache)), text);
-}
-
-project::Effect3DPtr FluffyCloud3DEffect::Clone() {
-    return project::Effect3DPtr(new FluffyCloud3DEffect(*this));
-}
+    : PresetKind(kFluffy, cache) {}
 
 } // namespace oxel::pyrel

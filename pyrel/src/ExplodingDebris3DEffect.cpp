@@ -12,10 +12,9 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
-
-#include <algorithm>
 
 namespace oxel::pyrel {
 
@@ -25,29 +24,11 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 using project::PropertyManager;
 
-namespace {
-
-TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files,
-                             project::ProjectTextureImageCache& cache) {
-    TextureListPtr list = TextureList::Create();
-    for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, 4, true));
-    return list;
-}
-
-float StaticFloat(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-
-} // namespace
-
 ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::ExplodingDebris3DEffect),
-      debris_(InstalledList({L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"},
-                            cache)),
-      dust_(InstalledList(
-          {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"},
-          cache)) {
+    : PresetKind(EffectGUID::ExplodingDebris3DEffect),
+      debris_(preset::InstalledList(
+          {L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"}, 4, cache)),
+      dust_(preset::SmokeThicknessList(cache)) {
     PropertyManager& p = *properties_;
     const auto fixed = PropertyManager::StaticSwitch;
     detail::DeclareProperty(p, "preview", false, fixed);
@@ -69,12 +50,8 @@ ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCac
 }
 
 ExplodingDebris3DEffect::ExplodingDebris3DEffect(const ExplodingDebris3DEffect& other)
-    : Preset3DEffect(other), debris_(TextureList::Copy(other.debris_)), dust_(TextureList::Copy(other.dust_)),
+    : PresetKind(other), debris_(TextureList::Copy(other.debris_)), dust_(TextureList::Copy(other.dust_)),
       emissionTime_(other.emissionTime_) {}
-
-const char* ExplodingDebris3DEffect::Tag() const {
-    return "ExplodingDebris3DEffect";
-}
 
 void ExplodingDebris3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
@@ -101,12 +78,8 @@ void ExplodingDebris3DEffect::Initialize() {
     fe.StaticValue("acceleration") = KtVector3_32f(0.0f, 1000.0f, 0.0f);
 
     PropertyManager& d = debris.Animation();
-    d.StaticValue("applyColor") = 2;
-    d.StaticValue("applyAlpha") = 2;
-    debris.Color().ColorType = 2;
-    debris.Color().ColorMix = 1;
-    mapping::SetKeys(d, "colorOverlife",
-                     {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
+    preset::TintOverlife(debris,
+                         {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
     mapping::SetKeys(d, "active", {{0, false}});
     mapping::SetKeys(d, "accelerationOverlifeY", {{0, 1.0f}});
     project::KeyFrame& fall = d.KeyFrames("accelerationOverlifeY").At(0);
@@ -119,14 +92,9 @@ void ExplodingDebris3DEffect::Initialize() {
     d.StaticValue("colorVariation") = 5.0f;
 
     PropertyManager& u = dust.Animation();
-    u.StaticValue("applyColor") = 2;
-    u.StaticValue("applyAlpha") = 2;
-    dust.Color().ColorType = 2;
-    dust.Color().ColorMix = 1;
-    mapping::SetKeys(u, "colorOverlife",
-                     {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
-    dust.Color().AlphaType = 1;
-    mapping::SetKeys(u, "alphaOverlife", {{0, 0.0f}, {100, 1.0f}, {900, 1.0f}, {1000, 0.0f}});
+    preset::TintOverlife(dust,
+                         {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
+    preset::FadeOverlife(dust, {{0, 0.0f}, {100, 1.0f}, {900, 1.0f}, {1000, 0.0f}});
     u.StaticValue("attachStrength") = 25.0f;
     u.StaticValue("scale") = 45.0f;
     u.StaticValue("scaleVariation") = 35.0f;
@@ -147,8 +115,8 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     const PropertyManager& user = *properties_;
 
     const float emission = float(emissionTime_) * 0.001f;
-    const float carried = emission + StaticFloat(carriers.Animation(), "life");
-    const std::int32_t duration = lib::TruncToInt32(StaticFloat(user, "duration") * 1000.0f);
+    const float carried = emission + detail::StaticValueOf<float>(carriers.Animation(), "life");
+    const std::int32_t duration = lib::TruncToInt32(detail::StaticValueOf<float>(user, "duration") * 1000.0f);
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
     CopyProperty(user, "spread", burst.DirectionStrategy()->Animation(), "radius");
@@ -158,12 +126,9 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     d.KeyFrames("active").Set(250, boost::get<bool>(user.StaticValue("debrisActive")));
     test::MapTexturePropertyTest::UsingTextureArray(user, "debrisType", true, debris_, debris.TextureList());
     CopyProperty(user, "debrisAmount", d, "particlesPerSecond");
-    const float minSize = StaticFloat(user, "debrisMinSize");
-    const float maxSize = StaticFloat(user, "debrisMaxSize");
-    const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
-    d.StaticValue("scaleVariation") = halfRange;
-    d.StaticValue("scale") = minSize + halfRange;
-    d.KeyFrames("accelerationOverlifeY").Set(1000, StaticFloat(user, "debrisGravityStrength") * -0.055f);
+    MapSizeRange(user, "debrisMinSize", "debrisMaxSize", d);
+    d.KeyFrames("accelerationOverlifeY")
+        .Set(1000, detail::StaticValueOf<float>(user, "debrisGravityStrength") * -0.055f);
     MapToOverlife(user, "debrisSpeed", 0, duration, d, "speedOverlife");
     MapToOverlife(user, "debrisSpin", 0, duration, d, "spinOverlife");
     CopyProperty(user, "color", u, "color");
@@ -171,19 +136,6 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     ReduceProperty(carried, user, "duration", u, "life");
     test::MapTexturePropertyTest::UsingTextureArray(user, "dustThickness", false, dust_, dust.TextureList());
     CopyProperty(user, "dustDensity", u, "particlesPerSecond");
-}
-
-project::Effect3DPtr ExplodingDebris3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<ExplodingDebris3DEffect>(new ExplodingDebris3DEffect(cache)));
-}
-
-project::Effect3DPtr ExplodingDebris3DEffect::CreateFromXml(const std::wstring& text,
-                                                            project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<ExplodingDebris3DEffect>(new ExplodingDebris3DEffect(cache)), text);
-}
-
-project::Effect3DPtr ExplodingDebris3DEffect::Clone() {
-    return project::Effect3DPtr(new ExplodingDebris3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

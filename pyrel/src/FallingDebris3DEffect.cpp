@@ -13,10 +13,10 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace oxel::pyrel {
@@ -24,25 +24,10 @@ namespace oxel::pyrel {
 using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
-namespace {
-
-TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files,
-                             project::ProjectTextureImageCache& cache) {
-    TextureListPtr list = TextureList::Create();
-    for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, 5, true));
-    return list;
-}
-
-float StaticFloat(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-
-} // namespace
-
 FallingDebris3DEffect::FallingDebris3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::FallingDebris3DEffect),
-      debris_(InstalledList({L"debrisConcrete.png", L"debrisBrick.png", L"debrisRock.png"}, cache)),
+    : PresetKind(EffectGUID::FallingDebris3DEffect),
+      debris_(
+          preset::InstalledList({L"debrisConcrete.png", L"debrisBrick.png", L"debrisRock.png"}, 5, cache)),
       dust_(PyrelTexture::Create(L"debrisDust.png", cache, 3, true)) {
 
     PropertyManager& p = *properties_;
@@ -72,12 +57,7 @@ FallingDebris3DEffect::FallingDebris3DEffect(project::ProjectTextureImageCache& 
 }
 
 FallingDebris3DEffect::FallingDebris3DEffect(const FallingDebris3DEffect& other)
-    : Preset3DEffect(other), debris_(TextureList::Copy(other.debris_)),
-      dust_(PyrelTexture::Copy(other.dust_)) {}
-
-const char* FallingDebris3DEffect::Tag() const {
-    return "FallingDebris3DEffect";
-}
+    : PresetKind(other), debris_(TextureList::Copy(other.debris_)), dust_(PyrelTexture::Copy(other.dust_)) {}
 
 const char* FallingDebris3DEffect::LayerReferenceKey() const {
     return "floorPlaneID";
@@ -101,10 +81,7 @@ void FallingDebris3DEffect::Initialize() {
 
     ParticleSystem& debris = *emitter.ParticleSystems()[0];
     PropertyManager& d = debris.Animation();
-    d.StaticValue("applyColor") = 2;
-    d.StaticValue("applyAlpha") = 2;
-    debris.Color().AlphaType = 1;
-    mapping::SetKeys(d, "alphaOverlife", {{0, 0.0f}, {50, 1.0f}, {950, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(debris, {{0, 0.0f}, {50, 1.0f}, {950, 1.0f}, {1000, 0.0f}});
     d.StaticValue("alphaBoost") = 10.0f;
     d.StaticValue("speed") = 0.0f;
     d.StaticValue("speedVariation") = 100.0f;
@@ -115,10 +92,7 @@ void FallingDebris3DEffect::Initialize() {
     ParticleSystem& dust = *emitter.ParticleSystems()[1];
     dust.TextureList()->Textures().Append(dust_);
     PropertyManager& u = dust.Animation();
-    u.StaticValue("applyColor") = 2;
-    u.StaticValue("applyAlpha") = 2;
-    dust.Color().AlphaType = 1;
-    mapping::SetKeys(u, "alphaOverlife", {{0, 0.0f}, {300, 0.09f}, {1000, 0.0f}});
+    preset::FadeOverlife(dust, {{0, 0.0f}, {300, 0.09f}, {1000, 0.0f}});
     u.StaticValue("lifeVariation") = 1.0f;
     u.StaticValue("scale") = 80.0f;
     u.StaticValue("scaleVariation") = 40.0f;
@@ -146,7 +120,7 @@ void FallingDebris3DEffect::UpdateEffect() {
     const PropertyManager& user = *properties_;
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
-    const std::int32_t fall = lib::TruncToInt32(StaticFloat(user, "fallDuration") * 1000.0f);
+    const std::int32_t fall = lib::TruncToInt32(detail::StaticValueOf<float>(user, "fallDuration") * 1000.0f);
     CopyProperty(user, "emitterScale", emitter.Shape()->Animation(), "scale");
     CopyProperty(user, "floorPlaneID", floor, "layerID");
     CopyProperty(user, "infiniteFloorPlane", floor, "infinite");
@@ -156,28 +130,11 @@ void FallingDebris3DEffect::UpdateEffect() {
     CopyProperty(user, "debrisLife", d, "life");
     test::MapTexturePropertyTest::UsingTextureArray(user, "debrisType", true, debris_, debris.TextureList());
     CopyProperty(user, "debrisAmount", d, "particlesPerSecond");
-    const float minSize = StaticFloat(user, "debrisMinSize");
-    const float maxSize = StaticFloat(user, "debrisMaxSize");
-    const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
-    d.StaticValue("scale") = minSize + halfRange;
-    d.StaticValue("scaleVariation") = halfRange;
+    MapSizeRange(user, "debrisMinSize", "debrisMaxSize", d);
     CopyProperty(user, "color", u, "color");
     SetKeys(u, "active", {{0, boost::get<bool>(user.StaticValue("dustActive"))}, {fall, false}});
     CopyProperty(user, "dustLife", u, "life");
     CopyProperty(user, "dustDensity", u, "particlesPerSecond");
-}
-
-project::Effect3DPtr FallingDebris3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<FallingDebris3DEffect>(new FallingDebris3DEffect(cache)));
-}
-
-project::Effect3DPtr FallingDebris3DEffect::CreateFromXml(const std::wstring& text,
-                                                          project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<FallingDebris3DEffect>(new FallingDebris3DEffect(cache)), text);
-}
-
-project::Effect3DPtr FallingDebris3DEffect::Clone() {
-    return project::Effect3DPtr(new FallingDebris3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -20,7 +20,7 @@ using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
 FlameExplosion3DEffect::FlameExplosion3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::FlameExplosion3DEffect),
+    : PresetKind(EffectGUID::FlameExplosion3DEffect),
       flame_(PyrelTexture::Create(L"flameExplosion.png", cache, 4, true)),
       smoke_(PyrelTexture::Create(L"smokeThickness2.png", cache, 4, true)) {
     PropertyManager& p = *properties_;
@@ -35,12 +35,7 @@ FlameExplosion3DEffect::FlameExplosion3DEffect(project::ProjectTextureImageCache
 }
 
 FlameExplosion3DEffect::FlameExplosion3DEffect(const FlameExplosion3DEffect& other)
-    : Preset3DEffect(other), flame_(PyrelTexture::Copy(other.flame_)),
-      smoke_(PyrelTexture::Copy(other.smoke_)) {}
-
-const char* FlameExplosion3DEffect::Tag() const {
-    return "FlameExplosion3DEffect";
-}
+    : PresetKind(other), flame_(PyrelTexture::Copy(other.flame_)), smoke_(PyrelTexture::Copy(other.smoke_)) {}
 
 namespace {
 
@@ -132,19 +127,6 @@ void FlameExplosion3DEffect::UpdateEffect() {
     OffsetProperty(30.0f, secondarySmoke, "particlesPerSecond");
     CopyProperty(user, "color", flame, "color");
     CopyProperty(user, "color", secondaryFlame, "color");
-}
-
-project::Effect3DPtr FlameExplosion3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<FlameExplosion3DEffect>(new FlameExplosion3DEffect(cache)));
-}
-
-project::Effect3DPtr FlameExplosion3DEffect::CreateFromXml(const std::wstring& text,
-                                                           project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<FlameExplosion3DEffect>(new FlameExplosion3DEffect(cache)), text);
-}
-
-project::Effect3DPtr FlameExplosion3DEffect::Clone() {
-    return project::Effect3DPtr(new FlameExplosion3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -9,6 +9,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 namespace oxel::pyrel {
 
@@ -17,7 +18,7 @@ using kcore::matl::KtPoint3_32f;
 using project::PropertyManager;
 
 MissileSmoke3DEffect::MissileSmoke3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::MissileSmoke3DEffect),
+    : PresetKind(EffectGUID::MissileSmoke3DEffect),
       texture_(PyrelTexture::Create(L"missileSmoke.png", cache, 3, true)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
@@ -35,11 +36,7 @@ MissileSmoke3DEffect::MissileSmoke3DEffect(project::ProjectTextureImageCache& ca
 }
 
 MissileSmoke3DEffect::MissileSmoke3DEffect(const MissileSmoke3DEffect& other)
-    : Preset3DEffect(other), texture_(PyrelTexture::Copy(other.texture_)) {}
-
-const char* MissileSmoke3DEffect::Tag() const {
-    return "MissileSmoke3DEffect";
-}
+    : PresetKind(other), texture_(PyrelTexture::Copy(other.texture_)) {}
 
 const char* MissileSmoke3DEffect::LayerReferenceKey() const {
     return "layerID";
@@ -50,10 +47,7 @@ void MissileSmoke3DEffect::Initialize() {
     ParticleSystem& system = *Inner().EmitterSystems()[0]->ParticleSystems()[0];
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{0, 0.0f}, {20, 0.44f}, {1000, 0.0f}});
+    preset::FadeOverlife(system, {{0, 0.0f}, {20, 0.44f}, {1000, 0.0f}});
     p.StaticValue("velocityFromMotion") = 1.0f;
     p.StaticValue("angle") = 15.0f;
     p.StaticValue("spin") = 5.0f;
@@ -81,19 +75,6 @@ void MissileSmoke3DEffect::UpdateEffect() {
     CopyProperty(user, "speed", ps, "speed");
     CopyProperty(user, "speedVariation", ps, "speedVariation");
     CopyProperty(user, "color", ps, "color");
-}
-
-project::Effect3DPtr MissileSmoke3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<MissileSmoke3DEffect>(new MissileSmoke3DEffect(cache)));
-}
-
-project::Effect3DPtr MissileSmoke3DEffect::CreateFromXml(const std::wstring& text,
-                                                         project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<MissileSmoke3DEffect>(new MissileSmoke3DEffect(cache)), text);
-}
-
-project::Effect3DPtr MissileSmoke3DEffect::Clone() {
-    return project::Effect3DPtr(new MissileSmoke3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -34,9 +34,9 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // The size of a texture whose image did not load, and of every texture in preview.
 constexpr float kStandInSize = 128.0f;
 
-// Toward zero, to an unsigned 32-bit count; nothing for a negative or undefined product.
+// Toward zero, to an unsigned 32-bit count; nothing for a negative, infinite or undefined product.
 std::uint32_t TruncToUnsigned(float value) {
-    if (!(value > 0.0f))
+    if (!(value > 0.0f) || !std::isfinite(value))
         return 0;
     if (value >= 4294967296.0f)
         return std::numeric_limits<std::uint32_t>::max();
@@ -139,10 +139,6 @@ MuzzleFlash3DEffect::MuzzleFlash3DEffect(const MuzzleFlash3DEffect& other)
     textures_->SetParentID(ID());
 }
 
-const char* MuzzleFlash3DEffect::Tag() const {
-    return "MuzzleFlash3DEffect";
-}
-
 unsigned MuzzleFlash3DEffect::Version() const {
     return 1;
 }
@@ -192,26 +188,25 @@ void MuzzleFlash3DEffect::GetParticleLayers(const std::shared_ptr<project::Proje
                                             const std::shared_ptr<project::CompositionAsset>& composition,
                                             const std::shared_ptr<project::Effect3DLayer>&, int, int,
                                             int frame, std::vector<project::ParticleLayerPtr>& output) {
-    const std::lock_guard<std::mutex> lock(generating_);
-    std::int32_t time = 0;
-    if (!detail::PresetFrameTime(composition, frame, time)) {
-        output.clear();
-        return;
-    }
-    Particles(true, time, output);
+    Generate(composition, frame, true, output);
 }
 
 void MuzzleFlash3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>&,
                                             const std::shared_ptr<project::CompositionAsset>& composition,
                                             const std::shared_ptr<project::Effect3DLayer>&, int frame,
                                             std::vector<project::ParticleLayerPtr>& output) {
+    Generate(composition, frame, false, output);
+}
+
+void MuzzleFlash3DEffect::Generate(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                                   bool motionBlur, std::vector<project::ParticleLayerPtr>& output) {
     const std::lock_guard<std::mutex> lock(generating_);
     std::int32_t time = 0;
     if (!detail::PresetFrameTime(composition, frame, time)) {
         output.clear();
         return;
     }
-    Particles(false, time, output);
+    Particles(motionBlur, time, output);
 }
 
 void MuzzleFlash3DEffect::Particles(bool motionBlur, std::int32_t t,

@@ -1,5 +1,6 @@
 #include <pyrel/Preset3DEffect.h>
 
+#include <pyrel/EffectGUID.h>
 #include <pyrel/Particle3DEffect.h>
 
 #include "ElementReading.h"
@@ -37,6 +38,13 @@ const KtID& Preset3DEffect::EffectID() const {
 const KtID& Preset3DEffect::ParentLayerID() const {
     return parentLayerID_;
 }
+const char* Preset3DEffect::Tag() const {
+    for (const EffectKind& kind : EffectKinds())
+        if (*kind.ID == effectID_)
+            return kind.Tag;
+    return "";
+}
+
 void Preset3DEffect::SetParentLayerID(const KtID& layer) {
     parentLayerID_ = layer;
 }

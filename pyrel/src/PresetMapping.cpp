@@ -8,6 +8,7 @@
 
 #include <boost/variant/get.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace oxel::pyrel::mapping {
@@ -158,6 +159,15 @@ void MapToOverlife(const PropertyManager& source, const char* sourceKey, int sta
         keys.Set(0, first);
     if (!keys.Exists(1000))
         keys.Set(1000, last);
+}
+
+void MapSizeRange(const PropertyManager& source, const char* minKey, const char* maxKey,
+                  PropertyManager& target) {
+    const float minSize = boost::get<float>(source.StaticValue(minKey));
+    const float maxSize = boost::get<float>(source.StaticValue(maxKey));
+    const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
+    target.StaticValue("scale") = minSize + halfRange;
+    target.StaticValue("scaleVariation") = halfRange;
 }
 
 void SetKeys(PropertyManager& target, const char* key,

@@ -61,6 +61,11 @@ void OffsetPointProperty(const KtVector3_32f& offset, PropertyManager& propertie
 void MapToOverlife(const PropertyManager& source, const char* sourceKey, int start, int end,
                    PropertyManager& target, const char* targetKey);
 
+// A size picked between the static floats at minKey and maxKey: "scale" := the middle and
+// "scaleVariation" := half the range, a maximum below the minimum counting as the minimum.
+void MapSizeRange(const PropertyManager& source, const char* minKey, const char* maxKey,
+                  PropertyManager& target);
+
 // Clears the target's key frames and sets the given (time ms, value) keys.
 void SetKeys(PropertyManager& target, const char* key,
              std::initializer_list<std::pair<int, PropertyValue>> keys);

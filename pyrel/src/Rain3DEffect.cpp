@@ -10,6 +10,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 namespace oxel::pyrel {
 
@@ -18,7 +19,7 @@ using kcore::matl::KtPoint3_32f;
 using project::PropertyManager;
 
 Rain3DEffect::Rain3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Rain3DEffect),
+    : PresetKind(EffectGUID::Rain3DEffect),
       texture_(PyrelTexture::Create(L"rainStreak.png", cache, 1, true)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
@@ -31,11 +32,7 @@ Rain3DEffect::Rain3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Rain3DEffect::Rain3DEffect(const Rain3DEffect& other)
-    : Preset3DEffect(other), texture_(PyrelTexture::Copy(other.texture_)) {}
-
-const char* Rain3DEffect::Tag() const {
-    return "Rain3DEffect";
-}
+    : PresetKind(other), texture_(PyrelTexture::Copy(other.texture_)) {}
 
 unsigned Rain3DEffect::Version() const {
     return 1;
@@ -63,10 +60,7 @@ void Rain3DEffect::Initialize() {
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
     p.StaticValue("alignToMotion") = true;
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{0, 0.31f}, {1000, 0.0f}});
+    preset::FadeOverlife(system, {{0, 0.31f}, {1000, 0.0f}});
     p.StaticValue("life") = 0.5f;
     p.StaticValue("scaleVariation") = 25.0f;
     p.StaticValue("speed") = 4000.0f;
@@ -89,19 +83,6 @@ void Rain3DEffect::UpdateEffect() {
     CopyProperty(user, "amount", ps, "particlesPerSecond");
     CopyProperty(user, "color", ps, "color");
     CopyProperty(user, "billboard", ps, "billboard");
-}
-
-project::Effect3DPtr Rain3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Rain3DEffect>(new Rain3DEffect(cache)));
-}
-
-project::Effect3DPtr Rain3DEffect::CreateFromXml(const std::wstring& text,
-                                                 project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Rain3DEffect>(new Rain3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Rain3DEffect::Clone() {
-    return project::Effect3DPtr(new Rain3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -12,6 +12,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
 
@@ -22,30 +23,14 @@ namespace oxel::pyrel {
 using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
-namespace {
-
-TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files, std::uint32_t elements,
-                             project::ProjectTextureImageCache& cache) {
-    TextureListPtr list = TextureList::Create();
-    for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, elements, true));
-    return list;
-}
-
-float StaticFloat(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-
-} // namespace
-
 SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::SciFiShockwave3DEffect),
-      bands_(InstalledList(
+    : PresetKind(EffectGUID::SciFiShockwave3DEffect),
+      bands_(preset::InstalledList(
           {L"sciFiShockwaveFlameBand.png", L"sciFiShockwavePlasmaBand.png", L"sciFiShockwaveRippleBand.png"},
           2, cache)),
-      trails_(InstalledList({L"sciFiShockwaveFlameTrail.png", L"sciFiShockwavePlasmaTrail.png",
-                             L"sciFiShockwaveRippleTrail.png"},
-                            3, cache)) {
+      trails_(preset::InstalledList({L"sciFiShockwaveFlameTrail.png", L"sciFiShockwavePlasmaTrail.png",
+                                     L"sciFiShockwaveRippleTrail.png"},
+                                    3, cache)) {
     PropertyManager& p = *properties_;
     const auto fixed = PropertyManager::StaticSwitch;
     const auto animatable = PropertyManager::Animatable;
@@ -65,12 +50,7 @@ SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache
 }
 
 SciFiShockwave3DEffect::SciFiShockwave3DEffect(const SciFiShockwave3DEffect& other)
-    : Preset3DEffect(other), bands_(TextureList::Copy(other.bands_)),
-      trails_(TextureList::Copy(other.trails_)) {}
-
-const char* SciFiShockwave3DEffect::Tag() const {
-    return "SciFiShockwave3DEffect";
-}
+    : PresetKind(other), bands_(TextureList::Copy(other.bands_)), trails_(TextureList::Copy(other.trails_)) {}
 
 void SciFiShockwave3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Point));
@@ -85,10 +65,7 @@ void SciFiShockwave3DEffect::Initialize() {
     ParticleSystem& band = *emitter.ParticleSystems()[0];
     PropertyManager& b = band.Animation();
     b.StaticValue("blend") = 2;
-    b.StaticValue("applyColor") = 2;
-    b.StaticValue("applyAlpha") = 2;
-    band.Color().AlphaType = 1;
-    mapping::SetKeys(b, "alphaOverlife", {{900, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(band, {{900, 1.0f}, {1000, 0.0f}});
     b.StaticValue("scale") = 1.0f;
     b.StaticValue("speed") = 1.0f;
 
@@ -96,11 +73,8 @@ void SciFiShockwave3DEffect::Initialize() {
     PropertyManager& t = trail.Animation();
     t.StaticValue("alignToMotion") = true;
     t.StaticValue("blend") = 2;
-    t.StaticValue("applyColor") = 2;
-    t.StaticValue("applyAlpha") = 2;
-    trail.Color().AlphaType = 1;
+    preset::FadeOverlife(trail, {{900, 1.0f}, {1000, 0.0f}});
     trail.Color().AlphaMix = 1;
-    mapping::SetKeys(t, "alphaOverlife", {{900, 1.0f}, {1000, 0.0f}});
     t.StaticValue("seed") = 2u;
     t.StaticValue("scale") = 0.7f;
     t.StaticValue("scaleVariation") = 0.3f;
@@ -119,8 +93,10 @@ void SciFiShockwave3DEffect::UpdateEffect() {
     PropertyManager& t = trail.Animation();
     const PropertyManager& user = *properties_;
 
-    const std::int32_t durationMs = lib::TruncToInt32(StaticFloat(user, "duration") * 1000.0f);
-    const std::int32_t bandMs = lib::TruncToInt32(StaticFloat(user, "width") * 10.0f + 100.0f);
+    const std::int32_t durationMs =
+        lib::TruncToInt32(detail::StaticValueOf<float>(user, "duration") * 1000.0f);
+    const std::int32_t bandMs =
+        lib::TruncToInt32(detail::StaticValueOf<float>(user, "width") * 10.0f + 100.0f);
     // Two's complement wrap, as a 32-bit product gives, for a hand-edited width out of range.
     const auto trailMs = static_cast<std::int32_t>(3u * static_cast<std::uint32_t>(bandMs));
     const float life = float(std::int64_t(durationMs) - std::int64_t(trailMs)) * 0.001f;
@@ -139,25 +115,13 @@ void SciFiShockwave3DEffect::UpdateEffect() {
 
     test::MapTexturePropertyTest::UsingTextureArray(user, "type", true, trails_, trail.TextureList());
     t.StaticValue("life") = life;
-    SetKeys(t, "particlesPerSecond", {{0, StaticFloat(user, "trailAmount")}, {trailMs, 0.0f}});
+    SetKeys(t, "particlesPerSecond",
+            {{0, detail::StaticValueOf<float>(user, "trailAmount")}, {trailMs, 0.0f}});
     SetKeys(t, "active", {{0, true}, {trailMs, false}});
     MapToOverlife(user, "speed", 0, durationMs, t, "speedOverlife");
     MapToOverlife(user, "size", 0, durationMs, t, "scaleOverlife");
     CopyProperty(user, "trailColor", t, "color");
     CopyProperty(user, "trailColorVariation", t, "colorVariation");
-}
-
-project::Effect3DPtr SciFiShockwave3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<SciFiShockwave3DEffect>(new SciFiShockwave3DEffect(cache)));
-}
-
-project::Effect3DPtr SciFiShockwave3DEffect::CreateFromXml(const std::wstring& text,
-                                                           project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<SciFiShockwave3DEffect>(new SciFiShockwave3DEffect(cache)), text);
-}
-
-project::Effect3DPtr SciFiShockwave3DEffect::Clone() {
-    return project::Effect3DPtr(new SciFiShockwave3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

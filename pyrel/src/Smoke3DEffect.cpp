@@ -10,6 +10,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <project/PropertyValue.h>
 
@@ -21,11 +22,7 @@ using kcore::matl::KtVector3_32f;
 using project::PropertyManager;
 
 Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Smoke3DEffect), textures_(TextureList::Create()) {
-    for (const wchar_t* file :
-         {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"})
-        textures_->Textures().Append(PyrelTexture::Create(file, cache, 4, true));
-
+    : PresetKind(EffectGUID::Smoke3DEffect), textures_(preset::SmokeThicknessList(cache)) {
     PropertyManager& p = *properties_;
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "active", true, PropertyManager::Animatable);
@@ -43,11 +40,7 @@ Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Smoke3DEffect::Smoke3DEffect(const Smoke3DEffect& other)
-    : Preset3DEffect(other), textures_(TextureList::Copy(other.textures_)) {}
-
-const char* Smoke3DEffect::Tag() const {
-    return "Smoke3DEffect";
-}
+    : PresetKind(other), textures_(TextureList::Copy(other.textures_)) {}
 
 void Smoke3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
@@ -56,14 +49,9 @@ void Smoke3DEffect::Initialize() {
 
     ParticleSystem& system = *emitter.ParticleSystems()[0];
     PropertyManager& p = system.Animation();
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    system.Color().ColorType = 2;
-    system.Color().ColorMix = 1;
-    mapping::SetKeys(p, "colorOverlife",
-                     {{0, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}, {1000, KtColorRGBA_32f{1, 1, 1, 1}}});
-    system.Color().AlphaType = 1;
-    mapping::SetKeys(p, "alphaOverlife", {{0, 0.0f}, {500, 1.0f}, {1000, 0.0f}});
+    preset::TintOverlife(system,
+                         {{0, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}, {1000, KtColorRGBA_32f{1, 1, 1, 1}}});
+    preset::FadeOverlife(system, {{0, 0.0f}, {500, 1.0f}, {1000, 0.0f}});
     p.StaticValue("angleVariation") = 360.0f;
     DataChanged();
 }
@@ -90,19 +78,6 @@ void Smoke3DEffect::UpdateEffect() {
     ScaleToVectorProperty(KtVector3_32f(2.0f, 2.0f, 2.0f), user, "turbulence", ps, "accelerationVariation");
     ScaleProperty(3.6f, user, "turbulence", ps, "spinVariation");
     CopyProperty(user, "color", ps, "color");
-}
-
-project::Effect3DPtr Smoke3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Smoke3DEffect>(new Smoke3DEffect(cache)));
-}
-
-project::Effect3DPtr Smoke3DEffect::CreateFromXml(const std::wstring& text,
-                                                  project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Smoke3DEffect>(new Smoke3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Smoke3DEffect::Clone() {
-    return project::Effect3DPtr(new Smoke3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -10,6 +10,7 @@
 
 #include "ElementSupport.h"
 #include "PresetMapping.h"
+#include "PresetSupport.h"
 
 #include <boost/variant/get.hpp>
 
@@ -19,7 +20,7 @@ using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 
 Sparks3DEffect::Sparks3DEffect(project::ProjectTextureImageCache& cache)
-    : Preset3DEffect(EffectGUID::Sparks3DEffect),
+    : PresetKind(EffectGUID::Sparks3DEffect),
       streak_(PyrelTexture::Create(L"sparksStreak.png", cache, 1, true)),
       star_(PyrelTexture::Create(L"sparksStar.png", cache, 4, true)) {
     PropertyManager& p = *properties_;
@@ -33,12 +34,7 @@ Sparks3DEffect::Sparks3DEffect(project::ProjectTextureImageCache& cache)
 }
 
 Sparks3DEffect::Sparks3DEffect(const Sparks3DEffect& other)
-    : Preset3DEffect(other), streak_(PyrelTexture::Copy(other.streak_)),
-      star_(PyrelTexture::Copy(other.star_)) {}
-
-const char* Sparks3DEffect::Tag() const {
-    return "Sparks3DEffect";
-}
+    : PresetKind(other), streak_(PyrelTexture::Copy(other.streak_)), star_(PyrelTexture::Copy(other.star_)) {}
 
 void Sparks3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Point));
@@ -60,10 +56,7 @@ void Sparks3DEffect::Initialize() {
     s.StaticValue("blend") = 2;
     s.StaticValue("billboard") = false;
     s.StaticValue("alignToMotion") = true;
-    s.StaticValue("applyColor") = 2;
-    s.StaticValue("applyAlpha") = 2;
-    streak.Color().AlphaType = 1;
-    mapping::SetKeys(s, "alphaOverlife", {{650, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(streak, {{650, 1.0f}, {1000, 0.0f}});
     s.StaticValue("scale") = 120.0f;
     s.StaticValue("scaleVariation") = 40.0f;
     s.StaticValue("speed") = 3000.0f;
@@ -72,10 +65,7 @@ void Sparks3DEffect::Initialize() {
 
     PropertyManager& t = star.Animation();
     t.StaticValue("blend") = 2;
-    t.StaticValue("applyColor") = 2;
-    t.StaticValue("applyAlpha") = 2;
-    star.Color().AlphaType = 1;
-    mapping::SetKeys(t, "alphaOverlife", {{750, 1.0f}, {1000, 0.0f}});
+    preset::FadeOverlife(star, {{750, 1.0f}, {1000, 0.0f}});
     t.StaticValue("angleVariation") = 360.0f;
     t.StaticValue("scale") = 75.0f;
     t.StaticValue("scaleVariation") = 50.0f;
@@ -110,19 +100,6 @@ void Sparks3DEffect::UpdateEffect() {
     ScalePropertyInPlace(0.01f, star, "particlesPerSecond");
     CopyProperty(user, "color", streak, "color");
     CopyProperty(user, "color", star, "color");
-}
-
-project::Effect3DPtr Sparks3DEffect::Create(project::ProjectTextureImageCache& cache) {
-    return Start(std::shared_ptr<Sparks3DEffect>(new Sparks3DEffect(cache)));
-}
-
-project::Effect3DPtr Sparks3DEffect::CreateFromXml(const std::wstring& text,
-                                                   project::ProjectTextureImageCache& cache) {
-    return Read(std::shared_ptr<Sparks3DEffect>(new Sparks3DEffect(cache)), text);
-}
-
-project::Effect3DPtr Sparks3DEffect::Clone() {
-    return project::Effect3DPtr(new Sparks3DEffect(*this));
 }
 
 } // namespace oxel::pyrel

@@ -21,6 +21,9 @@
 namespace oxel::pyrel {
 namespace {
 
+using pyreltest::Files;
+using pyreltest::Static;
+
 using kcore::KtColorRGBA_32f;
 using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
@@ -38,20 +41,9 @@ PropertyManager& PS(const project::Effect3DPtr& e, std::size_t i) {
 PropertyManager& Direction(const project::Effect3DPtr& e, std::size_t i) {
     return ES(e, i).DirectionStrategy()->Animation();
 }
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
 PropertyValue At(const PropertyManager& p, const char* key, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> engine;
     return p.ValueAtTime(key, time, engine, nullptr);
-}
-std::vector<std::wstring> Files(const TextureList& list) {
-    std::vector<std::wstring> files;
-    for (std::size_t i = 0; i < list.Textures().Count(); ++i) {
-        const std::wstring& path = list.Textures()[i]->Image()->FilePath();
-        files.push_back(path.substr(path.find_last_of(L'/') + 1));
-    }
-    return files;
 }
 void ExpectPoint(const PropertyValue& value, const KtPoint3_32f& expected, float tolerance = 1e-5f) {
     const auto& p = boost::get<KtPoint3_32f>(value);

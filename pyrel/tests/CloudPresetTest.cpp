@@ -1,6 +1,7 @@
 // The cloud presets and the frame every preset shares: declarations, the inner model and its
 // mapping, the preset element, reading and cloning.
 
+#include "PresetCaseSupport.h"
 #include "PresetTestSupport.h"
 #include "PyrelTestSupport.h"
 
@@ -27,13 +28,7 @@ PropertyManager& System0(const project::Effect3DPtr& preset) {
     return PresetTestAccess::Inner(preset).EmitterSystems()[0]->ParticleSystems()[0]->Animation();
 }
 
-std::vector<std::pair<int, float>> FloatKeys(const PropertyManager& p, const char* key) {
-    std::vector<std::pair<int, float>> keys;
-    p.KeyFrames(key).ForEach([&](const project::KeyFrame& k) {
-        keys.push_back({k.Time(), boost::get<float>(k.Value())});
-    });
-    return keys;
-}
+const auto FloatKeys = pyreltest::Keys<float>;
 
 struct CloudCase {
     const char* tag;
@@ -197,13 +192,7 @@ TEST(CloudPresets, ReaderRefusesWhatItCannotUse) {
                  project::XmlParseException);
 
     const auto code9 = [&](const QString& t, const std::string& key) {
-        try {
-            read(t);
-            ADD_FAILURE() << "read " << key;
-        } catch (const project::ProjectException& e) {
-            EXPECT_EQ(e.Code(), 9);
-            EXPECT_EQ(e.Detail(), key);
-        }
+        presetcase::ExpectRefused([&] { read(t); }, key);
     };
     code9(QString(text).replace(QRegularExpression("<PropertyManager.*</PropertyManager>",
                                                    QRegularExpression::DotMatchesEverythingOption),
@@ -228,13 +217,7 @@ TEST(CloudPresets, FactoryMakesAndReadsBothClouds) {
         const auto layer = PyrelFactory::Create(*c.kind, cache);
         ASSERT_TRUE(layer) << c.tag;
         EXPECT_EQ(layer->Effect()->EffectID(), *c.kind);
-        QDomDocument doc;
-        QDomElement effect = doc.createElement("Effect");
-        doc.appendChild(effect);
-        QDomDocument child;
-        child.setContent(QString::fromStdWString(layer->Effect()->Serialize(cache)));
-        effect.appendChild(doc.importNode(child.documentElement(), true));
-        const auto read = PyrelFactory().CreateFromXml(&effect, cache);
+        const auto read = presetcase::ReadThroughFactory(layer->Effect()->Serialize(cache), cache);
         ASSERT_TRUE(read) << c.tag;
         EXPECT_EQ(read->ID(), layer->Effect()->ID());
         EXPECT_EQ(read->EffectID(), *c.kind);

@@ -7,11 +7,18 @@
 #include <pyrel/ExplodingDebris3DEffect.h>
 #include <pyrel/TextureList.h>
 
+#include <project/KeyFrameList.h>
 #include <project/ProjectTextureImageCache.h>
 #include <project/TextureImage.h>
 
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
 namespace oxel::pyrel {
 namespace {
+
+using pyreltest::Static;
 
 using project::PropertyManager;
 using project::PropertyValue;
@@ -26,15 +33,6 @@ ParticleSystem& Dust(const project::Effect3DPtr& e) {
                 ->FreeEmitterSystem()
                 ->ParticleSystems()[0];
 }
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-std::wstring OnlyTexture(const ParticleSystem& system) {
-    if (system.TextureList()->Textures().Count() != 1)
-        return L"";
-    const std::wstring& path = system.TextureList()->Textures()[0]->Image()->FilePath();
-    return path.substr(path.find_last_of(L'/') + 1);
-}
 
 TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
     project::ProjectTextureImageCache cache;
@@ -45,8 +43,8 @@ TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_NEAR(Static(Dust(e).Animation(), "life"), 1.45f, 1e-6);
     EXPECT_EQ(Static(d, "scale"), 5.0f);
     EXPECT_EQ(Static(d, "scaleVariation"), 3.0f);
-    EXPECT_EQ(OnlyTexture(Debris(e)), L"debrisRock.png");
-    EXPECT_EQ(OnlyTexture(Dust(e)), L"smokeThickness1.png");
+    EXPECT_EQ(pyreltest::OnlyFile(Debris(e)), L"debrisRock.png");
+    EXPECT_EQ(pyreltest::OnlyFile(Dust(e)), L"smokeThickness1.png");
     // Speed over life spans the 3000 ms duration: keys 0 and 1000 hold the static speed.
     EXPECT_EQ(d.KeyFrames("speedOverlife").Count(), 0u);
     EXPECT_TRUE(d.StaticValue("speedOverlife") == PropertyValue(125.0f));
@@ -80,6 +78,40 @@ TEST(ExplodingDebrisPreset, EdgeCasesOfTheMapping) {
     EXPECT_EQ(Debris(e).TextureList()->Textures().Count(), 0u);
     EXPECT_NEAR(Static(d, "life"), 3.0f, 1e-6);
     EXPECT_NEAR(Static(Dust(e).Animation(), "life"), 2.45f, 1e-6);
+}
+
+// "duration" is declared static, but an element may carry it animated (a hand edit, or a file that
+// declared it so): its keys then carry over onto both lives.
+TEST(ExplodingDebrisPreset, AnAnimatedDurationFromAFileGivesKeyedLives) {
+    project::ProjectTextureImageCache cache;
+    QDomDocument doc;
+    project::xml::ParseDocument(
+        doc, QString::fromStdWString(ExplodingDebris3DEffect::Create(cache)->Serialize(cache)));
+    QDomElement duration =
+        doc.documentElement().firstChildElement("PropertyManager").firstChildElement("duration");
+    ASSERT_EQ(duration.attribute("Type"), "1");
+    duration.setAttribute("Type", "0");
+    QDomDocument keys;
+    project::xml::ParseDocument(keys,
+                                "<Animation>"
+                                "<Key Type=\"1\" Time=\"0\"><IncomingPt X=\"0\" Y=\"0\"/><OutgoingPt X=\"0\" "
+                                "Y=\"0\"/><Value><float>3</float></Value></Key>"
+                                "<Key Type=\"1\" Time=\"1000\"><IncomingPt X=\"0\" Y=\"0\"/><OutgoingPt "
+                                "X=\"0\" Y=\"0\"/><Value><float>4</float></Value></Key>"
+                                "</Animation>");
+    duration.appendChild(doc.importNode(keys.documentElement(), true));
+    const QString text = doc.toString(1);
+    const auto e = ExplodingDebris3DEffect::CreateFromXml(text.toStdWString(), cache);
+    struct Case {
+        const PropertyManager& system;
+        float at0, at1000;
+    };
+    for (const Case& c : {Case{Debris(e).Animation(), 2.0f, 3.0f}, Case{Dust(e).Animation(), 1.45f, 2.45f}}) {
+        const project::KeyFrameList& life = c.system.KeyFrames("life");
+        ASSERT_EQ(life.Count(), 2u);
+        EXPECT_NEAR(boost::get<float>(life.At(0).Value()), c.at0, 1e-6);
+        EXPECT_NEAR(boost::get<float>(life.At(1000).Value()), c.at1000, 1e-6);
+    }
 }
 
 TEST(ExplodingDebrisPreset, ReadAndClonedKeepTheEmissionTimeAndOwnTheirTextures) {

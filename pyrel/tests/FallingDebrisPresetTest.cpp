@@ -1,6 +1,7 @@
 // The falling debris preset: its declarations, the inner force and floor deflector, the mapping and
 // its one layer reference, the floor.
 
+#include "PresetCaseSupport.h"
 #include "PresetTestSupport.h"
 #include "PyrelTestSupport.h"
 
@@ -20,6 +21,10 @@
 namespace oxel::pyrel {
 namespace {
 
+using pyreltest::Files;
+using pyreltest::Keys;
+using pyreltest::Static;
+
 using kcore::KtColorRGBA_32f;
 using kcore::KtID;
 using project::PropertyManager;
@@ -34,23 +39,6 @@ ParticleSystem& Dust(const project::Effect3DPtr& e) {
 }
 PropertyManager& Floor(const project::Effect3DPtr& e) {
     return PresetTestAccess::Inner(e).Deflectors()[0]->Shape()->Animation();
-}
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-std::vector<std::wstring> Files(const ParticleSystem& system) {
-    std::vector<std::wstring> files;
-    for (const PyrelTexturePtr& texture : system.TextureList()->Textures()) {
-        const std::wstring& path = texture->Image()->FilePath();
-        files.push_back(path.substr(path.find_last_of(L'/') + 1));
-    }
-    return files;
-}
-template <typename T> std::vector<std::pair<int, T>> Keys(const PropertyManager& p, const char* key) {
-    std::vector<std::pair<int, T>> keys;
-    p.KeyFrames(key).ForEach(
-        [&](const project::KeyFrame& k) { keys.emplace_back(k.Time(), boost::get<T>(k.Value())); });
-    return keys;
 }
 using BK = std::vector<std::pair<int, bool>>;
 using FK = std::vector<std::pair<int, float>>;
@@ -229,26 +217,18 @@ TEST(FallingDebrisPreset, CloneSaveAndRead) {
     EXPECT_EQ(dust.Image(), clonedDust.Image());
 
     const std::wstring text = e->Serialize(cache);
-    QDomDocument doc;
-    const QDomElement root = pyreltest::Root(doc, text);
-    EXPECT_EQ(root.tagName(), "FallingDebris3DEffect");
-    EXPECT_EQ(root.attribute("Version"), "0");
-    EXPECT_EQ(pyreltest::ChildTags(root),
-              (std::vector<std::string>{"ID", "ParentLayerID", "PropertyManager"}));
+    const presetcase::ElementShape shape = presetcase::ShapeOf(text);
+    EXPECT_EQ(shape.tag, "FallingDebris3DEffect");
+    EXPECT_EQ(shape.version, "0");
+    EXPECT_EQ(shape.children, (QStringList{"ID", "ParentLayerID", "PropertyManager"}));
     const auto read = FallingDebris3DEffect::CreateFromXml(text, cache);
     EXPECT_EQ(read->ID(), e->ID());
     EXPECT_TRUE(Floor(read).StaticValue("layerID") == PropertyValue(floor));
     EXPECT_EQ(read->Serialize(cache), text);
 
-    for (const char* key : {"floorPlaneID", "debrisActive", "debrisType", "emitterScale"}) {
-        try {
-            FallingDebris3DEffect::CreateFromXml(pyreltest::WithStaticFloat(text, key), cache);
-            ADD_FAILURE() << "read a float " << key;
-        } catch (const project::ProjectException& error) {
-            EXPECT_EQ(error.Code(), 9);
-            EXPECT_EQ(error.Detail(), key);
-        }
-    }
+    for (const char* key : {"floorPlaneID", "debrisActive", "debrisType", "emitterScale"})
+        presetcase::ExpectRefused(
+            [&] { FallingDebris3DEffect::CreateFromXml(pyreltest::WithStaticFloat(text, key), cache); }, key);
 }
 
 TEST(FallingDebrisPreset, TheFactoryMakesIt) {

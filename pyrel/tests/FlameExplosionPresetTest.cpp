@@ -18,6 +18,8 @@
 namespace oxel::pyrel {
 namespace {
 
+using pyreltest::Static;
+
 using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 using project::PropertyValue;
@@ -35,22 +37,7 @@ struct Flame {
     EmitterSystem& secondary;
 };
 
-Keys FloatKeys(const PropertyManager& p, const char* key) {
-    Keys keys;
-    p.KeyFrames(key).ForEach([&](const project::KeyFrame& k) {
-        keys.push_back({k.Time(), boost::get<float>(k.Value())});
-    });
-    return keys;
-}
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-std::wstring FileOf(const ParticleSystem& system) {
-    if (system.TextureList()->Textures().Count() != 1)
-        return L"";
-    const std::wstring& path = system.TextureList()->Textures()[0]->Image()->FilePath();
-    return path.substr(path.find_last_of(L'/') + 1);
-}
+const auto FloatKeys = pyreltest::Keys<float>;
 
 TEST(FlameExplosionPreset, DeclaresItsTableAndBuildsTheCarriedBurst) {
     project::ProjectTextureImageCache cache;
@@ -83,7 +70,7 @@ TEST(FlameExplosionPreset, DeclaresItsTableAndBuildsTheCarriedBurst) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i + 1);
         const PropertyManager& p = f.PS(i).Animation();
-        EXPECT_EQ(FileOf(f.PS(i)), files[i]);
+        EXPECT_EQ(pyreltest::OnlyFile(f.PS(i)), files[i]);
         EXPECT_EQ(f.PS(i).TextureList()->Textures()[0]->ElementCount(), 4u);
         EXPECT_EQ(Static(p, "speed"), speeds[i]);
         EXPECT_EQ(Static(p, "angleVariation"), 360.0f);
@@ -202,13 +189,7 @@ TEST(FlameExplosionPreset, TheFactoryMakesAndReadsIt) {
     const auto layer = PyrelFactory::Create(EffectGUID::FlameExplosion3DEffect, cache);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->Name(), L"New Fire Explosion Effect");
-    QDomDocument doc;
-    QDomElement effect = doc.createElement("Effect");
-    doc.appendChild(effect);
-    QDomDocument child;
-    child.setContent(QString::fromStdWString(layer->Effect()->Serialize(cache)));
-    effect.appendChild(doc.importNode(child.documentElement(), true));
-    const auto read = PyrelFactory().CreateFromXml(&effect, cache);
+    const auto read = presetcase::ReadThroughFactory(layer->Effect()->Serialize(cache), cache);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->EffectID(), EffectGUID::FlameExplosion3DEffect);
     EXPECT_EQ(read->ID(), layer->Effect()->ID());

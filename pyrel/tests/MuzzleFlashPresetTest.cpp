@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -265,6 +266,31 @@ TEST_F(Flash, TheShotFiresWhenTheSeededDrawIsWithinTheRate) {
     }
     EXPECT_GT(fired, 0);
     EXPECT_LT(fired, 20);
+    // From 100 up every frame fires.
+    User().StaticValue("rateOfFire") = 100u;
+    for (int frame = 0; frame < 100; ++frame)
+        ASSERT_FALSE(Frame(frame).empty()) << frame;
+}
+
+TEST_F(Flash, TheSideRingTurnsAboutTheBarrel) {
+    User().StaticValue("coreActive") = false;
+    User().StaticValue("sideNumberOfFlares") = 4u;
+    User().StaticValue("sideBarrelAngle") = 90.0f;
+    const Layers layers = Frame(0);
+    ASSERT_EQ(layers.size(), 4u * 77u);
+    const KtPoint3_32f directions[] = {{0, 0, -1}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}};
+    for (std::size_t f = 0; f < 4; ++f) {
+        // The flare's first two plain sprites lie on its axis.
+        const KtPoint3_32f& a = layers[f * 77]->Position;
+        const KtPoint3_32f& b = layers[f * 77 + 1]->Position;
+        const float length =
+            std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        const KtPoint3_32f d((b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length);
+        EXPECT_TRUE(Near(d, directions[f], 1e-5f)) << f;
+        EXPECT_TRUE(
+            Near(a, KtPoint3_32f(directions[f].x * 50, directions[f].y * 50, directions[f].z * 50), 1e-4f))
+            << f;
+    }
 }
 
 TEST_F(Flash, GeneratorsDrawOnlyWhatTheyUse) {
@@ -300,9 +326,14 @@ TEST_F(Flash, GeneratorsDrawOnlyWhatTheyUse) {
         ASSERT_EQ(l->Color.G, 0.58f);
         ASSERT_EQ(l->Color.B, 0.08f);
     }
-    User().StaticValue("coreJitter") = -50.0f; // no jitter rather than a wrapped width
-    for (std::size_t i = 35; i < 130; ++i)
-        ASSERT_EQ(Frame(0)[i]->Position.y, 0.0f) << i;
+    // No jitter rather than a wrapped or undefined width.
+    for (float jitter :
+         {-50.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        User().StaticValue("coreJitter") = jitter;
+        const Layers layers = Frame(0);
+        for (std::size_t i = 35; i < 130; ++i)
+            ASSERT_EQ(layers[i]->Position.y, 0.0f) << jitter << " " << i;
+    }
 
     User().StaticValue("colorize") = false;
     for (const ParticleLayerPtr& l : Frame(0)) {
@@ -441,13 +472,8 @@ TEST_F(Flash, TheElementCarriesTheTextureListAndReadsBackOlderVersions) {
     // Without its list the element is refused with code 10.
     const QString noList = QString::fromStdWString(text).remove(
         QRegularExpression("<TextureList.*</TextureList>", QRegularExpression::DotMatchesEverythingOption));
-    try {
-        MuzzleFlash3DEffect::CreateFromXml(noList.toStdWString(), cache);
-        ADD_FAILURE() << "read without a list";
-    } catch (const project::ProjectException& e) {
-        EXPECT_EQ(e.Code(), 10);
-        EXPECT_EQ(e.Detail(), "");
-    }
+    presetcase::ExpectRefused([&] { MuzzleFlash3DEffect::CreateFromXml(noList.toStdWString(), cache); }, "",
+                              10);
 
     // A count holding a float is refused at load rather than at every frame.
     User().StaticValue("sideNumberOfFlares") = 5.0f;

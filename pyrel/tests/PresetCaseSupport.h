@@ -1,8 +1,12 @@
 #pragma once
-// Checks that every preset suite runs on its own preset: the declaration table, the preset element
-// and the refusal of a required property that holds another value kind.
+// Checks that every preset suite runs on its own preset: the declaration table, the preset element,
+// the refusal of a required property that holds another value kind, and the read through the
+// factory.
+
+#include <pyrel/PyrelFactory.h>
 
 #include <project/Exceptions.h>
+#include <project/ProjectTextureImageCache.h>
 #include <project/PropertyManager.h>
 #include <project/PropertyValue.h>
 
@@ -57,15 +61,29 @@ inline ElementShape ShapeOf(const std::wstring& text) {
     return shape;
 }
 
-// read(text) must fail with ProjectException code 9 naming key.
-inline void ExpectRefused(const std::function<void()>& read, const std::string& key) {
+// read() must fail with ProjectException of the code, its text naming key (code 9: the property that
+// is missing or holds another kind).
+inline void ExpectRefused(const std::function<void()>& read, const std::string& key, int code = 9) {
     try {
         read();
         ADD_FAILURE() << "read with " << key;
     } catch (const project::ProjectException& e) {
-        EXPECT_EQ(e.Code(), 9);
+        EXPECT_EQ(e.Code(), code);
         EXPECT_EQ(e.Detail(), key);
     }
+}
+
+// The effect element text read back through the factory, inside an "Effect" element as a project
+// holds it.
+inline project::Effect3DPtr ReadThroughFactory(const std::wstring& text,
+                                               project::ProjectTextureImageCache& cache) {
+    QDomDocument doc;
+    QDomElement effect = doc.createElement("Effect");
+    doc.appendChild(effect);
+    QDomDocument child;
+    child.setContent(QString::fromStdWString(text));
+    effect.appendChild(doc.importNode(child.documentElement(), true));
+    return PyrelFactory().CreateFromXml(&effect, cache);
 }
 
 } // namespace oxel::pyrel::presetcase

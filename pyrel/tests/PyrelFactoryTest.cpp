@@ -1,12 +1,20 @@
 // The factory that reads effects from project files, makes new effect layers and names the kinds.
 
+#include "PresetCaseSupport.h"
+#include "PresetTestSupport.h"
 #include "PyrelTestSupport.h"
 
 #include <pyrel/EffectGUID.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/MuzzleFlash3DEffect.h>
 #include <pyrel/PyrelFactory.h>
+#include <pyrel/TextureList.h>
 
 #include <project/Exceptions.h>
 #include <project/ProjectTextureImageCache.h>
+#include <project/PropertyValue.h>
+
+#include <boost/variant/get.hpp>
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -111,18 +119,195 @@ TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
     std::vector<kcore::KtID> made;
     for (const EffectKind& kind : EffectKinds()) {
         const auto layer = PyrelFactory::Create(*kind.ID, cache);
-        if (!layer)
-            continue; // a kind whose class is not built in
+        ASSERT_TRUE(layer) << kind.Tag;
         layer->Effect()->Animation().StaticValue("preview") = true;
         layer->SetParentComposition(fixture.composition);
         fixture.composition->Layers().Append(layer);
         made.push_back(*kind.ID);
     }
-    ASSERT_GE(made.size(), 7u);
+    ASSERT_EQ(made.size(), 13u);
     const std::wstring written = fixture.project->Serialize();
     const auto read = project::Project::CreateFromXml(written, L"/textures/", nullptr, PyrelFactory());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Serialize(), written);
+}
+
+} // namespace
+} // namespace oxel::pyrel
+
+namespace oxel::pyrel {
+namespace {
+
+using kcore::KtID;
+
+// Every texture list of the inner model, free emitter systems included.
+void CollectLists(const EmitterSystem& emitter, std::vector<TextureListPtr>& lists) {
+    for (std::size_t i = 0; i < emitter.ParticleSystems().size(); ++i)
+        lists.push_back(emitter.ParticleSystems()[i]->TextureList());
+    for (std::size_t i = 0; i < emitter.FreeEmitters().size(); ++i) {
+        lists.push_back(emitter.FreeEmitters()[i]->TextureList());
+        CollectLists(*emitter.FreeEmitters()[i]->FreeEmitterSystem(), lists);
+    }
+}
+std::vector<TextureListPtr> TextureLists(const project::Effect3DPtr& effect) {
+    if (effect->EffectID() == EffectGUID::MuzzleFlash3DEffect)
+        return {std::static_pointer_cast<MuzzleFlash3DEffect>(effect)->TextureList()};
+    std::vector<TextureListPtr> lists;
+    for (const auto& emitter : PresetTestAccess::Inner(effect).EmitterSystems())
+        CollectLists(*emitter, lists);
+    return lists;
+}
+
+std::wstring InnerText(const project::Effect3DPtr& effect, const ProjectTextureImageCache& cache) {
+    return PresetTestAccess::Inner(effect).Serialize(cache);
+}
+
+// The twelve preset kinds made through the factory, one case each.
+std::vector<EffectKind> PresetKinds() {
+    std::vector<EffectKind> kinds(EffectKinds().begin() + 1, EffectKinds().end());
+    return kinds;
+}
+
+QString WithVersion(const std::wstring& text, const QString& version) {
+    QString edited = QString::fromStdWString(text);
+    edited.replace(QRegularExpression("Version=\"[0-9]+\""), "Version=\"" + version + "\"");
+    return edited;
+}
+
+TEST(PresetFrame, TwoNewPresetsShareTheKindAndTheImagesButNoIdentity) {
+    ProjectTextureImageCache cache;
+    for (const EffectKind& kind : PresetKinds()) {
+        SCOPED_TRACE(kind.Tag);
+        const auto a = PyrelFactory::Create(*kind.ID, cache)->Effect();
+        const auto b = PyrelFactory::Create(*kind.ID, cache)->Effect();
+        EXPECT_NE(a->ID(), b->ID());
+        EXPECT_EQ(a->EffectID(), *kind.ID);
+        EXPECT_EQ(b->EffectID(), *kind.ID);
+        const auto listsA = TextureLists(a);
+        const auto listsB = TextureLists(b);
+        ASSERT_EQ(listsA.size(), listsB.size());
+        std::size_t textures = 0;
+        for (std::size_t l = 0; l < listsA.size(); ++l) {
+            ASSERT_EQ(listsA[l]->Textures().Count(), listsB[l]->Textures().Count());
+            for (std::size_t t = 0; t < listsA[l]->Textures().Count(); ++t, ++textures) {
+                const PyrelTexture& x = *listsA[l]->Textures()[t];
+                const PyrelTexture& y = *listsB[l]->Textures()[t];
+                EXPECT_EQ(x.Image(), y.Image());
+                EXPECT_NE(x.ID(), y.ID());
+            }
+        }
+        EXPECT_GT(textures, 0u);
+        // Only the flash holds a texture list the project sees; the others answer no for theirs.
+        const bool own = kind.ID == &EffectGUID::MuzzleFlash3DEffect;
+        for (const TextureListPtr& list : listsA) {
+            EXPECT_EQ(a->IsTextureListReferenced(list->ID()), own);
+            for (std::size_t t = 0; t < list->Textures().Count(); ++t)
+                EXPECT_FALSE(a->IsTextureListReferenced(list->Textures()[t]->ID()));
+        }
+    }
+}
+
+TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
+    ProjectTextureImageCache cache;
+    const KtID parent = KtID::Generate();
+    for (const EffectKind& kind : PresetKinds()) {
+        SCOPED_TRACE(kind.Tag);
+        const auto source = PyrelFactory::Create(*kind.ID, cache)->Effect();
+        source->SetParentLayerID(parent);
+        const auto clone = source->Clone();
+        EXPECT_NE(clone->ID(), source->ID());
+        EXPECT_EQ(clone->EffectID(), source->EffectID());
+        EXPECT_EQ(clone->ParentLayerID(), parent);
+        EXPECT_NE(&clone->Animation(), &source->Animation());
+        const auto sourceLists = TextureLists(source);
+        const auto cloneLists = TextureLists(clone);
+        ASSERT_EQ(sourceLists.size(), cloneLists.size());
+        for (std::size_t l = 0; l < sourceLists.size(); ++l)
+            EXPECT_NE(sourceLists[l], cloneLists[l]);
+
+        // Every float the user sees changes in the clone alone.
+        const std::wstring userBefore = source->Serialize(cache);
+        for (const std::string& key : clone->Animation().PropertyNames())
+            if (float* value = boost::get<float>(&clone->Animation().StaticValue(key.c_str())))
+                *value = *value * 1.5f + 1.0f;
+        if (kind.ID == &EffectGUID::MuzzleFlash3DEffect) {
+            clone->DataChanged();
+            EXPECT_EQ(source->Serialize(cache), userBefore);
+            continue;
+        }
+        const auto& sourceInner = PresetTestAccess::InnerEffect(source);
+        const auto& cloneInner = PresetTestAccess::InnerEffect(clone);
+        ASSERT_TRUE(sourceInner && cloneInner);
+        EXPECT_NE(sourceInner, cloneInner);
+        const std::wstring innerBefore = InnerText(source, cache);
+        const std::wstring cloneBefore = InnerText(clone, cache);
+        clone->DataChanged();
+        EXPECT_NE(InnerText(clone, cache), cloneBefore);
+        EXPECT_EQ(InnerText(source, cache), innerBefore);
+        EXPECT_EQ(source->Serialize(cache), userBefore);
+    }
+}
+
+// Create ends with the first tuning, and a clone is complete without one: both draw at once, the
+// clone exactly as its source.
+TEST(PresetFrame, ANewPresetAndItsCloneDrawWithoutADataChangeFromOutside) {
+    pyreltest::CompositionFixture fixture;
+    ProjectTextureImageCache cache;
+    for (const EffectKind& kind : PresetKinds()) {
+        SCOPED_TRACE(kind.Tag);
+        const auto layer = PyrelFactory::Create(*kind.ID, cache);
+        const auto clone = layer->Effect()->Clone();
+        std::size_t drawn = 0;
+        for (int frame : {0, 10}) {
+            std::vector<project::ParticleLayerPtr> source, copy;
+            layer->Effect()->GetParticleLayers(fixture.project, fixture.composition, layer, frame, source);
+            clone->GetParticleLayers(fixture.project, fixture.composition, layer, frame, copy);
+            ASSERT_EQ(copy.size(), source.size()) << frame;
+            for (std::size_t i = 0; i < source.size(); ++i) {
+                EXPECT_EQ(copy[i]->Position, source[i]->Position);
+                EXPECT_EQ(copy[i]->Scale, source[i]->Scale);
+            }
+            drawn += source.size();
+        }
+        EXPECT_GT(drawn, 0u);
+    }
+}
+
+TEST(PresetFrame, TheElementHoldsThePresetOnlyAndReadsBackThroughTheFactory) {
+    ProjectTextureImageCache cache;
+    for (const EffectKind& kind : PresetKinds()) {
+        SCOPED_TRACE(kind.Tag);
+        const auto effect = PyrelFactory::Create(*kind.ID, cache)->Effect();
+        effect->SetParentLayerID(KtID::Generate());
+        const std::wstring text = effect->Serialize(cache);
+        const bool flash = kind.ID == &EffectGUID::MuzzleFlash3DEffect;
+        const bool versioned = flash || kind.ID == &EffectGUID::Rain3DEffect;
+        QDomDocument doc;
+        const QDomElement root = pyreltest::Root(doc, text);
+        EXPECT_EQ(root.tagName().toStdString(), kind.Tag);
+        EXPECT_EQ(root.attribute("Version"), versioned ? "1" : "0");
+        const std::vector<std::string> children =
+            flash ? std::vector<std::string>{"ID", "ParentLayerID", "TextureList", "PropertyManager"}
+                  : std::vector<std::string>{"ID", "ParentLayerID", "PropertyManager"};
+        EXPECT_EQ(pyreltest::ChildTags(root), children);
+
+        const QString element = QString::fromStdWString(text);
+        const auto read = Read("<Effect>" + element + "</Effect>", cache);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->ID(), effect->ID());
+        EXPECT_EQ(read->ParentLayerID(), effect->ParentLayerID());
+        EXPECT_EQ(pyreltest::CanonicalText(read->Serialize(cache)), pyreltest::CanonicalText(text));
+
+        // A version word that is not a number reads as 0; a newer version is refused.
+        EXPECT_TRUE(Read("<Effect>" + WithVersion(text, "abc") + "</Effect>", cache));
+        EXPECT_THROW(Read("<Effect>" + WithVersion(text, versioned ? "2" : "1") + "</Effect>", cache),
+                     project::InvalidProjectVersionException);
+        QString noProperties = element;
+        noProperties.replace(QRegularExpression("<PropertyManager.*</PropertyManager>",
+                                                QRegularExpression::DotMatchesEverythingOption),
+                             "");
+        presetcase::ExpectRefused([&] { Read("<Effect>" + noProperties + "</Effect>", cache); }, "preview");
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The rain preset: its mapping onto the cone and its element versions.
 
+#include "PresetCaseSupport.h"
 #include "PresetTestSupport.h"
 #include "PyrelTestSupport.h"
 
@@ -82,13 +83,8 @@ TEST(RainPreset, VersionZeroGainsAFacingBillboardAndVersionOneMustHoldIt) {
         QString(text).replace("Version=\"1\"", "Version=\"0\"").toStdWString(), cache);
     EXPECT_TRUE(kept->Animation().StaticValue("billboard") == PropertyValue(false));
 
-    try {
-        Rain3DEffect::CreateFromXml(withoutBillboard.toStdWString(), cache);
-        ADD_FAILURE() << "version 1 without billboard was read";
-    } catch (const project::ProjectException& e) {
-        EXPECT_EQ(e.Code(), 9);
-        EXPECT_EQ(e.Detail(), "billboard");
-    }
+    presetcase::ExpectRefused([&] { Rain3DEffect::CreateFromXml(withoutBillboard.toStdWString(), cache); },
+                              "billboard");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sci-fi shockwave preset: its declarations, the band and trail systems, the millisecond
 // arithmetic of its timing and the look chosen by "type".
 
+#include "PresetCaseSupport.h"
 #include "PresetTestSupport.h"
 #include "PyrelTestSupport.h"
 
@@ -20,6 +21,9 @@
 namespace oxel::pyrel {
 namespace {
 
+using pyreltest::Files;
+using pyreltest::Static;
+
 using kcore::KtColorRGBA_32f;
 using project::PropertyManager;
 using project::PropertyValue;
@@ -27,31 +31,8 @@ using project::PropertyValue;
 ParticleSystem& System(const project::Effect3DPtr& e, std::size_t i) {
     return *PresetTestAccess::Inner(e).EmitterSystems()[0]->ParticleSystems()[i];
 }
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
-}
-// The file names in the system's texture list.
-std::vector<std::wstring> Files(const ParticleSystem& system) {
-    std::vector<std::wstring> files;
-    for (const PyrelTexturePtr& texture : system.TextureList()->Textures()) {
-        const std::wstring& path = texture->Image()->FilePath();
-        files.push_back(path.substr(path.find_last_of(L'/') + 1));
-    }
-    return files;
-}
-// (time, value) of every key frame of a float property.
-std::vector<std::pair<int, float>> FloatKeys(const PropertyManager& p, const char* key) {
-    std::vector<std::pair<int, float>> keys;
-    p.KeyFrames(key).ForEach(
-        [&](const project::KeyFrame& k) { keys.emplace_back(k.Time(), boost::get<float>(k.Value())); });
-    return keys;
-}
-std::vector<std::pair<int, bool>> BoolKeys(const PropertyManager& p, const char* key) {
-    std::vector<std::pair<int, bool>> keys;
-    p.KeyFrames(key).ForEach(
-        [&](const project::KeyFrame& k) { keys.emplace_back(k.Time(), boost::get<bool>(k.Value())); });
-    return keys;
-}
+const auto FloatKeys = pyreltest::Keys<float>;
+const auto BoolKeys = pyreltest::Keys<bool>;
 using FK = std::vector<std::pair<int, float>>;
 using BK = std::vector<std::pair<int, bool>>;
 
@@ -212,25 +193,19 @@ TEST(SciFiShockwavePreset, CloneSaveAndRead) {
     EXPECT_EQ(original.Image(), copied.Image());
 
     const std::wstring text = wave->Serialize(cache);
-    QDomDocument doc;
-    const QDomElement root = pyreltest::Root(doc, text);
-    EXPECT_EQ(root.tagName(), "SciFiShockwave3DEffect");
-    EXPECT_EQ(root.attribute("Version"), "0");
-    EXPECT_EQ(pyreltest::ChildTags(root),
-              (std::vector<std::string>{"ID", "ParentLayerID", "PropertyManager"}));
+    const presetcase::ElementShape shape = presetcase::ShapeOf(text);
+    EXPECT_EQ(shape.tag, "SciFiShockwave3DEffect");
+    EXPECT_EQ(shape.version, "0");
+    EXPECT_EQ(shape.children, (QStringList{"ID", "ParentLayerID", "PropertyManager"}));
     const auto read = SciFiShockwave3DEffect::CreateFromXml(text, cache);
     EXPECT_EQ(read->ID(), wave->ID());
     EXPECT_EQ(Files(System(read, 0)), std::vector<std::wstring>{L"sciFiShockwaveFlameBand.png"});
     EXPECT_EQ(read->Serialize(cache), text);
 
     // "type" holding a float is refused by its key.
-    try {
-        SciFiShockwave3DEffect::CreateFromXml(pyreltest::WithStaticFloat(text, "type"), cache);
-        ADD_FAILURE() << "read a float type";
-    } catch (const project::ProjectException& e) {
-        EXPECT_EQ(e.Code(), 9);
-        EXPECT_EQ(e.Detail(), "type");
-    }
+    presetcase::ExpectRefused(
+        [&] { SciFiShockwave3DEffect::CreateFromXml(pyreltest::WithStaticFloat(text, "type"), cache); },
+        "type");
 }
 
 TEST(SciFiShockwavePreset, TheFactoryMakesAndReadsIt) {
@@ -238,12 +213,7 @@ TEST(SciFiShockwavePreset, TheFactoryMakesAndReadsIt) {
     const auto layer = PyrelFactory::Create(EffectGUID::SciFiShockwave3DEffect, cache);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->Name(), L"New Sci-Fi Shockwave Effect");
-    QDomDocument doc;
-    QDomElement effect = doc.createElement("Effect");
-    QDomDocument item;
-    pyreltest::Root(item, layer->Effect()->Serialize(cache));
-    effect.appendChild(doc.importNode(item.documentElement(), true));
-    const auto read = PyrelFactory().CreateFromXml(&effect, cache);
+    const auto read = presetcase::ReadThroughFactory(layer->Effect()->Serialize(cache), cache);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->EffectID(), EffectGUID::SciFiShockwave3DEffect);
     EXPECT_EQ(read->ID(), layer->Effect()->ID());

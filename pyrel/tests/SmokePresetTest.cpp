@@ -28,12 +28,7 @@ ParticleSystem& System0(const project::Effect3DPtr& preset) {
 }
 
 std::vector<std::wstring> TextureFiles(const ParticleSystem& system) {
-    std::vector<std::wstring> files;
-    for (std::size_t i = 0; i < system.TextureList()->Textures().Count(); ++i) {
-        const std::wstring& path = system.TextureList()->Textures()[i]->Image()->FilePath();
-        files.push_back(path.substr(path.find_last_of(L'/') + 1));
-    }
-    return files;
+    return pyreltest::Files(system);
 }
 
 TEST(SmokePreset, DefaultsGiveTheFirstThicknessAndTheTable) {

@@ -13,14 +13,13 @@
 namespace oxel::pyrel {
 namespace {
 
+using pyreltest::Static;
+
 using project::PropertyManager;
 using project::PropertyValue;
 
 PropertyManager& System(const project::Effect3DPtr& sparks, std::size_t i) {
     return PresetTestAccess::Inner(sparks).EmitterSystems()[0]->ParticleSystems()[i]->Animation();
-}
-float Static(const PropertyManager& p, const char* key) {
-    return boost::get<float>(p.StaticValue(key));
 }
 
 TEST(SparksPreset, DefaultsSplitTheDurationAndDeriveTheStarRate) {

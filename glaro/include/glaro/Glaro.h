@@ -1,7 +1,9 @@
 #pragma once
 // The render engine: made once per document on the host's GL context, which it takes as its own.
 // Every entry point that works on the engine's GL objects makes that context current on entry and
-// gives the caller's back on exit.
+// gives the caller's back on exit (also when it throws); these entry points must not be called from
+// inside one another. Every call comes from the thread that owns the context: the export worker takes
+// it over (QOpenGLContext::moveToThread) before BeginExport and hands it back after EndExport.
 
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/GlaroApi.h>

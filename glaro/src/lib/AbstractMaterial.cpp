@@ -270,6 +270,36 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
     }
 }
 
+void BlitPictureInto(PingPong& pingPong, const Canvas& picture, const KtTexturePtr& texture,
+                     std::int32_t width, std::int32_t height) {
+    const GlApi& gl = Gl();
+    const KtFrameBufferPtr& read = pingPong.MultisampleFrameBuffer();
+    const KtFrameBufferPtr& draw = pingPong.FrameBuffer();
+    const auto detach = [&] {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+        draw->Bind();
+        draw->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        read->Bind();
+        read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    };
+    try {
+        read->Bind();
+        read->AttachTexture(picture.Texture(), GL_COLOR_ATTACHMENT0_EXT);
+        draw->Bind();
+        draw->AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, read->Id());
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, draw->Id());
+        gl.BlitFramebuffer(0, 0, GLint(picture.RenderedWidth()), GLint(picture.RenderedHeight()), 0, 0, width,
+                           height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    } catch (...) {
+        detach();
+        throw;
+    }
+    detach();
+}
+
 void AbstractMaterial::CaptureResult(const PingPongPtr& target) {
     const GlApi& gl = Gl();
     const CanvasPtr source = target->Source();
@@ -283,26 +313,8 @@ void AbstractMaterial::CaptureResult(const PingPongPtr& target) {
         throw KtGLexception("Could not create a Canvas", 1285);
     cachedPicture->SetDimensions(source->RequestedWidth(), source->RequestedHeight(), 3);
 
-    const KtFrameBufferPtr& read = target->MultisampleFrameBuffer();
-    const KtFrameBufferPtr& draw = target->FrameBuffer();
-    read->Bind();
-    read->AttachTexture(source->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    draw->Bind();
-    draw->AttachTexture(cachedPicture->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, read->Id());
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, draw->Id());
-    gl.BlitFramebuffer(0, 0, static_cast<GLint>(source->RenderedWidth()),
-                       static_cast<GLint>(source->RenderedHeight()), 0, 0,
-                       static_cast<GLint>(cachedPicture->RenderedWidth()),
-                       static_cast<GLint>(cachedPicture->RenderedHeight()), GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    draw->Bind();
-    draw->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    read->Bind();
-    read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    BlitPictureInto(*target, *source, cachedPicture->Texture(), std::int32_t(cachedPicture->RenderedWidth()),
+                    std::int32_t(cachedPicture->RenderedHeight()));
     target->Bind();
 }
 

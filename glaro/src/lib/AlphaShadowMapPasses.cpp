@@ -5,6 +5,7 @@
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
@@ -13,11 +14,13 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/ShadowPasses.h>
 #include <glaro/lib/ShadowSoftening.h>
+#include <glaro/lib/TextLayerMaterial.h>
 #include <glaro/lib/TextureDraws.h>
 #include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -107,6 +110,14 @@ CanvasPtr CasterPicture(Renderer& renderer, const TriangleListVector& group, std
     pingPong.Unbind();
     pingPong.ReleaseBoundSource();
     return picture;
+}
+
+// The text material of a caster whose glyphs the font renderer can draw into the maps.
+const TextLayerMaterial* GlyphCaster(const TriangleList& list, const Renderer& renderer) {
+    if (!list.material || list.material->kind != TextMaterialKind || !renderer.fontRenderer)
+        return nullptr;
+    const auto* text = dynamic_cast<const TextLayerMaterial*>(list.material.get());
+    return text && text->layer ? text : nullptr;
 }
 
 // A full-map quad: 2-float positions and texture coordinates, 16-byte stride.
@@ -240,10 +251,11 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     if (n == 0 || !casterCamera || !AnyCaster(groups))
         return;
     const std::int32_t perBatch = MapsPerBatch();
-    // Rendering a caster's material goes through the ping-pong: its picture is kept aside meanwhile.
+    // Rendering a caster's material goes through the ping-pong: its picture is kept aside from the
+    // first such caster on.
     pingPong.Detach();
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    SavedPicture saved(renderer, frameBuffer_);
+    std::optional<SavedPicture> saved;
     const auto sizeCanvas = std::make_shared<Canvas>(pingPong.Target()->Texture());
     if (downsample == 3)
         downsample = 2;
@@ -255,67 +267,110 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     const std::int32_t flushInterval = renderer.renderSettings ? renderer.renderSettings->batchLimit : 0;
     std::vector<float> vertices;
 
-    for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
-        const std::int32_t first = b * perBatch;
-        const std::int32_t last = std::min((b + 1) * perBatch - 1, n - 1);
-        bool pending = false;
-        std::int32_t attachments = 0;
-        GLuint boundName = 0;
-        std::int32_t drawn = 0;
-        const auto endBatch = [&] {
-            if (!pending)
-                return;
-            gl.ActiveTexture(GL_TEXTURE0);
-            gl.BindTexture(GL_TEXTURE_2D, 0);
-            EndPass(shaders, mode, attachments);
-            pending = false;
-            boundName = 0;
-        };
-        for (const TriangleListVector& group : groups)
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                const TriangleListPtr& list = group[i];
-                if (!list || !CastsShadows(*list))
-                    continue;
-                const bool kept =
-                    list->kind == TriangleList::LayerKind && list->material && list->material->cachedPicture;
-                if (!kept)
-                    endBatch();
-                const CanvasPtr picture =
-                    CasterPicture(renderer, group, i, sizeCanvas, width, height, downsample);
-                if (!picture || !picture->Texture())
-                    continue;
-                if (!pending) {
-                    AbstractAlphaShadowMapShader& shader = *SelectShader(last - first + 1, mode == 1, 0);
-                    attachments = BeginPass(shaders, mode, shader, *casterCamera, maps, first, last);
-                    pending = true;
-                }
-                const KtTexturePtr texture = picture->Texture();
-                if (texture->Id() != boundName) {
-                    gl.ActiveTexture(GL_TEXTURE0);
-                    gl.BindTexture(GL_TEXTURE_2D, texture->Id());
-                    boundName = texture->Id();
-                }
-                const float mapSize[2] = {float(texture->Width()), float(texture->Height())};
-                const float contentSize[2] = {float(picture->RenderedWidth()),
-                                              float(picture->RenderedHeight())};
-                currentShader_->SetTextureUniforms(mapSize, contentSize);
-                vertices.clear();
-                const std::int32_t count =
-                    AppendCasterVertices(*list, picture->MaxS(), picture->MaxT(), vertices);
-                if (count > 0)
-                    DrawVertices(stream, UnlitLayerLayout(), vertices.data(), count);
-                if (++drawn > flushInterval) {
-                    gl.Flush();
-                    drawn = 0;
-                }
-            }
-        gl.Flush();
+    bool pending = false;
+    std::int32_t pendingKind = 0;
+    std::int32_t attachments = 0;
+    GLuint boundName = 0;
+    const auto endBatch = [&] {
+        if (!pending)
+            return;
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        EndPass(shaders, mode, attachments);
+        pending = false;
+        boundName = 0;
+    };
+    // The maximum pass leaves GL_MAX behind; the shadow pass as a whole does not. The picture being
+    // composited is given back also when a caster's material throws.
+    const auto finish = [&] {
         endBatch();
+        gl.Disable(GL_BLEND);
+        gl.BlendEquation(GL_FUNC_ADD);
+        if (saved)
+            saved->Restore();
+        else
+            pingPong.Bind();
+    };
+    try {
+        for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
+            const std::int32_t first = b * perBatch;
+            const std::int32_t last = std::min((b + 1) * perBatch - 1, n - 1);
+            std::int32_t drawn = 0;
+            for (const TriangleListVector& group : groups)
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    const TriangleListPtr& list = group[i];
+                    if (!list || !CastsShadows(*list))
+                        continue;
+                    const TextLayerMaterial* text = GlyphCaster(*list, renderer);
+                    const std::int32_t kind = text ? std::int32_t(TextMaterialKind) : 0;
+                    // Text and pictures are drawn by different shaders.
+                    if (pending && pendingKind != kind)
+                        endBatch();
+                    const auto begin = [&] {
+                        if (pending)
+                            return;
+                        AbstractAlphaShadowMapShader& shader =
+                            *SelectShader(last - first + 1, mode == 1, kind);
+                        attachments = BeginPass(shaders, mode, shader, *casterCamera, maps, first, last);
+                        pending = true;
+                        pendingKind = kind;
+                    };
+                    if (text) {
+                        begin();
+                        auto& glyphs = static_cast<AlphaShadowMapTextShader&>(*currentShader_);
+                        gl.Uniform1f(glyphs.opacityAmountLocation,
+                                     list->textureEnv ? list->textureEnv->color[3] : 1.0f);
+                        const KtMatrix44_32f model = list->geometry.modelMatrices.empty()
+                                                         ? KtMatrix44_32f()
+                                                         : list->geometry.modelMatrices.front();
+                        renderer.fontRenderer->DrawTextLayer(
+                            stream ? renderer.streamVertexBuffer : nullptr, glyphs.cursorMatrixLocation,
+                            glyphs.fontFillColorLocation, TextOffsetMatrix(*text->layer), model, text->layer);
+                        if (++drawn > flushInterval) {
+                            gl.Flush();
+                            drawn = 0;
+                        }
+                        continue;
+                    }
+                    const bool kept = list->kind == TriangleList::LayerKind && list->material &&
+                                      list->material->cachedPicture;
+                    if (!kept)
+                        endBatch();
+                    if (!kept && !saved)
+                        saved.emplace(renderer, frameBuffer_);
+                    const CanvasPtr picture =
+                        CasterPicture(renderer, group, i, sizeCanvas, width, height, downsample);
+                    if (!picture || !picture->Texture())
+                        continue;
+                    begin();
+                    const KtTexturePtr texture = picture->Texture();
+                    if (texture->Id() != boundName) {
+                        gl.ActiveTexture(GL_TEXTURE0);
+                        gl.BindTexture(GL_TEXTURE_2D, texture->Id());
+                        boundName = texture->Id();
+                    }
+                    const float mapSize[2] = {float(texture->Width()), float(texture->Height())};
+                    const float contentSize[2] = {float(picture->RenderedWidth()),
+                                                  float(picture->RenderedHeight())};
+                    currentShader_->SetTextureUniforms(mapSize, contentSize);
+                    vertices.clear();
+                    const std::int32_t count =
+                        AppendCasterVertices(*list, picture->MaxS(), picture->MaxT(), vertices);
+                    if (count > 0)
+                        DrawVertices(stream, UnlitLayerLayout(), vertices.data(), count);
+                    if (++drawn > flushInterval) {
+                        gl.Flush();
+                        drawn = 0;
+                    }
+                }
+            gl.Flush();
+            endBatch();
+        }
+    } catch (...) {
+        finish();
+        throw;
     }
-    // The maximum pass leaves GL_MAX behind; the shadow pass as a whole does not.
-    gl.Disable(GL_BLEND);
-    gl.BlendEquation(GL_FUNC_ADD);
-    saved.Restore();
+    finish();
 }
 
 void AlphaShadowMapRenderer::DrawPropagatePasses(std::int32_t pass, std::uint32_t unit,

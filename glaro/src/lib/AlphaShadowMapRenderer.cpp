@@ -300,16 +300,17 @@ void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t blendM
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
 }
 
-void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager& manager, std::int32_t mapIndex,
+void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager&, std::int32_t mapIndex,
                             const ShadowMapTextureList& maps, std::int32_t first, std::int32_t last) {
     std::vector<std::uint32_t> done;
     if (last >= first)
         done.reserve(std::size_t(last - first + 1));
-    // The clear is a draw: under the blending a maximum pass leaves on it would keep the old maps.
+    // glClear rather than a drawn rectangle: the same transparent black, unaffected by the blending a
+    // maximum pass leaves on, and far cheaper on maps of 2048 x 2048.
     const GlApi& gl = Gl();
-    const bool blending = gl.IsEnabled(GL_BLEND) == GL_TRUE;
-    if (blending)
-        gl.Disable(GL_BLEND);
+    GLfloat clearColour[4] = {0, 0, 0, 0};
+    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     for (std::int32_t i = first; i <= last; ++i) {
         const KtTexturePtr& texture = maps.at(std::size_t(i)).at(std::size_t(mapIndex));
         if (std::find(done.begin(), done.end(), texture->Id()) != done.end())
@@ -317,11 +318,10 @@ void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager& manager, 
         done.push_back(texture->Id());
         frameBuffer.AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
         gl.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
-        FillRectangle(texture->Width(), texture->Height(), manager, 0, 0, 0, 0, 0, 0);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     }
-    if (blending)
-        gl.Enable(GL_BLEND);
+    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
 std::int32_t AttachShadowMapTargets(KtFrameBuffer& frameBuffer, const std::vector<KtTexturePtr>& textures) {

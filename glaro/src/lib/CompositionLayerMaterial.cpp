@@ -49,19 +49,6 @@ public:
     PathEntry& operator=(const PathEntry&) = delete;
 };
 
-GlaroCameraPtr CompositionCamera(const CompositionAsset& composition, const ProjectPtr& project,
-                                 std::int32_t frame, std::int32_t offset) {
-    const LayerPtr layer = composition.ActiveCameraLayer(frame);
-    if (!layer || layer->Type() != LayerType::CameraLayer)
-        return nullptr;
-    const std::int32_t time = layer->GlobalFrameToRelativeTime(frame, project->Assets()) + offset;
-    // The camera takes a frame and a frame duration; one "frame" of `time` ms gives the time exactly.
-    return GlaroCamera::Create(
-        static_cast<std::uint32_t>(composition.Width()), static_cast<std::uint32_t>(composition.Height()),
-        static_cast<float>(composition.Settings().PixelAspectRatioValue()),
-        std::static_pointer_cast<CameraLayer>(layer), project, 1, static_cast<double>(time));
-}
-
 std::shared_ptr<InvalidLayerMaterial> Placeholder(std::int32_t mode) {
     return std::make_shared<InvalidLayerMaterial>(mode, ImageAsset::OfflineWidth(),
                                                   ImageAsset::OfflineHeight());
@@ -365,7 +352,7 @@ CompositionLayerMaterial::CompositionLayerMaterial(
       composition(composition_), project(project_), sourceFrame(sourceFrame_),
       renderSettings(renderSettings_), tree(std::make_shared<PrimitiveTree>()),
       shadowMaps(std::make_shared<AlphaShadowMapCache>(50, 2048, 2048)) {
-    camera = CompositionCamera(*composition, project, sourceFrame, 0);
+    camera = CameraAt(composition, project, sourceFrame, 0);
     ownCamera = camera != nullptr;
     std::uint64_t counter = 0;
     ConstructCompositionTree(composition, project, sourceFrame, KtMatrix44_32f(), KtMatrix44_32f(), counter,
@@ -374,7 +361,7 @@ CompositionLayerMaterial::CompositionLayerMaterial(
 }
 
 GlaroCameraPtr CompositionLayerMaterial::CameraAtOffset(std::int32_t offset) const {
-    return CompositionCamera(*composition, project, sourceFrame, offset);
+    return CameraAt(composition, project, sourceFrame, offset);
 }
 
 void CompositionLayerMaterial::ConstructCompositionTree(const CompositionAssetPtr& walked,

@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/CompositionRender.h>
@@ -232,7 +233,7 @@ void CompositionLayerMaterial::FillBatchList(const kcore::KtID& stopLayer, const
 void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std::uint8_t groupFlag,
                                               Renderer& renderer, int downsample,
                                               PrimitiveGroups& batchList) {
-    shadowMaps->Entries().clear();
+    shadowMaps->Clear();
     const CompositionRenderSettings& own = composition->RenderSettings();
     // Whatever happens in a shadow pass, the composition's own motion blur and fog come back.
     struct Restore {
@@ -279,8 +280,9 @@ void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std:
     }
 }
 
-void CompositionLayerMaterial::RenderShadowRun(std::uint8_t, Renderer&, int, const TriangleListVector& group,
-                                               const ListRange& run, const LightList& lights) {
+void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, Renderer& renderer, int downsample,
+                                               const TriangleListVector& group, const ListRange& run,
+                                               const LightList& lights) {
     if (lights.Count() == 0)
         return;
     // The receivers as plain triangles, three points each, from every list's strip.
@@ -290,8 +292,8 @@ void CompositionLayerMaterial::RenderShadowRun(std::uint8_t, Renderer&, int, con
         for (std::size_t t = 0; t + 2 < points.size(); ++t)
             receivers.insert(receivers.end(), {points[t], points[t + 1], points[t + 2]});
     }
-    // The caster pass itself is not in this engine yet: the receivers get no maps.
-    (void)receivers;
+    shadowMaps->RenderShadowMaps(groupFlag != 0, renderer, downsample, float(pixelAspect),
+                                 group[std::size_t(run.first)]->geometry.stamp, receivers, lights, *tree);
 }
 
 // --- the render loop ---------------------------------------------------------------------------------
@@ -397,8 +399,12 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             }
             target->SetDimensions(W, H, downsample);
 
-            AlphaShadowMapCache* shadowList =
-                lights.Count() > 0 && ReceivesShadowMaps(item) ? shadowMaps.get() : nullptr;
+            // The batch sees the maps its first list receives, and none when it receives nothing.
+            AlphaShadowMapCache* shadowList = nullptr;
+            if (lights.Count() > 0 && ReceivesShadowMaps(item)) {
+                shadowMaps->SelectReceiver(item.geometry.stamp, lights);
+                shadowList = shadowMaps.get();
+            }
 
             if (material.kind != WorldGridMaterialKind) {
                 const float aspect = float(pixelAspect);

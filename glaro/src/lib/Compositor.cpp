@@ -17,8 +17,8 @@ void SetWrap(GLint wrap) {
     Gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
-void BindBlend(Blend& blend, ShaderManager& manager, const KtMatrix44_32f& projection, const KtMatrix44_32f& eye,
-               const CompositeSizes& sizes) {
+void BindBlend(Blend& blend, ShaderManager& manager, const KtMatrix44_32f& projection,
+               const KtMatrix44_32f& eye, const CompositeSizes& sizes) {
     blend.Bind(manager, projection, eye, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0, sizes.baseContent,
                sizes.baseMap, GL_TEXTURE1);
 }
@@ -71,7 +71,8 @@ CompositorTargetState AbstractCompositor::TargetState(std::int32_t mode) const {
     return state;
 }
 
-std::int32_t AbstractCompositor::PartitionByCapacity(std::int32_t n, std::int32_t m, LightRanges& ranges) const {
+std::int32_t AbstractCompositor::PartitionByCapacity(std::int32_t n, std::int32_t m,
+                                                     LightRanges& ranges) const {
     if (n <= 0) {
         ranges.assign(1, LightRange{0, -1});
         return 0;
@@ -101,7 +102,8 @@ std::uint32_t AbstractCompositor::FirstFreeUnit(std::int32_t mode) const {
     return table_.Find(1, mode)->UsesGLBlend() ? GL_TEXTURE1 : GL_TEXTURE2;
 }
 
-void AbstractCompositor::DrawLayerVertices(Renderer& renderer, bool lit, const float* vertices, std::int32_t count) {
+void AbstractCompositor::DrawLayerVertices(Renderer& renderer, bool lit, const float* vertices,
+                                           std::int32_t count) {
     const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
     if (renderer.intelGraphics) {
         EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
@@ -133,9 +135,12 @@ void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, cons
 void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
                                      const LightRange& range, const AlphaShadowMapCache* shadowMaps,
                                      const CanvasPtr& lightMap, const KtMatrix44_32f& projection,
-                                     const KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
-                                     const CompositeSizes& sizes, std::int32_t mode, const Fog& fog) {
-    const std::int32_t index = range.first == range.last ? 1 : 0;
+                                     const KtMatrix44_32f& eyeMatrix, const float* vertices,
+                                     std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
+                                     const Fog& fog) {
+    // Every light range takes the lit program: the callers split the lights by LightsPerPass of
+    // that program, so on a GPU where it carries more than one light a range can hold several.
+    const std::int32_t index = range.IsEmpty() ? 0 : 1;
     const BlendPtr blend = table_.Find(index, mode);
     BindBlend(*blend, manager, projection, eyeMatrix, sizes);
     const KtShaderProgramPtr program = blend->Program();
@@ -143,8 +148,8 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
     if (blend->LightSource()) {
         const std::int32_t capacity = LightsPerPass(index, mode);
         const std::vector<TextureBinding> bindings =
-            SetLightAndShadowUniforms(capacity, *blend->LightUniformLocations(), eyeMatrix, sizes.baseContent, lightMap,
-                                      FirstFreeUnit(mode), lights, range, shadowMaps);
+            SetLightAndShadowUniforms(capacity, *blend->LightUniformLocations(), eyeMatrix, sizes.baseContent,
+                                      lightMap, FirstFreeUnit(mode), lights, range, shadowMaps);
         for (const TextureBinding& binding : bindings) {
             gl.ActiveTexture(GL_TEXTURE0 + GLenum(binding.unit));
             gl.BindTexture(binding.texture->Target(), binding.texture->Id());
@@ -176,19 +181,20 @@ std::int32_t PlanarCompositor::PartitionLights(std::int32_t lights, std::int32_t
     return PartitionByCapacity(lights, finalPassLights, ranges);
 }
 
-void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
-                                             const LightRange& range, const AlphaShadowMapCache*,
-                                             const CanvasPtr& lightMap, const KtMatrix44_32f& projection,
+void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
+                                             const LightList& lights, const LightRange& range,
+                                             const AlphaShadowMapCache*, const CanvasPtr& lightMap,
+                                             const KtMatrix44_32f& projection,
                                              const KtMatrix44_32f& eyeMatrix, const float* vertices,
-                                             std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
-                                             const Fog& fog) {
+                                             std::int32_t count, const CompositeSizes& sizes,
+                                             std::int32_t mode, const Fog& fog) {
     const std::int32_t index = LightProgramIndex(range.Count());
     const BlendPtr blend = table_.Find(index, mode);
     BindBlend(*blend, manager, projection, eyeMatrix, sizes);
     const bool lit = blend->LightSource() != nullptr;
     if (lit)
-        SetLightUniforms(LightsPerPass(index, mode), *blend->LightUniformLocations(), eyeMatrix, sizes.baseContent,
-                         lightMap, FirstFreeUnit(mode), lights, range);
+        SetLightUniforms(LightsPerPass(index, mode), *blend->LightUniformLocations(), eyeMatrix,
+                         sizes.baseContent, lightMap, FirstFreeUnit(mode), lights, range);
     SetFogUniforms(fog, CurrentData(manager), *blend);
     DrawLayerVertices(renderer, lit, vertices, count);
 }

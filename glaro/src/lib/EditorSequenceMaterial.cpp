@@ -1,10 +1,14 @@
+#include <glaro/gl/GlApi.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/RenderSettings.h>
+#include <glaro/lib/Renderer.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 
-#include "MissingBody.h"
+#include <algorithm>
 
 namespace oxel::glaro::lib {
 
@@ -35,7 +39,7 @@ EditorSequenceMaterial::EditorSequenceMaterial(const EditorSequencePtr& sequence
           layerTime, renderFrame, layerFrame, layerLength, blend, {}, effects_, cacheResult_),
       sequence(sequence_), project(project_), frame(frame_) {
     std::int32_t counter = 0;
-    const auto blendMode = static_cast<Blend>(blend);
+    const auto blendMode = static_cast<oxel::project::Blend>(blend);
     const auto setUpVideoTrack = [&](const VideoTrackPtr& track) {
         const auto clip = std::dynamic_pointer_cast<VisualObject>(track->Objects().FindOnFrame(frame));
         if (!clip || !track->IsVisible())
@@ -58,9 +62,48 @@ EditorSequenceMaterial::EditorSequenceMaterial(const EditorSequencePtr& sequence
 }
 
 std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                   const GlaroCameraPtr&, Renderer&, int, float,
-                                                   const LightList&, AlphaShadowMapCache*) {
-    ThrowMissingBody("EditorSequenceMaterial::RenderContent");
+                                                   const GlaroCameraPtr&, Renderer& renderer, int downsample,
+                                                   float, const LightList&, AlphaShadowMapCache*) {
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const RenderSettings& settings = *renderer.renderSettings;
+    const auto textureWidth = static_cast<std::int32_t>(std::min(width, settings.MaxWidth()));
+    const auto textureHeight = static_cast<std::int32_t>(std::min(height, settings.MaxHeight()));
+    const std::int32_t format = GlInternalFormatForBPC(pingPong.BitsPerChannel());
+
+    // The four working canvases are made once per frame; every record reuses them.
+    pingPong.Detach();
+    CanvasPtr canvases[4];
+    try {
+        for (CanvasPtr& canvas : canvases)
+            canvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+                textureWidth, textureHeight, format, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    } catch (...) {
+        pingPong.Bind();
+        throw;
+    }
+    const CanvasPtr& accumulation = canvases[0];
+    const std::pair<CanvasPtr, CanvasPtr> transitionCanvases{canvases[1], canvases[2]};
+    const CanvasPtr& scratch = canvases[3];
+    for (int i = 1; i < 4; ++i)
+        canvases[i]->SetDimensions(width, height, downsample);
+    pingPong.Bind();
+    accumulation->SetDimensions(width, height, downsample);
+    pingPong.ClearCanvas(accumulation, shaders);
+
+    const float aspect = static_cast<float>(pixelAspect);
+    for (const VisualObjectTransitionPtr& item : trackEntries) {
+        for (const CanvasPtr& canvas : canvases)
+            canvas->SetDimensions(width, height, downsample);
+        renderer.RenderSequenceItem(item, downsample, aspect, width, height, scratch, accumulation,
+                                    transitionCanvases, pingPong.Target());
+    }
+
+    // The frame becomes the current source.
+    pingPong.ReleaseBoundSource();
+    accumulation->SetDimensions(width, height, downsample);
+    pingPong.ExchangeSource(accumulation);
+    return 0;
 }
 
 } // namespace oxel::glaro::lib

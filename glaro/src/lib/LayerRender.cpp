@@ -1,20 +1,91 @@
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/LayerRender.h>
-
 #include <glaro/lib/Renderer.h>
+
+#include <iostream>
 
 namespace oxel::glaro::lib {
 
-// Layers are looked up in the scene bound to the renderer (its root material). No scene builder
-// binds one yet, so every lookup finds nothing and both renders answer "not found".
+namespace {
 
-std::int32_t RenderLayerStandalone(Renderer&, const kcore::KtID&, bool, std::int32_t, std::int32_t,
-                                   tagOxelTexture&) {
-    return -3;
+// Runs the stage render on the ping-pong framebuffer and gives the caller its framebuffer binding
+// back: a module asking for a layer may have bound one of its own. Exceptions become `failure`,
+// since these renders are answered across the module boundary.
+template <typename Render>
+std::int32_t OnPingPong(Renderer& renderer, std::int32_t failure, const char* name, Render&& render) {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    GLint previous = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    const GLuint own = renderer.pingPong->FrameBuffer()->Id();
+    if (GLuint(previous) != own)
+        renderer.pingPong->Bind();
+    std::int32_t status = failure;
+    try {
+        status = render();
+    } catch (const std::exception& error) {
+        std::cerr << name << ": the layer could not be rendered: " << error.what() << std::endl;
+    } catch (...) {
+        std::cerr << name << ": the layer could not be rendered" << std::endl;
+    }
+    if (GLuint(previous) != own)
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(previous));
+    return status;
 }
 
-std::int32_t RenderLayerToTarget(Renderer&, const kcore::KtID&, bool, std::int32_t, std::int32_t,
-                                 std::int32_t, const kcore::KtID&, tagOxelTexture&) {
-    return -7;
+} // namespace
+
+std::int32_t RenderLayerStandalone(Renderer& renderer, const kcore::KtID& layer, bool flag,
+                                   std::int32_t downsample, std::int32_t renderSteps,
+                                   tagOxelTexture& result) {
+    TriangleListPtr found;
+    TriangleListPtr containing;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GlaroCameraPtr camera;
+    try {
+        if (!renderer.FindLayerInScene(layer, found, width, height, containing, camera) || !found ||
+            !found->material)
+            return -3;
+    } catch (const std::exception& error) {
+        std::cerr << "RenderLayerStandalone: " << error.what() << std::endl;
+        return -3;
+    }
+    return OnPingPong(renderer, -3, "RenderLayerStandalone", [&] {
+        const std::int32_t status =
+            renderer.RenderLayerStages(layer, flag ? 1 : 0, found, containing, camera, downsample,
+                                       static_cast<std::uint32_t>(renderSteps), kcore::KtID(), result);
+        return status == 0 ? 0 : -3;
+    });
+}
+
+std::int32_t RenderLayerToTarget(Renderer& renderer, const kcore::KtID& layer, bool flag,
+                                 std::int32_t layerFrame, std::int32_t downsample, std::int32_t renderSteps,
+                                 const kcore::KtID& stopAt, tagOxelTexture& result) {
+    TriangleListPtr list;
+    TriangleListPtr compositionList;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t globalFrame = 0;
+    double frameRate = 0.0;
+    GlaroCameraPtr camera;
+    try {
+        if (!renderer.PrepareObjectScene(layer, layerFrame, list, width, height, globalFrame, frameRate,
+                                         compositionList, camera))
+            // A list written without a picture is a source that has none at that frame.
+            return list && list->material && list->material->kind == InvalidMaterialKind ? -6 : -7;
+    } catch (const std::exception& error) {
+        std::cerr << "RenderLayerToTarget: " << error.what() << std::endl;
+        return -7;
+    }
+    return OnPingPong(renderer, -7, "RenderLayerToTarget", [&] {
+        const std::int32_t status =
+            renderer.RenderLayerStages(layer, flag ? 1 : 0, list, compositionList, camera, downsample,
+                                       static_cast<std::uint32_t>(renderSteps), stopAt, result);
+        // The content has nothing to show: a video past its end or an image without pixels.
+        return status == 0 ? 0 : -6;
+    });
 }
 
 } // namespace oxel::glaro::lib

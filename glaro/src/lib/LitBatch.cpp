@@ -1,9 +1,11 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/LitBatch.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -203,24 +205,19 @@ void DrawLightPass(Canvas& target, Renderer& renderer, ShaderManager& shaders, c
     gl.Disable(textureTarget);
 }
 
-void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::int32_t height,
-                           const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
-                           const LightList& lights, AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
-                           std::int32_t& firstLight) {
+std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t lightsPerDraw,
+                                    const CanvasPtr& picture, Renderer& renderer, int downsample,
+                                    const LightList& lights, CanvasPtr& lightMap, std::int32_t& firstLight,
+                                    const LightPassDrawer& drawPasses) {
     firstLight = 0;
-    if (!CheckedRange(lists, range) || !lists[std::size_t(range.first)])
-        return;
-    AbstractCompositor& compositor = *renderer.CompositorForKind(lists[std::size_t(range.first)]->kind);
     const std::int32_t count = std::int32_t(lights.Count());
     LightRanges ranges(std::size_t(std::max(count, 0)));
     const std::int32_t passes = compositor.PartitionLights(count, std::max(lightsPerDraw, 1), ranges);
     if (passes <= 0)
-        return;
+        return 0;
     firstLight = ranges.at(std::size_t(passes)).first;
 
     PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
     pingPong.Detach();
     KtTexturePtr texture;
     try {
@@ -236,17 +233,36 @@ void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::
     lightMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
 
     pingPong.AttachTarget(lightMap);
-    pingPong.ClearTarget(shaders);
-    const CompositeSizes sizes = SizesOf(*pingPong.Target(), *pingPong.Source());
-    const float maxS = pingPong.Source()->MaxS();
-    const float maxT = pingPong.Source()->MaxT();
-    const RenderSettings& settings = *renderer.renderSettings;
-    const Camera* view = camera ? camera->RenderCamera().get() : nullptr;
-
-    std::vector<float> vertices;
-    int total = 0;
+    pingPong.ClearTarget(*renderer.shaderManager);
     try {
+        drawPasses(ranges, passes);
+    } catch (...) {
+        pingPong.AttachTarget(lightMap);
+        throw;
+    }
+    pingPong.AttachTarget(lightMap);
+    return passes;
+}
+
+void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::int32_t height,
+                           const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
+                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                           const LightList& lights, AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
+                           std::int32_t& firstLight) {
+    firstLight = 0;
+    if (!CheckedRange(lists, range) || !lists[std::size_t(range.first)])
+        return;
+    AbstractCompositor& compositor = *renderer.CompositorForKind(lists[std::size_t(range.first)]->kind);
+    const auto drawPasses = [&](const LightRanges& ranges, std::int32_t passes) {
+        PingPong& pingPong = *renderer.pingPong;
+        const CompositeSizes sizes = SizesOf(*pingPong.Target(), *pingPong.Source());
+        const float maxS = pingPong.Source()->MaxS();
+        const float maxT = pingPong.Source()->MaxT();
+        const RenderSettings& settings = *renderer.renderSettings;
+        const Camera* view = camera ? camera->RenderCamera().get() : nullptr;
+        std::vector<float> vertices;
         vertices.reserve(144 * std::size_t(range.last - range.first + 1));
+        int total = 0;
         for (std::int32_t i = range.first; view && i <= range.last; ++i) {
             const TriangleListPtr& list = lists[std::size_t(i)];
             if (!list || list->geometry.modelMatrices.empty())
@@ -257,14 +273,12 @@ void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::
         KtMatrix44_32f clip, eye;
         CameraMatrices(camera, clip, eye);
         for (std::int32_t p = 0; total > 0 && p < passes; ++p)
-            DrawLightPass(*pingPong.Target(), renderer, shaders, vertices.data(), total, width, height,
-                          downsample, sizes, clip, eye, lights, ranges.at(std::size_t(p)), shadowMaps,
-                          nullptr, compositor, 2, FogOf(renderer));
-    } catch (...) {
-        pingPong.AttachTarget(lightMap);
-        throw;
-    }
-    pingPong.AttachTarget(lightMap);
+            DrawLightPass(*pingPong.Target(), renderer, *renderer.shaderManager, vertices.data(), total,
+                          width, height, downsample, sizes, clip, eye, lights, ranges.at(std::size_t(p)),
+                          shadowMaps, nullptr, compositor, 2, FogOf(renderer));
+    };
+    AccumulateIntoLightMap(compositor, lightsPerDraw, picture, renderer, downsample, lights, lightMap,
+                           firstLight, drawPasses);
 }
 
 void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
@@ -292,6 +306,10 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
     bool useLights = lit && (settings.lights || settings.shadows) && level > 0;
     CanvasPtr lightMap;
     std::int32_t firstLight = 0;
+    // The draw reads the shadow maps rendered for its receiver: the lists of a run share the first
+    // list's shadow key.
+    if (useLights && shadowMaps)
+        shadowMaps->SelectReceiver(lists[std::size_t(range.first)]->geometry.stamp, lights);
     if (useLights) {
         const std::int32_t capacity = compositor.LightsPerPass(level, key);
         // A final draw that can take no light draws the batch unlit, without a light map.
@@ -346,7 +364,10 @@ void DrawLitBatch(std::int32_t, std::int32_t, const CanvasPtr& picture, const Tr
                   const KtRenderBufferPtr& multisample, bool keepBoundSource) {
     const RenderSettings& settings = *renderer.renderSettings;
     const KtMatrix44_32f clip = camera ? camera->ClipMatrix() : KtMatrix44_32f();
-    const std::vector<GlaroCameraPtr>& samples = renderer.cameraSamples;
+    // The frame's camera samples, handed to the motion-blur renderer before a motion-blurred batch.
+    static const std::vector<GlaroCameraPtr> none;
+    const std::vector<GlaroCameraPtr>& samples =
+        renderer.motionBlurRenderer ? renderer.motionBlurRenderer->Cameras() : none;
     DrawLitRun(picture, lists, range, camera, key, renderer, downsample, lights, shadowMaps, multisample,
                keepBoundSource, 2880,
                [&](TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out) {

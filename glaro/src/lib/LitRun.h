@@ -13,6 +13,18 @@ namespace oxel::glaro::lib {
 using LitListEmitter =
     std::function<int(TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out)>;
 
+// The light-map side of every lit draw. Splits the lights for a final draw of `lightsPerDraw`
+// (below 1 taken as 1); when some do not fit, makes a light map of the picture's used size, clears
+// it as the ping-pong's target and hands `drawPasses` the ranges and the number of accumulation
+// passes (ranges 0 to passes - 1) with the light map attached. `firstLight` becomes the first light
+// of the final draw (0 when all fit, and the light map is then left as it was). The light map is the
+// ping-pong's target afterwards, also when `drawPasses` throws. Returns the number of passes.
+using LightPassDrawer = std::function<void(const LightRanges& ranges, std::int32_t passes)>;
+std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t lightsPerDraw,
+                                    const CanvasPtr& picture, Renderer& renderer, int downsample,
+                                    const LightList& lights, CanvasPtr& lightMap, std::int32_t& firstLight,
+                                    const LightPassDrawer& drawPasses);
+
 void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
                 const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
                 const LightList& lights, AlphaShadowMapCache* shadowMaps,

@@ -28,6 +28,19 @@ using kcore::matl::KtPoint3_32f;
 
 namespace {
 
+// The two working canvases of the depth-of-field and motion-sample paths: the work canvases the
+// batch path made for this batch, or else the renderer's kept ones; none when neither has two.
+const std::vector<CanvasPtr>* WorkingCanvases(const Renderer& renderer) {
+    const auto usable = [](const std::vector<CanvasPtr>& canvases) {
+        return canvases.size() >= 2 && canvases[0] && canvases[1];
+    };
+    if (usable(renderer.workResources.canvases))
+        return &renderer.workResources.canvases;
+    if (renderer.canvasCache && usable(renderer.canvasCache->working))
+        return &renderer.canvasCache->working;
+    return nullptr;
+}
+
 // A range that starts inside the lists and does not end before it starts. A last index past the
 // lists is cut to the last list.
 bool UsableRange(const TriangleListVector& lists, const ListRange& range, ListRange& out) {
@@ -130,13 +143,14 @@ std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_
                                            std::int32_t width_, std::int32_t height_, std::int32_t blend) {
     const PingPongPtr pingPong = renderer.pingPong;
     const CanvasCache* cache = renderer.canvasCache.get();
-    if (!target || !cache || cache->working.size() < 2 || !cache->working[0] || !cache->working[1])
+    const std::vector<CanvasPtr>* workCanvases = WorkingCanvases(renderer);
+    if (!target || !cache || !workCanvases)
         return 0;
     CanvasPtr auxiliary;
     if (multisample && !cache->auxiliary.empty())
         auxiliary = cache->auxiliary[0];
-    const CanvasPtr canvasA = cache->working[0];
-    const CanvasPtr canvasB = cache->working[1];
+    const CanvasPtr canvasA = (*workCanvases)[0];
+    const CanvasPtr canvasB = (*workCanvases)[1];
     canvasA->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
     canvasB->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
     const CanvasPtr remembered = pingPong->Source();
@@ -205,14 +219,14 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
                                            const KtRenderBufferPtr& multisample, std::uint8_t,
                                            std::int32_t width_, std::int32_t height_, std::int32_t blend) {
     const PingPongPtr pingPong = renderer.pingPong;
-    const CanvasCache* cache = renderer.canvasCache.get();
-    if (!target || !cache || cache->working.size() < 2 || !cache->working[0] || !cache->working[1])
+    const std::vector<CanvasPtr>* workCanvases = WorkingCanvases(renderer);
+    if (!target || !workCanvases)
         return 0;
     KtRenderBufferPtr buffer;
     if (multisample && !renderer.workResources.renderBuffers.empty())
         buffer = renderer.workResources.renderBuffers[0];
-    const CanvasPtr canvas0 = cache->working[0];
-    const CanvasPtr canvas1 = cache->working[1];
+    const CanvasPtr canvas0 = (*workCanvases)[0];
+    const CanvasPtr canvas1 = (*workCanvases)[1];
     canvas0->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
     canvas1->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
     const CanvasPtr remembered = pingPong->Source();

@@ -1,17 +1,164 @@
+// The two placeholder pictures of layers and clips without a usable material: the offline card (white
+// "Offline Material." on an opaque red square) and a fully transparent square. Each is rendered once
+// from a throw-away composition through the ordinary composition path and copied into a texture the
+// renderer keeps. The texture is built locally and handed to the renderer only once the copy is
+// done, so a failed build leaves the renderer's pointer empty and the next draw tries again.
+
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtTexture.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/Renderer.h>
 
-#include "MissingBody.h"
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionAsset.h>
+#include <project/ImageAsset.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
+#include <project/TextLayer.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
 
 namespace oxel::glaro::lib {
 
-// The placeholder scenes are rendered through the composition path, which this build does not
-// contain: a renderer of this build only shows placeholders that were handed to it.
+using namespace kcore::gl;
+using namespace oxel::project;
+
+namespace {
+
+// Puts the render settings' background back however the build ends: the placeholder scenes are
+// drawn on a cleared background, the viewer's own choice stays.
+class BackgroundReset {
+public:
+    explicit BackgroundReset(RenderSettings& settings) : settings_(settings) {
+        std::copy(std::begin(settings.background), std::end(settings.background), saved_.begin());
+        std::fill(std::begin(settings.background), std::end(settings.background), 0.0f);
+    }
+    ~BackgroundReset() { std::copy(saved_.begin(), saved_.end(), std::begin(settings_.background)); }
+    BackgroundReset(const BackgroundReset&) = delete;
+    BackgroundReset& operator=(const BackgroundReset&) = delete;
+
+private:
+    RenderSettings& settings_;
+    std::array<float, 4> saved_{};
+};
+
+// "Comp 1" at the placeholder size: "Solid 1" with the card's text layer above it when asked. Layers
+// are drawn in list order, so the solid comes first. A solid draws opaque, so its colour's alpha
+// becomes the layer's opacity: the empty square's solid shows nothing.
+CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
+                                     const kcore::KtColorRGBA_32f& colour, std::int32_t width,
+                                     std::int32_t height) {
+    const CompositionAssetPtr composition =
+        CompositionAsset::Create(L"Comp 1", AudioVideoSettings::Preset_None, 30);
+    composition->Settings().SetWidth(width);
+    composition->Settings().SetHeight(height);
+    const std::int32_t frames = composition->Settings().FrameCount();
+
+    const SolidAssetPtr solid = SolidAsset::Create(L"Solid 1", colour, width, height, PAR(0));
+    project->Assets().All().Append(solid);
+    const AssetLayerPtr layer = AssetLayer::Create(solid);
+    composition->Layers().Append(layer);
+    layer->SetParentComposition(composition);
+    layer->SetEndFrame(frames);
+    layer->Animation().StaticValue("opacity") = colour.A * 100.0f;
+
+    if (withText) {
+        const TextLayerPtr text = TextLayer::Create(L"Text 1", width, height / 2);
+        text->SetParentComposition(composition);
+        const TextLayer::FormatPtr format =
+            text->TextFormat(L"Arial", L"Arial Bold", 20, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f, 0.0f, 0.0f);
+        text->Text() = TextLayer::TokenList();
+        text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+        for (const char16_t unit : std::u16string(u"Offline Material."))
+            text->Text().Append(
+                TextLayer::CreateCharToken(static_cast<unsigned short>(unit), format, kcore::KtID()));
+        composition->Layers().Append(text);
+        text->SetEndFrame(frames);
+    }
+    return composition;
+}
+
+// Renders the scene and copies its picture into a new width x height texture. Leaves framebuffer 0
+// bound and the ping-pong framebuffer without a colour attachment, as the invalid-layer material
+// expects around the build.
+KtTexturePtr BuildPlaceholder(Renderer& renderer, bool card) {
+    const GlApi& gl = Gl();
+    const std::int32_t width = ImageAsset::OfflineWidth();
+    const std::int32_t height = ImageAsset::OfflineHeight();
+    const auto texture = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA,
+                                                     GL_UNSIGNED_BYTE, GL_LINEAR);
+
+    const ProjectPtr project = std::make_shared<Project>();
+    const kcore::KtColorRGBA_32f colour =
+        card ? kcore::KtColorRGBA_32f(1, 0, 0, 1) : kcore::KtColorRGBA_32f(0, 0, 0, 0);
+    const CompositionAssetPtr composition = PlaceholderScene(project, card, colour, width, height);
+
+    PingPong& pingPong = *renderer.pingPong;
+    const KtFrameBufferPtr& read = pingPong.MultisampleFrameBuffer();
+    const KtFrameBufferPtr& draw = pingPong.FrameBuffer();
+    try {
+        const BackgroundReset background(*renderer.renderSettings);
+        const CompositionLayerMaterialPtr scene = CompositionLayerMaterial::Create(
+            composition, project, composition->Settings().FrameRate(), 0, 0, renderer.renderSettings, 0);
+        const std::vector<kcore::matl::KtPoint3_32f> corners{
+            {0, 0, 0}, {float(width), 0, 0}, {0, float(height), 0}, {float(width), float(height), 0}};
+        const auto list = std::make_shared<TriangleList>(
+            TriangleList::LayerKind,
+            BuildLayerGeometry(0, corners, kcore::matl::KtMatrix44_32f(), {kcore::matl::KtMatrix44_32f()},
+                               0.0f),
+            0, std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f), scene, kcore::KtID(),
+            std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr,
+            std::vector<ClipPlanePtr>{});
+        const auto sizeCanvas = std::make_shared<Canvas>(texture);
+        sizeCanvas->SetDimensions(width, height, 3);
+        pingPong.Bind();
+        scene->Render(sizeCanvas, {list}, 0, nullptr, renderer, 3, 1.0f, LightList(), nullptr);
+
+        const CanvasPtr picture = pingPong.Source();
+        pingPong.Detach();
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        read->Bind();
+        read->AttachTexture(picture->Texture(), GL_COLOR_ATTACHMENT0_EXT);
+        draw->Bind();
+        draw->AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, read->Id());
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, draw->Id());
+        gl.BlitFramebuffer(0, 0, GLint(picture->RenderedWidth()), GLint(picture->RenderedHeight()), 0, 0,
+                           width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    } catch (...) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+        read->Bind();
+        read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        draw->Bind();
+        pingPong.Detach();
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        throw;
+    }
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    draw->Bind();
+    draw->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    read->Bind();
+    read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    return texture;
+}
+
+} // namespace
+
 void Renderer::CreateOfflineTexture() {
-    ThrowMissingBody("Renderer::CreateOfflineTexture");
+    offlineTexture = BuildPlaceholder(*this, true);
 }
 
 void Renderer::CreateEmptyTexture() {
-    ThrowMissingBody("Renderer::CreateEmptyTexture");
+    emptyTexture = BuildPlaceholder(*this, false);
 }
 
 } // namespace oxel::glaro::lib

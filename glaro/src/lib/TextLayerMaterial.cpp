@@ -12,6 +12,8 @@
 #include <glaro/lib/TextLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
 
+#include "LitRun.h"
+
 #include <project/ProjectSettings.h>
 
 #include <algorithm>
@@ -161,46 +163,33 @@ void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_
                                               std::int32_t, Renderer& renderer, int downsample,
                                               const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                               CanvasPtr& lightMap, std::int32_t& firstLight) {
-    const std::int32_t count = std::int32_t(lights.Count());
-    const TriangleListPtr& list = lists.at(std::size_t(range.first));
-    LightRanges ranges(std::size_t(std::max(count, 0)));
-    AbstractCompositor* compositor = renderer.CompositorForKind(list->kind);
-    const std::int32_t passes =
-        compositor ? compositor->PartitionLights(count, std::max(capacity, 1), ranges) : 0;
     firstLight = 0;
+    const TriangleListPtr& list = lists.at(std::size_t(range.first));
+    AbstractCompositor* compositor = renderer.CompositorForKind(list->kind);
+    if (!compositor)
+        return;
     KtVertexBufferObjectPtr stream;
     if (renderer.intelGraphics) {
         EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
         stream = renderer.streamVertexBuffer;
     }
-    if (passes <= 0)
-        return;
-    firstLight = ranges.at(std::size_t(passes)).first;
-
-    PingPong& pingPong = *renderer.pingPong;
-    pingPong.Detach();
-    const KtTexturePtr texture = renderer.resourceCaches->CreateTexture(
-        std::int32_t(picture->RenderedWidth()), std::int32_t(picture->RenderedHeight()),
-        GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
-    lightMap = std::make_shared<Canvas>(texture);
-    pingPong.Reattach();
-    lightMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
-
-    pingPong.AttachTarget(lightMap);
-    pingPong.ClearTarget(*renderer.shaderManager);
-    const CanvasPtr target = pingPong.Target();
-    Gl().Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
-    const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
-    const MaterialProperties none;
-    const MaterialProperties& properties = list->properties ? *list->properties : none;
-    const KtMatrix44_32f model = list->geometry.modelMatrices.at(0);
-    const RenderSettings& settings = *renderer.renderSettings;
-    for (std::int32_t p = 0; p < passes; ++p)
-        renderer.fontRenderer->DrawLitGlyphs(stream, *renderer.shaderManager, 2, size, camera->ClipMatrix(),
-                                             camera->EyeMatrixView(), model, layer, lights,
-                                             ranges.at(std::size_t(p)), shadowMaps, properties, nullptr,
-                                             GL_TEXTURE1, *renderer.fog, settings.lights, settings.shadows);
-    pingPong.AttachTarget(lightMap);
+    // The glyphs themselves are the accumulation passes' geometry.
+    const auto drawGlyphPasses = [&](const LightRanges& ranges, std::int32_t passes) {
+        const CanvasPtr target = renderer.pingPong->Target();
+        Gl().Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
+        const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
+        const MaterialProperties none;
+        const MaterialProperties& properties = list->properties ? *list->properties : none;
+        const KtMatrix44_32f model = list->geometry.modelMatrices.at(0);
+        const RenderSettings& settings = *renderer.renderSettings;
+        for (std::int32_t p = 0; p < passes; ++p)
+            renderer.fontRenderer->DrawLitGlyphs(
+                stream, *renderer.shaderManager, 2, size, camera->ClipMatrix(), camera->EyeMatrixView(),
+                model, layer, lights, ranges.at(std::size_t(p)), shadowMaps, properties, nullptr, GL_TEXTURE1,
+                *renderer.fog, settings.lights, settings.shadows);
+    };
+    AccumulateIntoLightMap(*compositor, capacity, picture, renderer, downsample, lights, lightMap, firstLight,
+                           drawGlyphPasses);
 }
 
 std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {

@@ -3,6 +3,9 @@
 // non-finite numbers, values of the wrong kind, long chains of carried emitter systems), and an
 // "Effect" element of every kind the factory makes, as a project holds it.
 // pyrel_fuzz_seeds <folder>
+
+#include "EffectElement.h"
+
 #include <pyrel/Deflector.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterSystem.h>
@@ -64,16 +67,7 @@ void SetText(QDomElement e, const QString& text) {
     e.appendChild(e.ownerDocument().createTextNode(text));
 }
 
-// The effect text inside an "Effect" element, as the project writer puts it.
-std::wstring InEffectElement(const std::wstring& text) {
-    QDomDocument doc;
-    QDomElement wrapper = doc.createElement("Effect");
-    doc.appendChild(wrapper);
-    QDomDocument item;
-    xml::ParseDocument(item, QString::fromStdWString(text));
-    wrapper.appendChild(doc.importNode(item.documentElement(), true));
-    return doc.toString(1).toStdWString();
-}
+using particlefuzz::InEffectElement;
 
 // The static value of a user property of a preset element replaced by a value of another kind.
 void SetStaticKind(QDomElement preset, const char* key, const char* kind, const QString& text) {

@@ -8,6 +8,9 @@
 // evaluated as the render engine evaluates it (frames 0 to 3 of a 25 fps composition, plain and with
 // motion blur), where any exception is the effect's answer but a crash, a hang or runaway memory is
 // not.
+
+#include "EffectElement.h"
+
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Force.h>
@@ -234,14 +237,9 @@ void EffectText(const std::wstring& text) {
 
 // The effect text inside an "Effect" element, as the project writer puts it.
 std::wstring InEffectElement(const std::wstring& text) {
-    QDomDocument doc;
-    QDomElement wrapper = doc.createElement("Effect");
-    doc.appendChild(wrapper);
-    QDomDocument item;
-    xml::ParseDocument(item, QString::fromStdWString(text));
-    Require(!item.documentElement().isNull());
-    wrapper.appendChild(doc.importNode(item.documentElement(), true));
-    return doc.toString(1).toStdWString();
+    const std::wstring wrapped = particlefuzz::InEffectElement(text);
+    Require(!wrapped.empty());
+    return wrapped;
 }
 
 Effect3DPtr ThroughFactory(const std::wstring& text, ProjectTextureImageCache& cache) {

@@ -13,13 +13,8 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API Bonfire3DEffect final : public Preset3DEffect {
+class PYREL_API Bonfire3DEffect final : public PresetKind<Bonfire3DEffect> {
 public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
     // Both forms first set the smoke's colour over life for the frame drawn (the motion-blur form
     // takes the third int, the current frame), then forward unchanged to the inner effect.
     void GetParticleLayers(const std::shared_ptr<project::Project>& project,
@@ -33,10 +28,10 @@ public:
     void DataChanged() override;
 
 private:
+    friend class PresetKind<Bonfire3DEffect>;
     explicit Bonfire3DEffect(project::ProjectTextureImageCache& cache);
     Bonfire3DEffect(const Bonfire3DEffect& other);
 
-    const char* Tag() const override;
     void Initialize() override;
     // The full mapping of the user properties; independent of time.
     void UpdateEffect() override;
@@ -45,6 +40,8 @@ private:
 
     void MapFireTarget();
     void MapSmokeTarget();
+    // The user's "target", turned as the emitter shapes are, onto a target strategy's "target".
+    void MapTurnedTarget(project::PropertyManager& direction) const;
     void MapEmberTarget();
     // The turn that "rotationX" 90 gives every inner emitter shape.
     static kcore::matl::KtMatrix44_32f EmitterShapeRotationMatrix();

@@ -11,7 +11,6 @@ namespace oxel::pyrel {
 class PYREL_API Cloud3DEffect : public Preset3DEffect {
 public:
     struct Constants {
-        const char* Tag;
         const kcore::KtID* EffectID;
         float Density;        // default "density"
         float Color[4];       // default "color"
@@ -26,7 +25,6 @@ protected:
     Cloud3DEffect(const Constants& constants, project::ProjectTextureImageCache& cache);
     Cloud3DEffect(const Cloud3DEffect& other);
 
-    const char* Tag() const override;
     void UpdateEffect() override;
     void Initialize() override;
 
@@ -37,26 +35,14 @@ private:
     PyrelTexturePtr texture_;
 };
 
-class PYREL_API StormCloud3DEffect final : public Cloud3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API StormCloud3DEffect final : public PresetKind<StormCloud3DEffect, Cloud3DEffect> {
+    friend class PresetKind<StormCloud3DEffect, Cloud3DEffect>;
     explicit StormCloud3DEffect(project::ProjectTextureImageCache& cache);
     StormCloud3DEffect(const StormCloud3DEffect& other) = default;
 };
 
-class PYREL_API FluffyCloud3DEffect final : public Cloud3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API FluffyCloud3DEffect final : public PresetKind<FluffyCloud3DEffect, Cloud3DEffect> {
+    friend class PresetKind<FluffyCloud3DEffect, Cloud3DEffect>;
     explicit FluffyCloud3DEffect(project::ProjectTextureImageCache& cache);
     FluffyCloud3DEffect(const FluffyCloud3DEffect& other) = default;
 };

@@ -10,21 +10,16 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API ExplodingDebris3DEffect final : public Preset3DEffect {
+class PYREL_API ExplodingDebris3DEffect final : public PresetKind<ExplodingDebris3DEffect> {
 public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
     // How long the burst emits, in ms: 1000 in every instance, never saved.
     std::int32_t EmissionTime() const { return emissionTime_; }
 
 private:
+    friend class PresetKind<ExplodingDebris3DEffect>;
     explicit ExplodingDebris3DEffect(project::ProjectTextureImageCache& cache);
     ExplodingDebris3DEffect(const ExplodingDebris3DEffect& other);
 
-    const char* Tag() const override;
     void UpdateEffect() override;
     void Initialize() override;
 

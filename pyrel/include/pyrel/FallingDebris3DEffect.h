@@ -9,18 +9,11 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API FallingDebris3DEffect final : public Preset3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API FallingDebris3DEffect final : public PresetKind<FallingDebris3DEffect> {
+    friend class PresetKind<FallingDebris3DEffect>;
     explicit FallingDebris3DEffect(project::ProjectTextureImageCache& cache);
     FallingDebris3DEffect(const FallingDebris3DEffect& other);
 
-    const char* Tag() const override;
     const char* LayerReferenceKey() const override;
     void UpdateEffect() override;
     void Initialize() override;

@@ -8,18 +8,11 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API FlameExplosion3DEffect final : public Preset3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API FlameExplosion3DEffect final : public PresetKind<FlameExplosion3DEffect> {
+    friend class PresetKind<FlameExplosion3DEffect>;
     explicit FlameExplosion3DEffect(project::ProjectTextureImageCache& cache);
     FlameExplosion3DEffect(const FlameExplosion3DEffect& other);
 
-    const char* Tag() const override;
     void UpdateEffect() override;
     void Initialize() override;
 

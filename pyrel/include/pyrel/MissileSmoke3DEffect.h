@@ -6,18 +6,11 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API MissileSmoke3DEffect final : public Preset3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API MissileSmoke3DEffect final : public PresetKind<MissileSmoke3DEffect> {
+    friend class PresetKind<MissileSmoke3DEffect>;
     explicit MissileSmoke3DEffect(project::ProjectTextureImageCache& cache);
     MissileSmoke3DEffect(const MissileSmoke3DEffect& other);
 
-    const char* Tag() const override;
     const char* LayerReferenceKey() const override;
     void UpdateEffect() override;
     void Initialize() override;

@@ -53,7 +53,6 @@ private:
     MuzzleFlash3DEffect();
     MuzzleFlash3DEffect(const MuzzleFlash3DEffect& other);
 
-    const char* Tag() const override;
     unsigned Version() const override;
     void UpgradeProperties(unsigned version, project::PropertyManager& read) const override;
     void UpdateEffect() override;
@@ -62,6 +61,10 @@ private:
                        const project::ProjectTextureImageCache& cache) const override;
     void ReadTextures(const QDomElement& element, project::ProjectTextureImageCache& cache) override;
 
+    // Both GetParticleLayers forms: the frame's time from the composition, then Particles; nothing
+    // without a composition.
+    void Generate(const std::shared_ptr<project::CompositionAsset>& composition, int frame, bool motionBlur,
+                  std::vector<project::ParticleLayerPtr>& output);
     void Particles(bool motionBlur, std::int32_t time, std::vector<project::ParticleLayerPtr>& output);
     void CoreParticles(bool motionBlur, float textureSizeSum, std::int32_t time,
                        std::vector<project::ParticleLayerPtr>& output);

@@ -68,8 +68,9 @@ protected:
     // the inner effect's Clone.
     Preset3DEffect(const Preset3DEffect& other);
 
-    // The element's tag and the version written (and the newest one read).
-    virtual const char* Tag() const = 0;
+    // The element's tag, the class name of the kind, and the version written (and the newest one
+    // read).
+    const char* Tag() const;
     virtual unsigned Version() const { return 0; }
     virtual void UpdateEffect() = 0;
     // The user property that names a layer the preset follows; none by default.
@@ -117,6 +118,26 @@ private:
     kcore::KtID effectID_;
     kcore::KtID parentLayerID_;
     project::Effect3DPtr inner_;
+};
+
+// Create, CreateFromXml and Clone of a preset kind made from the installed textures alone: Kind is
+// constructed from the texture cache and copied by its copy constructor (both private, with this
+// template a friend). Base is the frame or a family's shared class.
+template <class Kind, class Base = Preset3DEffect> class PresetKind : public Base {
+public:
+    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache) {
+        return Base::Start(std::shared_ptr<Kind>(new Kind(cache)));
+    }
+    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
+                                              project::ProjectTextureImageCache& cache) {
+        return Base::Read(std::shared_ptr<Kind>(new Kind(cache)), text);
+    }
+    project::Effect3DPtr Clone() override {
+        return project::Effect3DPtr(new Kind(static_cast<const Kind&>(*this)));
+    }
+
+protected:
+    using Base::Base;
 };
 
 } // namespace oxel::pyrel

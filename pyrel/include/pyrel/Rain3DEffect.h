@@ -7,18 +7,11 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API Rain3DEffect final : public Preset3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API Rain3DEffect final : public PresetKind<Rain3DEffect> {
+    friend class PresetKind<Rain3DEffect>;
     explicit Rain3DEffect(project::ProjectTextureImageCache& cache);
     Rain3DEffect(const Rain3DEffect& other);
 
-    const char* Tag() const override;
     unsigned Version() const override;
     void UpgradeProperties(unsigned version, project::PropertyManager& read) const override;
     void UpdateEffect() override;

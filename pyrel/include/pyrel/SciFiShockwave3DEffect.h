@@ -7,18 +7,11 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API SciFiShockwave3DEffect final : public Preset3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API SciFiShockwave3DEffect final : public PresetKind<SciFiShockwave3DEffect> {
+    friend class PresetKind<SciFiShockwave3DEffect>;
     explicit SciFiShockwave3DEffect(project::ProjectTextureImageCache& cache);
     SciFiShockwave3DEffect(const SciFiShockwave3DEffect& other);
 
-    const char* Tag() const override;
     void UpdateEffect() override;
     void Initialize() override;
 

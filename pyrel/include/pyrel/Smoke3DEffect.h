@@ -8,18 +8,11 @@
 
 namespace oxel::pyrel {
 
-class PYREL_API Smoke3DEffect final : public Preset3DEffect {
-public:
-    static project::Effect3DPtr Create(project::ProjectTextureImageCache& cache);
-    static project::Effect3DPtr CreateFromXml(const std::wstring& text,
-                                              project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
-
-private:
+class PYREL_API Smoke3DEffect final : public PresetKind<Smoke3DEffect> {
+    friend class PresetKind<Smoke3DEffect>;
     explicit Smoke3DEffect(project::ProjectTextureImageCache& cache);
     Smoke3DEffect(const Smoke3DEffect& other);
 
-    const char* Tag() const override;
     void UpdateEffect() override;
     void Initialize() override;
 

@@ -246,4 +246,11 @@ using AbstractMaterialPtr = std::shared_ptr<AbstractMaterial>;
 // allocated size, the canvas's used size and its texture-coordinate range.
 GLARO_API tagOxelTexture TextureDescription(const Canvas& canvas);
 
+// Copies the used area of `picture` into `texture`, scaled to width x height, through the
+// ping-pong's two framebuffers (the multisample one reads). The ping-pong must be detached. Both
+// framebuffers are left with nothing attached and framebuffer 0 bound, also when GL throws.
+GLARO_API void BlitPictureInto(PingPong& pingPong, const Canvas& picture,
+                               const kcore::gl::KtTexturePtr& texture, std::int32_t width,
+                               std::int32_t height);
+
 } // namespace oxel::glaro::lib

@@ -82,6 +82,11 @@ public:
     std::unordered_map<std::wstring, Entry>& Entries() { return selected_; }
 
     const std::unordered_map<std::int32_t, ShadowMapsByLight>& ByReceiver() const { return byReceiver_; }
+    // Forgets every map and the selection: a new frame's shadow pass starts from nothing.
+    void Clear() {
+        byReceiver_.clear();
+        selected_.clear();
+    }
 
     // Written by the scene: how many maps at most (not read by the passes) and their size.
     std::int32_t maximumMaps;

@@ -58,9 +58,10 @@ public:
     virtual ~AbstractCompositor() = default;
 
     // Screen-space 2D triangles (flat 2D vertex format) with the blend of `mode`, no lights, no fog.
-    virtual void DrawFlat(Renderer& renderer, ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
-                          const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
-                          const CompositeSizes& sizes, std::int32_t mode) = 0;
+    virtual void DrawFlat(Renderer& renderer, ShaderManager& manager,
+                          const kcore::matl::KtMatrix44_32f& projection,
+                          const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
+                          std::int32_t count, const CompositeSizes& sizes, std::int32_t mode) = 0;
     // A triangle batch (lit format when the blend is lit, else unlit) with the blend of `mode`, the
     // lights of the range and their shadow maps, the accumulation of earlier passes (`lightMap`,
     // bound by the caller on the first unit free for lights) and the fog.
@@ -74,7 +75,8 @@ public:
     virtual std::int32_t LightsPerPass(std::int32_t index, std::int32_t mode) const;
     // Splits `lights` lights into additive passes and a final pass of `finalPassLights`; `ranges`
     // becomes the extra passes' ranges followed by the final one; returns how many extra passes.
-    virtual std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights, LightRanges& ranges) const;
+    virtual std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights,
+                                         LightRanges& ranges) const;
     // Whether the blend of `mode` is drawn in place by GL blending.
     virtual CompositorTargetState TargetState(std::int32_t mode) const;
 
@@ -84,7 +86,8 @@ public:
 protected:
     // The split of PartitionLights, with the capacity of an add pass for the final pass's light
     // program (below 1 counts as 1, so the split always ends).
-    std::int32_t PartitionByCapacity(std::int32_t lights, std::int32_t finalPassLights, LightRanges& ranges) const;
+    std::int32_t PartitionByCapacity(std::int32_t lights, std::int32_t finalPassLights,
+                                     LightRanges& ranges) const;
     // The first unit free for lights: unit 1 when the mode's lit blend uses the GL blend state,
     // unit 2 when it reads the destination on unit 1.
     std::uint32_t FirstFreeUnit(std::int32_t mode) const;
@@ -94,21 +97,23 @@ protected:
     BlendTable table_;
 };
 
-// Layer lists: an unlit program, or for a one-light range the lit program with shadow maps (a range
-// of more lights is drawn unlit). Every draw finishes its blend.
+// Layer lists: the unlit program for an empty light range, else the lit program with shadow maps
+// (ranges hold at most LightsPerPass lights). Every draw finishes its blend.
 class GLARO_API PlanarCompositor : public AbstractCompositor {
 public:
     void DrawFlat(Renderer& renderer, ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
                   const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
                   const CompositeSizes& sizes, std::int32_t mode) override;
-    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights, const LightRange& range,
-                       const AlphaShadowMapCache* shadowMaps, const CanvasPtr& lightMap,
-                       const kcore::matl::KtMatrix44_32f& projection, const kcore::matl::KtMatrix44_32f& eyeMatrix,
-                       const float* vertices, std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
+    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+                       const LightRange& range, const AlphaShadowMapCache* shadowMaps,
+                       const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
+                       const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
+                       std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
                        const Fog& fog) override;
     // From the lit row (1, mode) whatever the index.
     std::int32_t LightsPerPass(std::int32_t index, std::int32_t mode) const override;
-    std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights, LightRanges& ranges) const override;
+    std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights,
+                                 LightRanges& ranges) const override;
 };
 
 // Particle lists: the light program of the range's light count, no shadow maps. The blend stays
@@ -116,16 +121,19 @@ public:
 class GLARO_API PlanarParticleCompositor : public AbstractCompositor {
 public:
     // Draws nothing.
-    void DrawFlat(Renderer&, ShaderManager&, const kcore::matl::KtMatrix44_32f&, const kcore::matl::KtMatrix44_32f&,
-                  const float*, std::int32_t, const CompositeSizes&, std::int32_t) override {}
-    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights, const LightRange& range,
-                       const AlphaShadowMapCache* shadowMaps, const CanvasPtr& lightMap,
-                       const kcore::matl::KtMatrix44_32f& projection, const kcore::matl::KtMatrix44_32f& eyeMatrix,
-                       const float* vertices, std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
+    void DrawFlat(Renderer&, ShaderManager&, const kcore::matl::KtMatrix44_32f&,
+                  const kcore::matl::KtMatrix44_32f&, const float*, std::int32_t, const CompositeSizes&,
+                  std::int32_t) override {}
+    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+                       const LightRange& range, const AlphaShadowMapCache* shadowMaps,
+                       const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
+                       const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
+                       std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
                        const Fog& fog) override;
     // 0 for index 0, else from the row (index, mode).
     std::int32_t LightsPerPass(std::int32_t index, std::int32_t mode) const override;
-    std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights, LightRanges& ranges) const override;
+    std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights,
+                                 LightRanges& ranges) const override;
 };
 
 using AbstractCompositorPtr = std::shared_ptr<AbstractCompositor>;

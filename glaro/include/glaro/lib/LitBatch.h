@@ -27,10 +27,11 @@ struct Camera;
 class ShaderManager;
 
 // The lit batch: every kept instance of every list of the range, drawn by one lit draw of the
-// compositor of the first list's kind into `picture` with the blend of `key`. A batch without
-// lit lists (or without lights) draws an 11-float stream (position, texture coordinate,
-// environment) with the light range {0, -1}; a lit one 24 floats per vertex. An index outside the
-// lists throws std::out_of_range; a range that ends before it starts draws nothing.
+// compositor of the first list's kind into `picture` with the blend of `key`. The instances are the
+// lists' motion samples, placed with the frame's camera samples that the motion-blur renderer holds. A batch
+// without lit lists (or without lights) draws an 11-float stream (position, texture coordinate, environment)
+// with the light range {0, -1}; a lit one 24 floats per vertex. An index outside the lists throws
+// std::out_of_range; a range that ends before it starts draws nothing.
 GLARO_API void DrawLitBatch(std::int32_t width, std::int32_t height, const CanvasPtr& picture,
                             const TriangleListVector& lists, const ListRange& range,
                             const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer,

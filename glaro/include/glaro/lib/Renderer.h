@@ -17,19 +17,24 @@
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/TriangleList.h>
 
 #include <kcore/KtID.h>
+#include <project/OxelTexture.h>
 
 #include <boost/shared_array.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oxel::project {
 class Project;
 class FontCache;
+class CompositionAsset;
+class AbstractLayer;
 class CompositionRenderSettings;
 } // namespace oxel::project
 
@@ -52,6 +57,13 @@ class AlphaShadowMapRenderer;
 class WorldGrid;
 class SequencePrefetcher;
 class TriangleList;
+struct VisualObjectTransition;
+
+// A composition of the project and one of its layers; both empty when none was found.
+struct ProjectLayer {
+    std::shared_ptr<project::CompositionAsset> composition;
+    std::shared_ptr<project::AbstractLayer> layer;
+};
 
 // Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
 struct CanvasCache {
@@ -117,6 +129,49 @@ public:
     // The builders of the two placeholder pictures; they render small compositions of their own.
     void CreateOfflineTexture();
     void CreateEmptyTexture();
+
+    // --- One layer by itself, and editor-sequence frames -----------------------------------------
+
+    // Renders the chosen stages of the layer's material (1 content, 2 masks and, for a grade layer,
+    // its blend over the composition below it, 4 effects up to stopID; the null ID runs every
+    // effect) into canvases of its own and describes the picture in `result`; the picture's texture
+    // is entered in the resource cache's texture table, where it stays until released. A grade or
+    // text layer renders at the parent list's material's size (else the shown scene's). The
+    // ping-pong framebuffer must be bound; the ping-pong's canvases, bound source and viewport are
+    // the caller's again afterwards. A non-zero status of the content stage is returned after that
+    // restore, without writing the result; GL failures throw, after the same restore.
+    std::int32_t RenderLayerStages(const kcore::KtID& layer, std::uint8_t groupFlag,
+                                   const TriangleListPtr& list, const TriangleListPtr& parentList,
+                                   const std::shared_ptr<oxel::glaro::GlaroCamera>& camera, int downsample,
+                                   std::uint32_t stages, const kcore::KtID& stopID, tagOxelTexture& result);
+
+    // The list of the layer or sequence clip `key` in the scene shown (rootMaterial: a composition
+    // or the editor sequence), with the size and camera of the composition it is drawn in and the
+    // outermost nested composition's list that holds it (left empty at the top level). False, with
+    // the outputs untouched, when the scene has no such list or is of another kind.
+    bool FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, std::int32_t& width,
+                          std::int32_t& height, TriangleListPtr& containing,
+                          std::shared_ptr<oxel::glaro::GlaroCamera>& camera);
+    // A one-list scene for a layer (asset, grade or text) of the project's compositions, or a clip
+    // of the editor sequence, at `frame` counted from its start. False without writing anything when
+    // no such object exists or it is a layer of another type; false after writing the size, rate,
+    // global frame, list (and for a layer the camera) when it has no picture at that frame.
+    bool PrepareObjectScene(const kcore::KtID& key, const std::int32_t& frame, TriangleListPtr& list,
+                            std::int32_t& width, std::int32_t& height, std::int32_t& globalFrame,
+                            double& frameRate, TriangleListPtr& compositionList,
+                            std::shared_ptr<oxel::glaro::GlaroCamera>& camera);
+    // The first composition in asset-list order that holds the layer, with the layer.
+    ProjectLayer FindProjectLayer(kcore::KtID key);
+
+    // Draws one record of the editor sequence at its frame (a clip, or a transition's two clips mixed
+    // by the transition's plug-in) over the picture of `accumulation`, which holds the result
+    // afterwards. `scratch` and the two transition canvases are working canvases of the frame size;
+    // `target` is the ping-pong's target canvas. Returns 0.
+    std::int32_t RenderSequenceItem(const std::shared_ptr<VisualObjectTransition>& item, int downsample,
+                                    float pixelAspect, std::int32_t width, std::int32_t height,
+                                    const CanvasPtr& scratch, const CanvasPtr& accumulation,
+                                    const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
+                                    const CanvasPtr& target);
 
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
@@ -189,9 +244,6 @@ public:
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // 28. stream vertices through streamVertexBuffer instead of client arrays
     bool intelGraphics = false;
-    // The camera of each transformation sample of the scene being drawn, in sample order; the lit
-    // batch places a "3D Plane" list's instances with them. Set by the scene render.
-    std::vector<std::shared_ptr<oxel::glaro::GlaroCamera>> cameraSamples;
     // The placeholder pictures, empty until first used.
     kcore::gl::KtTexturePtr offlineTexture;
     kcore::gl::KtTexturePtr emptyTexture;

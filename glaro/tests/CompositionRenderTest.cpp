@@ -1,0 +1,709 @@
+// The composition render: batches, the frame set-up, the loop's fall-backs and flushes, the
+// composition set-up and layer search, the grade backdrop and the content of solid, grade and
+// composition materials, with real small compositions read back and a few golden frames.
+
+#include "MaterialTestSupport.h"
+
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
+#include <glaro/lib/CompositionRender.h>
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/GradeLayerMaterial.h>
+#include <glaro/lib/InvalidLayerMaterial.h>
+#include <glaro/lib/MaskData.h>
+#include <glaro/lib/MotionBlurRenderer.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/SolidLayerMaterial.h>
+
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CameraLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/CompositionRenderSettings.h>
+#include <project/GradeLayer.h>
+#include <project/LightLayer.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+#include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
+
+#include <kcore/matl/KtPoint.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace materialtest;
+using namespace oxel::project;
+using glaro::testing::ImageRGBA8;
+using glaro::testing::MatchesGolden;
+using glaro::testing::ReadTexture;
+using kcore::KtID;
+using kcore::matl::KtPoint3_32f;
+
+namespace {
+
+// A list of the material with a shadow key; receives alpha shadow maps when `receiver` is set.
+TriangleListPtr BatchItem(const AbstractMaterialPtr& material, std::int32_t kind = 0, std::int32_t stamp = 0,
+                          bool receiver = false, const KtID& owner = KtID::Generate()) {
+    const std::vector<KtPoint3_32f> corners{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}};
+    auto properties = std::make_shared<MaterialProperties>();
+    properties->receiveShadows = receiver;
+    return std::make_shared<TriangleList>(
+        kind, BuildLayerGeometry(stamp, corners, KtMatrix44_32f(), {KtMatrix44_32f()}, 0), receiver ? 1 : 0,
+        std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f), material, owner, properties, false,
+        true, false, 0, 0, false, nullptr, std::vector<ClipPlanePtr>{});
+}
+
+// A planar compositor whose in-place answer and light capacity a test sets.
+class ScriptedCompositor : public PlanarCompositor {
+public:
+    CompositorTargetState TargetState(std::int32_t) const override { return {inPlace}; }
+    std::int32_t LightsPerPass(std::int32_t index, std::int32_t) const override {
+        askedClass = index;
+        return capacity;
+    }
+    std::uint8_t inPlace = 1;
+    mutable std::int32_t askedClass = -1;
+    std::int32_t capacity = 8;
+};
+
+ImageRGBA8 Crop(const ImageRGBA8& image, int width, int height) {
+    ImageRGBA8 out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::copy_n(image.At(x, y), 4, out.At(x, y));
+    return out;
+}
+
+class CompositionRender : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        project = std::make_shared<Project>();
+        renderer->project = project;
+        composition = NewComposition(L"Shot", 64, 36);
+    }
+    void TearDown() override {
+        renderer->rootMaterial.reset();
+        RendererTest::TearDown();
+    }
+
+    CompositionAssetPtr NewComposition(const std::wstring& name, int width, int height) {
+        auto c = CompositionAsset::Create(name, AudioVideoSettings::Preset_None, 50);
+        c->Settings().SetWidth(width);
+        c->Settings().SetHeight(height);
+        c->Settings().SetFrameRate(25);
+        c->RenderSettings().SetMotionBlurEnabled(false);
+        project->Assets().All().Append(c);
+        return c;
+    }
+    template <typename Layer>
+    std::shared_ptr<Layer> Place(const std::shared_ptr<Layer>& layer,
+                                 const CompositionAssetPtr& into = nullptr) {
+        const CompositionAssetPtr& c = into ? into : composition;
+        layer->SetParentComposition(c);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(50);
+        c->Layers().Append(layer);
+        return layer;
+    }
+    // A solid of that size and colour at the position (the layer is centred on it; the composition's
+    // centre is (0, 0) for a 2D layer).
+    AssetLayerPtr Solid(kcore::KtColorRGBA_32f colour, int width, int height, float x = 0, float y = 0,
+                        const CompositionAssetPtr& into = nullptr) {
+        auto solid = SolidAsset::Create(L"Solid", colour, width, height, PAR_Square);
+        project->Assets().All().Append(solid);
+        auto layer = Place(AssetLayer::Create(solid), into);
+        layer->Animation().StaticValue("position") = KtPoint3_32f(x, y, 0);
+        return layer;
+    }
+    CompositionLayerMaterialPtr Scene(const CompositionAssetPtr& c = nullptr) {
+        auto scene = CompositionLayerMaterial::Create(c ? c : composition, project, 25, 3, 0,
+                                                      renderer->renderSettings, 0);
+        renderer->rootMaterial = scene;
+        return scene;
+    }
+    // Renders the scene with the stop layer and reads the picture back at the composition's size.
+    ImageRGBA8 Render(const CompositionLayerMaterialPtr& scene, const KtID& stop = KtID(),
+                      int downsample = 3) {
+        renderer->pingPong->Bind();
+        scene->RenderComposition(stop, 0, *renderer, downsample);
+        const Canvas& target = *renderer->pingPong->Target();
+        return Crop(ReadTexture(*target.Texture()), int(target.RenderedWidth()),
+                    int(target.RenderedHeight()));
+    }
+
+    std::shared_ptr<Project> project;
+    CompositionAssetPtr composition;
+};
+
+} // namespace
+
+// --- batches -------------------------------------------------------------------------------------------
+
+TEST_F(CompositionRender, BatchesTakeLikeListsUpToTheLimitPlusOne) {
+    ScriptedCompositor compositor;
+    const auto material = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
+    TriangleListVector sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty.push_back(BatchItem(material));
+    EXPECT_EQ(FindBatchEnd(*renderer, 0, compositor, sixty, 0), 50);
+    EXPECT_EQ(FindBatchEnd(*renderer, 0, compositor, sixty, 51), 59);
+    compositor.inPlace = 0;
+    EXPECT_EQ(FindBatchEnd(*renderer, 0, compositor, sixty, 3), 3);
+}
+
+TEST_F(CompositionRender, BatchesEndAtAnotherMaterialKindOrShadowKey) {
+    ScriptedCompositor compositor;
+    const auto a = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
+    const auto b = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
+    struct Case {
+        const char* name;
+        TriangleListVector group;
+        std::int32_t end;
+    };
+    const Case cases[] = {
+        {"another material object", {BatchItem(a), BatchItem(a), BatchItem(b), BatchItem(a)}, 1},
+        {"another kind", {BatchItem(a), BatchItem(a, 1), BatchItem(a)}, 0},
+        // The first receiver fixes the key; lists that receive nothing never end the run.
+        {"first receiver fixes the key",
+         {BatchItem(a, 0, 1), BatchItem(a, 0, 7, true), BatchItem(a, 0, 2), BatchItem(a, 0, 7, true),
+          BatchItem(a, 0, 8, true)},
+         3},
+        {"receivers of one key", {BatchItem(a, 0, 5, true), BatchItem(a, 0, 5, true)}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindBatchEnd(*renderer, 0, compositor, c.group, 0), c.end) << c.name;
+}
+
+TEST_F(CompositionRender, AParticleBatchNeedsRoomForAllItsLights) {
+    ScriptedCompositor compositor;
+    const auto material = std::make_shared<TestMaterial>(DefaultParticleMaterialKind, 4, 4);
+    const TriangleListVector group{BatchItem(material, 1), BatchItem(material, 1)};
+    compositor.capacity = 2;
+    EXPECT_EQ(FindBatchEnd(*renderer, 2, compositor, group, 0), 1);
+    EXPECT_EQ(FindBatchEnd(*renderer, 3, compositor, group, 0), 0);
+    // The capacity asked for is the light class's: up to 12 lights class 5, beyond class 6.
+    compositor.capacity = 20;
+    for (const auto& [lights, lightClass] :
+         {std::pair{0, 0}, {1, 1}, {2, 2}, {4, 3}, {8, 4}, {12, 5}, {13, 6}}) {
+        FindBatchEnd(*renderer, lights, compositor, group, 0);
+        EXPECT_EQ(compositor.askedClass, lightClass) << lights << " lights";
+    }
+    // Layer lists ignore the capacity.
+    const TriangleListVector layers{BatchItem(material), BatchItem(material)};
+    EXPECT_EQ(FindBatchEnd(*renderer, 3, compositor, layers, 0), 1);
+}
+
+// --- frame set-up -------------------------------------------------------------------------------------
+
+TEST(CompositionFrameSetUp, BatchListStopsAtTheStopLayerButKeepsEveryGroup) {
+    const auto material = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
+    const KtID first = KtID::Generate(), middle = KtID::Generate();
+    PrimitiveGroups groups;
+    groups.Append(TriangleListList{BatchItem(material, 0, 0, false, first), BatchItem(material)});
+    groups.Append(
+        TriangleListList{BatchItem(material), BatchItem(material, 0, 0, false, middle), BatchItem(material)});
+    groups.Append(TriangleListList{BatchItem(material)});
+
+    struct Case {
+        const char* name;
+        KtID stop;
+        std::vector<std::size_t> counts;
+    };
+    const Case cases[] = {
+        {"stop owns the first list", first, {0, 0, 0}},
+        {"stop in the middle", middle, {2, 1, 0}},
+        {"stop owns no list", KtID::Generate(), {2, 3, 1}},
+        {"null identifier", KtID(), {2, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        PrimitiveGroups batchList;
+        CompositionLayerMaterial::FillBatchList(c.stop, groups, batchList);
+        ASSERT_EQ(batchList.Count(), 3u) << c.name;
+        for (std::size_t g = 0; g < 3; ++g) {
+            ASSERT_EQ(batchList[g].Count(), c.counts[g]) << c.name << " group " << g;
+            for (std::size_t i = 0; i < c.counts[g]; ++i)
+                EXPECT_EQ(batchList[g][i], groups[g][i]) << c.name;
+        }
+    }
+}
+
+TEST(CompositionFrameSetUp, FogTakesTheSettingsOnlyWhileFogIsOn) {
+    CompositionRenderSettings settings;
+    settings.SetFogEnabled(true);
+    settings.SetFogNearDistance(10);
+    settings.SetFogFarDistance(20);
+    settings.SetFogDensity(0.5f);
+    settings.SetFogColor({0.1f, 0.2f, 0.3f, 0.4f});
+    settings.SetFogFalloff(CompositionRenderSettings::ExponentialSquared);
+    Fog fog;
+    fog.Update(settings);
+    EXPECT_TRUE(fog.enabled);
+    EXPECT_EQ(fog.falloff, 2);
+    EXPECT_FLOAT_EQ(fog.colour[2], 0.3f);
+
+    CompositionRenderSettings off;
+    off.SetFogEnabled(false);
+    off.SetFogNearDistance(1);
+    off.SetFogColor({1, 1, 1, 1});
+    fog.Update(off);
+    EXPECT_FALSE(fog.enabled);
+    EXPECT_FLOAT_EQ(fog.nearDistance, 10);
+    EXPECT_FLOAT_EQ(fog.farDistance, 20);
+    EXPECT_FLOAT_EQ(fog.density, 0.5f);
+    EXPECT_FLOAT_EQ(fog.colour[0], 0.1f);
+    EXPECT_EQ(fog.falloff, 2);
+}
+
+TEST_F(CompositionRender, CameraListSamplesTheShutterWhenMotionBlurRuns) {
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
+    const auto scene = Scene();
+    std::vector<GlaroCameraPtr> cameras;
+    renderer->motionBlurRenderer->active = false;
+    scene->BuildCameraList(*renderer, cameras);
+    ASSERT_EQ(cameras.size(), 1u);
+    EXPECT_TRUE(cameras[0]);
+
+    // 25 fps, 180 degrees at phase -90: centre -10 ms, end +10, samples from -20 to 0 by 1.
+    renderer->motionBlurRenderer->active = true;
+    cameras.clear();
+    scene->camera.reset();
+    scene->BuildCameraList(*renderer, cameras);
+    EXPECT_EQ(cameras.size(), 2u + 21u);
+    EXPECT_EQ(scene->camera, cameras.front());
+
+    // Without an active camera layer every handle is empty.
+    composition->Layers().Remove(camera);
+    cameras.clear();
+    scene->BuildCameraList(*renderer, cameras);
+    EXPECT_EQ(cameras.size(), 23u);
+    EXPECT_TRUE(std::none_of(cameras.begin(), cameras.end(), [](const auto& c) { return bool(c); }));
+    renderer->motionBlurRenderer->active = false;
+}
+
+TEST_F(CompositionRender, MotionBlurFollowsTheSwitchAndTheComposition) {
+    CompositionRenderSettings settings;
+    settings.SetMotionBlurEnabled(true);
+    for (const bool renderSwitch : {false, true}) {
+        renderer->renderSettings->motionBlur = renderSwitch;
+        renderer->UpdateMotionBlurAndFog(settings);
+        EXPECT_EQ(renderer->motionBlurRenderer->active, renderSwitch);
+    }
+    settings.SetMotionBlurEnabled(false);
+    renderer->UpdateMotionBlurAndFog(settings);
+    EXPECT_FALSE(renderer->motionBlurRenderer->active);
+    renderer->renderSettings->motionBlur = false;
+}
+
+// --- solid content -------------------------------------------------------------------------------------
+
+TEST_F(CompositionRender, SolidContentFillsTheUsedPartOfTheTargetOpaque) {
+    auto solid = SolidAsset::Create(L"Solid", {1, 0, 0, 0.25f}, 64, 32, PAR_Square);
+    SolidLayerMaterial material(solid, 1.0f, 0, 0, 0, 0, 1, 0, {}, {}, 0);
+    PingPong& pingPong = *renderer->pingPong;
+    // Whatever the ping-pong held before.
+    FillRectangle(64, 32, *renderer->shaderManager, 0, 0, 0, 1, 0, 1);
+    ASSERT_EQ(material.RenderContent(nullptr, nullptr, nullptr, *renderer, 1, 1.0f, {}, nullptr), 0);
+    const Canvas& source = *pingPong.Source();
+    EXPECT_EQ(source.RenderedWidth(), 32u);
+    EXPECT_EQ(source.RenderedHeight(), 16u);
+    const ImageRGBA8 image = ReadTexture(*source.Texture());
+    EXPECT_PIXEL_NEAR(image, 0, 0, {255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(image, 31, 15, {255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(image, 32, 15, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(image, 31, 16, {0, 0, 0, 0});
+}
+
+// --- whole compositions ------------------------------------------------------------------------------
+
+TEST_F(CompositionRender, SolidLayersAreComposedInLayerOrder) {
+    Solid({1, 0, 0, 1}, 40, 20);
+    Solid({0, 0, 1, 1}, 8, 8, 10, 4);
+    const ImageRGBA8 image = Render(Scene());
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 36);
+    EXPECT_PIXEL_NEAR(image, 13, 9, {255, 0, 0, 255});  // red alone
+    EXPECT_PIXEL_NEAR(image, 42, 22, {0, 0, 255, 255}); // blue over red
+    EXPECT_PIXEL_NEAR(image, 2, 2, {0, 0, 0, 0});       // nothing
+    EXPECT_TRUE(MatchesGolden(image, GLARO_GOLDEN_DIR, "composition-2d-solids", 2, 4));
+}
+
+TEST_F(CompositionRender, TheStopLayerAndEverythingAfterItAreLeftOut) {
+    const auto red = Solid({1, 0, 0, 1}, 40, 20);
+    const auto blue = Solid({0, 0, 1, 1}, 8, 8, 10, 4);
+    const auto scene = Scene();
+    ImageRGBA8 image = Render(scene, blue->ID());
+    EXPECT_PIXEL_NEAR(image, 42, 22, {255, 0, 0, 255});
+    image = Render(scene, red->ID());
+    EXPECT_PIXEL_NEAR(image, 42, 22, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(image, 13, 9, {0, 0, 0, 0});
+    // The size handling still ran: the target is sized to the composition.
+    EXPECT_EQ(renderer->pingPong->Target()->RequestedWidth(), 64);
+}
+
+TEST_F(CompositionRender, TargetsGrowToTheCompositionWithinTheLimits) {
+    const auto big = NewComposition(L"Big", 4096, 2160);
+    const auto scene = Scene(big);
+    renderer->pingPong->Bind();
+    scene->RenderComposition(KtID(), 0, *renderer, 0);
+    EXPECT_EQ(renderer->pingPong->Target()->Texture()->Width(), 1920u);
+    EXPECT_EQ(renderer->pingPong->Target()->Texture()->Height(), 1088u);
+    renderer->renderSettings->exportFlag = 1;
+    scene->RenderComposition(KtID(), 0, *renderer, 0);
+    EXPECT_GE(renderer->pingPong->Target()->Texture()->Width(), 4096u);
+    EXPECT_GE(renderer->pingPong->Target()->Texture()->Height(), 2160u);
+    renderer->renderSettings->exportFlag = 0;
+}
+
+TEST_F(CompositionRender, ANestedCompositionDrawsItsOwnLayers) {
+    const auto inner = NewComposition(L"Inner", 32, 16);
+    Solid({0, 1, 0, 1}, 16, 8, 0, 0, inner);
+    auto layer = Place(AssetLayer::Create(inner));
+    layer->Animation().StaticValue("position") = KtPoint3_32f(-10, 0, 0);
+    const ImageRGBA8 image = Render(Scene());
+    EXPECT_PIXEL_NEAR(image, 22, 18, {0, 255, 0, 255});
+    EXPECT_PIXEL_NEAR(image, 32, 18, {0, 0, 0, 0});
+}
+
+TEST_F(CompositionRender, ThreeDimensionalLayerThroughACamera) {
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    Solid({1, 1, 0, 1}, 64, 36);
+    auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
+    plane->SetDimensions(LayerDimensions::Plane3D);
+    plane->Animation().StaticValue("position") = KtPoint3_32f(8, 0, 30);
+    const ImageRGBA8 image = Render(Scene());
+    // The plane is nearer than the camera's focal distance, so it is drawn larger, right of centre.
+    EXPECT_PIXEL_NEAR(image, 43, 18, {0, 128, 255, 255}, 2);
+    EXPECT_PIXEL_NEAR(image, 4, 4, {255, 255, 0, 255});
+    EXPECT_TRUE(MatchesGolden(image, GLARO_GOLDEN_DIR, "composition-3d-camera", 2, 6));
+}
+
+TEST_F(CompositionRender, GradeLayerRegradesWhatLiesBeneath) {
+    Solid({1, 0, 0, 1}, 40, 20);
+    const auto grade = Place(GradeLayer::Create(L"Grade", 64, 36));
+    // An effect that paints half-transparent green over whatever it is given.
+    const auto plugin = NewPlugin();
+    plugin->colour = {0.0f, 0.5f, 0.0f, 0.5f};
+    grade->Effects().Append(NewEffect(plugin));
+    Solid({0, 0, 1, 1}, 8, 8, 10, 4);
+    const ImageRGBA8 image = Render(Scene());
+    ASSERT_EQ(plugin->renders.size(), 1u);
+    // The graded picture replaces what lay beneath, red included; the layer above stays.
+    EXPECT_PIXEL_NEAR(image, 13, 9, {0, 128, 0, 128}, 2);
+    EXPECT_PIXEL_NEAR(image, 2, 2, {0, 128, 0, 128}, 2);
+    EXPECT_PIXEL_NEAR(image, 42, 22, {0, 0, 255, 255});
+    EXPECT_TRUE(MatchesGolden(image, GLARO_GOLDEN_DIR, "composition-grade", 2, 4));
+}
+
+// --- the loop's rules ----------------------------------------------------------------------------------
+
+TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {
+    const auto scene = Scene();
+    static int flushes = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().Flush = [] {
+        ++flushes;
+        glaro::testing::RealGl().Flush();
+    };
+    CanvasPtr target = Canvas::Create(64, 36, 1000);
+    // One material per list, so that every list is a batch of its own.
+    std::vector<TriangleListPtr> lists;
+    for (int i = 0; i < 52; ++i)
+        lists.push_back(BatchItem(std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4)));
+    const auto flushesFor = [&](int batches) {
+        PrimitiveGroups batchList;
+        batchList.Append(TriangleListList{});
+        batchList[0].Items().assign(lists.begin(), lists.begin() + batches);
+        scene->RenderTree(batchList, *renderer, 3, target, nullptr, {});
+        flushes = 0;
+        scene->RenderTree(batchList, *renderer, 3, target, nullptr, {});
+        return flushes;
+    };
+    const int at49 = flushesFor(49), at50 = flushesFor(50), at51 = flushesFor(51), at52 = flushesFor(52);
+    const int perBatch = at50 - at49;
+    EXPECT_EQ(at51 - at50, perBatch + 1);
+    EXPECT_EQ(at52 - at51, perBatch);
+}
+
+TEST_F(CompositionRender, AFailedRenderIsReplacedByTheTransparentPlaceholder) {
+    const auto scene = Scene();
+    const auto broken = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
+    broken->content = [](Renderer&, int) { return 1; };
+    PrimitiveGroups batchList;
+    batchList.Append(TriangleListList{BatchItem(broken), BatchItem(broken)});
+    CanvasPtr target = Canvas::Create(64, 36, 1000);
+    const Canvas* record = target.get();
+    scene->RenderTree(batchList, *renderer, 3, target, nullptr, {});
+    EXPECT_EQ(target.get(), record);
+    for (const TriangleListPtr& list : batchList[0]) {
+        const TextureEnvMode& env = *list->textureEnv;
+        EXPECT_EQ(env.mode, 3);
+        EXPECT_EQ(env.percent, 0.0f);
+        for (float c : env.color)
+            EXPECT_EQ(c, 0.0f);
+    }
+}
+
+TEST_F(CompositionRender, NoDepthMapWithoutACameraAndNoMultisampleOnFloatTargets) {
+    static int depthTextures = 0, multisampleBuffers = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum f, GLenum type, const void* pixels) {
+        depthTextures += format == GL_DEPTH_COMPONENT24;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+    };
+    patch.Table().RenderbufferStorageMultisample = [](GLenum target, GLsizei samples, GLenum format,
+                                                      GLsizei w, GLsizei h) {
+        multisampleBuffers += samples > 0;
+        glaro::testing::RealGl().RenderbufferStorageMultisample(target, samples, format, w, h);
+    };
+    renderer->RecreatePingPong(64, 36, 1001);
+    renderer->floatMultisampleSupported = false;
+    renderer->renderSettings->maxSamples = 4;
+    Solid({1, 0, 0, 1}, 40, 20);
+    depthTextures = multisampleBuffers = 0;
+    const ImageRGBA8 image = Render(Scene(), KtID(), 3);
+    EXPECT_EQ(depthTextures, 0);
+    EXPECT_EQ(multisampleBuffers, 0);
+    EXPECT_PIXEL_NEAR(image, 13, 9, {255, 0, 0, 255});
+}
+
+TEST_F(CompositionRender, AFailingBatchLeavesTheRestingStateAndTheNextFrameDraws) {
+    Solid({1, 0, 0, 1}, 40, 20);
+    const auto scene = Scene();
+    const auto throwing = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
+    throwing->content = [](Renderer& r, int) -> std::int32_t {
+        glEnable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE2);
+        r.shaderManager->UseTableProgram(kcore::gl::KtShaderProgramTable::ColorRGBA, KtMatrix44_32f().Data(),
+                                         GL_TEXTURE0, 0, 0);
+        throw std::runtime_error("no room");
+    };
+    PrimitiveGroups batchList;
+    batchList.Append(TriangleListList{BatchItem(throwing)});
+    CanvasPtr target = Canvas::Create(64, 36, 1000);
+    renderer->pingPong->Bind();
+    EXPECT_THROW(scene->RenderTree(batchList, *renderer, 3, target, nullptr, {}), std::runtime_error);
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    glaro::testing::ExpectPassEndState(state);
+    EXPECT_EQ(state.currentProgram, 0);
+    EXPECT_EQ(GLuint(state.framebuffer), renderer->pingPong->FrameBuffer()->Id());
+
+    const ImageRGBA8 image = Render(scene);
+    EXPECT_PIXEL_NEAR(image, 13, 9, {255, 0, 0, 255});
+}
+
+// --- layer search and the grade backdrop -------------------------------------------------------------
+
+TEST_F(CompositionRender, FindLayerListLooksIntoNestedCompositionsOnlyWhenAsked) {
+    const auto top = Solid({1, 0, 0, 1}, 8, 8);
+    const auto middle = NewComposition(L"Middle", 32, 16);
+    const auto deepest = NewComposition(L"Deepest", 16, 8);
+    const auto deep = Solid({0, 1, 0, 1}, 4, 4, 0, 0, deepest);
+    Place(AssetLayer::Create(deepest), middle);
+    const auto middleLayer = Place(AssetLayer::Create(middle));
+    middleLayer->SetVisible(false); // hidden layers are found too
+    const auto scene = Scene();
+
+    TriangleListPtr containing = BatchItem(nullptr), found;
+    ASSERT_TRUE(scene->FindLayerList(top->ID(), containing, found, false));
+    EXPECT_EQ(found->ownerID, top->ID());
+    EXPECT_FALSE(containing);
+
+    containing.reset();
+    found.reset();
+    EXPECT_FALSE(scene->FindLayerList(deep->ID(), containing, found, false));
+    ASSERT_TRUE(scene->FindLayerList(deep->ID(), containing, found, true));
+    EXPECT_EQ(found->ownerID, deep->ID());
+    ASSERT_TRUE(containing);
+    EXPECT_EQ(containing->ownerID, middleLayer->ID());
+
+    const FindLayerListFunctor search;
+    EXPECT_TRUE(search(deep->ID(), scene, containing, found));
+    EXPECT_FALSE(
+        search(deep->ID(), std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4), containing, found));
+}
+
+TEST_F(CompositionRender, GradeBackdropHoldsTheLayersBeneathAndLeavesThePingPongAsItWas) {
+    Solid({1, 0, 0, 1}, 40, 20);
+    const auto grade = Place(GradeLayer::Create(L"Grade", 64, 36));
+    Solid({0, 0, 1, 1}, 8, 8, 10, 4);
+    Scene();
+    PingPong& pingPong = *renderer->pingPong;
+    pingPong.Bind();
+    const auto canvas = Canvas::Create(64, 36, 1000);
+    const auto targetTexture = pingPong.Target()->Texture();
+    renderer->RenderGradeBackdrop(grade->ID(), 0, nullptr, 3, canvas);
+    EXPECT_EQ(pingPong.Target()->Texture(), targetTexture);
+    ImageRGBA8 image = ReadTexture(*canvas->Texture());
+    EXPECT_PIXEL_NEAR(image, 13, 9, {255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(image, 42, 22, {255, 0, 0, 255});
+}
+
+TEST_F(CompositionRender, GradeBackdropIsTransparentForAFirstLayerOrAnotherMaterial) {
+    const auto grade = Place(GradeLayer::Create(L"Grade", 64, 36));
+    Solid({1, 0, 0, 1}, 40, 20);
+    Scene();
+    renderer->pingPong->Bind();
+    const auto canvas = Canvas::Create(64, 36, 1000);
+    renderer->pingPong->AttachTarget(canvas);
+    FillRectangle(64, 36, *renderer->shaderManager, 0, 0, 1, 1, 1, 1);
+    renderer->pingPong->AttachTarget(canvas);
+    renderer->RenderGradeBackdrop(grade->ID(), 0, nullptr, 3, canvas);
+    EXPECT_PIXEL_NEAR(ReadTexture(*canvas->Texture()), 32, 18, {0, 0, 0, 0});
+
+    renderer->pingPong->AttachTarget(canvas);
+    FillRectangle(64, 36, *renderer->shaderManager, 0, 0, 1, 1, 1, 1);
+    renderer->pingPong->AttachTarget(canvas);
+    const auto notAComposition = BatchItem(std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4));
+    renderer->RenderGradeBackdrop(grade->ID(), 0, notAComposition, 3, canvas);
+    EXPECT_PIXEL_NEAR(ReadTexture(*canvas->Texture()), 32, 18, {0, 0, 0, 0});
+}
+
+// --- grade content -----------------------------------------------------------------------------------
+
+TEST_F(CompositionRender, GradeContentTakesTheBackdropSizeAndScale) {
+    auto layer = GradeLayer::Create(L"Grade", 20, 10);
+    GradeLayerMaterial material(layer, 0, 0, 0, 0, 1, 0, {}, {}, 0);
+    const auto backdrop = Canvas::Create(64, 36, 1000);
+    backdrop->SetDimensions(48, 30, 3);
+    renderer->pingPong->AttachTarget(backdrop);
+    FillRectangle(48, 30, *renderer->shaderManager, 0, 0, 0, 1, 0, 1);
+    renderer->pingPong->AttachTarget(backdrop);
+    const auto list = BatchItem(nullptr);
+    ASSERT_EQ(material.RenderContent(backdrop, list, nullptr, *renderer, 3, 2.0f, {}, nullptr), 0);
+    EXPECT_EQ(material.width, 48);
+    EXPECT_EQ(material.height, 30);
+    EXPECT_DOUBLE_EQ(material.pixelAspect, 2.0);
+    ASSERT_EQ(material.postFilteredDimensions.size(), 1u);
+    EXPECT_EQ(material.postFilteredDimensions[0]->width, 48);
+    const Canvas& source = *renderer->pingPong->Source();
+    EXPECT_EQ(source.RequestedWidth(), 48);
+    const ImageRGBA8 image = ReadTexture(*source.Texture());
+    EXPECT_PIXEL_NEAR(image, 47, 29, {0, 255, 0, 255});
+    EXPECT_PIXEL_NEAR(image, 48, 29, {0, 0, 0, 0});
+}
+
+TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
+    const auto mask = Mask::Create(L"Mask");
+    for (const auto& [x, y] : {std::pair{-5.0f, -5.0f}, {5.0f, -5.0f}, {5.0f, 5.0f}, {-5.0f, 5.0f}})
+        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
+    mask->Path().SetClosed(true);
+    const std::int32_t frame = 0;
+    MaskDataList masks;
+    masks.Append(std::make_shared<MaskData>(mask, 20, 10, frame));
+    GradeLayerMaterial material(GradeLayer::Create(L"Grade", 20, 10), 0, 0, 0, 0, 1, 0, masks, {}, 0);
+    const auto start = [&] {
+        return std::pair{masks[0]->path->curves[0]->p0.x, masks[0]->path->curves[0]->p0.y};
+    };
+    const auto before = start();
+    const auto camera =
+        oxel::glaro::GlaroCamera::Create({0, 0, 500}, {}, {}, -32, 32, -18, 18, 0.1f, 2000, 64, 36, 1.0f);
+    const auto backdrop = Canvas::Create(64, 36, 1000);
+    backdrop->SetDimensions(64, 36, 3);
+    const auto list = BatchItem(nullptr);
+
+    list->mode = 2;
+    ASSERT_EQ(material.RenderContent(backdrop, list, camera, *renderer, 3, 1.0f, {}, nullptr), 0);
+    EXPECT_EQ(start(), before) << "no placement for another mode";
+
+    list->mode = 0;
+    ASSERT_EQ(material.RenderContent(backdrop, list, camera, *renderer, 3, 1.0f, {}, nullptr), 0);
+    EXPECT_NE(start(), before) << "a flat list places its masks";
+}
+
+// Shadows are on by default; this is the one composition whose lights cast any.
+TEST_F(CompositionRender, ReceivingLayersGetTheirShadowMapsBeforeTheyAreDrawn) {
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
+    light->Animation().StaticValue("position") = KtPoint3_32f(-40, 0, 80);
+    light->Animation().StaticValue("castShadows") = true;
+    light->Animation().StaticValue("intensity") = 30.0f;
+    light->Animation().StaticValue("shadowOpacity") = 100.0f;
+    auto receiver = Solid({1, 1, 1, 1}, 64, 36);
+    receiver->SetDimensions(LayerDimensions::Plane3D);
+    receiver->Animation().StaticValue("illuminated") = true;
+    receiver->Animation().StaticValue("receiveShadows") = true;
+    // Half-way between the light and the receiver, so its shadow falls on the middle of the frame
+    // while it is itself drawn at the left edge.
+    auto caster = Solid({1, 0, 0, 1}, 12, 12);
+    caster->SetDimensions(LayerDimensions::Plane3D);
+    caster->Animation().StaticValue("position") = KtPoint3_32f(-20, 0, 40);
+    caster->Animation().StaticValue("castShadows") = true;
+
+    const auto scene = Scene();
+    ASSERT_TRUE(renderer->renderSettings->shadows);
+    const ImageRGBA8 shadowed = Render(scene);
+    EXPECT_FALSE(scene->shadowMaps->ByReceiver().empty());
+    renderer->renderSettings->shadows = false;
+    const ImageRGBA8 plain = Render(scene);
+    EXPECT_LT(int(shadowed.At(32, 18)[1]) + 40, int(plain.At(32, 18)[1])) << "the middle lies in the shadow";
+    EXPECT_NEAR(int(shadowed.At(60, 4)[1]), int(plain.At(60, 4)[1]), 2) << "the corner does not";
+}
+
+TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightBitTargetsOnly) {
+    static int floatTextures = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum f, GLenum type, const void* pixels) {
+        floatTextures += format == GL_RGBA16F_ARB;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+    };
+    composition->RenderSettings().SetMotionBlurEnabled(true);
+    renderer->renderSettings->motionBlur = true;
+    const auto scene = Scene();
+    const auto particles = std::make_shared<TestMaterial>(DefaultParticleMaterialKind, 4, 4);
+    particles->cachedPicture = Canvas::Create(4, 4, 1000);
+    const auto run = [&] {
+        PrimitiveGroups batchList;
+        TriangleListList group;
+        for (int i = 0; i < 3; ++i) {
+            group.Append(BatchItem(particles, TriangleList::ParticleKind));
+            group.Back()->perInstance = true;
+        }
+        batchList.Append(group);
+        CanvasPtr target = Canvas::Create(64, 36, 1000);
+        renderer->pingPong->Bind();
+        renderer->UpdateMotionBlurAndFog(composition->RenderSettings());
+        floatTextures = 0;
+        scene->RenderTree(batchList, *renderer, 2, target, nullptr, {});
+        return floatTextures;
+    };
+    EXPECT_EQ(run(), 1) << "one accumulation canvas on an 8-bit ping-pong";
+    EXPECT_NE(renderer->pingPong->Target()->Texture()->InternalFormat(), GL_RGBA16F_ARB)
+        << "the accumulation is closed after the last group";
+
+    renderer->RecreatePingPong(64, 36, 1001);
+    run();
+    EXPECT_EQ(floatTextures, 0) << "a float ping-pong accumulates nothing";
+    renderer->renderSettings->motionBlur = false;
+}
+
+TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes) {
+    static int depthTextures = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum f, GLenum type, const void* pixels) {
+        depthTextures += format == GL_DEPTH_COMPONENT24;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+    };
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 100));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->SetDepthOfField(true);
+    auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
+    plane->SetDimensions(LayerDimensions::Plane3D);
+    renderer->renderSettings->depthOfField = true;
+    depthTextures = 0;
+    const ImageRGBA8 image = Render(Scene());
+    EXPECT_GT(depthTextures, 0);
+    EXPECT_GT(int(image.At(32, 18)[3]), 0) << "the plane is drawn, blurred or not";
+    renderer->renderSettings->depthOfField = false;
+}

@@ -1,0 +1,435 @@
+// Editor-sequence frames: the four working canvases, the records composited in order, and
+// transitions mixed by a recording transition plug-in (the call's arguments, the clips' pictures,
+// the blend of the mix, a module that is gone, multisampling) with one golden frame.
+
+#include "MaterialTestSupport.h"
+
+#include <glaro/lib/EditorSequenceMaterial.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/SceneLists.h>
+#include <glaro/lib/VisualObjectTransition.h>
+
+#include <project/AbstractLayer.h>
+#include <project/EditorSequence.h>
+#include <project/Transition.h>
+#include <project/testing/FakePlugin.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace materialtest;
+using glaro::testing::ImageRGBA8;
+using glaro::testing::ReadTexture;
+using LayerBlend = oxel::project::Blend;
+
+namespace {
+
+// A texture read back by its GL name through a framebuffer of its own; the binding is put back.
+ImageRGBA8 ReadTextureName(GLuint name, int width, int height) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    GLuint frameBuffer = 0;
+    glGenFramebuffersEXT(1, &frameBuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, name, 0);
+    ImageRGBA8 image(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.data.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previous));
+    glDeleteFramebuffersEXT(1, &frameBuffer);
+    return image;
+}
+
+// A video transition that records every call with the clips' pictures as they arrived, and draws
+// either one colour or a cross-fade of the two pictures by the call's progress.
+class RecordingTransition
+    : public oxel::project::testsupport::BasicFakePlugin<oxel::project::AbstractPluginVideoTransition> {
+public:
+    RecordingTransition() : BasicFakePlugin(oxel::project::AbstractPlugin::TypeVideoTransition) {}
+
+    struct Call {
+        oxel::project::Transition* transition = nullptr;
+        Renderer* renderer = nullptr;
+        unsigned frameBuffer = 0;
+        int side = 0, presentClips = 0;
+        tagOxelTexture outgoing{}, incoming{}, target{};
+        int width = 0, height = 0;
+        float downsample = 0, pixelAspect = 0;
+        std::array<float, 16> clip{}, eye{};
+        int time = 0, start = 0, cut = 0, end = 0;
+        GLint boundFrameBuffer = -1, attached = -1, program = -1;
+        ImageRGBA8 outgoingPixels, incomingPixels;
+    };
+
+    int Render(oxel::project::Transition* transition, Renderer* renderer, unsigned int frameBuffer, int side,
+               int presentClips, const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+               const tagOxelTexture& target, int width, int height, float downsample, float pixelAspect,
+               float* clip, float* eye, int time, int start, int cut, int end) override {
+        Call call;
+        call.transition = transition;
+        call.renderer = renderer;
+        call.frameBuffer = frameBuffer;
+        call.side = side;
+        call.presentClips = presentClips;
+        call.outgoing = outgoing;
+        call.incoming = incoming;
+        call.target = target;
+        call.width = width;
+        call.height = height;
+        call.downsample = downsample;
+        call.pixelAspect = pixelAspect;
+        std::memcpy(call.clip.data(), clip, sizeof(float) * 16);
+        std::memcpy(call.eye.data(), eye, sizeof(float) * 16);
+        call.time = time;
+        call.start = start;
+        call.cut = cut;
+        call.end = end;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &call.boundFrameBuffer);
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &call.attached);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &call.program);
+        if (readPictures) {
+            call.outgoingPixels = ReadTextureName(outgoing.name, outgoing.width, outgoing.height);
+            call.incomingPixels = ReadTextureName(incoming.name, incoming.width, incoming.height);
+        }
+        calls.push_back(call);
+        if (crossFade)
+            CrossFade(outgoing, incoming, target, float(time - start) / float(end - start));
+        else
+            FillRectangle(target.width, target.height, *renderer->shaderManager, 0, 0, colour[0], colour[1],
+                          colour[2], colour[3]);
+        return 0;
+    }
+
+    // out = outgoing x (1 - p) + incoming x p on premultiplied pictures, through the fixed pipeline.
+    static void CrossFade(const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                          const tagOxelTexture& target, float p) {
+        glViewport(0, 0, target.width, target.height);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        const auto quad = [](const tagOxelTexture& texture, float weight) {
+            glBindTexture(GL_TEXTURE_2D, texture.name);
+            glColor4f(weight, weight, weight, weight);
+            glBegin(GL_TRIANGLE_STRIP);
+            glTexCoord2f(texture.sMin, texture.tMin);
+            glVertex2f(-1, -1);
+            glTexCoord2f(texture.sMax, texture.tMin);
+            glVertex2f(1, -1);
+            glTexCoord2f(texture.sMin, texture.tMax);
+            glVertex2f(-1, 1);
+            glTexCoord2f(texture.sMax, texture.tMax);
+            glVertex2f(1, 1);
+            glEnd();
+        };
+        quad(outgoing, 1.0f - p);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        quad(incoming, p);
+        glDisable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, 1);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    std::array<float, 4> colour{0.0f, 1.0f, 0.0f, 1.0f};
+    bool crossFade = false;
+    bool readPictures = true;
+    std::vector<Call> calls;
+};
+
+class SequenceFrame : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        UseSequence(64, 36);
+    }
+
+    void UseSequence(int width, int height) {
+        sequence = oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 100);
+        sequence->Settings().SetWidth(width);
+        sequence->Settings().SetHeight(height);
+        sequence->Settings().SetFrameRate(25.0);
+        sequence->Settings().SetPixelAspectRatio(oxel::project::PAR_PAL);
+        MakeRenderer(std::min(width, 1920), std::min(height, 1088));
+        scene = oxel::glaro::lib::EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0,
+                                                                 renderer->renderSettings, 0);
+        ASSERT_TRUE(scene);
+        ASSERT_TRUE(scene->trackEntries.empty());
+    }
+
+    // A clip of the given colour and size, placed at (x, y) of the frame with the opacity.
+    TriangleListPtr Clip(std::array<float, 4> colour, int width, int height, float x = 0, float y = 0,
+                         float opacity = 1.0f, LayerBlend blend = LayerBlend::Normal) {
+        auto material = std::make_shared<TestMaterial>(SolidMaterialKind, width, height);
+        material->colour = colour;
+        material->geometryWord = static_cast<std::int32_t>(blend);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f::Translation(x, y, 0)}, 0.0f,
+            LayerTextureEnv(opacity), material, kcore::KtID::Generate(),
+            std::make_shared<MaterialProperties>(), oxel::project::LayerDimensions::Dimensions2D, false, true,
+            false, 0, 0, true, nullptr);
+    }
+    void AddSingle(const TriangleListPtr& clip) {
+        auto record = std::make_shared<VisualObjectTransition>();
+        record->firstLayer = clip;
+        record->layerCount = 1;
+        scene->trackEntries.push_back(record);
+    }
+    // A running transition: 120 ms in, cut at 40 ms, 400 ms long.
+    std::shared_ptr<VisualObjectTransition>
+    AddTransition(const TriangleListPtr& from, const TriangleListPtr& to, std::int32_t direction = 1) {
+        auto record = std::make_shared<VisualObjectTransition>();
+        record->firstLayer = from;
+        record->secondLayer = to;
+        record->layerCount = 2;
+        record->direction = direction;
+        record->layersPresent = (from ? 1 : 0) | (to ? 2 : 0);
+        record->transitionTime = 120;
+        record->leadIn = 40;
+        record->transitionLength = 400;
+        record->transition = oxel::project::Transition::Create(plugin);
+        scene->trackEntries.push_back(record);
+        return record;
+    }
+
+    // Renders the frame as the engine does and reads the picture back (its used area).
+    ImageRGBA8 RenderFrame(int downsample = 3) {
+        const std::int32_t status =
+            scene->Render(Canvas::Create(scene->width, scene->height, 1000), {ListOf(scene)}, 0, nullptr,
+                          *renderer, downsample, 1.0f, LightList(), nullptr);
+        EXPECT_EQ(status, 0);
+        const CanvasPtr& source = renderer->pingPong->Source();
+        const ImageRGBA8 whole = ReadTexture(*source->Texture());
+        ImageRGBA8 used(int(source->RenderedWidth()), int(source->RenderedHeight()));
+        for (int y = 0; y < used.height; ++y)
+            std::memcpy(used.At(0, y), whole.At(0, y), std::size_t(used.width) * 4);
+        return used;
+    }
+
+    oxel::project::EditorSequencePtr sequence;
+    std::shared_ptr<EditorSequenceMaterial> scene;
+    std::shared_ptr<RecordingTransition> plugin = std::make_shared<RecordingTransition>();
+};
+
+constexpr std::array<float, 4> kRed{1, 0, 0, 1};
+constexpr std::array<float, 4> kBlue{0, 0, 1, 1};
+constexpr std::array<float, 4> kGrey{0.5f, 0.5f, 0.5f, 1};
+
+} // namespace
+
+TEST_F(SequenceFrame, NoRecordsGiveATransparentFrame) {
+    // Leftovers of an earlier frame in both ping-pong canvases must not show.
+    FillCanvas(*renderer->pingPong->CanvasA(), {9, 9, 9, 9});
+    FillCanvas(*renderer->pingPong->Target(), {9, 9, 9, 9});
+    const ImageRGBA8 frame = RenderFrame();
+    EXPECT_EQ(frame.width, 64);
+    EXPECT_EQ(frame.height, 36);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            ASSERT_TRUE(glaro::testing::PixelNear(frame, x, y, {0, 0, 0, 0}));
+    glaro::testing::ExpectPassEndState(glaro::testing::GlStateSnapshot::Capture());
+}
+
+TEST_F(SequenceFrame, RecordsAreCompositedInTrackOrder) {
+    AddSingle(Clip(kRed, 64, 36));
+    AddSingle(Clip(kBlue, 32, 36, 32, 0, 0.5f));
+    AddSingle(Clip(kGrey, 16, 8, 0, 0));
+    const ImageRGBA8 frame = RenderFrame();
+    EXPECT_PIXEL_NEAR(frame, 10, 20, {255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(frame, 50, 20, {128, 0, 128, 255}, 2);
+    EXPECT_PIXEL_NEAR(frame, 4, 4, {128, 128, 128, 255}, 2);
+    glaro::testing::ExpectPassEndState(glaro::testing::GlStateSnapshot::Capture());
+}
+
+TEST_F(SequenceFrame, TheTransitionPlugInIsCalledOnceWithTheFrameAndTheRecordsTimes) {
+    AddSingle(Clip(kGrey, 64, 36));
+    AddTransition(Clip(kRed, 64, 36), Clip(kBlue, 64, 36), 2);
+    RenderFrame(1);
+
+    ASSERT_EQ(plugin->calls.size(), 1u);
+    const RecordingTransition::Call& call = plugin->calls[0];
+    EXPECT_EQ(call.transition, scene->trackEntries[1]->transition.get());
+    EXPECT_EQ(call.renderer, renderer.get());
+    EXPECT_EQ(call.frameBuffer, renderer->pingPong->FrameBuffer()->Id());
+    EXPECT_EQ(GLuint(call.boundFrameBuffer), call.frameBuffer);
+    EXPECT_EQ(GLuint(call.attached), call.target.name);
+    EXPECT_EQ(call.program, 0);
+    EXPECT_EQ(call.side, 2);
+    EXPECT_EQ(call.presentClips, 3);
+    // The full-resolution frame, drawn at half size.
+    EXPECT_EQ(call.width, 64);
+    EXPECT_EQ(call.height, 36);
+    EXPECT_EQ(call.target.width, 32);
+    EXPECT_EQ(call.target.height, 18);
+    EXPECT_FLOAT_EQ(call.downsample, 0.5f);
+    EXPECT_FLOAT_EQ(call.pixelAspect, float(scene->pixelAspect));
+    EXPECT_NE(call.pixelAspect, 1.0f);
+    EXPECT_EQ(call.time, 120);
+    EXPECT_EQ(call.start, 0);
+    EXPECT_EQ(call.cut, 40);
+    EXPECT_EQ(call.end, 400);
+    EXPECT_EQ(call.eye, (std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    // The projection of the 64 x 36 frame: x' = 2x / 64 - 1, y' = 2y / 36 - 1 (column order).
+    EXPECT_FLOAT_EQ(call.clip[0], 2.0f / 64);
+    EXPECT_FLOAT_EQ(call.clip[5], 2.0f / 36);
+    EXPECT_FLOAT_EQ(call.clip[12], -1.0f);
+    EXPECT_FLOAT_EQ(call.clip[13], -1.0f);
+    // Each clip arrives by itself in its own canvas at the call's size, not over the frame below.
+    ASSERT_EQ(call.outgoingPixels.width, 32);
+    EXPECT_PIXEL_NEAR(call.outgoingPixels, 5, 5, {255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(call.incomingPixels, 30, 16, {0, 0, 255, 255});
+    EXPECT_NE(call.outgoing.name, call.incoming.name);
+    EXPECT_NE(call.outgoing.name, call.target.name);
+}
+
+TEST_F(SequenceFrame, AMissingSideReachesThePlugInTransparent) {
+    AddTransition(nullptr, Clip(kBlue, 64, 36));
+    RenderFrame();
+    ASSERT_EQ(plugin->calls.size(), 1u);
+    EXPECT_EQ(plugin->calls[0].presentClips, 2);
+    for (int y = 0; y < 36; y += 5)
+        for (int x = 0; x < 64; x += 7)
+            ASSERT_TRUE(glaro::testing::PixelNear(plugin->calls[0].outgoingPixels, x, y, {0, 0, 0, 0}));
+}
+
+TEST_F(SequenceFrame, TheMixIsDrawnWithTheOutgoingClipsBlendWhichStaysItsOwn) {
+    const TriangleListPtr from = Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add);
+    const TriangleListPtr to = Clip(kBlue, 64, 36, 0, 0, 1.0f, LayerBlend::Normal);
+    std::vector<std::int32_t> wordsDuringDraw;
+    for (const TriangleListPtr& side : {from, to}) {
+        auto* material = static_cast<TestMaterial*>(side->material.get());
+        material->content = [material, &wordsDuringDraw](Renderer& r, int downsample) {
+            wordsDuringDraw.push_back(material->geometryWord);
+            r.pingPong->Target()->SetDimensions(material->width, material->height, downsample);
+            FillRectangle(material->width, material->height, *r.shaderManager, 0, 0, material->colour[0],
+                          material->colour[1], material->colour[2], material->colour[3]);
+            r.pingPong->Swap();
+            return 0;
+        };
+    }
+    AddSingle(Clip(kBlue, 64, 36));
+    AddTransition(from, to);
+    plugin->colour = {0.5f, 0.0f, 0.0f, 0.5f};
+    const ImageRGBA8 frame = RenderFrame();
+
+    // Both sides are drawn with the normal blend, and keep their own blend afterwards.
+    EXPECT_EQ(wordsDuringDraw, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(from->material->geometryWord, std::int32_t(LayerBlend::Add));
+    EXPECT_EQ(to->material->geometryWord, std::int32_t(LayerBlend::Normal));
+    // The half-transparent red mix is added onto the blue below (normal would give 128, 0, 128).
+    EXPECT_PIXEL_NEAR(frame, 20, 20, {128, 0, 255, 255}, 2);
+}
+
+TEST_F(SequenceFrame, ATransitionWhoseModuleIsGoneIsNotCalledAndShowsNothing) {
+    AddSingle(Clip(kRed, 64, 36));
+    AddTransition(Clip(kGrey, 64, 36), Clip(kBlue, 64, 36));
+    // An earlier frame's mix left in both ping-pong canvases must not show either.
+    FillCanvas(*renderer->pingPong->CanvasA(), {0, 255, 0, 255});
+    FillCanvas(*renderer->pingPong->Target(), {0, 255, 0, 255});
+    plugin.reset();
+    const ImageRGBA8 frame = RenderFrame();
+    for (int y = 0; y < frame.height; y += 3)
+        for (int x = 0; x < frame.width; x += 3)
+            ASSERT_TRUE(glaro::testing::PixelNear(frame, x, y, {255, 0, 0, 255}));
+}
+
+TEST_F(SequenceFrame, OnlyAClipAloneAtFullQualityIsMultisampled) {
+    const auto requests = [this] { return renderer->resourceCaches->RenderBuffers().Entries().size(); };
+    const std::size_t before = requests();
+
+    AddTransition(Clip(kGrey, 64, 36), Clip(kBlue, 64, 36));
+    RenderFrame(3);
+    EXPECT_EQ(requests(), before) << "a transition's sides are never multisampled";
+
+    scene->trackEntries.clear();
+    AddSingle(Clip(kBlue, 64, 36));
+    for (int downsample : {0, 1, 2})
+        RenderFrame(downsample);
+    EXPECT_EQ(requests(), before);
+
+    AddSingle(Clip(kRed, 32, 36, 0, 0, 0.5f));
+    const ImageRGBA8 frame = RenderFrame(3);
+    ASSERT_EQ(requests(), before + 1) << "one buffer serves both clips";
+    const auto& entry = renderer->resourceCaches->RenderBuffers().Entries().back();
+    ASSERT_TRUE(entry.resource);
+    EXPECT_EQ(entry.resource->Samples(), renderer->renderSettings->SampleCount());
+    EXPECT_EQ(entry.resource->InternalFormat(), GL_RGBA);
+    // The buffer starts with the frame below, so the half-transparent clip blends over the blue.
+    EXPECT_PIXEL_NEAR(frame, 10, 20, {128, 0, 128, 255}, 2);
+    EXPECT_PIXEL_NEAR(frame, 50, 20, {0, 0, 255, 255});
+}
+
+TEST_F(SequenceFrame, AHalfFloatFrameIsMultisampledOnlyWhenTheRendererAllowsIt) {
+    renderer = NewRenderer(64, 36, 128, 500, false, NewProject(oxel::project::BPC_16BitFloat));
+    renderer->pingPong->Bind();
+    scene =
+        EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0, renderer->renderSettings, 0);
+    AddSingle(Clip(kBlue, 64, 36));
+    const auto requests = [this] { return renderer->resourceCaches->RenderBuffers().Entries().size(); };
+    const std::size_t before = requests();
+    renderer->floatMultisampleSupported = false;
+    RenderFrame(3);
+    EXPECT_EQ(requests(), before);
+    renderer->floatMultisampleSupported = true;
+    RenderFrame(3);
+    ASSERT_EQ(requests(), before + 1);
+    EXPECT_EQ(renderer->resourceCaches->RenderBuffers().Entries().back().resource->InternalFormat(),
+              GL_RGBA16F_ARB);
+}
+
+TEST_F(SequenceFrame, WithoutAnOutgoingClipTheMixTakesTheIncomingClipsBlend) {
+    AddSingle(Clip(kBlue, 64, 36));
+    AddTransition(nullptr, Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add));
+    plugin->colour = {0.5f, 0.0f, 0.0f, 0.5f};
+    EXPECT_PIXEL_NEAR(RenderFrame(), 20, 20, {128, 0, 255, 255}, 2) << "added onto the blue";
+
+    // Neither clip: the normal blend.
+    scene->trackEntries.pop_back();
+    AddTransition(nullptr, nullptr);
+    EXPECT_PIXEL_NEAR(RenderFrame(), 20, 20, {128, 0, 127, 255}, 2);
+}
+
+TEST_F(SequenceFrame, LargeSequencesUseCanvasesOfTheMaximumSize) {
+    // A 3840 x 2160 sequence on the viewer: 1920 x 1088 canvases, half of it used at index 2.
+    UseSequence(3840, 2160);
+    plugin->readPictures = false;
+    AddTransition(nullptr, nullptr);
+    RenderFrame(2);
+    ASSERT_EQ(plugin->calls.size(), 1u);
+    EXPECT_EQ(plugin->calls[0].outgoing.allocatedWidth, 1920);
+    EXPECT_EQ(plugin->calls[0].outgoing.allocatedHeight, 1088);
+    EXPECT_EQ(plugin->calls[0].incoming.allocatedWidth, 1920);
+    EXPECT_EQ(plugin->calls[0].outgoing.width, 1920);
+    EXPECT_EQ(plugin->calls[0].outgoing.height, 1080);
+
+    // During an export the canvases take the sequence's own size.
+    renderer->renderSettings->exportFlag = 1;
+    plugin->calls.clear();
+    RenderFrame(2);
+    ASSERT_EQ(plugin->calls.size(), 1u);
+    EXPECT_EQ(plugin->calls[0].outgoing.allocatedWidth, 3840);
+    EXPECT_EQ(plugin->calls[0].outgoing.allocatedHeight, 2160);
+    EXPECT_EQ(plugin->calls[0].outgoing.width, 3840);
+}
+
+TEST_F(SequenceFrame, GoldenCrossFadeOverABackground) {
+    plugin->crossFade = true;
+    AddSingle(Clip(kGrey, 64, 36));
+    // A red square fades into a blue band 30 % of the way (120 of 400 ms).
+    AddTransition(Clip(kRed, 24, 20, 6, 8), Clip(kBlue, 64, 12, 0, 20, 0.75f));
+    const ImageRGBA8 frame = RenderFrame();
+    EXPECT_PIXEL_NEAR(frame, 10, 12, {216, 38, 38, 255}, 3);
+    EXPECT_TRUE(glaro::testing::MatchesGolden(frame, GLARO_GOLDEN_DIR, "sequence-cross-fade", 2, 4));
+}

@@ -1,0 +1,46 @@
+#include "PresetSupport.h"
+
+#include <pyrel/ParticleSystem.h>
+#include <pyrel/PyrelTexture.h>
+
+#include "PresetMapping.h"
+
+namespace oxel::pyrel::preset {
+
+TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files, std::uint32_t elements,
+                             project::ProjectTextureImageCache& cache) {
+    TextureListPtr list = TextureList::Create();
+    for (const wchar_t* file : files)
+        list->Textures().Append(PyrelTexture::Create(file, cache, elements, true));
+    return list;
+}
+
+TextureListPtr SmokeThicknessList(project::ProjectTextureImageCache& cache) {
+    return InstalledList(
+        {L"smokeThickness1.png", L"smokeThickness2.png", L"smokeThickness3.png", L"smokeThickness4.png"}, 4,
+        cache);
+}
+
+namespace {
+
+void ApplyColorAndAlpha(project::PropertyManager& p) {
+    p.StaticValue("applyColor") = 2;
+    p.StaticValue("applyAlpha") = 2;
+}
+
+} // namespace
+
+void FadeOverlife(ParticleSystem& system, OverlifeKeys alpha) {
+    ApplyColorAndAlpha(system.Animation());
+    system.Color().AlphaType = 1;
+    mapping::SetKeys(system.Animation(), "alphaOverlife", alpha);
+}
+
+void TintOverlife(ParticleSystem& system, OverlifeKeys color) {
+    ApplyColorAndAlpha(system.Animation());
+    system.Color().ColorType = 2;
+    system.Color().ColorMix = 1;
+    mapping::SetKeys(system.Animation(), "colorOverlife", color);
+}
+
+} // namespace oxel::pyrel::preset
