@@ -360,6 +360,41 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
     EXPECT_TRUE(glaro::testing::MatchesGolden(region, GLARO_GOLDEN_DIR, "engine-view-half", 1, 16));
 }
 
+// The camera path with a real 3D layer: a view camera straight above the middle of a red plane sees it
+// in the middle of the canvas and nothing at the corners.
+TEST_F(Renders, AViewCameraShowsA3DLayerAtTheCanvasTextureSize) {
+    auto composition =
+        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+    composition->Settings().SetWidth(64);
+    composition->Settings().SetHeight(64);
+    composition->Settings().SetFrameRate(25);
+    project->Assets().All().Append(composition);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 32, 32, oxel::project::PAR_Square);
+    project->Assets().All().Append(solid);
+    auto layer = oxel::project::AssetLayer::Create(solid);
+    layer->SetParentComposition(composition);
+    layer->SetStartFrame(0);
+    layer->SetEndFrame(50);
+    layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
+    layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(32, 32, 0);
+    composition->Layers().Append(layer);
+
+    const GlaroViewPtr view = GlaroView::Create(48, 48, 2, 1000);
+    view->Options().motionBlur = false;
+    view->Options().depthOfField = false;
+    view->Options().floorPlane = false; // no world grid
+    view->SetViewCamera(
+        GlaroCamera::Create({32, 32, 100}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1000.0f, 1.0f, 0.8f, 48, 48, 1.0f));
+    engine->SetComposition(composition, 0, view);
+    engine->Render(view);
+    ExpectRestingState();
+    EXPECT_EQ(view->Canvas()->AssetWidth(), 48u);
+    const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_PIXEL_NEAR(shown, 24, 24, Rgba8{255, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(shown, 1, 1, Rgba8{0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(shown, 46, 46, Rgba8{0, 0, 0, 0});
+}
+
 TEST_F(Renders, ASequenceWithoutClipsRendersTransparentThroughBothPaths) {
     auto sequence =
         oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 100);
