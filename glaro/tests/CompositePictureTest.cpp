@@ -79,7 +79,8 @@ TEST(PlanarEmission, TrianglesOfTheStripWithTheFilterOfTheirPlacement) {
     EXPECT_EQ(std::vector<float>(out.begin() + 24, out.begin() + 30), (std::vector<float>{0, 0, 0, 0, 0, 0}))
         << "without the environment: function 0 and no tint";
 
-    // A quad much larger than the subdivision limit is split; a list of two corners gives nothing.
+    // A quad much larger than the subdivision limit is split; a strip of three corners gives one
+    // triangle and one of two corners nothing.
     const auto large = Ortho(1000, 1000);
     out.clear();
     const int split = EmitPlanarVertices(QuadList(material, 1000, 1000, KtMatrix44_32f()), large.data(), 1000,
@@ -88,6 +89,9 @@ TEST(PlanarEmission, TrianglesOfTheStripWithTheFilterOfTheirPlacement) {
     EXPECT_EQ(split % 3, 0);
     EXPECT_EQ(out.size(), std::size_t(split) * 10);
     TriangleList line = QuadList(material, Size, Size, KtMatrix44_32f());
+    line.geometry.corners.resize(3);
+    out.clear();
+    EXPECT_EQ(EmitPlanarVertices(line, ortho.data(), Size, Size, true, 1, 1, out), 3);
     line.geometry.corners.resize(2);
     out.clear();
     EXPECT_EQ(EmitPlanarVertices(line, ortho.data(), Size, Size, true, 1, 1, out), 0);

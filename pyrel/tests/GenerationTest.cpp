@@ -249,6 +249,28 @@ TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
     }
 }
 
+TEST(Generation, SwitchKeysHoldTillTheNextKeyAndTheFirstHoldsBeforeIt) {
+    // Keys at negative times count as any other (the sparks switch at -160 and -40 ms).
+    const EmitterSystemPtr emitter = Emitting(10, 1);
+    PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
+    Key(pm, "active", -160, true);
+    Key(pm, "active", -40, false);
+    Key(pm, "active", 1500, true);
+    DrivenFactory f(emitter);
+    struct Row {
+        double time;
+        bool active;
+    };
+    for (const Row& row : {Row{-1000, true}, Row{-160, true}, Row{-41, true}, Row{-40.5, false},
+                           Row{0, false}, Row{1499.9, false}, Row{1500, true}, Row{9000, true}})
+        EXPECT_EQ(f.factory->IsActive(row.time), row.active) << row.time;
+    // The emitter system's own switch is read as well, by the same rule.
+    Key(emitter->Animation(), "active", 2000, false);
+    Key(emitter->Animation(), "active", 3000, true);
+    for (const Row& row : {Row{1600, false}, Row{2500, false}, Row{9000, true}})
+        EXPECT_EQ(f.factory->IsActive(row.time), row.active) << "emitter " << row.time;
+}
+
 TEST(Generation, AnExpiredCarrierEmitsNothing) {
     DrivenFactory f(Emitting(100, 1));
     const ParticleFactoryPtr factory = f.factory;

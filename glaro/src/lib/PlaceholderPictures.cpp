@@ -6,6 +6,7 @@
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtTexture.h>
+#include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/Renderer.h>
 
@@ -99,8 +100,7 @@ KtTexturePtr BuildPlaceholder(Renderer& renderer, bool card) {
     const CompositionAssetPtr composition = PlaceholderScene(project, card, colour, width, height);
 
     PingPong& pingPong = *renderer.pingPong;
-    const KtFrameBufferPtr& read = pingPong.MultisampleFrameBuffer();
-    const KtFrameBufferPtr& draw = pingPong.FrameBuffer();
+    CanvasPtr picture;
     try {
         const BackgroundReset background(*renderer.renderSettings);
         const CompositionLayerMaterialPtr scene = CompositionLayerMaterial::Create(
@@ -119,35 +119,15 @@ KtTexturePtr BuildPlaceholder(Renderer& renderer, bool card) {
         pingPong.Bind();
         scene->Render(sizeCanvas, {list}, 0, nullptr, renderer, 3, 1.0f, LightList(), nullptr);
 
-        const CanvasPtr picture = pingPong.Source();
+        picture = pingPong.Source();
         pingPong.Detach();
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        read->Bind();
-        read->AttachTexture(picture->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-        draw->Bind();
-        draw->AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, read->Id());
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, draw->Id());
-        gl.BlitFramebuffer(0, 0, GLint(picture->RenderedWidth()), GLint(picture->RenderedHeight()), 0, 0,
-                           width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     } catch (...) {
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
-        read->Bind();
-        read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-        draw->Bind();
         pingPong.Detach();
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         throw;
     }
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    draw->Bind();
-    draw->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    read->Bind();
-    read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    BlitPictureInto(pingPong, *picture, texture, width, height);
     return texture;
 }
 
