@@ -254,8 +254,9 @@ TEST_F(CompositeIntoCanvas, TheCopyAndTheExtraTextureTakeTheirUnits) {
             LogComposites(patch);
             DrawLayerQuadIntoTarget(pingPong, row.key, destination, Size, Size, 3, manager,
                                     kcore::gl::KtShaderProgramTable::TextureRGBA, compositor, false, extra);
-            // A blend in place copies nothing; a blend program's target is cleared, then the copy.
-            EXPECT_EQ(Logged().draws.size(), row.destinationUnit != 0 ? 2u : 0u);
+            // A blend in place copies nothing; a blend program's target is cleared (a plain clear,
+            // no draw), then the copy is drawn.
+            EXPECT_EQ(Logged().draws.size(), row.destinationUnit != 0 ? 1u : 0u);
         }
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);

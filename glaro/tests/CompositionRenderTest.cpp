@@ -473,6 +473,41 @@ TEST_F(CompositionRender, NoDepthMapWithoutACameraAndNoMultisampleOnFloatTargets
     EXPECT_PIXEL_NEAR(image, 13, 9, {255, 0, 0, 255});
 }
 
+TEST_F(CompositionRender, MultisampledBatchesReuseOneBufferBesideTheFloatProbe) {
+    // A full-size renderer: its float probe takes 63 of the 70 MiB render-buffer budget, and an
+    // 8-bit 1024 x 512 multisample buffer (8 MiB) no longer fits beside it.
+    MakeRenderer(1920, 1088);
+    renderer->project = project;
+    ASSERT_GE(renderer->renderSettings->maxSamples, 4);
+    const auto big = NewComposition(L"Big", 1024, 512);
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0), big);
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    for (const float x : {-100.0f, 100.0f}) {
+        auto plane = Solid({0, 0.5f, 1, 1}, 100, 100, x, 0, big);
+        plane->SetDimensions(LayerDimensions::Plane3D);
+    }
+    static int multisampleBuffers = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().RenderbufferStorageMultisample = [](GLenum target, GLsizei samples, GLenum format,
+                                                      GLsizei w, GLsizei h) {
+        multisampleBuffers += samples > 0;
+        glaro::testing::RealGl().RenderbufferStorageMultisample(target, samples, format, w, h);
+    };
+    multisampleBuffers = 0;
+    const auto scene = Scene(big);
+    const ImageRGBA8 first = Render(scene, KtID(), 3);
+    const ImageRGBA8 second = Render(scene, KtID(), 3);
+    EXPECT_EQ(multisampleBuffers, 1) << "every multisampled batch after the first reuses its buffer";
+    EXPECT_FALSE(renderer->multisampleBuffer) << "the probe keeps no buffer";
+    // Both planes are drawn, in both frames.
+    for (const ImageRGBA8* image : {&first, &second}) {
+        EXPECT_PIXEL_NEAR(*image, 512 - 100, 256, {0, 128, 255, 255}, 2);
+        EXPECT_PIXEL_NEAR(*image, 512 + 100, 256, {0, 128, 255, 255}, 2);
+        EXPECT_PIXEL_NEAR(*image, 512, 256, {0, 0, 0, 0});
+    }
+}
+
 TEST_F(CompositionRender, AFailingBatchLeavesTheRestingStateAndTheNextFrameDraws) {
     Solid({1, 0, 0, 1}, 40, 20);
     const auto scene = Scene();

@@ -179,6 +179,74 @@ TEST_F(PingPongPair, ClearSourceBlanksCanvasAOnly) {
     EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 7, 7, {60, 60, 60, 60});
 }
 
+// ClearTarget writes exactly what the transparent fill over the texture writes, whatever state the
+// caller left on (blending, a scissor, a colour mask), and keeps the fill's lasting state.
+TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
+    struct Row {
+        const char* name;
+        void (*on)();
+        void (*off)();
+    };
+    const Row rows[] = {
+        {"resting", [] {}, [] {}},
+        {"blending",
+         [] {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+         },
+         [] {
+             glDisable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ZERO);
+         }},
+        {"scissor",
+         [] {
+             glEnable(GL_SCISSOR_TEST);
+             glScissor(0, 0, 4, 4);
+         },
+         [] { glDisable(GL_SCISSOR_TEST); }},
+        {"colour mask", [] { glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE); },
+         [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
+    };
+    const KtTexturePtr target = pingPong->Target()->Texture();
+    const auto after = [&](const Row& row, bool fill) {
+        glaro::testing::WriteTexture(*target, ImageRGBA8(8, 8, 90));
+        pingPong->Bind();
+        row.on();
+        if (fill)
+            FillRectangle(8, 8, *shaders, 0, 0, 0, 0, 0, 0);
+        else
+            pingPong->ClearTarget(*shaders);
+        row.off();
+        pingPong->Unbind();
+        return ReadTexture(*target);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(glaro::testing::ImageNear(after(row, false), after(row, true), 0, 0, "clear-target"));
+    }
+    EXPECT_PIXEL_NEAR(after(rows[0], false), 7, 7, {0, 0, 0, 0});
+
+    // The caller's clear colour and scissor box survive; the viewport is the texture's, no program.
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glScissor(1, 2, 3, 4);
+    glViewport(0, 0, 2, 2);
+    pingPong->Bind();
+    pingPong->ClearTarget(*shaders);
+    pingPong->Unbind();
+    GLfloat colour[4];
+    GLint box[4], viewport[4], program = -1;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(colour[1], 0.5f);
+    EXPECT_EQ(box[2], 3);
+    EXPECT_EQ(viewport[2], 8);
+    EXPECT_EQ(program, 0);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    glClearColor(0, 0, 0, 0);
+}
+
 TEST_F(PingPongPair, FillRectangleWithBlendingOffOverwritesTheCoveredTexels) {
     pingPong->Bind();
     glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 90));

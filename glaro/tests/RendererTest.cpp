@@ -9,6 +9,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
 
 #include <glcontext/GlContext.h>
 #include <project/Project.h>
@@ -46,9 +47,13 @@ TEST_F(RendererSetUp, MembersStartAsTheEngineExpectsThem) {
     EXPECT_FALSE(renderer->playbackMode);
     EXPECT_FALSE(renderer->rootMaterial);
     EXPECT_FALSE(renderer->streamVertexBuffer);
-    // The float probe leaves its multisample buffer kept for reuse.
-    ASSERT_TRUE(renderer->multisampleBuffer);
-    EXPECT_EQ(renderer->multisampleBuffer->InternalFormat(), GL_RGBA16F_ARB);
+    // The float probe hands its multisample buffer back to the cache, free for whoever fits it.
+    EXPECT_FALSE(renderer->multisampleBuffer);
+    const auto& probed = renderer->resourceCaches->RenderBuffers().Entries();
+    ASSERT_EQ(probed.size(), 1u);
+    ASSERT_TRUE(probed[0].resource);
+    EXPECT_EQ(probed[0].resource->InternalFormat(), GL_RGBA16F_ARB);
+    EXPECT_EQ(probed[0].resource.use_count(), 1);
 
     const Fog& fog = *renderer->fog;
     EXPECT_FALSE(fog.enabled);

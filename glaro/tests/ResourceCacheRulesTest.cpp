@@ -183,6 +183,26 @@ TEST_F(CacheRules, RenderBuffersPastTheBudgetAreMadeUncachedAndNothingIsEvicted)
     EXPECT_EQ(Filled(cache), 2u);
 }
 
+TEST_F(CacheRules, RenderBuffersPastTheBudgetReplaceAFreeUnsuitableEntryAndKeepIt) {
+    Cache cache(70);
+    cache.Get({2, 1920, 1088, 63}, 0); // free at once, in a format nobody asks for again
+    // 31 + 63 reaches the budget: the free 63 is replaced instead of making an uncached buffer.
+    const int first = cache.Get({1, 1920, 1088, 31}, 0)->serial;
+    ASSERT_EQ(cache.Entries().size(), 1u);
+    EXPECT_EQ(cache.Entries()[0].resource->serial, first);
+    EXPECT_EQ(cache.Get({1, 1920, 1088, 31}, 0)->serial, first) << "the next request reuses it";
+    EXPECT_EQ(Created(), 2);
+
+    // Held entries and cheaper ones are never replaced: past the budget the request goes uncached.
+    const auto held = cache.Get({1, 1920, 1088, 31}, 0);
+    cache.Get({3, 64, 64, 20}, 0); // 20 + 31 under budget: appended, then free
+    const auto other = cache.Get({4, 1920, 1088, 31}, 0);
+    EXPECT_EQ(cache.Entries()[0].resource, held);
+    EXPECT_EQ(cache.Entries()[1].resource->format, 3);
+    EXPECT_EQ(cache.Entries().size(), 2u);
+    EXPECT_NE(other, held);
+}
+
 TEST(ResourceCosts, TexturesCountWholeMebibytesOfTheirTwoColourFormats) {
     using kcore::gl::Cost;
     using kcore::gl::KtTextureProxy;

@@ -377,7 +377,14 @@ TEST_F(SequenceFrame, AHalfFloatFrameIsMultisampledOnlyWhenTheRendererAllowsIt) 
     scene =
         EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0, renderer->renderSettings, 0);
     AddSingle(Clip(kBlue, 64, 36));
-    const auto requests = [this] { return renderer->resourceCaches->RenderBuffers().Entries().size(); };
+    // The float probe's buffer, free in the cache, would serve the frame: start from an empty cache.
+    renderer->resourceCaches->RenderBuffers().ReleaseEntries();
+    const auto requests = [this] {
+        std::size_t filled = 0;
+        for (const auto& entry : renderer->resourceCaches->RenderBuffers().Entries())
+            filled += entry.resource ? 1 : 0;
+        return filled;
+    };
     const std::size_t before = requests();
     renderer->floatMultisampleSupported = false;
     RenderFrame(3);
@@ -385,7 +392,7 @@ TEST_F(SequenceFrame, AHalfFloatFrameIsMultisampledOnlyWhenTheRendererAllowsIt) 
     renderer->floatMultisampleSupported = true;
     RenderFrame(3);
     ASSERT_EQ(requests(), before + 1);
-    EXPECT_EQ(renderer->resourceCaches->RenderBuffers().Entries().back().resource->InternalFormat(),
+    EXPECT_EQ(renderer->resourceCaches->RenderBuffers().Entries().front().resource->InternalFormat(),
               GL_RGBA16F_ARB);
 }
 

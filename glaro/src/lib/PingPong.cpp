@@ -95,9 +95,58 @@ void PingPong::AttachTarget(CanvasPtr canvas) {
     canvasB_->Swap(*canvas);
 }
 
+namespace {
+
+// Whether a flat transparent-black quad over the viewport writes exactly what a scissored glClear
+// of the same rectangle writes: nothing may test, blend, cull, clip or scissor its fragments.
+bool FillIsPlainClear() {
+    const GlApi& gl = Gl();
+    static constexpr GLenum kSwitches[] = {GL_BLEND,        GL_DEPTH_TEST,         GL_STENCIL_TEST,
+                                           GL_ALPHA_TEST,   GL_CULL_FACE,          GL_COLOR_LOGIC_OP,
+                                           GL_SCISSOR_TEST, GL_RASTERIZER_DISCARD, GL_POLYGON_STIPPLE};
+    for (const GLenum s : kSwitches)
+        if (gl.IsEnabled(s))
+            return false;
+    GLint clipPlanes = 0;
+    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
+    for (GLint i = 0; i < clipPlanes; ++i)
+        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
+            return false;
+    GLint polygonMode[2] = {0, 0};
+    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
+    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL;
+}
+
+} // namespace
+
 void PingPong::ClearTarget(ShaderManager& shaders) {
     const KtTexturePtr texture = canvasB_->Texture();
-    FillRectangle(texture->Width(), texture->Height(), shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const auto width = std::int32_t(texture->Width()), height = std::int32_t(texture->Height());
+    if (!FillIsPlainClear()) {
+        FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    // The same texels as the fill, without running a fragment program over every one of them
+    // (the software rasteriser clears whole tiles at once); the fill's lasting state is kept:
+    // its viewport, no program, no array buffer, its attributes disabled.
+    const GlApi& gl = Gl();
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), width, height, 1.0f, projection);
+    shaders.Unbind();
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
+        gl.DisableVertexAttribArray(a.index);
+    GLfloat clearColour[4] = {0, 0, 0, 0};
+    GLint scissorBox[4] = {0, 0, 0, 0};
+    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(0, 0, width, height);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    gl.Disable(GL_SCISSOR_TEST);
 }
 
 void PingPong::ClearSource(ShaderManager& shaders) {

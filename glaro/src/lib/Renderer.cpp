@@ -43,10 +43,10 @@ bool IsIntelGraphics() {
 }
 
 Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> project_, std::int32_t width,
-                   std::int32_t height, std::int32_t colourDepth, std::shared_ptr<project::FontCache> fontCache,
-                   const std::wstring& registryKey, bool logShaders, std::int32_t textureBudget,
-                   std::int32_t renderBufferBudget, std::int32_t textureCacheCapacity,
-                   std::int32_t pixelDataCacheCapacity)
+                   std::int32_t height, std::int32_t colourDepth,
+                   std::shared_ptr<project::FontCache> fontCache, const std::wstring& registryKey,
+                   bool logShaders, std::int32_t textureBudget, std::int32_t renderBufferBudget,
+                   std::int32_t textureCacheCapacity, std::int32_t pixelDataCacheCapacity)
     : project(std::move(project_)) {
     stagingBuffer.bytes = boost::shared_array<std::uint8_t>(new std::uint8_t[StagingBufferSize]());
     stagingBuffer.size = StagingBufferSize;
@@ -196,6 +196,12 @@ bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::i
 
     const GlApi& gl = Gl();
     KtFrameBuffer& frameBuffer = *pingPong->FrameBuffer();
+    // The probe's buffer goes back to the render-buffer cache as a free entry: kept here it would
+    // hold most of the cache's budget in a format the frames may never ask for.
+    struct ReleaseProbeBuffer {
+        KtRenderBufferPtr& buffer;
+        ~ReleaseProbeBuffer() { buffer.reset(); }
+    } releaseProbeBuffer{multisampleBuffer};
     try {
         const KtTexture texture(GL_TEXTURE_2D, internalFormat, 1920, 1088, GL_RGBA, GL_UNSIGNED_BYTE,
                                 GL_LINEAR);

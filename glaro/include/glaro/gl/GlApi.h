@@ -34,6 +34,7 @@
     X(BlendFuncSeparate, glBlendFuncSeparate)                                                                \
     X(BlendEquation, glBlendEquation)                                                                        \
     X(ColorMask, glColorMask)                                                                                \
+    X(Scissor, glScissor)                                                                                    \
     X(DepthMask, glDepthMask)                                                                                \
     X(DepthFunc, glDepthFunc)                                                                                \
     X(ClearDepth, glClearDepth)                                                                              \

@@ -80,14 +80,18 @@ public:
         return Append(request);
     }
 
-    // The render-buffer rule: never empties a slot. A fitting free entry is returned; else the
-    // first empty slot found while the prospective total is under budget is refilled; else a new
-    // entry is appended while under budget, or an uncached resource made once it is reached.
+    // The render-buffer rule: a fitting free entry is returned; else the first empty slot found
+    // while the prospective total is under budget is refilled; else a new entry is appended while
+    // under budget. Once the budget is reached, the last free entry at least as costly that did not
+    // fit is refilled (the total never grows), so that a full cache of unsuitable buffers does not
+    // make every later request an uncached creation; only when there is none is an uncached
+    // resource made.
     ResourcePtr Get(const Request& request, int exact) {
         const std::uint64_t cost = Cost(request);
         if (budget_ < cost)
             return Create(request);
         const std::uint64_t total = cost + CachedCost();
+        std::optional<std::size_t> replaceable;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             Entry& entry = entries_[i];
             if (!entry.resource) {
@@ -103,10 +107,13 @@ public:
                 entry.stamp = currentStamp_;
                 return entry.resource;
             }
+            replaceable = i;
         }
-        if (total >= budget_)
-            return Create(request);
-        return Append(request);
+        if (total < budget_)
+            return Append(request);
+        if (replaceable)
+            return Refill(*replaceable, request);
+        return Create(request);
     }
 
 private:
