@@ -163,6 +163,31 @@ TEST(BonfirePreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_FALSE(layers.empty());
 }
 
+// Every value of the three switches picks its own file: fire and smoke cut into four elements, the
+// ember file numbered n into n.
+TEST(BonfirePreset, EachSwitchValuePicksItsFileAndElementCount) {
+    project::ProjectTextureImageCache cache;
+    const auto e = Bonfire3DEffect::Create(cache);
+    struct Case {
+        const char* key;
+        std::size_t stream;
+        int first;
+        const wchar_t* stem;
+    };
+    for (const Case& c : {Case{"fireFerocity", kFire, 1, L"fireFerocity"},
+                          Case{"smokeThickness", kSmoke, 1, L"smokeThickness"},
+                          Case{"emberVariation", kEmbers, 0, L"emberVariation"}}) {
+        const int files = c.stream == kEmbers ? 5 : 4;
+        for (int n = 1; n <= files; ++n) {
+            e->Animation().StaticValue(c.key) = c.first + n - 1;
+            e->DataChanged();
+            const TextureList& list = *ES(e, c.stream).ParticleSystems()[0]->TextureList();
+            ASSERT_EQ(Files(list), std::vector<std::wstring>{c.stem + std::to_wstring(n) + L".png"}) << c.key;
+            EXPECT_EQ(list.Textures()[0]->ElementCount(), c.stream == kEmbers ? std::uint32_t(n) : 4u);
+        }
+    }
+}
+
 TEST(BonfirePreset, TheConeAimsAtTheTarget) {
     struct Case {
         KtPoint3_32f target;
@@ -278,11 +303,7 @@ TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
     source->SetParentLayerID(kcore::KtID::Generate());
     source->Animation().StaticValue("fireSize") = 12.0f; // not mapped yet
     const auto clone = source->Clone();
-    EXPECT_NE(clone->ID(), source->ID());
-    EXPECT_EQ(clone->EffectID(), source->EffectID());
-    EXPECT_EQ(clone->ParentLayerID(), source->ParentLayerID());
-    EXPECT_NE(&clone->Animation(), &source->Animation());
-    EXPECT_NE(&PresetTestAccess::Inner(clone), &PresetTestAccess::Inner(source));
+    pyreltest::ExpectCloneIdentity(source, clone);
     // No mapping ran for the clone: its inner effect is the source's as it was.
     EXPECT_EQ(Static(PS(clone, kFire), "scale"), 35.0f);
     for (std::size_t i = 0; i < 3; ++i) {

@@ -135,11 +135,7 @@ TEST(CloudPresets, CloneOwnsItsInnerEffectAndProperties) {
     const auto source = FluffyCloud3DEffect::Create(cache);
     source->SetParentLayerID(kcore::KtID::Generate());
     const auto clone = source->Clone();
-    EXPECT_NE(clone->ID(), source->ID());
-    EXPECT_EQ(clone->EffectID(), source->EffectID());
-    EXPECT_EQ(clone->ParentLayerID(), source->ParentLayerID());
-    EXPECT_NE(&PresetTestAccess::Inner(clone), &PresetTestAccess::Inner(source));
-    EXPECT_NE(&clone->Animation(), &source->Animation());
+    pyreltest::ExpectCloneIdentity(source, clone);
 
     clone->Animation().StaticValue("density") = 99.0f;
     clone->DataChanged();

@@ -5,6 +5,7 @@
 
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/ExplodingDebris3DEffect.h>
+#include <pyrel/Smoke3DEffect.h>
 #include <pyrel/TextureList.h>
 
 #include <project/KeyFrameList.h>
@@ -45,7 +46,7 @@ TEST(ExplodingDebrisPreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_EQ(Static(d, "scaleVariation"), 3.0f);
     EXPECT_EQ(pyreltest::OnlyFile(Debris(e)), L"debrisRock.png");
     EXPECT_EQ(pyreltest::OnlyFile(Dust(e)), L"smokeThickness1.png");
-    // Speed over life spans the 3000 ms duration: keys 0 and 1000 hold the static speed.
+    // A static speed stays a static speed over life.
     EXPECT_EQ(d.KeyFrames("speedOverlife").Count(), 0u);
     EXPECT_TRUE(d.StaticValue("speedOverlife") == PropertyValue(125.0f));
 
@@ -111,6 +112,26 @@ TEST(ExplodingDebrisPreset, AnAnimatedDurationFromAFileGivesKeyedLives) {
         ASSERT_EQ(life.Count(), 2u);
         EXPECT_NEAR(boost::get<float>(life.At(0).Value()), c.at0, 1e-6);
         EXPECT_NEAR(boost::get<float>(life.At(1000).Value()), c.at1000, 1e-6);
+    }
+}
+
+// Its dust and the smoke preset open the same four files, each with textures of its own.
+TEST(ExplodingDebrisPreset, TheDustSharesTheSmokeImagesNotItsTextures) {
+    project::ProjectTextureImageCache cache;
+    const auto debris = ExplodingDebris3DEffect::Create(cache);
+    const auto smoke = Smoke3DEffect::Create(cache);
+    ParticleSystem& smoked = *PresetTestAccess::Inner(smoke).EmitterSystems()[0]->ParticleSystems()[0];
+    for (int n = 1; n <= 4; ++n) {
+        debris->Animation().StaticValue("dustThickness") = n;
+        debris->DataChanged();
+        smoke->Animation().StaticValue("thickness") = n;
+        smoke->DataChanged();
+        const PyrelTexture& dust = *Dust(debris).TextureList()->Textures()[0];
+        const PyrelTexture& own = *smoked.TextureList()->Textures()[0];
+        EXPECT_EQ(pyreltest::OnlyFile(Dust(debris)), L"smokeThickness" + std::to_wstring(n) + L".png");
+        EXPECT_EQ(dust.Image(), own.Image());
+        EXPECT_NE(&dust, &own);
+        EXPECT_NE(dust.ID(), own.ID());
     }
 }
 

@@ -154,10 +154,7 @@ TEST(FlameExplosionPreset, CloneOwnsItsInnerEffectAndTheElementHoldsTheUserPrope
     const auto source = FlameExplosion3DEffect::Create(cache);
     source->SetParentLayerID(kcore::KtID::Generate());
     const auto clone = source->Clone();
-    EXPECT_NE(clone->ID(), source->ID());
-    EXPECT_EQ(clone->EffectID(), source->EffectID());
-    EXPECT_EQ(clone->ParentLayerID(), source->ParentLayerID());
-    EXPECT_NE(&PresetTestAccess::Inner(clone), &PresetTestAccess::Inner(source));
+    pyreltest::ExpectCloneIdentity(source, clone);
     const auto& a = *Flame(source).PS(0).TextureList()->Textures()[0];
     const auto& b = *Flame(clone).PS(0).TextureList()->Textures()[0];
     EXPECT_NE(a.ID(), b.ID());

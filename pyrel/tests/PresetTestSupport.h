@@ -16,6 +16,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <gtest/gtest.h>
+
 #include <boost/variant/get.hpp>
 
 #include <memory>
@@ -37,6 +39,19 @@ struct PresetTestAccess {
 } // namespace oxel::pyrel
 
 namespace pyreltest {
+
+// A clone's identity: a new ID, the source's kind and parent layer, its own properties and its own
+// inner effect.
+inline void ExpectCloneIdentity(const oxel::project::Effect3DPtr& source,
+                                const oxel::project::Effect3DPtr& clone) {
+    EXPECT_NE(clone->ID(), source->ID());
+    EXPECT_EQ(clone->EffectID(), source->EffectID());
+    EXPECT_EQ(clone->ParentLayerID(), source->ParentLayerID());
+    EXPECT_NE(&clone->Animation(), &source->Animation());
+    const auto& sourceInner = oxel::pyrel::PresetTestAccess::InnerEffect(source);
+    const auto& cloneInner = oxel::pyrel::PresetTestAccess::InnerEffect(clone);
+    EXPECT_TRUE(sourceInner == nullptr || sourceInner != cloneInner);
+}
 
 inline float Static(const oxel::project::PropertyManager& p, const char* key) {
     return boost::get<float>(p.StaticValue(key));

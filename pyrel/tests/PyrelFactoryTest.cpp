@@ -139,6 +139,7 @@ namespace oxel::pyrel {
 namespace {
 
 using kcore::KtID;
+using project::PropertyManager;
 
 // Every texture list of the inner model, free emitter systems included.
 void CollectLists(const EmitterSystem& emitter, std::vector<TextureListPtr>& lists) {
@@ -215,10 +216,8 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
         const auto source = PyrelFactory::Create(*kind.ID, cache)->Effect();
         source->SetParentLayerID(parent);
         const auto clone = source->Clone();
-        EXPECT_NE(clone->ID(), source->ID());
-        EXPECT_EQ(clone->EffectID(), source->EffectID());
+        pyreltest::ExpectCloneIdentity(source, clone);
         EXPECT_EQ(clone->ParentLayerID(), parent);
-        EXPECT_NE(&clone->Animation(), &source->Animation());
         const auto sourceLists = TextureLists(source);
         const auto cloneLists = TextureLists(clone);
         ASSERT_EQ(sourceLists.size(), cloneLists.size());
@@ -238,7 +237,6 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
         const auto& sourceInner = PresetTestAccess::InnerEffect(source);
         const auto& cloneInner = PresetTestAccess::InnerEffect(clone);
         ASSERT_TRUE(sourceInner && cloneInner);
-        EXPECT_NE(sourceInner, cloneInner);
         const std::wstring innerBefore = InnerText(source, cache);
         const std::wstring cloneBefore = InnerText(clone, cache);
         clone->DataChanged();
@@ -279,7 +277,17 @@ TEST(PresetFrame, TheElementHoldsThePresetOnlyAndReadsBackThroughTheFactory) {
         SCOPED_TRACE(kind.Tag);
         const auto effect = PyrelFactory::Create(*kind.ID, cache)->Effect();
         effect->SetParentLayerID(KtID::Generate());
+        // The first animatable property goes key-framed, so that key frames make the round trip too.
+        PropertyManager& user = effect->Animation();
+        for (const std::string& key : user.PropertyNames())
+            if (user.CanAnimate(key.c_str())) {
+                const project::PropertyValue value = user.StaticValue(key.c_str());
+                user.KeyFrames(key.c_str()).Set(0, value);
+                user.KeyFrames(key.c_str()).Set(400, value);
+                break;
+            }
         const std::wstring text = effect->Serialize(cache);
+        EXPECT_NE(text.find(L"<Key "), std::wstring::npos);
         const bool flash = kind.ID == &EffectGUID::MuzzleFlash3DEffect;
         const bool versioned = flash || kind.ID == &EffectGUID::Rain3DEffect;
         QDomDocument doc;
