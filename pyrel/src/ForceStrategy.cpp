@@ -55,12 +55,24 @@ ForceStrategyPtr ForceStrategy::CreateFromXmlElement(const void* wrapper) {
 
 void ForceStrategy::Deserialize(const void* element) {
     ReadKindElement(element, kKinds[Type()], kBaseTag);
+    // Reading replaces the properties whole, so their identifiers may have moved.
+    CacheStrengthID();
 }
 
 ForceStrategy::ForceStrategy() : strengthScalar_(100.0f) {}
+// The copied properties keep their identifiers.
 ForceStrategy::ForceStrategy(const ForceStrategy& source)
-    : Part(source), strengthScalar_(source.strengthScalar_) {}
+    : Part(source), strengthScalar_(source.strengthScalar_), strengthIndex_(source.strengthIndex_) {}
 ForceStrategy::~ForceStrategy() = default;
+
+void ForceStrategy::CacheStrengthID() {
+    strengthIndex_ = Animation().GetPropertyID("strength").Index;
+}
+
+float ForceStrategy::Strength(double time) const {
+    return strengthScalar_ * detail::ValueAt<float>(Animation(), PropertyManager::PropertyID{strengthIndex_},
+                                                    lib::TruncToInt32(time));
+}
 
 void ForceStrategy::Initialize() {}
 
@@ -80,18 +92,22 @@ DirectionalForceStrategy::DirectionalForceStrategy() {
     detail::DeclareProperty(pm, "rotationY", 0.0f, PropertyManager::Animatable);
     detail::DeclareProperty(pm, "rotationZ", 0.0f, PropertyManager::Animatable);
     DeclareStrength(pm);
+    CacheStrengthID();
 }
 AttractionForceStrategy::AttractionForceStrategy() {
     DeclareStrength(Animation());
+    CacheStrengthID();
 }
 DetractionForceStrategy::DetractionForceStrategy() {
     DeclareStrength(Animation());
+    CacheStrengthID();
 }
 TurbulenceForceStrategy::TurbulenceForceStrategy() : field_(std::make_unique<NoiseField>(kNoiseFieldSize)) {
     PropertyManager& pm = Animation();
     detail::DeclareProperty(pm, "seed", 1u, PropertyManager::StaticSwitch);
     detail::DeclareProperty(pm, "smooth", 20.0f, PropertyManager::StaticSwitch);
     DeclareStrength(pm);
+    CacheStrengthID();
 }
 TurbulenceForceStrategy::TurbulenceForceStrategy(const TurbulenceForceStrategy& other)
     : ForceStrategy(other), field_(std::make_unique<NoiseField>(*other.field_)) {}
@@ -106,10 +122,6 @@ void TurbulenceForceStrategy::Initialize() {
 // --- the laws ------------------------------------------------------------------------------------------
 
 namespace {
-
-float Strength(const PropertyManager& manager, float scalar, double time) {
-    return scalar * detail::ValueAt<float>(manager, "strength", lib::TruncToInt32(time));
-}
 
 // The attraction towards the collider's centre; detraction is the same with the strength negated.
 KtVector3_32f Pull(const KtPoint3_32f& position, const ColliderPtr& collider, float strength) {
@@ -126,7 +138,7 @@ KtVector3_32f DirectionalForceStrategy::StrategyForce(const KtPoint3_32f& positi
                                                       double time) const {
     if (!collider->IsInside(position))
         return KtVector3_32f(0.0f, 0.0f, 0.0f);
-    const float s = Strength(Animation(), StrengthScalar(), time);
+    const float s = Strength(time);
     KtVector3_32f v = KtVector3_32f(0.0f, -1.0f, 0.0f) * s;
     kcore::matl::RotateDirection(detail::OrientationAt(Animation(), lib::TruncToInt32(time)), v);
     return v;
@@ -137,7 +149,7 @@ KtVector3_32f AttractionForceStrategy::StrategyForce(const KtPoint3_32f& positio
                                                      double time) const {
     if (!collider->IsInside(position))
         return KtVector3_32f(0.0f, 0.0f, 0.0f);
-    return Pull(position, collider, Strength(Animation(), StrengthScalar(), time));
+    return Pull(position, collider, Strength(time));
 }
 
 KtVector3_32f DetractionForceStrategy::StrategyForce(const KtPoint3_32f& position,
@@ -145,7 +157,7 @@ KtVector3_32f DetractionForceStrategy::StrategyForce(const KtPoint3_32f& positio
                                                      double time) const {
     if (!collider->IsInside(position))
         return KtVector3_32f(0.0f, 0.0f, 0.0f);
-    return Pull(position, collider, 0.0f - Strength(Animation(), StrengthScalar(), time));
+    return Pull(position, collider, 0.0f - Strength(time));
 }
 
 KtVector3_32f TurbulenceForceStrategy::StrategyForce(const KtPoint3_32f& position,
@@ -160,7 +172,7 @@ KtVector3_32f TurbulenceForceStrategy::StrategyForce(const KtPoint3_32f& positio
     const KtPoint3_32f centre = collider->Center();
     const KtPoint3_32f q(position.x - centre.x + r.x, position.y - centre.y + r.y,
                          position.z - centre.z + r.z);
-    return field_->Sample(q) * Strength(Animation(), StrengthScalar(), time);
+    return field_->Sample(q) * Strength(time);
 }
 
 #define PYREL_FORCE_KIND_BODY(Kind)                                                                          \

@@ -85,6 +85,34 @@ TEST(ForceLaw, DirectionalTurnsDownwardsByOrientationThenRotation) {
     }
 }
 
+// The laws find "strength" by an identifier kept from when the properties were declared: a copy and a
+// strategy read back from its element must read their own "strength", not another property.
+TEST(ForceLaw, CopiesAndReadStrategiesReadTheirOwnStrength) {
+    for (const auto kind : {ForceStrategy::Directional, ForceStrategy::Attraction, ForceStrategy::Detraction,
+                            ForceStrategy::Turbulence}) {
+        SCOPED_TRACE(kind);
+        const auto source = ForceStrategy::Create(kind);
+        Key(source->Animation(), "strength", 0, 3.0f);
+        Key(source->Animation(), "strength", 10, 13.0f);
+        QDomDocument doc;
+        QDomNode wrapper = doc.appendChild(doc.createElement("Wrapper"));
+        source->Serialize(&doc, &wrapper);
+        const ForceStrategyPtr read = ForceStrategy::CreateFromXmlElement(&wrapper);
+        ASSERT_NE(read, nullptr);
+        const ForceStrategyPtr copy = Access::Clone(*source);
+        for (const auto& strategy : {source, read, copy})
+            strategy->Initialize();
+        const KtPoint3_32f at(10, 4, -3);
+        const KtVector3_32f atFive = ForceOf(source, Everywhere(), at, 5.0, 7);
+        ASSERT_GT(atFive.Length(), 0.0f);
+        // At 5 ms the key pair gives 8, at 0 ms 3: the ratio proves the law reads the keyed strength.
+        ExpectNear(ForceOf(source, Everywhere(), at, 0.0, 7) * (8.0f / 3.0f), atFive, 1e-2f);
+        for (const auto& other : {read, copy})
+            for (const double t : {0.0, 5.0, 10.0})
+                EXPECT_EQ(ForceOf(other, Everywhere(), at, t, 7), ForceOf(source, Everywhere(), at, t, 7));
+    }
+}
+
 TEST(NoiseField, TheLatticeIsDrawnFromTheSeedAndSamplesAreSymmetricAndPeriodic) {
     const auto turbulence = ForceStrategy::Create(ForceStrategy::Turbulence);
     const NoiseField& field = Access::Field(turbulence);

@@ -58,6 +58,11 @@ protected:
     ForceStrategy(const ForceStrategy& source);
 
     float StrengthScalar() const;
+    // The strength scalar times "strength" at the time truncated to whole milliseconds. The laws ask
+    // it for every particle, so the property is found by its identifier, kept from when the
+    // properties were declared or read, not by its name.
+    float Strength(double time) const;
+    void CacheStrengthID();
 
 private:
     friend class pyrel::Force;
@@ -70,6 +75,7 @@ private:
                                                      double time) const = 0;
 
     float strengthScalar_;
+    std::uint32_t strengthIndex_ = 0; // the PropertyID of "strength"
 };
 
 // Every law gives (0, 0, 0) outside its collider (IsInside) and reads its animated properties at the
