@@ -103,4 +103,48 @@ inline void DrawBareQuad(const kcore::gl::KtShaderProgramTable& table, GLuint fr
                        {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1});
 }
 
+// One quad per (width, height) pair of `sizes`, 40 to a row `step` pixels apart, blended
+// (premultiplied over) with `source` on unit 0 into the target cleared first, under the orthographic
+// projection of a width x height frame: the bare work of compositing that many pictures.
+inline void DrawBareQuadGrid(const kcore::gl::KtShaderProgramTable& table, GLuint frameBuffer, GLuint target,
+                             GLuint source, int width, int height, const std::vector<float>& sizes,
+                             float step) {
+    using kcore::gl::KtShaderProgramTable;
+    const auto& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
+    const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
+    float projection[16];
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
+    oxel::glaro::lib::SetOrthographicViewport(static_cast<std::uint32_t>(width),
+                                              static_cast<std::uint32_t>(height), width, height, 1.0f,
+                                              projection);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program->Id());
+    glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
+    glUniform1i(locations.textureMap, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(8);
+    for (std::size_t q = 0; q < sizes.size() / 2; ++q) {
+        const float w = sizes[2 * q], h = sizes[2 * q + 1];
+        const float x = float(q % 40) * step, y = float(q / 40 % 20) * step;
+        const float strip[16] = {x, y, 0, 0, x + w, y, 1, 0, x, y + h, 0, 1, x + w, y + h, 1, 1};
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
+        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(8);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glFinish();
+}
+
 } // namespace benchsupport

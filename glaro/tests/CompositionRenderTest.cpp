@@ -77,54 +77,29 @@ ImageRGBA8 Crop(const ImageRGBA8& image, int width, int height) {
     return out;
 }
 
-class CompositionRender : public RendererTest {
-protected:
-    void SetUp() override {
-        RendererTest::SetUp();
-        project = std::make_shared<Project>();
-        renderer->project = project;
-        composition = NewComposition(L"Shot", 64, 36);
+// Counts the textures of one internal format that glTexImage2D makes while it lives; the GL table is
+// put back when it goes.
+template <GLint Format> class TexturesOfFormat {
+public:
+    TexturesOfFormat() {
+        Count() = 0;
+        patch_.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                       GLint border, GLenum f, GLenum type, const void* pixels) {
+            TexturesOfFormat::Count() += format == Format;
+            glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
+        };
     }
-    void TearDown() override {
-        renderer->rootMaterial.reset();
-        RendererTest::TearDown();
+    static int& Count() {
+        static int count = 0;
+        return count;
     }
 
-    CompositionAssetPtr NewComposition(const std::wstring& name, int width, int height) {
-        auto c = CompositionAsset::Create(name, AudioVideoSettings::Preset_None, 50);
-        c->Settings().SetWidth(width);
-        c->Settings().SetHeight(height);
-        c->Settings().SetFrameRate(25);
-        c->RenderSettings().SetMotionBlurEnabled(false);
-        project->Assets().All().Append(c);
-        return c;
-    }
-    template <typename Layer>
-    std::shared_ptr<Layer> Place(const std::shared_ptr<Layer>& layer,
-                                 const CompositionAssetPtr& into = nullptr) {
-        const CompositionAssetPtr& c = into ? into : composition;
-        layer->SetParentComposition(c);
-        layer->SetStartFrame(0);
-        layer->SetEndFrame(50);
-        c->Layers().Append(layer);
-        return layer;
-    }
-    // A solid of that size and colour at the position (the layer is centred on it; the composition's
-    // centre is (0, 0) for a 2D layer).
-    AssetLayerPtr Solid(kcore::KtColorRGBA_32f colour, int width, int height, float x = 0, float y = 0,
-                        const CompositionAssetPtr& into = nullptr) {
-        auto solid = SolidAsset::Create(L"Solid", colour, width, height, PAR_Square);
-        project->Assets().All().Append(solid);
-        auto layer = Place(AssetLayer::Create(solid), into);
-        layer->Animation().StaticValue("position") = KtPoint3_32f(x, y, 0);
-        return layer;
-    }
-    CompositionLayerMaterialPtr Scene(const CompositionAssetPtr& c = nullptr) {
-        auto scene = CompositionLayerMaterial::Create(c ? c : composition, project, 25, 3, 0,
-                                                      renderer->renderSettings, 0);
-        renderer->rootMaterial = scene;
-        return scene;
-    }
+private:
+    glaro::testing::GlApiPatch patch_;
+};
+
+class CompositionRender : public CompositionTest {
+protected:
     // Renders the scene with the stop layer and reads the picture back at the composition's size.
     ImageRGBA8 Render(const CompositionLayerMaterialPtr& scene, const KtID& stop = KtID(),
                       int downsample = 3) {
@@ -134,9 +109,6 @@ protected:
         return Crop(ReadTexture(*target.Texture()), int(target.RenderedWidth()),
                     int(target.RenderedHeight()));
     }
-
-    std::shared_ptr<Project> project;
-    CompositionAssetPtr composition;
 };
 
 } // namespace
@@ -450,13 +422,9 @@ TEST_F(CompositionRender, AFailedRenderIsReplacedByTheTransparentPlaceholder) {
 }
 
 TEST_F(CompositionRender, NoDepthMapWithoutACameraAndNoMultisampleOnFloatTargets) {
-    static int depthTextures = 0, multisampleBuffers = 0;
+    static int multisampleBuffers = 0;
+    TexturesOfFormat<GL_DEPTH_COMPONENT24> depthTextures;
     glaro::testing::GlApiPatch patch;
-    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
-                                  GLint border, GLenum f, GLenum type, const void* pixels) {
-        depthTextures += format == GL_DEPTH_COMPONENT24;
-        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
-    };
     patch.Table().RenderbufferStorageMultisample = [](GLenum target, GLsizei samples, GLenum format,
                                                       GLsizei w, GLsizei h) {
         multisampleBuffers += samples > 0;
@@ -466,9 +434,9 @@ TEST_F(CompositionRender, NoDepthMapWithoutACameraAndNoMultisampleOnFloatTargets
     renderer->floatMultisampleSupported = false;
     renderer->renderSettings->maxSamples = 4;
     Solid({1, 0, 0, 1}, 40, 20);
-    depthTextures = multisampleBuffers = 0;
+    depthTextures.Count() = multisampleBuffers = 0;
     const ImageRGBA8 image = Render(Scene(), KtID(), 3);
-    EXPECT_EQ(depthTextures, 0);
+    EXPECT_EQ(depthTextures.Count(), 0);
     EXPECT_EQ(multisampleBuffers, 0);
     EXPECT_PIXEL_NEAR(image, 13, 9, {255, 0, 0, 255});
 }
@@ -684,13 +652,7 @@ TEST_F(CompositionRender, ReceivingLayersGetTheirShadowMapsBeforeTheyAreDrawn) {
 }
 
 TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightBitTargetsOnly) {
-    static int floatTextures = 0;
-    glaro::testing::GlApiPatch patch;
-    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
-                                  GLint border, GLenum f, GLenum type, const void* pixels) {
-        floatTextures += format == GL_RGBA16F_ARB;
-        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
-    };
+    TexturesOfFormat<GL_RGBA16F_ARB> floatTextures;
     composition->RenderSettings().SetMotionBlurEnabled(true);
     renderer->renderSettings->motionBlur = true;
     const auto scene = Scene();
@@ -707,9 +669,9 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
         CanvasPtr target = Canvas::Create(64, 36, 1000);
         renderer->pingPong->Bind();
         renderer->UpdateMotionBlurAndFog(composition->RenderSettings());
-        floatTextures = 0;
+        floatTextures.Count() = 0;
         scene->RenderTree(batchList, *renderer, 2, target, nullptr, {});
-        return floatTextures;
+        return floatTextures.Count();
     };
     EXPECT_EQ(run(), 1) << "one accumulation canvas on an 8-bit ping-pong";
     EXPECT_NE(renderer->pingPong->Target()->Texture()->InternalFormat(), GL_RGBA16F_ARB)
@@ -717,18 +679,12 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
 
     renderer->RecreatePingPong(64, 36, 1001);
     run();
-    EXPECT_EQ(floatTextures, 0) << "a float ping-pong accumulates nothing";
+    EXPECT_EQ(floatTextures.Count(), 0) << "a float ping-pong accumulates nothing";
     renderer->renderSettings->motionBlur = false;
 }
 
 TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes) {
-    static int depthTextures = 0;
-    glaro::testing::GlApiPatch patch;
-    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
-                                  GLint border, GLenum f, GLenum type, const void* pixels) {
-        depthTextures += format == GL_DEPTH_COMPONENT24;
-        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, f, type, pixels);
-    };
+    TexturesOfFormat<GL_DEPTH_COMPONENT24> depthTextures;
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 100));
     camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
     camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
@@ -736,9 +692,9 @@ TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);
     renderer->renderSettings->depthOfField = true;
-    depthTextures = 0;
+    depthTextures.Count() = 0;
     const ImageRGBA8 image = Render(Scene());
-    EXPECT_GT(depthTextures, 0);
+    EXPECT_GT(depthTextures.Count(), 0);
     EXPECT_GT(int(image.At(32, 18)[3]), 0) << "the plane is drawn, blurred or not";
     renderer->renderSettings->depthOfField = false;
 }

@@ -1,18 +1,27 @@
 #pragma once
 // Stand-ins shared by the material suites: a renderer on a fresh project, a material whose content a
 // test scripts, a video plug-in that records every render call and draws a known colour, and
-// triangle lists around a material.
+// triangle lists around a material, and a renderer test with a small composition to place layers in.
 
 #include "GlTest.h"
 
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionAsset.h>
+#include <project/CompositionRenderSettings.h>
 #include <project/EffectInstance.h>
 #include <project/Project.h>
+#include <project/SolidAsset.h>
 #include <project/testing/FakePlugin.h>
+
+#include <kcore/matl/KtPoint.h>
 
 #include <array>
 #include <functional>
@@ -163,6 +172,68 @@ protected:
     void MakeRenderer(int width, int height);
 
     std::unique_ptr<Renderer> renderer;
+};
+
+// A renderer test over a project of its own with a 64 x 36, 25 fps composition of 50 frames, motion
+// blur off, to place layers in; the scene a test shows is the renderer's root material.
+class CompositionTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        project = std::make_shared<oxel::project::Project>();
+        renderer->project = project;
+        composition = NewComposition(L"Shot", 64, 36);
+    }
+    void TearDown() override {
+        renderer->rootMaterial.reset();
+        RendererTest::TearDown();
+    }
+
+    oxel::project::CompositionAssetPtr NewComposition(const std::wstring& name, int width, int height,
+                                                      int frames = 50) {
+        auto c = oxel::project::CompositionAsset::Create(name, oxel::project::AudioVideoSettings::Preset_None,
+                                                         frames);
+        c->Settings().SetWidth(width);
+        c->Settings().SetHeight(height);
+        c->Settings().SetFrameRate(25);
+        c->RenderSettings().SetMotionBlurEnabled(false);
+        project->Assets().All().Append(c);
+        return c;
+    }
+    // The layer in the composition (the fixture's when none is given) from frame `start` to 50.
+    template <typename Layer>
+    std::shared_ptr<Layer> Place(const std::shared_ptr<Layer>& layer,
+                                 const oxel::project::CompositionAssetPtr& into = nullptr, int start = 0) {
+        const oxel::project::CompositionAssetPtr& c = into ? into : composition;
+        layer->SetParentComposition(c);
+        layer->SetStartFrame(start);
+        layer->SetEndFrame(50);
+        c->Layers().Append(layer);
+        return layer;
+    }
+    // A solid of that size and colour at the position (the layer is centred on it; the composition's
+    // centre is (0, 0) for a 2D layer).
+    oxel::project::AssetLayerPtr Solid(kcore::KtColorRGBA_32f colour, int width, int height, float x = 0,
+                                       float y = 0,
+                                       const oxel::project::CompositionAssetPtr& into = nullptr) {
+        auto solid =
+            oxel::project::SolidAsset::Create(L"Solid", colour, width, height, oxel::project::PAR_Square);
+        project->Assets().All().Append(solid);
+        auto layer = Place(oxel::project::AssetLayer::Create(solid), into);
+        layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(x, y, 0);
+        return layer;
+    }
+    // The composition's scene at frame 3 (the fixture's composition when none is given), made the
+    // renderer's root material.
+    CompositionLayerMaterialPtr Scene(const oxel::project::CompositionAssetPtr& c = nullptr) {
+        auto scene = CompositionLayerMaterial::Create(c ? c : composition, project, 25, 3, 0,
+                                                      renderer->renderSettings, 0);
+        renderer->rootMaterial = scene;
+        return scene;
+    }
+
+    std::shared_ptr<oxel::project::Project> project;
+    oxel::project::CompositionAssetPtr composition;
 };
 
 } // namespace materialtest

@@ -3,6 +3,7 @@
 // the blend of the mix, a module that is gone, multisampling) with one golden frame.
 
 #include "MaterialTestSupport.h"
+#include "TestSequence.h"
 
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -102,41 +103,14 @@ public:
         return 0;
     }
 
-    // out = outgoing x (1 - p) + incoming x p on premultiplied pictures, through the fixed pipeline.
+    // The cross-fade with the caller's matrices kept.
     static void CrossFade(const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
                           const tagOxelTexture& target, float p) {
-        glViewport(0, 0, target.width, target.height);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
-        glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glLoadIdentity();
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        const auto quad = [](const tagOxelTexture& texture, float weight) {
-            glBindTexture(GL_TEXTURE_2D, texture.name);
-            glColor4f(weight, weight, weight, weight);
-            glBegin(GL_TRIANGLE_STRIP);
-            glTexCoord2f(texture.sMin, texture.tMin);
-            glVertex2f(-1, -1);
-            glTexCoord2f(texture.sMax, texture.tMin);
-            glVertex2f(1, -1);
-            glTexCoord2f(texture.sMin, texture.tMax);
-            glVertex2f(-1, 1);
-            glTexCoord2f(texture.sMax, texture.tMax);
-            glVertex2f(1, 1);
-            glEnd();
-        };
-        quad(outgoing, 1.0f - p);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        quad(incoming, p);
-        glDisable(GL_BLEND);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
-        glColor4f(1, 1, 1, 1);
+        glaro::testing::DrawCrossFade(outgoing, incoming, target, p);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();

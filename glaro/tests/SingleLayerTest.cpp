@@ -2,6 +2,7 @@
 // in the project, and the stage render with the caller's ping-pong given back in every case.
 
 #include "MaterialTestSupport.h"
+#include "TestSequence.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
@@ -47,47 +48,14 @@ std::int32_t PlaceholderOf(const TriangleListPtr& list) {
     return invalid ? invalid->mode : -1;
 }
 
-class SingleLayer : public RendererTest {
+class SingleLayer : public CompositionTest {
 protected:
     void SetUp() override {
-        RendererTest::SetUp();
+        CompositionTest::SetUp();
         MakeRenderer(64, 36);
-        project = std::make_shared<Project>();
         renderer->project = project;
-        composition = NewComposition(L"Shot", 64, 36);
-    }
-    void TearDown() override {
-        renderer->rootMaterial.reset();
-        RendererTest::TearDown();
     }
 
-    CompositionAssetPtr NewComposition(const std::wstring& name, int width, int height, int frames = 50) {
-        auto c = CompositionAsset::Create(name, AudioVideoSettings::Preset_None, frames);
-        c->Settings().SetWidth(width);
-        c->Settings().SetHeight(height);
-        c->Settings().SetFrameRate(25);
-        c->RenderSettings().SetMotionBlurEnabled(false);
-        project->Assets().All().Append(c);
-        return c;
-    }
-    template <typename Layer>
-    std::shared_ptr<Layer> Place(const std::shared_ptr<Layer>& layer,
-                                 const CompositionAssetPtr& into = nullptr, int start = 0) {
-        const CompositionAssetPtr& c = into ? into : composition;
-        layer->SetParentComposition(c);
-        layer->SetStartFrame(start);
-        layer->SetEndFrame(50);
-        c->Layers().Append(layer);
-        return layer;
-    }
-    AssetLayerPtr Solid(kcore::KtColorRGBA_32f colour, int width, int height, float x = 0, float y = 0,
-                        const CompositionAssetPtr& into = nullptr) {
-        auto solid = SolidAsset::Create(L"Solid", colour, width, height, PAR_Square);
-        project->Assets().All().Append(solid);
-        auto layer = Place(AssetLayer::Create(solid), into);
-        layer->Animation().StaticValue("position") = KtPoint3_32f(x, y, 0);
-        return layer;
-    }
     AssetLayerPtr Nested(const CompositionAssetPtr& inner, const CompositionAssetPtr& into = nullptr) {
         return Place(AssetLayer::Create(inner), into);
     }
@@ -97,12 +65,6 @@ protected:
         BuildSingleLayerList(result, layer, c ? c : composition, project, frame, renderer->renderSettings,
                              parent);
         return result;
-    }
-    CompositionLayerMaterialPtr Scene(const CompositionAssetPtr& c = nullptr) {
-        auto scene = CompositionLayerMaterial::Create(c ? c : composition, project, 25, 3, 0,
-                                                      renderer->renderSettings, 0);
-        renderer->rootMaterial = scene;
-        return scene;
     }
     // The texture names and sizes the caller's ping-pong shows, and the viewport.
     struct PingPongState {
@@ -127,9 +89,6 @@ protected:
         EXPECT_TRUE(texture) << "the result's texture is kept in the texture table";
         return texture ? ReadTexture(*texture) : ImageRGBA8();
     }
-
-    std::shared_ptr<Project> project;
-    CompositionAssetPtr composition;
 };
 
 } // namespace
@@ -293,11 +252,7 @@ TEST_F(SingleLayer, PrepareObjectSceneCountsFromTheLayersStartAndReportsAMissing
 }
 
 TEST_F(SingleLayer, PrepareObjectSceneFindsClipsOfTheSequence) {
-    auto sequence = EditorSequence::Create(AudioVideoSettings::Preset_None, 100);
-    sequence->Settings().SetWidth(48);
-    sequence->Settings().SetHeight(24);
-    sequence->Settings().SetFrameRate(30);
-    project->SetSequence(sequence);
+    auto sequence = glaro::testing::NewSequence(*project, 100, 48, 24, 30);
     auto solid = SolidAsset::Create(L"Solid", {0, 1, 0, 1}, 16, 16, PAR_Square);
     project->Assets().All().Append(solid);
     auto clip = VisualObject::Create(solid, sequence);
@@ -360,11 +315,7 @@ TEST_F(SingleLayer, FindLayerInSceneReportsTheOutermostNestedComposition) {
 }
 
 TEST_F(SingleLayer, FindLayerInSceneSeesClipsAndTheLayersOfTheirCompositions) {
-    auto sequence = EditorSequence::Create(AudioVideoSettings::Preset_None, 100);
-    sequence->Settings().SetWidth(48);
-    sequence->Settings().SetHeight(24);
-    sequence->Settings().SetFrameRate(25);
-    project->SetSequence(sequence);
+    auto sequence = glaro::testing::NewSequence(*project, 100, 48, 24, 25);
     const AssetLayerPtr layer = Solid({1, 0, 0, 1}, 10, 10);
     auto clip = VisualObject::Create(composition, sequence);
     sequence->VideoTracks()[0]->Objects().Insert(clip, 0);
