@@ -56,17 +56,24 @@ ForceStrategyPtr ForceStrategy::CreateFromXmlElement(const void* wrapper) {
 void ForceStrategy::Deserialize(const void* element) {
     ReadKindElement(element, kKinds[Type()], kBaseTag);
     // Reading replaces the properties whole, so their identifiers may have moved.
-    CacheStrengthID();
+    CachePropertyIDs();
 }
 
 ForceStrategy::ForceStrategy() : strengthScalar_(100.0f) {}
 // The copied properties keep their identifiers.
 ForceStrategy::ForceStrategy(const ForceStrategy& source)
-    : Part(source), strengthScalar_(source.strengthScalar_), strengthIndex_(source.strengthIndex_) {}
+    : Part(source), strengthScalar_(source.strengthScalar_), strengthIndex_(source.strengthIndex_),
+      orientationIndex_(source.orientationIndex_) {}
 ForceStrategy::~ForceStrategy() = default;
 
-void ForceStrategy::CacheStrengthID() {
-    strengthIndex_ = Animation().GetPropertyID("strength").Index;
+void ForceStrategy::CachePropertyIDs() {
+    const PropertyManager& pm = Animation();
+    strengthIndex_ = pm.GetPropertyID("strength").Index;
+    if (Type() == Directional) {
+        const char* names[] = {"orientation", "rotationX", "rotationY", "rotationZ"};
+        for (std::size_t i = 0; i < orientationIndex_.size(); ++i)
+            orientationIndex_[i] = pm.GetPropertyID(names[i]).Index;
+    }
 }
 
 float ForceStrategy::Strength(double time) const {
@@ -75,6 +82,21 @@ float ForceStrategy::Strength(double time) const {
 }
 
 void ForceStrategy::Initialize() {}
+
+KtVector3_32f ForceStrategy::TurnedDownwards(float strength, double time) const {
+    const PropertyManager& pm = Animation();
+    const int t = lib::TruncToInt32(time);
+    const auto at = [&](std::size_t i) { return PropertyManager::PropertyID{orientationIndex_[i]}; };
+    const auto orientation = detail::ValueAt<project::Orientation3D>(pm, at(0), t);
+    const float rx = detail::ValueAt<float>(pm, at(1), t);
+    const float ry = detail::ValueAt<float>(pm, at(2), t);
+    const float rz = detail::ValueAt<float>(pm, at(3), t);
+    kcore::matl::KtMatrix44_32f m;
+    detail::AppendOrientation(m, orientation, rx, ry, rz);
+    KtVector3_32f v = KtVector3_32f(0.0f, -1.0f, 0.0f) * strength;
+    kcore::matl::RotateDirection(m, v);
+    return v;
+}
 
 float ForceStrategy::StrengthScalar() const {
     return strengthScalar_;
@@ -92,22 +114,22 @@ DirectionalForceStrategy::DirectionalForceStrategy() {
     detail::DeclareProperty(pm, "rotationY", 0.0f, PropertyManager::Animatable);
     detail::DeclareProperty(pm, "rotationZ", 0.0f, PropertyManager::Animatable);
     DeclareStrength(pm);
-    CacheStrengthID();
+    CachePropertyIDs();
 }
 AttractionForceStrategy::AttractionForceStrategy() {
     DeclareStrength(Animation());
-    CacheStrengthID();
+    CachePropertyIDs();
 }
 DetractionForceStrategy::DetractionForceStrategy() {
     DeclareStrength(Animation());
-    CacheStrengthID();
+    CachePropertyIDs();
 }
 TurbulenceForceStrategy::TurbulenceForceStrategy() : field_(std::make_unique<NoiseField>(kNoiseFieldSize)) {
     PropertyManager& pm = Animation();
     detail::DeclareProperty(pm, "seed", 1u, PropertyManager::StaticSwitch);
     detail::DeclareProperty(pm, "smooth", 20.0f, PropertyManager::StaticSwitch);
     DeclareStrength(pm);
-    CacheStrengthID();
+    CachePropertyIDs();
 }
 TurbulenceForceStrategy::TurbulenceForceStrategy(const TurbulenceForceStrategy& other)
     : ForceStrategy(other), field_(std::make_unique<NoiseField>(*other.field_)) {}
@@ -138,10 +160,7 @@ KtVector3_32f DirectionalForceStrategy::StrategyForce(const KtPoint3_32f& positi
                                                       double time) const {
     if (!collider->IsInside(position))
         return KtVector3_32f(0.0f, 0.0f, 0.0f);
-    const float s = Strength(time);
-    KtVector3_32f v = KtVector3_32f(0.0f, -1.0f, 0.0f) * s;
-    kcore::matl::RotateDirection(detail::OrientationAt(Animation(), lib::TruncToInt32(time)), v);
-    return v;
+    return TurnedDownwards(Strength(time), time);
 }
 
 KtVector3_32f AttractionForceStrategy::StrategyForce(const KtPoint3_32f& position,

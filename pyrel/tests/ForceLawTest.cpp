@@ -85,8 +85,8 @@ TEST(ForceLaw, DirectionalTurnsDownwardsByOrientationThenRotation) {
     }
 }
 
-// The laws find "strength" by an identifier kept from when the properties were declared: a copy and a
-// strategy read back from its element must read their own "strength", not another property.
+// The laws find "strength" (and the directional turn) by identifiers kept from when the properties
+// were declared: a copy and a strategy read back from its element must read their own properties.
 TEST(ForceLaw, CopiesAndReadStrategiesReadTheirOwnStrength) {
     for (const auto kind : {ForceStrategy::Directional, ForceStrategy::Attraction, ForceStrategy::Detraction,
                             ForceStrategy::Turbulence}) {
@@ -94,6 +94,11 @@ TEST(ForceLaw, CopiesAndReadStrategiesReadTheirOwnStrength) {
         const auto source = ForceStrategy::Create(kind);
         Key(source->Animation(), "strength", 0, 3.0f);
         Key(source->Animation(), "strength", 10, 13.0f);
+        if (kind == ForceStrategy::Directional) {
+            source->Animation().StaticValue("orientation") = Orientation3D{10, 0, 0};
+            Key(source->Animation(), "rotationZ", 0, 30.0f);
+            Key(source->Animation(), "rotationZ", 10, 30.0f);
+        }
         QDomDocument doc;
         QDomNode wrapper = doc.appendChild(doc.createElement("Wrapper"));
         source->Serialize(&doc, &wrapper);

@@ -8,6 +8,7 @@
 #include <pyrel/Part.h>
 #include <pyrel/PyrelApi.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -62,7 +63,11 @@ protected:
     // it for every particle, so the property is found by its identifier, kept from when the
     // properties were declared or read, not by its name.
     float Strength(double time) const;
-    void CacheStrengthID();
+    // The directional law's turn, from "orientation" and "rotationX/Y/Z" found the same way.
+    kcore::matl::KtVector3_32f TurnedDownwards(float strength, double time) const;
+    // Keeps the identifiers of the properties that the laws read for every particle; a kind calls it
+    // once its constructor has declared them.
+    void CachePropertyIDs();
 
 private:
     friend class pyrel::Force;
@@ -76,6 +81,8 @@ private:
 
     float strengthScalar_;
     std::uint32_t strengthIndex_ = 0; // the PropertyID of "strength"
+    // The PropertyIDs of "orientation" and "rotationX/Y/Z" (directional kind only).
+    std::array<std::uint32_t, 4> orientationIndex_{};
 };
 
 // Every law gives (0, 0, 0) outside its collider (IsInside) and reads its animated properties at the
