@@ -63,7 +63,7 @@ ForceStrategy::ForceStrategy() : strengthScalar_(100.0f) {}
 // The copied properties keep their identifiers.
 ForceStrategy::ForceStrategy(const ForceStrategy& source)
     : Part(source), strengthScalar_(source.strengthScalar_), strengthIndex_(source.strengthIndex_),
-      orientationIndex_(source.orientationIndex_) {}
+      orientationIndex_(source.orientationIndex_), smoothIndex_(source.smoothIndex_) {}
 ForceStrategy::~ForceStrategy() = default;
 
 void ForceStrategy::CachePropertyIDs() {
@@ -74,6 +74,12 @@ void ForceStrategy::CachePropertyIDs() {
         for (std::size_t i = 0; i < orientationIndex_.size(); ++i)
             orientationIndex_[i] = pm.GetPropertyID(names[i]).Index;
     }
+    if (Type() == Turbulence)
+        smoothIndex_ = pm.GetPropertyID("smooth").Index;
+}
+
+float ForceStrategy::Smooth() const {
+    return boost::get<float>(Animation().StaticValue(PropertyManager::PropertyID{smoothIndex_}));
 }
 
 float ForceStrategy::Strength(double time) const {
@@ -184,7 +190,7 @@ KtVector3_32f TurbulenceForceStrategy::StrategyForce(const KtPoint3_32f& positio
                                                      double time) const {
     if (!collider->IsInside(position))
         return KtVector3_32f(0.0f, 0.0f, 0.0f);
-    const float smooth = detail::StaticValueOf<float>(Animation(), "smooth");
+    const float smooth = Smooth();
     // The first three outputs of MT19937 seeded with seed, without seeding a whole engine.
     lib::FirstOutputs<3> draw(seed);
     const KtVector3_32f r = lib::RandomVector(draw, -smooth, smooth);

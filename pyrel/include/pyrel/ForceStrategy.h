@@ -65,6 +65,8 @@ protected:
     float Strength(double time) const;
     // The directional law's turn, from "orientation" and "rotationX/Y/Z" found the same way.
     kcore::matl::KtVector3_32f TurnedDownwards(float strength, double time) const;
+    // The turbulence law's "smooth", found the same way.
+    float Smooth() const;
     // Keeps the identifiers of the properties that the laws read for every particle; a kind calls it
     // once its constructor has declared them.
     void CachePropertyIDs();
@@ -83,6 +85,7 @@ private:
     std::uint32_t strengthIndex_ = 0; // the PropertyID of "strength"
     // The PropertyIDs of "orientation" and "rotationX/Y/Z" (directional kind only).
     std::array<std::uint32_t, 4> orientationIndex_{};
+    std::uint32_t smoothIndex_ = 0; // the PropertyID of "smooth" (turbulence kind only)
 };
 
 // Every law gives (0, 0, 0) outside its collider (IsInside) and reads its animated properties at the
