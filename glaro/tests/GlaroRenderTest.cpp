@@ -50,6 +50,30 @@ protected:
     }
     lib::Renderer& Renderer() { return GlaroTestAccess::TheRenderer(*engine); }
 
+    // An empty composition of the project, 50 frames at 25 frames a second.
+    oxel::project::CompositionAssetPtr NewComposition(int width, int height) {
+        auto composition = oxel::project::CompositionAsset::Create(
+            L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
+        composition->Settings().SetWidth(width);
+        composition->Settings().SetHeight(height);
+        composition->Settings().SetFrameRate(25);
+        project->Assets().All().Append(composition);
+        return composition;
+    }
+    // A solid asset of the project and its layer in the composition over all 50 frames; the layer is
+    // returned before it is appended, so that a test can change it first.
+    oxel::project::AssetLayerPtr SolidLayer(const oxel::project::CompositionAssetPtr& composition,
+                                            kcore::KtColorRGBA_32f colour, int width, int height) {
+        auto solid =
+            oxel::project::SolidAsset::Create(L"Solid", colour, width, height, oxel::project::PAR_Square);
+        project->Assets().All().Append(solid);
+        auto layer = oxel::project::AssetLayer::Create(solid);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(50);
+        return layer;
+    }
+
     // A stand-in scene of the kind: the top half `top`, the bottom half `bottom` (premultiplied).
     std::shared_ptr<TestMaterial> Bind(int kind, int width, int height, std::array<float, 4> top,
                                        std::array<float, 4> bottom) {
@@ -248,12 +272,7 @@ TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {
 }
 
 TEST_F(Renders, AViewCameraIsGivenBackToTheCompositionAfterTheRender) {
-    auto composition =
-        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
-    composition->Settings().SetWidth(64);
-    composition->Settings().SetHeight(36);
-    composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
+    auto composition = NewComposition(64, 36);
     const GlaroViewPtr view = GlaroView::Create(32, 32, 2, 1000);
     engine->SetComposition(composition, 0, view);
     ASSERT_TRUE(engine->HasComposition());
@@ -276,18 +295,8 @@ TEST_F(Renders, AViewCameraIsGivenBackToTheCompositionAfterTheRender) {
 
 // A real composition of one full-frame solid, through the viewer and through the export.
 TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
-    auto composition =
-        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
-    composition->Settings().SetWidth(64);
-    composition->Settings().SetHeight(36);
-    composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
-    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
-    auto layer = oxel::project::AssetLayer::Create(solid);
-    layer->SetParentComposition(composition);
-    layer->SetStartFrame(0);
-    layer->SetEndFrame(50);
+    auto composition = NewComposition(64, 36);
+    auto layer = SolidLayer(composition, {1, 0, 0, 1}, 64, 36);
     composition->Layers().Append(layer);
 
     const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
@@ -313,12 +322,7 @@ TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
 // A small golden: a red frame with a blue solid in its middle, fitted into a square export (bands
 // above and below) and shown in a half-quality view.
 TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
-    auto composition =
-        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
-    composition->Settings().SetWidth(64);
-    composition->Settings().SetHeight(36);
-    composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
+    auto composition = NewComposition(64, 36);
     const auto place = [&](const oxel::project::AssetPtr& asset) {
         project->Assets().All().Append(asset);
         auto layer = oxel::project::AssetLayer::Create(asset);
@@ -363,18 +367,8 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
 // The camera path with a real 3D layer: a view camera straight above the middle of a red plane sees it
 // in the middle of the canvas and nothing at the corners.
 TEST_F(Renders, AViewCameraShowsA3DLayerAtTheCanvasTextureSize) {
-    auto composition =
-        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
-    composition->Settings().SetWidth(64);
-    composition->Settings().SetHeight(64);
-    composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
-    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 32, 32, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
-    auto layer = oxel::project::AssetLayer::Create(solid);
-    layer->SetParentComposition(composition);
-    layer->SetStartFrame(0);
-    layer->SetEndFrame(50);
+    auto composition = NewComposition(64, 64);
+    auto layer = SolidLayer(composition, {1, 0, 0, 1}, 32, 32);
     layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
     layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(32, 32, 0);
     composition->Layers().Append(layer);
@@ -422,18 +416,8 @@ TEST_F(Renders, ASequenceWithoutClipsRendersTransparentThroughBothPaths) {
 }
 
 TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
-    auto composition =
-        oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
-    composition->Settings().SetWidth(64);
-    composition->Settings().SetHeight(36);
-    composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
-    auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 20, 10, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
-    auto layer = oxel::project::AssetLayer::Create(solid);
-    layer->SetParentComposition(composition);
-    layer->SetStartFrame(0);
-    layer->SetEndFrame(50);
+    auto composition = NewComposition(64, 36);
+    auto layer = SolidLayer(composition, {1, 0, 0, 1}, 20, 10);
     composition->Layers().Append(layer);
 
     const GlaroViewPtr view = GlaroView::Create(32, 16, 2, 1000);
