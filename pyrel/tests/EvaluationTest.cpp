@@ -47,23 +47,6 @@ struct Evaluation : CompositionFixture {
     ParticleSystem& system;
 };
 
-// Collects the diagnostic lines written while it lives.
-class Diagnostics {
-public:
-    Diagnostics() { previous_ = qInstallMessageHandler(&Diagnostics::Collect); }
-    ~Diagnostics() { qInstallMessageHandler(previous_); }
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-
-private:
-    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
-        Lines().push_back(text.toStdString());
-    }
-    QtMessageHandler previous_;
-};
-
 TEST(Evaluation, AnEarlierFrameRestartsTheSameFrameTakesNoStep) {
     Evaluation f;
     const std::size_t count = Layers(f, f.effect, 10).size();

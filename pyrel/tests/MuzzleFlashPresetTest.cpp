@@ -37,22 +37,7 @@ using project::PropertyManager;
 using project::PropertyValue;
 using Layers = std::vector<ParticleLayerPtr>;
 
-// Collects the diagnostic lines written while it lives.
-class Diagnostics {
-public:
-    Diagnostics() { previous_ = qInstallMessageHandler(&Diagnostics::Collect); }
-    ~Diagnostics() { qInstallMessageHandler(previous_); }
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-
-private:
-    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
-        Lines().push_back(text.toStdString());
-    }
-    QtMessageHandler previous_;
-};
+using pyreltest::Diagnostics;
 
 struct Flash : ::testing::Test {
     Flash() {

@@ -29,6 +29,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <functional>
@@ -84,6 +85,23 @@ struct PyrelTestAccess {
 } // namespace oxel::pyrel
 
 namespace pyreltest {
+
+// Collects the diagnostic lines written while it lives.
+class Diagnostics {
+public:
+    Diagnostics() { previous_ = qInstallMessageHandler(&Diagnostics::Collect); }
+    ~Diagnostics() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
+        Lines().push_back(text.toStdString());
+    }
+    QtMessageHandler previous_;
+};
 
 using namespace oxel::pyrel;
 using namespace oxel::project;
