@@ -83,6 +83,19 @@ struct MuzzleFlash3DEffect::FlareSettings {
         JitteredCount = std::uint64_t(TruncToUnsigned(32.0f * SizeFactor)) + 32u;
     }
 
+    // Cuts the plain and jittered layer counts of `flares` such flares alike so that together they stay
+    // within one generation's budget, with one diagnostic line; the stored heights are left as they are.
+    void KeepWithinLayerBudget(const char* kind, std::uint64_t flares) {
+        const std::uint64_t budget = MuzzleFlash3DEffect::kMaxLayersPerGeneration / flares;
+        const std::uint64_t perFlare = PlainCount + JitteredCount;
+        if (perFlare <= budget)
+            return;
+        qWarning("Muzzle flash: %llu %s layers a flare asked for; drawing %llu",
+                 static_cast<unsigned long long>(perFlare), kind, static_cast<unsigned long long>(budget));
+        PlainCount = PlainCount * budget / perFlare;
+        JitteredCount = budget - PlainCount;
+    }
+
     float Height, TaperHeight, RestHeight, Length, TaperPoint, Jitter, Intensity, SizeFactor, Scale;
     bool Preview;
     std::int32_t Blend;
@@ -254,6 +267,7 @@ float MuzzleFlash3DEffect::TextureSizeSum() const {
 void MuzzleFlash3DEffect::CoreParticles(bool motionBlur, float textureSizeSum, std::int32_t t,
                                         std::vector<project::ParticleLayerPtr>& output) {
     FlareSettings settings(*properties_, "core", textureSizeSum, motionBlur, t);
+    settings.KeepWithinLayerBudget("core", 1);
     output.reserve(output.size() + settings.PlainCount + settings.JitteredCount);
     BuildFlare(settings, CoreTransformationAtTime(t), output);
 }
@@ -267,6 +281,8 @@ void MuzzleFlash3DEffect::SideParticles(bool motionBlur, float textureSizeSum, s
                  static_cast<unsigned long long>(flares), static_cast<unsigned long long>(kMaxSideFlares));
         flares = kMaxSideFlares;
     }
+    if (flares > 0)
+        settings.KeepWithinLayerBudget("side", flares);
     output.reserve(output.size() + (settings.PlainCount + settings.JitteredCount) * flares);
     for (std::uint64_t f = 0; f < flares; ++f)
         BuildFlare(settings, SideTransformationAtTime(static_cast<std::uint32_t>(f), t), output);

@@ -238,6 +238,19 @@ TEST_F(Flash, AHandEditedFlareCountIsCutToTheBudgetWithOneLine) {
     EXPECT_TRUE(User().StaticValue("sideNumberOfFlares") == PropertyValue(4000000000u));
 }
 
+TEST_F(Flash, HandEditedHeightsAreCutToTheLayerBudgetWithOneLineEach) {
+    User().StaticValue("coreHeight") = 1.0e9f;
+    User().StaticValue("sideHeight") = 1.0e9f;
+    User().StaticValue("sideNumberOfFlares") = 1000u;
+    Diagnostics diagnostics;
+    Diagnostics::Lines().clear();
+    const Layers layers = Frame(0);
+    const std::uint64_t budget = MuzzleFlash3DEffect::kMaxLayersPerGeneration;
+    EXPECT_EQ(layers.size(), budget + budget / 1000u * 1000u);
+    EXPECT_EQ(Diagnostics::Lines().size(), 2u);
+    EXPECT_TRUE(User().StaticValue("coreHeight") == PropertyValue(1.0e9f));
+}
+
 TEST_F(Flash, TheShotFiresWhenTheSeededDrawIsWithinTheRate) {
     User().StaticValue("rateOfFire") = 0u;
     User().StaticValue("seed") = 7u;

@@ -45,6 +45,10 @@ public:
     // Side flares generated per call at most; a larger "sideNumberOfFlares" (only a hand-edited
     // file holds one) is cut to it, with one diagnostic line, and stays stored as it is.
     static constexpr std::uint64_t kMaxSideFlares = 1000;
+    // The most layers each flare kind (core, all side flares) makes in one generation: the layer
+    // counts grow with the typed heights, and a hand-edited height must not ask for more memory than
+    // the machine has.
+    static constexpr std::uint64_t kMaxLayersPerGeneration = 1000000;
 
 private:
     friend struct MuzzleFlashTestAccess;
