@@ -8,7 +8,6 @@
 #include <glaro/gl/GlApi.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace oxel::modules::bulge {
 
@@ -22,7 +21,6 @@ constexpr float kDegreesToRadians = 0.017453132f;
 constexpr float kTurn = 6.283128f;
 const std::int32_t kWrapValues[3] = {0, 1, 2};
 const std::int32_t kShapeValues[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-const char* const kShapeKeys[4] = {"irisRotation", "irisCurvature", "irisPinch", "irisShift"};
 
 const std::string kMaskFragment =
     "uniform sampler2D textureMap;\n"
@@ -106,27 +104,11 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-// The shape controls are shown only for the polygons.
-std::int32_t PropertyChanged(OxelHost* host, tagOxelAPI* api) {
-    const char* key = api->notifyInfo ? api->notifyInfo->key : nullptr;
-    if (!key || std::strcmp(key, "irisShape") != 0)
-        return OxelNotifySuccess;
-    const std::uint8_t shown = api->getChoice && api->getChoice(host, "irisShape", 0) != 0 ? 1 : 0;
-    for (const char* shapeKey : kShapeKeys)
-        if (api->setParameterVisible)
-            api->setParameterVisible(host, shapeKey, &shown);
-    return OxelNotifySuccess;
-}
-
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     fw::LogModuleTitle(api, "Bulge Plugin");
     fw::EffectData& data = fw::DataOf(api);
     const bool verbose = api->loggingEnabled != 0;
-    data.AddProgram(fw::ShapeVertexSource(), kMaskFragment, verbose, "mask");
-    data.BindAttribute("mask", 0, "in_Position");
-    data.BindAttribute("mask", 8, "in_TexCoord");
-    data.BindAttribute("mask", 9, "in_irisLoc");
-    if (!data.LinkProgramByName("mask", verbose))
+    if (!fw::BuildShapeMaskProgram(data, kMaskFragment, verbose))
         return OxelNotifyFailed;
     data.BuildProgram(fw::StandardVertexSource(), kBulgeFragment, verbose, "magnify");
     return OxelNotifySuccess;
@@ -208,7 +190,7 @@ fw::ModuleDefinition MakeDefinition() {
                   {1, 0, 1, 0},
                   OxelFeatureChangeNotices};
     d.handlers.queryProperties = QueryProperties;
-    d.handlers.propertyChanged = PropertyChanged;
+    d.handlers.propertyChanged = fw::ShowShapeControlsForPolygons;
     d.handlers.renderSetup = RenderSetup;
     d.handlers.render = Render;
     return d;

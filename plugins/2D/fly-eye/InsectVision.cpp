@@ -92,11 +92,7 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     fw::LogModuleTitle(api, "Fly Eye Plugin");
     fw::EffectData& data = fw::DataOf(api);
     const bool verbose = api->loggingEnabled != 0;
-    data.AddProgram(fw::ShapeVertexSource(), kMaskFragment, verbose, "mask");
-    data.BindAttribute("mask", 0, "in_Position");
-    data.BindAttribute("mask", 8, "in_TexCoord");
-    data.BindAttribute("mask", 9, "in_irisLoc");
-    if (!data.LinkProgramByName("mask", verbose))
+    if (!fw::BuildShapeMaskProgram(data, kMaskFragment, verbose))
         return OxelNotifyFailed;
     data.BuildProgram(fw::StandardVertexSource(), kLensFragment, verbose, "magnify");
     return OxelNotifySuccess;

@@ -1,9 +1,12 @@
 #include <framework/ShapeGeometry.h>
 
+#include <framework/EffectData.h>
+
 #include <glaro/gl/GlApi.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace oxel::framework {
 
@@ -108,6 +111,26 @@ void DrawShape(int fans, float stepAngle, int segments, const SideStyle& style, 
 
 const std::string& ShapeVertexSource() {
     return kShapeVertex;
+}
+
+bool BuildShapeMaskProgram(EffectData& data, const std::string& maskFragment, bool verbose) {
+    data.AddProgram(ShapeVertexSource(), maskFragment, verbose, "mask");
+    data.BindAttribute("mask", 0, "in_Position");
+    data.BindAttribute("mask", 8, "in_TexCoord");
+    data.BindAttribute("mask", 9, "in_irisLoc");
+    return data.LinkProgramByName("mask", verbose);
+}
+
+std::int32_t ShowShapeControlsForPolygons(OxelHost* host, tagOxelAPI* api) {
+    static const char* const shapeKeys[] = {"irisRotation", "irisCurvature", "irisPinch", "irisShift"};
+    const char* key = api->notifyInfo ? api->notifyInfo->key : nullptr;
+    if (!key || std::strcmp(key, "irisShape") != 0)
+        return OxelNotifySuccess;
+    const std::uint8_t shown = api->getChoice && api->getChoice(host, "irisShape", 0) != 0 ? 1 : 0;
+    for (const char* shapeKey : shapeKeys)
+        if (api->setParameterVisible)
+            api->setParameterVisible(host, shapeKey, &shown);
+    return OxelNotifySuccess;
 }
 
 } // namespace oxel::framework

@@ -44,4 +44,13 @@ void DrawShape(int fans, float stepAngle, int segments, const SideStyle& style, 
 // Position, texture coordinates and shape location passed on (ex_TexCoord, ex_irisLoc).
 const std::string& ShapeVertexSource();
 
+class EffectData;
+// Builds the program "mask" from the shape vertex stage and maskFragment, with the shape vertex
+// attributes bound before linking; false when it does not link.
+bool BuildShapeMaskProgram(EffectData& data, const std::string& maskFragment, bool verbose);
+
+// The property-changed handler of the shape modules: the shape controls ("irisRotation",
+// "irisCurvature", "irisPinch", "irisShift") are shown only while "irisShape" picks a polygon.
+std::int32_t ShowShapeControlsForPolygons(OxelHost* host, tagOxelAPI* api);
+
 } // namespace oxel::framework
