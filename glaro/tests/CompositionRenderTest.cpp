@@ -31,6 +31,8 @@
 
 #include <kcore/matl/KtPoint.h>
 
+#include "lib/ClearBounds.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -370,6 +372,78 @@ TEST_F(CompositionRender, GradeLayerRegradesWhatLiesBeneath) {
     EXPECT_PIXEL_NEAR(image, 2, 2, {0, 128, 0, 128}, 2);
     EXPECT_PIXEL_NEAR(image, 42, 22, {0, 0, 255, 255});
     EXPECT_TRUE(MatchesGolden(image, GLARO_GOLDEN_DIR, "composition-grade", 2, 4));
+}
+
+// Solids clear the ping-pong only over the area they draw, so older pictures stay beside it; the
+// frames must come out exactly as with whole-texture clears, at every size, whatever the canvases
+// held before: zoomed and turned solids, lit planes casting shadows, a nested composition and a
+// solid whose effect takes the whole-texture clears.
+TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
+    auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    for (const float x : {-40.0f, 30.0f}) {
+        auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
+        light->Animation().StaticValue("position") = KtPoint3_32f(x, 10, 80);
+        light->Animation().StaticValue("castShadows") = true;
+    }
+    const auto zoom = [](const AssetLayerPtr& layer, double percent, float degrees) {
+        layer->Animation().StaticValue("scale") = Scale3D{percent, percent, 100};
+        layer->Animation().StaticValue("rotationZ") = degrees;
+        return layer;
+    };
+    Solid({0.2f, 0.3f, 0.4f, 1}, 90, 50); // larger than the frame: its picture fills the canvases
+    zoom(Solid({1, 0, 0, 1}, 5, 3, -14, -6), 700, 0);
+    zoom(Solid({0, 1, 0.5f, 1}, 9, 6, 12, 8), 350, 25);
+    for (const float z : {20.0f, 35.0f}) {
+        auto plane = zoom(Solid({0.9f, 0.8f, 0.1f, 1}, 7, 5), 400, 10);
+        plane->SetDimensions(LayerDimensions::Plane3D);
+        plane->Animation().StaticValue("position") = KtPoint3_32f(z - 30, 4, z);
+        plane->Animation().StaticValue("illuminated") = true;
+        plane->Animation().StaticValue("castShadows") = true;
+        plane->Animation().StaticValue("receiveShadows") = true;
+    }
+    const auto inner = NewComposition(L"Inner", 40, 24);
+    Solid({1, 1, 1, 1}, 40, 24, 0, 0, inner);
+    zoom(Solid({0.5f, 0, 1, 1}, 4, 3, 5, 2, inner), 500, 40);
+    zoom(Place(AssetLayer::Create(inner)), 130, -15);
+    const auto plugin = NewPlugin();
+    plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
+    zoom(Solid({1, 0, 1, 1}, 6, 4, 20, -10), 300, 0)->Effects().Append(NewEffect(plugin));
+    zoom(Solid({1, 0.5f, 0, 1}, 3, 2, 24, 12), 600, 70);
+
+    static std::vector<std::array<GLint, 2>> clearBoxes;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().Clear = [](GLbitfield mask) {
+        GLint box[4] = {0, 0, 0, 0};
+        if (glaro::testing::RealGl().IsEnabled(GL_SCISSOR_TEST)) {
+            glaro::testing::RealGl().GetIntegerv(GL_SCISSOR_BOX, box);
+            clearBoxes.push_back({box[2], box[3]});
+        }
+        glaro::testing::RealGl().Clear(mask);
+    };
+    const auto scene = Scene();
+    const auto frame = [&](bool bounded, int downsample) {
+        // Opaque leftovers in both canvases, as an earlier frame or another view would leave.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
+        clearBoxes.clear();
+        BoundedClears() = bounded;
+        const ImageRGBA8 image = Render(scene, KtID(), downsample);
+        BoundedClears() = true;
+        return image;
+    };
+    const std::array<GLint, 2> zoomedSolid{5 + 2, 3 + 2}; // its used area and the margin
+    for (const int downsample : {3, 2, 1, 0}) {
+        SCOPED_TRACE(downsample);
+        const ImageRGBA8 whole = frame(false, downsample);
+        EXPECT_EQ(std::count(clearBoxes.begin(), clearBoxes.end(), zoomedSolid), 0);
+        const ImageRGBA8 bounded = frame(true, downsample);
+        EXPECT_TRUE(glaro::testing::ImageNear(bounded, whole, 0, 0, "bounded-clears"));
+        if (downsample >= 2)
+            EXPECT_GE(std::count(clearBoxes.begin(), clearBoxes.end(), zoomedSolid), 3)
+                << "the zoomed solid's three clears stop at its area";
+    }
 }
 
 // --- the loop's rules ----------------------------------------------------------------------------------

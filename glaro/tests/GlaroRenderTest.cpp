@@ -8,11 +8,13 @@
 #include "GlTestContext.h"
 #include "GlaroImpl.h"
 #include "MaterialTestSupport.h"
+#include "lib/ClearBounds.h"
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
+#include <glaro/lib/SolidLayerMaterial.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AssetLayer.h>
@@ -243,6 +245,33 @@ TEST_F(Renders, AFittedPictureLeavesItsBandsTransparent) {
     EXPECT_EQ(pixel(30, 4), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(pixel(30, 32), (std::vector<int>{0, 0, 255, 255}));
     EXPECT_EQ(pixel(30, 60), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A solid scene clears only its used area and a margin. The export magnifies it with linear
+// filtering, which reads the texel past the edge: what the canvases held before stays out of the
+// frame, which comes out as with whole-texture clears.
+TEST_F(Renders, AMagnifiedSolidSceneExportsTheSameWithBoundedClears) {
+    const auto solid =
+        oxel::project::SolidAsset::Create(L"Solid", {1, 0.5f, 0, 1}, 5, 3, oxel::project::PAR_Square);
+    Renderer().rootMaterial = std::make_shared<lib::SolidLayerMaterial>(
+        solid, 1.0f, 0, 0, 0, 0, 1, 0, lib::MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+    const auto exported = [&](bool bounded) {
+        materialtest::FillCanvas(*Renderer().pingPong->CanvasA(), {200, 30, 90, 255});
+        materialtest::FillCanvas(*Renderer().pingPong->Target(), {30, 200, 90, 255});
+        lib::BoundedClears() = bounded;
+        std::vector<std::uint8_t> out(40 * 24 * 4);
+        GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 40, 24,
+                                            static_cast<std::uint32_t>(out.size()), out.data());
+        lib::BoundedClears() = true;
+        return out;
+    };
+    const std::vector<std::uint8_t> whole = exported(false);
+    EXPECT_EQ(exported(true), whole);
+    const auto alpha = [&](int x, int row) {
+        return int(whole[(std::size_t(row) * 40 + std::size_t(x)) * 4 + 3]);
+    };
+    EXPECT_EQ(alpha(20, 12), 255);
+    EXPECT_LT(alpha(39, 12), 255) << "the right edge mixes in the transparent texel past it";
 }
 
 TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {

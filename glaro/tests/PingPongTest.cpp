@@ -8,7 +8,11 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include "lib/ClearBounds.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kcore::gl;
 using namespace oxel::glaro::lib;
@@ -245,6 +249,53 @@ TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
     EXPECT_EQ(program, 0);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     glClearColor(0, 0, 0, 0);
+}
+
+// The bounded clear blanks the request's used area at the downsample and its margin (2 texels and
+// a fiftieth of the used extent) within the texture, and leaves every other texel's picture; with
+// the bounded clears switched off it blanks the whole texture.
+TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
+    struct Row {
+        const char* name;
+        std::int32_t width, height;
+        int downsample;
+        bool bounded;
+        int clearedWidth, clearedHeight;
+    };
+    const Row rows[] = {
+        {"small request", 3, 2, 3, true, 5, 4},  {"margin grows with the extent", 100, 10, 2, true, 104, 12},
+        {"half size", 100, 40, 1, true, 53, 22}, {"larger than the texture", 200, 300, 3, true, 89, 128},
+        {"nothing in use", 0, 5, 3, true, 2, 2}, {"switched off", 3, 2, 3, false, 128, 128},
+    };
+    pingPong->Bind();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CanvasPtr canvas = NewCanvas(128, 90);
+        pingPong->AttachTarget(canvas);
+        BoundedClears() = row.bounded;
+        pingPong->ClearTargetUsed(*shaders, row.width, row.height, row.downsample);
+        BoundedClears() = true;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], 128) << "the viewport is the texture's, as after ClearTarget";
+        pingPong->AttachTarget(canvas);
+        ImageRGBA8 expected(128, 128, 90);
+        for (int y = 0; y < row.clearedHeight; ++y)
+            for (int x = 0; x < row.clearedWidth; ++x)
+                std::fill_n(expected.At(x, y), 4, std::uint8_t(0));
+        EXPECT_TRUE(glaro::testing::ImageNear(ReadTexture(*canvas->Texture()), expected, 0, 0, "clear-used"));
+    }
+
+    // The source's variant clears canvas A the same way and leaves canvas B alone.
+    glaro::testing::WriteTexture(*pingPong->CanvasA()->Texture(), ImageRGBA8(8, 8, 50));
+    glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 60));
+    pingPong->ClearSourceUsed(*shaders, 3, 2, 3);
+    pingPong->Unbind();
+    const ImageRGBA8 a = ReadTexture(*pingPong->CanvasA()->Texture());
+    EXPECT_PIXEL_NEAR(a, 4, 3, {0, 0, 0, 0});
+    EXPECT_PIXEL_NEAR(a, 5, 3, {50, 50, 50, 50});
+    EXPECT_PIXEL_NEAR(a, 4, 4, {50, 50, 50, 50});
+    EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 0, 0, {60, 60, 60, 60});
 }
 
 TEST_F(PingPongPair, FillRectangleWithBlendingOffOverwritesTheCoveredTexels) {

@@ -170,8 +170,16 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
         return 0;
     }
 
-    pingPong.ClearTarget(*renderer.shaderManager);
-    pingPong.ClearSource(*renderer.shaderManager);
+    // Readers take a picture's used area and the texels next to it: without masks or effects,
+    // which may read further out, the clears can stop there.
+    std::int32_t areaWidth = 0, areaHeight = 0;
+    if (masks.IsEmpty() && effects.Count() == 0 && ContentArea(areaWidth, areaHeight)) {
+        pingPong.ClearTargetUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
+        pingPong.ClearSourceUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
+    } else {
+        pingPong.ClearTarget(*renderer.shaderManager);
+        pingPong.ClearSource(*renderer.shaderManager);
+    }
     renderer.shaderManager->ReleaseProgram();
 
     if (index >= lists.size())
@@ -186,6 +194,10 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     if (cacheResult == MaterialCacheResult)
         CaptureResult(renderer.pingPong);
     return 0;
+}
+
+bool AbstractMaterial::ContentArea(std::int32_t&, std::int32_t&) const {
+    return false;
 }
 
 bool AbstractMaterial::RenderMasks(Renderer& renderer, int downsample) {

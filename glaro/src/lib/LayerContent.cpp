@@ -45,7 +45,8 @@ std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     ShaderManager& shaders = *renderer.shaderManager;
     const CanvasPtr target = pingPong.Target();
     target->SetDimensions(width, height, downsample);
-    pingPong.ClearTarget(shaders);
+    // The colour covers the used area; a reader takes at most the margin beyond it.
+    pingPong.ClearTargetUsed(shaders, width, height, downsample);
 
     float projection[16];
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),
@@ -68,6 +69,12 @@ std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     Gl().Flush();
     pingPong.Swap();
     return 0;
+}
+
+bool SolidLayerMaterial::ContentArea(std::int32_t& areaWidth, std::int32_t& areaHeight) const {
+    areaWidth = width;
+    areaHeight = height;
+    return true;
 }
 
 std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,

@@ -5,6 +5,10 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
+#include "ClearBounds.h"
+
+#include <algorithm>
+
 namespace oxel::glaro::lib {
 
 using namespace kcore::gl;
@@ -119,10 +123,39 @@ bool FillIsPlainClear() {
 
 } // namespace
 
+bool& BoundedClears() {
+    static bool bounded = true;
+    return bounded;
+}
+
+std::int32_t ClearMargin(std::uint32_t used) {
+    return 2 + std::int32_t(used / 50u);
+}
+
 void PingPong::ClearTarget(ShaderManager& shaders) {
+    const KtTexturePtr texture = canvasB_->Texture();
+    ClearTargetArea(shaders, std::int32_t(texture->Width()), std::int32_t(texture->Height()));
+}
+
+void PingPong::ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
+                               int downsample) {
+    const KtTexturePtr texture = canvasB_->Texture();
+    const auto textureWidth = std::int32_t(texture->Width()), textureHeight = std::int32_t(texture->Height());
+    if (!BoundedClears()) {
+        ClearTargetArea(shaders, textureWidth, textureHeight);
+        return;
+    }
+    std::uint32_t usedWidth = 0, usedHeight = 0;
+    Canvas::UsedSize(width, height, textureWidth, textureHeight, downsample, usedWidth, usedHeight);
+    ClearTargetArea(shaders, std::min(textureWidth, std::int32_t(usedWidth) + ClearMargin(usedWidth)),
+                    std::min(textureHeight, std::int32_t(usedHeight) + ClearMargin(usedHeight)));
+}
+
+void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight) {
     const KtTexturePtr texture = canvasB_->Texture();
     const auto width = std::int32_t(texture->Width()), height = std::int32_t(texture->Height());
     if (!FillIsPlainClear()) {
+        // Only the plain clear is bounded; a fill under the caller's state covers the texture.
         FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
@@ -141,7 +174,7 @@ void PingPong::ClearTarget(ShaderManager& shaders) {
     gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
     gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
     gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(0, 0, width, height);
+    gl.Scissor(0, 0, std::clamp(areaWidth, 0, width), std::clamp(areaHeight, 0, height));
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
@@ -152,6 +185,13 @@ void PingPong::ClearTarget(ShaderManager& shaders) {
 void PingPong::ClearSource(ShaderManager& shaders) {
     Swap();
     ClearTarget(shaders);
+    Swap();
+}
+
+void PingPong::ClearSourceUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
+                               int downsample) {
+    Swap();
+    ClearTargetUsed(shaders, width, height, downsample);
     Swap();
 }
 

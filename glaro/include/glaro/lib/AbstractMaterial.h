@@ -134,6 +134,12 @@ public:
                                        float scale, const LightList& lights,
                                        AlphaShadowMapCache* shadowMaps) = 0;
 
+    // The request (width x height at the downsample) whose used area holds all RenderContent draws,
+    // for a material that knows it before drawing and draws nothing outside it; false otherwise.
+    // Render then clears the two ping-pong canvases only over that area (and its margin) when no
+    // mask or effect follows the content.
+    virtual bool ContentArea(std::int32_t& width, std::int32_t& height) const;
+
     // Applies the masks to the current picture; true when one was drawn.
     virtual bool RenderMasks(Renderer& renderer, int downsample);
 

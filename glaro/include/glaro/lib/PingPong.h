@@ -60,8 +60,15 @@ public:
     // Fills canvas B's whole texture with transparent black (FillRectangle); sets the viewport to
     // the texture size.
     void ClearTarget(ShaderManager& shaders);
+    // ClearTarget limited to the texels a width x height request uses in canvas B's texture at the
+    // downsample (Canvas::UsedSize), widened on the far sides by ClearMargin texels and kept within
+    // the texture; the rest of the texture keeps its picture. Only for a canvas that is then drawn
+    // inside that area and read no further out than the margin. Leaves the state ClearTarget leaves.
+    void ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height, int downsample);
     // Swap, ClearTarget, Swap: canvas A's texture cleared, a bound source dropped.
     void ClearSource(ShaderManager& shaders);
+    // Swap, ClearTargetUsed, Swap.
+    void ClearSourceUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height, int downsample);
     // Clears the ping-pong texture that holds no picture to transparent black over its whole
     // texture: with a bound source canvas A (Swap, ClearTarget, Swap, and the bound source made
     // current again), without one canvas B. The current source keeps its picture and stays bound on
@@ -88,6 +95,9 @@ public:
     std::int32_t BitsPerChannel() const { return bitsPerChannel_; }
 
 private:
+    // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see ClearTarget).
+    void ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight);
+
     // Declared in the reverse of the release order: multisample framebuffer first, canvas A last.
     CanvasPtr canvasA_;
     CanvasPtr canvasB_;
@@ -100,6 +110,11 @@ private:
 };
 
 using PingPongPtr = std::shared_ptr<PingPong>;
+
+// The texels beyond a used extent of `used` texels that a bounded clear also clears: a bilinear read
+// at the edge takes the next texel, and the light passes draw a layer's quad scaled by 1.01 about
+// its centre, so their texture coordinates run half a percent of the extent past each edge.
+GLARO_API std::int32_t ClearMargin(std::uint32_t used);
 
 // Fills a rectangle of the bound target with one colour through table program 12: the viewport and
 // projection become a width x height space, the strip covers (x, y) to (x + width, y + height).

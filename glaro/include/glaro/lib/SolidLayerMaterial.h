@@ -22,6 +22,9 @@ public:
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
 
+    // The solid's size: its colour covers exactly that request's used area.
+    bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
+
     // The asset's colour as it is now.
     const kcore::KtColorRGBA_32f& Color() const { return solid->Color(); }
 
