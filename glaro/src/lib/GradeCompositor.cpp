@@ -127,7 +127,7 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     const std::int32_t width = maskMap->RequestedWidth(), height = maskMap->RequestedHeight();
     pingPong.AttachTarget(maskMap);
     const KtTexturePtr target = pingPong.Target()->Texture();
-    FillRectangle(target->Width(), target->Height(), manager, 0, 0, 0, 0, 0, 0);
+    pingPong.ClearTarget(manager);
     KtRenderBufferPtr buffer;
     if (multisampled)
         buffer =
@@ -137,7 +137,8 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
         if (!buffer)
             return;
         pingPong.AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
-        FillRectangle(target->Width(), target->Height(), manager, 0, 0, 0, 0, 0, 0);
+        // The buffer is bound in place of the map, over the map's texture size.
+        pingPong.ClearTarget(manager);
     };
 
     const std::array<float, 4> colour = ShapeColour(list);
@@ -197,8 +198,7 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& manager = *renderer.shaderManager;
     const std::int32_t width = picture->RequestedWidth(), height = picture->RequestedHeight();
-    const KtTexturePtr target = pingPong.Target()->Texture();
-    FillRectangle(target->Width(), target->Height(), manager, 0, 0, 0, 0, 0, 0);
+    pingPong.ClearTarget(manager);
     float projection[16];
     SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height),
                             std::int32_t(pingPong.Target()->RenderedWidth()),

@@ -341,9 +341,8 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
         matrix[i] = matrixIn[i];
     if (intermediate) {
         pingPong.AttachTarget(intermediate);
+        pingPong.ClearTarget(shaders);
         const Canvas& fresh = *pingPong.Target();
-        FillRectangle(fresh.Texture()->Width(), fresh.Texture()->Height(), shaders, 0.0f, 0.0f, 0.0f, 0.0f,
-                      0.0f, 0.0f);
         SetOrthographicViewport(std::uint32_t(fresh.RequestedWidth()), std::uint32_t(fresh.RequestedHeight()),
                                 std::int32_t(fresh.RenderedWidth()), std::int32_t(fresh.RenderedHeight()),
                                 1.0f, matrix);

@@ -44,10 +44,7 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
                                "renderer and caches");
 
     const CanvasPtr target = pingPong->Target();
-    const kcore::gl::KtTexturePtr targetTexture = target->Texture();
-    FillRectangle(static_cast<std::int32_t>(targetTexture->Width()),
-                  static_cast<std::int32_t>(targetTexture->Height()), *shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                  0.0f);
+    pingPong->ClearTarget(*shaders);
     target->SetDimensions(width, height, downsample);
 
     kcore::gl::KtVertexBufferObjectPtr streamBuffer;

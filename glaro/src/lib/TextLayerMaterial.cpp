@@ -89,14 +89,12 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
     const KtMatrix44_32f model =
         list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
     const float factor = DownsampleFactor(downsample);
-    const std::int32_t textureWidth = std::int32_t(target->Texture()->Width());
-    const std::int32_t textureHeight = std::int32_t(target->Texture()->Height());
 
     if (list->mode == 0 || !camera) {
         target->SetDimensions(w, h, downsample);
         if (multisample)
             pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
-        FillRectangle(textureWidth, textureHeight, shaders, 0, 0, 0, 0, 0, 0);
+        pingPong.ClearTarget(shaders);
         float columns[16];
         SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(target->RenderedWidth()),
                                 std::int32_t(target->RenderedHeight()), scale, columns);
@@ -123,7 +121,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         target->SetDimensions(w, h, downsample);
         if (multisample)
             pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
-        FillRectangle(textureWidth, textureHeight, shaders, 0, 0, 0, 0, 0, 0);
+        pingPong.ClearTarget(shaders);
         gl.Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
         const bool usesLightMap = firstLight > 0 && lightMap;
         if (usesLightMap) {
