@@ -23,6 +23,7 @@
 #include <project/CompositionAsset.h>
 #include <project/CompositionRenderSettings.h>
 #include <project/GradeLayer.h>
+#include <project/ImageAsset.h>
 #include <project/LightLayer.h>
 #include <project/Mask.h>
 #include <project/MotionPath.h>
@@ -33,8 +34,15 @@
 
 #include "lib/ClearBounds.h"
 
+#include <QColor>
+#include <QImage>
+#include <QString>
+
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 using namespace materialtest;
 using namespace oxel::project;
@@ -411,6 +419,16 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
     zoom(Solid({1, 0, 1, 1}, 6, 4, 20, -10), 300, 0)->Effects().Append(NewEffect(plugin));
     zoom(Solid({1, 0.5f, 0, 1}, 3, 2, 24, 12), 600, 70);
+    // A small picture with transparent texels, drawn from its own texture.
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(QColor(40, 220, 250, 160));
+    picture.setPixelColor(1, 0, QColor(0, 0, 0, 0));
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("lorvex-bounded-clears-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+    const auto image = ImageAsset::Create(file.wstring());
+    project->Assets().All().Append(image);
+    zoom(Place(AssetLayer::Create(image)), 800, -30);
 
     static std::vector<std::array<GLint, 2>> clearBoxes;
     glaro::testing::GlApiPatch patch;
@@ -444,6 +462,7 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
             EXPECT_GE(std::count(clearBoxes.begin(), clearBoxes.end(), zoomedSolid), 3)
                 << "the zoomed solid's three clears stop at its area";
     }
+    std::filesystem::remove(file);
 }
 
 // --- the loop's rules ----------------------------------------------------------------------------------

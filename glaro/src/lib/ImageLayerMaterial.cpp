@@ -116,4 +116,10 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     return 0;
 }
 
+bool ImageLayerMaterial::ContentArea(std::int32_t& areaWidth, std::int32_t& areaHeight) const {
+    areaWidth = width;
+    areaHeight = height;
+    return true;
+}
+
 } // namespace oxel::glaro::lib

@@ -26,6 +26,9 @@ public:
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // The image's size: its content draws nothing into the ping-pong (the picture is the image's own
+    // texture, bound as the source).
+    bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
 
     // The finished texture of the image, keyed by its file name: from the texture cache, else made
     // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
