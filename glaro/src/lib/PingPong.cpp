@@ -5,6 +5,8 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
+#include <algorithm>
+
 namespace oxel::glaro::lib {
 
 using namespace kcore::gl;
@@ -179,8 +181,15 @@ void PingPong::ResolveMultisample(std::uint32_t attachment) {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, multisampleFrameBuffer_->Id());
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, frameBuffer_->Id());
     const KtTexturePtr target = canvasB_->Texture();
-    gl.BlitFramebuffer(0, 0, target->Width(), target->Height(), 0, 0, target->Width(), target->Height(),
-                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    std::int32_t x0 = 0, y0 = 0, x1 = target->Width(), y1 = target->Height();
+    if (resolveRegion_) {
+        x0 = std::clamp(resolveRegion_->x, 0, x1);
+        y0 = std::clamp(resolveRegion_->y, 0, y1);
+        x1 = std::clamp(resolveRegion_->x + std::max(resolveRegion_->width, 0), x0, x1);
+        y1 = std::clamp(resolveRegion_->y + std::max(resolveRegion_->height, 0), y0, y1);
+    }
+    if (x1 > x0 && y1 > y0)
+        gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
     multisampleFrameBuffer_->Bind();

@@ -14,11 +14,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
 class ResourceCacheManager;
 class ShaderManager;
+
+// A pixel rectangle of a framebuffer, origin at the bottom-left as GL counts it.
+struct PixelBox {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const PixelBox&) const = default;
+};
 
 class GLARO_API PingPong {
 public:
@@ -70,9 +80,15 @@ public:
     // AttachTarget, ClearTarget, AttachTarget: the canvas's whole texture cleared, the ping-pong as
     // it was.
     void ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders);
-    // Blits the multisample framebuffer into the framebuffer over canvas B's texture size, then
-    // detaches `attachment` from the multisample framebuffer and binds the ping-pong framebuffer.
+    // Blits the multisample framebuffer into the framebuffer over canvas B's texture size, or only
+    // over the resolve region (clipped to that size) while one is set, then detaches `attachment`
+    // from the multisample framebuffer and binds the ping-pong framebuffer.
     void ResolveMultisample(std::uint32_t attachment);
+    // Limits every following ResolveMultisample to `region`; std::nullopt resolves the whole
+    // target again. Texels outside the region keep what the target held, so the setter promises
+    // that nothing drawn into the multisample buffer outside it matters.
+    void SetResolveRegion(const std::optional<PixelBox>& region) { resolveRegion_ = region; }
+    const std::optional<PixelBox>& ResolveRegion() const { return resolveRegion_; }
     // Binds framebuffer 0, then the multisample framebuffer; replaces what is at `attachment` by
     // the render buffer.
     void AttachMultisample(const kcore::gl::KtRenderBufferPtr& renderBuffer, std::uint32_t attachment);
@@ -97,6 +113,7 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t bitsPerChannel_;
+    std::optional<PixelBox> resolveRegion_;
 };
 
 using PingPongPtr = std::shared_ptr<PingPong>;
