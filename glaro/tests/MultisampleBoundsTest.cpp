@@ -145,8 +145,17 @@ protected:
         }
         Place(Effect3DLayer::Create(effect, L"Particles"));
     }
-    // The frame at render index 3 with the bounds on or off, and the blits it made.
+    // The frame at render index 3 with the bounds on or off, and the blits it made. The frame's work
+    // canvases come from the texture cache holding an opaque colour, as a canvas that an earlier
+    // frame used would, so that a work canvas the draw does not wholly write shows.
     ImageRGBA8 Render(bool bounded) {
+        {
+            const std::vector<std::uint8_t> stale(std::size_t(4 * Width * Height), 0x9f);
+            std::vector<kcore::gl::KtTexturePtr> held;
+            for (int i = 0; i < 8; ++i)
+                held.push_back(renderer->resourceCaches->CreateTexture(Width, Height, GL_RGBA, 1, GL_RGBA,
+                                                                       GL_UNSIGNED_BYTE, stale.data(), 1));
+        }
         BoundedMultisampleBatches() = bounded;
         const auto scene = Scene();
         glaro::testing::GlApiPatch patch;
@@ -205,9 +214,9 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     int smaller = 0;
     for (const auto& b : Blits())
         smaller += !WholeFrame(b);
-    // The two flat layers inside the frame, and five particle batches (two particles share one) of
-    // two resolves each.
-    EXPECT_GE(smaller, 2 + 2 * 5);
+    // The two flat layers inside the frame, the plane, and five particle batches (two particles share
+    // one) of two resolves each.
+    EXPECT_GE(smaller, 2 + 1 + 2 * 5);
     ExpectSamePicture(bounded, full);
 }
 

@@ -3,26 +3,19 @@
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/Compositor.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
 #include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
-#include <glaro/lib/VideoLayerMaterial.h>
 
 #include "BatchScreenBox.h"
 
 #include <algorithm>
 #include <optional>
-#include <typeinfo>
 
 namespace oxel::glaro::lib {
 
@@ -33,91 +26,54 @@ namespace {
 
 bool boundedMultisampleBatches = true;
 
-// Keeps GL's scissor test to a box while it lives (nothing without one), then puts back the switch
-// and rectangle it found.
-class ScissorScope {
-public:
-    explicit ScissorScope(const std::optional<PixelBox>& box) : active_(box.has_value()) {
-        if (!active_)
-            return;
-        const GlApi& gl = Gl();
-        wasOn_ = gl.IsEnabled(GL_SCISSOR_TEST);
-        gl.GetIntegerv(GL_SCISSOR_BOX, saved_);
-        gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(box->x, box->y, box->width, box->height);
-    }
-    ~ScissorScope() {
-        if (!active_)
-            return;
-        const GlApi& gl = Gl();
-        gl.Scissor(saved_[0], saved_[1], saved_[2], saved_[3]);
-        if (!wasOn_)
-            gl.Disable(GL_SCISSOR_TEST);
-    }
-    ScissorScope(const ScissorScope&) = delete;
-    ScissorScope& operator=(const ScissorScope&) = delete;
-
-private:
-    bool active_;
-    bool wasOn_ = false;
-    GLint saved_[4] = {0, 0, 0, 0};
+// How a multisampled batch uses its buffer, when the material's own draw is one whose geometry is
+// known here.
+struct BufferUse {
+    // The draw fills the buffer itself before it draws (the sample draws of layers through a camera),
+    // so the batch's fill and copy of the target would never be read.
+    bool refilled = false;
+    // The pixels of the target the batch can change: the flat draw of a layer or particle list, or
+    // the lit draw of a particle list through the camera. Outside them its resolves would only write
+    // back the copy of the target the buffer started with, so nothing outside needs filling, copying
+    // or resolving. std::nullopt (the whole target) for every other draw: blend programs, which
+    // resolve into a canvas that is not the target; motion samples and depth of field, which draw
+    // into work canvases first; materials with a draw of their own.
+    std::optional<PixelBox> box;
 };
 
-// Limits the ping-pong's resolves to a box while it lives, however the batch ends.
-class ResolveRegionScope {
-public:
-    ResolveRegionScope(PingPong& pingPong, const std::optional<PixelBox>& box) : pingPong_(pingPong) {
-        pingPong_.SetResolveRegion(box);
-    }
-    ~ResolveRegionScope() { pingPong_.SetResolveRegion(std::nullopt); }
-    ResolveRegionScope(const ResolveRegionScope&) = delete;
-    ResolveRegionScope& operator=(const ResolveRegionScope&) = delete;
-
-private:
-    PingPong& pingPong_;
-};
-
-// The pixels of the target that a multisampled batch can change, when the material's own draw is
-// one whose geometry is known here: the flat draw of a layer or particle list, or the lit draw of a
-// particle list through the camera. Outside them the batch's resolves would only write back the
-// copy of the target the buffer started with, so nothing outside needs filling, copying or
-// resolving. std::nullopt (the whole target) for every other draw: blend programs, which resolve
-// into a canvas that is not the target; motion samples and depth of field, which draw into work
-// canvases first; materials with a draw of their own; layers drawn through their motion samples.
-std::optional<PixelBox> MultisampleBox(const TriangleList& first, const TriangleListVector& group,
-                                       const ListRange& range, const GlaroCameraPtr& camera,
-                                       const Canvas& target, Renderer& renderer, bool motionBlur,
-                                       bool depthOfField, float pixelAspect) {
+BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVector& group,
+                               const ListRange& range, const GlaroCameraPtr& camera, const Canvas& target,
+                               Renderer& renderer, bool motionBlur, bool depthOfField, float pixelAspect) {
     const AbstractMaterial& material = *first.material;
-    // By the exact class: a material deriving from one of these may draw in its own way.
-    const std::type_info& type = typeid(material);
-    if (type != typeid(SolidLayerMaterial) && type != typeid(ImageLayerMaterial) &&
-        type != typeid(VideoLayerMaterial) && type != typeid(CompositionLayerMaterial) &&
-        type != typeid(DefaultParticleLayerMaterial) && type != typeid(InvalidLayerMaterial))
-        return std::nullopt;
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (motionBlur || depthOfField || (first.perInstance && motionBlurActive))
-        return std::nullopt;
+    if (!DrawsWithTheSharedPaths(material) || motionBlur || depthOfField ||
+        (first.perInstance && motionBlurActive))
+        return {};
     const bool particle = first.kind == TriangleList::ParticleKind;
     const std::int32_t key = material.geometryWord;
     const std::int32_t viewportWidth = std::int32_t(target.RenderedWidth());
     const std::int32_t viewportHeight = std::int32_t(target.RenderedHeight());
     if (first.mode != 0 && camera) {
+        const Camera* lens = camera->RenderCamera().get();
+        const RenderSettings& settings = *renderer.renderSettings;
+        if (first.mode != 1 || (lens && lens->depthOfField && settings.depthOfField))
+            return {};
+        if (!particle)
+            return {true, std::nullopt};
         // Without a lens the lit draw returns before it takes the target; the batch's last resolve
         // then copies the whole target into the ping-pong.
-        const Camera* lens = camera->RenderCamera().get();
-        if (first.mode != 1 || !particle || !lens || lens->depthOfField ||
+        if (!lens || lens->depthOfField ||
             !renderer.CompositorForKind(first.kind)->TargetState(key).drawsInPlace)
-            return std::nullopt;
-        return ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(),
-                                   viewportWidth, viewportHeight);
+            return {};
+        return {false, ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(),
+                                           viewportWidth, viewportHeight)};
     }
     if (!renderer.planarCompositor->TargetState(key).drawsInPlace)
-        return std::nullopt;
+        return {};
     const KtMatrix44_32f projection =
         OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
                                std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
-    return ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight);
+    return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
 }
 
 // Empties the work resources however the batch ends.
@@ -213,10 +169,10 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
 
     WorkResourcesGuard guard{renderer.workResources};
     KtRenderBufferPtr buffer;
-    std::optional<PixelBox> box;
+    BufferUse use;
     if (multisample && target && boundedMultisampleBatches)
-        box = MultisampleBox(first, group, range, camera, *target, renderer, motionBlur, depthOfField,
-                             float(composition.pixelAspect));
+        use = MultisampleBufferUse(first, group, range, camera, *target, renderer, motionBlur, depthOfField,
+                                   float(composition.pixelAspect));
     if (multisample) {
         guard.active = true;
         const KtTexturePtr& formatOf = target ? target->Texture() : pingPong.Target()->Texture();
@@ -225,9 +181,10 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 1);
         buffer = renderer.workResources.renderBuffers.front();
         AttachBuffer(pingPong, buffer);
-        const ScissorScope scissor(box);
-        FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
-        if (target) {
+        const ScissorScope scissor(use.box);
+        if (!use.refilled)
+            FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        if (target && !use.refilled) {
             std::uint32_t usedWidth = 0, usedHeight = 0;
             Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth,
                              usedHeight);
@@ -246,7 +203,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     if (unbindSource)
         source->BindTexture();
 
-    const ResolveRegionScope region(pingPong, box);
+    const ResolveRegionScope region(pingPong, use.box);
     CanvasPtr picture = target;
     first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
                               float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);

@@ -1,7 +1,16 @@
 #include "BatchScreenBox.h"
 
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
+#include <glaro/lib/ImageLayerMaterial.h>
+#include <glaro/lib/InvalidLayerMaterial.h>
+#include <glaro/lib/ParticleLayerMaterials.h>
+#include <glaro/lib/SolidLayerMaterial.h>
+#include <glaro/lib/VideoLayerMaterial.h>
+
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace oxel::glaro::lib {
 
@@ -39,6 +48,41 @@ std::optional<PixelBox> ProjectedCornersBox(const TriangleListVector& lists, con
     const std::int32_t x0 = clamp(std::floor(minX) - margin, w), x1 = clamp(std::ceil(maxX) + margin, w);
     const std::int32_t y0 = clamp(std::floor(minY) - margin, h), y1 = clamp(std::ceil(maxY) + margin, h);
     return PixelBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool DrawsWithTheSharedPaths(const AbstractMaterial& material) {
+    const std::type_info& type = typeid(material);
+    return type == typeid(SolidLayerMaterial) || type == typeid(ImageLayerMaterial) ||
+           type == typeid(VideoLayerMaterial) || type == typeid(CompositionLayerMaterial) ||
+           type == typeid(DefaultParticleLayerMaterial) || type == typeid(InvalidLayerMaterial);
+}
+
+ScissorScope::ScissorScope(const std::optional<PixelBox>& box) : active_(box.has_value()) {
+    if (!active_)
+        return;
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    wasOn_ = gl.IsEnabled(GL_SCISSOR_TEST);
+    gl.GetIntegerv(GL_SCISSOR_BOX, saved_);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(box->x, box->y, box->width, box->height);
+}
+
+ScissorScope::~ScissorScope() {
+    if (!active_)
+        return;
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    gl.Scissor(saved_[0], saved_[1], saved_[2], saved_[3]);
+    if (!wasOn_)
+        gl.Disable(GL_SCISSOR_TEST);
+}
+
+ResolveRegionScope::ResolveRegionScope(PingPong& pingPong, const std::optional<PixelBox>& box)
+    : pingPong_(pingPong), saved_(pingPong.ResolveRegion()) {
+    pingPong_.SetResolveRegion(box);
+}
+
+ResolveRegionScope::~ResolveRegionScope() {
+    pingPong_.SetResolveRegion(saved_);
 }
 
 } // namespace oxel::glaro::lib

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <GL/glew.h>
+
 namespace oxel::glaro::lib {
 
 // The pixels of a viewportWidth x viewportHeight viewport (origin bottom-left) that hold every
@@ -26,5 +28,39 @@ GLARO_API std::optional<PixelBox> ProjectedCornersBox(const TriangleListVector& 
                                                       const kcore::matl::KtMatrix44_32f& clip,
                                                       std::int32_t viewportWidth, std::int32_t viewportHeight,
                                                       std::int32_t margin = 2);
+
+// Whether the material is of a class whose multisampled draws are the shared flat, lit and sample
+// draws, whose geometry is the lists' corners (by the exact class: one deriving from it may draw in
+// its own way).
+GLARO_API bool DrawsWithTheSharedPaths(const AbstractMaterial& material);
+
+// Keeps GL's scissor test to a box while it lives (nothing without one), then puts back the switch
+// and rectangle it found.
+class GLARO_API ScissorScope {
+public:
+    explicit ScissorScope(const std::optional<PixelBox>& box);
+    ~ScissorScope();
+    ScissorScope(const ScissorScope&) = delete;
+    ScissorScope& operator=(const ScissorScope&) = delete;
+
+private:
+    bool active_;
+    bool wasOn_ = false;
+    GLint saved_[4] = {0, 0, 0, 0};
+};
+
+// Sets the ping-pong's resolve region while it lives and puts back the one it found, however the
+// draw ends.
+class GLARO_API ResolveRegionScope {
+public:
+    ResolveRegionScope(PingPong& pingPong, const std::optional<PixelBox>& box);
+    ~ResolveRegionScope();
+    ResolveRegionScope(const ResolveRegionScope&) = delete;
+    ResolveRegionScope& operator=(const ResolveRegionScope&) = delete;
+
+private:
+    PingPong& pingPong_;
+    std::optional<PixelBox> saved_;
+};
 
 } // namespace oxel::glaro::lib
