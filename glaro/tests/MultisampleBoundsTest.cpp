@@ -210,13 +210,14 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     const std::size_t fullBlits = Blits().size();
 
     const ImageRGBA8 bounded = Render(true);
-    EXPECT_EQ(Blits().size(), fullBlits);
+    // A particle batch's second resolve repeats the one its draw ended with.
+    EXPECT_EQ(Blits().size() + 5, fullBlits);
     int smaller = 0;
     for (const auto& b : Blits())
         smaller += !WholeFrame(b);
     // The two flat layers inside the frame, the plane, and five particle batches (two particles share
-    // one) of two resolves each.
-    EXPECT_GE(smaller, 2 + 1 + 2 * 5);
+    // one).
+    EXPECT_GE(smaller, 2 + 1 + 5);
     ExpectSamePicture(bounded, full);
 }
 

@@ -76,6 +76,36 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
     return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
 }
 
+// Whether a quad drawn now writes its fragments' colours over whatever the buffer held: nothing may
+// blend, test, mask, cull or clip them. The scissor test is left out: the fill it would spare is
+// scissored alike.
+bool DrawOverwrites() {
+    const GlApi& gl = Gl();
+    static constexpr GLenum kSwitches[] = {GL_BLEND,
+                                           GL_DEPTH_TEST,
+                                           GL_STENCIL_TEST,
+                                           GL_ALPHA_TEST,
+                                           GL_CULL_FACE,
+                                           GL_COLOR_LOGIC_OP,
+                                           GL_RASTERIZER_DISCARD,
+                                           GL_POLYGON_STIPPLE,
+                                           GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                           GL_SAMPLE_COVERAGE};
+    for (const GLenum s : kSwitches)
+        if (gl.IsEnabled(s))
+            return false;
+    GLint clipPlanes = 0;
+    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
+    for (GLint i = 0; i < clipPlanes; ++i)
+        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
+            return false;
+    GLint polygonMode[2] = {0, 0};
+    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL && mask[0] && mask[1] && mask[2] && mask[3];
+}
+
 // Empties the work resources however the batch ends.
 struct WorkResourcesGuard {
     WorkResources& resources;
@@ -182,12 +212,16 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         buffer = renderer.workResources.renderBuffers.front();
         AttachBuffer(pingPong, buffer);
         const ScissorScope scissor(use.box);
-        if (!use.refilled)
+        std::uint32_t usedWidth = 0, usedHeight = 0;
+        Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth, usedHeight);
+        // Inside a box within the used area the copy of the target writes every sample the fill
+        // would, unless the GL state lets the fill show through.
+        const bool copyCovers = target && use.box && use.box->x >= 0 && use.box->y >= 0 &&
+                                use.box->x + use.box->width <= std::int32_t(usedWidth) &&
+                                use.box->y + use.box->height <= std::int32_t(usedHeight) && DrawOverwrites();
+        if (!use.refilled && !copyCovers)
             FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
         if (target && !use.refilled) {
-            std::uint32_t usedWidth = 0, usedHeight = 0;
-            Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth,
-                             usedHeight);
             CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
         } else {
             pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
@@ -204,6 +238,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         source->BindTexture();
 
     const ResolveRegionScope region(pingPong, use.box);
+    const std::uint64_t resolves = pingPong.ResolveCount();
     CanvasPtr picture = target;
     first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
                               float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
@@ -211,8 +246,14 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     guard.active = false;
 
     if (multisample && first.kind == TriangleList::ParticleKind) {
-        AttachBuffer(pingPong, buffer);
-        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        // The shared draws end with their resolve and draw nothing after it: when that resolve
+        // went into the same texture, the buffer and the texture already agree over the box.
+        const bool repeat = use.box && pingPong.ResolveCount() > resolves &&
+                            pingPong.LastResolveTexture() == pingPong.Target()->Texture()->Id();
+        if (!repeat) {
+            AttachBuffer(pingPong, buffer);
+            pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        }
     }
 }
 

@@ -190,6 +190,8 @@ void PingPong::ResolveMultisample(std::uint32_t attachment) {
     }
     if (x1 > x0 && y1 > y0)
         gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ++resolveCount_;
+    lastResolveTexture_ = target->Id();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
     multisampleFrameBuffer_->Bind();

@@ -89,6 +89,10 @@ public:
     // that nothing drawn into the multisample buffer outside it matters.
     void SetResolveRegion(const std::optional<PixelBox>& region) { resolveRegion_ = region; }
     const std::optional<PixelBox>& ResolveRegion() const { return resolveRegion_; }
+    // How many resolves ran so far, and the GL name of the texture the last one wrote into (0
+    // before the first), so that a caller can tell whether a draw it called resolved already.
+    std::uint64_t ResolveCount() const { return resolveCount_; }
+    std::uint32_t LastResolveTexture() const { return lastResolveTexture_; }
     // Binds framebuffer 0, then the multisample framebuffer; replaces what is at `attachment` by
     // the render buffer.
     void AttachMultisample(const kcore::gl::KtRenderBufferPtr& renderBuffer, std::uint32_t attachment);
@@ -114,6 +118,8 @@ private:
     std::int32_t height_;
     std::int32_t bitsPerChannel_;
     std::optional<PixelBox> resolveRegion_;
+    std::uint64_t resolveCount_ = 0;
+    std::uint32_t lastResolveTexture_ = 0;
 };
 
 using PingPongPtr = std::shared_ptr<PingPong>;
