@@ -282,7 +282,11 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
             record.bounds = SampleBounds(*this, built, camera, renderer, *canvas1);
         DrawSample(record);
 
-        if (item->mode == 1 && renderer.depthOfFieldRenderer) {
+        // Without a cutting plane the cut-out program discards every fragment.
+        const bool cuts =
+            !BoundedMultisampleBatches() || std::any_of(item->attachments.begin(), item->attachments.end(),
+                                                        [](const ClipPlanePtr& p) { return bool(p); });
+        if (item->mode == 1 && renderer.depthOfFieldRenderer && cuts) {
             const std::int32_t usedWidth = std::int32_t(canvas0->RenderedWidth());
             const std::int32_t usedHeight = std::int32_t(canvas0->RenderedHeight());
             pingPong->AttachTarget(canvas0);
