@@ -298,8 +298,17 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
         if (kind == TextMaterialKind)
             environment = item->textureEnv;
-        CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
-                                   false);
+        // Outside the bounds the sample canvas is transparent, with a transparent margin wider than
+        // the composite's filter reaches: a GL blend over the target (each keeps the destination
+        // under a transparent fragment) with the plain environment writes the target back as it
+        // was there.
+        const bool keepsOutside = record.bounds && environment->mode == 0 &&
+                                  renderer.planarCompositor->TargetState(blend).drawsInPlace;
+        {
+            const ScissorScope scissor(keepsOutside ? record.bounds : std::nullopt);
+            CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
+                                       false);
+        }
         if (i < usable.last) {
             pingPong->BindTexture(remembered);
             pingPong->AttachTarget(target);
