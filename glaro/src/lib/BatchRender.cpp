@@ -214,11 +214,13 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         const ScissorScope scissor(use.box);
         std::uint32_t usedWidth = 0, usedHeight = 0;
         Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth, usedHeight);
-        // Inside a box within the used area the copy of the target writes every sample the fill
-        // would, unless the GL state lets the fill show through.
-        const bool copyCovers = target && use.box && use.box->x >= 0 && use.box->y >= 0 &&
-                                use.box->x + use.box->width <= std::int32_t(usedWidth) &&
-                                use.box->y + use.box->height <= std::int32_t(usedHeight) && DrawOverwrites();
+        // Where the fill stays within the used area (the box, or the whole buffer when the target
+        // uses all of it) the copy of the target writes every sample the fill would, unless the GL
+        // state lets the fill show through.
+        const PixelBox filled = use.box ? *use.box : PixelBox{0, 0, buffer->Width(), buffer->Height()};
+        const bool copyCovers = boundedMultisampleBatches && target && filled.x >= 0 && filled.y >= 0 &&
+                                filled.x + filled.width <= std::int32_t(usedWidth) &&
+                                filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
         if (!use.refilled && !copyCovers)
             FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
         if (target && !use.refilled) {

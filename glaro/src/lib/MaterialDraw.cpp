@@ -361,7 +361,10 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
     }
 
     pingPong->AttachTarget(result);
-    pingPong->ClearTarget(shaders);
+    // A bounded sample resolves into the base canvas, which ends up as the result; the texture
+    // cleared here ends up in the base canvas, which nothing reads after the draw.
+    if (!record.bounds || !record.multisample || !record.base)
+        pingPong->ClearTarget(shaders);
     static const LightList noLights;
     {
         const ResolveRegionScope region(*pingPong, record.multisample ? record.bounds : std::nullopt);
