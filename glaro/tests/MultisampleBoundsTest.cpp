@@ -52,18 +52,18 @@ TEST(ProjectedCornersBox, BoundsTheCornersOutwardsWithTheMarginInsideTheViewport
         const char* name;
         KtMatrix44_32f clip;
         std::vector<std::vector<KtPoint3_32f>> lists;
-        std::optional<PixelBox> box;
+        std::optional<PixelRect> box;
     };
     const Case cases[] = {
-        {"inside", flat, {{{10.5f, 5.5f, 0}, {30.5f, 5.5f, 0}, {10.5f, 20.2f, 0}}}, PixelBox{8, 3, 25, 20}},
-        {"two lists", flat, {{{10.5f, 10.5f, 0}}, {{60.5f, 40.5f, 0}}}, PixelBox{8, 8, 55, 35}},
-        {"cut to the viewport", flat, {{{-20, -5, 0}, {99, 49.5f, 0}}}, PixelBox{0, 0, 100, 50}},
-        {"wholly outside", flat, {{{200.5f, 10.5f, 0}, {300.5f, 20.5f, 0}}}, PixelBox{100, 8, 0, 15}},
-        {"no corners", flat, {{}}, PixelBox{}},
+        {"inside", flat, {{{10.5f, 5.5f, 0}, {30.5f, 5.5f, 0}, {10.5f, 20.2f, 0}}}, PixelRect{8, 3, 25, 20}},
+        {"two lists", flat, {{{10.5f, 10.5f, 0}}, {{60.5f, 40.5f, 0}}}, PixelRect{8, 8, 55, 35}},
+        {"cut to the viewport", flat, {{{-20, -5, 0}, {99, 49.5f, 0}}}, PixelRect{0, 0, 100, 50}},
+        {"wholly outside", flat, {{{200.5f, 10.5f, 0}, {300.5f, 20.5f, 0}}}, PixelRect{}},
+        {"no corners", flat, {{}}, PixelRect{}},
         {"in front of the eye",
          perspective,
          {{{-0.5f, -0.5f, -2}, {0.5f, 0.5f, -1}}},
-         PixelBox{35, 16, 42, 24}},
+         PixelRect{35, 16, 43, 24}},
         {"on the eye plane", perspective, {{{0, 0, -1}, {0, 0, 0}}}, std::nullopt},
         {"behind the eye", perspective, {{{0, 0, -1}, {0, 0, 1}}}, std::nullopt},
         {"not a number", flat, {{{nan, 0, 0}}}, std::nullopt},

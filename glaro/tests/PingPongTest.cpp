@@ -312,14 +312,14 @@ void GLAPIENTRY LogBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint
 // it was; an empty region blits nothing; clearing it resolves the whole target again.
 TEST_F(PingPongPair, AResolveRegionLimitsTheBlit) {
     struct Case {
-        std::optional<PixelBox> region;
+        std::optional<PixelRect> region;
         std::vector<std::array<GLint, 4>> blits;
     };
     const Case cases[] = {
-        {PixelBox{2, 1, 3, 4}, {{2, 1, 5, 5}}},
-        {PixelBox{-3, 6, 20, 20}, {{0, 6, 8, 8}}}, // clipped to the 8 x 8 target
-        {PixelBox{9, 0, 2, 2}, {}},                // wholly outside
-        {PixelBox{1, 1, 0, 5}, {}},                // empty
+        {PixelRect{2, 1, 3, 4}, {{2, 1, 5, 5}}},
+        {PixelRect{-3, 6, 20, 20}, {{0, 6, 8, 8}}}, // clipped to the 8 x 8 target
+        {PixelRect{9, 0, 2, 2}, {}},                // wholly outside
+        {PixelRect{1, 1, 0, 5}, {}},                // empty
         {std::nullopt, {{0, 0, 8, 8}}},
     };
     GLint maxSamples = 0;

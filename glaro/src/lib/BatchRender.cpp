@@ -38,7 +38,7 @@ struct BufferUse {
     // or resolving. std::nullopt (the whole target) for every other draw: blend programs, which
     // resolve into a canvas that is not the target; motion samples and depth of field, which draw
     // into work canvases first; materials with a draw of their own.
-    std::optional<PixelBox> box;
+    std::optional<PixelRect> box;
 };
 
 BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVector& group,
@@ -217,7 +217,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         // Where the fill stays within the used area (the box, or the whole buffer when the target
         // uses all of it) the copy of the target writes every sample the fill would, unless the GL
         // state lets the fill show through.
-        const PixelBox filled = use.box ? *use.box : PixelBox{0, 0, buffer->Width(), buffer->Height()};
+        const PixelRect filled = use.box ? *use.box : PixelRect{0, 0, buffer->Width(), buffer->Height()};
         const bool copyCovers = boundedMultisampleBatches && target && filled.x >= 0 && filled.y >= 0 &&
                                 filled.x + filled.width <= std::int32_t(usedWidth) &&
                                 filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();

@@ -9,7 +9,6 @@
 #include <glaro/lib/VideoLayerMaterial.h>
 
 #include <algorithm>
-#include <cmath>
 #include <typeinfo>
 
 namespace oxel::glaro::lib {
@@ -17,37 +16,25 @@ namespace oxel::glaro::lib {
 using kcore::matl::KtMatrix44_32f;
 using kcore::matl::KtPoint3_32f;
 
-std::optional<PixelBox> ProjectedCornersBox(const TriangleListVector& lists, const ListRange& range,
-                                            const KtMatrix44_32f& clip, std::int32_t viewportWidth,
-                                            std::int32_t viewportHeight, std::int32_t margin) {
-    const double w = double(std::max(viewportWidth, 0)), h = double(std::max(viewportHeight, 0));
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    for (std::int32_t i = std::max(range.first, 0); i <= range.last; ++i) {
+std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, const ListRange& range,
+                                             const KtMatrix44_32f& clip, std::int32_t viewportWidth,
+                                             std::int32_t viewportHeight, std::int32_t margin) {
+    const PixelRect viewport{0, 0, std::max(viewportWidth, 0), std::max(viewportHeight, 0)};
+    ScreenBox box(viewport);
+    for (std::int32_t i = std::max(range.first, 0); i <= range.last && !box.Whole(); ++i) {
         const TriangleListPtr& list = lists.at(std::size_t(i));
         if (!list)
             continue;
         for (const KtPoint3_32f& p : list->geometry.corners) {
-            // In double, so that the bound does not itself round inwards.
-            double out[4];
+            float point[4];
             for (int r = 0; r < 4; ++r)
-                out[r] = double(clip(r, 0)) * p.x + double(clip(r, 1)) * p.y + double(clip(r, 2)) * p.z +
-                         double(clip(r, 3));
-            if (!(out[3] > 0.0) || !std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[3]))
-                return std::nullopt;
-            const double x = (out[0] / out[3] + 1.0) * 0.5 * w;
-            const double y = (out[1] / out[3] + 1.0) * 0.5 * h;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
+                point[r] = clip(r, 0) * p.x + clip(r, 1) * p.y + clip(r, 2) * p.z + clip(r, 3);
+            box.AddClipPoint(point, viewport);
         }
     }
-    if (minX > maxX)
-        return PixelBox{};
-    const auto clamp = [](double v, double limit) { return std::int32_t(std::clamp(v, 0.0, limit)); };
-    const std::int32_t x0 = clamp(std::floor(minX) - margin, w), x1 = clamp(std::ceil(maxX) + margin, w);
-    const std::int32_t y0 = clamp(std::floor(minY) - margin, h), y1 = clamp(std::ceil(maxY) + margin, h);
-    return PixelBox{x0, y0, x1 - x0, y1 - y0};
+    if (box.Whole())
+        return std::nullopt;
+    return box.Rect(margin);
 }
 
 bool DrawsWithTheSharedPaths(const AbstractMaterial& material) {
@@ -57,7 +44,7 @@ bool DrawsWithTheSharedPaths(const AbstractMaterial& material) {
            type == typeid(DefaultParticleLayerMaterial) || type == typeid(InvalidLayerMaterial);
 }
 
-ScissorScope::ScissorScope(const std::optional<PixelBox>& box) : active_(box.has_value()) {
+ScissorScope::ScissorScope(const std::optional<PixelRect>& box) : active_(box.has_value()) {
     if (!active_)
         return;
     const kcore::gl::GlApi& gl = kcore::gl::Gl();
@@ -76,7 +63,7 @@ ScissorScope::~ScissorScope() {
         gl.Disable(GL_SCISSOR_TEST);
 }
 
-ResolveRegionScope::ResolveRegionScope(PingPong& pingPong, const std::optional<PixelBox>& box)
+ResolveRegionScope::ResolveRegionScope(PingPong& pingPong, const std::optional<PixelRect>& box)
     : pingPong_(pingPong), saved_(pingPong.ResolveRegion()) {
     pingPong_.SetResolveRegion(box);
 }

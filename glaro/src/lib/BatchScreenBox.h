@@ -18,16 +18,16 @@
 
 namespace oxel::glaro::lib {
 
-// The pixels of a viewportWidth x viewportHeight viewport (origin bottom-left) that hold every
-// corner of the lists range.first..range.last put through `clip` (to clip space) and the viewport
-// transform, rounded outwards, grown by `margin` on every side and cut to the viewport; an empty
-// rectangle when the range has no corner. std::nullopt when a corner is not finite or lies on or
-// behind the eye plane (clip w <= 0), where the projected corners no longer bound what is drawn.
-// Null lists are skipped; the range must lie inside the lists.
-GLARO_API std::optional<PixelBox> ProjectedCornersBox(const TriangleListVector& lists, const ListRange& range,
-                                                      const kcore::matl::KtMatrix44_32f& clip,
-                                                      std::int32_t viewportWidth, std::int32_t viewportHeight,
-                                                      std::int32_t margin = 2);
+// The screen box (ScreenBox) of the corners of the lists range.first..range.last put through `clip`
+// (row-major, to clip space) into a viewportWidth x viewportHeight viewport at the origin, with
+// `margin`; empty when the range has no corner. std::nullopt where the box would be the whole
+// viewport for want of certainty (a corner not finite, or on or behind the eye plane). Null lists
+// are skipped; the range must lie inside the lists.
+GLARO_API std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists,
+                                                       const ListRange& range,
+                                                       const kcore::matl::KtMatrix44_32f& clip,
+                                                       std::int32_t viewportWidth,
+                                                       std::int32_t viewportHeight, std::int32_t margin = 2);
 
 // Whether the material is of a class whose multisampled draws are the shared flat, lit and sample
 // draws, whose geometry is the lists' corners (by the exact class: one deriving from it may draw in
@@ -38,7 +38,7 @@ GLARO_API bool DrawsWithTheSharedPaths(const AbstractMaterial& material);
 // and rectangle it found.
 class GLARO_API ScissorScope {
 public:
-    explicit ScissorScope(const std::optional<PixelBox>& box);
+    explicit ScissorScope(const std::optional<PixelRect>& box);
     ~ScissorScope();
     ScissorScope(const ScissorScope&) = delete;
     ScissorScope& operator=(const ScissorScope&) = delete;
@@ -53,14 +53,14 @@ private:
 // draw ends.
 class GLARO_API ResolveRegionScope {
 public:
-    ResolveRegionScope(PingPong& pingPong, const std::optional<PixelBox>& box);
+    ResolveRegionScope(PingPong& pingPong, const std::optional<PixelRect>& box);
     ~ResolveRegionScope();
     ResolveRegionScope(const ResolveRegionScope&) = delete;
     ResolveRegionScope& operator=(const ResolveRegionScope&) = delete;
 
 private:
     PingPong& pingPong_;
-    std::optional<PixelBox> saved_;
+    std::optional<PixelRect> saved_;
 };
 
 } // namespace oxel::glaro::lib

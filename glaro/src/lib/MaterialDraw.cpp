@@ -81,8 +81,9 @@ TriangleListPtr SampledList(const TriangleList& entry, const GlaroCameraPtr& cam
 // Where a multisampled sample draw of the list built[0] can reach the canvas it resolves into: the
 // lit draw through the camera, resolved in place, stays inside its corners. Motion samples
 // accumulate from the whole canvas and keep it whole, as does every other draw.
-std::optional<PixelBox> SampleBounds(const AbstractMaterial& material, const TriangleListVector& built,
-                                     const GlaroCameraPtr& camera, Renderer& renderer, const Canvas& canvas) {
+std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const TriangleListVector& built,
+                                      const GlaroCameraPtr& camera, Renderer& renderer,
+                                      const Canvas& canvas) {
     const TriangleList& sampled = *built.at(0);
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
     if (!BoundedMultisampleBatches() || !DrawsWithTheSharedPaths(material) || sampled.mode != 1 || !camera ||

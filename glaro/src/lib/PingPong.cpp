@@ -5,7 +5,6 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
-#include <algorithm>
 
 namespace oxel::glaro::lib {
 
@@ -181,15 +180,11 @@ void PingPong::ResolveMultisample(std::uint32_t attachment) {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, multisampleFrameBuffer_->Id());
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, frameBuffer_->Id());
     const KtTexturePtr target = canvasB_->Texture();
-    std::int32_t x0 = 0, y0 = 0, x1 = target->Width(), y1 = target->Height();
-    if (resolveRegion_) {
-        x0 = std::clamp(resolveRegion_->x, 0, x1);
-        y0 = std::clamp(resolveRegion_->y, 0, y1);
-        x1 = std::clamp(resolveRegion_->x + std::max(resolveRegion_->width, 0), x0, x1);
-        y1 = std::clamp(resolveRegion_->y + std::max(resolveRegion_->height, 0), y0, y1);
-    }
-    if (x1 > x0 && y1 > y0)
-        gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const PixelRect whole{0, 0, std::int32_t(target->Width()), std::int32_t(target->Height())};
+    const PixelRect r = resolveRegion_ ? resolveRegion_->Intersection(whole) : whole;
+    if (!r.Empty())
+        gl.BlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     ++resolveCount_;
     lastResolveTexture_ = target->Id();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);

@@ -38,7 +38,7 @@ struct GLARO_API CompositeRecord {
     CanvasPtr auxiliary;
     // With a multisample buffer: the only pixels the sample's draw can reach, so that only they are
     // filled and resolved; std::nullopt for the whole canvas.
-    std::optional<PixelBox> bounds;
+    std::optional<PixelRect> bounds;
 };
 
 } // namespace oxel::glaro::lib

@@ -11,6 +11,7 @@
 #include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/lib/Canvas.h>
+#include <glaro/lib/ScreenBox.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,15 +21,6 @@ namespace oxel::glaro::lib {
 
 class ResourceCacheManager;
 class ShaderManager;
-
-// A pixel rectangle of a framebuffer, origin at the bottom-left as GL counts it.
-struct PixelBox {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const PixelBox&) const = default;
-};
 
 class GLARO_API PingPong {
 public:
@@ -87,8 +79,8 @@ public:
     // Limits every following ResolveMultisample to `region`; std::nullopt resolves the whole
     // target again. Texels outside the region keep what the target held, so the setter promises
     // that nothing drawn into the multisample buffer outside it matters.
-    void SetResolveRegion(const std::optional<PixelBox>& region) { resolveRegion_ = region; }
-    const std::optional<PixelBox>& ResolveRegion() const { return resolveRegion_; }
+    void SetResolveRegion(const std::optional<PixelRect>& region) { resolveRegion_ = region; }
+    const std::optional<PixelRect>& ResolveRegion() const { return resolveRegion_; }
     // How many resolves ran so far, and the GL name of the texture the last one wrote into (0
     // before the first), so that a caller can tell whether a draw it called resolved already.
     std::uint64_t ResolveCount() const { return resolveCount_; }
@@ -117,7 +109,7 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t bitsPerChannel_;
-    std::optional<PixelBox> resolveRegion_;
+    std::optional<PixelRect> resolveRegion_;
     std::uint64_t resolveCount_ = 0;
     std::uint32_t lastResolveTexture_ = 0;
 };
