@@ -5,7 +5,6 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
-
 namespace oxel::glaro::lib {
 
 using namespace kcore::gl;
