@@ -13,12 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 
 using namespace kcore::gl;
 using namespace oxel::glaro::lib;
+using glaro::testing::GlApiPatch;
 using glaro::testing::GlTest;
 using glaro::testing::ImageRGBA8;
 using glaro::testing::ReadTexture;
+using glaro::testing::RealGl;
 
 namespace {
 
@@ -339,6 +344,68 @@ TEST_F(PingPongPair, AMultisampleDrawIsResolvedIntoTheTarget) {
     EXPECT_EQ(GLuint(bound), pingPong->FrameBuffer()->Id());
     pingPong->Unbind();
     EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 3, 3, {51, 102, 153, 255});
+}
+
+std::vector<std::array<GLint, 4>>& LoggedBlits() {
+    static std::vector<std::array<GLint, 4>> blits; // destination x0, y0, x1, y1
+    return blits;
+}
+void GLAPIENTRY LogBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
+                        GLbitfield mask, GLenum filter) {
+    EXPECT_EQ((std::array<GLint, 4>{x0, y0, x1, y1}), (std::array<GLint, 4>{dx0, dy0, dx1, dy1}));
+    LoggedBlits().push_back({dx0, dy0, dx1, dy1});
+    RealGl().BlitFramebuffer(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
+}
+
+// A resolve region limits the blit to its clipped rectangle and leaves the rest of the target as
+// it was; an empty region blits nothing; clearing it resolves the whole target again.
+TEST_F(PingPongPair, AResolveRegionLimitsTheBlit) {
+    struct Case {
+        std::optional<PixelRect> region;
+        std::vector<std::array<GLint, 4>> blits;
+    };
+    const Case cases[] = {
+        {PixelRect{2, 1, 3, 4}, {{2, 1, 5, 5}}},
+        {PixelRect{-3, 6, 20, 20}, {{0, 6, 8, 8}}}, // clipped to the 8 x 8 target
+        {PixelRect{9, 0, 2, 2}, {}},                // wholly outside
+        {PixelRect{1, 1, 0, 5}, {}},                // empty
+        {std::nullopt, {{0, 0, 8, 8}}},
+    };
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES_EXT, &maxSamples);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            c.region ? c.region->x * 1000 + c.region->y * 100 + c.region->width * 10 + c.region->height : -1);
+        glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 90));
+        pingPong->Bind();
+        const KtRenderBufferPtr buffer = caches->CreateRenderBuffer(std::min(4, maxSamples), GL_RGBA, 8, 8);
+        pingPong->AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        pingPong->SetResolveRegion(c.region);
+        LoggedBlits().clear();
+        {
+            GlApiPatch patch;
+            patch.Table().BlitFramebuffer = LogBlit;
+            pingPong->ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        }
+        pingPong->SetResolveRegion(std::nullopt);
+        EXPECT_FALSE(pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT));
+        pingPong->Unbind();
+        EXPECT_EQ(LoggedBlits(), c.blits);
+        const ImageRGBA8 image = ReadTexture(*pingPong->Target()->Texture());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = std::any_of(c.blits.begin(), c.blits.end(), [&](const auto& b) {
+                    return x >= b[0] && y >= b[1] && x < b[2] && y < b[3];
+                });
+                if (inside)
+                    EXPECT_PIXEL_NEAR(image, x, y, {51, 102, 153, 255});
+                else
+                    EXPECT_PIXEL_NEAR(image, x, y, {90, 90, 90, 90});
+            }
+    }
 }
 
 } // namespace

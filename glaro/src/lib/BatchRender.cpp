@@ -1,20 +1,110 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/BatchRender.h>
+#include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/Compositor.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
+#include "BatchScreenBox.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
 using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
 
 namespace {
+
+bool boundedMultisampleBatches = true;
+
+// How a multisampled batch uses its buffer, when the material's own draw is one whose geometry is
+// known here.
+struct BufferUse {
+    // The draw fills the buffer itself before it draws (the sample draws of layers through a camera),
+    // so the batch's fill and copy of the target would never be read.
+    bool refilled = false;
+    // The pixels of the target the batch can change: the flat draw of a layer or particle list, or
+    // the lit draw of a particle list through the camera. Outside them its resolves would only write
+    // back the copy of the target the buffer started with, so nothing outside needs filling, copying
+    // or resolving. std::nullopt (the whole target) for every other draw: blend programs, which
+    // resolve into a canvas that is not the target; motion samples and depth of field, which draw
+    // into work canvases first; materials with a draw of their own.
+    std::optional<PixelRect> box;
+};
+
+BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVector& group,
+                               const ListRange& range, const GlaroCameraPtr& camera, const Canvas& target,
+                               Renderer& renderer, bool motionBlur, bool depthOfField, float pixelAspect) {
+    const AbstractMaterial& material = *first.material;
+    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
+    if (!DrawsWithTheSharedPaths(material) || motionBlur || depthOfField ||
+        (first.perInstance && motionBlurActive))
+        return {};
+    const bool particle = first.kind == TriangleList::ParticleKind;
+    const std::int32_t key = material.geometryWord;
+    const std::int32_t viewportWidth = std::int32_t(target.RenderedWidth());
+    const std::int32_t viewportHeight = std::int32_t(target.RenderedHeight());
+    if (first.mode != 0 && camera) {
+        const Camera* lens = camera->RenderCamera().get();
+        const RenderSettings& settings = *renderer.renderSettings;
+        if (first.mode != 1 || (lens && lens->depthOfField && settings.depthOfField))
+            return {};
+        if (!particle)
+            return {true, std::nullopt};
+        // Without a lens the lit draw returns before it takes the target; the batch's last resolve
+        // then copies the whole target into the ping-pong.
+        if (!lens || lens->depthOfField ||
+            !renderer.CompositorForKind(first.kind)->TargetState(key).drawsInPlace)
+            return {};
+        return {false, ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(),
+                                           viewportWidth, viewportHeight)};
+    }
+    if (!renderer.planarCompositor->TargetState(key).drawsInPlace)
+        return {};
+    const KtMatrix44_32f projection =
+        OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
+                               std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
+    return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
+}
+
+// Whether a quad drawn now writes its fragments' colours over whatever the buffer held: nothing may
+// blend, test, mask, cull or clip them. The scissor test is left out: the fill it would spare is
+// scissored alike.
+bool DrawOverwrites() {
+    const GlApi& gl = Gl();
+    static constexpr GLenum kSwitches[] = {GL_BLEND,
+                                           GL_DEPTH_TEST,
+                                           GL_STENCIL_TEST,
+                                           GL_ALPHA_TEST,
+                                           GL_CULL_FACE,
+                                           GL_COLOR_LOGIC_OP,
+                                           GL_RASTERIZER_DISCARD,
+                                           GL_POLYGON_STIPPLE,
+                                           GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                           GL_SAMPLE_COVERAGE};
+    for (const GLenum s : kSwitches)
+        if (gl.IsEnabled(s))
+            return false;
+    GLint clipPlanes = 0;
+    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
+    for (GLint i = 0; i < clipPlanes; ++i)
+        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
+            return false;
+    GLint polygonMode[2] = {0, 0};
+    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL && mask[0] && mask[1] && mask[2] && mask[3];
+}
 
 // Empties the work resources however the batch ends.
 struct WorkResourcesGuard {
@@ -59,6 +149,10 @@ void CopyIntoBuffer(PingPong& pingPong, ShaderManager& manager, const Canvas& ca
 }
 
 } // namespace
+
+bool& BoundedMultisampleBatches() {
+    return boundedMultisampleBatches;
+}
 
 void AppendWorkCanvases(std::vector<CanvasPtr>& canvases, ResourceCacheManager& caches, std::int32_t width,
                         std::int32_t height, std::int32_t internalFormat, int downsample,
@@ -105,6 +199,10 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
 
     WorkResourcesGuard guard{renderer.workResources};
     KtRenderBufferPtr buffer;
+    BufferUse use;
+    if (multisample && target && boundedMultisampleBatches)
+        use = MultisampleBufferUse(first, group, range, camera, *target, renderer, motionBlur, depthOfField,
+                                   float(composition.pixelAspect));
     if (multisample) {
         guard.active = true;
         const KtTexturePtr& formatOf = target ? target->Texture() : pingPong.Target()->Texture();
@@ -113,11 +211,19 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 1);
         buffer = renderer.workResources.renderBuffers.front();
         AttachBuffer(pingPong, buffer);
-        FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
-        if (target) {
-            std::uint32_t usedWidth = 0, usedHeight = 0;
-            Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth,
-                             usedHeight);
+        const ScissorScope scissor(use.box);
+        std::uint32_t usedWidth = 0, usedHeight = 0;
+        Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth, usedHeight);
+        // Where the fill stays within the used area (the box, or the whole buffer when the target
+        // uses all of it) the copy of the target writes every sample the fill would, unless the GL
+        // state lets the fill show through.
+        const PixelRect filled = use.box ? *use.box : PixelRect{0, 0, buffer->Width(), buffer->Height()};
+        const bool copyCovers = boundedMultisampleBatches && target && filled.x >= 0 && filled.y >= 0 &&
+                                filled.x + filled.width <= std::int32_t(usedWidth) &&
+                                filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
+        if (!use.refilled && !copyCovers)
+            FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        if (target && !use.refilled) {
             CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
         } else {
             pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
@@ -133,6 +239,8 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     if (unbindSource)
         source->BindTexture();
 
+    const ResolveRegionScope region(pingPong, use.box);
+    const std::uint64_t resolves = pingPong.ResolveCount();
     CanvasPtr picture = target;
     first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
                               float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
@@ -140,8 +248,14 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     guard.active = false;
 
     if (multisample && first.kind == TriangleList::ParticleKind) {
-        AttachBuffer(pingPong, buffer);
-        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        // The shared draws end with their resolve and draw nothing after it: when that resolve
+        // went into the same texture, the buffer and the texture already agree over the box.
+        const bool repeat = use.box && pingPong.ResolveCount() > resolves &&
+                            pingPong.LastResolveTexture() == pingPong.Target()->Texture()->Id();
+        if (!repeat) {
+            AttachBuffer(pingPong, buffer);
+            pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/BatchRender.h>
 #include <glaro/lib/CameraFacing.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/CompositeRecord.h>
@@ -15,6 +16,8 @@
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+
+#include "BatchScreenBox.h"
 
 #include <algorithm>
 #include <array>
@@ -73,6 +76,22 @@ TriangleListPtr SampledList(const TriangleList& entry, const GlaroCameraPtr& cam
                                           entry.material, entry.ownerID, entry.properties, entry.perInstance,
                                           entry.flagB, entry.flagC, entry.orientUpright, entry.orientMode,
                                           entry.flagE, nullptr, std::vector<ClipPlanePtr>{});
+}
+
+// Where a multisampled sample draw of the list built[0] can reach the canvas it resolves into: the
+// lit draw through the camera, resolved in place, stays inside its corners. Motion samples
+// accumulate from the whole canvas and keep it whole, as does every other draw.
+std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const TriangleListVector& built,
+                                      const GlaroCameraPtr& camera, Renderer& renderer,
+                                      const Canvas& canvas) {
+    const TriangleList& sampled = *built.at(0);
+    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
+    if (!BoundedMultisampleBatches() || !DrawsWithTheSharedPaths(material) || sampled.mode != 1 || !camera ||
+        !camera->RenderCamera() || (sampled.perInstance && motionBlurActive) ||
+        !renderer.CompositorForKind(sampled.kind)->TargetState(0).drawsInPlace)
+        return std::nullopt;
+    return ProjectedCornersBox(built, ListRange{0, 0}, camera->ClipMatrix() * camera->EyeMatrixView(),
+                               std::int32_t(canvas.RenderedWidth()), std::int32_t(canvas.RenderedHeight()));
 }
 
 } // namespace
@@ -260,9 +279,15 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         record.base = canvas1;
         record.lights = &lights;
         record.shadowMaps = shadowMaps;
+        if (buffer)
+            record.bounds = SampleBounds(*this, built, camera, renderer, *canvas1);
         DrawSample(record);
 
-        if (item->mode == 1 && renderer.depthOfFieldRenderer) {
+        // Without a cutting plane the cut-out program discards every fragment.
+        const bool cuts =
+            !BoundedMultisampleBatches() || std::any_of(item->attachments.begin(), item->attachments.end(),
+                                                        [](const ClipPlanePtr& p) { return bool(p); });
+        if (item->mode == 1 && renderer.depthOfFieldRenderer && cuts) {
             const std::int32_t usedWidth = std::int32_t(canvas0->RenderedWidth());
             const std::int32_t usedHeight = std::int32_t(canvas0->RenderedHeight());
             pingPong->AttachTarget(canvas0);
@@ -274,8 +299,17 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
         if (kind == TextMaterialKind)
             environment = item->textureEnv;
-        CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
-                                   false);
+        // Outside the bounds the sample canvas is transparent, with a transparent margin wider than
+        // the composite's filter reaches: a GL blend over the target (each keeps the destination
+        // under a transparent fragment) with the plain environment writes the target back as it
+        // was there.
+        const bool keepsOutside = record.bounds && environment->mode == 0 &&
+                                  renderer.planarCompositor->TargetState(blend).drawsInPlace;
+        {
+            const ScissorScope scissor(keepsOutside ? record.bounds : std::nullopt);
+            CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
+                                       false);
+        }
         if (i < usable.last) {
             pingPong->BindTexture(remembered);
             pingPong->AttachTarget(target);
@@ -311,21 +345,37 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
         pingPong->MultisampleFrameBuffer()->Bind();
         pingPong->MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
         pingPong->AttachMultisample(record.multisample, GL_COLOR_ATTACHMENT0_EXT);
-        FillRectangle(record.multisample->Width(), record.multisample->Height(), shaders, 0.0f, 0.0f, 0.0f,
-                      0.0f, 0.0f, 0.0f);
+        {
+            const ScissorScope scissor(record.bounds);
+            FillRectangle(record.multisample->Width(), record.multisample->Height(), shaders, 0.0f, 0.0f,
+                          0.0f, 0.0f, 0.0f, 0.0f);
+        }
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         pingPong->FrameBuffer()->Bind();
+        if (record.bounds) {
+            // The resolve writes only the bounds; the rest of the canvas is the buffer's transparent
+            // fill, cleared here at a fraction of the multisampled cost.
+            pingPong->AttachTarget(runTarget);
+            pingPong->ClearTarget(shaders);
+            pingPong->AttachTarget(runTarget);
+        }
     }
 
     pingPong->AttachTarget(result);
-    pingPong->ClearTarget(shaders);
+    // A bounded sample resolves into the base canvas, which ends up as the result; the texture
+    // cleared here ends up in the base canvas, which nothing reads after the draw.
+    if (!record.bounds || !record.multisample || !record.base)
+        pingPong->ClearTarget(shaders);
     static const LightList noLights;
-    if (first->mode == 1 && record.camera)
-        Draw3D(runTarget, lists, range, record.camera, 0, renderer, record.downsample, record.multisample,
-               record.lights ? *record.lights : noLights, record.shadowMaps);
-    else
-        RenderUnlitRun(runTarget, lists, range, 0, renderer, record.downsample, record.value,
-                       record.multisample);
+    {
+        const ResolveRegionScope region(*pingPong, record.multisample ? record.bounds : std::nullopt);
+        if (first->mode == 1 && record.camera)
+            Draw3D(runTarget, lists, range, record.camera, 0, renderer, record.downsample, record.multisample,
+                   record.lights ? *record.lights : noLights, record.shadowMaps);
+        else
+            RenderUnlitRun(runTarget, lists, range, 0, renderer, record.downsample, record.value,
+                           record.multisample);
+    }
     pingPong->AttachTarget(result);
 
     if (first->perInstance && renderer.motionBlurRenderer && renderer.motionBlurRenderer->active)

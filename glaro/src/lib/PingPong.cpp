@@ -219,8 +219,13 @@ void PingPong::ResolveMultisample(std::uint32_t attachment) {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, multisampleFrameBuffer_->Id());
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, frameBuffer_->Id());
     const KtTexturePtr target = canvasB_->Texture();
-    gl.BlitFramebuffer(0, 0, target->Width(), target->Height(), 0, 0, target->Width(), target->Height(),
-                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const PixelRect whole{0, 0, std::int32_t(target->Width()), std::int32_t(target->Height())};
+    const PixelRect r = resolveRegion_ ? resolveRegion_->Intersection(whole) : whole;
+    if (!r.Empty())
+        gl.BlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ++resolveCount_;
+    lastResolveTexture_ = target->Id();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
     multisampleFrameBuffer_->Bind();

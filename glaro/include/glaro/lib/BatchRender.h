@@ -36,11 +36,17 @@ GLARO_API void AppendWorkRenderBuffers(std::vector<kcore::gl::KtRenderBufferPtr>
 // Empties both lists; what nobody else holds returns to its cache.
 GLARO_API void ClearWorkResources(WorkResources& resources);
 
+// Whether RenderBatch keeps the work of a multisampled batch (the buffer's fill and copy of the
+// target, the resolves) to the part of the target the batch can draw into. On by default; tests
+// switch it off to compare against the whole-target path.
+GLARO_API bool& BoundedMultisampleBatches();
+
 // The plain path for lists range.first..range.last of `group`, drawn by the first list's material:
 // with `multisample`, a multisample buffer of min(W, MaxWidth) x min(H, MaxHeight) holding a copy of
 // the target's picture (resolved into the ping-pong after the batch when its first list is a
-// particle list); work canvases when depth of field applies, or for a layer list with motion blur
-// or multisampling; the current source unbound while the buffers are made when any of those apply.
+// particle list); where the batch's draw is known to stay inside a box of the target, only that box
+// is filled, copied and resolved; work canvases when depth of field applies, or for a layer list with motion
+// blur or multisampling; the current source unbound while the buffers are made when any of those apply.
 // `composition` gives the pixel aspect. Exceptions of the material and of resource creation pass
 // through, the work resources emptied.
 GLARO_API void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,

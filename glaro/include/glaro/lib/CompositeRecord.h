@@ -9,10 +9,12 @@
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/Canvas.h>
+#include <glaro/lib/PingPong.h>
 #include <glaro/lib/TriangleList.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -34,6 +36,9 @@ struct GLARO_API CompositeRecord {
     AlphaShadowMapCache* shadowMaps = nullptr;
     // The renderer's auxiliary canvas when the draw is multisampled; may be empty.
     CanvasPtr auxiliary;
+    // With a multisample buffer: the only pixels the sample's draw can reach, so that only they are
+    // filled and resolved; std::nullopt for the whole canvas.
+    std::optional<PixelRect> bounds;
 };
 
 } // namespace oxel::glaro::lib

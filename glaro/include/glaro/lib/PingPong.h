@@ -11,9 +11,11 @@
 #include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/lib/Canvas.h>
+#include <glaro/lib/ScreenBox.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -77,9 +79,19 @@ public:
     // AttachTarget, ClearTarget, AttachTarget: the canvas's whole texture cleared, the ping-pong as
     // it was.
     void ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders);
-    // Blits the multisample framebuffer into the framebuffer over canvas B's texture size, then
-    // detaches `attachment` from the multisample framebuffer and binds the ping-pong framebuffer.
+    // Blits the multisample framebuffer into the framebuffer over canvas B's texture size, or only
+    // over the resolve region (clipped to that size) while one is set, then detaches `attachment`
+    // from the multisample framebuffer and binds the ping-pong framebuffer.
     void ResolveMultisample(std::uint32_t attachment);
+    // Limits every following ResolveMultisample to `region`; std::nullopt resolves the whole
+    // target again. Texels outside the region keep what the target held, so the setter promises
+    // that nothing drawn into the multisample buffer outside it matters.
+    void SetResolveRegion(const std::optional<PixelRect>& region) { resolveRegion_ = region; }
+    const std::optional<PixelRect>& ResolveRegion() const { return resolveRegion_; }
+    // How many resolves ran so far, and the GL name of the texture the last one wrote into (0
+    // before the first), so that a caller can tell whether a draw it called resolved already.
+    std::uint64_t ResolveCount() const { return resolveCount_; }
+    std::uint32_t LastResolveTexture() const { return lastResolveTexture_; }
     // Binds framebuffer 0, then the multisample framebuffer; replaces what is at `attachment` by
     // the render buffer.
     void AttachMultisample(const kcore::gl::KtRenderBufferPtr& renderBuffer, std::uint32_t attachment);
@@ -107,6 +119,9 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t bitsPerChannel_;
+    std::optional<PixelRect> resolveRegion_;
+    std::uint64_t resolveCount_ = 0;
+    std::uint32_t lastResolveTexture_ = 0;
 };
 
 using PingPongPtr = std::shared_ptr<PingPong>;

@@ -1,0 +1,224 @@
+// Multisampled batches that fill, copy and resolve only the part of the target they can draw into:
+// the screen box of a batch's corners, and whole frames rendered with the bounds and without them,
+// which must agree to the last bit.
+
+#include "MaterialTestSupport.h"
+#include "SceneTestSupport.h"
+
+#include "lib/BatchScreenBox.h"
+
+#include <glaro/lib/BatchRender.h>
+#include <glaro/lib/RenderHelpers.h>
+
+#include <project/CameraLayer.h>
+#include <project/Effect3DLayer.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <vector>
+
+using namespace materialtest;
+using namespace oxel::project;
+using glaro::testing::ImageRGBA8;
+using glaro::testing::ReadTexture;
+using glaro::testing::RealGl;
+using kcore::KtID;
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint3_32f;
+
+namespace {
+
+TriangleListPtr Quad(const std::vector<KtPoint3_32f>& corners) {
+    auto list = ListOf(nullptr);
+    list->geometry.corners = corners;
+    return list;
+}
+
+TEST(ProjectedCornersBox, BoundsTheCornersOutwardsWithTheMarginInsideTheViewport) {
+    const KtMatrix44_32f flat = OrthographicProjection(100, 50, 1.0f);
+    // A perspective that divides by the distance in front of the eye (w = -z).
+    KtMatrix44_32f perspective;
+    perspective(3, 2) = -1.0f;
+    perspective(3, 3) = 0.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        KtMatrix44_32f clip;
+        std::vector<std::vector<KtPoint3_32f>> lists;
+        std::optional<PixelRect> box;
+    };
+    const Case cases[] = {
+        {"inside", flat, {{{10.5f, 5.5f, 0}, {30.5f, 5.5f, 0}, {10.5f, 20.2f, 0}}}, PixelRect{8, 3, 25, 20}},
+        {"two lists", flat, {{{10.5f, 10.5f, 0}}, {{60.5f, 40.5f, 0}}}, PixelRect{8, 8, 55, 35}},
+        {"cut to the viewport", flat, {{{-20, -5, 0}, {99, 49.5f, 0}}}, PixelRect{0, 0, 100, 50}},
+        {"wholly outside", flat, {{{200.5f, 10.5f, 0}, {300.5f, 20.5f, 0}}}, PixelRect{}},
+        {"no corners", flat, {{}}, PixelRect{}},
+        {"in front of the eye",
+         perspective,
+         {{{-0.5f, -0.5f, -2}, {0.5f, 0.5f, -1}}},
+         PixelRect{35, 16, 43, 24}},
+        {"on the eye plane", perspective, {{{0, 0, -1}, {0, 0, 0}}}, std::nullopt},
+        {"behind the eye", perspective, {{{0, 0, -1}, {0, 0, 1}}}, std::nullopt},
+        {"not a number", flat, {{{nan, 0, 0}}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriangleListVector lists{nullptr};
+        for (const auto& corners : c.lists)
+            lists.push_back(Quad(corners));
+        const ListRange range{0, std::int32_t(lists.size()) - 1};
+        EXPECT_EQ(ProjectedCornersBox(lists, range, c.clip, 100, 50), c.box);
+    }
+}
+
+// The resolves of a multisample render buffer, by destination rectangle.
+GLuint& MultisampleFrameBufferId() {
+    static GLuint id = 0;
+    return id;
+}
+std::vector<std::array<GLint, 4>>& Blits() {
+    static std::vector<std::array<GLint, 4>> blits;
+    return blits;
+}
+void GLAPIENTRY LogBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
+                        GLbitfield mask, GLenum filter) {
+    GLint read = 0, type = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    // The same framebuffer also reads canvases (a texture attached) for plain copies.
+    if (GLuint(read) == MultisampleFrameBufferId() && type == GL_RENDERBUFFER)
+        Blits().push_back({dx0, dy0, dx1, dy1});
+    RealGl().BlitFramebuffer(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
+}
+
+class MultisampleBounds : public CompositionTest {
+protected:
+    static constexpr int Width = 96, Height = 64;
+
+    void SetUp() override {
+        CompositionTest::SetUp();
+        MakeRenderer(Width, Height);
+        renderer->project = project;
+        ASSERT_GE(renderer->renderSettings->maxSamples, 4);
+        composition = NewComposition(L"Bounds", Width, Height);
+        folder = std::filesystem::temp_directory_path() /
+                 ("lorvex-bounds-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        BoundedMultisampleBatches() = true;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        CompositionTest::TearDown();
+    }
+
+    // A camera looking at the composition's centre from its focal distance.
+    void Camera() {
+        auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
+        camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
+        camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    }
+    // Half-transparent textured particles with alternating blends at the given positions.
+    void Particles(const std::vector<KtPoint3_32f>& positions) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(QColor(255, 200, 100, 160));
+        const std::filesystem::path texture = folder / "spark.png";
+        image.save(QString::fromStdString(texture.string()), "PNG");
+        auto effect = std::make_shared<scenetest::FakeEffect>();
+        std::uint64_t serial = 0;
+        for (const KtPoint3_32f& position : positions) {
+            auto p = scenetest::Particle(1 + serial % 2, serial / 2 + 1, 2);
+            p->TexturePath = texture.wstring();
+            p->Blend = serial % 2 == 0 ? 0 : 4;
+            p->Position = position;
+            effect->records.push_back(p);
+            ++serial;
+        }
+        Place(Effect3DLayer::Create(effect, L"Particles"));
+    }
+    // The frame at render index 3 with the bounds on or off, and the blits it made. The frame's work
+    // canvases come from the texture cache holding an opaque colour, as a canvas that an earlier
+    // frame used would, so that a work canvas the draw does not wholly write shows.
+    ImageRGBA8 Render(bool bounded) {
+        {
+            const std::vector<std::uint8_t> stale(std::size_t(4 * Width * Height), 0x9f);
+            std::vector<kcore::gl::KtTexturePtr> held;
+            for (int i = 0; i < 8; ++i)
+                held.push_back(renderer->resourceCaches->CreateTexture(Width, Height, GL_RGBA, 1, GL_RGBA,
+                                                                       GL_UNSIGNED_BYTE, stale.data(), 1));
+        }
+        BoundedMultisampleBatches() = bounded;
+        const auto scene = Scene();
+        glaro::testing::GlApiPatch patch;
+        patch.Table().BlitFramebuffer = LogBlit;
+        MultisampleFrameBufferId() = renderer->pingPong->MultisampleFrameBuffer()->Id();
+        Blits().clear();
+        renderer->pingPong->Bind();
+        scene->RenderComposition(KtID(), 0, *renderer, 3);
+        const Canvas& target = *renderer->pingPong->Target();
+        EXPECT_EQ(target.RenderedWidth(), std::uint32_t(Width));
+        EXPECT_EQ(target.RenderedHeight(), std::uint32_t(Height));
+        const ImageRGBA8 texture = ReadTexture(*target.Texture());
+        ImageRGBA8 picture(Width, Height);
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                std::copy_n(texture.At(x, y), 4, picture.At(x, y));
+        return picture;
+    }
+    static bool WholeFrame(const std::array<GLint, 4>& b) {
+        return b[0] <= 0 && b[1] <= 0 && b[2] >= Width && b[3] >= Height;
+    }
+    void ExpectSamePicture(const ImageRGBA8& bounded, const ImageRGBA8& full) {
+        int differing = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (!std::equal(bounded.At(x, y), bounded.At(x, y) + 4, full.At(x, y)) && differing++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
+        EXPECT_EQ(differing, 0);
+    }
+
+    std::filesystem::path folder;
+};
+
+// Flat layers (one hanging off the frame, one larger than it, one through a blend program), planes
+// through a camera and particles of two blends, some crossing the frame's edges: the bounded frame
+// is the full frame, and the flat layers' and particles' resolves cover less than the frame.
+TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
+    Camera();
+    Solid({0.2f, 0.4f, 0.9f, 1}, 30, 20, -20, 10);
+    Solid({0.9f, 0.3f, 0.1f, 0.7f}, 40, 24, 40, -25);
+    Solid({0.1f, 0.8f, 0.2f, 0.5f}, 120, 80)->Animation().StaticValue("opacity") = 40.0f;
+    Solid({0.6f, 0.6f, 0.1f, 1}, 24, 24, 5, 5)->SetBlendMode(oxel::project::Blend::Overlay);
+    auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
+    plane->SetDimensions(LayerDimensions::Plane3D);
+    plane->Animation().StaticValue("position") = KtPoint3_32f(8, 0, 30);
+    Particles({{-40, -20, 0}, {0, 0, 20}, {44, 30, -10}, {-50, 33, 0}, {10, -12, 40}, {30, 5, 0}});
+
+    const ImageRGBA8 full = Render(false);
+    ASSERT_FALSE(Blits().empty());
+    for (const auto& b : Blits())
+        EXPECT_TRUE(WholeFrame(b)) << "without the bounds every resolve covers the frame";
+    const std::size_t fullBlits = Blits().size();
+
+    const ImageRGBA8 bounded = Render(true);
+    // A particle batch's second resolve repeats the one its draw ended with.
+    EXPECT_EQ(Blits().size() + 5, fullBlits);
+    int smaller = 0;
+    for (const auto& b : Blits())
+        smaller += !WholeFrame(b);
+    // The two flat layers inside the frame, the plane, and five particle batches (two particles share
+    // one).
+    EXPECT_GE(smaller, 2 + 1 + 5);
+    ExpectSamePicture(bounded, full);
+}
+
+} // namespace
