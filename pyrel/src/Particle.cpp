@@ -3,16 +3,57 @@
 #include <pyrel/Emitter.h>
 #include <pyrel/ParticleSystem.h>
 
+#include <memory_resource>
+#include <new>
+
 namespace oxel::pyrel {
 
+namespace {
+
+// Never destroyed: particles held by objects that outlive the program's statics still give their
+// blocks back to it.
+std::pmr::memory_resource& DetailsPool() {
+    static auto* pool = new std::pmr::synchronized_pool_resource(
+        std::pmr::pool_options{0, sizeof(ParticleDetails)}, std::pmr::new_delete_resource());
+    return *pool;
+}
+
+ParticleDetails* NewDetails(const ParticleDetails* from) {
+    void* memory = DetailsPool().allocate(sizeof(ParticleDetails), alignof(ParticleDetails));
+    try {
+        return from ? new (memory) ParticleDetails(*from) : new (memory) ParticleDetails();
+    } catch (...) {
+        DetailsPool().deallocate(memory, sizeof(ParticleDetails), alignof(ParticleDetails));
+        throw;
+    }
+}
+
+} // namespace
+
+ParticleDetailsBlock::ParticleDetailsBlock() : details_(NewDetails(nullptr)) {}
+
+ParticleDetailsBlock::ParticleDetailsBlock(const ParticleDetailsBlock& other)
+    : details_(NewDetails(other.details_)) {}
+
+ParticleDetailsBlock& ParticleDetailsBlock::operator=(const ParticleDetailsBlock& other) {
+    *details_ = *other.details_;
+    return *this;
+}
+
+ParticleDetailsBlock::~ParticleDetailsBlock() {
+    details_->~ParticleDetails();
+    DetailsPool().deallocate(details_, sizeof(ParticleDetails), alignof(ParticleDetails));
+}
+
 void Particle::StoreMotionBlurState() {
-    MotionBlurState.Life = Life;
-    MotionBlurState.Scale = Scale;
-    MotionBlurState.Position = Position;
-    MotionBlurState.CenterOfMass = CenterOfMass;
-    MotionBlurState.Orientation = Orientation;
-    MotionBlurState.Direction = Direction;
-    MotionBlurState.Angle = Angle;
+    ParticleMotionBlurState& state = Details().MotionBlurState;
+    state.Life = Life;
+    state.Scale = Details().Scale;
+    state.Position = Position;
+    state.CenterOfMass = CenterOfMass;
+    state.Orientation = Orientation;
+    state.Direction = Direction;
+    state.Angle = Angle;
 }
 
 ParticleSimulationState Particle::SimulationState() const {
@@ -56,18 +97,19 @@ void Particle::SetSimulationState(const ParticleSimulationState& state) {
 void Particle::RecordMotionBlurState(std::int32_t historyLength, std::int32_t frame) {
     ParticleMotionBlurState snapshot;
     snapshot.Life = Life;
-    snapshot.Scale = Scale;
+    snapshot.Scale = Details().Scale;
     snapshot.Position = Position;
     snapshot.CenterOfMass = CenterOfMass;
     snapshot.Orientation = Orientation;
     snapshot.Direction = Direction;
     snapshot.Angle = Angle;
-    MotionBlurHistory.Append(frame, snapshot, historyLength);
+    Details().MotionBlurHistory.Append(frame, snapshot, historyLength);
 }
 
 void Particle::RestoreMotionBlurState(std::int32_t firstFrame) {
-    if (!MotionBlurHistory.empty() && MotionBlurHistory.front().Frame == firstFrame)
-        MotionBlurState = MotionBlurHistory.front().State;
+    ParticleDetails& details = Details();
+    if (!details.MotionBlurHistory.empty() && details.MotionBlurHistory.front().Frame == firstFrame)
+        details.MotionBlurState = details.MotionBlurHistory.front().State;
 }
 
 } // namespace oxel::pyrel

@@ -117,7 +117,7 @@ detail::SystemReader ReaderOf(const ParticleSystem& system, const detail::Genera
 }
 
 const EmitterSystem& EmitterSystemOf(const Particle& parent) {
-    return *parent.Emitter->System;
+    return *parent.Details().Emitter->System;
 }
 
 } // namespace
@@ -286,7 +286,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             if (carriesEmitters == 0)
                 particle->StoreMotionBlurState();
             else
-                particle->Emitter =
+                particle->Details().Emitter =
                     std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, b.time, Emitter::Free);
             out.push_back(std::move(particle));
         }
@@ -316,7 +316,7 @@ KtMatrix44_32f ParticleFactory::EmitterTransformation(const Particle& carrier, b
                                                       const std::shared_ptr<project::Effect3DLayer>& layer,
                                                       const detail::GenerationContext* context) const {
     const double t = current ? carrier.PropertyTime : carrier.PreviousPropertyTime;
-    const bool free = carrier.Emitter->Type == Emitter::Free;
+    const bool free = carrier.Details().Emitter->Type == Emitter::Free;
     KtMatrix44_32f b;
     if (free) {
         const detail::SystemReader own = ReaderOf(*carrier.System, context);
@@ -346,9 +346,9 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     auto particle = std::make_shared<Particle>();
     Particle& n = *particle;
     n.System = system;
-    n.Parent = parent;
-    n.ID.RenderID = system->RenderID();
-    n.ID.Serial = birthSerial;
+    n.Details().Parent = parent;
+    n.Details().ID.RenderID = system->RenderID();
+    n.Details().ID.Serial = birthSerial;
     n.BirthTime = birthTime;
     n.LifeSpan = lifeSpan;
     n.Time = birthTime;
@@ -358,14 +358,14 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
 
     const project::PropertyManager& pm = system->Animation();
     if (detail::StaticValueOf<int>(pm, "applyColor") != 0)
-        n.ColorMode = 2;
+        n.Details().ColorMode = 2;
     else if (detail::StaticValueOf<int>(pm, "applyAlpha") != 0)
-        n.ColorMode = 3;
+        n.Details().ColorMode = 3;
     else
-        n.ColorMode = 0;
+        n.Details().ColorMode = 0;
 
     const auto f = [&](P property) { return reader.Float(property, ti); };
-    n.Scale = f(P::Scale) * 0.01f;
+    n.Details().Scale = f(P::Scale) * 0.01f;
     float scaleSpread = f(P::ScaleVariation) * 0.01f;
     n.Acceleration = reader.Value<KtVector3_32f>(P::Acceleration, ti);
     const auto accelerationSpread = reader.Value<KtVector3_32f>(P::AccelerationVariation, ti);
@@ -386,57 +386,57 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     const KtVector3_32f orientationSpeedSpread(f(P::OrientationSpeedVariationX) * kDegreesToRadians,
                                                f(P::OrientationSpeedVariationY) * kDegreesToRadians,
                                                f(P::OrientationSpeedVariationZ) * kDegreesToRadians);
-    n.Bounce = f(P::Bounce) * 0.01f;
-    n.Friction = f(P::Friction) * 0.01f;
+    n.Details().Bounce = f(P::Bounce) * 0.01f;
+    n.Details().Friction = f(P::Friction) * 0.01f;
     n.Mass = f(P::Mass);
     n.Angle = -f(P::Angle) * kDegreesToRadians;
     const float angleSpread = f(P::AngleVariation) * kDegreesToRadians;
     n.Spin = -f(P::Spin) * kDegreesToRadians;
     const float spinSpread = f(P::SpinVariation) * kDegreesToRadians;
-    n.Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
+    n.Details().Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
     const float colorSpread = f(P::ColorVariation) * 0.01f;
-    n.Color.A = f(P::Alpha);
+    n.Details().Color.A = f(P::Alpha);
     const float alphaSpread = f(P::AlphaVariation);
     const float bounceSpread = f(P::BounceVariation);
     const float frictionSpread = f(P::FrictionVariation);
     const float massSpread = f(P::MassVariation);
 
     // A particle born from a carried emitter takes the carrier's scale.
-    if (carrier.Emitter->Type == Emitter::Free) {
+    if (carrier.Details().Emitter->Type == Emitter::Free) {
         const detail::SystemReader own = ReaderOf(*carrier.System, context);
         const float carrierScale = own.Float(P::Scale, ti);
-        n.Scale = static_cast<float>(double(n.Scale) * (double(carrierScale) * 0.01));
+        n.Details().Scale = static_cast<float>(double(n.Details().Scale) * (double(carrierScale) * 0.01));
         scaleSpread = scaleSpread * (own.Float(P::ScaleVariation, ti) * 0.01f);
-        n.Scale = n.Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
+        n.Details().Scale = n.Details().Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
     }
 
     AttributeStream stream(attributeDraws);
     for (std::size_t i = 0; i < 4; ++i)
-        n.AttributeDraws[i] = attributeDraws[i];
-    n.HasAttributeDraws = true;
-    n.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
-    n.Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
+        n.Details().AttributeDraws[i] = attributeDraws[i];
+    n.Details().HasAttributeDraws = true;
+    n.Details().Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    n.Details().Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    n.Details().Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    n.Details().Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    n.Details().Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
     n.Acceleration += Product(accelerationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.CenterOfMass += Product(centerOfMassSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.Orientation += Product(orientationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.OrientationSpeed += Product(orientationSpeedSpread, lib::RandomVector(stream, -1.0f, 1.0f));
-    n.Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
-    n.Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    n.Details().Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    n.Details().Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
     n.Mass += massSpread * Uniform(stream, -1.0f, 1.0f);
     n.Angle += angleSpread * Uniform(stream, -1.0f, 1.0f);
     n.Spin += spinSpread * Uniform(stream, -1.0f, 1.0f);
     const float speedFactor = Uniform(stream, -1.0f, 1.0f);
 
-    n.Bounce = std::clamp(n.Bounce, 0.0f, 1.0f);
-    n.Friction = std::clamp(n.Friction, 0.0f, 1.0f);
+    n.Details().Bounce = std::clamp(n.Details().Bounce, 0.0f, 1.0f);
+    n.Details().Friction = std::clamp(n.Details().Friction, 0.0f, 1.0f);
     n.Mass = std::max(n.Mass, 1.0f);
-    n.Color.R = Clamp01(n.Color.R);
-    n.Color.G = Clamp01(n.Color.G);
-    n.Color.B = Clamp01(n.Color.B);
-    n.Color.A = Clamp01(n.Color.A);
+    n.Details().Color.R = Clamp01(n.Details().Color.R);
+    n.Details().Color.G = Clamp01(n.Details().Color.G);
+    n.Details().Color.B = Clamp01(n.Details().Color.B);
+    n.Details().Color.A = Clamp01(n.Details().Color.A);
 
     n.Direction =
         EmitterSystemOf(carrier).DirectionStrategy()->UnitDirection(position, matrix, seed, birthTime);
@@ -454,14 +454,14 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
                 auto [entry, added] = context->paths.try_emplace(texture.get());
                 if (added)
                     entry->second = SharedText(texture->Image()->FilePath());
-                n.TexturePath = entry->second;
+                n.Details().TexturePath = entry->second;
             } else {
-                n.TexturePath = SharedText(texture->Image()->FilePath());
+                n.Details().TexturePath = SharedText(texture->Image()->FilePath());
             }
-            n.TextureElementWidth = texture->ElementWidth();
-            n.TextureElementHeight = texture->ElementHeight();
-            detail::ElementCoordinates(texture->ElementCount(), elementOutput, n.TextureCoordinateMin,
-                                       n.TextureCoordinateMax);
+            n.Details().TextureElementWidth = texture->ElementWidth();
+            n.Details().TextureElementHeight = texture->ElementHeight();
+            detail::ElementCoordinates(texture->ElementCount(), elementOutput,
+                                       n.Details().TextureCoordinateMin, n.Details().TextureCoordinateMax);
         }
     }
     return particle;

@@ -178,7 +178,7 @@ void ParticleSolver::Initialize(const std::shared_ptr<project::Project>& project
     for (const EmitterSystemPtr& emitterSystem : EmitterSystemList) {
         emitterSystem->Shape()->InitializeChosenLayer(project, composition);
         auto particle = std::make_shared<Particle>();
-        particle->Emitter =
+        particle->Details().Emitter =
             std::make_shared<Emitter>(emitterSystem, particle, SimulationTime, Emitter::Fixed);
         FixedEmitters.push_back(particle);
     }
