@@ -345,10 +345,11 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     const int ti = TruncToInt32(propertyTime);
     auto particle = std::make_shared<Particle>();
     Particle& n = *particle;
+    ParticleDetails& d = n.Details();
     n.System = system;
-    n.Details().Parent = parent;
-    n.Details().ID.RenderID = system->RenderID();
-    n.Details().ID.Serial = birthSerial;
+    d.Parent = parent;
+    d.ID.RenderID = system->RenderID();
+    d.ID.Serial = birthSerial;
     n.BirthTime = birthTime;
     n.LifeSpan = lifeSpan;
     n.Time = birthTime;
@@ -358,14 +359,14 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
 
     const project::PropertyManager& pm = system->Animation();
     if (detail::StaticValueOf<int>(pm, "applyColor") != 0)
-        n.Details().ColorMode = 2;
+        d.ColorMode = 2;
     else if (detail::StaticValueOf<int>(pm, "applyAlpha") != 0)
-        n.Details().ColorMode = 3;
+        d.ColorMode = 3;
     else
-        n.Details().ColorMode = 0;
+        d.ColorMode = 0;
 
     const auto f = [&](P property) { return reader.Float(property, ti); };
-    n.Details().Scale = f(P::Scale) * 0.01f;
+    d.Scale = f(P::Scale) * 0.01f;
     float scaleSpread = f(P::ScaleVariation) * 0.01f;
     n.Acceleration = reader.Value<KtVector3_32f>(P::Acceleration, ti);
     const auto accelerationSpread = reader.Value<KtVector3_32f>(P::AccelerationVariation, ti);
@@ -386,16 +387,16 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     const KtVector3_32f orientationSpeedSpread(f(P::OrientationSpeedVariationX) * kDegreesToRadians,
                                                f(P::OrientationSpeedVariationY) * kDegreesToRadians,
                                                f(P::OrientationSpeedVariationZ) * kDegreesToRadians);
-    n.Details().Bounce = f(P::Bounce) * 0.01f;
-    n.Details().Friction = f(P::Friction) * 0.01f;
+    d.Bounce = f(P::Bounce) * 0.01f;
+    d.Friction = f(P::Friction) * 0.01f;
     n.Mass = f(P::Mass);
     n.Angle = -f(P::Angle) * kDegreesToRadians;
     const float angleSpread = f(P::AngleVariation) * kDegreesToRadians;
     n.Spin = -f(P::Spin) * kDegreesToRadians;
     const float spinSpread = f(P::SpinVariation) * kDegreesToRadians;
-    n.Details().Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
+    d.Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
     const float colorSpread = f(P::ColorVariation) * 0.01f;
-    n.Details().Color.A = f(P::Alpha);
+    d.Color.A = f(P::Alpha);
     const float alphaSpread = f(P::AlphaVariation);
     const float bounceSpread = f(P::BounceVariation);
     const float frictionSpread = f(P::FrictionVariation);
@@ -405,38 +406,38 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     if (carrier.Details().Emitter->Type == Emitter::Free) {
         const detail::SystemReader own = ReaderOf(*carrier.System, context);
         const float carrierScale = own.Float(P::Scale, ti);
-        n.Details().Scale = static_cast<float>(double(n.Details().Scale) * (double(carrierScale) * 0.01));
+        d.Scale = static_cast<float>(double(d.Scale) * (double(carrierScale) * 0.01));
         scaleSpread = scaleSpread * (own.Float(P::ScaleVariation, ti) * 0.01f);
-        n.Details().Scale = n.Details().Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
+        d.Scale = d.Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
     }
 
     AttributeStream stream(attributeDraws);
     for (std::size_t i = 0; i < 4; ++i)
-        n.Details().AttributeDraws[i] = attributeDraws[i];
-    n.Details().HasAttributeDraws = true;
-    n.Details().Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Details().Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Details().Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Details().Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
-    n.Details().Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
+        d.AttributeDraws[i] = attributeDraws[i];
+    d.HasAttributeDraws = true;
+    d.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    d.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    d.Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    d.Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    d.Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
     n.Acceleration += Product(accelerationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.CenterOfMass += Product(centerOfMassSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.Orientation += Product(orientationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.OrientationSpeed += Product(orientationSpeedSpread, lib::RandomVector(stream, -1.0f, 1.0f));
-    n.Details().Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
-    n.Details().Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    d.Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    d.Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
     n.Mass += massSpread * Uniform(stream, -1.0f, 1.0f);
     n.Angle += angleSpread * Uniform(stream, -1.0f, 1.0f);
     n.Spin += spinSpread * Uniform(stream, -1.0f, 1.0f);
     const float speedFactor = Uniform(stream, -1.0f, 1.0f);
 
-    n.Details().Bounce = std::clamp(n.Details().Bounce, 0.0f, 1.0f);
-    n.Details().Friction = std::clamp(n.Details().Friction, 0.0f, 1.0f);
+    d.Bounce = std::clamp(d.Bounce, 0.0f, 1.0f);
+    d.Friction = std::clamp(d.Friction, 0.0f, 1.0f);
     n.Mass = std::max(n.Mass, 1.0f);
-    n.Details().Color.R = Clamp01(n.Details().Color.R);
-    n.Details().Color.G = Clamp01(n.Details().Color.G);
-    n.Details().Color.B = Clamp01(n.Details().Color.B);
-    n.Details().Color.A = Clamp01(n.Details().Color.A);
+    d.Color.R = Clamp01(d.Color.R);
+    d.Color.G = Clamp01(d.Color.G);
+    d.Color.B = Clamp01(d.Color.B);
+    d.Color.A = Clamp01(d.Color.A);
 
     n.Direction =
         EmitterSystemOf(carrier).DirectionStrategy()->UnitDirection(position, matrix, seed, birthTime);
@@ -454,14 +455,14 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
                 auto [entry, added] = context->paths.try_emplace(texture.get());
                 if (added)
                     entry->second = SharedText(texture->Image()->FilePath());
-                n.Details().TexturePath = entry->second;
+                d.TexturePath = entry->second;
             } else {
-                n.Details().TexturePath = SharedText(texture->Image()->FilePath());
+                d.TexturePath = SharedText(texture->Image()->FilePath());
             }
-            n.Details().TextureElementWidth = texture->ElementWidth();
-            n.Details().TextureElementHeight = texture->ElementHeight();
-            detail::ElementCoordinates(texture->ElementCount(), elementOutput,
-                                       n.Details().TextureCoordinateMin, n.Details().TextureCoordinateMax);
+            d.TextureElementWidth = texture->ElementWidth();
+            d.TextureElementHeight = texture->ElementHeight();
+            detail::ElementCoordinates(texture->ElementCount(), elementOutput, d.TextureCoordinateMin,
+                                       d.TextureCoordinateMax);
         }
     }
     return particle;

@@ -200,13 +200,14 @@ struct PYREL_API Particle {
     // MotionBlurState stays as it is.
     void RestoreMotionBlurState(std::int32_t firstFrame);
 
-    // The particle system that generated the particle: its properties and over-life curves.
-    std::shared_ptr<ParticleSystem> System;
+    // Ageing reads and writes these four alone: first, so that they share one cache line.
     double Life = 0.0; // life fraction: 0 at birth, 1 at the end
     double PreviousLife = 0.0;
     double BirthTime = 0.0; // simulation ms
     double LifeSpan = 0.0;  // ms
-    double Time = 0.0;      // simulation time of the last update, ms
+    // The particle system that generated the particle: its properties and over-life curves.
+    std::shared_ptr<ParticleSystem> System;
+    double Time = 0.0; // simulation time of the last update, ms
     double PreviousTime = 0.0;
     double TimeStep = 0.0;
     double PropertyTime = 0.0; // layer time at which the properties are sampled for it, ms
