@@ -1,29 +1,23 @@
 #include <pyrel/Particle.h>
 
+#include "ParticleBlocks.h"
+
 #include <pyrel/Emitter.h>
 #include <pyrel/ParticleSystem.h>
 
-#include <memory_resource>
 #include <new>
 
 namespace oxel::pyrel {
 
 namespace {
 
-// Never destroyed: particles held by objects that outlive the program's statics still give their
-// blocks back to it.
-std::pmr::memory_resource& DetailsPool() {
-    static auto* pool = new std::pmr::synchronized_pool_resource(
-        std::pmr::pool_options{0, sizeof(ParticleDetails)}, std::pmr::new_delete_resource());
-    return *pool;
-}
-
 ParticleDetails* NewDetails(const ParticleDetails* from) {
-    void* memory = DetailsPool().allocate(sizeof(ParticleDetails), alignof(ParticleDetails));
+    detail::BlockPool& pool = detail::ParticleDetailsPool();
+    void* memory = pool.Allocate();
     try {
         return from ? new (memory) ParticleDetails(*from) : new (memory) ParticleDetails();
     } catch (...) {
-        DetailsPool().deallocate(memory, sizeof(ParticleDetails), alignof(ParticleDetails));
+        pool.Deallocate(memory);
         throw;
     }
 }
@@ -42,7 +36,7 @@ ParticleDetailsBlock& ParticleDetailsBlock::operator=(const ParticleDetailsBlock
 
 ParticleDetailsBlock::~ParticleDetailsBlock() {
     details_->~ParticleDetails();
-    DetailsPool().deallocate(details_, sizeof(ParticleDetails), alignof(ParticleDetails));
+    detail::ParticleDetailsPool().Deallocate(details_);
 }
 
 void Particle::StoreMotionBlurState() {

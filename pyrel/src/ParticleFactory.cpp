@@ -2,6 +2,7 @@
 
 #include "ElementSupport.h"
 #include "Generation.h"
+#include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "TextureElements.h"
 
@@ -343,7 +344,7 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
     const std::uint32_t* attributeDraws, detail::GenerationContext* context) const {
     const int ti = TruncToInt32(propertyTime);
-    auto particle = std::make_shared<Particle>();
+    auto particle = detail::NewParticle();
     Particle& n = *particle;
     ParticleDetails& d = n.Details();
     n.System = system;

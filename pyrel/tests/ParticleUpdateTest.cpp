@@ -4,6 +4,7 @@
 
 #include "SimulationTestSupport.h"
 
+#include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "ParticleUpdate.h"
 #include "Simulation.h"
@@ -14,11 +15,15 @@
 #include <pyrel/ParticleHelper.h>
 #include <pyrel/SimulationHelper.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace pyreltest {
 namespace {
@@ -124,6 +129,51 @@ TEST(ParticleRecord, CopiesHoldDetailsOfTheirOwn) {
     assigned = same;
     EXPECT_EQ(assigned.Details().ID.Serial, 9u);
     EXPECT_EQ(assigned.Details().MotionBlurHistory.size(), 2u);
+}
+
+// Particles made for the simulation come from shared pools: threads that make and drop them at the
+// same time must never be handed the same block, and no two records may share a cache line, which
+// the threads of a step would fight over.
+TEST(ParticleRecord, PooledParticlesAreDistinctUnderThreadsAndShareNoLine) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 3000;
+    std::vector<std::vector<ParticlePtr>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &kept] {
+            std::vector<ParticlePtr>& mine = kept[t];
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < kEach; ++i) {
+                    ParticlePtr p = oxel::pyrel::detail::NewParticle();
+                    p->Seed = std::uint32_t(t * 1000000 + round * kEach + i);
+                    p->Details().ID.Serial = p->Seed;
+                    mine.push_back(std::move(p));
+                }
+                // Drop every other one, so that the next round reuses blocks freed here and elsewhere.
+                std::vector<ParticlePtr> half;
+                for (std::size_t i = 0; i < mine.size(); i += 2)
+                    half.push_back(std::move(mine[i]));
+                mine = std::move(half);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> lines;
+    std::set<const ParticleDetails*> details;
+    for (int t = 0; t < kThreads; ++t)
+        for (const ParticlePtr& p : kept[t]) {
+            ASSERT_EQ(p->Details().ID.Serial, p->Seed);
+            ASSERT_EQ(p->Seed / 1000000, std::uint32_t(t));
+            EXPECT_EQ(p->Details().ColorMode, 2);
+            EXPECT_TRUE(details.insert(&p->Details()).second);
+            const auto first = reinterpret_cast<std::uintptr_t>(p.get()) / 64;
+            const auto last = (reinterpret_cast<std::uintptr_t>(p.get() + 1) - 1) / 64;
+            lines.emplace_back(first, last);
+        }
+    std::sort(lines.begin(), lines.end());
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        ASSERT_LT(lines[i - 1].second, lines[i].first);
 }
 
 TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
