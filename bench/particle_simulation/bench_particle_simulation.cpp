@@ -32,6 +32,7 @@
 
 #include "InterleavedRuns.h"
 
+#include "ParticleBlocks.h"
 #include "ParticleUpdate.h"
 #include "PropertySnapshot.h"
 #include "Simulation.h"
@@ -373,7 +374,8 @@ void BM_Update_Plain(benchmark::State& state) {
     const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
     std::vector<ParticlePtr> particles;
     for (std::size_t i = 0; i < kUpdated; ++i) {
-        auto p = std::make_shared<Particle>();
+        // Made where generation makes them.
+        auto p = detail::NewParticle();
         p->System = system;
         p->BirthTime = -double(i % 4000);
         p->LifeSpan = 5000.0 + double(i % 7);

@@ -1,18 +1,53 @@
 #include <pyrel/Particle.h>
 
+#include "ParticleBlocks.h"
+
 #include <pyrel/Emitter.h>
 #include <pyrel/ParticleSystem.h>
 
+#include <new>
+
 namespace oxel::pyrel {
 
+namespace {
+
+ParticleDetails* NewDetails(const ParticleDetails* from) {
+    detail::BlockPool& pool = detail::ParticleDetailsPool();
+    void* memory = pool.Allocate();
+    try {
+        return from ? new (memory) ParticleDetails(*from) : new (memory) ParticleDetails();
+    } catch (...) {
+        pool.Deallocate(memory);
+        throw;
+    }
+}
+
+} // namespace
+
+ParticleDetailsBlock::ParticleDetailsBlock() : details_(NewDetails(nullptr)) {}
+
+ParticleDetailsBlock::ParticleDetailsBlock(const ParticleDetailsBlock& other)
+    : details_(NewDetails(other.details_)) {}
+
+ParticleDetailsBlock& ParticleDetailsBlock::operator=(const ParticleDetailsBlock& other) {
+    *details_ = *other.details_;
+    return *this;
+}
+
+ParticleDetailsBlock::~ParticleDetailsBlock() {
+    details_->~ParticleDetails();
+    detail::ParticleDetailsPool().Deallocate(details_);
+}
+
 void Particle::StoreMotionBlurState() {
-    MotionBlurState.Life = Life;
-    MotionBlurState.Scale = Scale;
-    MotionBlurState.Position = Position;
-    MotionBlurState.CenterOfMass = CenterOfMass;
-    MotionBlurState.Orientation = Orientation;
-    MotionBlurState.Direction = Direction;
-    MotionBlurState.Angle = Angle;
+    ParticleMotionBlurState& state = Details().MotionBlurState;
+    state.Life = Life;
+    state.Scale = Details().Scale;
+    state.Position = Position;
+    state.CenterOfMass = CenterOfMass;
+    state.Orientation = Orientation;
+    state.Direction = Direction;
+    state.Angle = Angle;
 }
 
 ParticleSimulationState Particle::SimulationState() const {
@@ -56,18 +91,19 @@ void Particle::SetSimulationState(const ParticleSimulationState& state) {
 void Particle::RecordMotionBlurState(std::int32_t historyLength, std::int32_t frame) {
     ParticleMotionBlurState snapshot;
     snapshot.Life = Life;
-    snapshot.Scale = Scale;
+    snapshot.Scale = Details().Scale;
     snapshot.Position = Position;
     snapshot.CenterOfMass = CenterOfMass;
     snapshot.Orientation = Orientation;
     snapshot.Direction = Direction;
     snapshot.Angle = Angle;
-    MotionBlurHistory.Append(frame, snapshot, historyLength);
+    Details().MotionBlurHistory.Append(frame, snapshot, historyLength);
 }
 
 void Particle::RestoreMotionBlurState(std::int32_t firstFrame) {
-    if (!MotionBlurHistory.empty() && MotionBlurHistory.front().Frame == firstFrame)
-        MotionBlurState = MotionBlurHistory.front().State;
+    ParticleDetails& details = Details();
+    if (!details.MotionBlurHistory.empty() && details.MotionBlurHistory.front().Frame == firstFrame)
+        details.MotionBlurState = details.MotionBlurHistory.front().State;
 }
 
 } // namespace oxel::pyrel

@@ -2,6 +2,7 @@
 
 #include "ElementSupport.h"
 #include "Generation.h"
+#include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "TextureElements.h"
 
@@ -117,7 +118,7 @@ detail::SystemReader ReaderOf(const ParticleSystem& system, const detail::Genera
 }
 
 const EmitterSystem& EmitterSystemOf(const Particle& parent) {
-    return *parent.Emitter->System;
+    return *parent.Details().Emitter->System;
 }
 
 } // namespace
@@ -286,7 +287,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             if (carriesEmitters == 0)
                 particle->StoreMotionBlurState();
             else
-                particle->Emitter =
+                particle->Details().Emitter =
                     std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, b.time, Emitter::Free);
             out.push_back(std::move(particle));
         }
@@ -316,7 +317,7 @@ KtMatrix44_32f ParticleFactory::EmitterTransformation(const Particle& carrier, b
                                                       const std::shared_ptr<project::Effect3DLayer>& layer,
                                                       const detail::GenerationContext* context) const {
     const double t = current ? carrier.PropertyTime : carrier.PreviousPropertyTime;
-    const bool free = carrier.Emitter->Type == Emitter::Free;
+    const bool free = carrier.Details().Emitter->Type == Emitter::Free;
     KtMatrix44_32f b;
     if (free) {
         const detail::SystemReader own = ReaderOf(*carrier.System, context);
@@ -343,12 +344,13 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
     const std::uint32_t* attributeDraws, detail::GenerationContext* context) const {
     const int ti = TruncToInt32(propertyTime);
-    auto particle = std::make_shared<Particle>();
+    auto particle = detail::NewParticle();
     Particle& n = *particle;
+    ParticleDetails& d = n.Details();
     n.System = system;
-    n.Parent = parent;
-    n.ID.RenderID = system->RenderID();
-    n.ID.Serial = birthSerial;
+    d.Parent = parent;
+    d.ID.RenderID = system->RenderID();
+    d.ID.Serial = birthSerial;
     n.BirthTime = birthTime;
     n.LifeSpan = lifeSpan;
     n.Time = birthTime;
@@ -358,14 +360,14 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
 
     const project::PropertyManager& pm = system->Animation();
     if (detail::StaticValueOf<int>(pm, "applyColor") != 0)
-        n.ColorMode = 2;
+        d.ColorMode = 2;
     else if (detail::StaticValueOf<int>(pm, "applyAlpha") != 0)
-        n.ColorMode = 3;
+        d.ColorMode = 3;
     else
-        n.ColorMode = 0;
+        d.ColorMode = 0;
 
     const auto f = [&](P property) { return reader.Float(property, ti); };
-    n.Scale = f(P::Scale) * 0.01f;
+    d.Scale = f(P::Scale) * 0.01f;
     float scaleSpread = f(P::ScaleVariation) * 0.01f;
     n.Acceleration = reader.Value<KtVector3_32f>(P::Acceleration, ti);
     const auto accelerationSpread = reader.Value<KtVector3_32f>(P::AccelerationVariation, ti);
@@ -386,57 +388,57 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
     const KtVector3_32f orientationSpeedSpread(f(P::OrientationSpeedVariationX) * kDegreesToRadians,
                                                f(P::OrientationSpeedVariationY) * kDegreesToRadians,
                                                f(P::OrientationSpeedVariationZ) * kDegreesToRadians);
-    n.Bounce = f(P::Bounce) * 0.01f;
-    n.Friction = f(P::Friction) * 0.01f;
+    d.Bounce = f(P::Bounce) * 0.01f;
+    d.Friction = f(P::Friction) * 0.01f;
     n.Mass = f(P::Mass);
     n.Angle = -f(P::Angle) * kDegreesToRadians;
     const float angleSpread = f(P::AngleVariation) * kDegreesToRadians;
     n.Spin = -f(P::Spin) * kDegreesToRadians;
     const float spinSpread = f(P::SpinVariation) * kDegreesToRadians;
-    n.Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
+    d.Color = reader.Value<KtColorRGBA_32f>(P::Color, ti);
     const float colorSpread = f(P::ColorVariation) * 0.01f;
-    n.Color.A = f(P::Alpha);
+    d.Color.A = f(P::Alpha);
     const float alphaSpread = f(P::AlphaVariation);
     const float bounceSpread = f(P::BounceVariation);
     const float frictionSpread = f(P::FrictionVariation);
     const float massSpread = f(P::MassVariation);
 
     // A particle born from a carried emitter takes the carrier's scale.
-    if (carrier.Emitter->Type == Emitter::Free) {
+    if (carrier.Details().Emitter->Type == Emitter::Free) {
         const detail::SystemReader own = ReaderOf(*carrier.System, context);
         const float carrierScale = own.Float(P::Scale, ti);
-        n.Scale = static_cast<float>(double(n.Scale) * (double(carrierScale) * 0.01));
+        d.Scale = static_cast<float>(double(d.Scale) * (double(carrierScale) * 0.01));
         scaleSpread = scaleSpread * (own.Float(P::ScaleVariation, ti) * 0.01f);
-        n.Scale = n.Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
+        d.Scale = d.Scale * own.Float(P::ScaleOverlife, detail::CurveTime(carrier.Life));
     }
 
     AttributeStream stream(attributeDraws);
     for (std::size_t i = 0; i < 4; ++i)
-        n.AttributeDraws[i] = attributeDraws[i];
-    n.HasAttributeDraws = true;
-    n.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
-    n.Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
-    n.Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
+        d.AttributeDraws[i] = attributeDraws[i];
+    d.HasAttributeDraws = true;
+    d.Color.R += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    d.Color.G += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    d.Color.B += Uniform(stream, -1.0f, 1.0f) * colorSpread;
+    d.Color.A += alphaSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    d.Scale += scaleSpread * Uniform(stream, -1.0f, 1.0f);
     n.Acceleration += Product(accelerationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.CenterOfMass += Product(centerOfMassSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.Orientation += Product(orientationSpread, lib::RandomVector(stream, -1.0f, 1.0f));
     n.OrientationSpeed += Product(orientationSpeedSpread, lib::RandomVector(stream, -1.0f, 1.0f));
-    n.Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
-    n.Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    d.Bounce += bounceSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
+    d.Friction += frictionSpread * 0.01f * Uniform(stream, -1.0f, 1.0f);
     n.Mass += massSpread * Uniform(stream, -1.0f, 1.0f);
     n.Angle += angleSpread * Uniform(stream, -1.0f, 1.0f);
     n.Spin += spinSpread * Uniform(stream, -1.0f, 1.0f);
     const float speedFactor = Uniform(stream, -1.0f, 1.0f);
 
-    n.Bounce = std::clamp(n.Bounce, 0.0f, 1.0f);
-    n.Friction = std::clamp(n.Friction, 0.0f, 1.0f);
+    d.Bounce = std::clamp(d.Bounce, 0.0f, 1.0f);
+    d.Friction = std::clamp(d.Friction, 0.0f, 1.0f);
     n.Mass = std::max(n.Mass, 1.0f);
-    n.Color.R = Clamp01(n.Color.R);
-    n.Color.G = Clamp01(n.Color.G);
-    n.Color.B = Clamp01(n.Color.B);
-    n.Color.A = Clamp01(n.Color.A);
+    d.Color.R = Clamp01(d.Color.R);
+    d.Color.G = Clamp01(d.Color.G);
+    d.Color.B = Clamp01(d.Color.B);
+    d.Color.A = Clamp01(d.Color.A);
 
     n.Direction =
         EmitterSystemOf(carrier).DirectionStrategy()->UnitDirection(position, matrix, seed, birthTime);
@@ -454,14 +456,14 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
                 auto [entry, added] = context->paths.try_emplace(texture.get());
                 if (added)
                     entry->second = SharedText(texture->Image()->FilePath());
-                n.TexturePath = entry->second;
+                d.TexturePath = entry->second;
             } else {
-                n.TexturePath = SharedText(texture->Image()->FilePath());
+                d.TexturePath = SharedText(texture->Image()->FilePath());
             }
-            n.TextureElementWidth = texture->ElementWidth();
-            n.TextureElementHeight = texture->ElementHeight();
-            detail::ElementCoordinates(texture->ElementCount(), elementOutput, n.TextureCoordinateMin,
-                                       n.TextureCoordinateMax);
+            d.TextureElementWidth = texture->ElementWidth();
+            d.TextureElementHeight = texture->ElementHeight();
+            detail::ElementCoordinates(texture->ElementCount(), elementOutput, d.TextureCoordinateMin,
+                                       d.TextureCoordinateMax);
         }
     }
     return particle;

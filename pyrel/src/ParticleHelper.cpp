@@ -91,7 +91,7 @@ float ParticleHelper::CalculateAngle(const std::shared_ptr<Particle>& particle) 
     return detail::ScaledAngle(Reader(*particle), particle->Angle, particle->Life);
 }
 float ParticleHelper::CalculateMotionBlurAngle(const std::shared_ptr<Particle>& particle) {
-    const ParticleMotionBlurState& s = particle->MotionBlurState;
+    const ParticleMotionBlurState& s = particle->Details().MotionBlurState;
     return detail::ScaledAngle(Reader(*particle), s.Angle, s.Life);
 }
 KtVector3_32f ParticleHelper::CalculateCenterOfMass(const std::shared_ptr<Particle>& particle) {
@@ -102,14 +102,14 @@ KtVector3_32f ParticleHelper::CalculatePreviousCenterOfMass(const std::shared_pt
                                       particle->PreviousLife);
 }
 KtVector3_32f ParticleHelper::CalculateMotionBlurCenterOfMass(const std::shared_ptr<Particle>& particle) {
-    const ParticleMotionBlurState& s = particle->MotionBlurState;
+    const ParticleMotionBlurState& s = particle->Details().MotionBlurState;
     return detail::ScaledCenterOfMass(Reader(*particle), s.CenterOfMass, s.Life);
 }
 float ParticleHelper::CalculateScale(const std::shared_ptr<Particle>& particle) {
-    return detail::ScaledScale(Reader(*particle), particle->Scale, particle->Life);
+    return detail::ScaledScale(Reader(*particle), particle->Details().Scale, particle->Life);
 }
 float ParticleHelper::CalculateMotionBlurScale(const std::shared_ptr<Particle>& particle) {
-    const ParticleMotionBlurState& s = particle->MotionBlurState;
+    const ParticleMotionBlurState& s = particle->Details().MotionBlurState;
     return detail::ScaledScale(Reader(*particle), s.Scale, s.Life);
 }
 KtVector3_32f ParticleHelper::CalculateOrientation(const std::shared_ptr<Particle>& particle) {
@@ -120,7 +120,7 @@ KtVector3_32f ParticleHelper::CalculatePreviousOrientation(const std::shared_ptr
                                      particle->PreviousLife);
 }
 KtVector3_32f ParticleHelper::CalculateMotionBlurOrientation(const std::shared_ptr<Particle>& particle) {
-    const ParticleMotionBlurState& s = particle->MotionBlurState;
+    const ParticleMotionBlurState& s = particle->Details().MotionBlurState;
     return detail::ScaledOrientation(Reader(*particle), s.Orientation, s.Life);
 }
 KtMatrix44_32f ParticleHelper::CurrentMatrix(const std::shared_ptr<Particle>& particle) {

@@ -161,8 +161,9 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
     const int T = lib::TruncToInt32(particle.PropertyTime);
     // The stream of seed + 2: the draws its birth kept, else worked out now.
     std::uint32_t draws[4];
-    if (particle.HasAttributeDraws) {
-        std::copy(std::begin(particle.AttributeDraws), std::end(particle.AttributeDraws), draws);
+    const ParticleDetails& details = particle.Details();
+    if (details.HasAttributeDraws) {
+        std::copy(std::begin(details.AttributeDraws), std::end(details.AttributeDraws), draws);
     } else if (system.applyColor == 2 || system.applyAlpha == 2) {
         lib::FirstOutputs<4> stream(particle.Seed + 2u);
         for (std::uint32_t& draw : draws)
@@ -174,9 +175,9 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
 
     float r = 1.0f, gr = 1.0f, b = 1.0f;
     if (system.applyColor == 1) {
-        r = particle.Color.R;
-        gr = particle.Color.G;
-        b = particle.Color.B;
+        r = details.Color.R;
+        gr = details.Color.G;
+        b = details.Color.B;
     } else if (system.applyColor == 2) {
         const auto c = reader.Value<KtColorRGBA_32f>(P::Color, T);
         const float v = reader.Float(P::ColorVariation, T) * 0.01f;
@@ -186,7 +187,7 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
     }
     float a = 1.0f;
     if (system.applyAlpha == 1) {
-        a = particle.Color.A;
+        a = details.Color.A;
     } else if (system.applyAlpha == 2) {
         // The alpha draw is always the fourth of the stream.
         if (system.applyColor != 2)
@@ -264,29 +265,30 @@ std::shared_ptr<project::ParticleLayer> Build(const LayerCall& call, const Parti
     const SystemReader& reader = system.reader;
     auto layer = std::make_shared<project::ParticleLayer>();
     project::ParticleLayer& l = *layer;
-    l.ID.RenderID = particle.ID.RenderID;
-    l.ID.Serial = particle.ID.Serial;
+    const ParticleDetails& details = particle.Details();
+    l.ID.RenderID = details.ID.RenderID;
+    l.ID.Serial = details.ID.Serial;
     l.RenderedSystemCount = call.renderedSystemCount;
     l.Preview = call.preview;
-    l.TexturePath = particle.TexturePath.str();
-    l.TextureElementWidth = particle.TextureElementWidth;
-    l.TextureElementHeight = particle.TextureElementHeight;
-    l.TextureCoordinateMin = particle.TextureCoordinateMin;
-    l.TextureCoordinateMax = particle.TextureCoordinateMax;
+    l.TexturePath = details.TexturePath.str();
+    l.TextureElementWidth = details.TextureElementWidth;
+    l.TextureElementHeight = details.TextureElementHeight;
+    l.TextureCoordinateMin = details.TextureCoordinateMin;
+    l.TextureCoordinateMax = details.TextureCoordinateMax;
     l.AlignToMotion = system.alignToMotion ? 1 : 0;
     l.Billboard = system.billboard ? 1 : 0;
     l.Blend = system.blend;
-    l.ColorMode = particle.ColorMode;
+    l.ColorMode = details.ColorMode;
     l.AlphaBoost = system.alphaBoost;
     l.Color = ComputeParticleColor(system, particle);
-    l.Scale = ScaledScale(reader, particle.Scale, particle.Life);
+    l.Scale = ScaledScale(reader, details.Scale, particle.Life);
     l.Position = particle.Position;
     l.CenterOfMass = ScaledCenterOfMass(reader, particle.CenterOfMass, particle.Life);
     l.Orientation = ScaledOrientation(reader, particle.Orientation, particle.Life);
     l.Angle = ScaledAngle(reader, particle.Angle, particle.Life);
     l.Direction = particle.Direction;
     if (motionBlur) {
-        const ParticleMotionBlurState& s = particle.MotionBlurState;
+        const ParticleMotionBlurState& s = details.MotionBlurState;
         l.MotionBlurScale = ScaledScale(reader, s.Scale, s.Life);
         l.MotionBlurPosition = s.Position;
         l.MotionBlurCenterOfMass = ScaledCenterOfMass(reader, s.CenterOfMass, s.Life);

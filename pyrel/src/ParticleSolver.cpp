@@ -2,6 +2,7 @@
 
 #include "ElementWalks.h"
 #include "EvaluationState.h"
+#include "ParticleBlocks.h"
 #include "Simulation.h"
 
 #include <pyrel/Collider.h>
@@ -177,8 +178,8 @@ void ParticleSolver::Initialize(const std::shared_ptr<project::Project>& project
 
     for (const EmitterSystemPtr& emitterSystem : EmitterSystemList) {
         emitterSystem->Shape()->InitializeChosenLayer(project, composition);
-        auto particle = std::make_shared<Particle>();
-        particle->Emitter =
+        auto particle = detail::NewParticle();
+        particle->Details().Emitter =
             std::make_shared<Emitter>(emitterSystem, particle, SimulationTime, Emitter::Fixed);
         FixedEmitters.push_back(particle);
     }

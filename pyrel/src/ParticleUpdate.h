@@ -54,24 +54,33 @@ struct UpdateContext {
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime);
 
-// Loops over a population fetch the first lines of a particle (its times and motion, where every
-// step reads and writes) some particles ahead: the particles are separate allocations, which the
-// processor does not fetch ahead by itself. Ageing needs the first line only, the update five.
-template <int Lines, std::size_t Distance, typename List>
-inline void PrefetchAhead(const List& particles, std::size_t i, std::size_t end) {
-    if (i + Distance < end) {
-        const char* p = reinterpret_cast<const char*>(particles[i + Distance].get());
-        for (int line = 0; line < Lines; ++line)
-            __builtin_prefetch(p + 64 * line, 1);
+// Fetches every cache line of [begin, end) for writing.
+inline void PrefetchLines(const void* begin, const void* end) {
+    constexpr std::uintptr_t line = 64;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(end) - 1) & ~(line - 1);
+    for (std::uintptr_t at = reinterpret_cast<std::uintptr_t>(begin) & ~(line - 1); at <= last; at += line)
+        __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+}
+
+// Loops over a population fetch the lines of a particle that the step reads and writes some
+// particles ahead: the particles are separate allocations, which the processor does not fetch ahead
+// by itself. Ageing needs its four times only, the update and the direction the whole record (the
+// details block is not read).
+template <typename List>
+inline void PrefetchForUpdate(const List& particles, std::size_t i, std::size_t end) {
+    constexpr std::size_t distance = 8;
+    if (i + distance < end) {
+        const auto* p = particles[i + distance].get();
+        PrefetchLines(p, p + 1);
     }
 }
 template <typename List>
-inline void PrefetchForUpdate(const List& particles, std::size_t i, std::size_t end) {
-    PrefetchAhead<5, 8>(particles, i, end);
-}
-template <typename List>
 inline void PrefetchForAgeing(const List& particles, std::size_t i, std::size_t end) {
-    PrefetchAhead<1, 16>(particles, i, end);
+    constexpr std::size_t distance = 16;
+    if (i + distance < end) {
+        const auto* p = particles[i + distance].get();
+        PrefetchLines(&p->Life, &p->LifeSpan + 1);
+    }
 }
 
 KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle);

@@ -28,7 +28,7 @@ void Generate(const lib::SimulationTimes& times, const std::shared_ptr<project::
     if (std::fabs(times.Step) <= 1e-12)
         return;
     for (const std::shared_ptr<Particle>& emitter : emitters)
-        for (const ParticleFactoryPtr& factory : factories(*emitter->Emitter))
+        for (const ParticleFactoryPtr& factory : factories(*emitter->Details().Emitter))
             factory->Generate(times, project, layer, out, context);
 }
 
@@ -103,7 +103,7 @@ void Simulation::UpdateFixedEmitters(const ParticleList& emitters, double simula
         e.PropertyTime = frameTime;
         e.PreviousPosition = e.Position;
         e.Position = detail::Translation(
-            e.Emitter->System->Shape()->TransformationAtTime(project, layer, frameTime, false));
+            e.Details().Emitter->System->Shape()->TransformationAtTime(project, layer, frameTime, false));
     }
 }
 
@@ -180,7 +180,7 @@ void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail
     if (!d.IsTiny()) {
         particle.Direction = Unit(d);
         if (born)
-            particle.MotionBlurState.Direction = particle.Direction;
+            particle.Details().MotionBlurState.Direction = particle.Direction;
         return;
     }
     // A particle at rest keeps its last direction.
@@ -195,7 +195,7 @@ void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail
     particle.SetSimulationState(saved);
     if (!ahead.IsTiny())
         particle.Direction = Unit(ahead);
-    particle.MotionBlurState.Direction = particle.Direction;
+    particle.Details().MotionBlurState.Direction = particle.Direction;
 }
 
 } // namespace oxel::pyrel

@@ -100,7 +100,7 @@ struct UpdateFactors {
     const float k = reader.Float(P::AttachStrength, PropertyTimeOf(particle)) * 0.01f;
     f.attached = KtVector3_32f(0.0f, 0.0f, 0.0f);
     if (k > 0.0f) {
-        if (const std::shared_ptr<Particle> parent = particle.Parent.lock())
+        if (const std::shared_ptr<Particle> parent = particle.Details().Parent.lock())
             f.attached = (ToVector(parent->Position) - ToVector(parent->PreviousPosition)) * k;
     }
     f.orientationX = reader.Float(P::OrientationSpeedOverlifeX, c);
@@ -224,7 +224,8 @@ void HandleSweptCollision(const UpdateContext& context, Particle& particle) {
     if (contacts.empty())
         return;
     const lib::Contact chosen = lib::Collision::FarthestContact(particle.Position, AsList(contacts));
-    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, particle.Bounce);
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
+                                        particle.Details().Bounce);
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
 }
 
@@ -234,7 +235,8 @@ void HandleCollidingContact(const UpdateContext& context, const KtPoint3_32f& po
     lib::Contact chosen;
     if (!NearestSegmentContact(context, point, particle, chosen))
         return;
-    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, particle.Bounce);
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
+                                        particle.Details().Bounce);
     // A particle that the contact brought to rest sits on the surface.
     if (particle.Velocity.IsTiny())
         particle.Position = chosen.Point;
@@ -246,7 +248,7 @@ void HandleRestingContact(const UpdateContext& context, const KtPoint3_32f& poin
     lib::Contact chosen;
     if (!NearestSegmentContact(context, point, particle, chosen))
         return;
-    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, 0.0f);
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction, 0.0f);
     particle.Position = chosen.Point;
 }
 
@@ -258,7 +260,8 @@ void HandleFinalContact(const UpdateContext& context, const KtPoint3_32f& point,
         particle.Position = point;
         return;
     }
-    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Friction, particle.Bounce);
+    particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
+                                        particle.Details().Bounce);
     particle.Position = chosen.Point;
 }
 

@@ -123,7 +123,7 @@ TEST(Evaluation, AParticleAtTheEndOfItsLifeIsRemovedBeforeItsUpdate) {
     f.Properties().StaticValue("speed") = 0.0f;
     Layers(f, f.effect, 15);
     const ParticlePtr first = f.Solver().LiveParticles.at(0);
-    EXPECT_EQ(first->ID.Serial, 1u);
+    EXPECT_EQ(first->Details().ID.Serial, 1u);
     EXPECT_EQ(first->BirthTime, 40.0);
     EXPECT_EQ(first->Life, 560.0 / 600.0);
 
@@ -134,8 +134,8 @@ TEST(Evaluation, AParticleAtTheEndOfItsLifeIsRemovedBeforeItsUpdate) {
     EXPECT_EQ(first->Time, 600.0) << "not updated in the step that retired it";
     ASSERT_EQ(layers.size(), live.size());
     for (std::size_t i = 0; i < live.size(); ++i) {
-        EXPECT_EQ(live[i]->ID.Serial, i + 2) << "the survivors keep their order";
-        EXPECT_EQ(layers[i]->ID.Serial, live[i]->ID.Serial);
+        EXPECT_EQ(live[i]->Details().ID.Serial, i + 2) << "the survivors keep their order";
+        EXPECT_EQ(layers[i]->ID.Serial, live[i]->Details().ID.Serial);
     }
 }
 
@@ -206,8 +206,8 @@ TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
     Layers(f, reference, 14);
     std::map<std::uint64_t, KtPoint3_32f> atFirstFrame;
     for (const ParticlePtr& p : Access::Solver(reference).LiveParticles)
-        if (p->ID.RenderID == 2)
-            atFirstFrame[p->ID.Serial] = p->Position;
+        if (p->Details().ID.RenderID == 2)
+            atFirstFrame[p->Details().ID.Serial] = p->Position;
 
     const std::vector<ParticleLayerPtr> layers = MotionBlurLayers(f, f.effect, 14, 15);
     const ParticleSolver& solver = f.Solver();
@@ -216,11 +216,11 @@ TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const Particle& p = *solver.LiveParticles[i];
         const ParticleLayer& l = *layers[i];
-        if (p.ID.RenderID != 2)
+        if (p.Details().ID.RenderID != 2)
             continue;
         if (p.BirthTime <= 560.0) {
             ++alive;
-            EXPECT_TRUE(l.MotionBlurPosition.Identical(atFirstFrame.at(p.ID.Serial)));
+            EXPECT_TRUE(l.MotionBlurPosition.Identical(atFirstFrame.at(p.Details().ID.Serial)));
         } else {
             ++born;
             EXPECT_NEAR(l.MotionBlurPosition.x, p.BirthTime * 0.1, 1e-3)
@@ -235,14 +235,14 @@ TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
     EXPECT_GT(born, 0u);
     ASSERT_FALSE(solver.LiveFreeEmitters.empty());
     for (const ParticlePtr& carrier : solver.LiveFreeEmitters)
-        EXPECT_TRUE(carrier->MotionBlurHistory.empty());
+        EXPECT_TRUE(carrier->Details().MotionBlurHistory.empty());
 
     // Equal shutter frames keep no history: the states of birth stay.
     MotionBlurLayers(f, f.effect, 12, 12);
     for (const ParticlePtr& p : solver.LiveParticles) {
-        EXPECT_TRUE(p->MotionBlurHistory.empty());
-        if (p->ID.RenderID == 2) {
-            EXPECT_NEAR(p->MotionBlurState.Position.x, p->BirthTime * 0.1, 1e-3);
+        EXPECT_TRUE(p->Details().MotionBlurHistory.empty());
+        if (p->Details().ID.RenderID == 2) {
+            EXPECT_NEAR(p->Details().MotionBlurState.Position.x, p->BirthTime * 0.1, 1e-3);
         }
     }
 }
@@ -263,7 +263,7 @@ TEST(Evaluation, ANewbornAtRestLooksOneStepAheadAndIsPutBack) {
     const ParticleSimulationState before = p->SimulationState();
     Simulation::UpdateDirection(times, context, *p);
     EXPECT_TRUE(p->Direction.Identical(KtVector3_32f(0, 0, 1)));
-    EXPECT_TRUE(p->MotionBlurState.Direction.Identical(p->Direction));
+    EXPECT_TRUE(p->Details().MotionBlurState.Direction.Identical(p->Direction));
     EXPECT_TRUE(p->PreviousDirection.Identical(KtVector3_32f(1, 0, 0)));
     const ParticleSimulationState after = p->SimulationState();
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the look-ahead is undone bit for bit";

@@ -58,7 +58,7 @@ TEST(Generation, ABirthThatDiesAtTheEndTimeIsNotBuilt) {
     f.Run(1000, 3000, 3000);
     ASSERT_EQ(f.out.size(), 1u);
     EXPECT_EQ(f.out[0]->BirthTime, 3000.0);
-    EXPECT_EQ(f.out[0]->ID.Serial, 3u);
+    EXPECT_EQ(f.out[0]->Details().ID.Serial, 3u);
 }
 
 TEST(Generation, TheSameStepsGiveTheSameParticles) {
@@ -93,14 +93,14 @@ TEST(Generation, DrawnValuesAreLimitedAndTheUnitsConverted) {
     f.Step(0, 1000, 1000);
     ASSERT_EQ(f.out.size(), 1u);
     const Particle& p = *f.out[0];
-    EXPECT_EQ(p.Bounce, 1.0f);
-    EXPECT_EQ(p.Friction, 0.0f);
+    EXPECT_EQ(p.Details().Bounce, 1.0f);
+    EXPECT_EQ(p.Details().Friction, 0.0f);
     EXPECT_EQ(p.Mass, 1.0f);
-    EXPECT_EQ(p.Scale, -0.5f);
+    EXPECT_EQ(p.Details().Scale, -0.5f);
     EXPECT_EQ(p.Angle, -90.0f * 0.0174532924f) << "stored negated, in radians";
-    EXPECT_EQ(p.Color, (kcore::KtColorRGBA_32f{1.0f, 0.5f, 0.0f, 1.0f}));
-    EXPECT_EQ(p.ColorMode, 3) << "applyAlpha alone";
-    EXPECT_EQ(p.ID.RenderID, emitter->ParticleSystems()[0]->RenderID());
+    EXPECT_EQ(p.Details().Color, (kcore::KtColorRGBA_32f{1.0f, 0.5f, 0.0f, 1.0f}));
+    EXPECT_EQ(p.Details().ColorMode, 3) << "applyAlpha alone";
+    EXPECT_EQ(p.Details().ID.RenderID, emitter->ParticleSystems()[0]->RenderID());
 }
 
 TEST(Generation, TheVariationsDrawTheAttributeStreamInTheirFixedOrder) {
@@ -154,8 +154,9 @@ TEST(Generation, TheVariationsDrawTheAttributeStreamInTheirFixedOrder) {
     const float colorSpread = 10.0f * 0.01f;
     const float red = clamp(0.5f + r() * colorSpread), green = clamp(0.5f + r() * colorSpread),
                 blue = clamp(0.5f + r() * colorSpread);
-    EXPECT_EQ(p.Color, (kcore::KtColorRGBA_32f{red, green, blue, clamp(0.5f + 20.0f * 0.01f * r())}));
-    EXPECT_EQ(p.Scale, 100.0f * 0.01f + (30.0f * 0.01f) * r());
+    EXPECT_EQ(p.Details().Color,
+              (kcore::KtColorRGBA_32f{red, green, blue, clamp(0.5f + 20.0f * 0.01f * r())}));
+    EXPECT_EQ(p.Details().Scale, 100.0f * 0.01f + (30.0f * 0.01f) * r());
     const auto spread = [](const KtVector3_32f& s, const KtVector3_32f& d) {
         return KtVector3_32f(s.x * d.x, s.y * d.y, s.z * d.z);
     };
@@ -165,8 +166,8 @@ TEST(Generation, TheVariationsDrawTheAttributeStreamInTheirFixedOrder) {
                                         spread({5.0f * k, 10.0f * k, 15.0f * k}, w())));
     EXPECT_TRUE(p.OrientationSpeed.Identical(KtVector3_32f(-0.0f, -0.0f, -0.0f) +
                                              spread({7.0f * k, 14.0f * k, 21.0f * k}, w())));
-    EXPECT_EQ(p.Bounce, 0.5f + 10.0f * 0.01f * r());
-    EXPECT_EQ(p.Friction, 0.5f + 20.0f * 0.01f * r());
+    EXPECT_EQ(p.Details().Bounce, 0.5f + 10.0f * 0.01f * r());
+    EXPECT_EQ(p.Details().Friction, 0.5f + 20.0f * 0.01f * r());
     EXPECT_EQ(p.Mass, 3.0f + 1.5f * r());
     EXPECT_EQ(p.Angle, -0.0f + 15.0f * k * r());
     EXPECT_EQ(p.Spin, -0.0f + 25.0f * k * r());
@@ -194,11 +195,11 @@ TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
     ASSERT_EQ(f.out.size(), 10u);
     std::set<const std::wstring*> storage;
     for (const ParticlePtr& p : f.out) {
-        EXPECT_EQ(p->TexturePath.str(), file.toStdWString());
-        EXPECT_EQ(p->TextureElementWidth, 3.0f);
-        EXPECT_EQ(p->TextureElementHeight, 3.0f);
-        EXPECT_EQ(p->TextureCoordinateMax.x - p->TextureCoordinateMin.x, 0.25f);
-        storage.insert(&p->TexturePath.str());
+        EXPECT_EQ(p->Details().TexturePath.str(), file.toStdWString());
+        EXPECT_EQ(p->Details().TextureElementWidth, 3.0f);
+        EXPECT_EQ(p->Details().TextureElementHeight, 3.0f);
+        EXPECT_EQ(p->Details().TextureCoordinateMax.x - p->Details().TextureCoordinateMin.x, 0.25f);
+        storage.insert(&p->Details().TexturePath.str());
     }
     EXPECT_LE(storage.size(), 2u) << "one shared path per texture";
     EXPECT_EQ(context.paths.size(), 2u);
@@ -222,17 +223,17 @@ TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
         carrier->System = carrierSystem;
         carrier->Life = 0.25;
         carrier->Direction = carrier->PreviousDirection = heading;
-        carrier->Emitter = std::make_shared<Emitter>(freeSystem, carrier, 0.0, Emitter::Free);
+        carrier->Details().Emitter = std::make_shared<Emitter>(freeSystem, carrier, 0.0, Emitter::Free);
         carrier->Time = 1000;
         carrier->TimeStep = 1000;
         std::vector<ParticlePtr> out;
         const oxel::pyrel::lib::SimulationTimes times{1000, 1000, 0, 1000, 2000, 1000, 0, 1000, 2000};
-        carrier->Emitter->Factories[0]->Generate(times, nullptr, nullptr, out);
+        carrier->Details().Emitter->Factories[0]->Generate(times, nullptr, nullptr, out);
         EXPECT_EQ(out.size(), 1u);
         return out.at(0);
     };
     const ParticlePtr plain = birthFrom(false);
-    EXPECT_EQ(plain->Scale, 80.0f * 0.01f * 0.5f * 4.0f);
+    EXPECT_EQ(plain->Details().Scale, 80.0f * 0.01f * 0.5f * 4.0f);
     EXPECT_TRUE(plain->Position == KtPoint3_32f(0, 0, 10));
     // Turned onto the heading about the carrier: a heading along -z has no rotation axis and gives
     // the mirror image, one along +z leaves the emitter as it is.

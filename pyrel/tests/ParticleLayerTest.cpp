@@ -49,9 +49,9 @@ TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
     for (std::size_t i = 0; i < live.size(); ++i) {
         const Particle& p = *live[i];
         const ParticleLayer& l = *layers[i];
-        const bool other = p.ID.RenderID == 2;
-        EXPECT_EQ(l.ID.RenderID, p.ID.RenderID);
-        EXPECT_EQ(l.ID.Serial, p.ID.Serial);
+        const bool other = p.Details().ID.RenderID == 2;
+        EXPECT_EQ(l.ID.RenderID, p.Details().ID.RenderID);
+        EXPECT_EQ(l.ID.Serial, p.Details().ID.Serial);
         EXPECT_EQ(l.RenderedSystemCount, 2u);
         EXPECT_TRUE(l.Preview);
         EXPECT_EQ(l.AlignToMotion, other ? 1 : 0);
@@ -59,7 +59,7 @@ TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
         EXPECT_EQ(l.Blend, other ? 2 : 0);
         EXPECT_EQ(l.AlphaBoost, other ? 1.5f : 0.0f);
         EXPECT_EQ(l.Splittable, other);
-        EXPECT_EQ(l.ColorMode, p.ColorMode);
+        EXPECT_EQ(l.ColorMode, p.Details().ColorMode);
         EXPECT_EQ(l.ColorMode, other ? 0 : 2);
         EXPECT_EQ(l.Scale, ParticleHelper::CalculateScale(live[i]));
         EXPECT_TRUE(l.Position.Identical(p.Position));
@@ -91,7 +91,7 @@ TEST(ParticleLayers, AValueOfTheWrongKindThrowsAndLeavesNoRecords) {
 struct Colored {
     Colored() : system(ParticleSystem::Create()), particle(std::make_shared<Particle>()) {
         particle->System = system;
-        particle->Color = KtColorRGBA_32f{0.5f, 0.25f, 1.0f, 0.5f};
+        particle->Details().Color = KtColorRGBA_32f{0.5f, 0.25f, 1.0f, 0.5f};
         particle->Seed = 1234;
         particle->PropertyTime = 480.9;
         // A gradient from black to white over the life: its value at t ms is t / 1000.
@@ -288,10 +288,10 @@ TEST(ParticleColor, TheDrawsKeptAtBirthAreTheStreamsOwn) {
     const LayerSystem layerSystem(*emitter->ParticleSystems()[0], nullptr);
     for (const ParticlePtr& p : f.out) {
         std::mt19937 stream(p->Seed + 2);
-        for (const std::uint32_t draw : p->AttributeDraws)
+        for (const std::uint32_t draw : p->Details().AttributeDraws)
             EXPECT_EQ(draw, stream());
         const KtColorRGBA_32f kept = oxel::pyrel::detail::ComputeParticleColor(layerSystem, *p);
-        p->HasAttributeDraws = false;
+        p->Details().HasAttributeDraws = false;
         EXPECT_EQ(oxel::pyrel::detail::ComputeParticleColor(layerSystem, *p), kept);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "SimulationTestSupport.h"
 
+#include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "ParticleUpdate.h"
 #include "Simulation.h"
@@ -14,11 +15,15 @@
 #include <pyrel/ParticleHelper.h>
 #include <pyrel/SimulationHelper.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace pyreltest {
 namespace {
@@ -85,11 +90,90 @@ TEST(ParticleRecord, StateCopiesAreExactAndTouchNothingElse) {
     b.SetSimulationState(a.SimulationState());
     EXPECT_TRUE(SameBits(a.SimulationState(), b.SimulationState()));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(b.PreviousTime), std::bit_cast<std::uint64_t>(-0.0));
-    EXPECT_EQ(b.Scale, 0.0f);
+    EXPECT_EQ(b.Details().Scale, 0.0f);
     EXPECT_EQ(b.Mass, 0.0f);
     EXPECT_EQ(b.Seed, 0u);
-    EXPECT_TRUE(SameBits(b.MotionBlurState, ParticleMotionBlurState()));
-    EXPECT_TRUE(b.MotionBlurHistory.empty());
+    EXPECT_TRUE(SameBits(b.Details().MotionBlurState, ParticleMotionBlurState()));
+    EXPECT_TRUE(b.Details().MotionBlurHistory.empty());
+}
+
+// The details live in a block of their own: a copy must get its own block, never share the source's.
+TEST(ParticleRecord, CopiesHoldDetailsOfTheirOwn) {
+    Particle a;
+    a.Life = 0.25;
+    a.Details().Color = kcore::KtColorRGBA_32f(0.1f, 0.2f, 0.3f, 0.4f);
+    a.Details().ID.Serial = 7;
+    a.RecordMotionBlurState(2, 3);
+    a.Details().TexturePath = SharedText(std::wstring(L"a.png"));
+
+    Particle copied(a);
+    Particle assigned;
+    assigned.Details().ColorMode = 0;
+    assigned = a;
+    for (Particle* copy : {&copied, &assigned}) {
+        EXPECT_NE(&copy->Details(), &a.Details());
+        EXPECT_EQ(copy->Life, 0.25);
+        EXPECT_TRUE(SameBits(copy->Details().Color, a.Details().Color));
+        EXPECT_EQ(copy->Details().ID.Serial, 7u);
+        EXPECT_EQ(copy->Details().ColorMode, 2);
+        EXPECT_EQ(copy->Details().TexturePath.str(), L"a.png");
+        ASSERT_EQ(copy->Details().MotionBlurHistory.size(), 1u);
+        EXPECT_EQ(copy->Details().MotionBlurHistory.front().Frame, 3);
+        copy->Details().ID.Serial = 9;
+        copy->RecordMotionBlurState(2, 4);
+    }
+    EXPECT_EQ(a.Details().ID.Serial, 7u);
+    EXPECT_EQ(a.Details().MotionBlurHistory.size(), 1u);
+
+    const Particle& same = assigned;
+    assigned = same;
+    EXPECT_EQ(assigned.Details().ID.Serial, 9u);
+    EXPECT_EQ(assigned.Details().MotionBlurHistory.size(), 2u);
+}
+
+// Particles made for the simulation come from shared pools: threads that make and drop them at the
+// same time must never be handed the same block, and no two records may share a cache line, which
+// the threads of a step would fight over.
+TEST(ParticleRecord, PooledParticlesAreDistinctUnderThreadsAndShareNoLine) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 3000;
+    std::vector<std::vector<ParticlePtr>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &kept] {
+            std::vector<ParticlePtr>& mine = kept[t];
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < kEach; ++i) {
+                    ParticlePtr p = oxel::pyrel::detail::NewParticle();
+                    p->Seed = std::uint32_t(t * 1000000 + round * kEach + i);
+                    p->Details().ID.Serial = p->Seed;
+                    mine.push_back(std::move(p));
+                }
+                // Drop every other one, so that the next round reuses blocks freed here and elsewhere.
+                std::vector<ParticlePtr> half;
+                for (std::size_t i = 0; i < mine.size(); i += 2)
+                    half.push_back(std::move(mine[i]));
+                mine = std::move(half);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> lines;
+    std::set<const ParticleDetails*> details;
+    for (int t = 0; t < kThreads; ++t)
+        for (const ParticlePtr& p : kept[t]) {
+            ASSERT_EQ(p->Details().ID.Serial, p->Seed);
+            ASSERT_EQ(p->Seed / 1000000, std::uint32_t(t));
+            EXPECT_EQ(p->Details().ColorMode, 2);
+            EXPECT_TRUE(details.insert(&p->Details()).second);
+            const auto first = reinterpret_cast<std::uintptr_t>(p.get()) / 64;
+            const auto last = (reinterpret_cast<std::uintptr_t>(p.get() + 1) - 1) / 64;
+            lines.emplace_back(first, last);
+        }
+    std::sort(lines.begin(), lines.end());
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        ASSERT_LT(lines[i - 1].second, lines[i].first);
 }
 
 TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
@@ -98,29 +182,29 @@ TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
         p.Life = frame;
         p.RecordMotionBlurState(3, frame);
     }
-    ASSERT_EQ(p.MotionBlurHistory.size(), 3u);
-    EXPECT_EQ(p.MotionBlurHistory.front().Frame, 2);
+    ASSERT_EQ(p.Details().MotionBlurHistory.size(), 3u);
+    EXPECT_EQ(p.Details().MotionBlurHistory.front().Frame, 2);
     p.RecordMotionBlurState(2, 5);
-    ASSERT_EQ(p.MotionBlurHistory.size(), 2u);
-    EXPECT_EQ(p.MotionBlurHistory[0].Frame, 4);
-    EXPECT_EQ(p.MotionBlurHistory[1].Frame, 5);
+    ASSERT_EQ(p.Details().MotionBlurHistory.size(), 2u);
+    EXPECT_EQ(p.Details().MotionBlurHistory[0].Frame, 4);
+    EXPECT_EQ(p.Details().MotionBlurHistory[1].Frame, 5);
     // A longer limit after the ring went round keeps the order and grows behind the newest.
     p.RecordMotionBlurState(2, 6);
     p.RecordMotionBlurState(4, 7);
-    ASSERT_EQ(p.MotionBlurHistory.size(), 3u);
+    ASSERT_EQ(p.Details().MotionBlurHistory.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(p.MotionBlurHistory[i].Frame, int(i) + 5);
+        EXPECT_EQ(p.Details().MotionBlurHistory[i].Frame, int(i) + 5);
     // A shutter whose last frame lies before its first keeps nothing.
     p.RecordMotionBlurState(0, 8);
-    EXPECT_TRUE(p.MotionBlurHistory.empty());
+    EXPECT_TRUE(p.Details().MotionBlurHistory.empty());
     p.RecordMotionBlurState(-3, 9);
-    EXPECT_TRUE(p.MotionBlurHistory.empty());
+    EXPECT_TRUE(p.Details().MotionBlurHistory.empty());
 
     // A very long shutter takes room for what is recorded, not for the whole span.
     for (int frame = 0; frame < 3; ++frame)
         p.RecordMotionBlurState(std::numeric_limits<std::int32_t>::max(), frame);
-    EXPECT_EQ(p.MotionBlurHistory.size(), 3u);
-    EXPECT_LT(p.MotionBlurHistory.Reserved(), 100u);
+    EXPECT_EQ(p.Details().MotionBlurHistory.size(), 3u);
+    EXPECT_LT(p.Details().MotionBlurHistory.Reserved(), 100u);
 }
 
 TEST(ParticleHelpers, EachFormReadsItsOwnLifeAndCurveTimesAreTruncated) {
@@ -144,7 +228,7 @@ TEST(ParticleHelpers, EachFormReadsItsOwnLifeAndCurveTimesAreTruncated) {
     Key(pm, "scaleOverlife", 999, 2.0f);
     Key(pm, "scaleOverlife", 1000, 4.0f);
     Key(pm, "scaleOverlife", 1200, 8.0f);
-    p->Scale = 1.0f;
+    p->Details().Scale = 1.0f;
     for (const auto& [life, expected] : {std::pair{0.9999, 2.0f}, {1.2, 8.0f}, {-0.0005, 1.0f}}) {
         p->Life = life;
         EXPECT_EQ(ParticleHelper::CalculateScale(p), expected) << life;
@@ -251,7 +335,7 @@ TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
         p->System->Animation().StaticValue("isDeflected") = row.deflected;
         p->Position = KtPoint3_32f(0, 200, 0);
         p->Velocity = KtVector3_32f(0, -200, 0);
-        p->Friction = 1;
+        p->Details().Friction = 1;
         for (int t = 40; t <= 1000; t += 40)
             SimulationHelper::UpdateParticle(DeflectorPtrList{deflector}, {}, p, t, t);
         EXPECT_TRUE(p->Position == KtPoint3_32f(0, row.endY, 0))
@@ -268,7 +352,7 @@ TEST(ParticleUpdate, AttachmentFollowsTheParentsLastMoveWhileItLives) {
     auto parent = std::make_shared<Particle>();
     parent->PreviousPosition = KtPoint3_32f(0, 0, 0);
     parent->Position = KtPoint3_32f(10, -4, 2);
-    p->Parent = parent;
+    p->Details().Parent = parent;
     SimulationHelper::UpdateParticle({}, {}, p, 40, 40);
     EXPECT_TRUE(p->Position.Identical(KtPoint3_32f(5, -2, 1)));
     parent.reset();

@@ -39,16 +39,19 @@ private:
 // Every value of the particle, bit for bit (not its pointers, which differ from run to run).
 inline std::string Fingerprint(const Particle& p) {
     Bytes b;
-    b << p.ID.RenderID << p.ID.Serial << p.TexturePath.str() << p.TextureElementWidth
-      << p.TextureElementHeight << p.TextureCoordinateMin << p.TextureCoordinateMax << p.ColorMode << p.Color
-      << p.Life << p.PreviousLife << p.BirthTime << p.LifeSpan << p.Time << p.PreviousTime << p.TimeStep
-      << p.PropertyTime << p.PreviousPropertyTime << p.Seed << p.Scale << p.Acceleration << p.Velocity
-      << p.Position << p.PreviousPosition << p.CenterOfMass << p.PreviousCenterOfMass << p.Orientation
-      << p.PreviousOrientation << p.OrientationSpeed << p.Direction << p.PreviousDirection << p.Angle
-      << p.Spin << p.Bounce << p.Friction << p.Mass << p.MotionBlurState.Life << p.MotionBlurState.Scale
-      << p.MotionBlurState.Position << p.MotionBlurState.CenterOfMass << p.MotionBlurState.Orientation
-      << p.MotionBlurState.Direction << p.MotionBlurState.Angle << (p.Emitter != nullptr)
-      << (p.System ? p.System->RenderID() : 0u);
+    b << p.Details().ID.RenderID << p.Details().ID.Serial << p.Details().TexturePath.str()
+      << p.Details().TextureElementWidth << p.Details().TextureElementHeight
+      << p.Details().TextureCoordinateMin << p.Details().TextureCoordinateMax << p.Details().ColorMode
+      << p.Details().Color << p.Life << p.PreviousLife << p.BirthTime << p.LifeSpan << p.Time
+      << p.PreviousTime << p.TimeStep << p.PropertyTime << p.PreviousPropertyTime << p.Seed
+      << p.Details().Scale << p.Acceleration << p.Velocity << p.Position << p.PreviousPosition
+      << p.CenterOfMass << p.PreviousCenterOfMass << p.Orientation << p.PreviousOrientation
+      << p.OrientationSpeed << p.Direction << p.PreviousDirection << p.Angle << p.Spin << p.Details().Bounce
+      << p.Details().Friction << p.Mass << p.Details().MotionBlurState.Life
+      << p.Details().MotionBlurState.Scale << p.Details().MotionBlurState.Position
+      << p.Details().MotionBlurState.CenterOfMass << p.Details().MotionBlurState.Orientation
+      << p.Details().MotionBlurState.Direction << p.Details().MotionBlurState.Angle
+      << (p.Details().Emitter != nullptr) << (p.System ? p.System->RenderID() : 0u);
     return b.str();
 }
 
@@ -75,8 +78,8 @@ template <typename List> std::vector<std::string> Fingerprints(const List& items
 struct DrivenFactory {
     explicit DrivenFactory(const EmitterSystemPtr& emitterSystem, double start = 0.0)
         : carrier(std::make_shared<Particle>()) {
-        carrier->Emitter = std::make_shared<Emitter>(emitterSystem, carrier, start, Emitter::Fixed);
-        const Emitter& e = *carrier->Emitter;
+        carrier->Details().Emitter = std::make_shared<Emitter>(emitterSystem, carrier, start, Emitter::Fixed);
+        const Emitter& e = *carrier->Details().Emitter;
         factory = e.FreeEmitterFactories.Count() > 0 ? e.FreeEmitterFactories[0] : e.Factories[0];
     }
     // Steps of length step up to end, every one with EndTime endTime.

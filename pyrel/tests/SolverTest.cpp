@@ -69,17 +69,17 @@ TEST(Solver, StartUpBindsShapesMakesFixedEmittersAndPreparesDeflectorsThenForces
     ASSERT_EQ(solver.FixedEmitters.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const ParticlePtr& carrier = solver.FixedEmitters[i];
-        ASSERT_TRUE(carrier->Emitter);
-        EXPECT_EQ(carrier->Emitter->Type, Emitter::Fixed);
-        EXPECT_EQ(carrier->Emitter->System, f.particles.EmitterSystems()[i]);
+        ASSERT_TRUE(carrier->Details().Emitter);
+        EXPECT_EQ(carrier->Details().Emitter->Type, Emitter::Fixed);
+        EXPECT_EQ(carrier->Details().Emitter->System, f.particles.EmitterSystems()[i]);
         EXPECT_FALSE(carrier->System);
-        for (const auto& factory : carrier->Emitter->Factories)
+        for (const auto& factory : carrier->Details().Emitter->Factories)
             EXPECT_EQ(factory->parent.lock(), carrier);
     }
-    EXPECT_EQ(solver.FixedEmitters[0]->Emitter->Factories.Count(), 1u);
-    EXPECT_EQ(solver.FixedEmitters[0]->Emitter->FreeEmitterFactories.Count(), 0u);
-    EXPECT_EQ(solver.FixedEmitters[1]->Emitter->Factories.Count(), 2u);
-    EXPECT_EQ(solver.FixedEmitters[1]->Emitter->FreeEmitterFactories.Count(), 1u);
+    EXPECT_EQ(solver.FixedEmitters[0]->Details().Emitter->Factories.Count(), 1u);
+    EXPECT_EQ(solver.FixedEmitters[0]->Details().Emitter->FreeEmitterFactories.Count(), 0u);
+    EXPECT_EQ(solver.FixedEmitters[1]->Details().Emitter->Factories.Count(), 2u);
+    EXPECT_EQ(solver.FixedEmitters[1]->Details().Emitter->FreeEmitterFactories.Count(), 1u);
 
     EXPECT_EQ(*f.log, (CallLog{"deflector1.Initialize 1500.7", "deflector2.Initialize 1500.7",
                                "force1.Initialize 1500.7", "force1law.Initialize", "force2.Initialize 1500.7",

@@ -126,16 +126,67 @@ private:
     std::size_t count_ = 0;
 };
 
-// The fields the simulation reads and writes at every step come first, on their own cache lines,
-// so that the update of a large population touches as little memory per particle as it can.
-struct PYREL_API Particle {
+struct Particle;
+
+// What a particle holds besides its motion: who made it, how it looks, its motion-blur snapshots.
+// The update never reads these fields, so they live in a block of their own, away from the motion
+// that every step sweeps through.
+struct PYREL_API ParticleDetails {
     struct Identifier {
         std::uint64_t RenderID = 0; // the render number of the particle's system
         std::uint64_t Serial = 0;   // the running birth number of its factory
     };
 
+    // The particle carrying the emitter that generated this one; followed for "attachStrength".
+    std::weak_ptr<Particle> Parent;
+    // The emitter riding on this particle (fixed and free emitters only).
+    std::shared_ptr<oxel::pyrel::Emitter> Emitter;
+    Identifier ID;
+    float Scale = 0.0f;    // 1 is 100 %
+    float Bounce = 0.0f;   // read when the particle meets a deflector
+    float Friction = 0.0f; // read when the particle meets a deflector
+    std::int32_t ColorMode = 2;
+    kcore::KtColorRGBA_32f Color;
+    SharedText TexturePath;
+    float TextureElementWidth = 0.0f;
+    float TextureElementHeight = 0.0f;
+    kcore::matl::KtPoint2_32f TextureCoordinateMin;
+    kcore::matl::KtPoint2_32f TextureCoordinateMax;
+    ParticleMotionBlurState MotionBlurState;
+    MotionBlurRing MotionBlurHistory;
+    // The first four outputs of the particle's attribute stream (MT19937 seeded with Seed + 2), kept
+    // from its birth: its colour variations draw them again at every frame.
+    std::uint32_t AttributeDraws[4] = {};
+    bool HasAttributeDraws = false;
+};
+
+// The details block of one particle, owned by it and copied with it. Blocks come from a pool of
+// their own rather than from the heap the particles are made on: interleaved with the details, the
+// particles of a population would lie twice as far apart.
+class PYREL_API ParticleDetailsBlock {
+public:
+    ParticleDetailsBlock();
+    ParticleDetailsBlock(const ParticleDetailsBlock& other);
+    ParticleDetailsBlock& operator=(const ParticleDetailsBlock& other);
+    ~ParticleDetailsBlock();
+
+    ParticleDetails& operator*() const { return *details_; }
+
+private:
+    ParticleDetails* details_;
+};
+
+// Only the fields that ageing, the update and the direction update read and write at every step,
+// in the order they touch them, so that the update of a large population sweeps as little memory
+// per particle as it can; everything else is in Details().
+struct PYREL_API Particle {
+    using Identifier = ParticleDetails::Identifier;
+
     // Every field as the table of defaults gives it: zero, empty, ColorMode 2.
     Particle() = default;
+
+    ParticleDetails& Details() { return *details_; }
+    const ParticleDetails& Details() const { return *details_; }
 
     // Copies Life, Scale, Position, CenterOfMass, Orientation, Direction and Angle into
     // MotionBlurState.
@@ -149,13 +200,14 @@ struct PYREL_API Particle {
     // MotionBlurState stays as it is.
     void RestoreMotionBlurState(std::int32_t firstFrame);
 
-    // The particle system that generated the particle: its properties and over-life curves.
-    alignas(64) std::shared_ptr<ParticleSystem> System;
+    // Ageing reads and writes these four alone: first, so that they share one cache line.
     double Life = 0.0; // life fraction: 0 at birth, 1 at the end
     double PreviousLife = 0.0;
     double BirthTime = 0.0; // simulation ms
     double LifeSpan = 0.0;  // ms
-    double Time = 0.0;      // simulation time of the last update, ms
+    // The particle system that generated the particle: its properties and over-life curves.
+    std::shared_ptr<ParticleSystem> System;
+    double Time = 0.0; // simulation time of the last update, ms
     double PreviousTime = 0.0;
     double TimeStep = 0.0;
     double PropertyTime = 0.0; // layer time at which the properties are sampled for it, ms
@@ -173,11 +225,6 @@ struct PYREL_API Particle {
     float Spin = 0.0f;                           // radians per second
     kcore::matl::KtVector3_32f Direction;        // unit direction of motion
     kcore::matl::KtVector3_32f PreviousDirection;
-    float Bounce = 0.0f;
-    float Friction = 0.0f;
-    float Mass = 0.0f;      // divides force vectors
-    float Scale = 0.0f;     // 1 is 100 %
-    std::uint32_t Seed = 0; // each random use adds its own offset to it
     // Where the origin of the particle's frame was at the last update of its direction, with the
     // values the frame was made of (position, orientation and centre of mass as the over-life
     // curves scaled them): the next step's previous frame is usually that same one.
@@ -188,24 +235,11 @@ struct PYREL_API Particle {
         kcore::matl::KtPoint3_32f Translation;
         bool Valid = false;
     } LastFrame;
-    // The particle carrying the emitter that generated this one; followed for "attachStrength".
-    std::weak_ptr<Particle> Parent;
-    // The emitter riding on this particle (fixed and free emitters only).
-    std::shared_ptr<oxel::pyrel::Emitter> Emitter;
-    Identifier ID;
-    std::int32_t ColorMode = 2;
-    kcore::KtColorRGBA_32f Color;
-    SharedText TexturePath;
-    float TextureElementWidth = 0.0f;
-    float TextureElementHeight = 0.0f;
-    kcore::matl::KtPoint2_32f TextureCoordinateMin;
-    kcore::matl::KtPoint2_32f TextureCoordinateMax;
-    ParticleMotionBlurState MotionBlurState;
-    MotionBlurRing MotionBlurHistory;
-    // The first four outputs of the particle's attribute stream (MT19937 seeded with Seed + 2), kept
-    // from its birth: its colour variations draw them again at every frame.
-    std::uint32_t AttributeDraws[4] = {};
-    bool HasAttributeDraws = false;
+    float Mass = 0.0f;      // divides force vectors
+    std::uint32_t Seed = 0; // each random use adds its own offset to it
+
+private:
+    ParticleDetailsBlock details_;
 };
 
 using ParticlePtr = std::shared_ptr<Particle>;

@@ -13,9 +13,9 @@ bool EmitterTest::CreateFree() {
         !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), false))
         return false;
     const auto particle = std::make_shared<Particle>();
-    particle->Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Free);
-    return particle->Emitter && particle->Emitter->Type == Emitter::Free &&
-           particle->Emitter->Factories.Count() == 2;
+    particle->Details().Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Free);
+    return particle->Details().Emitter && particle->Details().Emitter->Type == Emitter::Free &&
+           particle->Details().Emitter->Factories.Count() == 2;
 }
 
 bool EmitterTest::CreateFixed() {
@@ -25,9 +25,10 @@ bool EmitterTest::CreateFixed() {
         !AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false))
         return false;
     const auto particle = std::make_shared<Particle>();
-    particle->Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);
-    return particle->Emitter && particle->Emitter->Type == Emitter::Fixed &&
-           particle->Emitter->Factories.Count() == 2 && particle->Emitter->FreeEmitterFactories.Count() == 2;
+    particle->Details().Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);
+    return particle->Details().Emitter && particle->Details().Emitter->Type == Emitter::Fixed &&
+           particle->Details().Emitter->Factories.Count() == 2 &&
+           particle->Details().Emitter->FreeEmitterFactories.Count() == 2;
 }
 
 } // namespace oxel::pyrel::test

@@ -35,8 +35,8 @@ std::vector<ParticlePtr> Run(const EmitterSystemPtr& emitter, float rate, float 
         first->Animation().StaticValue("life") = life;
     }
     const auto particle = std::make_shared<Particle>();
-    particle->Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);
-    const Emitter& e = *particle->Emitter;
+    particle->Details().Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);
+    const Emitter& e = *particle->Details().Emitter;
     const ParticleFactoryPtr factory = e.FreeEmitterFactories.Count() > 0 ? e.FreeEmitterFactories[0]
                                        : e.Factories.Count() > 0          ? e.Factories[0]
                                                                           : nullptr;

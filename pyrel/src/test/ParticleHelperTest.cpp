@@ -185,11 +185,11 @@ bool ParticleHelperTest::CalculateMotionBlurAngle() {
     return ScalarFamily(
         "angleOverlife", 3.0f,
         [](Particle& p, float v, double life) {
-            p.MotionBlurState.Angle = v;
-            p.MotionBlurState.Life = life;
+            p.Details().MotionBlurState.Angle = v;
+            p.Details().MotionBlurState.Life = life;
         },
-        [](const Particle& p) { return p.MotionBlurState.Angle; }, &ParticleHelper::CalculateMotionBlurAngle,
-        10.0f, 25.0f);
+        [](const Particle& p) { return p.Details().MotionBlurState.Angle; },
+        &ParticleHelper::CalculateMotionBlurAngle, 10.0f, 25.0f);
 }
 
 bool ParticleHelperTest::CalculateCenterOfMass() {
@@ -214,10 +214,10 @@ bool ParticleHelperTest::CalculatePreviousCenterOfMass() {
 bool ParticleHelperTest::CalculateMotionBlurCenterOfMass() {
     return CenterOfMassFamily(
         [](Particle& p, const KtVector3_32f& v, double life) {
-            p.MotionBlurState.CenterOfMass = v;
-            p.MotionBlurState.Life = life;
+            p.Details().MotionBlurState.CenterOfMass = v;
+            p.Details().MotionBlurState.Life = life;
         },
-        [](const Particle& p) { return p.MotionBlurState.CenterOfMass; },
+        [](const Particle& p) { return p.Details().MotionBlurState.CenterOfMass; },
         &ParticleHelper::CalculateMotionBlurCenterOfMass);
 }
 
@@ -225,21 +225,21 @@ bool ParticleHelperTest::CalculateScale() {
     return ScalarFamily(
         "scaleOverlife", 4.0f,
         [](Particle& p, float v, double life) {
-            p.Scale = v;
+            p.Details().Scale = v;
             p.Life = life;
         },
-        [](const Particle& p) { return p.Scale; }, &ParticleHelper::CalculateScale, 10.0f, 50.0f);
+        [](const Particle& p) { return p.Details().Scale; }, &ParticleHelper::CalculateScale, 10.0f, 50.0f);
 }
 
 bool ParticleHelperTest::CalculateMotionBlurScale() {
     return ScalarFamily(
         "scaleOverlife", 3.0f,
         [](Particle& p, float v, double life) {
-            p.MotionBlurState.Scale = v;
-            p.MotionBlurState.Life = life;
+            p.Details().MotionBlurState.Scale = v;
+            p.Details().MotionBlurState.Life = life;
         },
-        [](const Particle& p) { return p.MotionBlurState.Scale; }, &ParticleHelper::CalculateMotionBlurScale,
-        10.0f, 50.0f);
+        [](const Particle& p) { return p.Details().MotionBlurState.Scale; },
+        &ParticleHelper::CalculateMotionBlurScale, 10.0f, 50.0f);
 }
 
 bool ParticleHelperTest::CalculateOrientation() {
@@ -264,10 +264,10 @@ bool ParticleHelperTest::CalculatePreviousOrientation() {
 bool ParticleHelperTest::CalculateMotionBlurOrientation() {
     return OrientationFamily(
         [](Particle& p, const KtVector3_32f& v, double life) {
-            p.MotionBlurState.Orientation = v;
-            p.MotionBlurState.Life = life;
+            p.Details().MotionBlurState.Orientation = v;
+            p.Details().MotionBlurState.Life = life;
         },
-        [](const Particle& p) { return p.MotionBlurState.Orientation; },
+        [](const Particle& p) { return p.Details().MotionBlurState.Orientation; },
         &ParticleHelper::CalculateMotionBlurOrientation);
 }
 

@@ -43,7 +43,7 @@ struct Row {
 
 void Apply(Particle& p, const Row& row) {
     p.Life = row.life;
-    p.Scale = row.scale;
+    p.Details().Scale = row.scale;
     p.Position = row.position;
     p.CenterOfMass = row.centerOfMass;
     p.Orientation = row.orientation;
@@ -52,7 +52,7 @@ void Apply(Particle& p, const Row& row) {
 }
 
 bool Holds(const Particle& p, const Row& row) {
-    return StateMatches(p.MotionBlurState, row.life, row.scale, row.position, row.centerOfMass,
+    return StateMatches(p.Details().MotionBlurState, row.life, row.scale, row.position, row.centerOfMass,
                         row.orientation, row.direction, row.angle);
 }
 
@@ -63,24 +63,24 @@ bool ParticleTest::Create() {
     if (!particle)
         return false;
     const Particle& p = *particle;
-    if (p.System || !p.Parent.expired() || p.Emitter)
+    if (p.System || !p.Details().Parent.expired() || p.Details().Emitter)
         return false;
-    if (p.ID.RenderID != 0 || p.ID.Serial != 0 || !p.TexturePath.empty())
+    if (p.Details().ID.RenderID != 0 || p.Details().ID.Serial != 0 || !p.Details().TexturePath.empty())
         return false;
-    if (!IsZero(p.TextureElementWidth) || !IsZero(p.TextureElementHeight) ||
-        !IsZero(p.TextureCoordinateMin.x) || !IsZero(p.TextureCoordinateMin.y) ||
-        !IsZero(p.TextureCoordinateMax.x) || !IsZero(p.TextureCoordinateMax.y))
+    if (!IsZero(p.Details().TextureElementWidth) || !IsZero(p.Details().TextureElementHeight) ||
+        !IsZero(p.Details().TextureCoordinateMin.x) || !IsZero(p.Details().TextureCoordinateMin.y) ||
+        !IsZero(p.Details().TextureCoordinateMax.x) || !IsZero(p.Details().TextureCoordinateMax.y))
         return false;
-    if (p.ColorMode != 2)
+    if (p.Details().ColorMode != 2)
         return false;
-    if (!Exact(p.Color.R, 0.0f) || !Exact(p.Color.G, 0.0f) || !Exact(p.Color.B, 0.0f) ||
-        !Exact(p.Color.A, 0.0f))
+    if (!Exact(p.Details().Color.R, 0.0f) || !Exact(p.Details().Color.G, 0.0f) ||
+        !Exact(p.Details().Color.B, 0.0f) || !Exact(p.Details().Color.A, 0.0f))
         return false;
     for (const double value : {p.Life, p.PreviousLife, p.BirthTime, p.LifeSpan, p.Time, p.PreviousTime,
                                p.TimeStep, p.PropertyTime, p.PreviousPropertyTime})
         if (value != 0.0)
             return false;
-    if (p.Seed != 0 || !IsZero(p.Scale))
+    if (p.Seed != 0 || !IsZero(p.Details().Scale))
         return false;
     for (const KtVector3_32f& v :
          {p.Acceleration, p.Velocity, p.CenterOfMass, p.PreviousCenterOfMass, p.Orientation,
@@ -89,10 +89,10 @@ bool ParticleTest::Create() {
             return false;
     if (!IsZero(p.Position) || !IsZero(p.PreviousPosition))
         return false;
-    for (const float value : {p.Angle, p.Spin, p.Bounce, p.Friction, p.Mass})
+    for (const float value : {p.Angle, p.Spin, p.Details().Bounce, p.Details().Friction, p.Mass})
         if (!IsZero(value))
             return false;
-    return StateIsZero(p.MotionBlurState);
+    return StateIsZero(p.Details().MotionBlurState);
 }
 
 bool ParticleTest::SimulationState() {
@@ -130,22 +130,22 @@ bool ParticleTest::MotionBlur() {
     if (!a)
         return false;
     a->Life = 5;
-    a->Scale = 2;
+    a->Details().Scale = 2;
     a->Position = KtPoint3_32f(10, -25, 40);
     a->CenterOfMass = KtVector3_32f(0, -40, 0);
     a->Orientation = KtVector3_32f(25, -30, 70);
     a->Direction = KtVector3_32f(0, 1, 0);
     a->Angle = 75;
     a->StoreMotionBlurState();
-    if (!StateMatches(a->MotionBlurState, a->Life, a->Scale, a->Position, a->CenterOfMass, a->Orientation,
-                      a->Direction, a->Angle))
+    if (!StateMatches(a->Details().MotionBlurState, a->Life, a->Details().Scale, a->Position, a->CenterOfMass,
+                      a->Orientation, a->Direction, a->Angle))
         return false;
 
     const auto b = std::make_shared<Particle>();
     if (!b)
         return false;
     b->RestoreMotionBlurState(0);
-    if (!StateIsZero(b->MotionBlurState))
+    if (!StateIsZero(b->Details().MotionBlurState))
         return false;
     const Row rows[] = {
         {10, 25, 10, {-40, 30, 100}, {50, -20, -10}, {30, -50, 40}, {1, 0, 0}, 20},
@@ -158,7 +158,7 @@ bool ParticleTest::MotionBlur() {
     }
     // Frame 10 has been dropped: nothing is restored.
     b->RestoreMotionBlurState(10);
-    if (!StateIsZero(b->MotionBlurState))
+    if (!StateIsZero(b->Details().MotionBlurState))
         return false;
     b->RestoreMotionBlurState(11);
     if (!Holds(*b, rows[1]))

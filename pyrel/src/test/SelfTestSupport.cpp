@@ -28,10 +28,10 @@ bool AppendSystem(const EmitterSystemPtr& emitter, ParticleSystemPtrList& list,
 
 bool CheckGeneratedCount(const EmitterSystemPtr& emitterSystem, double t0, double t1, std::int32_t expected) {
     const auto particle = std::make_shared<Particle>();
-    particle->Emitter = std::make_shared<Emitter>(emitterSystem, particle, t0, Emitter::Fixed);
-    if (!particle->Emitter)
+    particle->Details().Emitter = std::make_shared<Emitter>(emitterSystem, particle, t0, Emitter::Fixed);
+    if (!particle->Details().Emitter)
         return false;
-    const Emitter& emitter = *particle->Emitter;
+    const Emitter& emitter = *particle->Details().Emitter;
     const ParticleFactoryPtr factory = emitter.FreeEmitterFactories.Count() > 0
                                            ? emitter.FreeEmitterFactories[0]
                                        : emitter.Factories.Count() > 0 ? emitter.Factories[0]

@@ -126,8 +126,8 @@ bool DeflectorCase(bool withForce, const KtVector3_32f& velocity, const KtPoint3
     Particle& p = *f.particle;
     p.Velocity = velocity;
     p.Position = position;
-    p.Bounce = bounce;
-    p.Friction = friction;
+    p.Details().Bounce = bounce;
+    p.Details().Friction = friction;
     if (mass != 0.0f)
         p.Mass = mass;
     f.Steps(40, 40, [](const Particle&) { return true; });
