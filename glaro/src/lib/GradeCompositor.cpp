@@ -127,12 +127,15 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     const std::int32_t width = maskMap->RequestedWidth(), height = maskMap->RequestedHeight();
     pingPong.AttachTarget(maskMap);
     const KtTexturePtr target = pingPong.Target()->Texture();
-    pingPong.ClearTarget(manager);
     KtRenderBufferPtr buffer;
     if (multisampled)
         buffer =
             renderer.MultisampleRenderBuffer(renderer.renderSettings->SampleCount(), target->InternalFormat(),
                                              target->Width(), target->Height());
+    // With a buffer the resolve at the end writes the whole map unless a resolve region holds it back:
+    // the map's own clear would never be read, and the buffer's clear leaves the same state.
+    if (!buffer || pingPong.ResolveRegion())
+        pingPong.ClearTarget(manager);
     const auto attachBuffer = [&] {
         if (!buffer)
             return;

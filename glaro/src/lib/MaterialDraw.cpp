@@ -345,11 +345,7 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
         pingPong->MultisampleFrameBuffer()->Bind();
         pingPong->MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
         pingPong->AttachMultisample(record.multisample, GL_COLOR_ATTACHMENT0_EXT);
-        {
-            const ScissorScope scissor(record.bounds);
-            FillRectangle(record.multisample->Width(), record.multisample->Height(), shaders, 0.0f, 0.0f,
-                          0.0f, 0.0f, 0.0f, 0.0f);
-        }
+        FillTransparent(record.multisample->Width(), record.multisample->Height(), shaders, record.bounds);
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         pingPong->FrameBuffer()->Bind();
         if (record.bounds) {
