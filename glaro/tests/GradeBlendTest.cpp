@@ -199,7 +199,7 @@ TEST_F(GradeBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
                                 {"a filter per triangle", {0, 0, 0, 1, 1, 1}},
                                 {"filters differ within triangles", {0, 1, 0, 1, 1, 0}}};
     const auto composite = [&](GradeBlend& blend, const std::vector<float>& vertices,
-                               TextureSelectors selectors) {
+                               DrawSelectors selectors) {
         for (int i = 2; i >= 0; --i) {
             glActiveTexture(GL_TEXTURE0 + GLenum(i));
             glBindTexture(GL_TEXTURE_2D, bound[i]->Id());
@@ -222,9 +222,9 @@ TEST_F(GradeBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
             for (std::size_t i = 0; i < corners.size(); ++i)
                 vertices.insert(vertices.end(), {corners[i].x, corners[i].y, corners[i].s, corners[i].t,
                                                  float(i % 5), fixture.filter[i], 0.9f, 0.4f, 0.2f, 0.8f});
-            const ImageRGBAF general = composite(blend, vertices, TextureSelectors{});
+            const ImageRGBAF general = composite(blend, vertices, DrawSelectors{});
             const ImageRGBAF specialised =
-                composite(blend, vertices, DrawTextureSelectors(FlatLayerLayout(), vertices.data(), 6));
+                composite(blend, vertices, SharedDrawSelectors(FlatLayerLayout(), vertices.data(), 6));
             ASSERT_EQ(general.data.size(), specialised.data.size());
             EXPECT_EQ(std::memcmp(general.data.data(), specialised.data.data(),
                                   general.data.size() * sizeof(float)),

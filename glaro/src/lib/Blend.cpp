@@ -153,7 +153,7 @@ void BlendShaderData::SetFog(const FogLocations& locations, const float params[4
 
 Blend::Blend(std::int32_t mode, KtShaderProgramPtr program, LightShaderSourcePtr source)
     : mode_(mode), usesGLBlend_(true), vertexSource_(LayerVertexSource(source.get())),
-      fragmentSource_(DefaultBlendFragmentSource(GlBlendLightCode(source.get()))),
+      fragmentSource_(DefaultBlendFragmentSource(GlBlendLightCode(source.get()))), current_(&forms_[0]),
       lightSource_(std::move(source)) {
     const GlApi& gl = Gl();
     Current().program = std::move(program);
@@ -162,9 +162,10 @@ Blend::Blend(std::int32_t mode, KtShaderProgramPtr program, LightShaderSourcePtr
     gl.UseProgram(0);
 }
 
-Blend::Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource, LightShaderSourcePtr source)
+Blend::Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource,
+             LightShaderSourcePtr source)
     : mode_(mode), usesGLBlend_(false), vertexSource_(std::move(vertexSource)),
-      fragmentSource_(std::move(fragmentSource)), lightSource_(std::move(source)) {}
+      fragmentSource_(std::move(fragmentSource)), current_(&forms_[0]), lightSource_(std::move(source)) {}
 
 void Blend::LookUpUniforms() {
     Form& form = Current();
@@ -182,7 +183,7 @@ void Blend::LookUpUniforms() {
     GetFogUniformLocations(program, form.fogLocations);
 }
 
-void Blend::Build(Form& form, TextureSelectors selectors) {
+void Blend::Build(Form& form, DrawSelectors selectors) {
     const bool log = LogShaders;
     if (log)
         std::cout << " Blend shader Log " << std::endl;
@@ -201,8 +202,8 @@ void Blend::Build(Form& form, TextureSelectors selectors) {
 void Blend::Bind(ShaderManager& manager, const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
                  const float sourceContentDim[2], const float sourceMapDim[2], std::uint32_t sourceUnit,
                  const float baseContentDim[2], const float baseMapDim[2], std::uint32_t baseUnit,
-                 TextureSelectors selectors) {
-    current_ = selectors.FormIndex();
+                 DrawSelectors selectors) {
+    current_ = &forms_[selectors.FormIndex()];
     Form& form = Current();
     if (form.program) {
         manager.UseBlend(*this);

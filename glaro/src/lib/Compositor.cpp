@@ -17,12 +17,12 @@ void SetWrap(GLint wrap) {
     Gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
-// Binds the blend's form for what the draw's vertices share of the texture selectors.
+// Binds the blend's form for what the draw's vertices share of the values its programs select by.
 void BindBlend(Blend& blend, ShaderManager& manager, const KtMatrix44_32f& projection,
                const KtMatrix44_32f& eye, const CompositeSizes& sizes, const VertexLayout& layout,
                const float* vertices, std::int32_t count) {
     blend.Bind(manager, projection, eye, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0, sizes.baseContent,
-               sizes.baseMap, GL_TEXTURE1, DrawTextureSelectors(layout, vertices, count));
+               sizes.baseMap, GL_TEXTURE1, SharedDrawSelectors(layout, vertices, count));
 }
 
 BlendShaderData& CurrentData(ShaderManager& manager) {

@@ -94,9 +94,10 @@ std::string GradeFragmentSource(std::int32_t mode) {
 }
 
 GradeBlend::GradeBlend(std::string vertexSource, std::string fragmentSource)
-    : vertexSource_(std::move(vertexSource)), fragmentSource_(std::move(fragmentSource)) {}
+    : vertexSource_(std::move(vertexSource)), fragmentSource_(std::move(fragmentSource)),
+      current_(&forms_[0]) {}
 
-void GradeBlend::Build(Form& form, TextureSelectors selectors) const {
+void GradeBlend::Build(Form& form, DrawSelectors selectors) const {
     const bool log = LogShaders;
     if (log)
         std::cout << " GradeBlend Log " << std::endl;
@@ -118,11 +119,11 @@ void GradeBlend::Build(Form& form, TextureSelectors selectors) const {
 void GradeBlend::Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
                      const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
                      std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit,
-                     TextureSelectors selectors) {
-    // The grade program applies no texture function, so only the filter tells its forms apart.
-    selectors.function = TextureSelectors::Varies;
-    current_ = selectors.FormIndex();
-    Form& form = forms_[current_];
+                     DrawSelectors selectors) {
+    // The grade program reads the filter alone, so only the filter tells its forms apart.
+    selectors = DrawSelectors{selectors.filter};
+    current_ = &forms_[selectors.FormIndex()];
+    Form& form = *current_;
     if (!form.program) {
         Build(form, selectors);
         manager.UseProgram(form.program);

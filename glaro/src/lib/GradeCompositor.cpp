@@ -272,7 +272,7 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
                                          true, source.MaxS(), source.MaxT(), vertices);
     const GradeBlendPtr& blend = Find(key);
     blend->Use(manager, projection, blendContentDim, blendMapDim, GL_TEXTURE0, baseMapDim, GL_TEXTURE2,
-               maskMapDim, GL_TEXTURE1, DrawTextureSelectors(FlatLayerLayout(), vertices.data(), count));
+               maskMapDim, GL_TEXTURE1, SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count));
     if (count != 0)
         blend->Draw(count, vertices.data());
     blend->End(manager);

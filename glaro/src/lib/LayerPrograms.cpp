@@ -1,11 +1,11 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/LayerPrograms.h>
+#include <glaro/lib/LightShaderSource.h>
 #include <glaro/lib/ShaderManager.h>
 
 #include <kcore/gl/ShaderSources.h>
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -98,6 +98,34 @@ bool SharedRoundedValue(const float* first, std::int64_t count, std::int32_t str
         if (!(std::fabs(first[i * stride] - rounded) <= SelectorMargin))
             return false;
     return true;
+}
+
+// The thresholds the lit programs compare the lighting code and the shadow-receiver flag with, a
+// constant inside each interval they make, and how far from every threshold a shared value must lie.
+constexpr float IllumThresholds[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
+constexpr float ReceiverThresholds[] = {0.8f};
+const char* const IllumConstants[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"};
+constexpr float ThresholdMargin = 0.05f;
+
+// The interval (the number of thresholds below) every vertex's value lies in, clear of the
+// thresholds by the margin; Varies when they do not all.
+template <std::size_t N>
+std::int32_t SharedInterval(const float* first, std::int64_t count, std::int32_t stride,
+                            const float (&thresholds)[N]) {
+    std::int32_t shared = DrawSelectors::Varies;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const float value = first[i * stride];
+        std::int32_t interval = 0;
+        for (const float threshold : thresholds) {
+            if (!(std::fabs(value - threshold) > ThresholdMargin))
+                return DrawSelectors::Varies;
+            interval += value > threshold ? 1 : 0;
+        }
+        if (i > 0 && interval != shared)
+            return DrawSelectors::Varies;
+        shared = interval;
+    }
+    return shared;
 }
 
 void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
@@ -309,34 +337,49 @@ std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t
     return text + BlendMainEnd;
 }
 
-TextureSelectors DrawTextureSelectors(const VertexLayout& layout, const float* vertices, std::int64_t count) {
-    TextureSelectors selectors;
+DrawSelectors SharedDrawSelectors(const VertexLayout& layout, const float* vertices, std::int64_t count) {
+    DrawSelectors selectors;
     if (count <= 0)
         return selectors;
-    const auto pair =
-        std::find_if(layout.attributes.begin(), layout.attributes.end(),
-                     [](const VertexAttribute& a) { return a.index == TexFuncFilterAttribute; });
-    if (pair == layout.attributes.end() || pair->components != 2)
-        return selectors;
-    const float* first = vertices + pair->offsetFloats;
-    float rounded = 0.0f;
-    if (SharedRoundedValue(first, count, layout.floatsPerVertex, rounded))
-        selectors.function = rounded >= 1.0f && rounded <= 4.0f ? std::int32_t(rounded) : 0;
-    if (SharedRoundedValue(first + 1, count, layout.floatsPerVertex, rounded))
-        selectors.filter = rounded == 0.0f ? 0 : 1;
+    const auto offsetOf = [&](std::uint32_t index) -> const float* {
+        for (const VertexAttribute& a : layout.attributes)
+            if (a.index == index && a.components == 2)
+                return vertices + a.offsetFloats;
+        return nullptr;
+    };
+    const std::int32_t stride = layout.floatsPerVertex;
+    if (const float* pair = offsetOf(TexFuncFilterAttribute)) {
+        float rounded = 0.0f;
+        if (SharedRoundedValue(pair, count, stride, rounded))
+            selectors.function = rounded >= 1.0f && rounded <= 4.0f ? std::int32_t(rounded) : 0;
+        if (SharedRoundedValue(pair + 1, count, stride, rounded))
+            selectors.filter = rounded == 0.0f ? 0 : 1;
+    }
+    if (const float* lighting = offsetOf(IsIllumIsShadowReceiverAttribute)) {
+        selectors.illum = SharedInterval(lighting, count, stride, IllumThresholds);
+        selectors.receiver = SharedInterval(lighting + 1, count, stride, ReceiverThresholds);
+    }
     return selectors;
 }
 
-std::string SpecialisedFragmentSource(const std::string& fragmentSource, TextureSelectors selectors) {
+std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSelectors selectors) {
     std::string text = fragmentSource;
-    // The constants stand for every value of their class: filter 0 or not, function 1 to 4 or none.
-    if (selectors.filter != TextureSelectors::Varies)
+    // Each constant stands for its whole class: filter 0 or not, function 1 to 4 or none, a value
+    // inside the lighting code's or the flag's interval.
+    if (selectors.filter != DrawSelectors::Varies)
         ReplaceOnce(text, TexFilterSelector,
                     selectors.filter == 0 ? "\t const float texFilter = 0.0;\n"
                                           : "\t const float texFilter = 1.0;\n");
-    if (selectors.function != TextureSelectors::Varies)
+    if (selectors.function != DrawSelectors::Varies)
         ReplaceOnce(text, TexFuncSelector,
                     "\tconst float texFunc = " + std::to_string(selectors.function) + ".0;\n");
+    if (selectors.illum != DrawSelectors::Varies)
+        ReplaceOnce(text, IsIllumStatement(),
+                    "const float isIllum = " + std::string(IllumConstants[selectors.illum]) + ";\n");
+    if (selectors.receiver != DrawSelectors::Varies)
+        ReplaceOnce(text, IsShadowReceiverStatement(),
+                    selectors.receiver == 0 ? "const float isShadowReceiver = 0.0;\n"
+                                            : "const float isShadowReceiver = 1.0;\n");
     return text;
 }
 

@@ -9,8 +9,8 @@
 // data: a cache of the uniforms sent since the program became current, so repeated draws send
 // nothing that did not change.
 //
-// Beside its general program a Blend builds, at first need, forms of it specialised on the texture
-// selectors a draw's vertices share (TextureSelectors); Bind makes the form of the draw current,
+// Beside its general program a Blend builds, at first need, forms of it specialised on the
+// selectors a draw's vertices share (DrawSelectors); Bind makes the form of the draw current,
 // and Program() and the uniform locations are that form's until the next Bind.
 
 #include <glaro/GlaroApi.h>
@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -116,7 +117,7 @@ public:
     void Bind(ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
               const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
               const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
-              const float baseMapDim[2], std::uint32_t baseUnit, TextureSelectors selectors = {});
+              const float baseMapDim[2], std::uint32_t baseUnit, DrawSelectors selectors = {});
     // End, linear filters on unit 0 (left active), and the shader manager unbinds.
     void Finish(ShaderManager& manager);
     // End and linear filters on unit 0, without releasing the program: what the shader data does
@@ -151,11 +152,11 @@ protected:
         LightUniformTable lightUniforms;
         FogLocations fogLocations{-1, -1};
     };
-    Form& Current() { return forms_[current_]; }
-    const Form& Current() const { return forms_[current_]; }
+    Form& Current() { return *current_; }
+    const Form& Current() const { return *current_; }
 
 private:
-    void Build(Form& form, TextureSelectors selectors);
+    void Build(Form& form, DrawSelectors selectors);
     // Every look-up of the current form: the shared uniforms, the class's own, the lights, the fog.
     void LookUpUniforms();
 
@@ -163,8 +164,9 @@ private:
     bool usesGLBlend_;
     std::string vertexSource_;
     std::string fragmentSource_;
-    std::array<Form, TextureSelectors::FormCount> forms_;
-    std::size_t current_ = 0;
+    // By DrawSelectors::FormIndex; the general program's (0) is always there.
+    std::map<std::size_t, Form> forms_;
+    Form* current_;
     LightShaderSourcePtr lightSource_;
 };
 

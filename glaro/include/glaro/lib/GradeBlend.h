@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,7 @@ public:
     void Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
              const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
              std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit,
-             TextureSelectors selectors = {});
+             DrawSelectors selectors = {});
     // `count` vertices of 10 floats (position 2, texture coordinate 2, function and filter 2,
     // tint 4) from client memory as GL_TRIANGLES.
     void Draw(std::int32_t count, const float* vertices) const;
@@ -54,7 +55,7 @@ public:
     static void BindFrameBuffer(std::uint32_t name);
 
     // The program of the last use (the general one before any).
-    const kcore::gl::KtShaderProgramPtr& Program() const { return forms_[current_].program; }
+    const kcore::gl::KtShaderProgramPtr& Program() const { return current_->program; }
     const std::string& VertexSource() const { return vertexSource_; }
     const std::string& FragmentSource() const { return fragmentSource_; }
 
@@ -64,12 +65,13 @@ private:
         // clipEyeMatrix, blendMapDim, blendContentDim, blendMap, baseMap, baseMapDim, maskMap, maskMapDim.
         std::array<std::int32_t, 8> locations{-1, -1, -1, -1, -1, -1, -1, -1};
     };
-    void Build(Form& form, TextureSelectors selectors) const;
+    void Build(Form& form, DrawSelectors selectors) const;
 
     std::string vertexSource_;
     std::string fragmentSource_;
-    std::array<Form, TextureSelectors::FormCount> forms_;
-    std::size_t current_ = 0;
+    // By DrawSelectors::FormIndex; the general program's (0) is always there.
+    std::map<std::size_t, Form> forms_;
+    Form* current_;
 };
 
 using GradeBlendPtr = std::shared_ptr<GradeBlend>;
