@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
@@ -524,6 +527,154 @@ TEST_F(BlendBench, EveryShaderBlendModeLinksLitAndUnlit) {
 } // namespace
 
 namespace {
+
+// The texture function and filter of each of six vertices (two triangles).
+struct PairFixture {
+    std::string what;
+    std::array<float, 6> function, filter;
+};
+
+std::vector<PairFixture> SharedPairs(bool everyPair) {
+    std::vector<PairFixture> out;
+    for (int filter = 0; filter < 2; ++filter)
+        for (int function = 0; function <= 4; ++function)
+            if (everyPair || function == 1 + 2 * filter) {
+                PairFixture f{"shared " + std::to_string(function) + "/" + std::to_string(filter), {}, {}};
+                f.function.fill(float(function));
+                f.filter.fill(float(filter));
+                out.push_back(f);
+            }
+    return out;
+}
+
+const std::vector<PairFixture>& MixedPairs() {
+    static const std::vector<PairFixture> out = {
+        {"a pair per triangle", {1, 1, 1, 3, 3, 3}, {0, 0, 0, 1, 1, 1}},
+        {"pairs differ within triangles", {0, 2, 4, 1, 3, 0}, {0, 1, 0, 1, 1, 0}},
+        {"shared function, mixed filter", {2, 2, 2, 2, 2, 2}, {0, 0, 0, 1, 1, 1}},
+        {"shared filter, mixed function", {1, 1, 1, 4, 4, 4}, {1, 1, 1, 1, 1, 1}},
+        {"whole values nearly", {2.1f, 1.9f, 2, 2, 2.2f, 1.8f}, {0.2f, 0, -0.1f, 0, 0, 0.1f}},
+    };
+    return out;
+}
+
+std::vector<float> PairVertices(const PairFixture& fixture, bool lit) {
+    LayerVertex model;
+    const float tint[4] = {0.9f, 0.4f, 0.2f, 0.8f};
+    std::copy(tint, tint + 4, model.tint);
+    model.ambient = 0.5f;
+    model.diffuse = 1;
+    model.isIllum = 1;
+    std::vector<LayerVertex> vertices = Rectangle(model, 0, 0, Size, Size, 0);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].function = fixture.function[i];
+        vertices[i].filter = fixture.filter[i];
+    }
+    return lit ? LitVertices(vertices) : UnlitVertices(vertices);
+}
+
+// A draw binds the form of what its vertices share of the texture function and filter; whatever
+// form that is, the pixels must be the general program's, bit for bit.
+TEST_F(BlendBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
+    const auto layer = VariedLayer();
+    const auto base = SolidTexture(Size, Size, {40, 160, 90, 200});
+    BenchTarget floats(Size, Size, GL_RGBA32F_ARB);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, base->Id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layer->Id());
+
+    const auto lights = std::make_shared<LightShaderSource>(1);
+    const auto shadowLights = std::make_shared<LightShadowMapShaderSource>();
+    const auto litNormal = [&] {
+        kcore::gl::KtShaderProgramPtr program;
+        BuildDefaultBlendProgram(program, lights.get());
+        return BlendPtr(std::make_shared<NormalBlend>(0, program, lights));
+    };
+    const auto litScreen = [&] {
+        return BlendPtr(std::make_shared<ShaderBlend>(
+            4, LayerVertexSource(shadowLights.get()),
+            ShaderBlendFragmentSource(shadowLights->FragmentLightCode(ShaderBlendLightBudget), 4),
+            shadowLights));
+    };
+    struct Case {
+        const char* what;
+        BlendPtr blend;
+        bool lit, everyPair;
+    };
+    const Case cases[] = {
+        {"normal", GlBlend(0), false, true},      {"hue", Unlit(16), false, false},
+        {"multiply", GlBlend(9), false, false},   {"lit normal", litNormal(), true, false},
+        {"lit screen", litScreen(), true, false},
+    };
+
+    const float layerSize[2] = {8, 8}, size[2] = {float(Size), float(Size)};
+    const auto draw = [&](Blend& blend, const std::vector<float>& vertices, bool lit,
+                          TextureSelectors selectors, const KtMatrix44_32f& eye = KtMatrix44_32f()) {
+        const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
+        blend.Bind(*manager, PixelProjection(Size, Size), eye, layerSize, layerSize, GL_TEXTURE0, size, size,
+                   GL_TEXTURE1, selectors);
+        DrawVertices(nullptr, layout, vertices.data(),
+                     std::int64_t(vertices.size()) / layout.floatsPerVertex);
+    };
+    const auto selected = [](const std::vector<float>& vertices, bool lit) {
+        const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
+        return DrawTextureSelectors(layout, vertices.data(),
+                                    std::int64_t(vertices.size()) / layout.floatsPerVertex);
+    };
+    const auto fresh = [&] {
+        floats.Bind();
+        floats.Clear(40 / 255.0f, 160 / 255.0f, 90 / 255.0f, 200 / 255.0f);
+    };
+    const auto same = [](const ImageRGBAF& a, const ImageRGBAF& b) {
+        return a.data.size() == b.data.size() &&
+               std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)) == 0;
+    };
+
+    fresh();
+    const ImageRGBAF cleared = floats.ReadFloat();
+    for (const Case& c : cases) {
+        std::vector<PairFixture> fixtures = SharedPairs(c.everyPair);
+        fixtures.insert(fixtures.end(), MixedPairs().begin(), MixedPairs().end());
+        for (const PairFixture& fixture : fixtures) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << fixture.what);
+            const std::vector<float> vertices = PairVertices(fixture, c.lit);
+            fresh();
+            draw(*c.blend, vertices, c.lit, TextureSelectors{});
+            c.blend->Finish(*manager);
+            const ImageRGBAF general = floats.ReadFloat();
+            ASSERT_FALSE(same(general, cleared)) << "the draw shows";
+            fresh();
+            draw(*c.blend, vertices, c.lit, selected(vertices, c.lit));
+            c.blend->Finish(*manager);
+            EXPECT_TRUE(same(floats.ReadFloat(), general));
+        }
+    }
+
+    // The blend stays bound while its draws switch between the general program and a form, and the
+    // eye matrix moves between them: each switch must send the uniforms afresh.
+    const auto blend = GlBlend(0);
+    const std::vector<float> shared = PairVertices(SharedPairs(true)[6], false);
+    const std::vector<float> mixed = PairVertices(MixedPairs()[1], false);
+    const KtMatrix44_32f moved = KtMatrix44_32f::Translation(5, 3, 0);
+    const auto sequence = [&](bool specialise) {
+        fresh();
+        const auto pick = [&](const std::vector<float>& v) {
+            return specialise ? selected(v, false) : TextureSelectors{};
+        };
+        draw(*blend, shared, false, pick(shared));
+        draw(*blend, mixed, false, pick(mixed), moved);
+        draw(*blend, shared, false, pick(shared), moved);
+        draw(*blend, mixed, false, pick(mixed));
+        blend->Finish(*manager);
+        return floats.ReadFloat();
+    };
+    EXPECT_FALSE(selected(shared, false).IsGeneral());
+    EXPECT_TRUE(selected(mixed, false).IsGeneral());
+    EXPECT_TRUE(same(sequence(true), sequence(false)));
+    floats.Unbind();
+    target.Bind();
+}
 
 TEST_F(BlendBench, ParticleRowsHoldThreeModesAndLookupsNeverInsert) {
     BlendTable table;

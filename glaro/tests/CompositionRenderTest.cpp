@@ -430,15 +430,23 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     project->Assets().All().Append(image);
     zoom(Place(AssetLayer::Create(image)), 800, -30);
 
-    static std::vector<std::array<GLint, 2>> clearBoxes;
+    // The rectangles of the bounded clears, whether scissored or written into the texture.
+    static std::vector<std::array<GLint, 4>> clearBoxes;
     glaro::testing::GlApiPatch patch;
     patch.Table().Clear = [](GLbitfield mask) {
         GLint box[4] = {0, 0, 0, 0};
         if (glaro::testing::RealGl().IsEnabled(GL_SCISSOR_TEST)) {
             glaro::testing::RealGl().GetIntegerv(GL_SCISSOR_BOX, box);
-            clearBoxes.push_back({box[2], box[3]});
+            clearBoxes.push_back({box[0], box[1], box[2], box[3]});
         }
         glaro::testing::RealGl().Clear(mask);
+    };
+    patch.Table().ClearTexSubImage = [](GLuint texture, GLint level, GLint x, GLint y, GLint z, GLsizei width,
+                                        GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                                        const void* data) {
+        clearBoxes.push_back({x, y, width, height});
+        glaro::testing::RealGl().ClearTexSubImage(texture, level, x, y, z, width, height, depth, format, type,
+                                                  data);
     };
     const auto scene = Scene();
     const auto frame = [&](bool bounded, int downsample) {
@@ -451,16 +459,24 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         BoundedClears() = true;
         return image;
     };
-    const std::array<GLint, 2> zoomedSolid{5 + 2, 3 + 2}; // its used area and the margin
+    const std::array<GLint, 4> zoomedSolid{0, 0, 5 + 2, 3 + 2}; // its used area and the margin
+    // The margin beside and above its colour, which covers the rest.
+    const std::array<GLint, 4> rightMargin{5, 0, 2, 3 + 2}, topMargin{0, 3, 5, 2};
+    const auto cleared = [&](const std::array<GLint, 4>& box) {
+        return std::count(clearBoxes.begin(), clearBoxes.end(), box);
+    };
     for (const int downsample : {3, 2, 1, 0}) {
         SCOPED_TRACE(downsample);
         const ImageRGBA8 whole = frame(false, downsample);
-        EXPECT_EQ(std::count(clearBoxes.begin(), clearBoxes.end(), zoomedSolid), 0);
+        EXPECT_EQ(cleared(zoomedSolid), 0);
+        EXPECT_EQ(cleared(rightMargin) + cleared(topMargin), 0);
         const ImageRGBA8 bounded = frame(true, downsample);
         EXPECT_TRUE(glaro::testing::ImageNear(bounded, whole, 0, 0, "bounded-clears"));
-        if (downsample >= 2)
-            EXPECT_GE(std::count(clearBoxes.begin(), clearBoxes.end(), zoomedSolid), 3)
-                << "the zoomed solid's three clears stop at its area";
+        if (downsample >= 2) {
+            EXPECT_GE(cleared(zoomedSolid), 1) << "the zoomed solid's source clear stops at its area";
+            EXPECT_GE(cleared(rightMargin), 1) << "its target clear leaves out what its colour covers";
+            EXPECT_GE(cleared(topMargin), 1);
+        }
     }
     std::filesystem::remove(file);
 }

@@ -303,6 +303,55 @@ TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
     EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 0, 0, {60, 60, 60, 60});
 }
 
+// Around a picture that its draw then covers, the clear leaves the used area alone and blanks the
+// margin beside and above it (or the rest of the texture); under a state in which the draw would
+// not overwrite, or with the bounded clears switched off, it clears the used area as well. A colour
+// mask keeps its channels in the bounded clears as in a glClear.
+TEST_F(PingPongPair, ClearTargetAroundUsedLeavesTheUsedAreaToTheDraw) {
+    struct Row {
+        const char* name;
+        std::int32_t width, height;
+        bool wholeTexture, bounded, blending, maskAlpha;
+        int usedWidth, usedHeight, clearedWidth, clearedHeight;
+        bool usedCleared;
+    };
+    const Row rows[] = {
+        {"margin", 100, 10, false, true, false, false, 100, 10, 104, 12, false},
+        {"whole texture", 30, 20, true, true, false, false, 30, 20, 128, 128, false},
+        {"nothing in use", 0, 5, false, true, false, false, 0, 0, 2, 2, true},
+        {"request beyond the texture", 300, 5, false, true, false, false, 128, 3, 128, 5, false},
+        {"blending", 100, 10, false, true, true, false, 100, 10, 128, 128, true},
+        {"switched off", 100, 10, false, false, false, false, 100, 10, 128, 128, true},
+        {"alpha masked", 100, 10, false, true, false, true, 100, 10, 104, 12, false},
+    };
+    pingPong->Bind();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CanvasPtr canvas = NewCanvas(128, 90);
+        pingPong->AttachTarget(canvas);
+        BoundedClears() = row.bounded;
+        if (row.blending) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ZERO);
+        }
+        if (row.maskAlpha)
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        pingPong->ClearTargetAroundUsed(*shaders, row.width, row.height, 2, row.wholeTexture);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_BLEND);
+        BoundedClears() = true;
+        pingPong->AttachTarget(canvas);
+        ImageRGBA8 expected(128, 128, 90);
+        for (int y = 0; y < row.clearedHeight; ++y)
+            for (int x = 0; x < row.clearedWidth; ++x)
+                if (row.usedCleared || x >= row.usedWidth || y >= row.usedHeight)
+                    std::fill_n(expected.At(x, y), row.maskAlpha ? 3 : 4, std::uint8_t(0));
+        EXPECT_TRUE(
+            glaro::testing::ImageNear(ReadTexture(*canvas->Texture()), expected, 0, 0, "clear-around"));
+    }
+    pingPong->Unbind();
+}
+
 TEST_F(PingPongPair, FillRectangleWithBlendingOffOverwritesTheCoveredTexels) {
     pingPong->Bind();
     glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 90));

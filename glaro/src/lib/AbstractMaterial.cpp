@@ -7,6 +7,7 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
+#include "ClearBounds.h"
 #include "LitRun.h"
 
 #include <project/AbstractPlugin.h>
@@ -172,12 +173,16 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
 
     // Readers take a picture's used area and the texels next to it: without masks or effects,
     // which may read further out, the clears can stop there.
+    // A content stage that clears the target itself would only clear it again.
     std::int32_t areaWidth = 0, areaHeight = 0;
+    const bool clearTarget = !BoundedClears() || !ContentClearsTarget();
     if (masks.IsEmpty() && effects.Count() == 0 && ContentArea(areaWidth, areaHeight)) {
-        pingPong.ClearTargetUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
+        if (clearTarget)
+            pingPong.ClearTargetUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
         pingPong.ClearSourceUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
     } else {
-        pingPong.ClearTarget(*renderer.shaderManager);
+        if (clearTarget)
+            pingPong.ClearTarget(*renderer.shaderManager);
         pingPong.ClearSource(*renderer.shaderManager);
     }
     renderer.shaderManager->ReleaseProgram();

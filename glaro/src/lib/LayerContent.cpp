@@ -45,8 +45,10 @@ std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     ShaderManager& shaders = *renderer.shaderManager;
     const CanvasPtr target = pingPong.Target();
     target->SetDimensions(width, height, downsample);
-    // The colour covers the used area; a reader takes at most the margin beyond it.
-    pingPong.ClearTargetUsed(shaders, width, height, downsample);
+    // The colour covers the used area, drawn over whatever it held; a reader takes at most the
+    // margin beyond it, unless a mask or an effect follows.
+    pingPong.ClearTargetAroundUsed(shaders, width, height, downsample,
+                                   !masks.IsEmpty() || effects.Count() != 0);
 
     float projection[16];
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),

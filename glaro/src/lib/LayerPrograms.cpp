@@ -5,6 +5,8 @@
 
 #include <kcore/gl/ShaderSources.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -80,6 +82,30 @@ std::string PerChannel(const std::string& expression) {
     return text;
 }
 
+// The statements that pick the sampling and the texture function per fragment from the vertex's
+// pair; a specialised program has them replaced by constants.
+const char* const TexFilterSelector = "\t float texFilter = floor(ex_TexCoordTexFuncFilter.a+0.5);\n";
+const char* const TexFuncSelector = "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n";
+
+// The pair is read as the programs read it: rounded to the nearest whole number. A draw counts as
+// sharing a value only when every vertex lies well inside the same rounding interval, so that
+// whatever the rasteriser interpolates rounds the same way.
+constexpr float SelectorMargin = 0.25f;
+
+bool SharedRoundedValue(const float* first, std::int64_t count, std::int32_t stride, float& rounded) {
+    rounded = std::floor(first[0] + 0.5f);
+    for (std::int64_t i = 0; i < count; ++i)
+        if (!(std::fabs(first[i * stride] - rounded) <= SelectorMargin))
+            return false;
+    return true;
+}
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+}
+
 const char* const HslOfBoth = "\tfloat baseAchromatic = 0.0;\n"
                               "\tvec3 baseHSL = RGBToHSL(baseRGB, baseAchromatic);\n"
                               "\tfloat blendAchromatic = 0.0;\n"
@@ -90,22 +116,24 @@ const char* const HslOfBoth = "\tfloat baseAchromatic = 0.0;\n"
 namespace glsl {
 
 const std::string& LayerSampleStatements() {
-    static const std::string text =
-        "\t\tvec4 blend = vec4(0.0,0.0,0.0,0.0);\n\t float texFilter = "
-        "floor(ex_TexCoordTexFuncFilter.a+0.5);\n\t if (texFilter == 0.0)\n\t {\n\t\t\tblend = "
-        "NearestInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,blendMapDim,blendMap);\n\t }\n\t else\n\t "
-        "{\n\t\t blend =  \t\t     "
-        "BilinearInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,blendContentDim, blendMapDim,blendMap);\n\t "
-        "}\n";
+    static const std::string text = std::string("\t\tvec4 blend = vec4(0.0,0.0,0.0,0.0);\n") +
+                                    TexFilterSelector +
+                                    "\t if (texFilter == 0.0)\n\t {\n\t\t\tblend = "
+                                    "NearestInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
+                                    "blendMapDim,blendMap);\n\t }\n\t else\n\t "
+                                    "{\n\t\t blend =  \t\t     "
+                                    "BilinearInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
+                                    "blendContentDim, blendMapDim,blendMap);\n\t "
+                                    "}\n";
     return text;
 }
 
 const std::string& TextureEnvStatements() {
     static const std::string text =
-        "\tvec3 blendRGB = blend.rgb;\n"
-        "\tif (blend.a > 0.0)\n"
-        "\t\tblendRGB = blend.rgb / blend.a;\n"
-        "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n"
+        std::string("\tvec3 blendRGB = blend.rgb;\n"
+                    "\tif (blend.a > 0.0)\n"
+                    "\t\tblendRGB = blend.rgb / blend.a;\n") +
+        TexFuncSelector +
         "\tif (texFunc == 1.0)\n"
         "\t{\n"
         "\t\tfloat tintAchromatic = 0.0;\n"
@@ -281,6 +309,41 @@ std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t
     return text + BlendMainEnd;
 }
 
+TextureSelectors DrawTextureSelectors(const VertexLayout& layout, const float* vertices, std::int64_t count) {
+    TextureSelectors selectors;
+    if (count <= 0)
+        return selectors;
+    const auto pair =
+        std::find_if(layout.attributes.begin(), layout.attributes.end(),
+                     [](const VertexAttribute& a) { return a.index == TexFuncFilterAttribute; });
+    if (pair == layout.attributes.end() || pair->components != 2)
+        return selectors;
+    const float* first = vertices + pair->offsetFloats;
+    float rounded = 0.0f;
+    if (SharedRoundedValue(first, count, layout.floatsPerVertex, rounded))
+        selectors.function = rounded >= 1.0f && rounded <= 4.0f ? std::int32_t(rounded) : 0;
+    if (SharedRoundedValue(first + 1, count, layout.floatsPerVertex, rounded))
+        selectors.filter = rounded == 0.0f ? 0 : 1;
+    return selectors;
+}
+
+std::string SpecialisedFragmentSource(const std::string& fragmentSource, TextureSelectors selectors) {
+    std::string text = fragmentSource;
+    // The constants stand for every value of their class: filter 0 or not, function 1 to 4 or none.
+    if (selectors.filter != TextureSelectors::Varies)
+        ReplaceOnce(text, TexFilterSelector,
+                    selectors.filter == 0 ? "\t const float texFilter = 0.0;\n"
+                                          : "\t const float texFilter = 1.0;\n");
+    if (selectors.function != TextureSelectors::Varies)
+        ReplaceOnce(text, TexFuncSelector,
+                    "\tconst float texFunc = " + std::to_string(selectors.function) + ".0;\n");
+    return text;
+}
+
+std::string GlBlendLightCode(const LightShaderSource* source) {
+    return source ? source->FragmentLightCode(GlBlendLightBudget) : std::string();
+}
+
 void BindLightingAttributes(KtShaderProgram& program) {
     program.BindAttribLocation(10, "in_AmbientDiffuse");
     program.BindAttribLocation(11, "in_SpecularShininess");
@@ -293,7 +356,7 @@ void BindLayerAttributes(KtShaderProgram& program, bool lit) {
     program.BindAttribLocation(8, "in_TexCoord");
     if (lit)
         program.BindAttribLocation(2, "in_Normal");
-    program.BindAttribLocation(9, "in_TexFuncFilter");
+    program.BindAttribLocation(TexFuncFilterAttribute, "in_TexFuncFilter");
     program.BindAttribLocation(3, "in_TexEnvColor");
     if (lit)
         BindLightingAttributes(program);
@@ -304,8 +367,8 @@ void BuildDefaultBlendProgram(KtShaderProgramPtr& program, const LightShaderSour
     if (log)
         std::cout << " Default Blend Shader Log " << std::endl;
     program.reset();
-    const std::string lightCode = source ? source->FragmentLightCode(GlBlendLightBudget) : std::string();
-    auto built = std::make_shared<KtShaderProgram>(LayerVertexSource(source), DefaultBlendFragmentSource(lightCode), log);
+    auto built = std::make_shared<KtShaderProgram>(LayerVertexSource(source),
+                                                   DefaultBlendFragmentSource(GlBlendLightCode(source)), log);
     BindLayerAttributes(*built, source != nullptr);
     // A program that did not link is dropped, so no caller draws with it.
     built->Link(log);

@@ -121,6 +121,37 @@ bool FillIsPlainClear() {
     return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL;
 }
 
+// Clears the texels of `rect` in the attached texture to transparent black under a plain state.
+// A clear of the whole texture is one the software rasteriser does tile by tile; a scissored one
+// it draws as a quad through a fragment program, so a smaller rectangle is written directly into
+// the texture instead where GL can, unless a colour mask would keep channels a clear keeps.
+void ClearTexels(const KtTexture& texture, const PixelRect& rect) {
+    if (rect.Empty())
+        return;
+    const GlApi& gl = Gl();
+    const bool whole = rect.x == 0 && rect.y == 0 && rect.width == std::int32_t(texture.Width()) &&
+                       rect.height == std::int32_t(texture.Height());
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    if (!whole && gl.ClearTexSubImage && mask[0] && mask[1] && mask[2] && mask[3]) {
+        // Without data the texels are filled with zeros: transparent black in every format.
+        gl.ClearTexSubImage(texture.Id(), 0, rect.x, rect.y, 0, rect.width, rect.height, 1, GL_RGBA,
+                            GL_UNSIGNED_BYTE, nullptr);
+        return;
+    }
+    GLfloat clearColour[4] = {0, 0, 0, 0};
+    GLint scissorBox[4] = {0, 0, 0, 0};
+    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(rect.x, rect.y, rect.width, rect.height);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    gl.Disable(GL_SCISSOR_TEST);
+}
+
 } // namespace
 
 bool& BoundedClears() {
@@ -151,7 +182,27 @@ void PingPong::ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::
                     std::min(textureHeight, std::int32_t(usedHeight) + ClearMargin(usedHeight)));
 }
 
-void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight) {
+void PingPong::ClearTargetAroundUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
+                                     int downsample, bool wholeTexture) {
+    const KtTexturePtr texture = canvasB_->Texture();
+    const auto textureWidth = std::int32_t(texture->Width()), textureHeight = std::int32_t(texture->Height());
+    if (!BoundedClears()) {
+        ClearTargetArea(shaders, textureWidth, textureHeight);
+        return;
+    }
+    std::uint32_t usedWidth = 0, usedHeight = 0;
+    Canvas::UsedSize(width, height, textureWidth, textureHeight, downsample, usedWidth, usedHeight);
+    const std::int32_t areaWidth =
+        wholeTexture ? textureWidth
+                     : std::min(textureWidth, std::int32_t(usedWidth) + ClearMargin(usedWidth));
+    const std::int32_t areaHeight =
+        wholeTexture ? textureHeight
+                     : std::min(textureHeight, std::int32_t(usedHeight) + ClearMargin(usedHeight));
+    ClearTargetArea(shaders, areaWidth, areaHeight, std::int32_t(usedWidth), std::int32_t(usedHeight));
+}
+
+void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
+                               std::int32_t keepWidth, std::int32_t keepHeight) {
     const KtTexturePtr texture = canvasB_->Texture();
     const auto width = std::int32_t(texture->Width()), height = std::int32_t(texture->Height());
     if (!FillIsPlainClear()) {
@@ -159,9 +210,9 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
         FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    // The same texels as the fill, without running a fragment program over every one of them
-    // (the software rasteriser clears whole tiles at once); the fill's lasting state is kept:
-    // its viewport, no program, no array buffer, its attributes disabled.
+    // The same texels as the fill, without running a fragment program over every one of them;
+    // the fill's lasting state is kept: its viewport, no program, no array buffer, its attributes
+    // disabled.
     const GlApi& gl = Gl();
     float projection[16];
     SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), width, height, 1.0f, projection);
@@ -169,17 +220,18 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
         gl.DisableVertexAttribArray(a.index);
-    GLfloat clearColour[4] = {0, 0, 0, 0};
-    GLint scissorBox[4] = {0, 0, 0, 0};
-    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(0, 0, std::clamp(areaWidth, 0, width), std::clamp(areaHeight, 0, height));
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    gl.Disable(GL_SCISSOR_TEST);
+
+    areaWidth = std::clamp(areaWidth, 0, width);
+    areaHeight = std::clamp(areaHeight, 0, height);
+    keepWidth = std::clamp(keepWidth, 0, areaWidth);
+    keepHeight = std::clamp(keepHeight, 0, areaHeight);
+    if (keepWidth == 0 || keepHeight == 0) {
+        ClearTexels(*texture, PixelRect{0, 0, areaWidth, areaHeight});
+        return;
+    }
+    // The area around the kept corner: the strip to its right, full height, and the one above it.
+    ClearTexels(*texture, PixelRect{keepWidth, 0, areaWidth - keepWidth, areaHeight});
+    ClearTexels(*texture, PixelRect{0, keepHeight, keepWidth, areaHeight - keepHeight});
 }
 
 void PingPong::ClearSource(ShaderManager& shaders) {

@@ -43,6 +43,7 @@
     X(ClearStencil, glClearStencil)                                                                          \
     X(AlphaFunc, glAlphaFunc)                                                                                \
     X(CopyTexSubImage2D, glCopyTexSubImage2D)                                                                \
+    X(ClearTexSubImage, glClearTexSubImage)                                                                  \
     X(ActiveTexture, glActiveTexture)                                                                        \
     X(GenTextures, glGenTextures)                                                                            \
     X(DeleteTextures, glDeleteTextures)                                                                      \

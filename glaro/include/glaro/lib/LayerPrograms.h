@@ -12,11 +12,45 @@
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/lib/LightShaderSource.h>
+#include <glaro/lib/VertexStream.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace oxel::glaro::lib {
+
+// The attribute that carries each vertex's texture function and filter (in_TexFuncFilter).
+inline constexpr std::uint32_t TexFuncFilterAttribute = 9;
+
+// The texture filter and function the layer programs read per vertex, as far as every vertex of a
+// draw shares them: filter 0 nearest, 1 bilinear; function 0 none, 1 to 4 the texture-environment
+// functions; Varies where the vertices differ. A program specialised on them leaves out the code
+// the draw never reaches, which a software rasteriser otherwise runs for every fragment.
+struct TextureSelectors {
+    static constexpr std::int32_t Varies = -1;
+    // The general program and the specialised forms, indexed by FormIndex.
+    static constexpr std::size_t FormCount = 18;
+
+    std::int32_t filter = Varies;
+    std::int32_t function = Varies;
+
+    bool IsGeneral() const { return filter == Varies && function == Varies; }
+    // 0 for the general program.
+    std::size_t FormIndex() const { return std::size_t(filter + 1) * 6 + std::size_t(function + 1); }
+};
+
+// What the `count` vertices of the layout share of in_TexFuncFilter, read as the programs round it.
+// A layout without that attribute, or no vertex, gives the general selectors.
+GLARO_API TextureSelectors DrawTextureSelectors(const VertexLayout& layout, const float* vertices,
+                                                std::int64_t count);
+// The layer, grade or blend fragment program with each shared selector turned into a constant;
+// drawn over vertices that share them it gives the same pixels as the general program.
+GLARO_API std::string SpecialisedFragmentSource(const std::string& fragmentSource,
+                                                TextureSelectors selectors);
+
+// The light code of the GL-blend programs: the source's for the GL-blend budget, empty without one.
+GLARO_API std::string GlBlendLightCode(const LightShaderSource* source);
 
 // The vertex program; with a source, the lit inputs, the normal and material varyings and
 // ComputeLayerNormal.

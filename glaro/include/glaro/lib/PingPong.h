@@ -67,6 +67,15 @@ public:
     // the texture; the rest of the texture keeps its picture. Only for a canvas that is then drawn
     // inside that area and read no further out than the margin. Leaves the state ClearTarget leaves.
     void ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height, int downsample);
+    // For a picture that the caller draws next over the whole used area of the request, with the
+    // GL state found here and a draw that writes its colours over what the texels held: the clear
+    // of ClearTargetUsed (or of ClearTarget when `wholeTexture`) without the used area itself,
+    // which that draw writes anyway. Under a state that would not let the draw overwrite (one
+    // that blends, tests, culls, clips or scissors) it clears as ClearTarget does, used area
+    // included; with the bounded clears switched off the whole texture. Leaves the state
+    // ClearTarget leaves.
+    void ClearTargetAroundUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
+                               int downsample, bool wholeTexture);
     // Swap, ClearTarget, Swap: canvas A's texture cleared, a bound source dropped.
     void ClearSource(ShaderManager& shaders);
     // Swap, ClearTargetUsed, Swap.
@@ -107,8 +116,10 @@ public:
     std::int32_t BitsPerChannel() const { return bitsPerChannel_; }
 
 private:
-    // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see ClearTarget).
-    void ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight);
+    // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see ClearTarget),
+    // except the lower-left keepWidth x keepHeight texels when the clear is a plain one.
+    void ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
+                         std::int32_t keepWidth = 0, std::int32_t keepHeight = 0);
 
     // Declared in the reverse of the release order: multisample framebuffer first, canvas A last.
     CanvasPtr canvasA_;

@@ -24,6 +24,7 @@ public:
 
     // The solid's size: its colour covers exactly that request's used area.
     bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
+    bool ContentClearsTarget() const override { return true; }
 
     // The asset's colour as it is now.
     const kcore::KtColorRGBA_32f& Color() const { return solid->Color(); }
