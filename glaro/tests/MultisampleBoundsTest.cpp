@@ -221,6 +221,24 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     ExpectSamePicture(bounded, full);
 }
 
+// Planes through a camera whose sample canvases are composited in place (a plain blend) and through
+// a blend program that reads the whole canvas (overlay): the bounded frame is the full frame, with
+// the work canvases holding an earlier frame's colour.
+TEST_F(MultisampleBounds, BoundedPlanesEqualTheFullFrameWhateverTheirBlend) {
+    Camera();
+    Solid({0.3f, 0.3f, 0.3f, 1}, 120, 80);
+    for (const auto blend : {oxel::project::Blend::Overlay, oxel::project::Blend::Normal}) {
+        auto plane = Solid({0.9f, 0.5f, 0.1f, 0.8f}, 24, 16);
+        plane->SetDimensions(LayerDimensions::Plane3D);
+        plane->SetBlendMode(blend);
+        const float x = blend == oxel::project::Blend::Normal ? 12.0f : -12.0f;
+        plane->Animation().StaticValue("position") = KtPoint3_32f(x, 4, 20);
+    }
+    const ImageRGBA8 full = Render(false);
+    const ImageRGBA8 bounded = Render(true);
+    ExpectSamePicture(bounded, full);
+}
+
 // Transparent fills of a multisample buffer holding several colours (a box, a box crossing the
 // buffer's edge, one over the caller's scissor, the caller's scissor alone, none): inside the area
 // the samples are the quad fill's, outside it the buffer keeps what it held (a scissored quad here
