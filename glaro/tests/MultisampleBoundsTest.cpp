@@ -12,6 +12,7 @@
 
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>
+#include <project/GradeLayer.h>
 
 #include <QColor>
 #include <QImage>
@@ -234,6 +235,21 @@ TEST_F(MultisampleBounds, BoundedPlanesEqualTheFullFrameWhateverTheirBlend) {
         const float x = blend == oxel::project::Blend::Normal ? 12.0f : -12.0f;
         plane->Animation().StaticValue("position") = KtPoint3_32f(x, 4, 20);
     }
+    const ImageRGBA8 full = Render(false);
+    const ImageRGBA8 bounded = Render(true);
+    ExpectSamePicture(bounded, full);
+}
+
+// Grade layers, one over part of the frame and one over all of it, between solids: whether their
+// blend program's draw takes the place of the batch's copy of the target or not, the bounded frame
+// is the full frame.
+TEST_F(MultisampleBounds, GradeLayersEqualTheFullFrame) {
+    Solid({0.3f, 0.5f, 0.7f, 1}, 120, 80);
+    Solid({0.9f, 0.2f, 0.1f, 0.6f}, 30, 20, -15, 8);
+    Place(GradeLayer::Create(L"Part", 40, 30));
+    Solid({0.1f, 0.9f, 0.2f, 0.8f}, 20, 20, 25, -10);
+    Place(GradeLayer::Create(L"Whole", Width, Height));
+    Solid({0.8f, 0.8f, 0.1f, 0.5f}, 16, 12, -30, -20);
     const ImageRGBA8 full = Render(false);
     const ImageRGBA8 bounded = Render(true);
     ExpectSamePicture(bounded, full);

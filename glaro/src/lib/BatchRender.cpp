@@ -4,6 +4,7 @@
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/GradeLayerMaterial.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 
 namespace oxel::glaro::lib {
 
@@ -120,6 +122,14 @@ void CopyIntoBuffer(PingPong& pingPong, ShaderManager& manager, const Canvas& ca
 
 } // namespace
 
+void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders, const KtRenderBufferPtr& buffer,
+                          const Canvas& canvas, std::int32_t width, std::int32_t height, int downsample) {
+    AttachBuffer(pingPong, buffer);
+    std::uint32_t usedWidth = 0, usedHeight = 0;
+    Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth, usedHeight);
+    CopyIntoBuffer(pingPong, shaders, canvas, width, height, usedWidth, usedHeight);
+}
+
 bool& BoundedMultisampleBatches() {
     return boundedMultisampleBatches;
 }
@@ -146,6 +156,7 @@ void AppendWorkRenderBuffers(std::vector<KtRenderBufferPtr>& buffers, ResourceCa
 void ClearWorkResources(WorkResources& resources) {
     resources.canvases.clear();
     resources.renderBuffers.clear();
+    resources.bufferAwaitsCopy = false;
 }
 
 void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
@@ -193,7 +204,12 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
         if (!use.refilled && !copyCovers)
             FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
-        if (target && !use.refilled) {
+        // The grade's blend program writes what it covers without reading the buffer: its draw
+        // decides whether the copy is needed at all.
+        const bool drawCopies = boundedMultisampleBatches && target && !use.refilled &&
+                                typeid(*first.material) == typeid(GradeLayerMaterial);
+        renderer.workResources.bufferAwaitsCopy = drawCopies;
+        if (target && !use.refilled && !drawCopies) {
             CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
         } else {
             pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);

@@ -1,6 +1,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/BatchRender.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/MaterialHelper.h>
@@ -12,6 +13,8 @@
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/VertexFormat.h>
 #include <glaro/lib/VertexStream.h>
+
+#include "BatchScreenBox.h"
 
 #include <algorithm>
 #include <array>
@@ -229,25 +232,6 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     Canvas& target = *pingPong.Target();
     target.SetDimensions(width, height, downsample);
 
-    gl.ActiveTexture(GL_TEXTURE1);
-    gl.Enable(GL_TEXTURE_2D);
-    maskMap->BindTexture();
-    gl.ActiveTexture(GL_TEXTURE2);
-    gl.Enable(GL_TEXTURE_2D);
-    picture->BindTexture();
-    gl.ActiveTexture(GL_TEXTURE0);
-
-    float projection[16];
-    SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), std::int32_t(target.RenderedWidth()),
-                            std::int32_t(target.RenderedHeight()), 1.0f, projection);
-    if (multisample)
-        pingPong.AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
-
-    const Canvas& source = *pingPong.Source();
-    const float blendMapDim[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
-    const float blendContentDim[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
-    const float baseMapDim[2] = {float(picture->Texture()->Width()), float(picture->Texture()->Height())};
-    const float maskMapDim[2] = {float(maskMap->Texture()->Width()), float(maskMap->Texture()->Height())};
     std::int32_t quadWidth = width, quadHeight = height;
     KtMatrix44_32f model;
     double pixelAspect = 1.0;
@@ -267,6 +251,58 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
         TriangleList::LayerKind, BuildLayerGeometry(0, corners, KtMatrix44_32f(), {model}, 0.0f), 0,
         list.textureEnv, CreateCompositingMaterial(quadWidth, quadHeight, float(pixelAspect)), kcore::KtID(),
         std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr, {});
+
+    WorkResources& work = renderer.workResources;
+    if (multisample && work.bufferAwaitsCopy) {
+        work.bufferAwaitsCopy = false;
+        // The batch left the buffer's copy of the picture to this draw: the program writes every
+        // sample of its quad without reading the buffer, so the copy is needed only where the quad
+        // leaves some of the copied area, or under a state that keeps fragments from landing.
+        std::uint32_t usedWidth = 0, usedHeight = 0;
+        Canvas::UsedSize(width, height, multisample->Width(), multisample->Height(), downsample, usedWidth,
+                         usedHeight);
+        float left = 0, bottom = 0, right = 0, top = 0;
+        for (std::size_t i = 0; i < quad.geometry.corners.size(); ++i) {
+            const KtPoint3_32f& p = quad.geometry.corners[i];
+            left = i == 0 ? p.x : std::min(left, p.x);
+            right = i == 0 ? p.x : std::max(right, p.x);
+            bottom = i == 0 ? p.y : std::min(bottom, p.y);
+            top = i == 0 ? p.y : std::max(top, p.y);
+        }
+        const bool covers = quadWidth > 0 && quadHeight > 0 && left <= 0.0f && bottom <= 0.0f &&
+                            right >= float(width) && top >= float(height) &&
+                            target.RenderedWidth() >= usedWidth && target.RenderedHeight() >= usedHeight &&
+                            DrawOverwrites();
+        if (!covers) {
+            GLint activeUnit = GL_TEXTURE0, unit0 = 0;
+            gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &unit0);
+            CopyCanvasIntoBuffer(pingPong, manager, multisample, *picture, width, height, downsample);
+            gl.BindTexture(GL_TEXTURE_2D, GLuint(unit0));
+            gl.ActiveTexture(GLenum(activeUnit));
+        }
+    }
+
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.Enable(GL_TEXTURE_2D);
+    maskMap->BindTexture();
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.Enable(GL_TEXTURE_2D);
+    picture->BindTexture();
+    gl.ActiveTexture(GL_TEXTURE0);
+
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), std::int32_t(target.RenderedWidth()),
+                            std::int32_t(target.RenderedHeight()), 1.0f, projection);
+    if (multisample)
+        pingPong.AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
+
+    const Canvas& source = *pingPong.Source();
+    const float blendMapDim[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
+    const float blendContentDim[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
+    const float baseMapDim[2] = {float(picture->Texture()->Width()), float(picture->Texture()->Height())};
+    const float maskMapDim[2] = {float(maskMap->Texture()->Width()), float(maskMap->Texture()->Height())};
     std::vector<float> vertices;
     const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
                                          true, source.MaxS(), source.MaxT(), vertices);

@@ -33,6 +33,13 @@ GLARO_API void AppendWorkRenderBuffers(std::vector<kcore::gl::KtRenderBufferPtr>
                                        ResourceCacheManager& caches, std::int32_t samples,
                                        std::int32_t internalFormat, std::int32_t width, std::int32_t height,
                                        std::int32_t count);
+// Copies the used area of a width x height request at the downsample from the canvas into every sample
+// of the multisample buffer under the multisample framebuffer, as a multisampled batch begins; then
+// binds the ping-pong framebuffer with the buffer detached, no program in use and no texture on unit
+// 0, which is left active. The viewport becomes the used area.
+GLARO_API void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders,
+                                    const kcore::gl::KtRenderBufferPtr& buffer, const Canvas& canvas,
+                                    std::int32_t width, std::int32_t height, int downsample);
 // Empties both lists; what nobody else holds returns to its cache.
 GLARO_API void ClearWorkResources(WorkResources& resources);
 

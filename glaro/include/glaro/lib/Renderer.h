@@ -76,6 +76,9 @@ struct CanvasCache {
 struct WorkResources {
     std::vector<CanvasPtr> canvases;
     std::vector<kcore::gl::KtRenderBufferPtr> renderBuffers;
+    // The batch's render buffer does not hold its copy of the target yet: the material's draw makes
+    // it (CopyCanvasIntoBuffer) unless that draw writes every sample the copy would.
+    bool bufferAwaitsCopy = false;
 };
 
 // A byte buffer with its size, in the form the document's decoders fill.
