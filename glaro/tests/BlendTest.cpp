@@ -8,13 +8,19 @@
 #include <glaro/lib/Blend.h>
 #include <glaro/lib/BlendTable.h>
 #include <glaro/lib/LayerPrograms.h>
+#include <glaro/lib/LightUniforms.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
+#include <project/LightLayer.h>
+
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
@@ -524,6 +530,222 @@ TEST_F(BlendBench, EveryShaderBlendModeLinksLitAndUnlit) {
 } // namespace
 
 namespace {
+
+// What each of six vertices (two triangles) selects by: texture function and filter, lighting code
+// and shadow-receiver flag.
+struct SelectorFixture {
+    std::string what;
+    std::array<float, 6> function, filter, illum, receiver;
+};
+
+std::array<float, 6> Each(float value) {
+    std::array<float, 6> out;
+    out.fill(value);
+    return out;
+}
+
+// Every texture pair, or two of them, shared by all six vertices; lit 1, no shadow receiver.
+std::vector<SelectorFixture> SharedPairs(bool everyPair) {
+    std::vector<SelectorFixture> out;
+    for (int filter = 0; filter < 2; ++filter)
+        for (int function = 0; function <= 4; ++function)
+            if (everyPair || function == 1 + 2 * filter)
+                out.push_back({"pair " + std::to_string(function) + "/" + std::to_string(filter),
+                               Each(float(function)), Each(float(filter)), Each(1), Each(0)});
+    return out;
+}
+
+const std::vector<SelectorFixture>& MixedPairs() {
+    static const std::vector<SelectorFixture> out = {
+        {"a pair per triangle", {1, 1, 1, 3, 3, 3}, {0, 0, 0, 1, 1, 1}, Each(1), Each(0)},
+        {"pairs differ within triangles", {0, 2, 4, 1, 3, 0}, {0, 1, 0, 1, 1, 0}, Each(1), Each(0)},
+        {"shared function, mixed filter", Each(2), {0, 0, 0, 1, 1, 1}, Each(1), Each(0)},
+        {"shared filter, mixed function", {1, 1, 1, 4, 4, 4}, Each(1), Each(1), Each(0)},
+        {"whole values nearly",
+         {2.1f, 1.9f, 2, 2, 2.2f, 1.8f},
+         {0.2f, 0, -0.1f, 0, 0, 0.1f},
+         Each(1),
+         Each(0)},
+    };
+    return out;
+}
+
+// The lighting codes of the vertex format (unlit, particles, billboarded, layers) shared, with and
+// without shadows, and mixed.
+const std::vector<SelectorFixture>& LightingFixtures() {
+    static const std::vector<SelectorFixture> out = {
+        {"unlit receiver", Each(1), Each(1), Each(0), Each(1)},
+        {"particle", Each(0), Each(1), Each(0.4f), Each(1)},
+        {"billboarded particle", Each(0), Each(1), Each(0.6f), Each(1)},
+        {"billboarded layer", Each(0), Each(0), Each(0.8f), Each(1)},
+        {"layer receiver", Each(0), Each(1), Each(1), Each(1)},
+        {"lighting code per triangle", Each(0), Each(1), {0.4f, 0.4f, 0.4f, 1, 1, 1}, Each(1)},
+        {"receiver per triangle", Each(0), Each(1), Each(1), {1, 1, 1, 0, 0, 0}},
+    };
+    return out;
+}
+
+std::vector<float> FixtureVertices(const SelectorFixture& fixture, bool lit) {
+    LayerVertex model;
+    const float tint[4] = {0.9f, 0.4f, 0.2f, 0.8f};
+    std::copy(tint, tint + 4, model.tint);
+    model.ambient = 0.5f;
+    model.diffuse = 1;
+    model.specular = 0.5f;
+    model.shininess = 8;
+    const float emissive[4] = {0.1f, 0.2f, 0.3f, 1};
+    std::copy(emissive, emissive + 4, model.emissive);
+    std::vector<LayerVertex> vertices = Rectangle(model, 0, 0, Size, Size, 0);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].function = fixture.function[i];
+        vertices[i].filter = fixture.filter[i];
+        vertices[i].isIllum = fixture.illum[i];
+        vertices[i].isShadowReceiver = fixture.receiver[i];
+    }
+    return lit ? LitVertices(vertices) : UnlitVertices(vertices);
+}
+
+LightDataPtr PointLight(float x, float y, float z) {
+    const auto layer = oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point);
+    auto light = std::make_shared<LightData>(layer, KtMatrix44_32f::Translation(x, y, z), 0);
+    light->intensity = 0.6f;
+    light->falloff = 2;
+    light->reach = 200;
+    light->visible = true;
+    return light;
+}
+
+// A draw binds the form of what its vertices share of the values the programs select by; whatever
+// form that is, the pixels must be the general program's, bit for bit.
+TEST_F(BlendBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
+    const auto layer = VariedLayer();
+    const auto base = SolidTexture(Size, Size, {40, 160, 90, 200});
+    BenchTarget floats(Size, Size, GL_RGBA32F_ARB);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, base->Id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layer->Id());
+
+    const auto lightCode = std::make_shared<LightShaderSource>(1);
+    const auto shadowLightCode = std::make_shared<LightShadowMapShaderSource>();
+    const auto litNormal = [&] {
+        kcore::gl::KtShaderProgramPtr program;
+        BuildDefaultBlendProgram(program, lightCode.get());
+        return BlendPtr(std::make_shared<NormalBlend>(0, program, lightCode));
+    };
+    const auto litScreen = [&] {
+        return BlendPtr(std::make_shared<ShaderBlend>(
+            4, LayerVertexSource(shadowLightCode.get()),
+            ShaderBlendFragmentSource(shadowLightCode->FragmentLightCode(ShaderBlendLightBudget), 4),
+            shadowLightCode));
+    };
+    struct Case {
+        const char* what;
+        BlendPtr blend;
+        bool lit;
+        std::vector<SelectorFixture> fixtures;
+    };
+    const auto with = [](std::vector<SelectorFixture> a, const std::vector<SelectorFixture>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<SelectorFixture> some = with(SharedPairs(false), MixedPairs());
+    const Case cases[] = {
+        {"normal", GlBlend(0), false, with(SharedPairs(true), MixedPairs())},
+        {"hue", Unlit(16), false, some},
+        {"multiply", GlBlend(9), false, some},
+        {"lit normal", litNormal(), true, with(some, LightingFixtures())},
+        {"lit screen with shadows", litScreen(), true, with(SharedPairs(false), LightingFixtures())},
+    };
+
+    // The layer lies at z = -100 in eye space under a point light; the shadow slots of the light
+    // all read the layer texture's alpha over the layer, so a receiver shows a shadow.
+    LightList lights;
+    lights.Append(PointLight(4, 12, 60));
+    const KtMatrix44_32f eye = KtMatrix44_32f::Translation(0, 0, -100);
+    const KtMatrix44_32f projection = PixelProjection(Size, Size) * KtMatrix44_32f::Translation(0, 0, 100);
+    const float layerSize[2] = {8, 8}, size[2] = {float(Size), float(Size)};
+    const auto draw = [&](Blend& blend, const std::vector<float>& vertices, bool lit, DrawSelectors selectors,
+                          const KtMatrix44_32f& move = KtMatrix44_32f()) {
+        const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
+        blend.Bind(*manager, projection, move * eye, layerSize, layerSize, GL_TEXTURE0, size, size,
+                   GL_TEXTURE1, selectors);
+        if (lit) {
+            const std::vector<std::int32_t>& table = *blend.LightUniformLocations();
+            SetLightUniforms(1, table, eye, size, nullptr, GL_TEXTURE2, lights, {0, 0});
+            if (table.size() > std::size_t(FirstAlphaMapEntry)) {
+                const float toLayer[16] = {1.0f / Size, 0, 0, 0, 0, 1.0f / Size, 0, 0,
+                                           0,           0, 0, 0, 0, 0,           0, 1};
+                std::vector<float> matrices, selectors;
+                for (int slot = 0; slot < 6; ++slot) {
+                    matrices.insert(matrices.end(), toLayer, toLayer + 16);
+                    selectors.insert(selectors.end(), {0, 0, 0, 1});
+                }
+                const std::vector<float> firstMap(6, 0.0f);
+                glUniformMatrix4fv(table[EyeToShadowMapMatrixEntry], 6, GL_FALSE, matrices.data());
+                glUniform4fv(table[ChannelSelectorEntry], 6, selectors.data());
+                glUniform1fv(table[AlphaMapLUTEntry], 6, firstMap.data());
+                glUniform1f(table[ShadowOpacityValueEntry], 1);
+            }
+        }
+        DrawVertices(nullptr, layout, vertices.data(),
+                     std::int64_t(vertices.size()) / layout.floatsPerVertex);
+    };
+    const auto selected = [](const std::vector<float>& vertices, bool lit) {
+        const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
+        return SharedDrawSelectors(layout, vertices.data(),
+                                   std::int64_t(vertices.size()) / layout.floatsPerVertex);
+    };
+    const auto fresh = [&] {
+        floats.Bind();
+        floats.Clear(40 / 255.0f, 160 / 255.0f, 90 / 255.0f, 200 / 255.0f);
+    };
+    const auto same = [](const ImageRGBAF& a, const ImageRGBAF& b) {
+        return a.data.size() == b.data.size() &&
+               std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)) == 0;
+    };
+
+    fresh();
+    const ImageRGBAF cleared = floats.ReadFloat();
+    for (const Case& c : cases)
+        for (const SelectorFixture& fixture : c.fixtures) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << fixture.what);
+            const std::vector<float> vertices = FixtureVertices(fixture, c.lit);
+            fresh();
+            draw(*c.blend, vertices, c.lit, DrawSelectors{});
+            c.blend->Finish(*manager);
+            const ImageRGBAF general = floats.ReadFloat();
+            ASSERT_FALSE(same(general, cleared)) << "the draw shows";
+            fresh();
+            draw(*c.blend, vertices, c.lit, selected(vertices, c.lit));
+            c.blend->Finish(*manager);
+            EXPECT_TRUE(same(floats.ReadFloat(), general));
+        }
+
+    // The blend stays bound while its draws switch between the general program and a form, and the
+    // eye matrix moves between them: each switch must send the uniforms afresh.
+    const auto blend = GlBlend(0);
+    const std::vector<float> shared = FixtureVertices(SharedPairs(true)[6], false);
+    const std::vector<float> mixed = FixtureVertices(MixedPairs()[1], false);
+    const KtMatrix44_32f moved = KtMatrix44_32f::Translation(5, 3, 0);
+    const auto sequence = [&](bool specialise) {
+        fresh();
+        const auto pick = [&](const std::vector<float>& v) {
+            return specialise ? selected(v, false) : DrawSelectors{};
+        };
+        draw(*blend, shared, false, pick(shared));
+        draw(*blend, mixed, false, pick(mixed), moved);
+        draw(*blend, shared, false, pick(shared), moved);
+        draw(*blend, mixed, false, pick(mixed));
+        blend->Finish(*manager);
+        return floats.ReadFloat();
+    };
+    EXPECT_FALSE(selected(shared, false).IsGeneral());
+    EXPECT_TRUE(selected(mixed, false).IsGeneral());
+    EXPECT_TRUE(same(sequence(true), sequence(false)));
+    floats.Unbind();
+    target.Bind();
+}
 
 TEST_F(BlendBench, ParticleRowsHoldThreeModesAndLookupsNeverInsert) {
     BlendTable table;

@@ -6,12 +6,16 @@
 
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/GradeCompositor.h>
+#include <glaro/lib/LayerPrograms.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
@@ -173,6 +177,61 @@ TEST_F(GradeBench, TheFilterValueChoosesNearestOrBilinearInsideTheContent) {
         }
     }
     strip.Unbind();
+}
+
+// A use with the filter every vertex of the draw shares takes a form specialised on it; whatever
+// form that is, the pixels must be the general program's, bit for bit.
+TEST_F(GradeBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
+    const auto graded = VariedLayer();
+    const auto mask = SolidTexture(Size, Size, {0, 0, 0, 170});
+    const auto base = SolidTexture(Size, Size, {200, 60, 120, 255});
+    const kcore::gl::KtTexturePtr bound[3] = {graded, mask, base};
+    BenchTarget floats(Size, Size, GL_RGBA32F_ARB);
+    float projection[16];
+    SetOrthographicViewport(Size, Size, Size, Size, 1.0f, projection);
+    const float layerSize[2] = {8, 8}, size[2] = {float(Size), float(Size)};
+    struct Fixture {
+        const char* what;
+        std::array<float, 6> filter;
+    };
+    const Fixture fixtures[] = {{"nearest", {0, 0, 0, 0, 0, 0}},
+                                {"bilinear", {1, 1, 1, 1, 1, 1}},
+                                {"a filter per triangle", {0, 0, 0, 1, 1, 1}},
+                                {"filters differ within triangles", {0, 1, 0, 1, 1, 0}}};
+    const auto composite = [&](GradeBlend& blend, const std::vector<float>& vertices,
+                               DrawSelectors selectors) {
+        for (int i = 2; i >= 0; --i) {
+            glActiveTexture(GL_TEXTURE0 + GLenum(i));
+            glBindTexture(GL_TEXTURE_2D, bound[i]->Id());
+        }
+        floats.Bind();
+        floats.Clear(0, 0, 0, 0);
+        blend.Use(*manager, projection, layerSize, layerSize, GL_TEXTURE0, size, GL_TEXTURE2, size,
+                  GL_TEXTURE1, selectors);
+        blend.Draw(6, vertices.data());
+        blend.End(*manager);
+        return floats.ReadFloat();
+    };
+    for (const int mode : {0, 16}) {
+        GradeBlend& blend = *compositor->Find(mode);
+        for (const Fixture& fixture : fixtures) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << fixture.what);
+            std::vector<float> vertices;
+            const std::vector<LayerVertex> corners = Rectangle({}, 0, 0, Size, Size, 0);
+            // The texture function differs per vertex: the grade program applies none.
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                vertices.insert(vertices.end(), {corners[i].x, corners[i].y, corners[i].s, corners[i].t,
+                                                 float(i % 5), fixture.filter[i], 0.9f, 0.4f, 0.2f, 0.8f});
+            const ImageRGBAF general = composite(blend, vertices, DrawSelectors{});
+            const ImageRGBAF specialised =
+                composite(blend, vertices, SharedDrawSelectors(FlatLayerLayout(), vertices.data(), 6));
+            ASSERT_EQ(general.data.size(), specialised.data.size());
+            EXPECT_EQ(std::memcmp(general.data.data(), specialised.data.data(),
+                                  general.data.size() * sizeof(float)),
+                      0);
+        }
+    }
+    floats.Unbind();
 }
 
 TEST_F(GradeBench, ProgramsAreBuiltOnceAtFirstUseAndRestoreLinearFiltering) {

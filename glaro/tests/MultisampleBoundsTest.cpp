@@ -221,4 +221,113 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     ExpectSamePicture(bounded, full);
 }
 
+// Planes through a camera whose sample canvases are composited in place (a plain blend) and through
+// a blend program that reads the whole canvas (overlay): the bounded frame is the full frame, with
+// the work canvases holding an earlier frame's colour.
+TEST_F(MultisampleBounds, BoundedPlanesEqualTheFullFrameWhateverTheirBlend) {
+    Camera();
+    Solid({0.3f, 0.3f, 0.3f, 1}, 120, 80);
+    for (const auto blend : {oxel::project::Blend::Overlay, oxel::project::Blend::Normal}) {
+        auto plane = Solid({0.9f, 0.5f, 0.1f, 0.8f}, 24, 16);
+        plane->SetDimensions(LayerDimensions::Plane3D);
+        plane->SetBlendMode(blend);
+        const float x = blend == oxel::project::Blend::Normal ? 12.0f : -12.0f;
+        plane->Animation().StaticValue("position") = KtPoint3_32f(x, 4, 20);
+    }
+    const ImageRGBA8 full = Render(false);
+    const ImageRGBA8 bounded = Render(true);
+    ExpectSamePicture(bounded, full);
+}
+
+// Transparent fills of a multisample buffer holding several colours (a box, a box crossing the
+// buffer's edge, one over the caller's scissor, the caller's scissor alone, none): inside the area
+// the samples are the quad fill's, outside it the buffer keeps what it held (a scissored quad here
+// also writes some samples of the pixels just below and left of its scissor, which the resolves of
+// that area never read); a fill that blends is the quad fill everywhere; the state left is the fill's.
+TEST_F(MultisampleBounds, TransparentFillsWriteWhatTheQuadFillWrites) {
+    PingPong& pingPong = *renderer->pingPong;
+    ShaderManager& shaders = *renderer->shaderManager;
+    const auto buffer = renderer->resourceCaches->CreateRenderBuffer(4, GL_RGBA8, Width, Height);
+    const PixelRect whole{0, 0, Width, Height};
+    struct Case {
+        const char* name;
+        std::optional<PixelRect> box;
+        std::optional<PixelRect> callerScissor;
+        bool blend;
+        PixelRect area;
+    };
+    const PixelRect box{10, 7, 30, 20};
+    const Case cases[] = {
+        {"whole", std::nullopt, std::nullopt, false, whole},
+        {"box", box, std::nullopt, false, box},
+        {"box over the edge", PixelRect{80, 50, 40, 40}, std::nullopt, false, PixelRect{80, 50, 16, 14}},
+        {"box over a caller's scissor", box, PixelRect{0, 0, 12, 12}, false, box},
+        {"caller's scissor", std::nullopt, PixelRect{5, 40, 50, 30}, false, PixelRect{5, 40, 50, 24}},
+        {"blending", box, std::nullopt, true, whole},
+    };
+    struct Outcome {
+        ImageRGBA8 picture{Width, Height};
+        glaro::testing::GlStateSnapshot state;
+        GLboolean scissorOn = GL_FALSE;
+    };
+    enum class Fill { None, Quad, Transparent };
+    const auto fillOnce = [&](const Case& c, Fill fill) {
+        pingPong.Bind();
+        pingPong.AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
+        // Opaque red everywhere, a half-transparent green block and a blue one over part of it.
+        FillRectangle(Width, Height, shaders, 0, 0, 1, 0, 0, 1);
+        {
+            const ScissorScope green(PixelRect{0, 20, 60, 30});
+            FillRectangle(Width, Height, shaders, 0, 0, 0, 1, 0, 0.5f);
+        }
+        {
+            const ScissorScope blue(PixelRect{30, 0, 50, 40});
+            FillRectangle(Width, Height, shaders, 0, 0, 0, 0, 1, 1);
+        }
+        const kcore::gl::GlApi& gl = kcore::gl::Gl();
+        gl.Viewport(3, 4, 5, 6);
+        if (c.blend) {
+            gl.Enable(GL_BLEND);
+            gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        {
+            const ScissorScope caller(c.callerScissor);
+            if (fill == Fill::Quad) {
+                const ScissorScope scissor(c.box);
+                FillRectangle(Width, Height, shaders, 0, 0, 0, 0, 0, 0);
+            } else if (fill == Fill::Transparent) {
+                FillTransparent(Width, Height, shaders, c.box);
+            }
+        }
+        Outcome out;
+        out.state = glaro::testing::GlStateSnapshot::Capture();
+        out.scissorOn = gl.IsEnabled(GL_SCISSOR_TEST);
+        gl.Disable(GL_BLEND);
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        out.picture = ReadTexture(*pingPong.Target()->Texture());
+        pingPong.Unbind();
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome held = fillOnce(c, Fill::None);
+        const Outcome quad = fillOnce(c, Fill::Quad);
+        const Outcome cleared = fillOnce(c, Fill::Transparent);
+        EXPECT_EQ(cleared.state, quad.state);
+        EXPECT_EQ(cleared.scissorOn, quad.scissorOn);
+        int differing = 0, transparent = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const bool inside = c.area.Contains(PixelRect{x, y, 1, 1});
+                const ImageRGBA8& expected = inside ? quad.picture : held.picture;
+                transparent += inside && cleared.picture.At(x, y)[3] == 0;
+                if (!std::equal(cleared.picture.At(x, y), cleared.picture.At(x, y) + 4, expected.At(x, y)) &&
+                    differing++ < 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(transparent == c.area.Area(), !c.blend);
+    }
+}
+
 } // namespace

@@ -49,8 +49,25 @@ inline kcore::gl::KtTexturePtr SolidTexture(int width, int height, Rgba8 colour)
     for (std::size_t i = 0; i < pixels.size(); i += 4)
         for (int c = 0; c < 4; ++c)
             pixels[i + std::size_t(c)] = std::uint8_t(colour[std::size_t(c)]);
-    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                  GL_NEAREST, pixels.data());
+    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA,
+                                                  GL_UNSIGNED_BYTE, GL_NEAREST, pixels.data());
+}
+
+// An 8 x 8 premultiplied layer of varied colours and alphas with one grey texel (the colourise
+// path), so that nearest and bilinear sampling and every texture function give different pixels.
+inline kcore::gl::KtTexturePtr VariedLayer() {
+    std::vector<std::uint8_t> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = &texels[std::size_t(y * 8 + x) * 4];
+            const int a = 96 + 20 * ((x + 2 * y) % 8);
+            p[0] = std::uint8_t(a * x / 7);
+            p[1] = std::uint8_t(x == 3 && y == 3 ? a * x / 7 : a * y / 7);
+            p[2] = std::uint8_t(x == 3 && y == 3 ? a * x / 7 : a * (7 - x) / 7);
+            p[3] = std::uint8_t(a);
+        }
+    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                  GL_NEAREST, texels.data());
 }
 
 // Draws the bound viewport's full quad from attribute 0 in clip space.

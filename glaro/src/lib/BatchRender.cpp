@@ -76,36 +76,6 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
     return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
 }
 
-// Whether a quad drawn now writes its fragments' colours over whatever the buffer held: nothing may
-// blend, test, mask, cull or clip them. The scissor test is left out: the fill it would spare is
-// scissored alike.
-bool DrawOverwrites() {
-    const GlApi& gl = Gl();
-    static constexpr GLenum kSwitches[] = {GL_BLEND,
-                                           GL_DEPTH_TEST,
-                                           GL_STENCIL_TEST,
-                                           GL_ALPHA_TEST,
-                                           GL_CULL_FACE,
-                                           GL_COLOR_LOGIC_OP,
-                                           GL_RASTERIZER_DISCARD,
-                                           GL_POLYGON_STIPPLE,
-                                           GL_SAMPLE_ALPHA_TO_COVERAGE,
-                                           GL_SAMPLE_COVERAGE};
-    for (const GLenum s : kSwitches)
-        if (gl.IsEnabled(s))
-            return false;
-    GLint clipPlanes = 0;
-    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
-    for (GLint i = 0; i < clipPlanes; ++i)
-        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
-            return false;
-    GLint polygonMode[2] = {0, 0};
-    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
-    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
-    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL && mask[0] && mask[1] && mask[2] && mask[3];
-}
-
 // Empties the work resources however the batch ends.
 struct WorkResourcesGuard {
     WorkResources& resources;
@@ -222,7 +192,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 filled.x + filled.width <= std::int32_t(usedWidth) &&
                                 filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
         if (!use.refilled && !copyCovers)
-            FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+            FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
         if (target && !use.refilled) {
             CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
         } else {
@@ -279,7 +249,7 @@ void PrepareDepthOfFieldBatch(Renderer& renderer, PingPong& pingPong, int downsa
         AttachBuffer(pingPong, renderBuffer);
         const Canvas& target = *pingPong.Target();
         const KtTexturePtr& texture = target.Texture();
-        FillRectangle(texture->Width(), texture->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        FillTransparent(texture->Width(), texture->Height(), *renderer.shaderManager, std::nullopt);
         CopyIntoBuffer(pingPong, *renderer.shaderManager, target, target.RequestedWidth(),
                        target.RequestedHeight(), target.RenderedWidth(), target.RenderedHeight());
         Gl().ActiveTexture(GL_TEXTURE0);
@@ -324,7 +294,7 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
     gl.ClearColor(0, 0, 0, 0);
     if (buffer) {
         AttachBuffer(pingPong, buffer);
-        FillRectangle(buffer->Width(), buffer->Height(), *renderer.shaderManager, 0, 0, 0, 0, 0, 0);
+        FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
         pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         pingPong.FrameBuffer()->Bind();

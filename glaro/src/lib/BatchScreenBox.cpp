@@ -5,7 +5,10 @@
 #include <glaro/lib/ImageLayerMaterial.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
 #include <glaro/lib/ParticleLayerMaterials.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/SolidLayerMaterial.h>
+#include <glaro/lib/VertexStream.h>
 #include <glaro/lib/VideoLayerMaterial.h>
 
 #include <algorithm>
@@ -42,6 +45,69 @@ bool DrawsWithTheSharedPaths(const AbstractMaterial& material) {
     return type == typeid(SolidLayerMaterial) || type == typeid(ImageLayerMaterial) ||
            type == typeid(VideoLayerMaterial) || type == typeid(CompositionLayerMaterial) ||
            type == typeid(DefaultParticleLayerMaterial) || type == typeid(InvalidLayerMaterial);
+}
+
+bool DrawOverwrites() {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    static constexpr GLenum kSwitches[] = {GL_BLEND,
+                                           GL_DEPTH_TEST,
+                                           GL_STENCIL_TEST,
+                                           GL_ALPHA_TEST,
+                                           GL_CULL_FACE,
+                                           GL_COLOR_LOGIC_OP,
+                                           GL_RASTERIZER_DISCARD,
+                                           GL_POLYGON_STIPPLE,
+                                           GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                           GL_SAMPLE_COVERAGE,
+                                           GL_SAMPLE_MASK};
+    for (const GLenum s : kSwitches)
+        if (gl.IsEnabled(s))
+            return false;
+    GLint clipPlanes = 0;
+    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
+    for (GLint i = 0; i < clipPlanes; ++i)
+        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
+            return false;
+    GLint polygonMode[2] = {0, 0};
+    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL && mask[0] && mask[1] && mask[2] && mask[3];
+}
+
+void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,
+                     const std::optional<PixelRect>& box) {
+    if (!DrawOverwrites()) {
+        const ScissorScope scissor(box);
+        FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    // The fill's quad covers its viewport, cut by the box or else by the scissor already in force;
+    // a clear heeds only the scissor.
+    PixelRect area{0, 0, std::max(width, 0), std::max(height, 0)};
+    if (box) {
+        area = area.Intersection(*box);
+    } else if (gl.IsEnabled(GL_SCISSOR_TEST)) {
+        GLint scissor[4] = {0, 0, 0, 0};
+        gl.GetIntegerv(GL_SCISSOR_BOX, scissor);
+        area = area.Intersection(PixelRect{scissor[0], scissor[1], scissor[2], scissor[3]});
+    }
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), width,
+                            height, 1.0f, projection);
+    shaders.Unbind();
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
+        gl.DisableVertexAttribArray(a.index);
+    if (area.Empty())
+        return;
+    const ScissorScope scissor(area);
+    GLfloat clearColour[4] = {0, 0, 0, 0};
+    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
 ScissorScope::ScissorScope(const std::optional<PixelRect>& box) : active_(box.has_value()) {

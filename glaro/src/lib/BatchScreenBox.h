@@ -18,6 +18,8 @@
 
 namespace oxel::glaro::lib {
 
+class ShaderManager;
+
 // The screen box (ScreenBox) of the corners of the lists range.first..range.last put through `clip`
 // (row-major, to clip space) into a viewportWidth x viewportHeight viewport at the origin, with
 // `margin`; empty when the range has no corner. std::nullopt where the box would be the whole
@@ -33,6 +35,18 @@ GLARO_API std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector&
 // draws, whose geometry is the lists' corners (by the exact class: one deriving from it may draw in
 // its own way).
 GLARO_API bool DrawsWithTheSharedPaths(const AbstractMaterial& material);
+
+// Whether a quad drawn now writes its fragments' colours over whatever the bound framebuffer held, at
+// every sample it covers: nothing may blend, test, mask, cull or clip them. The scissor test is left
+// out: callers weigh it themselves.
+GLARO_API bool DrawOverwrites();
+
+// Writes transparent black where FillRectangle(width, height, shaders, 0, 0, 0, 0, 0, 0) would, over
+// `box` only when one is given (as under a ScissorScope of it), and leaves the state that fill leaves
+// (its viewport, no program, no array buffer, its attributes disabled). Where DrawOverwrites holds, a
+// scissored glClear writes those same samples: no program runs over each of them.
+GLARO_API void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,
+                               const std::optional<PixelRect>& box);
 
 // Keeps GL's scissor test to a box while it lives (nothing without one), then puts back the switch
 // and rectangle it found.

@@ -66,7 +66,8 @@ KtMatrix44_32f NormalMatrix(const KtMatrix44_32f& eyeMatrix) {
 }
 
 BlendShaderData::BlendShaderData(Blend* owner)
-    : owner_(owner), clipEyeMatrix_(NotSentMatrix()), eyeMatrix_(NotSentMatrix()), normalMatrix_(NotSentMatrix()),
+    : owner_(owner), programId_(owner && owner->Program() ? owner->Program()->Id() : 0),
+      clipEyeMatrix_(NotSentMatrix()), eyeMatrix_(NotSentMatrix()), normalMatrix_(NotSentMatrix()),
       blendMapUnit_(NoUnit), baseMapUnit_(NoUnit) {
     fogParams_.fill(NotSent);
     fogColour_.fill(NotSent);
@@ -78,10 +79,6 @@ BlendShaderData::BlendShaderData(Blend* owner)
 void BlendShaderData::End(ShaderManager&) {
     if (owner_)
         owner_->Restore();
-}
-
-std::uint32_t BlendShaderData::ProgramId() const {
-    return owner_ && owner_->Program() ? owner_->Program()->Id() : 0;
 }
 
 void BlendShaderData::SetClipEyeMatrix(std::int32_t location, const KtMatrix44_32f& matrix) {
@@ -155,67 +152,75 @@ void BlendShaderData::SetFog(const FogLocations& locations, const float params[4
 }
 
 Blend::Blend(std::int32_t mode, KtShaderProgramPtr program, LightShaderSourcePtr source)
-    : mode_(mode), usesGLBlend_(true), program_(std::move(program)), lightSource_(std::move(source)) {
+    : mode_(mode), usesGLBlend_(true), vertexSource_(LayerVertexSource(source.get())),
+      fragmentSource_(DefaultBlendFragmentSource(GlBlendLightCode(source.get()))), current_(&forms_[0]),
+      lightSource_(std::move(source)) {
     const GlApi& gl = Gl();
-    gl.UseProgram(program_->Id());
+    Current().program = std::move(program);
+    gl.UseProgram(Program()->Id());
     LookUpUniforms();
-    if (lightSource_)
-        lightSource_->GetLightUniformLocations(GlBlendLightBudget, *program_, lightUniforms_);
-    GetFogUniformLocations(*program_, fogLocations_);
     gl.UseProgram(0);
 }
 
-Blend::Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource, LightShaderSourcePtr source)
+Blend::Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource,
+             LightShaderSourcePtr source)
     : mode_(mode), usesGLBlend_(false), vertexSource_(std::move(vertexSource)),
-      fragmentSource_(std::move(fragmentSource)), lightSource_(std::move(source)) {}
+      fragmentSource_(std::move(fragmentSource)), current_(&forms_[0]), lightSource_(std::move(source)) {}
 
 void Blend::LookUpUniforms() {
-    clipEyeMatrixLocation_ = program_->GetUniformLocation("clipEyeMatrix");
-    eyeMatrixLocation_ = program_->GetUniformLocation("eyeMatrix");
+    Form& form = Current();
+    const KtShaderProgram& program = *form.program;
+    form.clipEyeMatrixLocation = program.GetUniformLocation("clipEyeMatrix");
+    form.eyeMatrixLocation = program.GetUniformLocation("eyeMatrix");
     if (lightSource_)
-        normalMatrixLocation_ = program_->GetUniformLocation("normalMatrix");
-    blendMapLocation_ = program_->GetUniformLocation("blendMap");
-    blendMapDimLocation_ = program_->GetUniformLocation("blendMapDim");
-    blendContentDimLocation_ = program_->GetUniformLocation("blendContentDim");
+        form.normalMatrixLocation = program.GetUniformLocation("normalMatrix");
+    form.blendMapLocation = program.GetUniformLocation("blendMap");
+    form.blendMapDimLocation = program.GetUniformLocation("blendMapDim");
+    form.blendContentDimLocation = program.GetUniformLocation("blendContentDim");
+    PrepareUniforms();
+    if (lightSource_)
+        lightSource_->GetLightUniformLocations(Budget(), program, form.lightUniforms);
+    GetFogUniformLocations(program, form.fogLocations);
 }
 
-void Blend::Build() {
+void Blend::Build(Form& form, DrawSelectors selectors) {
     const bool log = LogShaders;
     if (log)
         std::cout << " Blend shader Log " << std::endl;
-    auto program = std::make_shared<KtShaderProgram>(vertexSource_, fragmentSource_, log);
+    auto program = std::make_shared<KtShaderProgram>(
+        vertexSource_,
+        selectors.IsGeneral() ? fragmentSource_ : SpecialisedFragmentSource(fragmentSource_, selectors), log);
     Gl().Flush();
     BindLayerAttributes(*program, lightSource_ != nullptr);
     // Kept only once linked: a Blend left with an unlinked program would draw nothing from then on.
     program->Link(log);
     if (log)
         std::cout << " End blend shader Log " << std::endl;
-    program_ = std::move(program);
+    form.program = std::move(program);
 }
 
 void Blend::Bind(ShaderManager& manager, const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
                  const float sourceContentDim[2], const float sourceMapDim[2], std::uint32_t sourceUnit,
-                 const float baseContentDim[2], const float baseMapDim[2], std::uint32_t baseUnit) {
-    if (program_) {
+                 const float baseContentDim[2], const float baseMapDim[2], std::uint32_t baseUnit,
+                 DrawSelectors selectors) {
+    current_ = &forms_[selectors.FormIndex()];
+    Form& form = Current();
+    if (form.program) {
         manager.UseBlend(*this);
     } else {
-        Build();
+        Build(form, selectors);
         manager.UseBlend(*this);
         LookUpUniforms();
-        PrepareUniforms();
-        if (lightSource_)
-            lightSource_->GetLightUniformLocations(Budget(), *program_, lightUniforms_);
-        GetFogUniformLocations(*program_, fogLocations_);
     }
-    // The program of a GL-blend row is shared by its three blends, so the data may be another
-    // blend's of the same program; it caches the same uniforms.
+    // The general program of a GL-blend row is shared by its three blends, so the data may be
+    // another blend's of the same program; it caches the same uniforms.
     auto& data = static_cast<BlendShaderData&>(*manager.CurrentShaderData());
-    data.SetClipEyeMatrix(clipEyeMatrixLocation_, projection * eyeMatrix);
-    data.SetEyeMatrix(eyeMatrixLocation_, eyeMatrix);
+    data.SetClipEyeMatrix(form.clipEyeMatrixLocation, projection * eyeMatrix);
+    data.SetEyeMatrix(form.eyeMatrixLocation, eyeMatrix);
     if (lightSource_)
-        data.SetNormalMatrix(normalMatrixLocation_, NormalMatrix(eyeMatrix));
-    data.SetBlendMap(blendMapLocation_, sourceUnit, blendMapDimLocation_, sourceMapDim, blendContentDimLocation_,
-                      sourceContentDim);
+        data.SetNormalMatrix(form.normalMatrixLocation, NormalMatrix(eyeMatrix));
+    data.SetBlendMap(form.blendMapLocation, sourceUnit, form.blendMapDimLocation, sourceMapDim,
+                     form.blendContentDimLocation, sourceContentDim);
     Gl().ActiveTexture(GL_TEXTURE0);
     SetTextureFilters(GL_NEAREST);
     Begin(data, baseContentDim, baseMapDim, baseUnit);
@@ -275,12 +280,13 @@ void MultiplyBlend::End() {
 }
 
 void ShaderBlend::PrepareUniforms() {
-    baseMapLocation_ = Program()->GetUniformLocation("baseMap");
-    baseMapDimLocation_ = Program()->GetUniformLocation("baseMapDim");
+    Current().baseMapLocation = Program()->GetUniformLocation("baseMap");
+    Current().baseMapDimLocation = Program()->GetUniformLocation("baseMapDim");
 }
 
-void ShaderBlend::Begin(BlendShaderData& data, const float*, const float baseMapDim[2], std::uint32_t baseUnit) {
-    data.SetBaseMap(baseMapLocation_, baseUnit, baseMapDimLocation_, baseMapDim);
+void ShaderBlend::Begin(BlendShaderData& data, const float*, const float baseMapDim[2],
+                        std::uint32_t baseUnit) {
+    data.SetBaseMap(Current().baseMapLocation, baseUnit, Current().baseMapDimLocation, baseMapDim);
     Gl().ActiveTexture(GL_TEXTURE1);
     SetTextureFilters(GL_NEAREST);
 }

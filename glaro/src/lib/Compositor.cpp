@@ -17,10 +17,12 @@ void SetWrap(GLint wrap) {
     Gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
+// Binds the blend's form for what the draw's vertices share of the values its programs select by.
 void BindBlend(Blend& blend, ShaderManager& manager, const KtMatrix44_32f& projection,
-               const KtMatrix44_32f& eye, const CompositeSizes& sizes) {
+               const KtMatrix44_32f& eye, const CompositeSizes& sizes, const VertexLayout& layout,
+               const float* vertices, std::int32_t count) {
     blend.Bind(manager, projection, eye, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0, sizes.baseContent,
-               sizes.baseMap, GL_TEXTURE1);
+               sizes.baseMap, GL_TEXTURE1, SharedDrawSelectors(layout, vertices, count));
 }
 
 BlendShaderData& CurrentData(ShaderManager& manager) {
@@ -117,8 +119,7 @@ void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, cons
                                 const KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
                                 const CompositeSizes& sizes, std::int32_t mode) {
     const BlendPtr blend = table_.Find(0, mode);
-    const KtShaderProgramPtr program = blend->Program();
-    BindBlend(*blend, manager, projection, eyeMatrix, sizes);
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count);
     // Straight to GL: the next draw of this program starts a fresh cache after Finish.
     const float off[4] = {0, 0, 0, 0};
     Gl().Uniform4fv(blend->FogUniformLocations()[0], 1, off);
@@ -142,8 +143,8 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
     // that program, so on a GPU where it carries more than one light a range can hold several.
     const std::int32_t index = range.IsEmpty() ? 0 : 1;
     const BlendPtr blend = table_.Find(index, mode);
-    BindBlend(*blend, manager, projection, eyeMatrix, sizes);
-    const KtShaderProgramPtr program = blend->Program();
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes,
+              blend->LightSource() ? LitLayerLayout() : UnlitLayerLayout(), vertices, count);
     const GlApi& gl = Gl();
     if (blend->LightSource()) {
         const std::int32_t capacity = LightsPerPass(index, mode);
@@ -190,8 +191,9 @@ void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& 
                                              std::int32_t mode, const Fog& fog) {
     const std::int32_t index = LightProgramIndex(range.Count());
     const BlendPtr blend = table_.Find(index, mode);
-    BindBlend(*blend, manager, projection, eyeMatrix, sizes);
     const bool lit = blend->LightSource() != nullptr;
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes, lit ? LitLayerLayout() : UnlitLayerLayout(),
+              vertices, count);
     if (lit)
         SetLightUniforms(LightsPerPass(index, mode), *blend->LightUniformLocations(), eyeMatrix,
                          sizes.baseContent, lightMap, FirstFreeUnit(mode), lights, range);

@@ -94,43 +94,56 @@ std::string GradeFragmentSource(std::int32_t mode) {
 }
 
 GradeBlend::GradeBlend(std::string vertexSource, std::string fragmentSource)
-    : vertexSource_(std::move(vertexSource)), fragmentSource_(std::move(fragmentSource)) {}
+    : vertexSource_(std::move(vertexSource)), fragmentSource_(std::move(fragmentSource)),
+      current_(&forms_[0]) {}
+
+void GradeBlend::Build(Form& form, DrawSelectors selectors) const {
+    const bool log = LogShaders;
+    if (log)
+        std::cout << " GradeBlend Log " << std::endl;
+    auto program = std::make_shared<KtShaderProgram>(
+        vertexSource_,
+        selectors.IsGeneral() ? fragmentSource_ : SpecialisedFragmentSource(fragmentSource_, selectors), log);
+    Gl().Flush();
+    program->BindAttribLocation(0, "in_Position");
+    program->BindAttribLocation(8, "in_TexCoord");
+    program->BindAttribLocation(TexFuncFilterAttribute, "in_TexFuncFilter");
+    program->BindAttribLocation(3, "in_TexEnvColor");
+    // Kept only once linked: an unlinked program would draw nothing at every later use.
+    program->Link(log);
+    if (log)
+        std::cout << " End grade blend Log " << std::endl;
+    form.program = std::move(program);
+}
 
 void GradeBlend::Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
                      const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
-                     std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit) {
-    if (!program_) {
-        const bool log = LogShaders;
-        if (log)
-            std::cout << " GradeBlend Log " << std::endl;
-        auto program = std::make_shared<KtShaderProgram>(vertexSource_, fragmentSource_, log);
-        Gl().Flush();
-        program->BindAttribLocation(0, "in_Position");
-        program->BindAttribLocation(8, "in_TexCoord");
-        program->BindAttribLocation(9, "in_TexFuncFilter");
-        program->BindAttribLocation(3, "in_TexEnvColor");
-        // Kept only once linked: an unlinked program would draw nothing at every later use.
-        program->Link(log);
-        if (log)
-            std::cout << " End grade blend Log " << std::endl;
-        program_ = std::move(program);
-        manager.UseProgram(program_);
+                     std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit,
+                     DrawSelectors selectors) {
+    // The grade program reads the filter alone, so only the filter tells its forms apart.
+    selectors = DrawSelectors{selectors.filter};
+    current_ = &forms_[selectors.FormIndex()];
+    Form& form = *current_;
+    if (!form.program) {
+        Build(form, selectors);
+        manager.UseProgram(form.program);
         const char* const names[] = {"clipEyeMatrix", "blendMapDim", "blendContentDim", "blendMap",
                                      "baseMap",       "baseMapDim",  "maskMap",         "maskMapDim"};
-        for (std::size_t i = 0; i < locations_.size(); ++i)
-            locations_[i] = program_->GetUniformLocation(names[i]);
+        for (std::size_t i = 0; i < form.locations.size(); ++i)
+            form.locations[i] = form.program->GetUniformLocation(names[i]);
     } else {
-        manager.UseProgram(program_);
+        manager.UseProgram(form.program);
     }
+    const std::array<std::int32_t, 8>& locations = form.locations;
     const GlApi& gl = Gl();
-    gl.UniformMatrix4fv(locations_[0], 1, GL_FALSE, clipEyeMatrix);
-    gl.Uniform2fv(locations_[1], 1, blendMapDim);
-    gl.Uniform2fv(locations_[2], 1, blendContentDim);
-    gl.Uniform1i(locations_[3], GLint(blendUnit - GL_TEXTURE0));
-    gl.Uniform1i(locations_[4], GLint(baseUnit - GL_TEXTURE0));
-    gl.Uniform2fv(locations_[5], 1, baseMapDim);
-    gl.Uniform1i(locations_[6], GLint(maskUnit - GL_TEXTURE0));
-    gl.Uniform2fv(locations_[7], 1, maskMapDim);
+    gl.UniformMatrix4fv(locations[0], 1, GL_FALSE, clipEyeMatrix);
+    gl.Uniform2fv(locations[1], 1, blendMapDim);
+    gl.Uniform2fv(locations[2], 1, blendContentDim);
+    gl.Uniform1i(locations[3], GLint(blendUnit - GL_TEXTURE0));
+    gl.Uniform1i(locations[4], GLint(baseUnit - GL_TEXTURE0));
+    gl.Uniform2fv(locations[5], 1, baseMapDim);
+    gl.Uniform1i(locations[6], GLint(maskUnit - GL_TEXTURE0));
+    gl.Uniform2fv(locations[7], 1, maskMapDim);
     SetFilters(GL_NEAREST);
 }
 

@@ -127,12 +127,15 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     const std::int32_t width = maskMap->RequestedWidth(), height = maskMap->RequestedHeight();
     pingPong.AttachTarget(maskMap);
     const KtTexturePtr target = pingPong.Target()->Texture();
-    pingPong.ClearTarget(manager);
     KtRenderBufferPtr buffer;
     if (multisampled)
         buffer =
             renderer.MultisampleRenderBuffer(renderer.renderSettings->SampleCount(), target->InternalFormat(),
                                              target->Width(), target->Height());
+    // With a buffer the resolve at the end writes the whole map unless a resolve region holds it back:
+    // the map's own clear would never be read, and the buffer's clear leaves the same state.
+    if (!buffer || pingPong.ResolveRegion())
+        pingPong.ClearTarget(manager);
     const auto attachBuffer = [&] {
         if (!buffer)
             return;
@@ -245,10 +248,6 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     const float blendContentDim[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
     const float baseMapDim[2] = {float(picture->Texture()->Width()), float(picture->Texture()->Height())};
     const float maskMapDim[2] = {float(maskMap->Texture()->Width()), float(maskMap->Texture()->Height())};
-    const GradeBlendPtr& blend = Find(key);
-    blend->Use(manager, projection, blendContentDim, blendMapDim, GL_TEXTURE0, baseMapDim, GL_TEXTURE2,
-               maskMapDim, GL_TEXTURE1);
-
     std::int32_t quadWidth = width, quadHeight = height;
     KtMatrix44_32f model;
     double pixelAspect = 1.0;
@@ -271,6 +270,9 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     std::vector<float> vertices;
     const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
                                          true, source.MaxS(), source.MaxT(), vertices);
+    const GradeBlendPtr& blend = Find(key);
+    blend->Use(manager, projection, blendContentDim, blendMapDim, GL_TEXTURE0, baseMapDim, GL_TEXTURE2,
+               maskMapDim, GL_TEXTURE1, SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count));
     if (count != 0)
         blend->Draw(count, vertices.data());
     blend->End(manager);

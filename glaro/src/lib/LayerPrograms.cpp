@@ -1,10 +1,12 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/LayerPrograms.h>
+#include <glaro/lib/LightShaderSource.h>
 #include <glaro/lib/ShaderManager.h>
 
 #include <kcore/gl/ShaderSources.h>
 
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -80,6 +82,58 @@ std::string PerChannel(const std::string& expression) {
     return text;
 }
 
+// The statements that pick the sampling and the texture function per fragment from the vertex's
+// pair; a specialised program has them replaced by constants.
+const char* const TexFilterSelector = "\t float texFilter = floor(ex_TexCoordTexFuncFilter.a+0.5);\n";
+const char* const TexFuncSelector = "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n";
+
+// The pair is read as the programs read it: rounded to the nearest whole number. A draw counts as
+// sharing a value only when every vertex lies well inside the same rounding interval, so that
+// whatever the rasteriser interpolates rounds the same way.
+constexpr float SelectorMargin = 0.25f;
+
+bool SharedRoundedValue(const float* first, std::int64_t count, std::int32_t stride, float& rounded) {
+    rounded = std::floor(first[0] + 0.5f);
+    for (std::int64_t i = 0; i < count; ++i)
+        if (!(std::fabs(first[i * stride] - rounded) <= SelectorMargin))
+            return false;
+    return true;
+}
+
+// The thresholds the lit programs compare the lighting code and the shadow-receiver flag with, a
+// constant inside each interval they make, and how far from every threshold a shared value must lie.
+constexpr float IllumThresholds[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
+constexpr float ReceiverThresholds[] = {0.8f};
+const char* const IllumConstants[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"};
+constexpr float ThresholdMargin = 0.05f;
+
+// The interval (the number of thresholds below) every vertex's value lies in, clear of the
+// thresholds by the margin; Varies when they do not all.
+template <std::size_t N>
+std::int32_t SharedInterval(const float* first, std::int64_t count, std::int32_t stride,
+                            const float (&thresholds)[N]) {
+    std::int32_t shared = DrawSelectors::Varies;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const float value = first[i * stride];
+        std::int32_t interval = 0;
+        for (const float threshold : thresholds) {
+            if (!(std::fabs(value - threshold) > ThresholdMargin))
+                return DrawSelectors::Varies;
+            interval += value > threshold ? 1 : 0;
+        }
+        if (i > 0 && interval != shared)
+            return DrawSelectors::Varies;
+        shared = interval;
+    }
+    return shared;
+}
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+}
+
 const char* const HslOfBoth = "\tfloat baseAchromatic = 0.0;\n"
                               "\tvec3 baseHSL = RGBToHSL(baseRGB, baseAchromatic);\n"
                               "\tfloat blendAchromatic = 0.0;\n"
@@ -90,22 +144,24 @@ const char* const HslOfBoth = "\tfloat baseAchromatic = 0.0;\n"
 namespace glsl {
 
 const std::string& LayerSampleStatements() {
-    static const std::string text =
-        "\t\tvec4 blend = vec4(0.0,0.0,0.0,0.0);\n\t float texFilter = "
-        "floor(ex_TexCoordTexFuncFilter.a+0.5);\n\t if (texFilter == 0.0)\n\t {\n\t\t\tblend = "
-        "NearestInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,blendMapDim,blendMap);\n\t }\n\t else\n\t "
-        "{\n\t\t blend =  \t\t     "
-        "BilinearInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,blendContentDim, blendMapDim,blendMap);\n\t "
-        "}\n";
+    static const std::string text = std::string("\t\tvec4 blend = vec4(0.0,0.0,0.0,0.0);\n") +
+                                    TexFilterSelector +
+                                    "\t if (texFilter == 0.0)\n\t {\n\t\t\tblend = "
+                                    "NearestInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
+                                    "blendMapDim,blendMap);\n\t }\n\t else\n\t "
+                                    "{\n\t\t blend =  \t\t     "
+                                    "BilinearInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
+                                    "blendContentDim, blendMapDim,blendMap);\n\t "
+                                    "}\n";
     return text;
 }
 
 const std::string& TextureEnvStatements() {
     static const std::string text =
-        "\tvec3 blendRGB = blend.rgb;\n"
-        "\tif (blend.a > 0.0)\n"
-        "\t\tblendRGB = blend.rgb / blend.a;\n"
-        "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n"
+        std::string("\tvec3 blendRGB = blend.rgb;\n"
+                    "\tif (blend.a > 0.0)\n"
+                    "\t\tblendRGB = blend.rgb / blend.a;\n") +
+        TexFuncSelector +
         "\tif (texFunc == 1.0)\n"
         "\t{\n"
         "\t\tfloat tintAchromatic = 0.0;\n"
@@ -281,6 +337,56 @@ std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t
     return text + BlendMainEnd;
 }
 
+DrawSelectors SharedDrawSelectors(const VertexLayout& layout, const float* vertices, std::int64_t count) {
+    DrawSelectors selectors;
+    if (count <= 0)
+        return selectors;
+    const auto offsetOf = [&](std::uint32_t index) -> const float* {
+        for (const VertexAttribute& a : layout.attributes)
+            if (a.index == index && a.components == 2)
+                return vertices + a.offsetFloats;
+        return nullptr;
+    };
+    const std::int32_t stride = layout.floatsPerVertex;
+    if (const float* pair = offsetOf(TexFuncFilterAttribute)) {
+        float rounded = 0.0f;
+        if (SharedRoundedValue(pair, count, stride, rounded))
+            selectors.function = rounded >= 1.0f && rounded <= 4.0f ? std::int32_t(rounded) : 0;
+        if (SharedRoundedValue(pair + 1, count, stride, rounded))
+            selectors.filter = rounded == 0.0f ? 0 : 1;
+    }
+    if (const float* lighting = offsetOf(IsIllumIsShadowReceiverAttribute)) {
+        selectors.illum = SharedInterval(lighting, count, stride, IllumThresholds);
+        selectors.receiver = SharedInterval(lighting + 1, count, stride, ReceiverThresholds);
+    }
+    return selectors;
+}
+
+std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSelectors selectors) {
+    std::string text = fragmentSource;
+    // Each constant stands for its whole class: filter 0 or not, function 1 to 4 or none, a value
+    // inside the lighting code's or the flag's interval.
+    if (selectors.filter != DrawSelectors::Varies)
+        ReplaceOnce(text, TexFilterSelector,
+                    selectors.filter == 0 ? "\t const float texFilter = 0.0;\n"
+                                          : "\t const float texFilter = 1.0;\n");
+    if (selectors.function != DrawSelectors::Varies)
+        ReplaceOnce(text, TexFuncSelector,
+                    "\tconst float texFunc = " + std::to_string(selectors.function) + ".0;\n");
+    if (selectors.illum != DrawSelectors::Varies)
+        ReplaceOnce(text, IsIllumStatement(),
+                    "const float isIllum = " + std::string(IllumConstants[selectors.illum]) + ";\n");
+    if (selectors.receiver != DrawSelectors::Varies)
+        ReplaceOnce(text, IsShadowReceiverStatement(),
+                    selectors.receiver == 0 ? "const float isShadowReceiver = 0.0;\n"
+                                            : "const float isShadowReceiver = 1.0;\n");
+    return text;
+}
+
+std::string GlBlendLightCode(const LightShaderSource* source) {
+    return source ? source->FragmentLightCode(GlBlendLightBudget) : std::string();
+}
+
 void BindLightingAttributes(KtShaderProgram& program) {
     program.BindAttribLocation(10, "in_AmbientDiffuse");
     program.BindAttribLocation(11, "in_SpecularShininess");
@@ -293,7 +399,7 @@ void BindLayerAttributes(KtShaderProgram& program, bool lit) {
     program.BindAttribLocation(8, "in_TexCoord");
     if (lit)
         program.BindAttribLocation(2, "in_Normal");
-    program.BindAttribLocation(9, "in_TexFuncFilter");
+    program.BindAttribLocation(TexFuncFilterAttribute, "in_TexFuncFilter");
     program.BindAttribLocation(3, "in_TexEnvColor");
     if (lit)
         BindLightingAttributes(program);
@@ -304,8 +410,8 @@ void BuildDefaultBlendProgram(KtShaderProgramPtr& program, const LightShaderSour
     if (log)
         std::cout << " Default Blend Shader Log " << std::endl;
     program.reset();
-    const std::string lightCode = source ? source->FragmentLightCode(GlBlendLightBudget) : std::string();
-    auto built = std::make_shared<KtShaderProgram>(LayerVertexSource(source), DefaultBlendFragmentSource(lightCode), log);
+    auto built = std::make_shared<KtShaderProgram>(LayerVertexSource(source),
+                                                   DefaultBlendFragmentSource(GlBlendLightCode(source)), log);
     BindLayerAttributes(*built, source != nullptr);
     // A program that did not link is dropped, so no caller draws with it.
     built->Link(log);

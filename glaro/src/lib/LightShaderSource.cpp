@@ -118,10 +118,8 @@ std::string LightShaderSource::LightGlobals(std::int32_t lights) const {
                        "vec3 viewVect;\n"
                        "varying vec4 ex_ADSS;\n"
                        "varying vec3 ex_EmissiveColor;\n"
-                       "varying vec2 ex_IsIllumIsShadowReceiver;\n"
-                       "float isIllum = ex_IsIllumIsShadowReceiver.x;\n"
-                       "float isShadowReceiver = ex_IsIllumIsShadowReceiver.y;\n") +
-           ShadowFunctions(ShadowSamplers(lights));
+                       "varying vec2 ex_IsIllumIsShadowReceiver;\n") +
+           IsIllumStatement() + IsShadowReceiverStatement() + ShadowFunctions(ShadowSamplers(lights));
 }
 
 std::string LightShaderSource::IlluminantSource() const {
@@ -302,6 +300,16 @@ std::int32_t LightsThatFit(const LightBudget& budget, const LightShaderSource& s
 
 std::int32_t LightCapacity(const LightShaderSourcePtr& source) {
     return source ? source->LightsThatFit(GlyphLightBudget) : 0;
+}
+
+const std::string& IsIllumStatement() {
+    static const std::string text = "float isIllum = ex_IsIllumIsShadowReceiver.x;\n";
+    return text;
+}
+
+const std::string& IsShadowReceiverStatement() {
+    static const std::string text = "float isShadowReceiver = ex_IsIllumIsShadowReceiver.y;\n";
+    return text;
 }
 
 const std::string& FogFunctionSource() {

@@ -281,6 +281,16 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         record.shadowMaps = shadowMaps;
         if (buffer)
             record.bounds = SampleBounds(*this, built, camera, renderer, *canvas1);
+        TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+        if (kind == TextMaterialKind)
+            environment = item->textureEnv;
+        // Outside the bounds the sample canvas is transparent, with a transparent margin wider than
+        // the composite's filter reaches: a GL blend over the target (each keeps the destination
+        // under a transparent fragment) with the plain environment writes the target back as it
+        // was there.
+        const bool keepsOutside = record.bounds && environment->mode == 0 &&
+                                  renderer.planarCompositor->TargetState(blend).drawsInPlace;
+        record.readInsideBounds = keepsOutside;
         DrawSample(record);
 
         // Without a cutting plane the cut-out program discards every fragment.
@@ -296,15 +306,6 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
             pingPong->AttachTarget(canvas0);
         }
         pingPong->BindTexture(canvas0);
-        TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
-        if (kind == TextMaterialKind)
-            environment = item->textureEnv;
-        // Outside the bounds the sample canvas is transparent, with a transparent margin wider than
-        // the composite's filter reaches: a GL blend over the target (each keeps the destination
-        // under a transparent fragment) with the plain environment writes the target back as it
-        // was there.
-        const bool keepsOutside = record.bounds && environment->mode == 0 &&
-                                  renderer.planarCompositor->TargetState(blend).drawsInPlace;
         {
             const ScissorScope scissor(keepsOutside ? record.bounds : std::nullopt);
             CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
@@ -345,18 +346,22 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
         pingPong->MultisampleFrameBuffer()->Bind();
         pingPong->MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
         pingPong->AttachMultisample(record.multisample, GL_COLOR_ATTACHMENT0_EXT);
-        {
-            const ScissorScope scissor(record.bounds);
-            FillRectangle(record.multisample->Width(), record.multisample->Height(), shaders, 0.0f, 0.0f,
-                          0.0f, 0.0f, 0.0f, 0.0f);
-        }
+        FillTransparent(record.multisample->Width(), record.multisample->Height(), shaders, record.bounds);
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         pingPong->FrameBuffer()->Bind();
         if (record.bounds) {
             // The resolve writes only the bounds; the rest of the canvas is the buffer's transparent
-            // fill, cleared here at a fraction of the multisampled cost.
+            // fill, cleared here at a fraction of the multisampled cost: only next to the bounds when
+            // nothing reads further out.
             pingPong->AttachTarget(runTarget);
-            pingPong->ClearTarget(shaders);
+            if (record.readInsideBounds) {
+                const KtTexturePtr& texture = pingPong->Target()->Texture();
+                const PixelRect& b = *record.bounds;
+                FillTransparent(std::int32_t(texture->Width()), std::int32_t(texture->Height()), shaders,
+                                PixelRect{b.x - 1, b.y - 1, b.width + 2, b.height + 2});
+            } else {
+                pingPong->ClearTarget(shaders);
+            }
             pingPong->AttachTarget(runTarget);
         }
     }

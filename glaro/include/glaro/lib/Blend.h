@@ -8,9 +8,14 @@
 // While a Blend's program is current, its BlendShaderData is the shader manager's current shader
 // data: a cache of the uniforms sent since the program became current, so repeated draws send
 // nothing that did not change.
+//
+// Beside its general program a Blend builds, at first need, forms of it specialised on the
+// selectors a draw's vertices share (DrawSelectors); Bind makes the form of the draw current,
+// and Program() and the uniform locations are that form's until the next Bind.
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/LayerPrograms.h>
 #include <glaro/lib/LightShaderSource.h>
 #include <glaro/lib/ShaderManager.h>
 
@@ -18,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,12 +38,14 @@ GLARO_API bool UniformValueEqual(float a, float b);
 // upload can equal, so the first upload after a program change always goes out.
 class GLARO_API BlendShaderData : public AbstractShaderData {
 public:
+    // Belongs to the owner's program of the moment (its current form).
     explicit BlendShaderData(Blend* owner);
 
     // The owner's blend state cleared and linear filtering back on unit 0 (Blend::Restore).
     void End(ShaderManager& manager) override;
-    // The GL name of the owner's program; 0 without an owner or program.
-    std::uint32_t ProgramId() const override;
+    // The GL name of the owner's program when the data was made; 0 without an owner or program.
+    // Fixed, so that a blend switching forms ends this data and starts a fresh cache.
+    std::uint32_t ProgramId() const override { return programId_; }
 
     Blend* Owner() const { return owner_; }
     std::int32_t AppliedMode() const { return appliedMode_; }
@@ -62,6 +70,7 @@ public:
 
 private:
     Blend* owner_;
+    std::uint32_t programId_;
     std::int32_t appliedMode_ = 1;
     std::array<float, 4> fogParams_;
     std::array<float, 4> fogColour_;
@@ -82,8 +91,9 @@ GLARO_API kcore::matl::KtMatrix44_32f NormalMatrix(const kcore::matl::KtMatrix44
 
 class GLARO_API Blend {
 public:
-    // With a built program (normal, add, multiply): looks up the uniforms with the program in use,
-    // and the light uniform table for the GL-blend budget when lit.
+    // With the program BuildDefaultBlendProgram built for `source` (normal, add, multiply): looks
+    // up the uniforms with the program in use, and the light uniform table for the GL-blend budget
+    // when lit. Its specialised forms are made from the same sources.
     Blend(std::int32_t mode, kcore::gl::KtShaderProgramPtr program, LightShaderSourcePtr source);
     // From sources (shader blends): nothing is compiled until the first Bind.
     Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource, LightShaderSourcePtr source);
@@ -99,14 +109,15 @@ public:
     // Clears it after the draw.
     virtual void End() = 0;
 
-    // Makes the program current (building it first when needed), sends the per-draw uniforms
+    // Makes the program of `selectors` current (the general one, or the form specialised on what
+    // the draw's vertices share; building it first when needed), sends the per-draw uniforms
     // through the cache and applies the blend state. The source texture's filters become
     // GL_NEAREST on unit 0: the programs interpolate themselves. A build failure throws
     // KtGLSLexception and leaves no program, so every later Bind builds and throws again.
     void Bind(ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
               const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
               const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
-              const float baseMapDim[2], std::uint32_t baseUnit);
+              const float baseMapDim[2], std::uint32_t baseUnit, DrawSelectors selectors = {});
     // End, linear filters on unit 0 (left active), and the shader manager unbinds.
     void Finish(ShaderManager& manager);
     // End and linear filters on unit 0, without releasing the program: what the shader data does
@@ -115,33 +126,48 @@ public:
 
     std::int32_t Mode() const { return mode_; }
     bool UsesGLBlend() const { return usesGLBlend_; }
-    const kcore::gl::KtShaderProgramPtr& Program() const { return program_; }
+    // The current form's program and uniform locations.
+    const kcore::gl::KtShaderProgramPtr& Program() const { return Current().program; }
     const LightShaderSourcePtr& LightSource() const { return lightSource_; }
-    const LightUniformTable& LightUniformLocations() const { return lightUniforms_; }
-    const FogLocations& FogUniformLocations() const { return fogLocations_; }
+    const LightUniformTable& LightUniformLocations() const { return Current().lightUniforms; }
+    const FogLocations& FogUniformLocations() const { return Current().fogLocations; }
     const std::string& VertexSource() const { return vertexSource_; }
     const std::string& FragmentSource() const { return fragmentSource_; }
     // The budget the program's light code was made for.
     const LightBudget& Budget() const { return usesGLBlend_ ? GlBlendLightBudget : ShaderBlendLightBudget; }
 
+protected:
+    // A built program of the blend and what was looked up in it.
+    struct Form {
+        kcore::gl::KtShaderProgramPtr program;
+        std::int32_t clipEyeMatrixLocation = -1;
+        std::int32_t eyeMatrixLocation = -1;
+        std::int32_t normalMatrixLocation = -1;
+        std::int32_t blendMapLocation = -1;
+        std::int32_t blendMapDimLocation = -1;
+        std::int32_t blendContentDimLocation = -1;
+        // The destination copy of the shader blends.
+        std::int32_t baseMapLocation = -1;
+        std::int32_t baseMapDimLocation = -1;
+        LightUniformTable lightUniforms;
+        FogLocations fogLocations{-1, -1};
+    };
+    Form& Current() { return *current_; }
+    const Form& Current() const { return *current_; }
+
 private:
-    void Build();
+    void Build(Form& form, DrawSelectors selectors);
+    // Every look-up of the current form: the shared uniforms, the class's own, the lights, the fog.
     void LookUpUniforms();
 
     std::int32_t mode_;
     bool usesGLBlend_;
     std::string vertexSource_;
     std::string fragmentSource_;
-    kcore::gl::KtShaderProgramPtr program_;
-    std::int32_t clipEyeMatrixLocation_ = -1;
-    std::int32_t eyeMatrixLocation_ = -1;
-    std::int32_t normalMatrixLocation_ = -1;
-    std::int32_t blendMapLocation_ = -1;
-    std::int32_t blendMapDimLocation_ = -1;
-    std::int32_t blendContentDimLocation_ = -1;
+    // By DrawSelectors::FormIndex; the general program's (0) is always there.
+    std::map<std::size_t, Form> forms_;
+    Form* current_;
     LightShaderSourcePtr lightSource_;
-    LightUniformTable lightUniforms_;
-    FogLocations fogLocations_{-1, -1};
 };
 
 using BlendPtr = std::shared_ptr<Blend>;
@@ -182,10 +208,6 @@ public:
     void Begin(BlendShaderData& data, const float baseContentDim[2], const float baseMapDim[2],
                std::uint32_t baseUnit) override;
     void End() override;
-
-private:
-    std::int32_t baseMapLocation_ = -1;
-    std::int32_t baseMapDimLocation_ = -1;
 };
 
 } // namespace oxel::glaro::lib

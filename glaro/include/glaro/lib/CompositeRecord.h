@@ -39,6 +39,9 @@ struct GLARO_API CompositeRecord {
     // With a multisample buffer: the only pixels the sample's draw can reach, so that only they are
     // filled and resolved; std::nullopt for the whole canvas.
     std::optional<PixelRect> bounds;
+    // With bounds: whether whatever reads the sample canvas after the draw reads it only inside them
+    // (a filter reaching at most the next texel past them), so that it need not be cleared further out.
+    bool readInsideBounds = false;
 };
 
 } // namespace oxel::glaro::lib

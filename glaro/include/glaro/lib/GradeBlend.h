@@ -5,9 +5,11 @@
 
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/LayerPrograms.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,11 +31,14 @@ public:
 
     // Builds the program at the first use (between " GradeBlend Log " and " End grade blend Log "
     // when LogShaders is on), makes it current, sets the eight uniforms (the matrix as 16 floats in
-    // GL order) and nearest filtering on units 0, 1 and 2, leaving unit 2 active. A build failure
-    // throws KtGLSLexception and leaves no program, so the next use builds and throws again.
+    // GL order) and nearest filtering on units 0, 1 and 2, leaving unit 2 active. With the filter
+    // every vertex of the coming draw shares, the program is a form specialised on it, built at its
+    // first use the same way. A build failure throws KtGLSLexception and leaves no program, so the
+    // next use builds and throws again.
     void Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
-             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2], std::uint32_t baseUnit,
-             const float maskMapDim[2], std::uint32_t maskUnit);
+             const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
+             std::uint32_t baseUnit, const float maskMapDim[2], std::uint32_t maskUnit,
+             DrawSelectors selectors = {});
     // `count` vertices of 10 floats (position 2, texture coordinate 2, function and filter 2,
     // tint 4) from client memory as GL_TRIANGLES.
     void Draw(std::int32_t count, const float* vertices) const;
@@ -49,16 +54,24 @@ public:
     // glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, name).
     static void BindFrameBuffer(std::uint32_t name);
 
-    const kcore::gl::KtShaderProgramPtr& Program() const { return program_; }
+    // The program of the last use (the general one before any).
+    const kcore::gl::KtShaderProgramPtr& Program() const { return current_->program; }
     const std::string& VertexSource() const { return vertexSource_; }
     const std::string& FragmentSource() const { return fragmentSource_; }
 
 private:
+    struct Form {
+        kcore::gl::KtShaderProgramPtr program;
+        // clipEyeMatrix, blendMapDim, blendContentDim, blendMap, baseMap, baseMapDim, maskMap, maskMapDim.
+        std::array<std::int32_t, 8> locations{-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+    void Build(Form& form, DrawSelectors selectors) const;
+
     std::string vertexSource_;
     std::string fragmentSource_;
-    kcore::gl::KtShaderProgramPtr program_;
-    // clipEyeMatrix, blendMapDim, blendContentDim, blendMap, baseMap, baseMapDim, maskMap, maskMapDim.
-    std::array<std::int32_t, 8> locations_{-1, -1, -1, -1, -1, -1, -1, -1};
+    // By DrawSelectors::FormIndex; the general program's (0) is always there.
+    std::map<std::size_t, Form> forms_;
+    Form* current_;
 };
 
 using GradeBlendPtr = std::shared_ptr<GradeBlend>;

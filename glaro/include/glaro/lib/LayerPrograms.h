@@ -12,11 +12,55 @@
 #include <glaro/GlaroApi.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/lib/LightShaderSource.h>
+#include <glaro/lib/VertexStream.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace oxel::glaro::lib {
+
+// The attributes that carry each vertex's texture function and filter (in_TexFuncFilter) and its
+// lighting code and shadow-receiver flag (in_IsIllumIsShadowReceiver).
+inline constexpr std::uint32_t TexFuncFilterAttribute = 9;
+inline constexpr std::uint32_t IsIllumIsShadowReceiverAttribute = 12;
+
+// What the layer programs read per vertex and only ever compare with fixed values, as far as every
+// vertex of a draw shares it: the texture filter (0 nearest, 1 bilinear) and function (0 none, 1 to
+// 4 the texture-environment functions), and in the lit programs the lighting code (its interval
+// among the thresholds 0.1, 0.3, 0.5, 0.7 and 0.9, 0 to 5) and the shadow-receiver flag (0 below
+// 0.8, 1 at or above); Varies where the vertices differ. A program specialised on them leaves out
+// the code the draw never reaches, which a software rasteriser otherwise runs for every fragment.
+struct DrawSelectors {
+    static constexpr std::int32_t Varies = -1;
+
+    std::int32_t filter = Varies;
+    std::int32_t function = Varies;
+    std::int32_t illum = Varies;
+    std::int32_t receiver = Varies;
+
+    bool IsGeneral() const {
+        return filter == Varies && function == Varies && illum == Varies && receiver == Varies;
+    }
+    // A number of its own for each combination; 0 for the general program.
+    std::size_t FormIndex() const {
+        return std::size_t(filter + 1) + 3 * std::size_t(function + 1) + 18 * std::size_t(illum + 1) +
+               126 * std::size_t(receiver + 1);
+    }
+};
+
+// What the `count` vertices of the layout share, read as the programs read it: the texture pair
+// rounded to whole numbers, the lighting code and the flag by their thresholds, every vertex well
+// inside the same interval so that whatever the rasteriser interpolates falls there too. A value
+// the layout does not carry, or no vertex, varies.
+GLARO_API DrawSelectors SharedDrawSelectors(const VertexLayout& layout, const float* vertices,
+                                            std::int64_t count);
+// The layer, grade or blend fragment program with the statement of each shared selector turned into
+// a constant; drawn over vertices that share them it gives the same pixels as the general program.
+GLARO_API std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSelectors selectors);
+
+// The light code of the GL-blend programs: the source's for the GL-blend budget, empty without one.
+GLARO_API std::string GlBlendLightCode(const LightShaderSource* source);
 
 // The vertex program; with a source, the lit inputs, the normal and material varyings and
 // ComputeLayerNormal.

@@ -145,6 +145,13 @@ GLARO_API std::int32_t LightsThatFit(const LightBudget& budget, const LightShade
 // without a source.
 GLARO_API std::int32_t LightCapacity(const LightShaderSourcePtr& source);
 
+// The statements of LightGlobals that read the vertex's lighting code and shadow-receiver flag per
+// fragment; a program specialised on a draw whose vertices share them has them replaced by
+// constants. The lit programs only compare the two against fixed thresholds: the lighting code
+// against 0.1, 0.3, 0.5, 0.7 and 0.9, the flag against 0.8.
+GLARO_API const std::string& IsIllumStatement();
+GLARO_API const std::string& IsShadowReceiverStatement();
+
 // The fog piece: the uniforms fogParams (density, near, far, kind: 0 off, 1 linear, 2 exponential,
 // 3 exponential squared) and fogColor, and vec4 ComputeFoggedFragment(vec4 fragColor, vec3 ecPos).
 GLARO_API const std::string& FogFunctionSource();
