@@ -17,9 +17,12 @@
 #include <project/LightLayer.h>
 #include <project/Project.h>
 
+#include "lib/ClearBounds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 using namespace oxel::glaro::lib;
@@ -146,6 +149,55 @@ TEST_F(TextMaterial, FlatContentIsTheFontRenderersFlatPass) {
               0);
     EXPECT_EQ(material->pixelAspect, 0.5);
     glaro::testing::ExpectPassEndState(glaro::testing::GlStateSnapshot::Capture());
+}
+
+// A flat draw into the texture clears the whole target itself, so Render leaves the target's clear
+// to it; a multisampled or spatial draw does not, and Render clears first. Either way both canvases
+// come out as with every clear, whatever they held before.
+TEST_F(TextMaterial, RenderLeavesTheTargetClearOnlyToAFlatDrawIntoTheTexture) {
+    static int clears = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().Clear = [](GLbitfield mask) {
+        ++clears;
+        glaro::testing::RealGl().Clear(mask);
+    };
+    struct Row {
+        const char* name;
+        std::int32_t mode;
+        bool camera;
+        int downsample;
+        int clearsSaved;
+    };
+    const Row rows[] = {
+        {"flat", 0, false, 2, 1}, {"multisampled", 0, false, 3, 0}, {"through the camera", 1, true, 2, 0}};
+    PingPong& pingPong = *renderer->pingPong;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TriangleListPtr list = TextList(
+            material, row.mode,
+            row.camera ? KtMatrix44_32f() : KtMatrix44_32f::Translation(Width / 2.0f, Height / 2.0f, 0));
+        const auto render = [&](bool bounded, int& count) {
+            materialtest::FillCanvas(*pingPong.CanvasA(), {200, 30, 90, 255});
+            materialtest::FillCanvas(*pingPong.Target(), {30, 200, 90, 255});
+            pingPong.Bind();
+            BoundedClears() = bounded;
+            clears = 0;
+            const std::int32_t status =
+                material->Render(sizeCanvas, {list}, 0, row.camera ? Camera() : nullptr, *renderer,
+                                 row.downsample, 1.0f, LightList(), nullptr);
+            count = clears;
+            BoundedClears() = true;
+            EXPECT_EQ(status, 0);
+            return std::array<ImageRGBA8, 2>{ReadTexture(*pingPong.Source()->Texture()),
+                                             ReadTexture(*pingPong.Target()->Texture())};
+        };
+        int wholeClears = 0, fewerClears = 0;
+        const auto whole = render(false, wholeClears);
+        const auto skipped = render(true, fewerClears);
+        EXPECT_TRUE(glaro::testing::ImageNear(skipped[0], whole[0], 0, 0, "text-picture"));
+        EXPECT_TRUE(glaro::testing::ImageNear(skipped[1], whole[1], 0, 0, "text-spare"));
+        EXPECT_EQ(wholeClears - fewerClears, row.clearsSaved);
+    }
 }
 
 TEST_F(TextMaterial, SpatialContentDrawsThroughTheCamera) {

@@ -175,7 +175,9 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // which may read further out, the clears can stop there.
     // A content stage that clears the target itself would only clear it again.
     std::int32_t areaWidth = 0, areaHeight = 0;
-    const bool clearTarget = !BoundedClears() || !ContentClearsTarget();
+    const TriangleList* content = index < lists.size() ? lists[index].get() : nullptr;
+    const bool clearTarget = !BoundedClears() || !FillIsPlainClear() || !content ||
+                             !ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
     if (masks.IsEmpty() && effects.Count() == 0 && ContentArea(areaWidth, areaHeight)) {
         if (clearTarget)
             pingPong.ClearTargetUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
@@ -202,6 +204,11 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
 }
 
 bool AbstractMaterial::ContentArea(std::int32_t&, std::int32_t&) const {
+    return false;
+}
+
+bool AbstractMaterial::ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&,
+                                           const Renderer&, int) const {
     return false;
 }
 

@@ -6,4 +6,9 @@ namespace oxel::glaro::lib {
 
 bool& BoundedClears();
 
+// Whether a flat transparent-black quad over the viewport writes exactly what a scissored glClear
+// of the same rectangle writes: nothing may test, blend, cull, clip or scissor its fragments. The
+// ping-pong's clears are glClears then, and a draw under that state writes over what it covers.
+bool FillIsPlainClear();
+
 } // namespace oxel::glaro::lib

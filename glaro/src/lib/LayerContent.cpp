@@ -46,9 +46,8 @@ std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     const CanvasPtr target = pingPong.Target();
     target->SetDimensions(width, height, downsample);
     // The colour covers the used area, drawn over whatever it held; a reader takes at most the
-    // margin beyond it, unless a mask or an effect follows.
-    pingPong.ClearTargetAroundUsed(shaders, width, height, downsample,
-                                   !masks.IsEmpty() || effects.Count() != 0);
+    // margin beyond it.
+    pingPong.ClearTargetAroundUsed(shaders, width, height, downsample, false);
 
     float projection[16];
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),

@@ -99,10 +99,6 @@ void PingPong::AttachTarget(CanvasPtr canvas) {
     canvasB_->Swap(*canvas);
 }
 
-namespace {
-
-// Whether a flat transparent-black quad over the viewport writes exactly what a scissored glClear
-// of the same rectangle writes: nothing may test, blend, cull, clip or scissor its fragments.
 bool FillIsPlainClear() {
     const GlApi& gl = Gl();
     static constexpr GLenum kSwitches[] = {GL_BLEND,        GL_DEPTH_TEST,         GL_STENCIL_TEST,
@@ -120,6 +116,8 @@ bool FillIsPlainClear() {
     gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
     return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL;
 }
+
+namespace {
 
 // Clears the texels of `rect` in the attached texture to transparent black under a plain state.
 // A clear of the whole texture is one the software rasteriser does tile by tile; a scissored one

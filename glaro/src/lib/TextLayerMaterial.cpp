@@ -59,6 +59,23 @@ TextLayerMaterial::TextLayerMaterial(const oxel::project::TextLayerPtr& layer_, 
                        layerLength, blend, masks_, effects_, cacheResult_),
       layer(layer_) {}
 
+namespace {
+
+// The glyphs go into a multisample buffer, resolved into the target afterwards.
+bool DrawsMultisampled(const Renderer& renderer, const PingPong& pingPong, int downsample) {
+    return downsample == 3 &&
+           (renderer.floatMultisampleSupported || pingPong.BitsPerChannel() != oxel::project::BPC_16BitFloat);
+}
+
+} // namespace
+
+bool TextLayerMaterial::ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
+                                            const GlaroCameraPtr& camera, const Renderer& renderer,
+                                            int downsample) const {
+    return renderer.fontRenderer && renderer.pingPong && sizeCanvas && (list.mode == 0 || !camera) &&
+           !DrawsMultisampled(renderer, *renderer.pingPong, downsample);
+}
+
 std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                               const GlaroCameraPtr& camera, Renderer& renderer,
                                               int downsample, float scale, const LightList& lights,
@@ -74,8 +91,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
     const std::int32_t h = sizeCanvas->RequestedHeight();
     const RenderSettings& settings = *renderer.renderSettings;
 
-    const bool multisample = downsample == 3 && (renderer.floatMultisampleSupported ||
-                                                 pingPong.BitsPerChannel() != oxel::project::BPC_16BitFloat);
+    const bool multisample = DrawsMultisampled(renderer, pingPong, downsample);
     KtRenderBufferPtr multisampleBuffer;
     if (multisample)
         multisampleBuffer = renderer.MultisampleRenderBuffer(

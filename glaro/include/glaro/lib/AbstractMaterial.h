@@ -140,10 +140,13 @@ public:
     // mask or effect follows the content.
     virtual bool ContentArea(std::int32_t& width, std::int32_t& height) const;
 
-    // True for a material whose RenderContent clears the ping-pong target itself, at least as far
-    // as Render's clear before it reaches (the content area and its margin, or the whole texture
-    // when a mask or effect follows): Render then leaves the target to it.
-    virtual bool ContentClearsTarget() const { return false; }
+    // True when RenderContent, called with these arguments, clears the ping-pong target itself
+    // before it draws anything, at least as far as Render's clear before it reaches (the content
+    // area and its margin, or the whole texture when a mask or effect follows): Render then leaves
+    // the target to it.
+    virtual bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
+                                     const GlaroCameraPtr& camera, const Renderer& renderer,
+                                     int downsample) const;
 
     // Applies the masks to the current picture; true when one was drawn.
     virtual bool RenderMasks(Renderer& renderer, int downsample);

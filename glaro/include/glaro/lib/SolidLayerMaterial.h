@@ -24,7 +24,12 @@ public:
 
     // The solid's size: its colour covers exactly that request's used area.
     bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
-    bool ContentClearsTarget() const override { return true; }
+    // Without masks and effects, which may read beyond the colour's margin: the content stage
+    // clears the margin and draws the colour over the rest.
+    bool ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&, const Renderer&,
+                             int) const override {
+        return masks.IsEmpty() && effects.Count() == 0;
+    }
 
     // The asset's colour as it is now.
     const kcore::KtColorRGBA_32f& Color() const { return solid->Color(); }

@@ -28,6 +28,11 @@ public:
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
 
+    // For a flat draw into the texture itself (not multisampled), which clears the whole target.
+    bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
+                             const GlaroCameraPtr& camera, const Renderer& renderer,
+                             int downsample) const override;
+
     // The lights that the final draw (capacity lights, at least 1) cannot take are drawn group by
     // group, added up in a new light map of the picture canvas's used size; `firstLight` becomes
     // the first light of the final draw (0 when every light fits, and then no light map is made).
