@@ -666,10 +666,15 @@ TEST_F(BlendBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
     const KtMatrix44_32f projection = PixelProjection(Size, Size) * KtMatrix44_32f::Translation(0, 0, 100);
     const float layerSize[2] = {8, 8}, size[2] = {float(Size), float(Size)};
     const auto draw = [&](Blend& blend, const std::vector<float>& vertices, bool lit, DrawSelectors selectors,
-                          const KtMatrix44_32f& move = KtMatrix44_32f()) {
+                          const KtMatrix44_32f& move = KtMatrix44_32f(), const float* fogParams = nullptr) {
         const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
         blend.Bind(*manager, projection, move * eye, layerSize, layerSize, GL_TEXTURE0, size, size,
                    GL_TEXTURE1, selectors);
+        if (fogParams) {
+            const float colour[4] = {0.2f, 0.5f, 0.9f, 1};
+            glUniform4fv(blend.FogUniformLocations()[0], 1, fogParams);
+            glUniform4fv(blend.FogUniformLocations()[1], 1, colour);
+        }
         if (lit) {
             const std::vector<std::int32_t>& table = *blend.LightUniformLocations();
             SetLightUniforms(1, table, eye, size, nullptr, GL_TEXTURE2, lights, {0, 0});
@@ -721,6 +726,27 @@ TEST_F(BlendBench, SpecialisedFormsDrawWhatTheGeneralProgramDraws) {
             c.blend->Finish(*manager);
             EXPECT_TRUE(same(floats.ReadFloat(), general));
         }
+
+    // Each fog kind (the layer lies 100 from the eye), over vertices that share their values and over
+    // vertices that do not.
+    for (const Case& c : {cases[0], cases[1], cases[3]})
+        for (const float kind : {0.0f, 1.0f, 2.0f, 3.0f})
+            for (const SelectorFixture& fixture : {SharedPairs(true)[7], MixedPairs()[1]}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", fog " << kind << ", " << fixture.what);
+                const float fogParams[4] = {0.3f, 50, 200, kind};
+                const std::vector<float> vertices = FixtureVertices(fixture, c.lit);
+                fresh();
+                draw(*c.blend, vertices, c.lit, DrawSelectors{}, KtMatrix44_32f(), fogParams);
+                c.blend->Finish(*manager);
+                const ImageRGBAF general = floats.ReadFloat();
+                DrawSelectors selectors = selected(vertices, c.lit);
+                selectors.fog = FogSelector(fogParams);
+                EXPECT_EQ(selectors.fog, int(kind));
+                fresh();
+                draw(*c.blend, vertices, c.lit, selectors, KtMatrix44_32f(), fogParams);
+                c.blend->Finish(*manager);
+                EXPECT_TRUE(same(floats.ReadFloat(), general));
+            }
 
     // The blend stays bound while its draws switch between the general program and a form, and the
     // eye matrix moves between them: each switch must send the uniforms afresh.

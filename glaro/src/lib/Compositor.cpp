@@ -4,6 +4,7 @@
 #include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
+#include <array>
 
 namespace oxel::glaro::lib {
 
@@ -17,12 +18,23 @@ void SetWrap(GLint wrap) {
     Gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
-// Binds the blend's form for what the draw's vertices share of the values its programs select by.
+// Binds the blend's form for what the draw's vertices share of the values its programs select by
+// and for the fog kind of `fogParams`.
 void BindBlend(Blend& blend, ShaderManager& manager, const KtMatrix44_32f& projection,
                const KtMatrix44_32f& eye, const CompositeSizes& sizes, const VertexLayout& layout,
-               const float* vertices, std::int32_t count) {
+               const float* vertices, std::int32_t count, const float fogParams[4]) {
+    DrawSelectors selectors = SharedDrawSelectors(layout, vertices, count);
+    selectors.fog = FogSelector(fogParams);
     blend.Bind(manager, projection, eye, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0, sizes.baseContent,
-               sizes.baseMap, GL_TEXTURE1, SharedDrawSelectors(layout, vertices, count));
+               sizes.baseMap, GL_TEXTURE1, selectors);
+}
+
+// The fogParams the draw will send.
+std::array<float, 4> FogParams(const Fog& fog) {
+    std::array<float, 4> params;
+    float colour[4];
+    FogUniformValues(fog, params.data(), colour);
+    return params;
 }
 
 BlendShaderData& CurrentData(ShaderManager& manager) {
@@ -119,9 +131,9 @@ void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, cons
                                 const KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
                                 const CompositeSizes& sizes, std::int32_t mode) {
     const BlendPtr blend = table_.Find(0, mode);
-    BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count);
     // Straight to GL: the next draw of this program starts a fresh cache after Finish.
     const float off[4] = {0, 0, 0, 0};
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
     Gl().Uniform4fv(blend->FogUniformLocations()[0], 1, off);
     Gl().Uniform4fv(blend->FogUniformLocations()[1], 1, off);
     if (renderer.intelGraphics) {
@@ -144,7 +156,8 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
     const std::int32_t index = range.IsEmpty() ? 0 : 1;
     const BlendPtr blend = table_.Find(index, mode);
     BindBlend(*blend, manager, projection, eyeMatrix, sizes,
-              blend->LightSource() ? LitLayerLayout() : UnlitLayerLayout(), vertices, count);
+              blend->LightSource() ? LitLayerLayout() : UnlitLayerLayout(), vertices, count,
+              FogParams(fog).data());
     const GlApi& gl = Gl();
     if (blend->LightSource()) {
         const std::int32_t capacity = LightsPerPass(index, mode);
@@ -193,7 +206,7 @@ void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& 
     const BlendPtr blend = table_.Find(index, mode);
     const bool lit = blend->LightSource() != nullptr;
     BindBlend(*blend, manager, projection, eyeMatrix, sizes, lit ? LitLayerLayout() : UnlitLayerLayout(),
-              vertices, count);
+              vertices, count, FogParams(fog).data());
     if (lit)
         SetLightUniforms(LightsPerPass(index, mode), *blend->LightUniformLocations(), eyeMatrix,
                          sizes.baseContent, lightMap, FirstFreeUnit(mode), lights, range);

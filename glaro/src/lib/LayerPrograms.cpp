@@ -106,6 +106,10 @@ constexpr float IllumThresholds[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
 constexpr float ReceiverThresholds[] = {0.8f};
 const char* const IllumConstants[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"};
 constexpr float ThresholdMargin = 0.05f;
+// The fog factor of each fog kind, as the fog function computes it.
+const char* const FogFactors[] = {"1.0 + fogParams.w", "(fogParams.z - d) / (fogParams.z - fogParams.y)",
+                                  "exp(-fogParams.x * d * 0.001)",
+                                  "exp(-fogParams.x * fogParams.x * d * d * 0.001)"};
 
 // The interval (the number of thresholds below) every vertex's value lies in, clear of the
 // thresholds by the margin; Varies when they do not all.
@@ -362,6 +366,12 @@ DrawSelectors SharedDrawSelectors(const VertexLayout& layout, const float* verti
     return selectors;
 }
 
+std::int32_t FogSelector(const float fogParams[4]) {
+    const float kind = fogParams[3];
+    return kind == 0.0f || kind == 1.0f || kind == 2.0f || kind == 3.0f ? std::int32_t(kind)
+                                                                        : DrawSelectors::Varies;
+}
+
 std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSelectors selectors) {
     std::string text = fragmentSource;
     // Each constant stands for its whole class: filter 0 or not, function 1 to 4 or none, a value
@@ -380,6 +390,11 @@ std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSel
         ReplaceOnce(text, IsShadowReceiverStatement(),
                     selectors.receiver == 0 ? "const float isShadowReceiver = 0.0;\n"
                                             : "const float isShadowReceiver = 1.0;\n");
+    // The factor of the fog kind, computed as the general program computes it. Without fog it is
+    // 1.0 + fogParams.w (w is 0): exactly 1.0, yet no constant the compiler could fold into the mix.
+    if (selectors.fog != DrawSelectors::Varies)
+        ReplaceOnce(text, FogFactorStatements(),
+                    "\tfloat fogFactor = " + std::string(FogFactors[selectors.fog]) + ";\n");
     return text;
 }
 

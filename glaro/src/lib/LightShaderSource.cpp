@@ -312,19 +312,24 @@ const std::string& IsShadowReceiverStatement() {
     return text;
 }
 
-const std::string& FogFunctionSource() {
-    static const std::string text = "uniform vec4 fogParams;\n"
-                                    "uniform vec4 fogColor;\n"
-                                    "vec4 ComputeFoggedFragment(vec4 fragColor, vec3 ecPos)\n"
-                                    "{\n"
-                                    "\tfloat d = length(ecPos);\n"
-                                    "\tfloat fogFactor = 1.0;\n"
+const std::string& FogFactorStatements() {
+    static const std::string text = "\tfloat fogFactor = 1.0;\n"
                                     "\tif (fogParams.w == 1.0)\n"
                                     "\t\tfogFactor = (fogParams.z - d) / (fogParams.z - fogParams.y);\n"
                                     "\telse if (fogParams.w == 2.0)\n"
                                     "\t\tfogFactor = exp(-fogParams.x * d * 0.001);\n"
                                     "\telse if (fogParams.w == 3.0)\n"
-                                    "\t\tfogFactor = exp(-fogParams.x * fogParams.x * d * d * 0.001);\n"
+                                    "\t\tfogFactor = exp(-fogParams.x * fogParams.x * d * d * 0.001);\n";
+    return text;
+}
+
+const std::string& FogFunctionSource() {
+    static const std::string text = std::string("uniform vec4 fogParams;\n"
+                                                "uniform vec4 fogColor;\n"
+                                                "vec4 ComputeFoggedFragment(vec4 fragColor, vec3 ecPos)\n"
+                                                "{\n"
+                                                "\tfloat d = length(ecPos);\n") +
+                                    FogFactorStatements() +
                                     "\tfogFactor = clamp(fogFactor, 0.0, 1.0);\n"
                                     "\tvec4 outColor = mix(fogColor * fragColor.a, fragColor, fogFactor);\n"
                                     "\toutColor.a = fragColor.a;\n"

@@ -38,14 +38,17 @@ struct DrawSelectors {
     std::int32_t function = Varies;
     std::int32_t illum = Varies;
     std::int32_t receiver = Varies;
+    // Not from the vertices but from the draw's fog uniforms (FogSelector).
+    std::int32_t fog = Varies;
 
     bool IsGeneral() const {
-        return filter == Varies && function == Varies && illum == Varies && receiver == Varies;
+        return filter == Varies && function == Varies && illum == Varies && receiver == Varies &&
+               fog == Varies;
     }
     // A number of its own for each combination; 0 for the general program.
     std::size_t FormIndex() const {
         return std::size_t(filter + 1) + 3 * std::size_t(function + 1) + 18 * std::size_t(illum + 1) +
-               126 * std::size_t(receiver + 1);
+               126 * std::size_t(receiver + 1) + 378 * std::size_t(fog + 1);
     }
 };
 
@@ -55,6 +58,9 @@ struct DrawSelectors {
 // the layout does not carry, or no vertex, varies.
 GLARO_API DrawSelectors SharedDrawSelectors(const VertexLayout& layout, const float* vertices,
                                             std::int64_t count);
+// The fog kind of the fogParams a draw sends (FogUniformValues): its w when 0 (off), 1 (linear), 2
+// (exponential) or 3 (exponential squared), else Varies.
+GLARO_API std::int32_t FogSelector(const float fogParams[4]);
 // The layer, grade or blend fragment program with the statement of each shared selector turned into
 // a constant; drawn over vertices that share them it gives the same pixels as the general program.
 GLARO_API std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSelectors selectors);

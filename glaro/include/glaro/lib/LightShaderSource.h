@@ -155,6 +155,9 @@ GLARO_API const std::string& IsShadowReceiverStatement();
 // The fog piece: the uniforms fogParams (density, near, far, kind: 0 off, 1 linear, 2 exponential,
 // 3 exponential squared) and fogColor, and vec4 ComputeFoggedFragment(vec4 fragColor, vec3 ecPos).
 GLARO_API const std::string& FogFunctionSource();
+// The statements of the fog function that pick the fog factor by fogParams.w, which a program
+// specialised on a draw's fog replaces by the one statement of its kind.
+GLARO_API const std::string& FogFactorStatements();
 
 // fogParams first, fogColor second.
 using FogLocations = std::array<std::int32_t, 2>;
