@@ -1,4 +1,5 @@
 #include "BatchScreenBox.h"
+#include "ClearBounds.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
@@ -49,30 +50,16 @@ bool DrawsWithTheSharedPaths(const AbstractMaterial& material) {
 
 bool DrawOverwrites() {
     const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    static constexpr GLenum kSwitches[] = {GL_BLEND,
-                                           GL_DEPTH_TEST,
-                                           GL_STENCIL_TEST,
-                                           GL_ALPHA_TEST,
-                                           GL_CULL_FACE,
-                                           GL_COLOR_LOGIC_OP,
-                                           GL_RASTERIZER_DISCARD,
-                                           GL_POLYGON_STIPPLE,
-                                           GL_SAMPLE_ALPHA_TO_COVERAGE,
-                                           GL_SAMPLE_COVERAGE,
-                                           GL_SAMPLE_MASK};
-    for (const GLenum s : kSwitches)
+    static constexpr GLenum kSampleSwitches[] = {GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE,
+                                                 GL_SAMPLE_MASK};
+    for (const GLenum s : kSampleSwitches)
         if (gl.IsEnabled(s))
             return false;
-    GLint clipPlanes = 0;
-    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
-    for (GLint i = 0; i < clipPlanes; ++i)
-        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
-            return false;
-    GLint polygonMode[2] = {0, 0};
-    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
+    if (!FragmentsWritePlainly(true))
+        return false;
     GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
     gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL && mask[0] && mask[1] && mask[2] && mask[3];
+    return mask[0] && mask[1] && mask[2] && mask[3];
 }
 
 void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,

@@ -11,4 +11,9 @@ bool& BoundedClears();
 // ping-pong's clears are glClears then, and a draw under that state writes over what it covers.
 bool FillIsPlainClear();
 
+// Whether fragments reach the colour buffer untouched by any test, blend, cull, clip, stipple or
+// logic operation, scissoring aside when allowed: the one state check behind FillIsPlainClear and
+// the batch paths' overwrite test.
+bool FragmentsWritePlainly(bool scissorAllowed);
+
 } // namespace oxel::glaro::lib

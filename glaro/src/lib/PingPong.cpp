@@ -99,14 +99,16 @@ void PingPong::AttachTarget(CanvasPtr canvas) {
     canvasB_->Swap(*canvas);
 }
 
-bool FillIsPlainClear() {
+bool FragmentsWritePlainly(bool scissorAllowed) {
     const GlApi& gl = Gl();
-    static constexpr GLenum kSwitches[] = {GL_BLEND,        GL_DEPTH_TEST,         GL_STENCIL_TEST,
-                                           GL_ALPHA_TEST,   GL_CULL_FACE,          GL_COLOR_LOGIC_OP,
-                                           GL_SCISSOR_TEST, GL_RASTERIZER_DISCARD, GL_POLYGON_STIPPLE};
+    static constexpr GLenum kSwitches[] = {
+        GL_BLEND,     GL_DEPTH_TEST,     GL_STENCIL_TEST,       GL_ALPHA_TEST,
+        GL_CULL_FACE, GL_COLOR_LOGIC_OP, GL_RASTERIZER_DISCARD, GL_POLYGON_STIPPLE};
     for (const GLenum s : kSwitches)
         if (gl.IsEnabled(s))
             return false;
+    if (!scissorAllowed && gl.IsEnabled(GL_SCISSOR_TEST))
+        return false;
     GLint clipPlanes = 0;
     gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
     for (GLint i = 0; i < clipPlanes; ++i)
@@ -115,6 +117,10 @@ bool FillIsPlainClear() {
     GLint polygonMode[2] = {0, 0};
     gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
     return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL;
+}
+
+bool FillIsPlainClear() {
+    return FragmentsWritePlainly(false);
 }
 
 namespace {
