@@ -39,15 +39,25 @@ ParticleDetailsBlock::~ParticleDetailsBlock() {
     detail::ParticleDetailsPool().Deallocate(details_);
 }
 
+namespace {
+
+// What a particle shows now, as the opening of a shutter keeps it.
+ParticleMotionBlurState DrawnState(const Particle& p) {
+    ParticleMotionBlurState state;
+    state.Life = p.Life;
+    state.Scale = p.Details().Scale;
+    state.Position = p.Position;
+    state.CenterOfMass = p.CenterOfMass;
+    state.Orientation = p.Orientation;
+    state.Direction = p.Direction;
+    state.Angle = p.Angle;
+    return state;
+}
+
+} // namespace
+
 void Particle::StoreMotionBlurState() {
-    ParticleMotionBlurState& state = Details().MotionBlurState;
-    state.Life = Life;
-    state.Scale = Details().Scale;
-    state.Position = Position;
-    state.CenterOfMass = CenterOfMass;
-    state.Orientation = Orientation;
-    state.Direction = Direction;
-    state.Angle = Angle;
+    Details().MotionBlurState = DrawnState(*this);
 }
 
 ParticleSimulationState Particle::SimulationState() const {
@@ -89,15 +99,7 @@ void Particle::SetSimulationState(const ParticleSimulationState& state) {
 }
 
 void Particle::RecordMotionBlurState(std::int32_t historyLength, std::int32_t frame) {
-    ParticleMotionBlurState snapshot;
-    snapshot.Life = Life;
-    snapshot.Scale = Details().Scale;
-    snapshot.Position = Position;
-    snapshot.CenterOfMass = CenterOfMass;
-    snapshot.Orientation = Orientation;
-    snapshot.Direction = Direction;
-    snapshot.Angle = Angle;
-    Details().MotionBlurHistory.Append(frame, snapshot, historyLength);
+    Details().MotionBlurHistory.Append(frame, DrawnState(*this), historyLength);
 }
 
 void Particle::RestoreMotionBlurState(std::int32_t firstFrame) {

@@ -172,37 +172,46 @@ void PingPong::ClearTarget(ShaderManager& shaders) {
     ClearTargetArea(shaders, std::int32_t(texture->Width()), std::int32_t(texture->Height()));
 }
 
-void PingPong::ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
-                               int downsample) {
-    const KtTexturePtr texture = canvasB_->Texture();
-    const auto textureWidth = std::int32_t(texture->Width()), textureHeight = std::int32_t(texture->Height());
-    if (!BoundedClears()) {
-        ClearTargetArea(shaders, textureWidth, textureHeight);
-        return;
-    }
+namespace {
+
+// What a width x height request uses of a texture, and the area a bounded clear of it covers: the
+// used size and its margin, no more than the texture.
+struct UsedArea {
+    std::int32_t usedWidth = 0, usedHeight = 0, width = 0, height = 0;
+};
+
+UsedArea BoundedClearArea(const KtTexture& texture, std::int32_t width, std::int32_t height, int downsample) {
+    const auto textureWidth = std::int32_t(texture.Width()), textureHeight = std::int32_t(texture.Height());
     std::uint32_t usedWidth = 0, usedHeight = 0;
     Canvas::UsedSize(width, height, textureWidth, textureHeight, downsample, usedWidth, usedHeight);
-    ClearTargetArea(shaders, std::min(textureWidth, std::int32_t(usedWidth) + ClearMargin(usedWidth)),
-                    std::min(textureHeight, std::int32_t(usedHeight) + ClearMargin(usedHeight)));
+    return {std::int32_t(usedWidth), std::int32_t(usedHeight),
+            std::min(textureWidth, std::int32_t(usedWidth) + ClearMargin(usedWidth)),
+            std::min(textureHeight, std::int32_t(usedHeight) + ClearMargin(usedHeight))};
+}
+
+} // namespace
+
+void PingPong::ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
+                               int downsample) {
+    if (!BoundedClears()) {
+        ClearTarget(shaders);
+        return;
+    }
+    const UsedArea area = BoundedClearArea(*canvasB_->Texture(), width, height, downsample);
+    ClearTargetArea(shaders, area.width, area.height);
 }
 
 void PingPong::ClearTargetAroundUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
                                      int downsample, bool wholeTexture) {
-    const KtTexturePtr texture = canvasB_->Texture();
-    const auto textureWidth = std::int32_t(texture->Width()), textureHeight = std::int32_t(texture->Height());
     if (!BoundedClears()) {
-        ClearTargetArea(shaders, textureWidth, textureHeight);
+        ClearTarget(shaders);
         return;
     }
-    std::uint32_t usedWidth = 0, usedHeight = 0;
-    Canvas::UsedSize(width, height, textureWidth, textureHeight, downsample, usedWidth, usedHeight);
-    const std::int32_t areaWidth =
-        wholeTexture ? textureWidth
-                     : std::min(textureWidth, std::int32_t(usedWidth) + ClearMargin(usedWidth));
-    const std::int32_t areaHeight =
-        wholeTexture ? textureHeight
-                     : std::min(textureHeight, std::int32_t(usedHeight) + ClearMargin(usedHeight));
-    ClearTargetArea(shaders, areaWidth, areaHeight, std::int32_t(usedWidth), std::int32_t(usedHeight));
+    const KtTexturePtr texture = canvasB_->Texture();
+    const UsedArea area = BoundedClearArea(*texture, width, height, downsample);
+    ClearTargetArea(shaders, wholeTexture ? std::int32_t(texture->Width()) : area.width,
+                    wholeTexture ? std::int32_t(texture->Height()) : area.height, area.usedWidth,
+                    area.usedHeight);
 }
 
 void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
