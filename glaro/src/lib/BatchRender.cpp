@@ -4,7 +4,6 @@
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
-#include <glaro/lib/GradeLayerMaterial.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <typeinfo>
 
 namespace oxel::glaro::lib {
 
@@ -204,10 +202,10 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
         if (!use.refilled && !copyCovers)
             FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
-        // The grade's blend program writes what it covers without reading the buffer: its draw
-        // decides whether the copy is needed at all.
+        // A material whose draw writes what it covers without reading the buffer decides itself
+        // whether the copy is needed at all.
         const bool drawCopies = boundedMultisampleBatches && target && !use.refilled &&
-                                typeid(*first.material) == typeid(GradeLayerMaterial);
+                                first.material->CompositeCopiesTargetIntoBuffer();
         renderer.workResources.bufferAwaitsCopy = drawCopies;
         if (target && !use.refilled && !drawCopies) {
             CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);

@@ -80,6 +80,13 @@ void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& sha
         gl.GetIntegerv(GL_SCISSOR_BOX, scissor);
         area = area.Intersection(PixelRect{scissor[0], scissor[1], scissor[2], scissor[3]});
     }
+    TakeFillState(width, height, shaders);
+    if (!area.Empty())
+        ClearToTransparent(area);
+}
+
+void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders) {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
     float projection[16];
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), width,
                             height, 1.0f, projection);
@@ -87,9 +94,11 @@ void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& sha
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
         gl.DisableVertexAttribArray(a.index);
-    if (area.Empty())
-        return;
-    const ScissorScope scissor(area);
+}
+
+void ClearToTransparent(const PixelRect& rect) {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    const ScissorScope scissor(rect);
     GLfloat clearColour[4] = {0, 0, 0, 0};
     gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);

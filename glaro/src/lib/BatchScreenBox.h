@@ -41,6 +41,14 @@ GLARO_API bool DrawsWithTheSharedPaths(const AbstractMaterial& material);
 // out: callers weigh it themselves.
 GLARO_API bool DrawOverwrites();
 
+// Leaves the state FillRectangle(width, height, shaders, ...) leaves behind: its viewport, no
+// program, no array buffer, its attributes disabled; for a clear that stands in for that fill.
+GLARO_API void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders);
+
+// A glClear of `rect` alone to transparent black; the clear colour and the scissor come back as
+// they were.
+GLARO_API void ClearToTransparent(const PixelRect& rect);
+
 // Writes transparent black where FillRectangle(width, height, shaders, 0, 0, 0, 0, 0, 0) would, over
 // `box` only when one is given (as under a ScissorScope of it), and leaves the state that fill leaves
 // (its viewport, no program, no array buffer, its attributes disabled). Where DrawOverwrites holds, a

@@ -5,6 +5,7 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
+#include "BatchScreenBox.h"
 #include "ClearBounds.h"
 
 #include <algorithm>
@@ -143,17 +144,7 @@ void ClearTexels(const KtTexture& texture, const PixelRect& rect) {
                             GL_UNSIGNED_BYTE, nullptr);
         return;
     }
-    GLfloat clearColour[4] = {0, 0, 0, 0};
-    GLint scissorBox[4] = {0, 0, 0, 0};
-    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    gl.GetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(rect.x, rect.y, rect.width, rect.height);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    gl.Scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    gl.Disable(GL_SCISSOR_TEST);
+    ClearToTransparent(rect);
 }
 
 } // namespace
@@ -223,17 +214,8 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
         FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    // The same texels as the fill, without running a fragment program over every one of them;
-    // the fill's lasting state is kept: its viewport, no program, no array buffer, its attributes
-    // disabled.
-    const GlApi& gl = Gl();
-    float projection[16];
-    SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), width, height, 1.0f, projection);
-    shaders.Unbind();
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
-        gl.DisableVertexAttribArray(a.index);
-
+    // The same texels as the fill, without running a fragment program over every one of them.
+    TakeFillState(width, height, shaders);
     areaWidth = std::clamp(areaWidth, 0, width);
     areaHeight = std::clamp(areaHeight, 0, height);
     keepWidth = std::clamp(keepWidth, 0, areaWidth);

@@ -148,6 +148,11 @@ public:
                                      const GlaroCameraPtr& camera, const Renderer& renderer,
                                      int downsample) const;
 
+    // True when Composite, given a multisample buffer whose copy of the target is still owed
+    // (WorkResources::bufferAwaitsCopy), makes that copy itself where its draw leaves any of it:
+    // the batch then leaves the copy to it.
+    virtual bool CompositeCopiesTargetIntoBuffer() const { return false; }
+
     // Applies the masks to the current picture; true when one was drawn.
     virtual bool RenderMasks(Renderer& renderer, int downsample);
 

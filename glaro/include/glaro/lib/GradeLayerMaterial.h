@@ -21,6 +21,8 @@ public:
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
     // The grade pass applies the masks itself.
     bool RenderMasks(Renderer& renderer, int downsample) override;
+    // The grade's blend program writes every sample it covers without reading the buffer.
+    bool CompositeCopiesTargetIntoBuffer() const override { return true; }
     // Blends the graded picture (the ping-pong's current source) over `picture` through the
     // renderer's grade compositor with the list at range.first, the material's masks and blend;
     // the result is in the ping-pong's target. 0 when drawn, 1 (nothing drawn) for a range outside
