@@ -17,6 +17,7 @@
 #include <plugintest/GlFixtures.h>
 #include <plugintest/RealHost.h>
 
+#include <glaro/PluginRenderServices.h>
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>
 
@@ -75,9 +76,10 @@ struct Fixture {
     void ThroughTheHost(int which) {
         auto layer = IdentityMatrix(), cameraClip = IdentityMatrix(), cameraEye = IdentityMatrix();
         target.Bind();
-        blur->Render(instances[which].get(), &host.Renderer(), target.FrameBuffer(), source.Record(),
-                     target.Record(), kWidth, kHeight, 1.0f, 1.0f, false, layer.data(), clip.data(),
-                     eye.data(), cameraClip.data(), cameraEye.data(), 0, 0, 0, 0, 1);
+        oxel::glaro::PluginRenderServices engine(host.Renderer());
+        blur->Render(instances[which].get(), &engine, target.FrameBuffer(), source.Record(), target.Record(),
+                     kWidth, kHeight, 1.0f, 1.0f, false, layer.data(), clip.data(), eye.data(),
+                     cameraClip.data(), cameraEye.data(), 0, 0, 0, 0, 1);
         glFinish();
     }
 

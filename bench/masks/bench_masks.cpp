@@ -13,6 +13,7 @@
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/MaskData.h>

@@ -14,6 +14,7 @@
 
 #include "GlBenchmarkMain.h"
 
+#include <glaro/PluginRenderServices.h>
 #include <project/Transition.h>
 
 #include <benchmark/benchmark.h>
@@ -55,8 +56,9 @@ std::unique_ptr<Fixture>& FixtureSlot() {
 void CrossDissolveThroughTheHost(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     f.target.Bind();
+    oxel::glaro::PluginRenderServices engine(f.host.Renderer());
     for (auto _ : state) {
-        f.plugin->Render(f.transition.get(), &f.host.Renderer(), f.target.FrameBuffer(), 2, 3, f.a.Record(),
+        f.plugin->Render(f.transition.get(), &engine, f.target.FrameBuffer(), 2, 3, f.a.Record(),
                          f.b.Record(), f.target.Record(), W, H, 1.0f, 1.0f, f.clip.data(), f.eye.data(), 400,
                          0, 0, 1000);
         glFinish();

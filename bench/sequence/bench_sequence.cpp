@@ -35,7 +35,7 @@ constexpr int kHeight = 1080;
 class CrossFade : public testsupport::BasicFakePlugin<AbstractPluginVideoTransition> {
 public:
     CrossFade() : BasicFakePlugin(AbstractPlugin::TypeVideoTransition) {}
-    int Render(Transition*, Renderer*, unsigned int, int, int, const tagOxelTexture& outgoing,
+    int Render(Transition*, PluginRenderHandle*, unsigned int, int, int, const tagOxelTexture& outgoing,
                const tagOxelTexture& incoming, const tagOxelTexture& target, int, int, float, float, float*,
                float*, int time, int start, int, int end) override {
         ++calls;

@@ -1,6 +1,7 @@
 #include <glaro/GlaroCamera.h>
 
-#include "lib/GeometryMath.h"
+#include <glaro/lib/Camera.h>
+#include <glaro/lib/GeometryMath.h>
 
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>

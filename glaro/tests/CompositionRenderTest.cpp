@@ -32,7 +32,7 @@
 
 #include <kcore/matl/KtPoint.h>
 
-#include "lib/ClearBounds.h"
+#include <glaro/lib/ClearBounds.h>
 
 #include <QColor>
 #include <QImage>

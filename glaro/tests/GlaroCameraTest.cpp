@@ -4,6 +4,7 @@
 #include "GeometryTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
+#include <glaro/lib/Camera.h>
 
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>

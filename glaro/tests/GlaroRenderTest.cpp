@@ -8,7 +8,7 @@
 #include "GlTestContext.h"
 #include "GlaroImpl.h"
 #include "MaterialTestSupport.h"
-#include "lib/ClearBounds.h"
+#include <glaro/lib/ClearBounds.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

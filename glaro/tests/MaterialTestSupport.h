@@ -131,10 +131,10 @@ public:
         return 0;
     }
 
-    int Render(oxel::project::EffectInstance* instance, Renderer* renderer, unsigned int frameBuffer,
-               const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
-               float downsample, float pixelAspect, bool isGradeOrText, float* m1, float* m2, float* m3,
-               float* m4, float* m5, int i1, int i2, int i3, int i4, int i5) override;
+    int Render(oxel::project::EffectInstance* instance, oxel::project::PluginRenderHandle* engine,
+               unsigned int frameBuffer, const tagOxelTexture& source, const tagOxelTexture& target,
+               int width, int height, float downsample, float pixelAspect, bool isGradeOrText, float* m1,
+               float* m2, float* m3, float* m4, float* m5, int i1, int i2, int i3, int i4, int i5) override;
 
     int growth[4] = {0, 0, 0, 0};
     std::array<float, 4> colour{0.0f, 1.0f, 0.0f, 1.0f};

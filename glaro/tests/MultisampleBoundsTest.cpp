@@ -5,7 +5,7 @@
 #include "MaterialTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "lib/BatchScreenBox.h"
+#include <glaro/lib/BatchScreenBox.h>
 
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/RenderHelpers.h>

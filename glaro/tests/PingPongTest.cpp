@@ -8,7 +8,7 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
-#include "lib/ClearBounds.h"
+#include <glaro/lib/ClearBounds.h>
 
 #include <gtest/gtest.h>
 

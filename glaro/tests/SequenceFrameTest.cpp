@@ -5,6 +5,7 @@
 #include "MaterialTestSupport.h"
 #include "TestSequence.h"
 
+#include <glaro/PluginRenderServices.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/SceneLists.h>
@@ -63,10 +64,13 @@ public:
         ImageRGBA8 outgoingPixels, incomingPixels;
     };
 
-    int Render(oxel::project::Transition* transition, Renderer* renderer, unsigned int frameBuffer, int side,
-               int presentClips, const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
-               const tagOxelTexture& target, int width, int height, float downsample, float pixelAspect,
-               float* clip, float* eye, int time, int start, int cut, int end) override {
+    int Render(oxel::project::Transition* transition, oxel::project::PluginRenderHandle* engine,
+               unsigned int frameBuffer, int side, int presentClips, const tagOxelTexture& outgoing,
+               const tagOxelTexture& incoming, const tagOxelTexture& target, int width, int height,
+               float downsample, float pixelAspect, float* clip, float* eye, int time, int start, int cut,
+               int end) override {
+        Renderer* renderer =
+            engine ? &oxel::glaro::PluginRenderServices::FromHandle(engine)->Engine() : nullptr;
         Call call;
         call.transition = transition;
         call.renderer = renderer;

@@ -17,7 +17,7 @@
 #include <project/LightLayer.h>
 #include <project/Project.h>
 
-#include "lib/ClearBounds.h"
+#include <glaro/lib/ClearBounds.h>
 
 #include <gtest/gtest.h>
 

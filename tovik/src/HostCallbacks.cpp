@@ -4,8 +4,7 @@
 #include "PluginManagerAccess.h"
 #include "TextConversion.h"
 
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/PluginRenderServices.h>
 #include <project/AbstractExpressionEngine.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/PluginUITree.h>
@@ -20,6 +19,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace oxel::tovik {
 
@@ -97,19 +98,8 @@ kcore::KtID ParseIdentifier(const char* text) {
     return kcore::KtID(std::string(text, ::strnlen(text, kIdentifierTextLimit)));
 }
 
-glaro::lib::Renderer* RendererOf(const void* record) {
-    if (!record)
-        return nullptr;
-    // Both video render records begin with the renderer.
-    void* renderer = nullptr;
-    std::memcpy(&renderer, record, sizeof renderer);
-    return static_cast<glaro::lib::Renderer*>(renderer);
-}
-
-glaro::lib::ResourceCacheManager* CachesOf(const void* record) {
-    glaro::lib::Renderer* renderer = RendererOf(record);
-    return renderer ? renderer->resourceCaches.get() : nullptr;
-}
+// The records of the render calls running on this thread, innermost last.
+thread_local std::vector<std::pair<const void*, glaro::PluginRenderServices*>> runningRecords;
 
 // --- definitions ---------------------------------------------------------------------------------
 
@@ -169,6 +159,23 @@ template <typename T> T GetScalar(OxelHost* host, const char* callback, const ch
 }
 
 } // namespace
+
+RenderRecordScope::RenderRecordScope(const void* record, glaro::PluginRenderServices* services) {
+    runningRecords.emplace_back(record, services);
+}
+
+RenderRecordScope::~RenderRecordScope() {
+    runningRecords.pop_back();
+}
+
+glaro::PluginRenderServices* RenderRecordScope::ServicesOf(const void* record) {
+    if (!record)
+        return nullptr;
+    for (auto entry = runningRecords.rbegin(); entry != runningRecords.rend(); ++entry)
+        if (entry->first == record)
+            return entry->second;
+    return nullptr;
+}
 
 } // namespace oxel::tovik
 
@@ -454,34 +461,36 @@ static uint32_t TovikAllocateTexture(OxelHost* host, const void* record, int32_t
     if (allocatedHeight)
         *allocatedHeight = 0;
     return Guard<uint32_t>(host, "allocateTexture", 0u, [&]() -> uint32_t {
-        oxel::glaro::lib::ResourceCacheManager* caches = Required(CachesOf(record), "the renderer");
-        const kcore::gl::KtTexturePtr texture =
-            caches->CreateTexture(width, height, internalFormat, option, static_cast<uint32_t>(format),
-                                  static_cast<uint32_t>(type), pixels, 0);
+        oxel::glaro::PluginRenderServices* engine =
+            Required(RenderRecordScope::ServicesOf(record), "the engine");
+        const auto texture =
+            engine->LendTexture(width, height, internalFormat, option, static_cast<uint32_t>(format),
+                                static_cast<uint32_t>(type), pixels);
         if (allocatedWidth)
-            *allocatedWidth = texture->Width();
+            *allocatedWidth = texture.width;
         if (allocatedHeight)
-            *allocatedHeight = texture->Height();
-        return texture->Id();
+            *allocatedHeight = texture.height;
+        return texture.name;
     });
 }
 
 static int32_t TovikReleaseTexture(OxelHost* host, const void* record, uint32_t name) noexcept {
     return Guard<int32_t>(host, "releaseTexture", OxelErrorTextureNotLent, [&]() -> int32_t {
-        oxel::glaro::lib::ResourceCacheManager* caches = CachesOf(record);
-        return caches && caches->ReleaseTexture(name) == 1 ? OxelCallbackOK : OxelErrorTextureNotLent;
+        oxel::glaro::PluginRenderServices* engine = RenderRecordScope::ServicesOf(record);
+        return engine && engine->ReturnTexture(name) ? OxelCallbackOK : OxelErrorTextureNotLent;
     });
 }
 
 static int32_t TovikRenderLayer(OxelHost* host, const tagOxelRenderContext* record, const char* layerID,
                                 tagOxelTexture* result) noexcept {
     return Guard<int32_t>(host, "renderLayer", OxelErrorRenderLayer, [&]() -> int32_t {
-        oxel::glaro::lib::Renderer* renderer = Required(RendererOf(record), "the renderer");
+        oxel::glaro::PluginRenderServices* engine =
+            Required(RenderRecordScope::ServicesOf(record), "the engine");
         Required(result, "the texture record");
         const KtID layer = ParseIdentifier(layerID);
         const auto& render = PluginManagerAccess::Routines(ManagerOf(host)).renderLayer;
         const int32_t status =
-            render(*renderer, layer, true, RenderLevel(record->downsampleX, record->downsampleY), 1, *result);
+            render(*engine, layer, true, RenderLevel(record->downsampleX, record->downsampleY), 1, *result);
         return status == 0 ? OxelCallbackOK : OxelErrorRenderLayer;
     });
 }
@@ -489,10 +498,11 @@ static int32_t TovikRenderLayer(OxelHost* host, const tagOxelRenderContext* reco
 static int32_t TovikGetInput(OxelHost* host, const tagOxelRenderContext* record, int32_t frame,
                              tagOxelTexture* result) noexcept {
     return Guard<int32_t>(host, "getInput", OxelErrorRenderInput, [&]() -> int32_t {
-        Required(record, "the render record");
+        // Only a record of a running render call is read.
+        oxel::glaro::PluginRenderServices* engine =
+            Required(RenderRecordScope::ServicesOf(record), "the engine");
         if (frame < 0 || frame >= record->layerFrameCount)
             return OxelErrorInputOutOfRange;
-        oxel::glaro::lib::Renderer* renderer = Required(RendererOf(record), "the renderer");
         Required(result, "the texture record");
         const KtID layer = ParseIdentifier(record->layerID);
         const KtID stopAt = ParseIdentifier(record->instanceID);
@@ -500,7 +510,7 @@ static int32_t TovikGetInput(OxelHost* host, const tagOxelRenderContext* record,
         // The chain stops at the calling effect: the module sees its own input at that frame and is
         // not called again from inside its own render.
         const int32_t status =
-            render(*renderer, layer, true, frame, RenderLevel(record->downsampleX, record->downsampleY), 7,
+            render(*engine, layer, true, frame, RenderLevel(record->downsampleX, record->downsampleY), 7,
                    stopAt, *result);
         return status == 0 || status == OxelErrorInputOutOfRange ? status : int32_t(OxelErrorRenderInput);
     });

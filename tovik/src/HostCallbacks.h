@@ -7,7 +7,27 @@
 
 #include <tovik/OxelPluginAPI.h>
 
+namespace oxel::glaro {
+class PluginRenderServices;
+}
+
 namespace oxel::tovik {
+
+// While alive, the render callbacks that get `record` back from a module (the record of the module's
+// render call) reach the engine through `services`. The callbacks refuse any record the host did
+// not hand out to a render call that is still running, so a module's pointer is never followed.
+// Scopes nest (a layer render inside a module's render calls modules again) and belong to the
+// thread that runs the render; they end in the reverse order of their making.
+class RenderRecordScope {
+public:
+    RenderRecordScope(const void* record, glaro::PluginRenderServices* services);
+    ~RenderRecordScope();
+    RenderRecordScope(const RenderRecordScope&) = delete;
+    RenderRecordScope& operator=(const RenderRecordScope&) = delete;
+
+    // The services of the record's running render call, or null.
+    static glaro::PluginRenderServices* ServicesOf(const void* record);
+};
 
 // Stores every callback of the API record but writeInstanceData, which only message 5 gets.
 void FillCallbacks(tagOxelAPI& api);

@@ -1,7 +1,7 @@
 #pragma once
 // The render engine's single-layer renders that modules reach through renderLayer and getInput: a
 // layer of the scene being rendered, alone, and the input of an effect at another frame of its
-// layer (the layer's effect chain stopped at that effect). The manager calls the engine's routines;
+// layer (the layer's effect chain stopped at that effect). The manager calls the engine's services;
 // its suites put doubles in their place.
 
 #include <kcore/KtID.h>
@@ -10,21 +10,21 @@
 #include <cstdint>
 #include <functional>
 
-namespace oxel::glaro::lib {
-class Renderer;
+namespace oxel::glaro {
+class PluginRenderServices;
 }
 
 namespace oxel::tovik {
 
 struct LayerRenderRoutines {
-    // (renderer, layer, flag, downsample setting 0 ... 2, render steps, result) -> 0 or -3.
-    std::function<std::int32_t(glaro::lib::Renderer&, const kcore::KtID&, bool, std::int32_t, std::int32_t,
-                               tagOxelTexture&)>
+    // (engine, layer, flag, downsample setting 0 ... 2, render steps, result) -> 0 or -3.
+    std::function<std::int32_t(glaro::PluginRenderServices&, const kcore::KtID&, bool, std::int32_t,
+                               std::int32_t, tagOxelTexture&)>
         renderLayer;
-    // (renderer, layer, flag, frame from the layer's first, downsample setting, render steps, the
+    // (engine, layer, flag, frame from the layer's first, downsample setting, render steps, the
     // effect at which the chain stops, result) -> 0, -6 or -7.
-    std::function<std::int32_t(glaro::lib::Renderer&, const kcore::KtID&, bool, std::int32_t, std::int32_t,
-                               std::int32_t, const kcore::KtID&, tagOxelTexture&)>
+    std::function<std::int32_t(glaro::PluginRenderServices&, const kcore::KtID&, bool, std::int32_t,
+                               std::int32_t, std::int32_t, const kcore::KtID&, tagOxelTexture&)>
         renderLayerAtFrame;
 
     // The render engine's own.

@@ -6,7 +6,7 @@
 #include "PluginWrappers.h"
 #include "TextConversion.h"
 
-#include <glaro/lib/LayerRender.h>
+#include <glaro/PluginRenderServices.h>
 #include <project/PluginCategoryTree.h>
 
 #include <filesystem>
@@ -255,7 +255,14 @@ void PluginManagerAccess::SetRoutines(PluginManager& manager, LayerRenderRoutine
 }
 
 LayerRenderRoutines LayerRenderRoutines::Engine() {
-    return {glaro::lib::RenderLayerStandalone, glaro::lib::RenderLayerToTarget};
+    return {[](glaro::PluginRenderServices& engine, const kcore::KtID& layer, bool flag,
+               std::int32_t downsample, std::int32_t steps,
+               tagOxelTexture& result) { return engine.RenderLayer(layer, flag, downsample, steps, result); },
+            [](glaro::PluginRenderServices& engine, const kcore::KtID& layer, bool flag, std::int32_t frame,
+               std::int32_t downsample, std::int32_t steps, const kcore::KtID& stopAt,
+               tagOxelTexture& result) {
+                return engine.RenderLayerAtFrame(layer, flag, frame, downsample, steps, stopAt, result);
+            }};
 }
 
 } // namespace oxel::tovik

@@ -1,7 +1,8 @@
 #include "PluginWrappers.h"
 
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
+#include "HostCallbacks.h"
+
+#include <glaro/PluginRenderServices.h>
 #include <project/EffectInstance.h>
 #include <project/Transition.h>
 
@@ -18,24 +19,29 @@ using project::AbstractPluginInstance;
 
 namespace {
 
-// Runs the module call, then gives back to the renderer every texture lent during it that the
-// module kept: the keys entered into the lent-texture table during the call and still there,
-// erased in ascending order. Textures lent before the call are left alone.
-template <typename Call> void ReturningLentTextures(glaro::lib::Renderer* renderer, Call&& call) {
-    glaro::lib::ResourceCacheManager* caches = renderer ? renderer->resourceCaches.get() : nullptr;
+// Runs the module's render call with its record, through which the module reaches the engine, then
+// gives back to the engine every texture lent during the call that the module kept: the textures
+// lent after the call that were not lent before it, in ascending order of their names. Textures
+// lent before the call are left alone.
+template <typename Call>
+void RenderingWith(project::PluginRenderHandle* handle, const void* record, Call&& call) {
+    glaro::PluginRenderServices* engine = glaro::PluginRenderServices::FromHandle(handle);
     std::vector<std::uint32_t> before;
-    if (caches)
-        before = caches->RegisteredTextureNames();
-    call();
-    if (!caches)
+    if (engine)
+        before = engine->LentTextures();
+    {
+        const RenderRecordScope scope(record, engine);
+        call();
+    }
+    if (!engine)
         return;
-    std::vector<std::uint32_t> after = caches->RegisteredTextureNames();
+    std::vector<std::uint32_t> after = engine->LentTextures();
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     std::vector<std::uint32_t> kept;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(kept));
     for (const std::uint32_t name : kept)
-        caches->ReleaseTexture(name);
+        engine->ReturnTexture(name);
 }
 
 } // namespace
@@ -71,7 +77,7 @@ int Plugin2DEffect::GetRenderGrowth(project::EffectInstance* instance, const tag
     return 0;
 }
 
-int Plugin2DEffect::Render(project::EffectInstance* instance, glaro::lib::Renderer* renderer,
+int Plugin2DEffect::Render(project::EffectInstance* instance, project::PluginRenderHandle* engine,
                            unsigned int frameBuffer, const tagOxelTexture& source,
                            const tagOxelTexture& target, int width, int height, float downsample,
                            float pixelAspect, bool isGradeOrText, float* layerMatrix, float* clipMatrix,
@@ -83,7 +89,7 @@ int Plugin2DEffect::Render(project::EffectInstance* instance, glaro::lib::Render
 
     tagOxelRenderContext record;
     std::memset(&record, 0, sizeof record);
-    record.renderer = renderer;
+    record.renderer = engine;
     record.layerID = layerText.c_str();
     record.source = const_cast<tagOxelTexture*>(&source);
     record.target = const_cast<tagOxelTexture*>(&target);
@@ -106,11 +112,11 @@ int Plugin2DEffect::Render(project::EffectInstance* instance, glaro::lib::Render
     record.layerFrameCount = layerFrameCount;
     record.instanceID = instanceText.c_str();
 
-    ReturningLentTextures(renderer, [&] { file_->Render(instance, &record); });
+    RenderingWith(engine, &record, [&] { file_->Render(instance, &record); });
     return 0;
 }
 
-int PluginVideoTransition::Render(project::Transition* transition, glaro::lib::Renderer* renderer,
+int PluginVideoTransition::Render(project::Transition* transition, project::PluginRenderHandle* engine,
                                   unsigned int frameBuffer, int side, int presentClips,
                                   const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
                                   const tagOxelTexture& target, int width, int height, float downsample,
@@ -118,7 +124,7 @@ int PluginVideoTransition::Render(project::Transition* transition, glaro::lib::R
                                   int startTime, int cutTime, int endTime) {
     tagOxelTransitionContext record;
     std::memset(&record, 0, sizeof record);
-    record.renderer = renderer;
+    record.renderer = engine;
     record.side = side;
     record.presentClips = presentClips;
     record.outgoing = const_cast<tagOxelTexture*>(&outgoing);
@@ -137,7 +143,7 @@ int PluginVideoTransition::Render(project::Transition* transition, glaro::lib::R
     record.cutTime = cutTime;
     record.endTime = endTime;
 
-    ReturningLentTextures(renderer, [&] { file_->Render(transition, &record); });
+    RenderingWith(engine, &record, [&] { file_->Render(transition, &record); });
     return 0;
 }
 

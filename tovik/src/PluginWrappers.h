@@ -70,12 +70,13 @@ public:
                         int height, float downsample, float pixelAspect, bool isGradeOrText, int time,
                         int* growLeft, int* growRight, int* growTop, int* growBottom) override;
     // Message 10 with the render record; afterwards every texture the module was lent during the
-    // call and kept is given back to the renderer.
-    int Render(project::EffectInstance* instance, glaro::lib::Renderer* renderer, unsigned int frameBuffer,
-               const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
-               float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix, float* clipMatrix,
-               float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime, int time,
-               int frame, int layerFrame, int layerFrameCount) override;
+    // call and kept is given back to the engine.
+    int Render(project::EffectInstance* instance, project::PluginRenderHandle* engine,
+               unsigned int frameBuffer, const tagOxelTexture& source, const tagOxelTexture& target,
+               int width, int height, float downsample, float pixelAspect, bool isGradeOrText,
+               float* layerMatrix, float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix,
+               float* cameraEyeMatrix, int globalTime, int time, int frame, int layerFrame,
+               int layerFrameCount) override;
 };
 
 class PluginVideoTransition final : public PluginWrapper<project::AbstractPluginVideoTransition> {
@@ -83,7 +84,7 @@ public:
     using PluginWrapper::PluginWrapper;
 
     // Message 10 with the transition record, then the lent textures are given back as for effects.
-    int Render(project::Transition* transition, glaro::lib::Renderer* renderer, unsigned int frameBuffer,
+    int Render(project::Transition* transition, project::PluginRenderHandle* engine, unsigned int frameBuffer,
                int side, int presentClips, const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
                const tagOxelTexture& target, int width, int height, float downsample, float pixelAspect,
                float* clipMatrix, float* eyeMatrix, int time, int startTime, int cutTime,

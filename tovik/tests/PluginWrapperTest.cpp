@@ -6,6 +6,7 @@
 #include "GlTest.h"
 #include "PluginWrappers.h"
 
+#include <glaro/PluginRenderServices.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glcontext/GlContext.h>
@@ -96,6 +97,7 @@ TEST(PluginWrappers, EveryCommonOperationForwardsToThePluginFile) {
 class VideoWrappers : public glaro::testing::GlTest {
 protected:
     std::unique_ptr<oxel::glaro::lib::Renderer> renderer = MakeRenderer();
+    oxel::glaro::PluginRenderServices engine{*renderer};
     Trace trace;
 };
 
@@ -120,15 +122,15 @@ TEST_F(VideoWrappers, AnEffectsRenderRecordCarriesEveryArgumentAndTheIdentifierT
 
     for (std::int32_t module : {OxelNotifySuccess, OxelNotifyFailed}) {
         answer = module;
-        EXPECT_EQ(effect->Render(instance.get(), renderer.get(), 7, source, target, 640, 360, 0.5f, 1.5f,
-                                 true, matrices[0], matrices[1], matrices[2], matrices[3], matrices[4], 4000,
-                                 1200, 100, 30, 250),
+        EXPECT_EQ(effect->Render(instance.get(), &engine, 7, source, target, 640, 360, 0.5f, 1.5f, true,
+                                 matrices[0], matrices[1], matrices[2], matrices[3], matrices[4], 4000, 1200,
+                                 100, 30, 250),
                   0);
     }
     ASSERT_EQ(seen.records.size(), 2u);
     tagOxelRenderContext expected;
     std::memset(&expected, 0, sizeof expected);
-    expected.renderer = renderer.get();
+    expected.renderer = static_cast<oxel::project::PluginRenderHandle*>(&engine);
     expected.layerID = seen.records[0].layerID;
     expected.source = &source;
     expected.target = &target;
@@ -184,15 +186,15 @@ TEST_F(VideoWrappers, TexturesTheModuleKeptAreGivenBackAndNoOthers) {
 
     std::vector<std::uint32_t> expected = lentBefore;
     expected.erase(std::find(expected.begin(), expected.end(), before1->Id()));
-    effect->Render(nullptr, renderer.get(), 0, source, target, 32, 32, 1.0f, 1.0f, false, nullptr, nullptr,
-                   nullptr, nullptr, nullptr, 0, 0, 0, 0, 1);
+    effect->Render(nullptr, &engine, 0, source, target, 32, 32, 1.0f, 1.0f, false, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, 0, 0, 0, 0, 1);
     EXPECT_EQ(Lent(*renderer), expected);
 
     // The same for a transition, and when the module reports a failure.
     caches.RegisterTexture(before1);
     answer = OxelNotifyFailed;
-    transition->Render(transitionInstance.get(), renderer.get(), 0, 3, 3, source, source, target, 32, 32,
-                       1.0f, 1.0f, nullptr, nullptr, 0, 0, 0, 0);
+    transition->Render(transitionInstance.get(), &engine, 0, 3, 3, source, source, target, 32, 32, 1.0f, 1.0f,
+                       nullptr, nullptr, 0, 0, 0, 0);
     EXPECT_EQ(Lent(*renderer), expected);
     EXPECT_EQ(allocated.size(), 6u);
     for (std::uint32_t name : allocated)
@@ -262,13 +264,13 @@ TEST_F(VideoWrappers, ATransitionsRecordCarriesItsArgumentsInOrder) {
     const auto instance = oxel::project::Transition::Create(transition);
     tagOxelTexture outgoing{}, incoming{}, target{};
     float clip[16] = {}, eye[16] = {};
-    transition->Render(instance.get(), renderer.get(), 9, 2, 1, outgoing, incoming, target, 1920, 1080, 0.25f,
+    transition->Render(instance.get(), &engine, 9, 2, 1, outgoing, incoming, target, 1920, 1080, 0.25f,
                        1.0925f, clip, eye, 400, 0, 120, 1000);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(instances[0], static_cast<oxel::project::AbstractPluginInstance*>(instance.get()));
     tagOxelTransitionContext expected;
     std::memset(&expected, 0, sizeof expected);
-    expected.renderer = renderer.get();
+    expected.renderer = static_cast<oxel::project::PluginRenderHandle*>(&engine);
     expected.side = 2;
     expected.presentClips = 1;
     expected.outgoing = &outgoing;

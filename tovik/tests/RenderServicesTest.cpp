@@ -9,6 +9,7 @@
 #include "PluginManagerAccess.h"
 #include "PluginWrappers.h"
 
+#include <glaro/PluginRenderServices.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <project/EffectInstance.h>
@@ -21,6 +22,7 @@
 
 using namespace tovik::testing;
 using namespace oxel::project;
+using oxel::glaro::PluginRenderServices;
 using oxel::glaro::lib::Renderer;
 using oxel::tovik::PluginManager;
 using Lines = std::vector<std::string>;
@@ -46,24 +48,24 @@ protected:
         manager.emplace(folder.Path(), PluginManager::LogErrors);
         ASSERT_EQ((*manager)->Plugins().Count(), 2u);
         oxel::tovik::PluginManagerAccess::SetRoutines(
-            **manager,
-            {[this](Renderer&, const KtID& layer, bool flag, std::int32_t level, std::int32_t steps,
-                    tagOxelTexture& result) -> std::int32_t {
-                 calls.push_back({layer, flag, -1, level, steps, KtID()});
-                 result.name = 77;
-                 if (engineThrows)
-                     throw std::runtime_error("engine failure");
-                 return engineAnswer;
-             },
-             [this](Renderer& r, const KtID& layer, bool flag, std::int32_t frame, std::int32_t level,
-                    std::int32_t steps, const KtID& stopAt, tagOxelTexture& result) -> std::int32_t {
-                 calls.push_back({layer, flag, frame, level, steps, stopAt});
-                 if (engineThrows)
-                     throw std::runtime_error("engine failure");
-                 RenderChain(r, stopAt);
-                 result.name = 78;
-                 return engineAnswer;
-             }});
+            **manager, {[this](PluginRenderServices&, const KtID& layer, bool flag, std::int32_t level,
+                               std::int32_t steps, tagOxelTexture& result) -> std::int32_t {
+                            calls.push_back({layer, flag, -1, level, steps, KtID()});
+                            result.name = 77;
+                            if (engineThrows)
+                                throw std::runtime_error("engine failure");
+                            return engineAnswer;
+                        },
+                        [this](PluginRenderServices& r, const KtID& layer, bool flag, std::int32_t frame,
+                               std::int32_t level, std::int32_t steps, const KtID& stopAt,
+                               tagOxelTexture& result) -> std::int32_t {
+                            calls.push_back({layer, flag, frame, level, steps, stopAt});
+                            if (engineThrows)
+                                throw std::runtime_error("engine failure");
+                            RenderChain(r, stopAt);
+                            result.name = 78;
+                            return engineAnswer;
+                        }});
 
         good = PluginOf(FixtureId::good);
         temporal = PluginOf(FixtureId::temporal);
@@ -77,17 +79,19 @@ protected:
         layerText = layer.ToStdString();
         instanceText = chain[0]->ID().ToStdString();
         std::memset(&record, 0, sizeof record);
-        record.renderer = renderer.get();
+        record.renderer = static_cast<PluginRenderHandle*>(&engine);
         record.layerID = layerText.c_str();
         record.instanceID = instanceText.c_str();
         record.downsampleX = record.downsampleY = 0.5f;
         record.layerFrameCount = 10;
+        // The record stands for one the host handed to a running render call.
+        running.emplace(&record, &engine);
     }
 
     std::shared_ptr<AbstractPlugin> PluginOf(FixtureId id) { return (*manager)->PluginByID(FixtureID(id)); }
 
     // The layer's effects in order, stopped before stopAt, as the engine runs them for an input.
-    void RenderChain(Renderer& r, const KtID& stopAt) {
+    void RenderChain(PluginRenderServices& r, const KtID& stopAt) {
         tagOxelTexture source{}, target{};
         for (const auto& effect : chain) {
             if (effect->ID() == stopAt)
@@ -103,11 +107,13 @@ protected:
     ScratchFolder folder;
     std::optional<LoadedManager> manager;
     std::unique_ptr<Renderer> renderer = MakeRenderer();
+    PluginRenderServices engine{*renderer};
     std::shared_ptr<AbstractPlugin> good, temporal;
     std::vector<std::shared_ptr<EffectInstance>> chain;
     KtID layer = KtID::Generate();
     std::string layerText, instanceText;
     tagOxelRenderContext record;
+    std::optional<oxel::tovik::RenderRecordScope> running;
     OxelHost host;
     tagOxelAPI api;
     std::vector<RenderCall> calls;
@@ -139,9 +145,13 @@ TEST_F(RenderServices, LentTexturesComeFromTheCacheWithTheModulesOptionUntilGive
     EXPECT_EQ(caches.RegisteredTexture(exact), nullptr);
     EXPECT_NE(caches.RegisteredTexture(loose), nullptr);
 
-    // Without a renderer, and when GL refuses the texture, nothing is lent and the sizes are 0.
+    // Without a record of a running render call (none, one without an engine, a copy of the running
+    // one that the host never handed out), and when GL refuses the texture, nothing is lent and the
+    // sizes are 0.
     tagOxelRenderContext growthRecord{};
-    for (const void* r : {static_cast<const void*>(nullptr), static_cast<const void*>(&growthRecord)}) {
+    const tagOxelRenderContext copy = record;
+    for (const void* r : {static_cast<const void*>(nullptr), static_cast<const void*>(&growthRecord),
+                          static_cast<const void*>(&copy)}) {
         w = h = 5;
         EXPECT_EQ(api.allocateTexture(&host, r, 8, 8, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, &w, &h, 0),
                   0u);
@@ -238,7 +248,10 @@ TEST_F(RenderServices, GetInputRendersTheLayerAtAFrameStoppedAtTheCallingEffect)
     calls.clear();
     tagOxelRenderContext broken = record;
     broken.instanceID = "not an identifier";
-    EXPECT_EQ(api.getInput(&host, &broken, 1, &result), OxelErrorRenderInput);
+    {
+        const oxel::tovik::RenderRecordScope runningBroken(&broken, &engine);
+        EXPECT_EQ(api.getInput(&host, &broken, 1, &result), OxelErrorRenderInput);
+    }
     broken = record;
     broken.renderer = nullptr;
     EXPECT_EQ(api.getInput(&host, &broken, 1, &result), OxelErrorRenderInput);
@@ -249,9 +262,9 @@ TEST_F(RenderServices, GetInputRendersTheLayerAtAFrameStoppedAtTheCallingEffect)
 TEST_F(RenderServices, ATemporalEffectsInputIsRenderedWithoutCallingItAgain) {
     tagOxelTexture source{}, target{};
     trace.Clear();
-    std::static_pointer_cast<AbstractPlugin2D>(temporal)->Render(
-        chain[1].get(), renderer.get(), 0, source, target, 32, 32, 1.0f, 1.0f, false, nullptr, nullptr,
-        nullptr, nullptr, nullptr, 0, 0, 0, 0, 10);
+    std::static_pointer_cast<AbstractPlugin2D>(temporal)->Render(chain[1].get(), &engine, 0, source, target,
+                                                                 32, 32, 1.0f, 1.0f, false, nullptr, nullptr,
+                                                                 nullptr, nullptr, nullptr, 0, 0, 0, 0, 10);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].stopAt, chain[1]->ID());
     EXPECT_EQ(calls[0].steps, 7);

@@ -4,7 +4,6 @@
 // camera. Matrices are row-major for column vectors (kcore::matl::KtMatrix).
 
 #include <glaro/GlaroApi.h>
-#include <glaro/lib/Camera.h>
 
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>
@@ -19,6 +18,11 @@ class Project;
 } // namespace oxel::project
 
 namespace oxel::glaro {
+
+namespace lib {
+struct Camera;
+class ViewFrustum;
+} // namespace lib
 
 enum GlaroCameraType : std::int32_t { Perspective = 0, Orthographic = 1 };
 
@@ -106,11 +110,12 @@ public:
     static kcore::matl::KtMatrix44_32f AutoOrientMatrix(const kcore::matl::KtPoint3_32f& from,
                                                         const kcore::matl::KtPoint3_32f& to);
 
-    const lib::CameraPtr& RenderCamera() const;
-    const lib::ViewFrustumPtr& Frustum() const;
+    // The engine's render camera and its frustum.
+    GLARO_HIDDEN const std::shared_ptr<lib::Camera>& RenderCamera() const;
+    GLARO_HIDDEN const std::shared_ptr<lib::ViewFrustum>& Frustum() const;
 
 private:
-    explicit GlaroCamera(const lib::CameraPtr& camera);
+    GLARO_HIDDEN explicit GlaroCamera(const std::shared_ptr<lib::Camera>& camera);
 
     struct Record;
     std::unique_ptr<Record> record_;

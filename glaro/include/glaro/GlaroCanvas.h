@@ -82,10 +82,10 @@ public:
                                    kcore::gl::KtShaderProgramTable::Program program);
 
     // The render-library canvas underneath, for the engine's own passes.
-    const std::shared_ptr<lib::Canvas>& Impl() const;
+    GLARO_HIDDEN const std::shared_ptr<lib::Canvas>& Impl() const;
 
 private:
-    explicit GlaroCanvas(std::shared_ptr<lib::Canvas> canvas);
+    GLARO_HIDDEN explicit GlaroCanvas(std::shared_ptr<lib::Canvas> canvas);
 
     std::shared_ptr<lib::Canvas> canvas_;
 };

@@ -1,4 +1,5 @@
 #include <glaro/GlaroCamera.h>
+#include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AbstractMaterial.h>
@@ -7,8 +8,8 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 
-#include "ClearBounds.h"
-#include "LitRun.h"
+#include <glaro/lib/ClearBounds.h>
+#include <glaro/lib/LitRun.h>
 
 #include <project/AbstractPlugin.h>
 
@@ -277,8 +278,9 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                                 static_cast<std::uint32_t>(destination.RequestedHeight()),
                                 static_cast<std::int32_t>(destination.RenderedWidth()),
                                 static_cast<std::int32_t>(destination.RenderedHeight()), 1.0f, matrices[1]);
+        PluginRenderServices services(renderer);
         try {
-            plugin->Render(effect.get(), &renderer, pingPong.FrameBuffer()->Id(), sourceRecord,
+            plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
                            destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
                            factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
                            matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1], pluginInts[2],

@@ -12,7 +12,7 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
-#include "BatchScreenBox.h"
+#include <glaro/lib/BatchScreenBox.h>
 
 #include <algorithm>
 #include <optional>

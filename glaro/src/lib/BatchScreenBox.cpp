@@ -1,5 +1,5 @@
-#include "BatchScreenBox.h"
-#include "ClearBounds.h"
+#include <glaro/lib/BatchScreenBox.h>
+#include <glaro/lib/ClearBounds.h>
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositionLayerMaterial.h>

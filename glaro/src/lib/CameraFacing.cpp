@@ -1,7 +1,7 @@
 #include <glaro/lib/CameraFacing.h>
 #include <glaro/lib/RenderHelpers.h>
 
-#include "GeometryMath.h"
+#include <glaro/lib/GeometryMath.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,6 +1,6 @@
 #include <glaro/lib/ConvexHull2D.h>
 
-#include "GeometryMath.h"
+#include <glaro/lib/GeometryMath.h>
 
 #include <algorithm>
 #include <cmath>

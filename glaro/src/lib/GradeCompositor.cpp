@@ -14,7 +14,7 @@
 #include <glaro/lib/VertexFormat.h>
 #include <glaro/lib/VertexStream.h>
 
-#include "BatchScreenBox.h"
+#include <glaro/lib/BatchScreenBox.h>
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/TriangleListRoles.h>
 
-#include "GeometryMath.h"
+#include <glaro/lib/GeometryMath.h>
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/VertexFormat.h>
 
-#include "LitRun.h"
+#include <glaro/lib/LitRun.h>
 
 #include <algorithm>
 #include <stdexcept>

@@ -17,7 +17,7 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
-#include "BatchScreenBox.h"
+#include <glaro/lib/BatchScreenBox.h>
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 #include <glaro/lib/ParticleGeometryPass.h>
 #include <glaro/lib/TriangleListRoles.h>
 
-#include "GeometryMath.h"
-#include "ParallelLists.h"
+#include <glaro/lib/GeometryMath.h>
+#include <glaro/lib/ParallelLists.h>
 
 #include <cmath>
 

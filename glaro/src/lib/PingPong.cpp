@@ -5,8 +5,8 @@
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
 
-#include "BatchScreenBox.h"
-#include "ClearBounds.h"
+#include <glaro/lib/BatchScreenBox.h>
+#include <glaro/lib/ClearBounds.h>
 
 #include <algorithm>
 

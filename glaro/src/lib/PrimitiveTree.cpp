@@ -3,7 +3,7 @@
 #include <glaro/lib/Subdivision.h>
 #include <glaro/lib/TriangleSplit.h>
 
-#include "GeometryMath.h"
+#include <glaro/lib/GeometryMath.h>
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include <glaro/lib/Reorientation.h>
 #include <glaro/lib/TriangleListRoles.h>
 
-#include "ParallelLists.h"
+#include <glaro/lib/ParallelLists.h>
 
 #include <algorithm>
 

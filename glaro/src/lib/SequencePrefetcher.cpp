@@ -97,9 +97,8 @@ VideoFrameSourcePtr DefaultStream(const AssetPtr& asset) {
     return stream ? StreamFrameSource(stream) : nullptr;
 }
 
-} // namespace
-
-// The worker thread and its task queue.
+// The worker thread and its task queue. Local to this file, so that the library exports nothing of
+// the thread state made for it.
 class Executor {
 public:
     using Task = std::function<void()>;
@@ -154,6 +153,8 @@ private:
         }
     }
 };
+
+} // namespace
 
 struct SequencePrefetcher_Impl {
     SequencePrefetcher::ProjectSource project;

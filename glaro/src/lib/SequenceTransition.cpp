@@ -6,6 +6,7 @@
 // AttachTarget of the destination then hands that texture to the destination canvas, whichever
 // way the blend drew it.
 
+#include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/DepthMap.h>
@@ -146,8 +147,9 @@ void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item
                             static_cast<std::int32_t>(output.RenderedHeight()), 1.0f, clip);
     float eye[16];
     std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
+    PluginRenderServices services(renderer);
     try {
-        video->Render(item.transition.get(), &renderer, pingPong.FrameBuffer()->Id(), item.direction,
+        video->Render(item.transition.get(), &services, pingPong.FrameBuffer()->Id(), item.direction,
                       item.layersPresent, fromRecord, toRecord, outputRecord, output.RequestedWidth(),
                       output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,
                       item.transitionTime, 0, item.leadIn, item.transitionLength);

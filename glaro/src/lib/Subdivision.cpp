@@ -2,7 +2,7 @@
 #include <glaro/lib/ParticleGeometryPass.h>
 #include <glaro/lib/Subdivision.h>
 
-#include "GeometryMath.h"
+#include <glaro/lib/GeometryMath.h>
 
 namespace oxel::glaro::lib {
 

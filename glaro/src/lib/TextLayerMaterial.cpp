@@ -12,7 +12,7 @@
 #include <glaro/lib/TextLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
 
-#include "LitRun.h"
+#include <glaro/lib/LitRun.h>
 
 #include <project/ProjectSettings.h>
 

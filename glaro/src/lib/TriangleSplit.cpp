@@ -2,7 +2,7 @@
 #include <glaro/lib/TriangleListRoles.h>
 #include <glaro/lib/TriangleSplit.h>
 
-#include "GeometryMath.h"
+#include <glaro/lib/GeometryMath.h>
 
 namespace oxel::glaro::lib {
 

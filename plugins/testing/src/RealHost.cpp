@@ -2,6 +2,7 @@
 
 #include "GlTestContext.h"
 
+#include <glaro/PluginRenderServices.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <project/EffectInstance.h>
@@ -126,10 +127,11 @@ ImageRGBAF RealHost::RenderEffect(project::AbstractPlugin2D& plugin, project::Ef
     auto clip = OrthoClip(float(frame.width), float(frame.height));
     const std::vector<std::uint32_t> lentBefore = LentTextures();
     target.Bind();
-    plugin.Render(instance, renderer_.get(), target.FrameBuffer(), source, target.Record(), frame.width,
-                  frame.height, frame.downsample, frame.pixelAspect, frame.isGradeOrText, layer.data(),
-                  clip.data(), eye.data(), cameraClip.data(), cameraEye.data(), frame.globalTime, frame.time,
-                  frame.frame, frame.layerFrame, frame.layerFrameCount);
+    glaro::PluginRenderServices engine(*renderer_);
+    plugin.Render(instance, &engine, target.FrameBuffer(), source, target.Record(), frame.width, frame.height,
+                  frame.downsample, frame.pixelAspect, frame.isGradeOrText, layer.data(), clip.data(),
+                  eye.data(), cameraClip.data(), cameraEye.data(), frame.globalTime, frame.time, frame.frame,
+                  frame.layerFrame, frame.layerFrameCount);
     EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     EXPECT_EQ(LentTextures(), lentBefore) << "textures lent during the render were not all given back";
     return target.Read();
@@ -144,7 +146,8 @@ ImageRGBAF RealHost::RenderTransition(project::AbstractPluginVideoTransition& pl
     auto clip = OrthoClip(float(width), float(height));
     const std::vector<std::uint32_t> lentBefore = LentTextures();
     target.Bind();
-    plugin.Render(transition, renderer_.get(), target.FrameBuffer(), frame.side, frame.presentClips, outgoing,
+    glaro::PluginRenderServices engine(*renderer_);
+    plugin.Render(transition, &engine, target.FrameBuffer(), frame.side, frame.presentClips, outgoing,
                   incoming, target.Record(), width, height, 1.0f, frame.pixelAspect, clip.data(), eye.data(),
                   frame.time, frame.start, frame.cut, frame.end);
     EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));

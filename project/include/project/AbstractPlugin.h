@@ -18,15 +18,21 @@
 #include <memory>
 #include <string>
 
-namespace oxel::glaro::lib {
-class Renderer;
-}
-
 namespace oxel::project {
 
 class EffectInstance;
 class PropertyManager;
 class Transition;
+
+// The render engine behind a video render, opaque to the document model: the engine passes it to a
+// plug-in's Render, and the plug-in host turns it back into the engine's services.
+class PluginRenderHandle {
+protected:
+    PluginRenderHandle() = default;
+    PluginRenderHandle(const PluginRenderHandle&) = default;
+    PluginRenderHandle& operator=(const PluginRenderHandle&) = default;
+    ~PluginRenderHandle() = default;
+};
 
 class PROJECT_API AbstractPlugin {
 public:
@@ -101,9 +107,9 @@ public:
     virtual int GetRenderGrowth(EffectInstance* instance, const tagOxelTexture& texture, int width,
                                 int height, float downsample, float pixelAspect, bool isGradeOrText, int time,
                                 int* growLeft, int* growRight, int* growTop, int* growBottom) = 0;
-    // Renders one enabled effect of a chain on the thread that owns the GL context. The result is
-    // ignored.
-    virtual int Render(EffectInstance* instance, glaro::lib::Renderer* renderer, unsigned int frameBuffer,
+    // Renders one enabled effect of a chain on the thread that owns the GL context, with the engine
+    // valid for the call. The result is ignored.
+    virtual int Render(EffectInstance* instance, PluginRenderHandle* engine, unsigned int frameBuffer,
                        const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
                        float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
                        float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
@@ -121,11 +127,11 @@ public:
 // A video transition between two clips.
 class PROJECT_API AbstractPluginVideoTransition : public AbstractPlugin {
 public:
-    virtual int Render(Transition* transition, glaro::lib::Renderer* renderer, unsigned int frameBuffer,
-                       int side, int presentClips, const tagOxelTexture& outgoing,
-                       const tagOxelTexture& incoming, const tagOxelTexture& target, int width, int height,
-                       float downsample, float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
-                       int startTime, int cutTime, int endTime) = 0;
+    virtual int Render(Transition* transition, PluginRenderHandle* engine, unsigned int frameBuffer, int side,
+                       int presentClips, const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                       const tagOxelTexture& target, int width, int height, float downsample,
+                       float pixelAspect, float* clipMatrix, float* eyeMatrix, int time, int startTime,
+                       int cutTime, int endTime) = 0;
 };
 
 // An audio transition between two clips.

@@ -37,7 +37,7 @@ int FakePlugin::GetRenderGrowth(EffectInstance* instance, const tagOxelTexture&,
     return 0;
 }
 
-int FakePlugin::Render(EffectInstance* instance, glaro::lib::Renderer*, unsigned int, const tagOxelTexture&,
+int FakePlugin::Render(EffectInstance* instance, PluginRenderHandle*, unsigned int, const tagOxelTexture&,
                        const tagOxelTexture&, int, int, float, float, bool, float*, float*, float*, float*,
                        float*, int, int, int, int, int) {
     Log(PluginCall::Render, instance);
@@ -51,7 +51,7 @@ int FakeAudioPlugin::Render(EffectInstance* instance, int, int, int, unsigned ch
 }
 
 // Transitions are not complete types here; their calls are logged without the instance.
-int FakeVideoTransitionPlugin::Render(Transition*, glaro::lib::Renderer*, unsigned int, int, int,
+int FakeVideoTransitionPlugin::Render(Transition*, PluginRenderHandle*, unsigned int, int, int,
                                       const tagOxelTexture&, const tagOxelTexture&, const tagOxelTexture&,
                                       int, int, float, float, float*, float*, int, int, int, int) {
     Log(PluginCall::Render, nullptr);

@@ -152,7 +152,7 @@ public:
 
     int GetRenderGrowth(EffectInstance* instance, const tagOxelTexture&, int, int, float, float, bool, int,
                         int* growLeft, int* growRight, int* growTop, int* growBottom) override;
-    int Render(EffectInstance* instance, glaro::lib::Renderer*, unsigned int, const tagOxelTexture&,
+    int Render(EffectInstance* instance, PluginRenderHandle*, unsigned int, const tagOxelTexture&,
                const tagOxelTexture&, int, int, float, float, bool, float*, float*, float*, float*, float*,
                int, int, int, int, int) override;
 };
@@ -167,7 +167,7 @@ public:
 class FakeVideoTransitionPlugin : public BasicFakePlugin<AbstractPluginVideoTransition> {
 public:
     FakeVideoTransitionPlugin() : BasicFakePlugin(AbstractPlugin::TypeVideoTransition) {}
-    int Render(Transition* transition, glaro::lib::Renderer*, unsigned int, int, int, const tagOxelTexture&,
+    int Render(Transition* transition, PluginRenderHandle*, unsigned int, int, int, const tagOxelTexture&,
                const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, float*, float*, int, int,
                int, int) override;
 };

@@ -1,0 +1,25 @@
+# cmake -DNM=<nm> -DLIBRARY=<shared library> -DFORBIDDEN=<text> -P CheckLibraryExports.cmake
+# Fails when a demangled name among the library's defined dynamic symbols contains FORBIDDEN: a
+# sealed library exports its interface and nothing of its inside.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${NM} -DC --defined-only "${LIBRARY}" RESULT_VARIABLE status OUTPUT_VARIABLE listing
+  ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}: ${errors}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+list(LENGTH lines count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+set(offending "")
+foreach(line ${lines})
+  string(FIND "${line}" "${FORBIDDEN}" found)
+  if(NOT found EQUAL -1)
+    string(APPEND offending "  ${line}\n")
+  endif()
+endforeach()
+if(offending)
+  message(FATAL_ERROR "${LIBRARY} exports names containing ${FORBIDDEN}:\n${offending}")
+endif()
+message(STATUS "${LIBRARY}: ${count} exported names, none containing ${FORBIDDEN}")

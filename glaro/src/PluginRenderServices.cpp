@@ -1,0 +1,41 @@
+#include <glaro/PluginRenderServices.h>
+#include <glaro/gl/KtTexture.h>
+#include <glaro/lib/LayerRender.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
+
+namespace oxel::glaro {
+
+PluginRenderServices::PluginRenderServices(lib::Renderer& renderer) : renderer_(renderer) {}
+
+PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t width, std::int32_t height,
+                                                                    std::int32_t internalFormat,
+                                                                    std::int32_t option, std::uint32_t format,
+                                                                    std::uint32_t type, const void* pixels) {
+    const kcore::gl::KtTexturePtr texture = renderer_.resourceCaches->CreateTexture(
+        width, height, internalFormat, option, format, type, pixels, 0);
+    return {texture->Id(), texture->Width(), texture->Height()};
+}
+
+bool PluginRenderServices::ReturnTexture(std::uint32_t name) {
+    return renderer_.resourceCaches->ReleaseTexture(name) == 1;
+}
+
+std::vector<std::uint32_t> PluginRenderServices::LentTextures() const {
+    return renderer_.resourceCaches->RegisteredTextureNames();
+}
+
+std::int32_t PluginRenderServices::RenderLayer(const kcore::KtID& layer, bool flag, std::int32_t downsample,
+                                               std::int32_t renderSteps, tagOxelTexture& result) {
+    return lib::RenderLayerStandalone(renderer_, layer, flag, downsample, renderSteps, result);
+}
+
+std::int32_t PluginRenderServices::RenderLayerAtFrame(const kcore::KtID& layer, bool flag,
+                                                      std::int32_t layerFrame, std::int32_t downsample,
+                                                      std::int32_t renderSteps, const kcore::KtID& stopAt,
+                                                      tagOxelTexture& result) {
+    return lib::RenderLayerToTarget(renderer_, layer, flag, layerFrame, downsample, renderSteps, stopAt,
+                                    result);
+}
+
+} // namespace oxel::glaro

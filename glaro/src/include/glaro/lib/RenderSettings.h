@@ -1,0 +1,53 @@
+#pragma once
+// The settings every render of one renderer shares, and the fog record of the composition drawn.
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::project {
+class CompositionRenderSettings;
+}
+
+namespace oxel::glaro::lib {
+
+class Camera;
+
+struct RenderSettings {
+    std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made
+    std::int32_t exportFlag = 0; // 1 in export (frame) mode: targets up to 4096 x 3112
+    float background[4] = {0, 0, 0, 0};
+    bool worldAxes = false;
+    bool motionBlur = false;
+    bool depthOfField = false;
+    bool lights = true;
+    bool shadows = true;
+    std::int32_t viewKind = 7; // 0 to 5 axis views, 6 another camera, 7 none
+    std::shared_ptr<Camera> camera;
+    std::int32_t renderMode = 0; // 1 for export frames, 0 for viewer frames
+    std::int32_t batchLimit = 0; // how many further like entries one draw batch takes in
+
+    // 4 samples when GL allows at least 4, else none.
+    std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
+    // The largest off-screen target: 4096 x 3112 in export mode, else 1920 x 1088.
+    std::int32_t MaxWidth() const { return exportFlag != 0 ? 4096 : 1920; }
+    std::int32_t MaxHeight() const { return exportFlag != 0 ? 3112 : 1088; }
+};
+
+struct Fog {
+    bool enabled = false;
+    float nearDistance = 0.0f;
+    float farDistance = 1.0f;
+    float density = 1.0f;
+    float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t falloff = 0; // 0 linear, 1 exponential, 2 exponential squared
+
+    // Takes the composition's fog switch and, only when it is on, its falloff, colour, density and
+    // distances: a composition without fog leaves the previous values in place.
+    void Update(const project::CompositionRenderSettings& settings);
+
+    // fogParams (density, near, far, falloff + 1 when enabled, else 0) and fogColor into the program
+    // in use, at locations[0] and locations[1].
+    void SetUniforms(const std::int32_t locations[2]) const;
+};
+
+} // namespace oxel::glaro::lib
