@@ -32,8 +32,6 @@ bool IsModuleName(const std::string& name) {
 
 } // namespace
 
-AbstractRenderContext::~AbstractRenderContext() = default;
-
 // Destroyed in reverse order: the plug-ins (whose modules may call back while they unload) go before
 // the host's settings, the routines and the render context.
 struct PluginManager::Impl {

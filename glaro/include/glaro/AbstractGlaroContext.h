@@ -1,5 +1,6 @@
 #pragma once
-// The host's GL context as the render engine sees it: something that can be made current.
+// The host's GL context as the render engine and the plug-in host see it: something that can be
+// made current. The plug-in host knows it as tovik::AbstractRenderContext.
 
 #include <glaro/GlaroApi.h>
 
