@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 
-#include "GlaroImpl.h"
+#include <glaro/facade/GlaroImpl.h>
 
 namespace oxel::glaro {
 

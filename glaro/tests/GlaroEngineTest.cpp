@@ -4,8 +4,8 @@
 #include "EngineTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
-#include "GlaroImpl.h"
 #include "TextTestSupport.h"
+#include <glaro/facade/GlaroImpl.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

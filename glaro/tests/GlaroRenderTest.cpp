@@ -2,12 +2,12 @@
 // colours: where the finished frame lies, canvas sizes after a render, straight and premultiplied
 // output, the export placement, the empty-scene and failure paths and the GL state left behind.
 
-#include "GlaroRender.h"
 #include "EngineTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
-#include "GlaroImpl.h"
 #include "MaterialTestSupport.h"
+#include <glaro/facade/GlaroImpl.h>
+#include <glaro/facade/GlaroRender.h>
 #include <glaro/lib/ClearBounds.h>
 
 #include <glaro/Glaro.h>

@@ -2,13 +2,13 @@
 // reverse drawing order, the point and quadrilateral selections with their duplicate rule, the
 // editor sequence's flat lists, and that none of it touches the caller's GL state.
 
-#include "Picking.h"
 #include "EngineTestSupport.h"
 #include "GeometryTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
-#include "GlaroImpl.h"
 #include "MaterialTestSupport.h"
+#include <glaro/facade/GlaroImpl.h>
+#include <glaro/facade/Picking.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

@@ -1,5 +1,5 @@
-#include "Picking.h"
-#include "GlaroImpl.h"
+#include <glaro/facade/GlaroImpl.h>
+#include <glaro/facade/Picking.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

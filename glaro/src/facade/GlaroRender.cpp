@@ -1,6 +1,6 @@
-#include "GlaroRender.h"
-#include "GlaroImpl.h"
-#include "GlaroReadBack.h"
+#include <glaro/facade/GlaroImpl.h>
+#include <glaro/facade/GlaroReadBack.h>
+#include <glaro/facade/GlaroRender.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

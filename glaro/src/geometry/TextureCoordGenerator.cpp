@@ -40,8 +40,10 @@ void TextureCoordGenerator::SetUpFrame(const std::array<Point3, 4>& corners) {
             sum[i] += corner[i];
     centroid_ = Point3(sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f);
 
-    const Vector3 edge1(corners[1].x - corners[0].x, corners[1].y - corners[0].y, corners[1].z - corners[0].z);
-    const Vector3 edge2(corners[2].x - corners[0].x, corners[2].y - corners[0].y, corners[2].z - corners[0].z);
+    const Vector3 edge1(corners[1].x - corners[0].x, corners[1].y - corners[0].y,
+                        corners[1].z - corners[0].z);
+    const Vector3 edge2(corners[2].x - corners[0].x, corners[2].y - corners[0].y,
+                        corners[2].z - corners[0].z);
     normal_ = edge1.Cross(edge2);
     NormaliseUnlessTiny(normal_);
     axis_ = edge2;

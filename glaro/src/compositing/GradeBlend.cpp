@@ -64,17 +64,19 @@ std::string GradeVertexSource() {
 std::string GradeFragmentSource(std::int32_t mode) {
     if (mode < 0 || mode > 19)
         throw std::out_of_range("No grade program for mode " + std::to_string(mode));
-    std::string text = std::string(GradeDeclarations) + kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource;
+    std::string text =
+        std::string(GradeDeclarations) + kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource;
     if (mode == 4)
         text += "vec3 white = vec3(1.0,1.0,1.0);\n";
-    text += kcore::glsl::BilinearInterpPreMultSource + kcore::glsl::NearestInterpPreMultSource + GradeMainHead +
-            glsl::LayerSampleStatements() + StraightBlend;
+    text += kcore::glsl::BilinearInterpPreMultSource + kcore::glsl::NearestInterpPreMultSource +
+            GradeMainHead + glsl::LayerSampleStatements() + StraightBlend;
     switch (mode) {
     case 0:
         text += "\tvec4 result = blend;\n";
         break;
     case 1:
-        text += "\tfloat noise = fract(sin(dot(ex_TexCoordTexFuncFilter.xy, vec2(12.9898,78.233))) * 43758.5453);\n"
+        text += "\tfloat noise = fract(sin(dot(ex_TexCoordTexFuncFilter.xy, vec2(12.9898,78.233))) * "
+                "43758.5453);\n"
                 "\tvec4 result = vec4(0.0,0.0,0.0,1.0);\n"
                 "\tif (noise < blend.a)\n"
                 "\t\tresult = vec4(blendRGB, 1.0);\n"

@@ -103,8 +103,9 @@ void BlendShaderData::SetNormalMatrix(std::int32_t location, const KtMatrix44_32
     normalMatrix_ = matrix;
 }
 
-void BlendShaderData::SetBlendMap(std::int32_t samplerLocation, std::uint32_t unit, std::int32_t mapDimLocation,
-                                  const float mapDim[2], std::int32_t contentDimLocation, const float contentDim[2]) {
+void BlendShaderData::SetBlendMap(std::int32_t samplerLocation, std::uint32_t unit,
+                                  std::int32_t mapDimLocation, const float mapDim[2],
+                                  std::int32_t contentDimLocation, const float contentDim[2]) {
     if (!owner_)
         return;
     const GlApi& gl = Gl();
@@ -122,8 +123,8 @@ void BlendShaderData::SetBlendMap(std::int32_t samplerLocation, std::uint32_t un
     }
 }
 
-void BlendShaderData::SetBaseMap(std::int32_t samplerLocation, std::uint32_t unit, std::int32_t mapDimLocation,
-                                 const float mapDim[2]) {
+void BlendShaderData::SetBaseMap(std::int32_t samplerLocation, std::uint32_t unit,
+                                 std::int32_t mapDimLocation, const float mapDim[2]) {
     if (!owner_)
         return;
     const GlApi& gl = Gl();

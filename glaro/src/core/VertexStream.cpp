@@ -11,7 +11,8 @@ using namespace kcore::gl;
 namespace {
 
 const VertexLayout& Lit56ByteLayout() {
-    static const VertexLayout layout{LitVertexFloats, {{0, 3, 0}, {8, 2, 3}, {2, 3, 5}, {9, 2, 8}, {3, 4, 10}}, false};
+    static const VertexLayout layout{
+        LitVertexFloats, {{0, 3, 0}, {8, 2, 3}, {2, 3, 5}, {9, 2, 8}, {3, 4, 10}}, false};
     return layout;
 }
 
@@ -22,8 +23,9 @@ void EnableAttributes(const VertexLayout& layout, std::uintptr_t base) {
     const GLsizei stride = GLsizei(layout.floatsPerVertex * sizeof(float));
     for (const VertexAttribute& a : layout.attributes) {
         gl.EnableVertexAttribArray(a.index);
-        gl.VertexAttribPointer(a.index, a.components, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<const void*>(base + std::uintptr_t(a.offsetFloats) * sizeof(float)));
+        gl.VertexAttribPointer(
+            a.index, a.components, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<const void*>(base + std::uintptr_t(a.offsetFloats) * sizeof(float)));
     }
 }
 
@@ -46,10 +48,17 @@ const VertexLayout& UnlitLayerLayout() {
 }
 
 const VertexLayout& LitLayerLayout() {
-    static const VertexLayout layout{
-        24,
-        {{0, 3, 0}, {8, 2, 3}, {2, 3, 5}, {9, 2, 8}, {3, 4, 10}, {10, 2, 14}, {11, 2, 16}, {4, 4, 18}, {12, 2, 22}},
-        true};
+    static const VertexLayout layout{24,
+                                     {{0, 3, 0},
+                                      {8, 2, 3},
+                                      {2, 3, 5},
+                                      {9, 2, 8},
+                                      {3, 4, 10},
+                                      {10, 2, 14},
+                                      {11, 2, 16},
+                                      {4, 4, 18},
+                                      {12, 2, 22}},
+                                     true};
     return layout;
 }
 
@@ -103,7 +112,8 @@ void DrawVertices(const KtVertexBufferObject* stream, const VertexLayout& layout
         if (mapped != nullptr) {
             gl.BindBuffer(stream->Target(), stream->Id());
             EnableAttributes(layout, 0);
-            gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(floats / std::uint64_t(layout.floatsPerVertex)));
+            gl.DrawArrays(GL_TRIANGLES, 0,
+                          static_cast<GLsizei>(floats / std::uint64_t(layout.floatsPerVertex)));
             DisableAttributes(layout);
             if (layout.flushEachChunk)
                 gl.Flush();

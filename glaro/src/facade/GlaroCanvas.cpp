@@ -1,4 +1,4 @@
-#include "GlaroReadBack.h"
+#include <glaro/facade/GlaroReadBack.h>
 
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>

@@ -1,4 +1,4 @@
-#include "GlaroImpl.h"
+#include <glaro/facade/GlaroImpl.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/lib/SequencePrefetcher.h>

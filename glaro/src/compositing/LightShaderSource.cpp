@@ -24,10 +24,10 @@ std::int32_t ReadInteger(GLenum name) {
     return value;
 }
 
-const char* const LightUniformNames[] = {"lightPosition",   "lightColor",   "lightDirection",
-                                         "reach",           "lightIntensity", "lightFallOff",
-                                         "spotParams",      "lightType",    "usePrevLightMap",
-                                         "previousLightMap", "prevLightMapDim", "isFinalPass"};
+const char* const LightUniformNames[] = {
+    "lightPosition",   "lightColor",       "lightDirection",  "reach",
+    "lightIntensity",  "lightFallOff",     "spotParams",      "lightType",
+    "usePrevLightMap", "previousLightMap", "prevLightMapDim", "isFinalPass"};
 
 } // namespace
 
@@ -41,7 +41,8 @@ GpuLimits GpuLimits::Read() {
     return limits;
 }
 
-LightShaderSource::LightShaderSource(std::int32_t maxLights) : LightShaderSource(maxLights, GpuLimits::Read()) {}
+LightShaderSource::LightShaderSource(std::int32_t maxLights)
+    : LightShaderSource(maxLights, GpuLimits::Read()) {}
 
 LightShaderSource::LightShaderSource(std::int32_t maxLights, const GpuLimits& limits)
     : maxLights_(maxLights), limits_(limits) {
@@ -81,7 +82,8 @@ std::int32_t LightShaderSource::LightsThatFit(const LightBudget& budget) const {
     // Once e passes MaxLights the answer is MaxLights whatever the limits allow, so the count stops
     // there (the limits of a generous driver would otherwise make this loop long).
     while (budget.varyingFloats + LightingVaryings < limits_.varyingFloats && e <= maxLights) {
-        if (budget.fragmentUniformComponents + ShadowUniformComponents(e) + FragmentComponentsPerLight * e + 1 >=
+        if (budget.fragmentUniformComponents + ShadowUniformComponents(e) + FragmentComponentsPerLight * e +
+                1 >=
             limits_.fragmentUniformComponents)
             break;
         if (budget.vertexUniformComponents + VertexComponentsPerLight * e + LightingVertexComponents >=
@@ -204,21 +206,25 @@ void LightShaderSource::GetLightUniformLocations(const LightBudget& budget, cons
     const std::int32_t size = std::max(LightUniformTableSize(lights), 16);
     table = std::make_shared<std::vector<std::int32_t>>(std::size_t(size), -1);
     for (int entry = LightPositionEntry; entry <= IsFinalPassEntry; ++entry)
-        (*table)[std::size_t(entry)] = program.GetUniformLocation(LightUniformNames[entry - LightPositionEntry]);
+        (*table)[std::size_t(entry)] =
+            program.GetUniformLocation(LightUniformNames[entry - LightPositionEntry]);
     SetShadowUniformLocations(lights, program, *table);
 }
 
 LightShadowMapShaderSource::LightShadowMapShaderSource() : LightShaderSource(1) {}
 
-LightShadowMapShaderSource::LightShadowMapShaderSource(const GpuLimits& limits) : LightShaderSource(1, limits) {}
+LightShadowMapShaderSource::LightShadowMapShaderSource(const GpuLimits& limits)
+    : LightShaderSource(1, limits) {}
 
-void LightShadowMapShaderSource::SetShadowUniformLocations(std::int32_t lights, const KtShaderProgram& program,
+void LightShadowMapShaderSource::SetShadowUniformLocations(std::int32_t lights,
+                                                           const KtShaderProgram& program,
                                                            std::vector<std::int32_t>& table) const {
     const std::int32_t samplers = ShadowSamplers(lights);
     if (table.size() < std::size_t(FirstAlphaMapEntry + std::max(samplers, 0)))
         table.resize(std::size_t(FirstAlphaMapEntry + std::max(samplers, 0)), -1);
     for (std::int32_t k = 0; k < samplers; ++k)
-        table[std::size_t(FirstAlphaMapEntry + k)] = program.GetUniformLocation("alphaMap" + std::to_string(k));
+        table[std::size_t(FirstAlphaMapEntry + k)] =
+            program.GetUniformLocation("alphaMap" + std::to_string(k));
     table[ShadowOpacityValueEntry] = program.GetUniformLocation("shadowOpacityValue");
     table[EyeToShadowMapMatrixEntry] = program.GetUniformLocation("eyeToShadowMapMatrix");
     table[ChannelSelectorEntry] = program.GetUniformLocation("channelSelector");
@@ -272,8 +278,8 @@ std::string LightShadowMapShaderSource::ShadowFunctions(std::int32_t samplers) c
                        "\t\tvec4 shadowColor = vec4(0.0,0.0,0.0,0.0);\n";
     for (std::int32_t k = 0; k < samplers; ++k) {
         const std::string index = std::to_string(k);
-        text += "\t\tif (int(alphaMapLUT[slot]) == " + index + ")\n\t\t\tshadowColor = texture2D(alphaMap" + index +
-                ", shadowCoord.xy);\n";
+        text += "\t\tif (int(alphaMapLUT[slot]) == " + index + ")\n\t\t\tshadowColor = texture2D(alphaMap" +
+                index + ", shadowCoord.xy);\n";
     }
     text += "\t\tshadowValue = dot(shadowColor, channelSelector[slot]) * shadowOpacityValue[lightIndex];\n"
             "\t}\n"

@@ -18,13 +18,15 @@ namespace {
 
 // The vertex pieces. V1 to V5 make the unlit program; L1 to L5 are inserted between them when lit.
 const char* const V1 = "in vec4 in_Position;\nin vec2 in_TexCoord;\n";
-const char* const V2 = "in vec2 in_TexFuncFilter;\nin vec4 in_TexEnvColor;\nvarying vec3 ecPos;\nvarying vec4 "
-                       "ex_TexEnvColor;\nvarying vec4 ex_TexCoordTexFuncFilter;\nuniform mat4 clipEyeMatrix, "
-                       "eyeMatrix;\n";
+const char* const V2 =
+    "in vec2 in_TexFuncFilter;\nin vec4 in_TexEnvColor;\nvarying vec3 ecPos;\nvarying vec4 "
+    "ex_TexEnvColor;\nvarying vec4 ex_TexCoordTexFuncFilter;\nuniform mat4 clipEyeMatrix, "
+    "eyeMatrix;\n";
 const char* const V3 = "void main()\n{\n";
-const char* const V4 = "\t\tecPos = (eyeMatrix * in_Position).xyz;\n\t\tex_TexCoordTexFuncFilter = "
-                       "vec4(in_TexCoord, in_TexFuncFilter);\n\t\tgl_Position = clipEyeMatrix * in_Position;\n\t "
-                       "ex_TexEnvColor = in_TexEnvColor;\n";
+const char* const V4 =
+    "\t\tecPos = (eyeMatrix * in_Position).xyz;\n\t\tex_TexCoordTexFuncFilter = "
+    "vec4(in_TexCoord, in_TexFuncFilter);\n\t\tgl_Position = clipEyeMatrix * in_Position;\n\t "
+    "ex_TexEnvColor = in_TexEnvColor;\n";
 const char* const V5 = "}\n";
 const char* const L1Inputs = "in vec2 in_AmbientDiffuse;\nin vec2 in_SpecularShininess;\nin vec4 "
                              "in_EmissiveColor;\nin vec2 in_IsIllumIsShadowReceiver;\n";
@@ -45,10 +47,11 @@ const char* const L5 = "\t ex_ADSS.xy = in_AmbientDiffuse;\n\t ex_ADSS.zw = in_S
                        "in_IsIllumIsShadowReceiver;\n";
 
 // The GL-blend fragment pieces.
-const char* const F1 = "uniform sampler2D blendMap, previousLightMap;\nuniform vec2 baseMapDim;\nuniform vec2 "
-                       "blendMapDim;\nuniform vec2 blendContentDim;\nuniform vec2 prevLightMapDim;\nuniform int "
-                       "usePrevLightMap, isFinalPass;\nvarying vec3 ecPos;\nvarying vec4 "
-                       "ex_TexCoordTexFuncFilter;\nvarying vec4 ex_TexEnvColor;\n";
+const char* const F1 =
+    "uniform sampler2D blendMap, previousLightMap;\nuniform vec2 baseMapDim;\nuniform vec2 "
+    "blendMapDim;\nuniform vec2 blendContentDim;\nuniform vec2 prevLightMapDim;\nuniform int "
+    "usePrevLightMap, isFinalPass;\nvarying vec3 ecPos;\nvarying vec4 "
+    "ex_TexCoordTexFuncFilter;\nvarying vec4 ex_TexEnvColor;\n";
 const char* const MainHead = "void main()\n{\n";
 const char* const F3 = "\t gl_FragColor = ComputeFoggedFragment(blend, ecPos);\n}\n";
 
@@ -65,7 +68,8 @@ const char* const BlendUniformDeclarations = "uniform sampler2D blendMap, baseMa
 const char* const WhiteDeclaration = "vec3 white = vec3(1.0,1.0,1.0);\n";
 const char* const BlendMainEnd = "\tgl_FragColor = ComputeFoggedFragment(clamp(result,0.0,1.0), ecPos);\n}\n";
 // result = X over the destination.
-const char* const Over = "\tvec4 result = vec4(X * blend.a, blend.a) + vec4(baseRGB, base.a) * (1.0 - blend.a);\n";
+const char* const Over =
+    "\tvec4 result = vec4(X * blend.a, blend.a) + vec4(baseRGB, base.a) * (1.0 - blend.a);\n";
 
 // X per channel: `expression` written with B for the base channel and S for the blend channel.
 std::string PerChannel(const std::string& expression) {
@@ -181,7 +185,8 @@ const std::string& TextureEnvStatements() {
         "\t}\n"
         "\telse if (texFunc == 2.0)\n"
         "\t{\n"
-        "\t\tfloat lightness = (max(max(blendRGB.r, blendRGB.g), blendRGB.b) + min(min(blendRGB.r, blendRGB.g), "
+        "\t\tfloat lightness = (max(max(blendRGB.r, blendRGB.g), blendRGB.b) + min(min(blendRGB.r, "
+        "blendRGB.g), "
         "blendRGB.b)) * 0.5;\n"
         "\t\tblend = vec4(ex_TexEnvColor.rgb * blend.a * lightness * ex_TexEnvColor.a, blend.a * "
         "ex_TexEnvColor.a);\n"
@@ -235,8 +240,9 @@ std::string BlendModeColour(std::int32_t mode) {
     case 6:
         return PerChannel("B < 0.5 ? 2.0 * B * S : 1.0 - 2.0 * (1.0 - S) * (1.0 - B)");
     case 7:
-        return PerChannel("S < 0.5 ? 2.0 * B * S + B * B * (1.0 - 2.0 * S) : sqrt(B) * (2.0 * S - 1.0) + 2.0 * B * "
-                          "(1.0 - S)");
+        return PerChannel(
+            "S < 0.5 ? 2.0 * B * S + B * B * (1.0 - 2.0 * S) : sqrt(B) * (2.0 * S - 1.0) + 2.0 * B * "
+            "(1.0 - S)");
     case 8:
         return PerChannel("S < 0.5 ? 2.0 * B * S : 1.0 - 2.0 * (1.0 - S) * (1.0 - B)");
     case 9:
@@ -305,8 +311,8 @@ std::string DefaultBlendFragmentSource(const std::string& lightCode) {
 std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t mode) {
     if (mode < 0 || mode > 19)
         throw std::out_of_range("No blend program for mode " + std::to_string(mode));
-    std::string text = lightCode + FogFunctionSource() + BlendUniformDeclarations + kcore::glsl::RGBToHSLSource +
-                       kcore::glsl::HSLToRGBSource;
+    std::string text = lightCode + FogFunctionSource() + BlendUniformDeclarations +
+                       kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource;
     if (mode == 4)
         text += WhiteDeclaration;
     text += kcore::glsl::NearestInterpPreMultSource + kcore::glsl::BilinearInterpPreMultSource + MainHead +
@@ -319,7 +325,8 @@ std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t
         text += "\tvec4 result = blend + vec4(baseRGB, base.a) * (1.0 - blend.a);\n";
         break;
     case 1:
-        text += "\tfloat noise = fract(sin(dot(ex_TexCoordTexFuncFilter.xy, vec2(12.9898,78.233))) * 43758.5453);\n"
+        text += "\tfloat noise = fract(sin(dot(ex_TexCoordTexFuncFilter.xy, vec2(12.9898,78.233))) * "
+                "43758.5453);\n"
                 "\tvec4 result = vec4(baseRGB, 1.0);\n"
                 "\tif (noise < blend.a)\n"
                 "\t\tresult = vec4(blendRGB, 1.0);\n"
@@ -332,7 +339,8 @@ std::string ShaderBlendFragmentSource(const std::string& lightCode, std::int32_t
         text += "\tvec4 result = vec4(blend.rgb, blend.a) + vec4(base.rgb, base.a * (1.0 - blend.a));\n";
         break;
     case 9:
-        text += "\tvec4 result = vec4(blend.rgb * base.rgb, blend.a) + vec4(base.rgb, base.a) * (1.0 - blend.a);\n";
+        text += "\tvec4 result = vec4(blend.rgb * base.rgb, blend.a) + vec4(base.rgb, base.a) * (1.0 - "
+                "blend.a);\n";
         break;
     default:
         text += glsl::BlendModeColour(mode) + Over;

@@ -35,8 +35,8 @@ const BlendPtr& BlendTable::Find(std::int32_t index, std::int32_t mode) const {
     if (fallback == row->second.end())
         throw std::out_of_range("No blend mode 0 in row " + std::to_string(index));
     if (reported_.insert({index, mode}).second)
-        std::cout << "Blend mode " << mode << " has no program for light index " << index << "; drawn as mode 0"
-                  << std::endl;
+        std::cout << "Blend mode " << mode << " has no program for light index " << index
+                  << "; drawn as mode 0" << std::endl;
     return fallback->second;
 }
 
@@ -66,7 +66,8 @@ void FillPlanarBlendTable(BlendTable& table, std::int32_t index, std::int32_t li
     const std::string vertexSource = LayerVertexSource(source.get());
     for (const std::int32_t mode : ShaderBlendModes)
         table.Set(index, mode,
-                  std::make_shared<ShaderBlend>(mode, vertexSource, ShaderBlendFragmentSource(lightCode, mode), source));
+                  std::make_shared<ShaderBlend>(mode, vertexSource,
+                                                ShaderBlendFragmentSource(lightCode, mode), source));
 }
 
 void FillParticleBlendTable(BlendTable& table, std::int32_t index, std::int32_t lights) {
