@@ -57,14 +57,6 @@ std::int32_t LightProgramIndex(std::int32_t lights) {
     return 6;
 }
 
-void FogUniformValues(const Fog& fog, float params[4], float colour[4]) {
-    params[0] = fog.density;
-    params[1] = fog.nearDistance;
-    params[2] = fog.farDistance;
-    params[3] = fog.enabled ? float(fog.falloff + 1) : 0.0f;
-    std::copy_n(fog.colour, 4, colour);
-}
-
 void SetFogUniforms(const Fog& fog, BlendShaderData& data, const Blend& blend) {
     float params[4], colour[4];
     FogUniformValues(fog, params, colour);

@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/lib/Canvas.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ResourceCacheManager.h>
@@ -8,6 +9,8 @@
 #include <utility>
 
 namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
 
 void Canvas::UsedSize(std::int32_t width, std::int32_t height, std::int32_t textureWidth,
                       std::int32_t textureHeight, int downsample, std::uint32_t& usedWidth,
@@ -116,6 +119,25 @@ void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t inte
         caches.CreateTexture(w, h, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
     canvasB = std::make_shared<Canvas>(
         caches.CreateTexture(w, h, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+}
+
+void Canvas::CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source,
+                           const KtFrameBufferPtr& frameBuffer) {
+    const GlApi& gl = Gl();
+    frameBuffer->Bind();
+    const KtTexturePtr depth = source->Texture();
+    frameBuffer->AttachTexture(depth, GL_DEPTH_ATTACHMENT_EXT);
+    const KtTexturePtr scratch = caches.CreateTexture(depth->Width(), depth->Height(), GL_RGBA, 1, GL_RGBA,
+                                                      GL_UNSIGNED_BYTE, nullptr, 1);
+    frameBuffer->AttachTexture(scratch, GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindTexture(texture_->Target(), texture_->Id());
+    // A copy beyond this canvas's texture would fail as a whole; the part that fits is copied.
+    gl.CopyTexSubImage2D(texture_->Target(), 0, 0, 0, 0, 0, std::min(depth->Width(), texture_->Width()),
+                         std::min(depth->Height(), texture_->Height()));
+    gl.BindTexture(texture_->Target(), 0);
+    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
 }
 
 } // namespace oxel::glaro::lib

@@ -8,6 +8,7 @@
 #include <glaro/gl/KtTexture.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
+#include <glaro/lib/PlaceholderPictures.h>
 #include <glaro/lib/Renderer.h>
 
 #include <project/AssetLayer.h>
@@ -84,10 +85,9 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
     return composition;
 }
 
-// Renders the scene and copies its picture into a new width x height texture. Leaves framebuffer 0
-// bound and the ping-pong framebuffer without a colour attachment, as the invalid-layer material
-// expects around the build.
-KtTexturePtr BuildPlaceholder(Renderer& renderer, bool card) {
+} // namespace
+
+KtTexturePtr BuildPlaceholderPicture(Renderer& renderer, bool card) {
     const GlApi& gl = Gl();
     const std::int32_t width = ImageAsset::OfflineWidth();
     const std::int32_t height = ImageAsset::OfflineHeight();
@@ -129,16 +129,6 @@ KtTexturePtr BuildPlaceholder(Renderer& renderer, bool card) {
     }
     BlitPictureInto(pingPong, *picture, texture, width, height);
     return texture;
-}
-
-} // namespace
-
-void Renderer::CreateOfflineTexture() {
-    offlineTexture = BuildPlaceholder(*this, true);
-}
-
-void Renderer::CreateEmptyTexture() {
-    emptyTexture = BuildPlaceholder(*this, false);
 }
 
 } // namespace oxel::glaro::lib

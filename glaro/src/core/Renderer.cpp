@@ -1,19 +1,33 @@
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
+#include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/DepthMap.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
+#include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/MotionBlurRenderer.h>
+#include <glaro/lib/PlaceholderPictures.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
+#include <glaro/lib/SingleLayerList.h>
 #include <glaro/lib/VertexStream.h>
+#include <glaro/lib/VisualObjectTransition.h>
 #include <glaro/lib/WorldGrid.h>
 
+#include <project/AssetList.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionAsset.h>
+#include <project/CompositionRenderSettings.h>
+#include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/VisualObject.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +36,29 @@
 #include <vector>
 
 namespace oxel::glaro::lib {
+
+using namespace oxel::project;
+
+namespace {
+
+bool HasNoPicture(const TriangleListPtr& list) {
+    return !list || !list->material || list->material->kind == InvalidMaterialKind;
+}
+
+// The size and camera of the composition a found list is drawn in: the outermost nested composition
+// that holds it when there is one, else the scene itself.
+void SizeAndCamera(const AbstractMaterialPtr& scene, const TriangleListPtr& containing, std::int32_t& width,
+                   std::int32_t& height, GlaroCameraPtr& camera) {
+    const AbstractMaterialPtr reference = containing && containing->material ? containing->material : scene;
+    width = reference->width;
+    height = reference->height;
+    camera.reset();
+    if (const auto* composition = dynamic_cast<const CompositionLayerMaterial*>(reference.get()))
+        camera = CompositionLayerMaterial::CameraAt(composition->composition, composition->project,
+                                                    composition->sourceFrame, 0);
+}
+
+} // namespace
 
 using namespace kcore::gl;
 
@@ -126,6 +163,14 @@ const KtTexturePtr& Renderer::PlaceholderPicture(int picture) {
     if (!emptyTexture)
         CreateEmptyTexture();
     return emptyTexture;
+}
+
+void Renderer::CreateOfflineTexture() {
+    offlineTexture = BuildPlaceholderPicture(*this, true);
+}
+
+void Renderer::CreateEmptyTexture() {
+    emptyTexture = BuildPlaceholderPicture(*this, false);
 }
 
 void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc) {
@@ -238,6 +283,319 @@ bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::i
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         return false;
     }
+}
+
+AbstractCompositor* Renderer::CompositorForKind(std::int32_t kind) {
+    if (kind == TriangleList::ParticleKind)
+        return particleCompositor.get();
+    return planarCompositor.get();
+}
+
+void Renderer::UpdateMotionBlurAndFog(const CompositionRenderSettings& settings) {
+    if (motionBlurRenderer)
+        motionBlurRenderer->active = renderSettings->motionBlur && settings.MotionBlurEnabled();
+    if (fog)
+        fog->Update(settings);
+}
+
+void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t groupFlag,
+                                   const TriangleListPtr& parent, int downsample,
+                                   const CanvasPtr& gradeCanvas) {
+    const AbstractMaterialPtr material = parent ? parent->material : rootMaterial;
+    auto* composition = material && material->kind == CompositionMaterialKind
+                            ? dynamic_cast<CompositionLayerMaterial*>(material.get())
+                            : nullptr;
+    if (!composition) {
+        // Only a composition can lie beneath a grade layer; anything else shows nothing through it.
+        pingPong->ClearCanvas(gradeCanvas, *shaderManager);
+        return;
+    }
+    const GlApi& gl = Gl();
+    pingPong->Detach();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, pingPong->FrameBuffer()->Id());
+    pingPong->Reattach();
+
+    pingPong->AttachTarget(gradeCanvas);
+    {
+        // The second exchange gives the ping-pong its own target back, also after a failure.
+        struct Exchange {
+            PingPong& pingPong;
+            const CanvasPtr& canvas;
+            ~Exchange() { pingPong.AttachTarget(canvas); }
+        } exchange{*pingPong, gradeCanvas};
+        composition->RenderComposition(gradeLayer, groupFlag, *this, downsample);
+    }
+}
+
+std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTransition>& item, int downsample,
+                                          float pixelAspect, std::int32_t width, std::int32_t height,
+                                          const CanvasPtr& scratch, const CanvasPtr& accumulation,
+                                          const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
+                                          const CanvasPtr& target) {
+    if (!item)
+        return 0;
+    return item->Render(*this, downsample, pixelAspect, width, height, scratch, accumulation,
+                        transitionCanvases, target);
+}
+
+ProjectLayer Renderer::FindProjectLayer(kcore::KtID key) {
+    if (!project)
+        return {};
+    for (const AssetPtr& asset : project->Assets().All()) {
+        if (!asset || asset->Type() != AssetType::CompositionAsset)
+            continue;
+        const auto composition = std::static_pointer_cast<CompositionAsset>(asset);
+        if (LayerPtr layer = composition->FindLayerByID(key))
+            return {composition, layer};
+    }
+    return {};
+}
+
+bool Renderer::FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, std::int32_t& width,
+                                std::int32_t& height, TriangleListPtr& containing, GlaroCameraPtr& camera) {
+    const AbstractMaterialPtr scene = rootMaterial;
+    if (!scene)
+        return false;
+    if (scene->kind == CompositionMaterialKind) {
+        auto* composition = dynamic_cast<CompositionLayerMaterial*>(scene.get());
+        if (!composition || !composition->FindLayerList(key, containing, found, true))
+            return false;
+        SizeAndCamera(scene, containing, width, height, camera);
+        return true;
+    }
+    if (scene->kind != EditorSequenceMaterialKind)
+        return false;
+    const auto* sequence = dynamic_cast<const EditorSequenceMaterial*>(scene.get());
+    if (!sequence)
+        return false;
+    for (const TriangleListPtr& list : sequence->lists) {
+        if (!list)
+            continue;
+        if (list->ownerID == key) {
+            found = list;
+            width = scene->width;
+            height = scene->height;
+            return true;
+        }
+        if (list->material && list->material->kind == CompositionMaterialKind) {
+            auto* composition = dynamic_cast<CompositionLayerMaterial*>(list->material.get());
+            if (composition && composition->FindLayerList(key, containing, found, true)) {
+                // A layer at the top of the clip's composition is held by the clip's own list.
+                if (!containing)
+                    containing = list;
+                SizeAndCamera(list->material, containing, width, height, camera);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Renderer::PrepareObjectScene(const kcore::KtID& key, const std::int32_t& frame, TriangleListPtr& list,
+                                  std::int32_t& width, std::int32_t& height, std::int32_t& globalFrame,
+                                  double& frameRate, TriangleListPtr& compositionList,
+                                  GlaroCameraPtr& camera) {
+    const ProjectLayer found = FindProjectLayer(key);
+    if (found.composition) {
+        const LayerType type = found.layer->Type();
+        if (type != LayerType::AssetLayer && !IsGradeOrText(type))
+            return false;
+        frameRate = found.composition->Settings().FrameRate();
+        globalFrame = frame + found.layer->StartFrame();
+        camera = CompositionLayerMaterial::CameraAt(found.composition, project, globalFrame, 0);
+        width = found.composition->Width();
+        height = found.composition->Height();
+        BuildSingleLayerList(list, found.layer, found.composition, project, globalFrame, renderSettings,
+                             compositionList);
+        return !HasNoPicture(list);
+    }
+
+    const EditorSequencePtr sequence = project ? project->Sequence() : nullptr;
+    const VisualObjectPtr clip = sequence ? sequence->FindVisualObjectByID(key) : nullptr;
+    if (!clip)
+        return false;
+    frameRate = sequence->Settings().FrameRate();
+    globalFrame = frame + clip->StartFrame();
+    std::int32_t order = 0;
+    list = BuildVisualObjectLayer(clip, sequence, project, globalFrame, oxel::project::Blend::Normal,
+                                  renderSettings, &order, false);
+    if (HasNoPicture(list))
+        return false;
+    width = sequence->Settings().Width();
+    height = sequence->Settings().Height();
+    return true;
+}
+
+// One layer's material rendered by itself, stopped after a chosen stage.
+// The caller's ping-pong textures are parked in canvases of our own while the stages run on fresh
+// ones: D takes the caller's source (canvas A), T the caller's target (canvas B). Whatever happens
+// afterwards (a content stage with nothing to show, an exception), exchanging them back gives the
+// caller its textures, sizes and viewport again.
+using namespace kcore::gl;
+
+namespace {
+
+constexpr std::uint32_t kContentStage = 1;
+constexpr std::uint32_t kMaskStage = 2;
+constexpr std::uint32_t kEffectStage = 4;
+
+CanvasPtr NewCanvas(Renderer& renderer, std::int32_t width, std::int32_t height) {
+    return std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+        width, height, GlInternalFormatForBPC(renderer.pingPong->BitsPerChannel()), 0, GL_RGBA,
+        GL_UNSIGNED_BYTE, nullptr, 1));
+}
+
+// A canvas of at least truncate(width) x truncate(height) texels made while the source texture is
+// unbound, sized for the request.
+CanvasPtr GrownCanvas(Renderer& renderer, float width, float height, std::int32_t requestedWidth,
+                      std::int32_t requestedHeight, int downsample) {
+    PingPong& pingPong = *renderer.pingPong;
+    pingPong.Source()->UnbindTexture();
+    CanvasPtr canvas;
+    try {
+        canvas = NewCanvas(renderer, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    } catch (...) {
+        pingPong.Source()->BindTexture();
+        throw;
+    }
+    pingPong.Source()->BindTexture();
+    canvas->SetDimensions(requestedWidth, requestedHeight, downsample);
+    return canvas;
+}
+
+bool Narrower(const Canvas& canvas, float width, float height) {
+    const KtTexturePtr texture = canvas.Texture();
+    return texture->Width() < static_cast<std::int32_t>(width) ||
+           texture->Height() < static_cast<std::int32_t>(height);
+}
+
+} // namespace
+
+std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t groupFlag,
+                                         const TriangleListPtr& list, const TriangleListPtr& parentList,
+                                         const GlaroCameraPtr& camera, int downsample, std::uint32_t stages,
+                                         const kcore::KtID& stopID, tagOxelTexture& result) {
+    const GlApi& gl = Gl();
+    const AbstractMaterialPtr material = list->material;
+    std::int32_t width = material->width;
+    std::int32_t height = material->height;
+    if (material->kind == GradeMaterialKind || material->kind == TextMaterialKind) {
+        const AbstractMaterialPtr& parentMaterial = parentList ? parentList->material : nullptr;
+        if (parentMaterial) {
+            width = parentMaterial->width;
+            height = parentMaterial->height;
+        } else if (rootMaterial) {
+            width = rootMaterial->width;
+            height = rootMaterial->height;
+        }
+    }
+
+    PingPong& pp = *pingPong;
+    const CanvasPtr callerBound = pp.HasBoundSource() ? pp.Source() : nullptr;
+    const CanvasPtr& callerSource = pp.Source();
+    const KtTexturePtr sourceTexture = callerSource->Texture();
+    const std::int32_t sourceWidth = callerSource->RequestedWidth();
+    const std::int32_t sourceHeight = callerSource->RequestedHeight();
+    pp.Unbind();
+
+    const float maxWidth = static_cast<float>(renderSettings->MaxWidth());
+    const float maxHeight = static_cast<float>(renderSettings->MaxHeight());
+    const float cw = std::min(static_cast<float>(width), maxWidth);
+    const float ch = std::min(static_cast<float>(height), maxHeight);
+    CanvasPtr parked; // D
+    CanvasPtr target; // T
+    CanvasPtr grade;  // G
+    try {
+        parked = NewCanvas(*this, sourceTexture->Width(), sourceTexture->Height());
+        target = NewCanvas(*this, static_cast<std::int32_t>(cw), static_cast<std::int32_t>(ch));
+        grade = NewCanvas(*this, static_cast<std::int32_t>(cw), static_cast<std::int32_t>(ch));
+    } catch (...) {
+        pp.Bind();
+        throw;
+    }
+    parked->SetDimensions(sourceWidth, sourceHeight, downsample);
+    target->SetDimensions(width, height, downsample);
+    grade->SetDimensions(width, height, downsample);
+
+    pp.Bind();
+    for (const CanvasPtr& canvas : {parked, target, grade})
+        pp.ClearCanvas(canvas, *shaderManager);
+    pp.AttachTarget(target);
+    if (callerBound) {
+        pp.ReleaseBoundSource();
+        pp.Reattach();
+    }
+    pp.ExchangeSource(parked);
+    pp.ClearTarget(*shaderManager);
+
+    // Gives the caller's canvas A, target, bound source and viewport back; `picture` is where the
+    // finished picture is then found (the parked canvas when it was canvas A's).
+    const auto restore = [&](CanvasPtr* picture) {
+        shaderManager->ReleaseProgram();
+        pp.Bind();
+        gl.ActiveTexture(GL_TEXTURE0);
+        const bool resultBound = pp.HasBoundSource();
+        const CanvasPtr finished = pp.Source();
+        pp.ReleaseBoundSource();
+        pp.ExchangeSource(parked);
+        if (picture)
+            *picture = resultBound ? finished : parked;
+        if (callerBound)
+            pp.RebindSource(callerBound);
+        pp.AttachTarget(target);
+        float projection[16];
+        const Canvas& restored = *pp.Target();
+        SetOrthographicViewport(static_cast<std::uint32_t>(std::max(restored.RequestedWidth(), 0)),
+                                static_cast<std::uint32_t>(std::max(restored.RequestedHeight(), 0)),
+                                static_cast<std::int32_t>(restored.RenderedWidth()),
+                                static_cast<std::int32_t>(restored.RenderedHeight()), 1.0f, projection);
+    };
+
+    try {
+        if (material->kind == GradeMaterialKind)
+            RenderGradeBackdrop(layer, groupFlag, parentList, downsample, grade);
+        const LightList lights;
+        if (stages & kContentStage) {
+            const std::int32_t status =
+                material->RenderContent(grade, list, camera, *this, downsample, 1.0f, lights, nullptr);
+            if (status != 0) {
+                restore(nullptr);
+                return status;
+            }
+        }
+        if (stages & kMaskStage)
+            material->RenderMasks(*this, downsample);
+        if (stages & kEffectStage)
+            material->RenderEffects(kcore::matl::KtMatrix44_32f(), camera, *this, downsample, stopID);
+
+        if ((stages & kMaskStage) && material->kind == GradeMaterialKind) {
+            CanvasPtr destination = grade;
+            if (parentList && parentList->material) {
+                const AbstractMaterial& parent = *parentList->material;
+                const float pw = std::min(static_cast<float>(parent.width), maxWidth);
+                const float ph = std::min(static_cast<float>(parent.height), maxHeight);
+                if (Narrower(*grade, pw, ph))
+                    destination = GrownCanvas(*this, pw, ph, parent.width, parent.height, downsample);
+                destination->SetDimensions(parent.width, parent.height, downsample);
+                if (Narrower(*pp.Target(), pw, ph))
+                    pp.AttachTarget(GrownCanvas(*this, pw, ph, parent.width, parent.height, downsample));
+            }
+            std::shared_ptr<DepthMap> noDepth;
+            material->Composite(destination, noDepth, {list}, ListRange{0, 0}, camera, *this, downsample,
+                                static_cast<float>(material->pixelAspect), lights, nullptr, nullptr, 0);
+            pp.Swap();
+        }
+    } catch (...) {
+        restore(nullptr);
+        throw;
+    }
+
+    CanvasPtr picture;
+    restore(&picture);
+    result = TextureDescription(*picture);
+    resourceCaches->RegisterTexture(picture->Texture());
+    return 0;
 }
 
 } // namespace oxel::glaro::lib

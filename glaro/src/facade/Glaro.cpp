@@ -1,17 +1,24 @@
-#include <glaro/facade/GlaroImpl.h>
-
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
+#include <glaro/facade/GlaroImpl.h>
+#include <glaro/facade/GlaroRender.h>
+#include <glaro/facade/Picking.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/ImageCaches.h>
+#include <glaro/lib/HitTests.h>
+#include <glaro/lib/LayerRender.h>
+#include <glaro/lib/SequencePrefetcher.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/TextureDraws.h>
 
+#include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/FontCache.h>
 #include <project/Project.h>
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <iostream>
@@ -19,139 +26,8 @@
 
 namespace oxel::glaro {
 
-AbstractGlaroContext::~AbstractGlaroContext() = default;
-
-GlaroImpl::GlaroImpl(const glcontext::ContextHandle& own, std::shared_ptr<project::Project> project_,
-                     std::shared_ptr<project::FontCache> fontCache, const std::wstring& registryKey,
-                     int batchLimit, bool log, int texturePoolLimit, int renderBufferPoolLimit,
-                     int textureCacheBudget, int pixelCacheBudget)
-    : ownContext(own), project(std::move(project_)) {
-    if (!project)
-        throw std::invalid_argument("The render engine needs a project");
-    renderer = std::make_shared<lib::Renderer>(
-        batchLimit, project, width, height, project->Settings().ColorBitDepth(), std::move(fontCache),
-        registryKey, log, texturePoolLimit, renderBufferPoolLimit, textureCacheBudget, pixelCacheBudget);
-}
-
-std::int32_t GlaroImpl::ColourDepth() const {
-    return project->Settings().ColorBitDepth();
-}
-
-std::int32_t GlaroImpl::ViewKindFromHeading(float x, float y, float z) {
-    const auto equal = [](float a, float b) {
-        return std::fabs(a - b) <= 1e-5f * std::max(1.0f + std::fabs(a), 1.0f + std::fabs(b));
-    };
-    static constexpr float headings[6][3] = {{0, 0, -1}, {0, 0, 1},  {1, 0, 0},
-                                             {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
-    for (int kind = 0; kind < 6; ++kind)
-        if (equal(x, headings[kind][0]) && equal(y, headings[kind][1]) && equal(z, headings[kind][2]))
-            return kind;
-    return 6;
-}
-
-void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h) {
-    const lib::PingPongPtr& pingPong = renderer->pingPong;
-    const auto fits = [&](const lib::CanvasPtr& canvas) {
-        return canvas && canvas->Texture()->Width() >= w && canvas->Texture()->Height() >= h;
-    };
-    if (pingPong && mode == renderMode && ColourDepth() == pingPong->BitsPerChannel() &&
-        fits(pingPong->CanvasA()) && fits(pingPong->Target()))
-        return;
-    renderer->resourceCaches->Purge();
-    if (mode != 0) {
-        renderer->RecreatePingPong(w, h, ColourDepth());
-        renderMode = 1;
-    } else {
-        renderMode = 0;
-        renderer->RecreatePingPong(width, height, ColourDepth());
-    }
-}
-
-void GlaroImpl::PrepareRenderSettings(std::int32_t mode,
-                                      const project::PanelRenderState::RenderOptions& options,
-                                      const GlaroCameraPtr& camera, std::int32_t w, std::int32_t h) {
-    EnsurePingPong(mode, w, h);
-    std::int32_t viewKind = 7;
-    lib::CameraPtr renderCamera;
-    if (camera) {
-        if (camera->GetCameraType() == Orthographic) {
-            const kcore::matl::KtVector3_32f heading = camera->HeadingVector();
-            viewKind = ViewKindFromHeading(heading[0], heading[1], heading[2]);
-        } else {
-            viewKind = 6;
-        }
-        renderCamera = camera->RenderCamera();
-    }
-    lib::RenderSettings& settings = *renderer->renderSettings;
-    if (mode == 1) {
-        settings.exportFlag = 1;
-        settings.lights = settings.shadows = settings.motionBlur = settings.depthOfField = true;
-        settings.background[0] = settings.background[1] = settings.background[2] = settings.background[3] =
-            0.0f;
-        settings.worldAxes = false;
-        settings.viewKind = viewKind;
-        settings.camera = renderCamera;
-    } else if (mode == 0) {
-        settings.exportFlag = 0;
-        settings.background[0] = options.backgroundColor.R;
-        settings.background[1] = options.backgroundColor.G;
-        settings.background[2] = options.backgroundColor.B;
-        settings.background[3] = 0.0f;
-        settings.worldAxes = options.floorPlane;
-        settings.motionBlur = options.motionBlur;
-        settings.depthOfField = options.depthOfField;
-        settings.lights = options.lights;
-        settings.shadows = options.shadows;
-        settings.viewKind = viewKind;
-        settings.camera = renderCamera;
-    }
-    kcore::gl::Gl().ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
-ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {
-    // A bracketed entry point called from inside another would overwrite the one saved context and
-    // the outer call would give the caller the wrong one back.
-    assert(!impl_.inBracket && "Glaro entry points are not re-entrant");
-    impl_.inBracket = true;
-    impl_.savedContext = glcontext::Current();
-    glcontext::MakeCurrent(impl_.ownContext);
-}
-
-ContextBracket::~ContextBracket() {
-    RestoreCamera();
-    if (!impl_.savedContext.IsNull())
-        glcontext::MakeCurrent(impl_.savedContext);
-    impl_.inBracket = false;
-}
-
-void ContextBracket::OverrideCamera(const std::shared_ptr<lib::CompositionLayerMaterial>& material,
-                                    const GlaroCameraPtr& camera, std::int32_t w, std::int32_t h) {
-    RestoreCamera();
-    if (!material)
-        return;
-    overridden_ = material;
-    overriddenCamera_ = material->camera;
-    overriddenWidth_ = material->width;
-    overriddenHeight_ = material->height;
-    material->previousCamera = material->camera;
-    material->ownCamera = false;
-    material->camera = camera;
-    material->width = w;
-    material->height = h;
-}
-
-void ContextBracket::RestoreCamera() {
-    if (!overridden_)
-        return;
-    // The composition's own camera is the one the scene was built with and kept above.
-    overridden_->ownCamera = true;
-    overridden_->camera = overriddenCamera_;
-    overridden_->previousCamera.reset();
-    overriddenCamera_.reset();
-    overridden_->width = overriddenWidth_;
-    overridden_->height = overriddenHeight_;
-    overridden_.reset();
-}
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint3_32f;
 
 std::shared_ptr<Glaro> Glaro::Create(const std::shared_ptr<AbstractGlaroContext>&,
                                      const std::shared_ptr<project::Project>& project,
@@ -308,6 +184,302 @@ void Glaro::EndExport() {
 void Glaro::RemovePixelData(const std::wstring& path) {
     impl_->renderer->pixelDataCache->Remove(path);
     impl_->renderer->textureCache->Remove(path);
+}
+
+void Glaro::SetPlaybackMode(bool on) {
+    lib::Renderer& renderer = *impl_->renderer;
+    renderer.playbackMode = on;
+    if (on)
+        renderer.prefetcher->SetCurrentFrame(impl_->currentFrame);
+    else
+        renderer.prefetcher->Stop();
+}
+
+void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
+    ContextBracket bracket(*impl_);
+    lib::Renderer& renderer = *impl_->renderer;
+    const lib::AbstractMaterialPtr root = renderer.rootMaterial;
+    if (!root || !view)
+        return;
+    if (IsEmptyScene(*root)) {
+        std::cerr << "Glaro::Render: the bound scene is empty" << std::endl;
+        return;
+    }
+    GlaroView& target = *view;
+    const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
+    const project::PanelRenderState::RenderOptions options = target.Options();
+    try {
+        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
+        std::int32_t w = root->width;
+        std::int32_t h = root->height;
+        if (root->kind == 0 && target.ViewCamera()) {
+            w = viewCanvas->Texture()->Width();
+            h = viewCanvas->Texture()->Height();
+            bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
+                                   target.ViewCamera(), w, h);
+            DrawScene(root, renderer, options.quality);
+            bracket.RestoreCamera();
+        } else {
+            DrawScene(root, renderer, options.quality);
+        }
+        const int program = GlaroView::ChannelsShaderType(options.channels, true);
+        const std::array<float, 4> clear =
+            ClearColourForProgram(program, renderer.renderSettings->background);
+        lib::DrawTextureIntoCanvas(w, h, options.quality, viewCanvas, FinishedFrameCanvas(*renderer.pingPong),
+                                   renderer.pingPong->FrameBuffer(), *renderer.shaderManager, program,
+                                   clear.data(), false);
+    } catch (const std::exception& error) {
+        if (!impl_->renderFailureLogged) {
+            std::cerr << "Glaro::Render: the frame could not be rendered: " << error.what() << std::endl;
+            impl_->renderFailureLogged = true;
+        }
+        bracket.RestoreCamera();
+        ClearViewCanvas(renderer, viewCanvas);
+    }
+    RestingState(renderer);
+}
+
+void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
+                        std::shared_ptr<GlaroView> view, int renderSteps) {
+    RenderSingleLayer(layer, layerFrame, true, std::move(view), renderSteps);
+}
+
+void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, std::shared_ptr<GlaroView> view,
+                        int renderSteps) {
+    RenderSingleLayer(layer, 0, false, std::move(view), renderSteps);
+}
+
+void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
+                              bool atFrame, std::shared_ptr<GlaroView> view, int renderSteps) {
+    ContextBracket bracket(*impl_);
+    if (!layer || !view)
+        return;
+    lib::Renderer& renderer = *impl_->renderer;
+    GlaroView& target = *view;
+    const project::PanelRenderState::RenderOptions options = target.Options();
+    const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
+    try {
+        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
+        const lib::AbstractMaterialPtr root = renderer.rootMaterial;
+        tagOxelTexture result{};
+        std::int32_t status = -7;
+        renderer.pingPong->Bind();
+        {
+            struct End {
+                lib::PingPong& pingPong;
+                ~End() { pingPong.Unbind(); }
+            } end{*renderer.pingPong};
+            if (renderer.renderSettings->viewKind != 7 && root && root->kind == 0 && target.ViewCamera())
+                bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
+                                       target.ViewCamera(), target.ViewCamera()->ImagePlaneWidth(),
+                                       target.ViewCamera()->ImagePlaneHeight());
+            status = atFrame ? lib::RenderLayerToTarget(renderer, layer->ID(), true, layerFrame,
+                                                        options.quality, renderSteps, kcore::KtID(), result)
+                             : lib::RenderLayerStandalone(renderer, layer->ID(), true, options.quality,
+                                                          renderSteps, result);
+            bracket.RestoreCamera();
+        }
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        LayerPictureSize(*layer, *impl_->project, root, w, h);
+        const int program = GlaroView::ChannelsShaderType(options.channels, true);
+        const float background[4] = {options.backgroundColor.R, options.backgroundColor.G,
+                                     options.backgroundColor.B, options.backgroundColor.A};
+        // A failed lookup or render wrote no result: only the background is drawn, and the keyed
+        // cache keeps whatever it holds.
+        DrawLayerIntoViewCanvas(w, h, viewCanvas, options.quality, status == 0 ? &result : nullptr, renderer,
+                                program, background);
+        if (status == 0)
+            renderer.resourceCaches->ReleaseTexture(result.name);
+    } catch (const std::exception& error) {
+        std::cerr << "Glaro::RenderLayer: the layer could not be rendered: " << error.what() << std::endl;
+        bracket.RestoreCamera();
+        ClearViewCanvas(renderer, viewCanvas);
+    }
+    RestingState(renderer);
+}
+
+void Glaro::RenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                        std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                        AspectMode aspectMode, int width, int height, std::uint32_t size, void* buffer) {
+    const ContextBracket bracket(*impl_);
+    if (!composition || composition->Settings().Width() == 0 || composition->Settings().Height() == 0) {
+        std::cerr << "Glaro::RenderFrame: the composition is empty; nothing was rendered" << std::endl;
+        return;
+    }
+    lib::Renderer& renderer = *impl_->renderer;
+    try {
+        impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
+        renderer.rootMaterial.reset();
+        renderer.rootMaterial = lib::CompositionLayerMaterial::Create(composition, impl_->project,
+                                                                      composition->Settings().FrameRate(),
+                                                                      frame, 0, renderer.renderSettings, 0);
+        RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+    } catch (...) {
+        renderer.rootMaterial.reset();
+        RestingState(renderer);
+        throw;
+    }
+}
+
+void Glaro::RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame, std::int32_t bpc,
+                        kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
+                        int width, int height, std::uint32_t size, void* buffer) {
+    const ContextBracket bracket(*impl_);
+    if (!sequence || sequence->Settings().Width() == 0 || sequence->Settings().Height() == 0) {
+        std::cerr << "Glaro::RenderFrame: the sequence is empty; nothing was rendered" << std::endl;
+        return;
+    }
+    lib::Renderer& renderer = *impl_->renderer;
+    try {
+        impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
+        renderer.rootMaterial.reset();
+        renderer.rootMaterial = lib::EditorSequenceMaterial::Create(
+            sequence, impl_->project, sequence->Settings().FrameRate(), frame, 0, renderer.renderSettings, 0);
+        RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+    } catch (...) {
+        renderer.rootMaterial.reset();
+        RestingState(renderer);
+        throw;
+    }
+}
+
+void Glaro::RenderFrameOfScene(std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                               AspectMode aspectMode, int width, int height, std::uint32_t size,
+                               void* buffer) {
+    lib::Renderer& renderer = *impl_->renderer;
+    if (!renderer.rootMaterial || IsEmptyScene(*renderer.rootMaterial) || width <= 0 || height <= 0) {
+        std::cerr << "Glaro::RenderFrame: the scene or the output is empty; nothing was rendered"
+                  << std::endl;
+        return;
+    }
+    RenderToOutputFrame(renderer, 3, bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+    RestingState(renderer);
+}
+
+bool Glaro::ClickIntersect(const std::shared_ptr<GlaroView>& view, int x, int y, KtPoint3_32f& point) const {
+    const lib::AbstractMaterialPtr root = impl_->renderer->rootMaterial;
+    if (!view || !root || root->kind != 0)
+        return false;
+    const std::uint32_t w = view->Canvas()->AssetWidth();
+    const std::uint32_t h = view->Canvas()->AssetHeight();
+    auto& composition = static_cast<lib::CompositionLayerMaterial&>(*root);
+    const PickCamera pick = ChoosePickCamera(*view, composition);
+    lib::PrimitiveGroups groups;
+    composition.tree->CollectPrimitives(pick.camera, pick.includeFlatNodes, false, lib::RenderPassType::Pick,
+                                        groups);
+    if (pick.clipEye.Determinant() == 0.0f)
+        return false;
+    const auto fx = static_cast<float>(x);
+    const auto fy = static_cast<float>(y);
+    const KtPoint3_32f nearPoint = ScreenToWorld(w, h, pick.clipEye, KtPoint3_32f(fx, fy, 0.0f));
+    const KtPoint3_32f farPoint = ScreenToWorld(w, h, pick.clipEye, KtPoint3_32f(fx, fy, 1.0f));
+    const float segment[6] = {nearPoint.x, nearPoint.y, nearPoint.z, farPoint.x, farPoint.y, farPoint.z};
+    std::vector<float> triangles;
+    for (std::size_t g = groups.Count(); g-- > 0;) {
+        const lib::TriangleListList& group = groups[g];
+        for (std::size_t i = group.Count(); i-- > 0;) {
+            const lib::TriangleList& list = *group[i];
+            if (list.mode != 1)
+                continue;
+            triangles.clear();
+            CollectWorldTriangles(list, pick.camera, triangles);
+            KtPoint3_32f hit;
+            for (std::size_t t = 0; t + 9 <= triangles.size(); t += 9) {
+                if (lib::IntersectSegmentTriangle(segment, &triangles[t], hit) == 1) {
+                    point = hit;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void Glaro::Select(const std::shared_ptr<GlaroView>& view, int x, int y,
+                   kcore::KtList<kcore::KtID>& result) const {
+    const lib::AbstractMaterialPtr root = impl_->renderer->rootMaterial;
+    if (!view || !root)
+        return;
+    const auto fx = static_cast<float>(x);
+    const auto fy = static_cast<float>(y);
+    if (root->kind != 0) {
+        // The editor sequence: every list flat in the sequence frame, last drawn first.
+        auto& sequence = static_cast<lib::EditorSequenceMaterial&>(*root);
+        std::uint32_t pw = static_cast<std::uint32_t>(sequence.width);
+        std::uint32_t ph = static_cast<std::uint32_t>(sequence.height);
+        const KtMatrix44_32f frame = FramePlaneMatrix(pw, ph, sequence.pixelAspect);
+        const lib::ScreenProjection projection{frame, pw, ph};
+        const lib::PointHitTester tester(result, projection, fx, fy);
+        for (std::size_t i = sequence.lists.size(); i-- > 0;)
+            tester(sequence.lists[i]);
+        return;
+    }
+    auto& composition = static_cast<lib::CompositionLayerMaterial&>(*root);
+    const std::uint32_t w = view->Canvas()->AssetWidth();
+    const std::uint32_t h = view->Canvas()->AssetHeight();
+    const PickCamera pick = ChoosePickCamera(*view, composition);
+    lib::PrimitiveGroups groups;
+    composition.tree->CollectPrimitives(pick.camera, pick.includeFlatNodes, false, lib::RenderPassType::Pick,
+                                        groups);
+    if (pick.clipEye.Determinant() == 0.0f)
+        return;
+    const KtPoint3_32f nearPoint = ScreenToWorld(w, h, pick.clipEye, KtPoint3_32f(fx, fy, 0.0f));
+    const KtPoint3_32f farPoint = ScreenToWorld(w, h, pick.clipEye, KtPoint3_32f(fx, fy, 1.0f));
+    const std::array<float, 6> segment{nearPoint.x, nearPoint.y, nearPoint.z,
+                                       farPoint.x,  farPoint.y,  farPoint.z};
+    std::uint32_t pw = pick.planeWidth;
+    std::uint32_t ph = pick.planeHeight;
+    const KtMatrix44_32f frame = FramePlaneMatrix(pw, ph, composition.pixelAspect);
+    const lib::ScreenProjection projection{frame, pw, ph};
+    const lib::PointListHitTester tester(lib::PointHitTester3D(
+        segment, result, projection, fx, fy, [&pick](const lib::TriangleList& list, std::vector<float>& out) {
+            return CollectWorldTriangles(list, pick.camera, out);
+        }));
+    for (std::size_t g = groups.Count(); g-- > 0;)
+        tester(groups[g]);
+}
+
+void Glaro::Select(const std::shared_ptr<GlaroView>& view, const kcore::matl::KtPoint2_32f* corners,
+                   kcore::KtList<kcore::KtID>& result) const {
+    const lib::AbstractMaterialPtr root = impl_->renderer->rootMaterial;
+    if (!view || !root || !corners)
+        return;
+    const lib::RegionCorners region{corners[0], corners[1], corners[2], corners[3]};
+    if (root->kind != 0) {
+        auto& sequence = static_cast<lib::EditorSequenceMaterial&>(*root);
+        std::uint32_t pw = static_cast<std::uint32_t>(sequence.width);
+        std::uint32_t ph = static_cast<std::uint32_t>(sequence.height);
+        const KtMatrix44_32f frame = FramePlaneMatrix(pw, ph, sequence.pixelAspect);
+        const lib::ScreenProjection projection{frame, pw, ph};
+        const lib::RegionHitTester tester(result, region, projection);
+        for (std::size_t i = sequence.lists.size(); i-- > 0;)
+            tester(sequence.lists[i]);
+        return;
+    }
+    auto& composition = static_cast<lib::CompositionLayerMaterial&>(*root);
+    const PickCamera pick = ChoosePickCamera(*view, composition);
+    lib::PrimitiveGroups& groups = impl_->selectionCache;
+    groups = lib::PrimitiveGroups();
+    composition.tree->CollectPrimitives(pick.camera, pick.includeFlatNodes, false, lib::RenderPassType::Pick,
+                                        groups);
+    // World triangles are mapped onto the canvas (asset size); flat ones into the frame plane. The
+    // tester keeps the size it was made with for the first and reads the projection's for the
+    // second.
+    std::uint32_t pw = view->Canvas()->AssetWidth();
+    std::uint32_t ph = view->Canvas()->AssetHeight();
+    KtMatrix44_32f frame;
+    const lib::ScreenProjection projection{frame, pw, ph};
+    const lib::RegionListHitTester tester(
+        lib::RegionHitTester3D(pick.clipEye, region, result, projection,
+                               [&pick](const lib::TriangleList& list, std::vector<float>& out) {
+                                   return CollectWorldTriangles(list, pick.camera, out);
+                               }));
+    pw = pick.planeWidth;
+    ph = pick.planeHeight;
+    frame = FramePlaneMatrix(pw, ph, composition.pixelAspect);
+    for (std::size_t g = groups.Count(); g-- > 0;)
+        tester(groups[g]);
 }
 
 } // namespace oxel::glaro

@@ -1,13 +1,11 @@
+#include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
 #include <glaro/facade/GlaroImpl.h>
 #include <glaro/facade/GlaroReadBack.h>
 #include <glaro/facade/GlaroRender.h>
-
-#include <glaro/Glaro.h>
-#include <glaro/GlaroView.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/LayerRender.h>
 #include <glaro/lib/MaterialProperties.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -126,8 +124,6 @@ std::int32_t DrawScene(const lib::AbstractMaterialPtr& root, lib::Renderer& rend
     return material.RenderContent(pingPong.Target(), frame, camera, renderer, downsample, 1.0f, {}, nullptr);
 }
 
-namespace {
-
 // Clears the canvas's whole texture to transparent black through the ping-pong framebuffer.
 void ClearViewCanvas(lib::Renderer& renderer, const lib::CanvasPtr& canvas) {
     const GlApi& gl = Gl();
@@ -240,6 +236,8 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+namespace {
+
 // Column-major product a x b of two 4 x 4 matrices.
 void Multiply(const float a[16], const float b[16], float out[16]) {
     for (int c = 0; c < 4; ++c)
@@ -250,6 +248,8 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
             out[c * 4 + r] = sum;
         }
 }
+
+} // namespace
 
 // Draws the finished frame of the current material into a new output canvas of width x height and
 // reads it back, top row first.
@@ -305,170 +305,6 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     gl.Flush();
     gl.Finish();
     ReadCanvasPixels(*output, bpc, order, size, BufferUnit::ChannelValues, buffer);
-}
-
-} // namespace
-
-void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
-    ContextBracket bracket(*impl_);
-    lib::Renderer& renderer = *impl_->renderer;
-    const lib::AbstractMaterialPtr root = renderer.rootMaterial;
-    if (!root || !view)
-        return;
-    if (IsEmptyScene(*root)) {
-        std::cerr << "Glaro::Render: the bound scene is empty" << std::endl;
-        return;
-    }
-    GlaroView& target = *view;
-    const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
-    const project::PanelRenderState::RenderOptions options = target.Options();
-    try {
-        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
-        std::int32_t w = root->width;
-        std::int32_t h = root->height;
-        if (root->kind == 0 && target.ViewCamera()) {
-            w = viewCanvas->Texture()->Width();
-            h = viewCanvas->Texture()->Height();
-            bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
-                                   target.ViewCamera(), w, h);
-            DrawScene(root, renderer, options.quality);
-            bracket.RestoreCamera();
-        } else {
-            DrawScene(root, renderer, options.quality);
-        }
-        const int program = GlaroView::ChannelsShaderType(options.channels, true);
-        const std::array<float, 4> clear =
-            ClearColourForProgram(program, renderer.renderSettings->background);
-        lib::DrawTextureIntoCanvas(w, h, options.quality, viewCanvas, FinishedFrameCanvas(*renderer.pingPong),
-                                   renderer.pingPong->FrameBuffer(), *renderer.shaderManager, program,
-                                   clear.data(), false);
-    } catch (const std::exception& error) {
-        if (!impl_->renderFailureLogged) {
-            std::cerr << "Glaro::Render: the frame could not be rendered: " << error.what() << std::endl;
-            impl_->renderFailureLogged = true;
-        }
-        bracket.RestoreCamera();
-        ClearViewCanvas(renderer, viewCanvas);
-    }
-    RestingState(renderer);
-}
-
-void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
-                        std::shared_ptr<GlaroView> view, int renderSteps) {
-    RenderSingleLayer(layer, layerFrame, true, std::move(view), renderSteps);
-}
-
-void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, std::shared_ptr<GlaroView> view,
-                        int renderSteps) {
-    RenderSingleLayer(layer, 0, false, std::move(view), renderSteps);
-}
-
-void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
-                              bool atFrame, std::shared_ptr<GlaroView> view, int renderSteps) {
-    ContextBracket bracket(*impl_);
-    if (!layer || !view)
-        return;
-    lib::Renderer& renderer = *impl_->renderer;
-    GlaroView& target = *view;
-    const project::PanelRenderState::RenderOptions options = target.Options();
-    const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
-    try {
-        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
-        const lib::AbstractMaterialPtr root = renderer.rootMaterial;
-        tagOxelTexture result{};
-        std::int32_t status = -7;
-        renderer.pingPong->Bind();
-        {
-            struct End {
-                lib::PingPong& pingPong;
-                ~End() { pingPong.Unbind(); }
-            } end{*renderer.pingPong};
-            if (renderer.renderSettings->viewKind != 7 && root && root->kind == 0 && target.ViewCamera())
-                bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
-                                       target.ViewCamera(), target.ViewCamera()->ImagePlaneWidth(),
-                                       target.ViewCamera()->ImagePlaneHeight());
-            status = atFrame ? lib::RenderLayerToTarget(renderer, layer->ID(), true, layerFrame,
-                                                        options.quality, renderSteps, kcore::KtID(), result)
-                             : lib::RenderLayerStandalone(renderer, layer->ID(), true, options.quality,
-                                                          renderSteps, result);
-            bracket.RestoreCamera();
-        }
-        std::int32_t w = 0;
-        std::int32_t h = 0;
-        LayerPictureSize(*layer, *impl_->project, root, w, h);
-        const int program = GlaroView::ChannelsShaderType(options.channels, true);
-        const float background[4] = {options.backgroundColor.R, options.backgroundColor.G,
-                                     options.backgroundColor.B, options.backgroundColor.A};
-        // A failed lookup or render wrote no result: only the background is drawn, and the keyed
-        // cache keeps whatever it holds.
-        DrawLayerIntoViewCanvas(w, h, viewCanvas, options.quality, status == 0 ? &result : nullptr, renderer,
-                                program, background);
-        if (status == 0)
-            renderer.resourceCaches->ReleaseTexture(result.name);
-    } catch (const std::exception& error) {
-        std::cerr << "Glaro::RenderLayer: the layer could not be rendered: " << error.what() << std::endl;
-        bracket.RestoreCamera();
-        ClearViewCanvas(renderer, viewCanvas);
-    }
-    RestingState(renderer);
-}
-
-void Glaro::RenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
-                        std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
-                        AspectMode aspectMode, int width, int height, std::uint32_t size, void* buffer) {
-    const ContextBracket bracket(*impl_);
-    if (!composition || composition->Settings().Width() == 0 || composition->Settings().Height() == 0) {
-        std::cerr << "Glaro::RenderFrame: the composition is empty; nothing was rendered" << std::endl;
-        return;
-    }
-    lib::Renderer& renderer = *impl_->renderer;
-    try {
-        impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
-        renderer.rootMaterial.reset();
-        renderer.rootMaterial = lib::CompositionLayerMaterial::Create(composition, impl_->project,
-                                                                      composition->Settings().FrameRate(),
-                                                                      frame, 0, renderer.renderSettings, 0);
-        RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
-    } catch (...) {
-        renderer.rootMaterial.reset();
-        RestingState(renderer);
-        throw;
-    }
-}
-
-void Glaro::RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame, std::int32_t bpc,
-                        kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
-                        int width, int height, std::uint32_t size, void* buffer) {
-    const ContextBracket bracket(*impl_);
-    if (!sequence || sequence->Settings().Width() == 0 || sequence->Settings().Height() == 0) {
-        std::cerr << "Glaro::RenderFrame: the sequence is empty; nothing was rendered" << std::endl;
-        return;
-    }
-    lib::Renderer& renderer = *impl_->renderer;
-    try {
-        impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
-        renderer.rootMaterial.reset();
-        renderer.rootMaterial = lib::EditorSequenceMaterial::Create(
-            sequence, impl_->project, sequence->Settings().FrameRate(), frame, 0, renderer.renderSettings, 0);
-        RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
-    } catch (...) {
-        renderer.rootMaterial.reset();
-        RestingState(renderer);
-        throw;
-    }
-}
-
-void Glaro::RenderFrameOfScene(std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
-                               AspectMode aspectMode, int width, int height, std::uint32_t size,
-                               void* buffer) {
-    lib::Renderer& renderer = *impl_->renderer;
-    if (!renderer.rootMaterial || IsEmptyScene(*renderer.rootMaterial) || width <= 0 || height <= 0) {
-        std::cerr << "Glaro::RenderFrame: the scene or the output is empty; nothing was rendered"
-                  << std::endl;
-        return;
-    }
-    RenderToOutputFrame(renderer, 3, bpc, order, scaleMode, aspectMode, width, height, size, buffer);
-    RestingState(renderer);
 }
 
 } // namespace oxel::glaro

@@ -1,8 +1,32 @@
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/GradeCompositor.h>
 #include <glaro/lib/GradeLayerMaterial.h>
+#include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
+
+#include <array>
+#include <cmath>
 
 namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+
+namespace {
+
+// A column-major GL matrix as the engine's row-major one.
+KtMatrix44_32f FromColumnMajor(const float m[16]) {
+    std::array<float, 16> elements{};
+    for (int i = 0; i < 16; ++i)
+        elements[std::size_t(i)] = m[i];
+    return KtMatrix44_32f(elements).Transposed();
+}
+
+} // namespace
 
 GradeLayerMaterial::GradeLayerMaterial(const oxel::project::GradeLayerPtr& layer_, std::int32_t globalTime,
                                        std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,
@@ -29,6 +53,65 @@ std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared
         return 1;
     renderer.gradeCompositor->Composite(picture, masks, *lists[std::size_t(range.first)], geometryWord,
                                         camera, renderer, downsample, scale, multisample);
+    return 0;
+}
+
+std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                                               const GlaroCameraPtr& camera, Renderer& renderer,
+                                               int downsample, float scale, const LightList&,
+                                               AlphaShadowMapCache*) {
+    const GlApi& gl = Gl();
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const Canvas& backdrop = *sizeCanvas;
+    const std::int32_t w = backdrop.RequestedWidth(), h = backdrop.RequestedHeight();
+    const std::uint32_t uw = std::uint32_t(std::max(w, 0)), uh = std::uint32_t(std::max(h, 0));
+    const CanvasPtr target = pingPong.Target();
+
+    const bool flat = list->mode == 0 || !camera;
+    if (flat || list->mode == 1) {
+        target->SetDimensions(w, h, downsample);
+        KtMatrix44_32f placement;
+        if (flat) {
+            float projection[16];
+            SetOrthographicViewport(uw, uh, std::int32_t(target->RenderedWidth()),
+                                    std::int32_t(target->RenderedHeight()), scale, projection);
+            placement = FromColumnMajor(projection);
+        } else {
+            placement = camera->ClipMatrix() * camera->EyeMatrixView();
+        }
+        if (!list->geometry.modelMatrices.empty())
+            placement = placement * list->geometry.modelMatrices.front();
+        const float factor = DownsampleFactor(downsample);
+        const KtMatrix44_32f columns = placement.Transposed();
+        PlaceMasks(float(std::uint32_t(float(target->RenderedWidth()) / factor)),
+                   float(std::uint32_t(float(target->RenderedHeight()) / factor)), columns.Data());
+    }
+
+    float projection[16];
+    SetOrthographicViewport(uw, uh, std::int32_t(target->RenderedWidth()),
+                            std::int32_t(target->RenderedHeight()), 1.0f, projection);
+    const CanvasPtr source = pingPong.Source();
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(source->Texture()->Target(), 0);
+    backdrop.BindTexture();
+    const float fw = float(w), fh = float(h), s = backdrop.MaxS(), t = backdrop.MaxT();
+    const float quad[16] = {0, 0, 0, 0, fw, 0, s, 0, 0, fh, 0, t, fw, fh, s, t};
+    shaders.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
+    DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+    shaders.Unbind(KtShaderProgramTable::TextureRGBA);
+    gl.BindTexture(backdrop.Texture()->Target(), 0);
+    source->BindTexture();
+
+    width = w;
+    height = h;
+    source->SetDimensions(w, h, downsample);
+    target->SetDimensions(w, h, downsample);
+    gl.Flush();
+    pingPong.Swap();
+
+    pixelAspect = scale;
+    InitPostFilterDimensions();
     return 0;
 }
 

@@ -25,20 +25,6 @@ std::uint32_t UploadFormat(kstw::media::KtChannelOrder order) {
 
 } // namespace
 
-void PixelData::Load(oxel::project::ImageAsset& asset, std::int32_t maxWidth, std::int32_t maxHeight) {
-    boost::shared_array<std::uint8_t> decoded;
-    int w = 0;
-    int h = 0;
-    if (asset.ReadPixelData(maxWidth, maxHeight, decoded, &w, &h) != 0)
-        throw std::runtime_error("Cannot load image");
-    const std::int64_t stride =
-        asset.PixelBitCount() == 24 ? (3 * std::int64_t(w) + 3) / 4 * 4 : 4 * std::int64_t(w);
-    pixels = decoded;
-    width = w;
-    height = h;
-    byteSize = static_cast<std::int32_t>(stride * h);
-}
-
 ImageLayerMaterial::ImageLayerMaterial(const oxel::project::ImageAssetPtr& image_, std::int32_t width_,
                                        std::int32_t height_, float pixelAspect_, std::int32_t globalTime,
                                        std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,

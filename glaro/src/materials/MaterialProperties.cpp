@@ -1,3 +1,4 @@
+#include <glaro/gl/GlApi.h>
 #include <glaro/lib/MaterialProperties.h>
 #include <glaro/lib/PropertyReaders.h>
 
@@ -5,6 +6,8 @@
 #include <project/PropertyManager.h>
 
 namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
 
 MaterialProperties::MaterialProperties(const std::shared_ptr<oxel::project::AbstractLayer>& layer,
                                        std::int32_t time) {
@@ -22,6 +25,21 @@ MaterialProperties::MaterialProperties(const std::shared_ptr<oxel::project::Abst
     billboardedShadows = StaticBoolValue(properties, "billboardedShadows");
     billboardedLights = StaticBoolValue(properties, "billboardedLights");
     emissiveColor = ColorValueAtTime(properties, "matEmissiveColor", time, nullptr, nullptr);
+}
+
+void MaterialProperties::SetUniforms(const std::int32_t locations[4], bool lightsOn, bool shadowsOn) const {
+    const GlApi& gl = Gl();
+    const float ambientDiffuse[2] = {ambient, diffuse};
+    const float specularShininess[2] = {specular, shininess};
+    const float emissive[4] = {emissiveColor.R, emissiveColor.G, emissiveColor.B, emissiveColor.A};
+    float illuminatedValue = illuminated && lightsOn ? 1.0f : 0.0f;
+    if (illuminatedValue > 0.0f && billboardedLights)
+        illuminatedValue = 0.8f;
+    const float receiver[2] = {illuminatedValue, receiveShadows && shadowsOn ? 1.0f : 0.0f};
+    gl.Uniform2fv(locations[0], 1, ambientDiffuse);
+    gl.Uniform2fv(locations[1], 1, specularShininess);
+    gl.Uniform4fv(locations[2], 1, emissive);
+    gl.Uniform2fv(locations[3], 1, receiver);
 }
 
 } // namespace oxel::glaro::lib

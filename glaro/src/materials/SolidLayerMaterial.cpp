@@ -1,6 +1,28 @@
+#include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/SolidLayerMaterial.h>
+#include <glaro/lib/VertexStream.h>
+
+#include <array>
+#include <cmath>
 
 namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+// Position 2, texture coordinate 2, colour 4: the colour program reads only position and colour.
+const VertexLayout& SolidQuadLayout() {
+    static const VertexLayout layout{8, {{0, 2, 0}, {8, 2, 2}, {3, 4, 4}}, false};
+    return layout;
+}
+
+} // namespace
 
 SolidLayerMaterial::SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid_, float pixelAspect_,
                                        std::int32_t globalTime, std::int32_t layerTime, std::int32_t frame,
@@ -12,5 +34,45 @@ SolidLayerMaterial::SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid
                        globalTime, layerTime, frame, layerFrame, layerLength, blend, masks_, effects_,
                        cacheResult_),
       solid(solid_) {}
+
+std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
+                                               const GlaroCameraPtr&, Renderer& renderer, int downsample,
+                                               float, const LightList&, AlphaShadowMapCache*) {
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const CanvasPtr target = pingPong.Target();
+    target->SetDimensions(width, height, downsample);
+    // The colour covers the used area, drawn over whatever it held; a reader takes at most the
+    // margin beyond it.
+    pingPong.ClearTargetAroundUsed(shaders, width, height, downsample, false);
+
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),
+                            std::int32_t(target->RenderedWidth()), std::int32_t(target->RenderedHeight()),
+                            1.0f, projection);
+    const float rx = target->RequestedWidth() > 0
+                         ? float(target->RenderedWidth()) / float(target->RequestedWidth())
+                         : 0.0f;
+    const float ry = target->RequestedHeight() > 0
+                         ? float(target->RenderedHeight()) / float(target->RequestedHeight())
+                         : 0.0f;
+    const kcore::KtColorRGBA_32f& c = Color();
+    const float w = float(width), h = float(height);
+    const float quad[32] = {0, 0, 0, 0,  c.R, c.G, c.B, 1.0f, w, 0, rx, 0,  c.R, c.G, c.B, 1.0f,
+                            0, h, 0, ry, c.R, c.G, c.B, 1.0f, w, h, rx, ry, c.R, c.G, c.B, 1.0f};
+    shaders.UseTableProgram(KtShaderProgramTable::ColorRGBA, projection, GL_TEXTURE0, 0, 0);
+    DrawClientVertices(SolidQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+    shaders.Unbind(KtShaderProgramTable::ColorRGBA);
+
+    Gl().Flush();
+    pingPong.Swap();
+    return 0;
+}
+
+bool SolidLayerMaterial::ContentArea(std::int32_t& areaWidth, std::int32_t& areaHeight) const {
+    areaWidth = width;
+    areaHeight = height;
+    return true;
+}
 
 } // namespace oxel::glaro::lib

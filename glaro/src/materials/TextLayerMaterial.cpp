@@ -5,14 +5,12 @@
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/FontRenderer.h>
+#include <glaro/lib/LitRun.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/TextLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
-
-#include <glaro/lib/LitRun.h>
 
 #include <project/ProjectSettings.h>
 
@@ -41,12 +39,6 @@ KtMatrix44_32f FromColumnMajor(const float columns[16]) {
 }
 
 } // namespace
-
-AbstractCompositor* Renderer::CompositorForKind(std::int32_t kind) {
-    if (kind == TriangleList::ParticleKind)
-        return particleCompositor.get();
-    return planarCompositor.get();
-}
 
 TextLayerMaterial::TextLayerMaterial(const oxel::project::TextLayerPtr& layer_, std::int32_t globalTime,
                                      std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,

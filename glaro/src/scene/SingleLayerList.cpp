@@ -41,28 +41,11 @@ TriangleListPtr MakeList(const AbstractMaterialPtr& material, const kcore::KtID&
                                           nullptr, std::vector<ClipPlanePtr>{});
 }
 
+} // namespace
+
 bool IsGradeOrText(LayerType type) {
     return type == LayerType::GradeLayer || type == LayerType::TextLayer;
 }
-
-bool HasNoPicture(const TriangleListPtr& list) {
-    return !list || !list->material || list->material->kind == InvalidMaterialKind;
-}
-
-// The size and camera of the composition a found list is drawn in: the outermost nested composition
-// that holds it when there is one, else the scene itself.
-void SizeAndCamera(const AbstractMaterialPtr& scene, const TriangleListPtr& containing, std::int32_t& width,
-                   std::int32_t& height, GlaroCameraPtr& camera) {
-    const AbstractMaterialPtr reference = containing && containing->material ? containing->material : scene;
-    width = reference->width;
-    height = reference->height;
-    camera.reset();
-    if (const auto* composition = dynamic_cast<const CompositionLayerMaterial*>(reference.get()))
-        camera = CompositionLayerMaterial::CameraAt(composition->composition, composition->project,
-                                                    composition->sourceFrame, 0);
-}
-
-} // namespace
 
 AssetFrameState AssetFrameStatus(const AssetPtr& asset, const CompositionAssetPtr& composition,
                                  const ProjectPtr& project, std::int32_t frame) {
@@ -136,94 +119,6 @@ TriangleListPtr BuildSingleLayerList(TriangleListPtr& result, const LayerPtr& la
         properties = std::make_shared<MaterialProperties>();
     result = MakeList(material, layer->ID(), {placement, placement}, properties);
     return result;
-}
-
-ProjectLayer Renderer::FindProjectLayer(kcore::KtID key) {
-    if (!project)
-        return {};
-    for (const AssetPtr& asset : project->Assets().All()) {
-        if (!asset || asset->Type() != AssetType::CompositionAsset)
-            continue;
-        const auto composition = std::static_pointer_cast<CompositionAsset>(asset);
-        if (LayerPtr layer = composition->FindLayerByID(key))
-            return {composition, layer};
-    }
-    return {};
-}
-
-bool Renderer::FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, std::int32_t& width,
-                                std::int32_t& height, TriangleListPtr& containing, GlaroCameraPtr& camera) {
-    const AbstractMaterialPtr scene = rootMaterial;
-    if (!scene)
-        return false;
-    if (scene->kind == CompositionMaterialKind) {
-        auto* composition = dynamic_cast<CompositionLayerMaterial*>(scene.get());
-        if (!composition || !composition->FindLayerList(key, containing, found, true))
-            return false;
-        SizeAndCamera(scene, containing, width, height, camera);
-        return true;
-    }
-    if (scene->kind != EditorSequenceMaterialKind)
-        return false;
-    const auto* sequence = dynamic_cast<const EditorSequenceMaterial*>(scene.get());
-    if (!sequence)
-        return false;
-    for (const TriangleListPtr& list : sequence->lists) {
-        if (!list)
-            continue;
-        if (list->ownerID == key) {
-            found = list;
-            width = scene->width;
-            height = scene->height;
-            return true;
-        }
-        if (list->material && list->material->kind == CompositionMaterialKind) {
-            auto* composition = dynamic_cast<CompositionLayerMaterial*>(list->material.get());
-            if (composition && composition->FindLayerList(key, containing, found, true)) {
-                // A layer at the top of the clip's composition is held by the clip's own list.
-                if (!containing)
-                    containing = list;
-                SizeAndCamera(list->material, containing, width, height, camera);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool Renderer::PrepareObjectScene(const kcore::KtID& key, const std::int32_t& frame, TriangleListPtr& list,
-                                  std::int32_t& width, std::int32_t& height, std::int32_t& globalFrame,
-                                  double& frameRate, TriangleListPtr& compositionList,
-                                  GlaroCameraPtr& camera) {
-    const ProjectLayer found = FindProjectLayer(key);
-    if (found.composition) {
-        const LayerType type = found.layer->Type();
-        if (type != LayerType::AssetLayer && !IsGradeOrText(type))
-            return false;
-        frameRate = found.composition->Settings().FrameRate();
-        globalFrame = frame + found.layer->StartFrame();
-        camera = CompositionLayerMaterial::CameraAt(found.composition, project, globalFrame, 0);
-        width = found.composition->Width();
-        height = found.composition->Height();
-        BuildSingleLayerList(list, found.layer, found.composition, project, globalFrame, renderSettings,
-                             compositionList);
-        return !HasNoPicture(list);
-    }
-
-    const EditorSequencePtr sequence = project ? project->Sequence() : nullptr;
-    const VisualObjectPtr clip = sequence ? sequence->FindVisualObjectByID(key) : nullptr;
-    if (!clip)
-        return false;
-    frameRate = sequence->Settings().FrameRate();
-    globalFrame = frame + clip->StartFrame();
-    std::int32_t order = 0;
-    list = BuildVisualObjectLayer(clip, sequence, project, globalFrame, oxel::project::Blend::Normal,
-                                  renderSettings, &order, false);
-    if (HasNoPicture(list))
-        return false;
-    width = sequence->Settings().Width();
-    height = sequence->Settings().Height();
-    return true;
 }
 
 } // namespace oxel::glaro::lib

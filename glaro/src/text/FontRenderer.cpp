@@ -53,28 +53,6 @@ void DrawFloats(const std::vector<float>& floats, std::size_t count, const KtVer
 
 } // namespace
 
-void Fog::SetUniforms(const std::int32_t locations[2]) const {
-    float params[4], colour[4];
-    FogUniformValues(*this, params, colour);
-    Gl().Uniform4fv(locations[0], 1, params);
-    Gl().Uniform4fv(locations[1], 1, colour);
-}
-
-void MaterialProperties::SetUniforms(const std::int32_t locations[4], bool lightsOn, bool shadowsOn) const {
-    const GlApi& gl = Gl();
-    const float ambientDiffuse[2] = {ambient, diffuse};
-    const float specularShininess[2] = {specular, shininess};
-    const float emissive[4] = {emissiveColor.R, emissiveColor.G, emissiveColor.B, emissiveColor.A};
-    float illuminatedValue = illuminated && lightsOn ? 1.0f : 0.0f;
-    if (illuminatedValue > 0.0f && billboardedLights)
-        illuminatedValue = 0.8f;
-    const float receiver[2] = {illuminatedValue, receiveShadows && shadowsOn ? 1.0f : 0.0f};
-    gl.Uniform2fv(locations[0], 1, ambientDiffuse);
-    gl.Uniform2fv(locations[1], 1, specularShininess);
-    gl.Uniform4fv(locations[2], 1, emissive);
-    gl.Uniform2fv(locations[3], 1, receiver);
-}
-
 std::string GlyphVertexSource(const LightShaderSource* source) {
     std::string text;
     if (source)

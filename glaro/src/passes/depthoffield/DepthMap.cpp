@@ -29,25 +29,6 @@ CanvasPtr MapCanvas(ResourceCacheManager& caches, std::uint32_t textureWidth, st
 
 } // namespace
 
-void Canvas::CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source,
-                           const KtFrameBufferPtr& frameBuffer) {
-    const GlApi& gl = Gl();
-    frameBuffer->Bind();
-    const KtTexturePtr depth = source->Texture();
-    frameBuffer->AttachTexture(depth, GL_DEPTH_ATTACHMENT_EXT);
-    const KtTexturePtr scratch = caches.CreateTexture(depth->Width(), depth->Height(), GL_RGBA, 1, GL_RGBA,
-                                                      GL_UNSIGNED_BYTE, nullptr, 1);
-    frameBuffer->AttachTexture(scratch, GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindTexture(texture_->Target(), texture_->Id());
-    // A copy beyond this canvas's texture would fail as a whole; the part that fits is copied.
-    gl.CopyTexSubImage2D(texture_->Target(), 0, 0, 0, 0, 0, std::min(depth->Width(), texture_->Width()),
-                         std::min(depth->Height(), texture_->Height()));
-    gl.BindTexture(texture_->Target(), 0);
-    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
-    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-}
-
 DepthMap::DepthMap(Renderer& renderer, std::uint32_t textureWidth, std::uint32_t textureHeight,
                    std::int32_t width, std::int32_t height, int downsample) {
     const PingPongPtr pingPong = renderer.pingPong;

@@ -1,9 +1,19 @@
+#include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/CameraFacing.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/MotionBlurRenderer.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/RenderSettings.h>
+#include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace oxel::glaro::lib {
@@ -199,6 +209,301 @@ MotionBlurRenderer::MotionBlurRenderer() {
     if (log)
         std::cout << " End MotionBlurRenderer Logs " << std::endl;
     gl.Flush();
+}
+
+// The motion-blur driver around the two programs of MotionBlurRenderer: the velocity pass, the
+// blur pass and the growth of the ping-pong target.
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+
+namespace {
+
+constexpr float VelocityQuadEnlargement = 2.5f;
+
+// The list's placement at motion sample `index`; a list with fewer samples stands still at its last.
+// A "3D Plane" list is placed again for the sample's camera, so that a list turned towards the
+// camera moves with it.
+KtMatrix44_32f SampleTransform(const TriangleList& list, const std::vector<GlaroCameraPtr>& cameras,
+                               std::size_t index) {
+    const std::vector<KtMatrix44_32f>& matrices = list.geometry.modelMatrices;
+    const std::size_t sample = std::min(index, matrices.size() - 1);
+    if (list.mode == 1 && list.material && index < cameras.size() && cameras[index]) {
+        std::vector<KtPoint3_32f> quad;
+        const std::array<KtPoint3_32f, 4> corners = list.material->BuildLayerQuad(quad);
+        KtMatrix44_32f placed;
+        SampleMatrix(list, placed, cameras[index]->Frustum().get(), sample, corners);
+        return placed;
+    }
+    return matrices.at(sample);
+}
+
+// M . p with w = 1, not divided.
+std::array<float, 4> Homogeneous(const KtMatrix44_32f& m, const KtPoint3_32f& p) {
+    std::array<float, 4> out{};
+    for (int r = 0; r < 4; ++r)
+        out[std::size_t(r)] = m(r, 0) * p.x + m(r, 1) * p.y + m(r, 2) * p.z + m(r, 3);
+    return out;
+}
+
+void FillWholeTexture(const Canvas& canvas, ShaderManager& shaders) {
+    const KtTexturePtr texture = canvas.Texture();
+    FillRectangle(static_cast<std::int32_t>(texture->Width()), static_cast<std::int32_t>(texture->Height()),
+                  shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void Orthographic(const Canvas& canvas, float out[16]) {
+    SetOrthographicViewport(static_cast<std::uint32_t>(std::max(canvas.RequestedWidth(), 0)),
+                            static_cast<std::uint32_t>(std::max(canvas.RequestedHeight(), 0)),
+                            static_cast<std::int32_t>(canvas.RenderedWidth()),
+                            static_cast<std::int32_t>(canvas.RenderedHeight()), 1.0f, out);
+}
+
+} // namespace
+
+std::array<float, 4> MotionBlurRenderer::VelocityColour(const KtVector3_32f& d, float maxVelocity) {
+    const float length = d.Length();
+    const float clamped = std::min(maxVelocity, length);
+    const bool moving = std::fabs(d.x) > 1e-5f || std::fabs(d.y) > 1e-5f || std::fabs(d.z) > 1e-5f;
+    const KtVector3_32f n = moving ? KtVector3_32f(d.x / length, d.y / length, d.z / length) : d;
+    return {(n.x + 1.0f) * 0.5f, (n.y + 1.0f) * 0.5f, (n.z + 1.0f) * 0.5f, clamped / maxVelocity};
+}
+
+std::array<float, 2> MotionBlurRenderer::NeededTargetSize(float renderedWidth, float renderedHeight,
+                                                          const RenderSettings& settings) {
+    return {std::min(static_cast<float>(settings.MaxWidth()), renderedWidth),
+            std::min(static_cast<float>(settings.MaxHeight()), renderedHeight)};
+}
+
+std::uint32_t MotionBlurRenderer::AppendVelocityVertices(const TriangleList& list, float renderedWidth,
+                                                         float renderedHeight, float maxVelocity,
+                                                         const std::vector<GlaroCameraPtr>& cameras,
+                                                         const KtMatrix44_32f& projection, float enlargement,
+                                                         std::vector<float>& vertices, float& largest) {
+    largest = 0.0f;
+    if (!list.material || list.geometry.modelMatrices.empty())
+        return 0;
+    const AbstractMaterial& material = *list.material;
+    std::vector<KtPoint3_32f> quad;
+    material.BuildLayerQuad(quad);
+    const float w = static_cast<float>(material.PostFilteredWidth());
+    const float h = static_cast<float>(material.PostFilteredHeight());
+    const float cx = w * 0.5f, cy = h * 0.5f;
+    const KtMatrix44_32f m0 = SampleTransform(list, cameras, 0);
+    const KtMatrix44_32f m1 = SampleTransform(list, cameras, 1);
+
+    static const float texCoords[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const KtPoint3_32f bare[4] = {{0, 0, 0}, {w, 0, 0}, {0, h, 0}, {w, h, 0}};
+    float corner[4][9];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const KtPoint3_32f& q = quad.at(i);
+        const KtPoint3_32f enlarged(cx + (q.x - cx) * enlargement, cy + (q.y - cy) * enlargement, q.z);
+        KtPoint3_32f moved = bare[i];
+        if (enlargement > 1.0f)
+            moved = KtPoint3_32f(cx + (moved.x - cx) * enlargement, cy + (moved.y - cy) * enlargement, 0.0f);
+        const KtPoint3_32f a = kcore::matl::TransformPoint3(m0, moved);
+        const KtPoint3_32f b = kcore::matl::TransformPoint3(m1, moved);
+        const std::array<float, 4> colour =
+            VelocityColour(KtVector3_32f(b.x - a.x, b.y - a.y, b.z - a.z), maxVelocity);
+        const KtPoint3_32f placed = kcore::matl::TransformPoint3(m0, enlarged);
+        const float values[9] = {placed.x,  placed.y,  placed.z,  texCoords[i][0], texCoords[i][1],
+                                 colour[0], colour[1], colour[2], colour[3]};
+        std::memcpy(corner[i], values, sizeof values);
+
+        // The corner's motion on screen, in target pixels.
+        std::array<float, 4> p0 = Homogeneous(projection, a);
+        std::array<float, 4> p1 = Homogeneous(projection, b);
+        if (p0[3] == 0.0f || p1[3] == 0.0f)
+            continue;
+        const float dx = (p1[0] / p1[3] - p0[0] / p0[3]) * renderedWidth * 0.5f;
+        const float dy = (p1[1] / p1[3] - p0[1] / p0[3]) * renderedHeight * 0.5f;
+        const float dz = (p1[2] / p1[3] - p0[2] / p0[3]) * 0.5f;
+        largest = std::max(largest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    largest = std::min(maxVelocity, largest);
+    vertices.reserve(vertices.size() + 54);
+    for (int index : {0, 1, 2, 1, 2, 3})
+        vertices.insert(vertices.end(), corner[index], corner[index] + 9);
+    return 6;
+}
+
+void MotionBlurRenderer::RenderVelocityTerm(ShaderManager& shaders, const CanvasPtr& scratch,
+                                            PingPong& pingPong, std::int32_t assetWidth,
+                                            std::int32_t assetHeight, int downsample,
+                                            const TriangleListVector& lists, const ListRange& range,
+                                            float maxVelocity) {
+    const GlApi& gl = Gl();
+    const std::shared_ptr<GlaroCamera> camera = cameras_.size() >= 3 ? cameras_[2] : nullptr;
+    const bool spatial = range.first >= 0 && static_cast<std::size_t>(range.first) < lists.size() &&
+                         lists[std::size_t(range.first)] && lists[std::size_t(range.first)]->mode == 1 &&
+                         camera;
+
+    pingPong.AttachTarget(scratch);
+    const CanvasPtr target = pingPong.Target();
+    target->SetDimensions(assetWidth, assetHeight, downsample);
+    FillWholeTexture(*target, shaders);
+
+    KtMatrix44_32f projection;
+    float matrix[16];
+    if (spatial) {
+        gl.Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
+        projection = camera->ClipEyeMatrix();
+        std::memcpy(matrix, projection.Transposed().Data(), sizeof matrix);
+    } else {
+        Orthographic(*target, matrix);
+        // The GL-order matrix back into row-major form for the vertex builders.
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                projection(r, c) = matrix[c * 4 + r];
+    }
+
+    shaders.UseProgram(velocityProgram_);
+    gl.UniformMatrix4fv(velocityUniforms_.clipMatrix, 1, GL_FALSE, matrix);
+    gl.Uniform1f(velocityUniforms_.maxVelocityVectorLength, maxVelocity);
+    gl.Uniform2f(velocityUniforms_.viewportDims, float(target->RenderedWidth()),
+                 float(target->RenderedHeight()));
+    gl.Uniform1i(velocityUniforms_.useTexture, 0);
+
+    largestVelocity = 0.0f;
+    std::vector<float> vertices;
+    std::uint32_t count = 0;
+    if (range.first >= 0)
+        for (std::int32_t i = range.first; i <= range.last; ++i) {
+            const TriangleListPtr& list = lists.at(std::size_t(i));
+            if (!list)
+                continue;
+            float largest = 0.0f;
+            count += AppendVelocityVertices(*list, float(target->RenderedWidth()),
+                                            float(target->RenderedHeight()), maxVelocity, cameras_,
+                                            projection, VelocityQuadEnlargement, vertices, largest);
+            largestVelocity = std::max(largestVelocity, largest);
+        }
+    if (count != 0) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.EnableVertexAttribArray(0);
+        gl.EnableVertexAttribArray(8);
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 36, vertices.data());
+        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 36, vertices.data() + 3);
+        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 36, vertices.data() + 5);
+        gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(count));
+        gl.DisableVertexAttribArray(0);
+        gl.DisableVertexAttribArray(8);
+        gl.DisableVertexAttribArray(3);
+    }
+    shaders.Unbind();
+    pingPong.AttachTarget(scratch);
+}
+
+void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const CanvasPtr& scratch,
+                                              PingPong& pingPong, int downsample, float aspect,
+                                              const CanvasPtr& result, float maxVelocity,
+                                              bool averageVelocity) {
+    const GlApi& gl = Gl();
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, scratch->Texture()->Id());
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.ActiveTexture(GL_TEXTURE0);
+
+    const std::int32_t w = result->RequestedWidth();
+    const std::int32_t h = result->RequestedHeight();
+    pingPong.Target()->SetDimensions(w, h, downsample);
+    pingPong.ExchangeSource(result);
+    FillWholeTexture(*pingPong.Target(), shaders);
+
+    shaders.UseProgram(blurProgram_);
+    float matrix[16];
+    Orthographic(*result, matrix);
+    const std::int32_t samples = PassCount(largestVelocity);
+
+    const Canvas& source = *pingPong.Source();
+    const Canvas& velocity = *scratch;
+    const Uniforms& u = blurUniforms_;
+    gl.UniformMatrix4fv(u.clipEyeMatrix, 1, GL_FALSE, matrix);
+    gl.Uniform1i(u.textureMap, 0);
+    gl.Uniform1i(u.velocityMap, 1);
+    gl.Uniform1f(u.maxVelocityVectorLength, maxVelocity);
+    const auto canvasUniforms = [&](const Canvas& canvas, std::int32_t bounds, std::int32_t dim,
+                                    std::int32_t topRight) {
+        const float b[4] = {canvas.TexCoordMin()[0], canvas.TexCoordMin()[1], canvas.MaxS(), canvas.MaxT()};
+        const float aw = static_cast<float>(std::max(canvas.RequestedWidth(), 1));
+        const float ah = static_cast<float>(std::max(canvas.RequestedHeight(), 1));
+        gl.Uniform4fv(bounds, 1, b);
+        gl.Uniform2f(dim, canvas.MaxS() / aw, canvas.MaxT() / ah * aspect);
+        gl.Uniform2f(topRight, canvas.MaxS(), canvas.MaxT());
+    };
+    canvasUniforms(source, u.textureBounds, u.textureMapDim, u.textureMapTopRight);
+    canvasUniforms(velocity, u.velocityBounds, u.velocityMapDim, u.velocityMapTopRight);
+    gl.Uniform1f(u.maxNumOfSamplesPerPass, SamplesPerPass);
+    gl.Uniform1f(u.useAverageVelocity, averageVelocity ? 1.0f : 0.0f);
+
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float quad[16] = {0, 0, 0, 0, fw, 0, 1, 0, 0, fh, 0, 1, fw, fh, 1, 1};
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    for (std::int32_t i = 0; i < samples; ++i) {
+        gl.Uniform1f(u.passIndex, static_cast<float>(i));
+        gl.EnableVertexAttribArray(0);
+        gl.EnableVertexAttribArray(8);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
+        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl.DisableVertexAttribArray(0);
+        gl.DisableVertexAttribArray(8);
+        if (i + 1 < samples)
+            gl.Flush();
+    }
+    gl.Disable(GL_BLEND);
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    shaders.Unbind();
+
+    pingPong.AttachTarget(result);
+    pingPong.Swap();
+    result->SetDimensions(w, h, downsample);
+}
+
+void MotionBlurRenderer::AccumulateSample(Renderer& renderer, PingPong& pingPong, int downsample,
+                                          float aspect, ResourceCacheManager& caches,
+                                          const TriangleListVector& lists, const ListRange& range,
+                                          const CanvasPtr& result) {
+    if (!result)
+        return;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const std::int32_t internalFormat = GlInternalFormatForBPC(pingPong.BitsPerChannel());
+    CanvasPtr scratch;
+    DepthOfFieldRenderer::CreateScratchCanvas(static_cast<std::int32_t>(result->RenderedWidth()),
+                                              static_cast<std::int32_t>(result->RenderedHeight()),
+                                              internalFormat, pingPong, caches, scratch);
+    scratch->SetDimensions(result->RequestedWidth(), result->RequestedHeight(), downsample);
+    RenderVelocityTerm(shaders, scratch, pingPong, result->RequestedWidth(), result->RequestedHeight(),
+                       downsample, lists, range, MaxVelocityVectorLength);
+    RenderMotionBlurPass(shaders, scratch, pingPong, downsample, aspect, result, MaxVelocityVectorLength,
+                         false);
+
+    const RenderSettings defaults;
+    const std::array<float, 2> needed = NeededTargetSize(
+        static_cast<float>(result->RenderedWidth()), static_cast<float>(result->RenderedHeight()),
+        renderer.renderSettings ? *renderer.renderSettings : defaults);
+    const KtTexturePtr targetTexture = pingPong.Target()->Texture();
+    if (needed[0] > static_cast<float>(targetTexture->Width()) ||
+        static_cast<float>(targetTexture->Height()) < needed[1]) {
+        CanvasPtr grown;
+        DepthOfFieldRenderer::CreateScratchCanvas(static_cast<std::int32_t>(needed[0]),
+                                                  static_cast<std::int32_t>(needed[1]), internalFormat,
+                                                  pingPong, caches, grown);
+        grown->SetDimensions(result->RequestedWidth(), result->RequestedHeight(), downsample);
+        pingPong.AttachTarget(grown);
+    } else {
+        pingPong.Target()->SetDimensions(result->RequestedWidth(), result->RequestedHeight(), downsample);
+    }
+    Gl().Flush();
 }
 
 } // namespace oxel::glaro::lib

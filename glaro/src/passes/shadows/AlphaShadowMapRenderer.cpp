@@ -1,13 +1,25 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/ShadowPasses.h>
+#include <glaro/lib/ShadowSoftening.h>
+#include <glaro/lib/TextLayerMaterial.h>
+#include <glaro/lib/TextureDraws.h>
 #include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace oxel::glaro::lib {
@@ -352,6 +364,457 @@ std::int32_t AttachShadowMapTargets(KtFrameBuffer& frameBuffer, std::int32_t map
     for (std::int32_t i = first; i <= last; ++i)
         textures.push_back(maps.at(std::size_t(i)).at(std::size_t(mapIndex)));
     return AttachShadowMapTargets(frameBuffer, textures);
+}
+
+// The shadow pass of one light view: the caster camera, the maps, the caster batches and the
+// softening passes.
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+using LightType = oxel::project::LightLayer::LightType;
+
+namespace {
+
+constexpr float HalfPi = 1.5707963267948966f;
+// 30 degrees: from this cone on a light is seen through the cube faces.
+constexpr float WideCone = 0.5235988f;
+// 179 degrees: the widest spot caster camera.
+constexpr float WidestSpot = 3.1241393f;
+
+const float NoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+// Copies the whole of `source` over `target` (both textures, the target's size) through the
+// framebuffer, which is left unbound with nothing attached.
+void CopyWhole(const KtTexturePtr& target, const KtTexturePtr& source, const KtFrameBufferPtr& frameBuffer,
+               ShaderManager& shaders) {
+    CopyTextureThroughProgram(target->Width(), target->Height(), target, source, frameBuffer, shaders,
+                              KtShaderProgramTable::TextureRGBA, NoColour, false);
+}
+
+// The ping-pong's picture while the shadow pass renders caster materials through it: a copy of the
+// source texture and the source canvas as it was, put back afterwards.
+class SavedPicture {
+public:
+    SavedPicture(Renderer& renderer, const KtFrameBufferPtr& frameBuffer)
+        : renderer_(renderer), frameBuffer_(frameBuffer) {
+        PingPong& pingPong = *renderer.pingPong;
+        record_ = std::make_shared<Canvas>(*pingPong.Source());
+        if (pingPong.HasBoundSource())
+            bound_ = pingPong.Source();
+        const KtTexturePtr& texture = record_->Texture();
+        copy_ = renderer.resourceCaches->CreateTexture(texture->Width(), texture->Height(),
+                                                       GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0,
+                                                       GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        CopyWhole(copy_, texture, frameBuffer_, *renderer.shaderManager);
+    }
+
+    // The picture back in its texture, that texture the ping-pong's source again with its sizes,
+    // and the ping-pong bound.
+    void Restore() {
+        PingPong& pingPong = *renderer_.pingPong;
+        const KtTexturePtr& texture = record_->Texture();
+        CopyWhole(texture, copy_, frameBuffer_, *renderer_.shaderManager);
+        pingPong.Bind();
+        if (bound_) {
+            *bound_ = *record_;
+            pingPong.RebindSource(bound_);
+        } else {
+            pingPong.ReleaseBoundSource();
+            if (pingPong.CanvasA()->Texture() != texture && pingPong.Target()->Texture() == texture)
+                pingPong.Swap();
+            if (pingPong.CanvasA()->Texture() == texture)
+                *pingPong.CanvasA() = *record_;
+        }
+        pingPong.Reattach();
+    }
+
+private:
+    Renderer& renderer_;
+    KtFrameBufferPtr frameBuffer_;
+    CanvasPtr record_;
+    CanvasPtr bound_;
+    KtTexturePtr copy_;
+};
+
+// The picture a caster is drawn with: its material's kept picture, else the material rendered into
+// the ping-pong (whose framebuffer is left unbound).
+CanvasPtr CasterPicture(Renderer& renderer, const TriangleListVector& group, std::size_t index,
+                        const CanvasPtr& sizeCanvas, std::int32_t width, std::int32_t height,
+                        int downsample) {
+    const TriangleList& list = *group[index];
+    if (!list.material)
+        return nullptr;
+    if (list.kind == TriangleList::LayerKind && list.material->cachedPicture)
+        return list.material->cachedPicture;
+    PingPong& pingPong = *renderer.pingPong;
+    pingPong.Bind();
+    sizeCanvas->SetDimensions(width, height, downsample);
+    list.material->Render(sizeCanvas, group, index, nullptr, renderer, downsample, 1.0f, LightList{},
+                          nullptr);
+    CanvasPtr picture = pingPong.Source();
+    pingPong.Unbind();
+    pingPong.ReleaseBoundSource();
+    return picture;
+}
+
+// The text material of a caster whose glyphs the font renderer can draw into the maps.
+const TextLayerMaterial* GlyphCaster(const TriangleList& list, const Renderer& renderer) {
+    if (!list.material || list.material->kind != TextMaterialKind || !renderer.fontRenderer)
+        return nullptr;
+    const auto* text = dynamic_cast<const TextLayerMaterial*>(list.material.get());
+    return text && text->layer ? text : nullptr;
+}
+
+// A full-map quad: 2-float positions and texture coordinates, 16-byte stride.
+void DrawMapQuad(float w, float h) {
+    const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
+    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+}
+
+// The uniforms both pass drivers share, then `passes` quads with passIndex 0, 1, ...
+void DrawPasses(const BlurUniforms& u, std::int32_t pass, std::uint32_t unit, const KtTexture& sizeSource,
+                float softening, const float maxBlurAmount[4], float passes, float samplesPerPass) {
+    const GlApi& gl = Gl();
+    const std::int32_t w = sizeSource.Width();
+    const std::int32_t h = sizeSource.Height();
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), w, h, 1.0f, projection);
+    gl.UniformMatrix4fv(u.clipEyeMatrix, 1, GL_FALSE, projection);
+    gl.Uniform1i(u.colorMap, GLint(unit - GL_TEXTURE0));
+    gl.Uniform1f(u.pass, float(pass));
+    gl.Uniform2f(u.colorMapDim, 1.0f / float(w), 1.0f / float(h));
+    gl.Uniform1f(u.blurAmount, softening);
+    gl.Uniform4fv(u.maxBlurAmount, 1, maxBlurAmount);
+    gl.Uniform1f(u.maxNumOfSamplesPerPass, samplesPerPass);
+    for (std::int32_t i = 0; float(i) < passes; ++i) {
+        if (i > 0)
+            gl.Flush();
+        gl.Uniform1f(u.passIndex, float(i));
+        DrawMapQuad(float(w), float(h));
+    }
+}
+
+// The distinct texture-A pairs of the maps: the index of the first map of each.
+std::vector<unsigned> FirstOfEachPair(const AlphaShadowMapList& maps) {
+    std::vector<unsigned> kept;
+    std::vector<GLuint> names;
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const GLuint name = maps[i]->textureA->Id();
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+            kept.push_back(unsigned(i));
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+std::int32_t AlphaShadowMapRenderer::MapsPerBatch() const {
+    const std::int32_t most = std::max(maximumLights_, 1);
+    std::int32_t k = maximumMapsPerBatch_ < 0 ? most : std::clamp(maximumMapsPerBatch_, 1, most);
+    if (k >= 4)
+        k -= k % 4;
+    else if (k == 3)
+        k = 2;
+    return k;
+}
+
+void AlphaShadowMapRenderer::InitialiseBatchTexture(Renderer& renderer, std::int32_t selector,
+                                                    const AlphaShadowMapList& maps, std::int32_t first,
+                                                    std::int32_t last) {
+    ShadowMapTextureList textures;
+    textures.reserve(maps.size());
+    for (const AlphaShadowMapPtr& map : maps)
+        textures.push_back({map->textureA, map->textureB});
+    frameBuffer_->Bind();
+    ClearShadowMapTextures(*frameBuffer_, *renderer.shaderManager, selector, textures, first, last);
+}
+
+void AlphaShadowMapRenderer::RenderView(bool keepAll, Renderer& renderer, int downsample, float time,
+                                        const kcore::KtID&, LightType lightType, float softening,
+                                        float coneAngle, const CameraPtr& viewCamera, std::int32_t view,
+                                        PrimitiveTree& tree, std::int32_t mapWidth, std::int32_t mapHeight,
+                                        AlphaShadowMapList& maps) {
+    if (!viewCamera || !viewCamera->frustum)
+        return;
+    CasterGroups groups;
+    CollectCasterGroups(tree, viewCamera, true, keepAll, RenderPassType::ShadowCasters, groups);
+    if (!AnyCaster(groups))
+        return;
+    const KtMatrix44_32f& lightView = viewCamera->frustum->EyeMatrixView();
+    CameraPtr caster;
+    if (lightType == LightType::Point || coneAngle >= WideCone)
+        caster = CreatePerspectiveCasterCamera(lightView, mapWidth, mapHeight, groups, HalfPi);
+    else if (lightType == LightType::Spot)
+        caster = CreatePerspectiveCasterCamera(lightView, mapWidth, mapHeight, groups,
+                                               std::min(2.0f * coneAngle, WidestSpot));
+    else if (lightType == LightType::Directional)
+        caster = CreateOrthographicCasterCamera(lightView, mapWidth, mapHeight, groups);
+    if (!caster)
+        return;
+
+    const GlApi& gl = Gl();
+    PingPong& pingPong = *renderer.pingPong;
+    pingPong.Detach();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    BuildAlphaShadowMaps(*renderer.resourceCaches, caster, view, groups, mapWidth, mapHeight, maps);
+    if (maps.empty()) {
+        pingPong.Bind();
+        return;
+    }
+
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    const std::int32_t n = std::int32_t(maps.size());
+    const std::int32_t perBatch = MapsPerBatch();
+    for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
+        const std::int32_t first = b * perBatch;
+        const std::int32_t last = std::min((b + 1) * perBatch - 1, n - 1);
+        InitialiseBatchTexture(renderer, 0, maps, first, last);
+        InitialiseBatchTexture(renderer, 1, maps, first, last);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.Flush();
+    pingPong.Bind();
+
+    RenderCasters(renderer, mapWidth, mapHeight, downsample, time, caster, groups, 0, maps);
+    if (softening > 0.0f) {
+        RenderSoftening(renderer, mapWidth, mapHeight, downsample, time, caster, groups, maps, softening);
+        gl.Flush();
+    }
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t width, std::int32_t height,
+                                           int downsample, float, const CameraPtr& casterCamera,
+                                           const CasterGroups& groups, std::int32_t mode,
+                                           AlphaShadowMapList& maps) {
+    const GlApi& gl = Gl();
+    PingPong& pingPong = *renderer.pingPong;
+    ShaderManager& shaders = *renderer.shaderManager;
+    const std::int32_t n = std::int32_t(maps.size());
+    if (n == 0 || !casterCamera || !AnyCaster(groups))
+        return;
+    const std::int32_t perBatch = MapsPerBatch();
+    // Rendering a caster's material goes through the ping-pong: its picture is kept aside from the
+    // first such caster on.
+    pingPong.Detach();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    std::optional<SavedPicture> saved;
+    const auto sizeCanvas = std::make_shared<Canvas>(pingPong.Target()->Texture());
+    if (downsample == 3)
+        downsample = 2;
+    const KtVertexBufferObject* stream = nullptr;
+    if (renderer.intelGraphics) {
+        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
+        stream = renderer.streamVertexBuffer.get();
+    }
+    const std::int32_t flushInterval = renderer.renderSettings ? renderer.renderSettings->batchLimit : 0;
+    std::vector<float> vertices;
+
+    bool pending = false;
+    std::int32_t pendingKind = 0;
+    std::int32_t attachments = 0;
+    GLuint boundName = 0;
+    const auto endBatch = [&] {
+        if (!pending)
+            return;
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        EndPass(shaders, mode, attachments);
+        pending = false;
+        boundName = 0;
+    };
+    // The maximum pass leaves GL_MAX behind; the shadow pass as a whole does not. The picture being
+    // composited is given back also when a caster's material throws.
+    const auto finish = [&] {
+        endBatch();
+        gl.Disable(GL_BLEND);
+        gl.BlendEquation(GL_FUNC_ADD);
+        if (saved)
+            saved->Restore();
+        else
+            pingPong.Bind();
+    };
+    try {
+        for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
+            const std::int32_t first = b * perBatch;
+            const std::int32_t last = std::min((b + 1) * perBatch - 1, n - 1);
+            std::int32_t drawn = 0;
+            for (const TriangleListVector& group : groups)
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    const TriangleListPtr& list = group[i];
+                    if (!list || !CastsShadows(*list))
+                        continue;
+                    const TextLayerMaterial* text = GlyphCaster(*list, renderer);
+                    const std::int32_t kind = text ? std::int32_t(TextMaterialKind) : 0;
+                    // Text and pictures are drawn by different shaders.
+                    if (pending && pendingKind != kind)
+                        endBatch();
+                    const auto begin = [&] {
+                        if (pending)
+                            return;
+                        AbstractAlphaShadowMapShader& shader =
+                            *SelectShader(last - first + 1, mode == 1, kind);
+                        attachments = BeginPass(shaders, mode, shader, *casterCamera, maps, first, last);
+                        pending = true;
+                        pendingKind = kind;
+                    };
+                    if (text) {
+                        begin();
+                        auto& glyphs = static_cast<AlphaShadowMapTextShader&>(*currentShader_);
+                        gl.Uniform1f(glyphs.opacityAmountLocation,
+                                     list->textureEnv ? list->textureEnv->color[3] : 1.0f);
+                        const KtMatrix44_32f model = list->geometry.modelMatrices.empty()
+                                                         ? KtMatrix44_32f()
+                                                         : list->geometry.modelMatrices.front();
+                        renderer.fontRenderer->DrawTextLayer(
+                            stream ? renderer.streamVertexBuffer : nullptr, glyphs.cursorMatrixLocation,
+                            glyphs.fontFillColorLocation, TextOffsetMatrix(*text->layer), model, text->layer);
+                        if (++drawn > flushInterval) {
+                            gl.Flush();
+                            drawn = 0;
+                        }
+                        continue;
+                    }
+                    const bool kept = list->kind == TriangleList::LayerKind && list->material &&
+                                      list->material->cachedPicture;
+                    if (!kept)
+                        endBatch();
+                    if (!kept && !saved)
+                        saved.emplace(renderer, frameBuffer_);
+                    const CanvasPtr picture =
+                        CasterPicture(renderer, group, i, sizeCanvas, width, height, downsample);
+                    if (!picture || !picture->Texture())
+                        continue;
+                    begin();
+                    const KtTexturePtr texture = picture->Texture();
+                    if (texture->Id() != boundName) {
+                        gl.ActiveTexture(GL_TEXTURE0);
+                        gl.BindTexture(GL_TEXTURE_2D, texture->Id());
+                        boundName = texture->Id();
+                    }
+                    const float mapSize[2] = {float(texture->Width()), float(texture->Height())};
+                    const float contentSize[2] = {float(picture->RenderedWidth()),
+                                                  float(picture->RenderedHeight())};
+                    currentShader_->SetTextureUniforms(mapSize, contentSize);
+                    vertices.clear();
+                    const std::int32_t count =
+                        AppendCasterVertices(*list, picture->MaxS(), picture->MaxT(), vertices);
+                    if (count > 0)
+                        DrawVertices(stream, UnlitLayerLayout(), vertices.data(), count);
+                    if (++drawn > flushInterval) {
+                        gl.Flush();
+                        drawn = 0;
+                    }
+                }
+            gl.Flush();
+            endBatch();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void AlphaShadowMapRenderer::DrawPropagatePasses(std::int32_t pass, std::uint32_t unit,
+                                                 const KtTexture& sizeSource, float softening,
+                                                 const float maxBlurAmount[4], float passes) {
+    const GlApi& gl = Gl();
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    gl.BlendEquation(GL_MAX);
+    DrawPasses(propagateUniforms_, pass, unit, sizeSource, softening, maxBlurAmount, passes, samplesPerPass_);
+    gl.BlendEquation(GL_FUNC_ADD);
+    gl.Disable(GL_BLEND);
+    gl.Flush();
+}
+
+void AlphaShadowMapRenderer::DrawBlurPasses(std::int32_t pass, std::uint32_t colorUnit,
+                                            const KtTexture& sizeSource, std::uint32_t blurUnit,
+                                            const float blurWeight[4], float softening,
+                                            const float maxBlurAmount[4], float passes) {
+    const GlApi& gl = Gl();
+    gl.Uniform1i(blurUniforms_.blurMap, GLint(blurUnit - GL_TEXTURE0));
+    gl.Uniform4fv(blurUniforms_.blurWeight, 1, blurWeight);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    DrawPasses(blurUniforms_, pass, colorUnit, sizeSource, softening, maxBlurAmount, passes, samplesPerPass_);
+    gl.Disable(GL_BLEND);
+    gl.Flush();
+}
+
+void AlphaShadowMapRenderer::RenderSoftening(Renderer& renderer, std::int32_t width, std::int32_t height,
+                                             int downsample, float time, const CameraPtr& casterCamera,
+                                             const CasterGroups& groups, AlphaShadowMapList& maps,
+                                             float softening) {
+    const GlApi& gl = Gl();
+    ShaderManager& shaders = *renderer.shaderManager;
+    RenderCasters(renderer, width, height, downsample, time, casterCamera, groups, 1, maps);
+    gl.Flush();
+    const std::vector<unsigned> pairs = FirstOfEachPair(maps);
+    PingPong& pingPong = *renderer.pingPong;
+    pingPong.Detach();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+
+    // Each pass reads one texture and writes another: a scratch copy stands between them.
+    KtTexturePtr scratch;
+    if (!pairs.empty())
+        scratch = renderer.resourceCaches->CreateTexture(width, height, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                         nullptr, 1);
+    for (const unsigned index : pairs) {
+        const AlphaShadowMap& map = *maps[index];
+        float distances[4];
+        ComputeSofteningDistances(maps, index, distances);
+        const SofteningPasses counts = SofteningPassCounts(distances, softening);
+        const float passes = float(counts.passes);
+        const KtTexturePtr& blurTerm = map.textureB;
+        const KtTexturePtr& coverage = map.textureA;
+
+        // One run of passes: `from` copied into `to`, then the program's passes over `to` reading `from`.
+        const auto run = [&](const KtTexturePtr& to, const KtTexturePtr& from,
+                             const KtShaderProgramPtr& program, std::int32_t pass, bool blur,
+                             const float weights[4]) {
+            CopyWhole(to, from, frameBuffer_, shaders);
+            frameBuffer_->Bind();
+            frameBuffer_->AttachTexture(to, GL_COLOR_ATTACHMENT0_EXT);
+            gl.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+            if (blur) {
+                gl.ActiveTexture(GL_TEXTURE1);
+                gl.BindTexture(GL_TEXTURE_2D, blurTerm->Id());
+            }
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, from->Id());
+            shaders.UseProgram(program);
+            if (blur)
+                DrawBlurPasses(pass, GL_TEXTURE0, *from, GL_TEXTURE1, weights, softening,
+                               counts.maxBlurAmount.data(), passes);
+            else
+                DrawPropagatePasses(pass, GL_TEXTURE0, *from, softening, counts.maxBlurAmount.data(), passes);
+            shaders.Unbind();
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            frameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+            gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        };
+        float weights[4];
+        for (int c = 0; c < 4; ++c)
+            weights[c] = counts.maxBlurAmount[std::size_t(c)] != 0.0f
+                             ? distances[c] / counts.maxBlurAmount[std::size_t(c)]
+                             : distances[c];
+        // The blur term widened horizontally into the scratch texture, then vertically back.
+        run(scratch, blurTerm, propagateProgram_, 0, false, weights);
+        run(blurTerm, scratch, propagateProgram_, 1, false, weights);
+        // The coverage blurred by it the same way.
+        run(scratch, coverage, blurProgram_, 0, true, weights);
+        run(coverage, scratch, blurProgram_, 1, true, weights);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    pingPong.Bind();
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Flush();
 }
 
 } // namespace oxel::glaro::lib

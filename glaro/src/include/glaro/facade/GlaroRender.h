@@ -1,13 +1,21 @@
 #pragma once
-// The pieces of the viewer, layer and export renders that are worth testing on their own: where
-// the finished frame lies, the clear colour of a channel program, and the placement of a source
-// picture in an export frame.
+// The pieces of the viewer, layer and export renders behind the engine's entry points: where the
+// finished frame lies, the clear colour of a channel program, the placement of a source picture in
+// an export frame, and the draws into view and output canvases.
 
 #include <glaro/Glaro.h>
 #include <glaro/lib/PingPong.h>
 
+#include <media/KtMediaTypes.h>
+#include <project/OxelTexture.h>
+
 #include <array>
 #include <cstdint>
+
+namespace oxel::project {
+class AbstractLayer;
+class Project;
+} // namespace oxel::project
 
 namespace oxel::glaro {
 
@@ -42,5 +50,34 @@ OutputPlacement ComputeOutputPlacement(ScaleMode scaleMode, AspectMode aspectMod
 // finished frame in FinishedFrameCanvas and framebuffer 0 bound. Returns the content's status.
 std::int32_t DrawScene(const std::shared_ptr<lib::AbstractMaterial>& root, lib::Renderer& renderer,
                        int downsample);
+
+// Clears the canvas's whole texture to transparent black through the ping-pong framebuffer.
+void ClearViewCanvas(lib::Renderer& renderer, const lib::CanvasPtr& canvas);
+
+// Leaves GL as every entry point promises it: framebuffer 0, no blending, no program, the clear
+// colour transparent black.
+void RestingState(lib::Renderer& renderer);
+
+// A scene of width or height 0, which no render draws.
+bool IsEmptyScene(const lib::AbstractMaterial& material);
+
+// The picture size of a single-layer render: an asset layer's asset size; text and grade layers
+// come out of the stage render at their composition's size; any other layer has no picture.
+void LayerPictureSize(const project::AbstractLayer& layer, const project::Project& project,
+                      const std::shared_ptr<lib::AbstractMaterial>& root, std::int32_t& width,
+                      std::int32_t& height);
+
+// The twin of the viewer's frame copy for a single-layer result, which it takes by texture name:
+// only the picture area is cleared and drawn. A result without a texture leaves the area filled
+// with the background.
+void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib::CanvasPtr& viewCanvas,
+                             int downsample, const tagOxelTexture* result, lib::Renderer& renderer,
+                             int program, const float background[4]);
+
+// Draws the finished frame of the current material into a new output canvas of width x height and
+// reads it back, top row first.
+void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t bpc,
+                         kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
+                         int width, int height, std::uint32_t size, void* buffer);
 
 } // namespace oxel::glaro

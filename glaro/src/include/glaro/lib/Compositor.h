@@ -47,8 +47,6 @@ struct CompositorTargetState {
     std::uint8_t drawsInPlace = 1;
 };
 
-// fogParams (density, near, far, kind: falloff + 1 when enabled, 0 when not) and fogColor.
-void FogUniformValues(const Fog& fog, float params[4], float colour[4]);
 // The fog of the record into the blend's program, through its uniform cache.
 void SetFogUniforms(const Fog& fog, BlendShaderData& data, const Blend& blend);
 

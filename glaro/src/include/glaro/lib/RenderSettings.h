@@ -50,4 +50,7 @@ struct Fog {
     void SetUniforms(const std::int32_t locations[2]) const;
 };
 
+// fogParams (density, near, far, kind: falloff + 1 when enabled, 0 when not) and fogColor.
+void FogUniformValues(const Fog& fog, float params[4], float colour[4]);
+
 } // namespace oxel::glaro::lib

@@ -19,6 +19,9 @@ namespace oxel::glaro::lib {
 
 struct RenderSettings;
 
+// Grade and text layers: their list is taken from the scene of their whole composition.
+bool IsGradeOrText(oxel::project::LayerType type);
+
 // Whether the asset has a picture at the frame counted from the layer's start, at the composition's
 // rate (see CheckAssetFrame; an asset that is gone cannot give one).
 AssetFrameState AssetFrameStatus(const oxel::project::AssetPtr& asset,

@@ -1,0 +1,43 @@
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/RenderSettings.h>
+
+#include <project/CompositionRenderSettings.h>
+
+#include <algorithm>
+
+namespace oxel::glaro::lib {
+
+using kcore::gl::Gl;
+using oxel::project::CompositionRenderSettings;
+
+void Fog::Update(const CompositionRenderSettings& settings) {
+    enabled = settings.FogEnabled();
+    if (!enabled)
+        return;
+    falloff = std::int32_t(settings.FogFalloff());
+    const kcore::KtColorRGBA_32f& c = settings.FogColor();
+    colour[0] = c.R;
+    colour[1] = c.G;
+    colour[2] = c.B;
+    colour[3] = c.A;
+    density = settings.FogDensity();
+    nearDistance = settings.FogNearDistance();
+    farDistance = settings.FogFarDistance();
+}
+
+void Fog::SetUniforms(const std::int32_t locations[2]) const {
+    float params[4], colour[4];
+    FogUniformValues(*this, params, colour);
+    Gl().Uniform4fv(locations[0], 1, params);
+    Gl().Uniform4fv(locations[1], 1, colour);
+}
+
+void FogUniformValues(const Fog& fog, float params[4], float colour[4]) {
+    params[0] = fog.density;
+    params[1] = fog.nearDistance;
+    params[2] = fog.farDistance;
+    params[3] = fog.enabled ? float(fog.falloff + 1) : 0.0f;
+    std::copy_n(fog.colour, 4, colour);
+}
+
+} // namespace oxel::glaro::lib

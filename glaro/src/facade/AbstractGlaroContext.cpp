@@ -1,0 +1,7 @@
+#include <glaro/AbstractGlaroContext.h>
+
+namespace oxel::glaro {
+
+AbstractGlaroContext::~AbstractGlaroContext() = default;
+
+} // namespace oxel::glaro

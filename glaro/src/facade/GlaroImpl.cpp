@@ -1,0 +1,160 @@
+#include <glaro/Glaro.h>
+#include <glaro/facade/GlaroImpl.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositionLayerMaterial.h>
+#include <glaro/lib/SequencePrefetcher.h>
+
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+
+#include <cassert>
+#include <cmath>
+#include <stdexcept>
+
+namespace oxel::glaro {
+
+GlaroImpl::GlaroImpl(const glcontext::ContextHandle& own, std::shared_ptr<project::Project> project_,
+                     std::shared_ptr<project::FontCache> fontCache, const std::wstring& registryKey,
+                     int batchLimit, bool log, int texturePoolLimit, int renderBufferPoolLimit,
+                     int textureCacheBudget, int pixelCacheBudget)
+    : ownContext(own), project(std::move(project_)) {
+    if (!project)
+        throw std::invalid_argument("The render engine needs a project");
+    renderer = std::make_shared<lib::Renderer>(
+        batchLimit, project, width, height, project->Settings().ColorBitDepth(), std::move(fontCache),
+        registryKey, log, texturePoolLimit, renderBufferPoolLimit, textureCacheBudget, pixelCacheBudget);
+}
+
+std::int32_t GlaroImpl::ColourDepth() const {
+    return project->Settings().ColorBitDepth();
+}
+
+std::int32_t GlaroImpl::ViewKindFromHeading(float x, float y, float z) {
+    const auto equal = [](float a, float b) {
+        return std::fabs(a - b) <= 1e-5f * std::max(1.0f + std::fabs(a), 1.0f + std::fabs(b));
+    };
+    static constexpr float headings[6][3] = {{0, 0, -1}, {0, 0, 1},  {1, 0, 0},
+                                             {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+    for (int kind = 0; kind < 6; ++kind)
+        if (equal(x, headings[kind][0]) && equal(y, headings[kind][1]) && equal(z, headings[kind][2]))
+            return kind;
+    return 6;
+}
+
+void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h) {
+    const lib::PingPongPtr& pingPong = renderer->pingPong;
+    const auto fits = [&](const lib::CanvasPtr& canvas) {
+        return canvas && canvas->Texture()->Width() >= w && canvas->Texture()->Height() >= h;
+    };
+    if (pingPong && mode == renderMode && ColourDepth() == pingPong->BitsPerChannel() &&
+        fits(pingPong->CanvasA()) && fits(pingPong->Target()))
+        return;
+    renderer->resourceCaches->Purge();
+    if (mode != 0) {
+        renderer->RecreatePingPong(w, h, ColourDepth());
+        renderMode = 1;
+    } else {
+        renderMode = 0;
+        renderer->RecreatePingPong(width, height, ColourDepth());
+    }
+}
+
+void GlaroImpl::PrepareRenderSettings(std::int32_t mode,
+                                      const project::PanelRenderState::RenderOptions& options,
+                                      const GlaroCameraPtr& camera, std::int32_t w, std::int32_t h) {
+    EnsurePingPong(mode, w, h);
+    std::int32_t viewKind = 7;
+    lib::CameraPtr renderCamera;
+    if (camera) {
+        if (camera->GetCameraType() == Orthographic) {
+            const kcore::matl::KtVector3_32f heading = camera->HeadingVector();
+            viewKind = ViewKindFromHeading(heading[0], heading[1], heading[2]);
+        } else {
+            viewKind = 6;
+        }
+        renderCamera = camera->RenderCamera();
+    }
+    lib::RenderSettings& settings = *renderer->renderSettings;
+    if (mode == 1) {
+        settings.exportFlag = 1;
+        settings.lights = settings.shadows = settings.motionBlur = settings.depthOfField = true;
+        settings.background[0] = settings.background[1] = settings.background[2] = settings.background[3] =
+            0.0f;
+        settings.worldAxes = false;
+        settings.viewKind = viewKind;
+        settings.camera = renderCamera;
+    } else if (mode == 0) {
+        settings.exportFlag = 0;
+        settings.background[0] = options.backgroundColor.R;
+        settings.background[1] = options.backgroundColor.G;
+        settings.background[2] = options.backgroundColor.B;
+        settings.background[3] = 0.0f;
+        settings.worldAxes = options.floorPlane;
+        settings.motionBlur = options.motionBlur;
+        settings.depthOfField = options.depthOfField;
+        settings.lights = options.lights;
+        settings.shadows = options.shadows;
+        settings.viewKind = viewKind;
+        settings.camera = renderCamera;
+    }
+    kcore::gl::Gl().ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {
+    // A bracketed entry point called from inside another would overwrite the one saved context and
+    // the outer call would give the caller the wrong one back.
+    assert(!impl_.inBracket && "Glaro entry points are not re-entrant");
+    impl_.inBracket = true;
+    impl_.savedContext = glcontext::Current();
+    glcontext::MakeCurrent(impl_.ownContext);
+}
+
+ContextBracket::~ContextBracket() {
+    RestoreCamera();
+    if (!impl_.savedContext.IsNull())
+        glcontext::MakeCurrent(impl_.savedContext);
+    impl_.inBracket = false;
+}
+
+void ContextBracket::OverrideCamera(const std::shared_ptr<lib::CompositionLayerMaterial>& material,
+                                    const GlaroCameraPtr& camera, std::int32_t w, std::int32_t h) {
+    RestoreCamera();
+    if (!material)
+        return;
+    overridden_ = material;
+    overriddenCamera_ = material->camera;
+    overriddenWidth_ = material->width;
+    overriddenHeight_ = material->height;
+    material->previousCamera = material->camera;
+    material->ownCamera = false;
+    material->camera = camera;
+    material->width = w;
+    material->height = h;
+}
+
+void ContextBracket::RestoreCamera() {
+    if (!overridden_)
+        return;
+    // The composition's own camera is the one the scene was built with and kept above.
+    overridden_->ownCamera = true;
+    overridden_->camera = overriddenCamera_;
+    overridden_->previousCamera.reset();
+    overriddenCamera_.reset();
+    overridden_->width = overriddenWidth_;
+    overridden_->height = overriddenHeight_;
+    overridden_.reset();
+}
+
+void GlaroImpl::NoteSequenceFrame(const std::shared_ptr<project::EditorSequence>& sequence,
+                                  std::int32_t frame) {
+    lib::SequencePrefetcher& prefetcher = *renderer->prefetcher;
+    const auto previous = currentSequence.lock();
+    if (previous && previous != sequence)
+        prefetcher.Stop();
+    currentSequence = sequence;
+    if (renderer->playbackMode)
+        prefetcher.SetCurrentFrame(frame);
+    currentFrame = frame;
+}
+
+} // namespace oxel::glaro
