@@ -4,8 +4,7 @@
 // of the engine is compiled and linked while it is built, so a driver that cannot build one makes
 // construction fail.
 //
-// Its members are the record the render Parts read, in their order of construction. The pass
-// objects that later parts of the engine bring are kept in their place and stay empty until then.
+// Its fields are the record the render code reads; they are built in the order they are declared.
 
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/gl/KtTexture.h>
@@ -195,13 +194,14 @@ public:
     // compositor for every other value.
     AbstractCompositor* CompositorForKind(std::int32_t kind);
 
-    // 1. the material of the composition or sequence shown
+    // The scene shown: the material of the bound composition or editor sequence, empty while none is.
     std::shared_ptr<AbstractMaterial> rootMaterial;
-    // 2.
+    // The document whose compositions, sequence and media the scenes are built from.
     std::shared_ptr<project::Project> project;
-    // 3.
+    // Which program is in use, and the table of basic programs.
     std::shared_ptr<ShaderManager> shaderManager;
-    // 4 to 10: the pass objects and compositors.
+    // The passes and compositors: text layers' glyphs (none without a font cache), masks, grade
+    // layers, depth of field, motion blur, and the layer and particle compositors.
     std::shared_ptr<FontRenderer> fontRenderer;
     std::shared_ptr<MaskRenderer> maskRenderer;
     std::shared_ptr<GradeCompositor> gradeCompositor;
@@ -209,42 +209,43 @@ public:
     std::shared_ptr<MotionBlurRenderer> motionBlurRenderer;
     std::shared_ptr<PlanarCompositor> planarCompositor;
     std::shared_ptr<PlanarParticleCompositor> particleCompositor;
-    // 11.
+    // The frame target every scene render draws into; remade for another size or bit depth.
     PingPongPtr pingPong;
-    // 12. kept for reuse by MultisampleRenderBuffer
+    // The multisample render buffer of the batches, kept for reuse by MultisampleRenderBuffer.
     kcore::gl::KtRenderBufferPtr multisampleBuffer;
-    // 13.
+    // The budgeted texture and render-buffer pools, and the table of textures lent out.
     std::shared_ptr<ResourceCacheManager> resourceCaches;
-    // 14, 15.
+    // Image files: their finished textures and their decoded pixels, by file name.
     std::shared_ptr<ImageTextureCache> textureCache;
     std::shared_ptr<PixelDataCache> pixelDataCache;
-    // 16.
+    // The soft shadows of lit 3D compositions.
     std::shared_ptr<AlphaShadowMapRenderer> alphaShadowMapRenderer;
-    // 17.
+    // The particle sprite (CreateDotTexture).
     kcore::gl::KtTexturePtr dotTexture;
-    // 18.
+    // What every render shares: samples, export mode, background, view switches, camera.
     std::shared_ptr<RenderSettings> renderSettings;
-    // 19.
+    // Canvases kept between renders.
     std::shared_ptr<CanvasCache> canvasCache;
     // The batch being composited.
     WorkResources workResources;
-    // 20. the work buffer of media frame reads, grown on demand
+    // Where media frames are decoded into, grown on demand.
     ByteBuffer frameWorkBuffer;
-    // 21.
+    // One preview-size picture (StagingBufferSize) that decoded frames are converted into before they
+    // are uploaded.
     ByteBuffer stagingBuffer;
-    // 22.
+    // The fog of the composition drawn.
     std::shared_ptr<Fog> fog;
-    // 23.
+    // The reference grid and axes of the 3D views.
     std::shared_ptr<WorldGrid> worldGrid;
-    // 24. whether 4-sample 16-bit float targets of the preview size work
+    // Whether 4-sample 16-bit float targets of the preview size work.
     bool floatMultisampleSupported = false;
-    // 25.
+    // While on, the sequence frames rendered are reported to the prefetcher.
     bool playbackMode = false;
-    // 26. reads the first pictures of upcoming sequence clips while playback mode is on
+    // Reads the first pictures of upcoming sequence clips while playback mode is on.
     std::shared_ptr<SequencePrefetcher> prefetcher;
-    // 27. made on first use by the compositors
+    // The shared vertex stream of the compositors, made on first use.
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
-    // 28. stream vertices through streamVertexBuffer instead of client arrays
+    // Whether vertices go through streamVertexBuffer instead of client arrays (IsIntelGraphics).
     bool intelGraphics = false;
     // The placeholder pictures, empty until first used.
     kcore::gl::KtTexturePtr offlineTexture;
