@@ -10,8 +10,6 @@
 #include "PluginManagerAccess.h"
 #include "PluginWrappers.h"
 
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 #include <project/EffectInstance.h>
 #include <project/PluginUITree.h>
 #include <project/Project.h>
