@@ -13,6 +13,7 @@
 #include <kcore/KtList.h>
 #include <kcore/matl/KtPoint.h>
 #include <media/KtMediaTypes.h>
+#include <project/TextLayer.h>
 
 #include <cstdint>
 #include <memory>
@@ -116,6 +117,40 @@ public:
                 kcore::KtList<kcore::KtID>& result) const;
     void Select(const std::shared_ptr<GlaroView>& view, const kcore::matl::KtPoint2_32f* corners,
                 kcore::KtList<kcore::KtID>& result) const;
+
+    // The text tool's questions about a text layer, answered by laying the layer out with the
+    // engine's text layout; the layer is only read (the tool stores the answers in it). Points are in
+    // layer coordinates: the layout's (y up, the box's top at the layer's height) moved by the box's
+    // smallest x and y. No GL call is made, but the layout is shared with the text drawing: call them
+    // from the thread that renders, never while a render runs.
+    //
+    // The caret's destination from the layer's cursor for Home (LineStart), End (LineEnd), Up and
+    // Down; false when there is none (no line above or below, or a cursor the layout cannot place),
+    // with `token` then holding the token the move started from.
+    bool GetCursor(const std::shared_ptr<project::TextLayer>& layer,
+                   project::TextLayer::CursorDestinationType destination, project::TextLayer::TokenPtr& token,
+                   project::TextLayer::CursorPositionType& type) const;
+    // The bottom and top point of the caret after `cursor` (with the layer's cursor position type);
+    // false, points untouched, when the token cannot be placed or its line reaches the box's bottom.
+    bool GetCursorPosition(const std::shared_ptr<project::TextLayer>& layer,
+                           const project::TextLayer::TokenPtr& cursor, kcore::matl::KtPoint2_32f& bottom,
+                           kcore::matl::KtPoint2_32f& top) const;
+    // The token after which the caret goes for a click at the point: in front of the character whose
+    // centre is nearest when the click is left of that centre, else after it; the text's first token
+    // when the click is near no character.
+    void GetCursorToken(const std::shared_ptr<project::TextLayer>& layer,
+                        const kcore::matl::KtPoint2_32f& point, project::TextLayer::TokenPtr& result) const;
+    // The selection of a drag from `from` to `to` (either direction) and where the caret goes: after
+    // the selection for a forward drag, before it for a backward one. A drag within one character
+    // collapses to a caret (start and end empty); a drag near no character empties the selection and
+    // keeps the layer's cursor.
+    void SelectText(const std::shared_ptr<project::TextLayer>& layer, const kcore::matl::KtPoint2_32f& from,
+                    const kcore::matl::KtPoint2_32f& to, project::TextLayer::TokenPtr& cursor,
+                    project::TextLayer::TokenPtr& start, project::TextLayer::TokenPtr& end) const;
+    // Appends the highlight of the layer's selection: per line of the selection one rectangle as two
+    // triangles (six points). The points the list held before are left as they were.
+    void GetSelectedTriangleData(const std::shared_ptr<project::TextLayer>& layer,
+                                 kcore::KtList<kcore::matl::KtPoint2_32f>& points) const;
 
     // Packed 8-bit buffer sizes: width x height x 4 for the four-channel order, x 3 otherwise.
     static std::uint32_t FrameBufferSize(const std::shared_ptr<project::CompositionAsset>& composition,

@@ -6,10 +6,12 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/HitTests.h>
 #include <glaro/lib/LayerRender.h>
 #include <glaro/lib/SequencePrefetcher.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/TextCursor.h>
 #include <glaro/lib/TextureDraws.h>
 
 #include <project/AbstractLayer.h>
@@ -480,6 +482,47 @@ void Glaro::Select(const std::shared_ptr<GlaroView>& view, const kcore::matl::Kt
     frame = FramePlaneMatrix(pw, ph, composition.pixelAspect);
     for (std::size_t g = groups.Count(); g-- > 0;)
         tester(groups[g]);
+}
+
+namespace {
+
+// The text queries' layout: the font renderer's, which every engine has (Create refuses a font cache
+// without fonts).
+lib::TextCursor TextCursorOf(const GlaroImpl& impl) {
+    return lib::TextCursor(*impl.renderer->fontRenderer->layout);
+}
+
+} // namespace
+
+bool Glaro::GetCursor(const std::shared_ptr<project::TextLayer>& layer,
+                      project::TextLayer::CursorDestinationType destination,
+                      project::TextLayer::TokenPtr& token,
+                      project::TextLayer::CursorPositionType& type) const {
+    return TextCursorOf(*impl_).GetCursor(layer, destination, token, type);
+}
+
+bool Glaro::GetCursorPosition(const std::shared_ptr<project::TextLayer>& layer,
+                              const project::TextLayer::TokenPtr& cursor, kcore::matl::KtPoint2_32f& bottom,
+                              kcore::matl::KtPoint2_32f& top) const {
+    return TextCursorOf(*impl_).GetCursorPosition(layer, cursor, bottom, top);
+}
+
+void Glaro::GetCursorToken(const std::shared_ptr<project::TextLayer>& layer,
+                           const kcore::matl::KtPoint2_32f& point,
+                           project::TextLayer::TokenPtr& result) const {
+    TextCursorOf(*impl_).GetCursorToken(layer, point, result);
+}
+
+void Glaro::SelectText(const std::shared_ptr<project::TextLayer>& layer,
+                       const kcore::matl::KtPoint2_32f& from, const kcore::matl::KtPoint2_32f& to,
+                       project::TextLayer::TokenPtr& cursor, project::TextLayer::TokenPtr& start,
+                       project::TextLayer::TokenPtr& end) const {
+    TextCursorOf(*impl_).SelectText(layer, from, to, cursor, start, end);
+}
+
+void Glaro::GetSelectedTriangleData(const std::shared_ptr<project::TextLayer>& layer,
+                                    kcore::KtList<kcore::matl::KtPoint2_32f>& points) const {
+    TextCursorOf(*impl_).GetSelectedTriangleData(layer, points);
 }
 
 } // namespace oxel::glaro
