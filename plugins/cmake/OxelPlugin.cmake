@@ -18,6 +18,10 @@ set(OXEL_TEST_MODULE_FOLDER ${CMAKE_BINARY_DIR}/plugin-test-modules)
 
 function(oxel_add_plugin name)
   cmake_parse_arguments(ARG "TEST_MODULE" "DEST" "SOURCES" ${ARGN})
+  # A name split by a formatter ("fly - eye") would build a module under its first word.
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "oxel_add_plugin(${name}): unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT ARG_DEST MATCHES "^(2D|VideoTransitions|Audio)$")
     message(FATAL_ERROR "oxel_add_plugin(${name}): DEST must be 2D, VideoTransitions or Audio")
   endif()

@@ -105,10 +105,11 @@ Parameter Layer(const std::wstring& label, const std::string& key, int options) 
     return Control(Kind::LayerPicker, label, key, options, project::KtID());
 }
 
-Module Row(const std::wstring& name, project::AbstractPlugin::PluginType type, const std::string& guid,
-           const std::wstring& category, std::array<std::uint32_t, 4> version, int features,
-           std::vector<Parameter> parameters) {
+Module Row(const std::string& file, const std::wstring& name, project::AbstractPlugin::PluginType type,
+           const std::string& guid, const std::wstring& category, std::array<std::uint32_t, 4> version,
+           int features, std::vector<Parameter> parameters) {
     Module m;
+    m.file = file;
     m.name = name;
     m.type = type;
     m.guid = guid;

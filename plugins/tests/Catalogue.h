@@ -49,6 +49,9 @@ Parameter Colour(const std::wstring& label, const std::string& key, int options,
 Parameter Layer(const std::wstring& label, const std::string& key, int options);
 
 struct Module {
+    // The module's file name without ".lvxm", fixed by the design: the file is
+    // plugins/<destination>/<file>/<file>.lvxm.
+    std::string file;
     std::wstring name;
     project::AbstractPlugin::PluginType type = project::AbstractPlugin::TypeVideoEffect;
     std::string guid; // the identifier's text form
@@ -58,9 +61,9 @@ struct Module {
     std::vector<Parameter> parameters;
 };
 
-Module Row(const std::wstring& name, project::AbstractPlugin::PluginType type, const std::string& guid,
-           const std::wstring& category, std::array<std::uint32_t, 4> version, int features,
-           std::vector<Parameter> parameters = {});
+Module Row(const std::string& file, const std::wstring& name, project::AbstractPlugin::PluginType type,
+           const std::string& guid, const std::wstring& category, std::array<std::uint32_t, 4> version,
+           int features, std::vector<Parameter> parameters = {});
 
 // Registers a row while the test program starts.
 struct Registrar {
