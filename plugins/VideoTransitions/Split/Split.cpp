@@ -1,8 +1,8 @@
 #include "Split.h"
-#include "BorderStage.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::split {
@@ -24,8 +24,8 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     fw::LogModuleTitle(api, "Split Plugin");
-    return fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), kBorderStage, api->loggingEnabled != 0,
-                                        "split");
+    return fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fw::kBorderStage,
+                                        api->loggingEnabled != 0, "split");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {

@@ -1,10 +1,8 @@
 #include "Zoom.h"
 
-// The border stage is Split's.
-#include "../Split/BorderStage.h"
-
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::zoom {
@@ -26,8 +24,8 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     fw::LogModuleTitle(api, "Zoom Plugin");
-    return fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), kBorderStage, api->loggingEnabled != 0,
-                                        "zoom");
+    return fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fw::kBorderStage,
+                                        api->loggingEnabled != 0, "zoom");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {

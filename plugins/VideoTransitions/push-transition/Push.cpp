@@ -1,8 +1,8 @@
 #include "Push.h"
-#include "TranslationStage.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::push {
@@ -22,7 +22,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     fw::LogModuleTitle(api, "Push Plugin");
-    return fw::DataOf(api).BuildProgram(kTranslationVertexStage, fw::CopyFragmentSource(),
+    return fw::DataOf(api).BuildProgram(fw::kTranslationVertexStage, fw::CopyFragmentSource(),
                                         api->loggingEnabled != 0, "push-transition");
 }
 

@@ -1,10 +1,8 @@
 #include "Slide.h"
 
-// The translation stage is push's.
-#include "../push-transition/TranslationStage.h"
-
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 #include <cmath>
@@ -27,7 +25,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     fw::LogModuleTitle(api, "Slide Plugin");
-    return fw::DataOf(api).BuildProgram(kTranslationVertexStage, fw::CopyFragmentSource(),
+    return fw::DataOf(api).BuildProgram(fw::kTranslationVertexStage, fw::CopyFragmentSource(),
                                         api->loggingEnabled != 0, "slide-transition");
 }
 
