@@ -1,7 +1,7 @@
 # oxel_add_plugin(<Name> DEST 2D|VideoTransitions|Audio SOURCES <files...> [TEST_MODULE])
 # An effect module named exactly like the deliverable: the shared object "<Name>.lvxm" (no prefix,
-# no SONAME) in plugins/<DEST>/<Name>/ of the build tree and of the install tree, as in the source
-# tree. It exports only PluginInfo and Notify (hidden visibility, the version script, and
+# no SONAME) in plugins/<DEST>/<Name>/ of the build tree and of the install tree (the source folder
+# is the name in lower case). It exports only PluginInfo and Notify (hidden visibility, the version script, and
 # --exclude-libs so that nothing of the static libraries it carries is exported either); every
 # symbol must be resolved when it is linked (-z defs), since a module imports nothing from the
 # host. GL modules carry their own copy of the framework and link the shared GLEW and libGL;

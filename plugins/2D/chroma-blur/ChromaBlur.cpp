@@ -6,7 +6,7 @@
 
 #include <glaro/gl/GlApi.h>
 
-namespace oxel::modules::chromablur {
+namespace oxel::modules::chroma_blur {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -150,6 +150,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::chromablur
+} // namespace oxel::modules::chroma_blur
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::chromablur::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::chroma_blur::Definition())

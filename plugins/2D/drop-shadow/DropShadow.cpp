@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::dropshadow {
+namespace oxel::modules::drop_shadow {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -224,6 +224,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::dropshadow
+} // namespace oxel::modules::drop_shadow
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::dropshadow::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::drop_shadow::Definition())

@@ -5,7 +5,7 @@
 
 #include <glaro/gl/GlApi.h>
 
-namespace oxel::modules::erodewhite {
+namespace oxel::modules::erode_white {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -183,6 +183,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::erodewhite
+} // namespace oxel::modules::erode_white
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::erodewhite::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::erode_white::Definition())

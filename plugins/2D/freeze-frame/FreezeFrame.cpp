@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace oxel::modules::freeze {
+namespace oxel::modules::freeze_frame {
 
 namespace fw = oxel::framework;
 
@@ -68,6 +68,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::freeze
+} // namespace oxel::modules::freeze_frame
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::freeze::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::freeze_frame::Definition())

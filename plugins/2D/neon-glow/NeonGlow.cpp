@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::neonglow {
+namespace oxel::modules::neon_glow {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -259,6 +259,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::neonglow
+} // namespace oxel::modules::neon_glow
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::neonglow::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::neon_glow::Definition())

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <iostream>
 
-namespace oxel::modules::oilpainting {
+namespace oxel::modules::oil_painting {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -197,6 +197,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::oilpainting
+} // namespace oxel::modules::oil_painting
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::oilpainting::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::oil_painting::Definition())

@@ -3,7 +3,7 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::jitter {
+namespace oxel::modules::jitter_frames {
 
 const framework::ModuleDefinition& Definition();
 
@@ -11,4 +11,4 @@ const framework::ModuleDefinition& Definition();
 // the frame's group, between -jitterAmount and jitterAmount.
 int JitterOffset(int seed, int jitterAmount, int frameGroup, int frame);
 
-} // namespace oxel::modules::jitter
+} // namespace oxel::modules::jitter_frames

@@ -1,4 +1,4 @@
-#include "Blur.h"
+#include "BoxBlur.h"
 
 #include <framework/BoxBlur.h>
 #include <framework/GlslSources.h>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace oxel::modules::blur {
+namespace oxel::modules::box_blur {
 
 namespace fw = oxel::framework;
 
@@ -124,6 +124,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::blur
+} // namespace oxel::modules::box_blur
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::blur::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::box_blur::Definition())

@@ -1,11 +1,11 @@
-#include "Retime.h"
+#include "FrameBlendedRetiming.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
 
 #include <cmath>
 
-namespace oxel::modules::retime {
+namespace oxel::modules::frame_blended_retiming {
 
 namespace fw = oxel::framework;
 
@@ -91,6 +91,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::retime
+} // namespace oxel::modules::frame_blended_retiming
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::retime::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::frame_blended_retiming::Definition())

@@ -1,4 +1,4 @@
-#include "MotionTrails.h"
+#include "ForceMotionBlur.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::trails {
+namespace oxel::modules::force_motion_blur {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -167,6 +167,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::trails
+} // namespace oxel::modules::force_motion_blur
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::trails::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::force_motion_blur::Definition())

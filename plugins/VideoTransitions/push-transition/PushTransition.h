@@ -3,8 +3,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::push {
+namespace oxel::modules::push_transition {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::push
+} // namespace oxel::modules::push_transition

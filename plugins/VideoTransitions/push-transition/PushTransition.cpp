@@ -1,11 +1,11 @@
-#include "Push.h"
+#include "PushTransition.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
 #include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
-namespace oxel::modules::push {
+namespace oxel::modules::push_transition {
 
 namespace fw = oxel::framework;
 
@@ -84,6 +84,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::push
+} // namespace oxel::modules::push_transition
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::push::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::push_transition::Definition())

@@ -1,4 +1,4 @@
-#include "Slide.h"
+#include "SlideTransition.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace oxel::modules::slide {
+namespace oxel::modules::slide_transition {
 
 namespace fw = oxel::framework;
 
@@ -73,6 +73,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::slide
+} // namespace oxel::modules::slide_transition
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::slide::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::slide_transition::Definition())

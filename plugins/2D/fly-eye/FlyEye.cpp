@@ -1,4 +1,4 @@
-#include "InsectVision.h"
+#include "FlyEye.h"
 
 #include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::insectvision {
+namespace oxel::modules::fly_eye {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -218,6 +218,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::insectvision
+} // namespace oxel::modules::fly_eye
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::insectvision::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::fly_eye::Definition())

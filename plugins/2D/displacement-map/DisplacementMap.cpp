@@ -1,10 +1,10 @@
-#include "Displacement.h"
+#include "DisplacementMap.h"
 
 #include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
 #include <framework/RenderTargets.h>
 
-namespace oxel::modules::displacement {
+namespace oxel::modules::displacement_map {
 
 namespace fw = oxel::framework;
 
@@ -169,6 +169,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::displacement
+} // namespace oxel::modules::displacement_map
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::displacement::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::displacement_map::Definition())

@@ -1,4 +1,4 @@
-#include "AutoCorrection.h"
+#include <framework/AutoCorrection.h>
 
 #include <framework/SinglePass.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace oxel::modules::auto_correction {
+namespace oxel::framework::auto_correction {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -227,4 +227,4 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api, Kind kind, const char* prog
     });
 }
 
-} // namespace oxel::modules::auto_correction
+} // namespace oxel::framework::auto_correction

@@ -4,7 +4,7 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::blur {
+namespace oxel::modules::box_blur {
 
 const framework::ModuleDefinition& Definition();
 
@@ -13,4 +13,4 @@ const framework::ModuleDefinition& Definition();
 void BlurGrowth(int radius, int iterations, bool clampToEdge, float pixelAspect, int& horizontal,
                 int& vertical);
 
-} // namespace oxel::modules::blur
+} // namespace oxel::modules::box_blur

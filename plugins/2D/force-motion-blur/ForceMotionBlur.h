@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace oxel::modules::trails {
+namespace oxel::modules::force_motion_blur {
 
 const framework::ModuleDefinition& Definition();
 
@@ -18,4 +18,4 @@ struct TrailFrame {
 // The frames drawn at frame index c, first to last.
 std::vector<TrailFrame> TrailFrames(float frameRadius, float phase, int c);
 
-} // namespace oxel::modules::trails
+} // namespace oxel::modules::force_motion_blur

@@ -3,8 +3,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::retime {
+namespace oxel::modules::frame_blended_retiming {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::retime
+} // namespace oxel::modules::frame_blended_retiming

@@ -4,8 +4,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::displacement {
+namespace oxel::modules::displacement_map {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::displacement
+} // namespace oxel::modules::displacement_map

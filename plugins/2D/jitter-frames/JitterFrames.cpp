@@ -1,4 +1,4 @@
-#include "Jitter.h"
+#include "JitterFrames.h"
 
 #include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-namespace oxel::modules::jitter {
+namespace oxel::modules::jitter_frames {
 
 namespace fw = oxel::framework;
 
@@ -87,6 +87,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::jitter
+} // namespace oxel::modules::jitter_frames
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::jitter::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::jitter_frames::Definition())

@@ -3,8 +3,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::slide {
+namespace oxel::modules::slide_transition {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::slide
+} // namespace oxel::modules::slide_transition

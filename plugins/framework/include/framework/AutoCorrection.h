@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace oxel::modules::auto_correction {
+namespace oxel::framework::auto_correction {
 
 enum class Kind { Levels, Color, Contrast };
 
@@ -44,4 +44,4 @@ std::int32_t PropertyChanged(OxelHost* host, tagOxelAPI* api);
 std::int32_t RenderSetup(tagOxelAPI* api, Kind kind, const char* title, const char* programName);
 std::int32_t Render(OxelHost* host, tagOxelAPI* api, Kind kind, const char* programName);
 
-} // namespace oxel::modules::auto_correction
+} // namespace oxel::framework::auto_correction

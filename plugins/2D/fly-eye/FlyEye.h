@@ -4,8 +4,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::insectvision {
+namespace oxel::modules::fly_eye {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::insectvision
+} // namespace oxel::modules::fly_eye
