@@ -2,7 +2,7 @@
 // Tone: replaces the audio with a sine or square tone whose phase follows the buffer's position,
 // so that consecutive buffers join without a break.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 

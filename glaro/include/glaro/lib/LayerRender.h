@@ -10,7 +10,7 @@
 
 #include <glaro/GlaroApi.h>
 #include <kcore/KtID.h>
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // OXEL_MODULE_ENTRY_POINTS. No exception leaves either entry point: a failing handler answers
 // OxelNotifyFailed (5), and with the logging flag set the exception's text goes to standard output.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 #include <exception>

@@ -8,7 +8,7 @@
 #include <framework/EffectData.h>
 #include <framework/Quads.h>
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <functional>
 #include <string>

@@ -14,7 +14,7 @@
    narrow texts (parameter keys, identifier texts) are NUL-terminated ASCII. A "bool passed as a
    32-bit value" is an int32_t of which only the low byte counts. */
 
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <stdint.h>
 
