@@ -4,7 +4,7 @@
 // "Select Frame".
 
 #include "AutoLevels.h"
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <framework/AutoCorrection.h>
 #include <plugintest/FakeHost.h>

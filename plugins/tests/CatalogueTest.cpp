@@ -1,7 +1,7 @@
 // Every module of the plug-in folder through the real manager: nothing refused, and each one's
 // file name, identity and parameter list exactly as its catalogue row says.
 
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 #include <plugintest/RealHost.h>
 

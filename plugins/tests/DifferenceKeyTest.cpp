@@ -3,7 +3,7 @@
 // plates), and the textures a blurred comparison allocates and gives back.
 
 #include "DifferenceKey.h"
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <plugintest/FakeHost.h>
 

@@ -4,7 +4,7 @@
 
 #include "Fill.h"
 #include "Flicker.h"
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 #include "Ramp.h"
 
 #include <plugintest/FakeHost.h>

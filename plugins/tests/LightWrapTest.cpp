@@ -4,7 +4,7 @@
 // only, more with a larger radius.
 
 #include "LightWrap.h"
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <plugintest/FakeHost.h>
 

@@ -3,8 +3,8 @@
 #include <project/MediaManager.h>
 #include <project/SolidAsset.h>
 
-#include "AssetTestSupport.h"
-#include "FakeMedia.h"
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/FakeMedia.h>
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "LayerTestSupport.h"
+#include <project/testing/LayerTestSupport.h>
 
-#include "FakeMedia.h"
+#include <project/testing/FakeMedia.h>
 #include "TestMedia.h"
 
 #include <project/AssetLayer.h>

@@ -5,7 +5,7 @@
 #include <project/Project.h>
 #include <project/XmlHelpers.h>
 
-#include "XmlTestSupport.h"
+#include <project/testing/XmlTestSupport.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

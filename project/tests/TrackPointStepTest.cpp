@@ -1,5 +1,5 @@
 #include "tracking/TrackPointStep.h"
-#include "TrackingTestSupport.h"
+#include <project/testing/TrackingTestSupport.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tracking/TrackingWorker.h"
-#include "ThrownMessage.h"
-#include "TrackingTestSupport.h"
+#include <project/testing/ThrownMessage.h>
+#include <project/testing/TrackingTestSupport.h>
 #include "tracking/TrackingStart.h"
 
 #include <project/PropertyManager.h>

@@ -2,7 +2,7 @@
 #include <project/XmlHelpers.h>
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

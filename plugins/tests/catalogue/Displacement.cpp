@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the property tests: readable values in failure messages and exception texts.
 
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <project/PropertyValue.h>
 

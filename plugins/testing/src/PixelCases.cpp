@@ -1,4 +1,4 @@
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>

@@ -1,7 +1,7 @@
 #pragma once
 // White-box access to a keyframe list's curve tables and its private builders, for the tests.
 
-#include "../src/property/KeyFrameListImpl.h"
+#include "property/KeyFrameListImpl.h"
 
 #include <QDomDocument>
 #include <QDomElement>

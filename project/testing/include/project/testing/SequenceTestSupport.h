@@ -2,12 +2,12 @@
 // Fixtures shared by the editor-sequence suites: a project holding a new sequence and a solid to
 // cut clips from, a transition plug-in with parameters, and reading a sequence from its element.
 
-#include "AssetTestSupport.h"
-#include "EffectTestSupport.h"
-#include "LayerTestSupport.h"
-#include "PropertyTestSupport.h"
-#include "TransitionTestSupport.h"
-#include "XmlTestSupport.h"
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/EffectTestSupport.h>
+#include <project/testing/LayerTestSupport.h>
+#include <project/testing/PropertyTestSupport.h>
+#include <project/testing/TransitionTestSupport.h>
+#include <project/testing/XmlTestSupport.h>
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The fake plug-in "Glow" of the effect tests and small helpers to edit saved instance XML.
 
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <project/XmlHelpers.h>
 #include <project/testing/FakePlugin.h>

@@ -3,7 +3,7 @@
 // answering the interface from plain fields, effect plug-ins with layer pickers and render growth,
 // and a 3D effect with one layer reference and its factory.
 
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <project/Abstract3DEffect.h>
 #include <project/Abstract3DEffectFactory.h>
