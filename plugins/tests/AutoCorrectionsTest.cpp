@@ -4,6 +4,7 @@
 // "Select Frame".
 
 #include "AutoLevels.h"
+
 #include <plugintest/PixelCases.h>
 
 #include <framework/AutoCorrection.h>

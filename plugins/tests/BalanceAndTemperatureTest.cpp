@@ -2,6 +2,7 @@
 // against its published values.
 
 #include "ColorTemperature.h"
+
 #include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>

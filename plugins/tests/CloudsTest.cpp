@@ -3,6 +3,7 @@
 // stays between its two colours, and the background colour is hidden under Normal.
 
 #include "Clouds.h"
+
 #include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>

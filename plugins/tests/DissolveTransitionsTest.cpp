@@ -1,6 +1,7 @@
 // The dissolves and Fade through the real host, and Fade's amount on its own.
 
 #include "Fade.h"
+
 #include <plugintest/TransitionTestSupport.h>
 
 #include <cmath>

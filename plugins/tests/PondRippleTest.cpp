@@ -3,6 +3,7 @@
 // as it is, and the same frame rendered twice alike bit for bit while the ripples show.
 
 #include "PondRipple.h"
+
 #include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>

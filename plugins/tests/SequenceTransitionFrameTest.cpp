@@ -3,6 +3,7 @@
 // the transition's progress, and every texture lent during the call goes back.
 
 #include "TestSequence.h"
+
 #include <plugintest/TransitionTestSupport.h>
 
 #include <glaro/lib/EditorSequenceMaterial.h>

@@ -1,6 +1,7 @@
 // The wipes and Iris through the real host, and Iris's fan builder on its own.
 
 #include "Iris.h"
+
 #include <plugintest/TransitionTestSupport.h>
 
 #include <cmath>

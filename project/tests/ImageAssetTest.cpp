@@ -2,8 +2,9 @@
 #include <project/ImageAsset.h>
 #include <project/ProjectTextureImageCache.h>
 
-#include <project/testing/AssetTestSupport.h>
 #include "TestMedia.h"
+
+#include <project/testing/AssetTestSupport.h>
 #include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>

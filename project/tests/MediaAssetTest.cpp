@@ -5,9 +5,10 @@
 #include <project/MediaVideoStream.h>
 #include <project/ProjectTextureImageCache.h>
 
+#include "TestMedia.h"
+
 #include <project/testing/AssetTestSupport.h>
 #include <project/testing/FakeMedia.h>
-#include "TestMedia.h"
 #include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "tracking/TrackPointStep.h"
+
 #include <project/testing/TrackingTestSupport.h>
 
 #include <gtest/gtest.h>

@@ -208,8 +208,8 @@ public:
     void NotifyPropertyChanged(AbstractPluginInstance*, const char*) override {}
     int GetRenderGrowth(EffectInstance*, const tagOxelTexture& texture, int width, int height, float,
                         float aspect, bool, int time, int* g1, int* g2, int* g3, int* g4) override {
-        calls.push_back({width, height, texture.allocatedWidth, texture.allocatedHeight, texture.width, texture.height,
-                         aspect, time});
+        calls.push_back({width, height, texture.allocatedWidth, texture.allocatedHeight, texture.width,
+                         texture.height, aspect, time});
         *g1 = growth[0];
         *g2 = growth[1];
         *g3 = growth[2];
