@@ -66,6 +66,7 @@ std::optional<MinidumpFile> MinidumpFile::Read(const std::string& path, std::str
         dump.version = c.At<std::uint32_t>(4);
         const std::uint32_t count = c.At<std::uint32_t>(8);
         const std::uint32_t directory = c.At<std::uint32_t>(12);
+        dump.directoryRva = directory;
         dump.flags = c.At<std::uint64_t>(24);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint64_t entry = directory + std::uint64_t(i) * 12;

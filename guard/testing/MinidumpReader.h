@@ -72,6 +72,7 @@ public:
 
     std::uint32_t version = 0;
     std::uint64_t flags = 0;
+    std::uint32_t directoryRva = 0; // where the header says the stream directory stands
     std::vector<std::uint32_t> streamOrder;
     std::map<std::uint32_t, std::string> rawStreams; // every stream's bytes, by type
     std::vector<ThreadRecord> threads;
