@@ -51,6 +51,7 @@ const std::string kFragment =
     "\t}\n"
     "\tsharpened += o * (counter + 1.0);\n"
     "\tvec4 result = mix(o, sharpened, strength);\n"
+    "\tresult.a = clamp(result.a, 0.0, 1.0);\n"
     "\tresult.rgb = clamp(result.rgb, 0.0, 1.0) * result.a;\n"
     "\tgl_FragColor = result;\n"
     "}\n";
