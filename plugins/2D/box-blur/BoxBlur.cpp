@@ -88,9 +88,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
 
     tagOxelTexture output = *record.target;
     fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {

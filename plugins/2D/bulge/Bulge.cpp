@@ -175,10 +175,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     data.SetUniform1f("zoom", zoom);
     data.SetUniform1f("taperRadius", taper);
     fw::DrawInputFullFrame(record);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {

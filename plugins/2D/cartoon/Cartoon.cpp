@@ -202,11 +202,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     Gl().Clear(GL_COLOR_BUFFER_BIT);
     fw::DrawQuad(quad);
     fw::SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), w, h);
-    fw::UnbindTextureUnit(1);
     fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -217,11 +214,7 @@ fw::ModuleDefinition MakeDefinition() {
                   u"Stylize",
                   {1, 0, 0, 0},
                   0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

@@ -225,10 +225,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     fw::DrawQuad(quad);
     fw::SwapPingPong(state, quad, clip, w, h);
     fw::FinishPingPong(data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -239,12 +236,8 @@ fw::ModuleDefinition MakeDefinition() {
                   u"Generate",
                   {1, 0, 2, 0},
                   OxelFeatureChangeNotices};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     d.handlers.propertyChanged = PropertyChanged;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
     return d;
 }
 

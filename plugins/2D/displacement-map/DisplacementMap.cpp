@@ -145,10 +145,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     data.SetUniform1i("edgeWrap", wrap);
     data.SetUniform2f("texCoordScale", map.sMax / source.sMax, map.tMax / source.tMax);
     fw::DrawInputFullFrame(record);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {

@@ -99,18 +99,9 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-void DrawFrame(const tagOxelRenderContext& record, const tagOxelTexture& frame) {
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, frame, float(record.width), float(record.height));
-    fw::BindTextureUnit(0, frame.name);
-    fw::DrawQuad(quad);
-}
-
 void EndPass(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, fw::EffectData& data,
              const tagOxelTexture& frame) {
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
+    fw::EndFrameDraw(data, record);
     if (api->releaseTexture)
         api->releaseTexture(host, &record, frame.name);
 }
@@ -140,7 +131,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
             data.SetUniform1f("multiplier", passes[i].multiplier);
             if (i > 0)
                 SetBlendState(blendType);
-            DrawFrame(record, frame);
+            fw::DrawFrameTexture(record, frame);
             ResetBlendState();
             EndPass(host, api, record, data, frame);
         }
@@ -180,8 +171,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         else
             data.SetUniform2f("texCoordScale", 1.0f, 1.0f);
         data.SetUniform1i("blendType", i == 0 ? 0 : blendType);
-        DrawFrame(record, frame);
-        fw::UnbindTextureUnit(1);
+        fw::DrawFrameTexture(record, frame);
         EndPass(host, api, record, data, frame);
         last = &ping[i % 2];
     }

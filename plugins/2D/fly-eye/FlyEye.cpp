@@ -194,10 +194,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     data.SetUniform2f("textureMapDim", source.sMax / float(record.width), source.tMax / float(record.height));
     data.SetUniform1f("zoom", zoom);
     fw::DrawInputFullFrame(record);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {

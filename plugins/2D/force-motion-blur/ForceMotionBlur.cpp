@@ -56,13 +56,6 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-void Draw(const tagOxelRenderContext& record, const tagOxelTexture& texture) {
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, texture, float(record.width), float(record.height));
-    fw::BindTextureUnit(0, texture.name);
-    fw::DrawQuad(quad);
-}
-
 void SetMatrices(fw::EffectData& data, const tagOxelRenderContext& record, float mult) {
     data.UseProgramByName("motionBlur");
     data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
@@ -98,24 +91,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         Gl().Enable(GL_BLEND);
         Gl().BlendFunc(GL_ONE, GL_ONE);
         Gl().BlendEquation(GL_FUNC_ADD);
-        Draw(record, frame);
+        fw::DrawFrameTexture(record, frame);
         Gl().Disable(GL_BLEND);
-        fw::BindTextureUnit(0, record.source->name);
         fw::RestoreTarget(record);
-        fw::DisableTextureUnit0();
-        data.UnbindProgram();
+        fw::EndFrameDraw(data, record);
         if (api->releaseTexture)
             api->releaseTexture(host, &record, frame.name);
     }
 
     SetMatrices(data, record, 1.0f);
     fw::RestoreTarget(record);
-    Draw(record, accumulation);
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
+    fw::DrawFrameTexture(record, accumulation);
     Gl().ClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    return OxelNotifySuccess;
+    return fw::EndFrameDraw(data, record);
 }
 
 fw::ModuleDefinition MakeDefinition() {

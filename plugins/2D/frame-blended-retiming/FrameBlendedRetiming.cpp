@@ -59,15 +59,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     data.SetUniform1f("blend", std::isfinite(blend) ? blend : 0.0f);
     data.SetUniform2f("texCoordScale", second.sMax / first.sMax, second.tMax / first.tMax);
     fw::BindTextureUnit(1, second.name);
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, first, float(record.width), float(record.height));
-    fw::BindTextureUnit(0, first.name);
-    fw::DrawQuad(quad);
-    fw::UnbindTextureUnit(1);
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    fw::DrawFrameTexture(record, first);
+    return fw::EndFrameDraw(data, record);
 }
 
 fw::ModuleDefinition MakeDefinition() {

@@ -257,10 +257,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     swap();
     tagOxelTexture output = *record.target;
     fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -271,11 +268,7 @@ fw::ModuleDefinition MakeDefinition() {
                   u"Stylize",
                   {1, 0, 1, 0},
                   0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

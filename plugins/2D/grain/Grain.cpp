@@ -200,10 +200,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
 
     SwapPingPongSized(state, quad, data.UniformLocation("clipMatrix"), w, h, 0, 0);
     fw::FinishPingPong(data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -214,11 +211,7 @@ fw::ModuleDefinition MakeDefinition() {
                   u"Noise & Grain",
                   {1, 0, 0, 0},
                   0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

@@ -45,25 +45,11 @@ namespace {
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const tagOxelRenderContext& record = fw::RenderRecordOf(api);
-    fw::EffectData& data = fw::DataOf(api);
     const int c = record.layerFrame;
     const int offset =
         JitterOffset(api->getInt(host, "seed", record.time), api->getInt(host, "jitterAmount", record.time),
                      api->getInt(host, "frameGroup", record.time), c);
-    tagOxelTexture frame{};
-    fw::FetchInputFrame(c + offset, api, host, frame, true);
-    data.UseProgram(0);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, frame, float(record.width), float(record.height));
-    fw::BindTextureUnit(0, frame.name);
-    fw::DrawQuad(quad);
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::ShowInputFrame(host, api, c + offset, true);
 }
 
 fw::ModuleDefinition MakeDefinition() {

@@ -247,10 +247,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     data.SetUniform2f("texCoordScale", area.sMax / source.sMax, area.tMax / source.tMax);
     data.SetUniform1i("tansferMode", mode);
     fw::DrawInputFullFrame(record);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {

@@ -18,21 +18,7 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const tagOxelRenderContext& record = fw::RenderRecordOf(api);
-    fw::EffectData& data = fw::DataOf(api);
-    tagOxelTexture frame{};
-    fw::FetchInputFrame(record.layerFrameCount - record.layerFrame - 1, api, host, frame, false);
-    data.UseProgram(0);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, frame, float(record.width), float(record.height));
-    fw::BindTextureUnit(0, frame.name);
-    fw::DrawQuad(quad);
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::ShowInputFrame(host, api, record.layerFrameCount - record.layerFrame - 1, false);
 }
 
 fw::ModuleDefinition MakeDefinition() {

@@ -123,9 +123,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         fw::SwapPingPong(state, quad, clipLocation, w, h);
     }
     fw::FinishPingPong(data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -136,11 +134,7 @@ fw::ModuleDefinition MakeDefinition() {
                   u"Blur & Sharpen",
                   {0, 0, 0, 0},
                   0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

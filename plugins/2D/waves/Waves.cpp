@@ -253,10 +253,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     fw::BindTextureUnit(0, source.name);
     fw::BindTextureUnit(1, map.name);
     fw::DrawQuad(quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -264,12 +261,8 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {
         OxelModuleVideoEffect, {0x35aae5fc, 0x4e223ae5, 0xf60d0a9e, 0xd17253d3}, u"Waves", u"Distort",
         {1, 0, 1, 0},          OxelFeatureReadsLayers | OxelFeatureChangeNotices};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     d.handlers.propertyChanged = PropertyChanged;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
     return d;
 }
 
