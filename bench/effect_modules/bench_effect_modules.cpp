@@ -3,7 +3,7 @@
 
 #include "ChannelLevels.h"
 
-#include <AutoCorrection.h>
+#include <framework/AutoCorrection.h>
 
 #include <benchmark/benchmark.h>
 
@@ -23,10 +23,10 @@ std::vector<float> Frame() {
 
 void AutoLevelsStatistics(benchmark::State& state) {
     const std::vector<float> data = Frame();
-    oxel::modules::auto_correction::ReadBackImage image{data.data(), kWidth, kHeight, kWidth * 4, 4};
+    oxel::framework::auto_correction::ReadBackImage image{data.data(), kWidth, kHeight, kWidth * 4, 4};
     for (auto _ : state)
-        benchmark::DoNotOptimize(oxel::modules::auto_correction::Analyse(
-            image, oxel::modules::auto_correction::Kind::Levels, 0.005f));
+        benchmark::DoNotOptimize(oxel::framework::auto_correction::Analyse(
+            image, oxel::framework::auto_correction::Kind::Levels, 0.005f));
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(AutoLevelsStatistics)->Unit(benchmark::kMillisecond);

@@ -9,15 +9,7 @@ kcore::gl::GlApi& RealTable() {
     static kcore::gl::GlApi table;
     return table;
 }
-std::string& ContextError() {
-    static std::string error;
-    return error;
-}
 } // namespace
-
-void RecordContextError(const std::string& error) {
-    ContextError() = error;
-}
 
 // Called once by the test main when the context is made.
 void RecordRealGl() {
@@ -29,15 +21,12 @@ const kcore::gl::GlApi& RealGl() {
 }
 
 void GlTest::SetUp() {
-    ASSERT_TRUE(ContextError().empty()) << ContextError();
     kcore::gl::Gl() = RealGl();
     while (glGetError() != GL_NO_ERROR) {
     }
 }
 
 void GlTest::TearDown() {
-    if (!ContextError().empty())
-        return;
     if (!allowErrorAtEnd_) {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a GL error is left pending";
     }

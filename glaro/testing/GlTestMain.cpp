@@ -1,52 +1,24 @@
-// main() of every GL test program: one context for the whole run, made in a GoogleTest environment.
-// Listing the tests (as CTest's discovery does) makes no application object and no context. A run
-// without a usable context fails every test rather than skipping them.
+// main() of every GL test program: one context for the whole run, made before any test suite
+// starts. Listing the tests (as CTest's discovery does) makes no application object and no context.
+// A run without a usable context runs nothing and fails with the reason: suites make their GL
+// objects in SetUpTestSuite, before any test's own set-up could stop them, and GL calls without a
+// context crash.
 
 #include "GlTest.h"
 #include "GlTestContext.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace glaro::testing {
 void RecordRealGl();
-void RecordContextError(const std::string& error);
 } // namespace glaro::testing
 
 namespace {
-
-class GlEnvironment : public ::testing::Environment {
-public:
-    GlEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
-
-    // Failures here are not fatal: a fatal one would make GoogleTest report every test as skipped,
-    // which CTest counts as no failure. Each GL test fails in its own set-up instead.
-    void SetUp() override {
-        std::string error = glaro::testing::CreateTestContext(argc_, argv_);
-        if (error.empty()) {
-            try {
-                kcore::gl::InitialiseGl();
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-        }
-        if (!error.empty()) {
-            error = "no GL context for the GL tests: " + error;
-            ADD_FAILURE() << error;
-            glaro::testing::RecordContextError(error);
-            return;
-        }
-        glaro::testing::RecordRealGl();
-    }
-
-    void TearDown() override { glaro::testing::DestroyTestContext(); }
-
-private:
-    int& argc_;
-    char** argv_;
-};
 
 bool ListingOnly(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -58,8 +30,27 @@ bool ListingOnly(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before GoogleTest takes its flags out of argv.
+    const bool listingOnly = ListingOnly(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    if (!ListingOnly(argc, argv))
-        ::testing::AddGlobalTestEnvironment(new GlEnvironment(argc, argv));
-    return RUN_ALL_TESTS();
+    if (listingOnly)
+        return RUN_ALL_TESTS();
+
+    std::string error = glaro::testing::CreateTestContext(argc, argv);
+    if (error.empty()) {
+        try {
+            kcore::gl::InitialiseGl();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "no GL context for the GL tests: %s\n", error.c_str());
+        glaro::testing::DestroyTestContext();
+        return 1;
+    }
+    glaro::testing::RecordRealGl();
+    const int result = RUN_ALL_TESTS();
+    glaro::testing::DestroyTestContext();
+    return result;
 }

@@ -8,10 +8,10 @@
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/TriangleList.h>
 
+#include <pluginapi/OxelTexture.h>
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>
 #include <project/EditorSequence.h>
-#include <project/OxelTexture.h>
 #include <project/Project.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>

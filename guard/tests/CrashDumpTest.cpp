@@ -173,6 +173,8 @@ TEST(CrashDump, DumpsOfACrashHoldThreadsModulesMemoryAndTheReportStreams) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(dump->version & 0xFFFF, 0xA793u);
         EXPECT_EQ(dump->flags, c.flags);
+        // Header, stream directory, then the streams.
+        EXPECT_EQ(dump->directoryRva, 32u);
 
         // Streams of the mode, the four report streams in their order, and never the environment.
         const bool extended = c.mode == 0 || c.mode == 1;

@@ -3,7 +3,7 @@
 // exceptions), so the information record and the message switch are written here once, header
 // only, for both.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 #include <cstring>

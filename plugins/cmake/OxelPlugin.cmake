@@ -1,7 +1,7 @@
 # oxel_add_plugin(<Name> DEST 2D|VideoTransitions|Audio SOURCES <files...> [TEST_MODULE])
 # An effect module named exactly like the deliverable: the shared object "<Name>.lvxm" (no prefix,
-# no SONAME) in plugins/<DEST>/<Name>/ of the build tree and of the install tree, as in the source
-# tree. It exports only PluginInfo and Notify (hidden visibility, the version script, and
+# no SONAME) in plugins/<DEST>/<Name>/ of the build tree and of the install tree (the source folder
+# is the name in lower case). It exports only PluginInfo and Notify (hidden visibility, the version script, and
 # --exclude-libs so that nothing of the static libraries it carries is exported either); every
 # symbol must be resolved when it is linked (-z defs), since a module imports nothing from the
 # host. GL modules carry their own copy of the framework and link the shared GLEW and libGL;
@@ -18,6 +18,10 @@ set(OXEL_TEST_MODULE_FOLDER ${CMAKE_BINARY_DIR}/plugin-test-modules)
 
 function(oxel_add_plugin name)
   cmake_parse_arguments(ARG "TEST_MODULE" "DEST" "SOURCES" ${ARGN})
+  # A name split by a formatter ("fly - eye") would build a module under its first word.
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "oxel_add_plugin(${name}): unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT ARG_DEST MATCHES "^(2D|VideoTransitions|Audio)$")
     message(FATAL_ERROR "oxel_add_plugin(${name}): DEST must be 2D, VideoTransitions or Audio")
   endif()

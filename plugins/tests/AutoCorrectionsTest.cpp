@@ -4,9 +4,10 @@
 // "Select Frame".
 
 #include "AutoLevels.h"
-#include "PixelCases.h"
 
-#include <AutoCorrection.h>
+#include <plugintest/PixelCases.h>
+
+#include <framework/AutoCorrection.h>
 #include <plugintest/FakeHost.h>
 
 #include <project/EffectInstance.h>
@@ -17,7 +18,7 @@
 #include <cmath>
 
 using namespace oxel::plugintest;
-namespace ac = oxel::modules::auto_correction;
+namespace ac = oxel::framework::auto_correction;
 
 namespace {
 

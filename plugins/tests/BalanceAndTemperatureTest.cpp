@@ -2,7 +2,8 @@
 // against its published values.
 
 #include "ColorTemperature.h"
-#include "PixelCases.h"
+
+#include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>
 

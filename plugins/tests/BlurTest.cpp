@@ -1,7 +1,7 @@
 // Blur: the box row of the recipe and a flat image under the running-mean method through the real
 // host, the growth it asks for (message 9), the working sizes it allocates, and the clamp-off fade.
 
-#include "Blur.h"
+#include "BoxBlur.h"
 
 #include <framework/BoxBlur.h>
 #include <plugintest/FakeHost.h>
@@ -65,7 +65,7 @@ TEST(BlurGrowth, IterationsTimesTheRadiusUnlessClamped) {
         {5, 2, false, 1, 10, 10}, {5, 2, false, 2, 4, 10}, {5, 2, true, 1, 0, 0}, {0, 3, false, 1, 0, 0}};
     for (const auto& c : cases) {
         int h = -1, v = -1;
-        oxel::modules::blur::BlurGrowth(c.radius, c.iterations, c.clamp, c.aspect, h, v);
+        oxel::modules::box_blur::BlurGrowth(c.radius, c.iterations, c.clamp, c.aspect, h, v);
         EXPECT_EQ(h, c.horizontal);
         EXPECT_EQ(v, c.vertical);
     }
@@ -74,7 +74,7 @@ TEST(BlurGrowth, IterationsTimesTheRadiusUnlessClamped) {
 class BlurWithTheFakeHost : public ::glaro::testing::GlTest {};
 
 TEST_F(BlurWithTheFakeHost, GrowthMessageWritesAllFourSidesWithoutARenderer) {
-    FakeHost host(oxel::modules::blur::Definition());
+    FakeHost host(oxel::modules::box_blur::Definition());
     ASSERT_EQ(host.Load(), 1);
     host.Set("clampToEdge", false);
     tagOxelRenderContext record{};
@@ -116,7 +116,7 @@ TEST_F(BlurWithTheFakeHost, WorkingSizeIsCappedAndNeverLargerThanTheOutput) {
 }
 
 TEST_F(BlurWithTheFakeHost, ClampOffFadesTheGrownBorderToTransparent) {
-    FakeHost host(oxel::modules::blur::Definition());
+    FakeHost host(oxel::modules::box_blur::Definition());
     ASSERT_EQ(host.Load(), 1);
     host.Set("clampToEdge", false);
     host.Set("radius", 2);

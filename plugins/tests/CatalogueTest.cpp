@@ -1,7 +1,7 @@
 // Every module of the plug-in folder through the real manager: nothing refused, and each one's
-// identity and parameter list exactly as its catalogue row says.
+// file name, identity and parameter list exactly as its catalogue row says.
 
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 #include <plugintest/RealHost.h>
 
@@ -107,6 +107,15 @@ void Flatten(const oxel::project::AbstractPluginUITreeNode& node,
     }
 }
 
+// Where the build puts a module: plugins/<destination>/<file>/<file>.lvxm.
+std::filesystem::path ModuleFile(const Module& module) {
+    const char* destination = module.type == oxel::project::AbstractPlugin::TypeVideoTransition
+                                  ? "VideoTransitions"
+                              : module.type == oxel::project::AbstractPlugin::TypeAudioEffect ? "Audio"
+                                                                                              : "2D";
+    return std::filesystem::path(PluginFolder()) / destination / module.file / (module.file + ".lvxm");
+}
+
 bool Same(const Parameter& a, const Parameter& e) {
     if (a.row != e.row)
         return false;
@@ -135,6 +144,10 @@ TEST(ModuleCatalogue, EveryModuleLoadsWithItsIdentityAndParameters) {
         const auto plugin = host.Plugin(expected.name);
         if (!plugin)
             continue;
+        // The file names are part of the install: a module built under another name is a fault
+        // even when it loads.
+        EXPECT_EQ(std::filesystem::path(plugin->Path()).lexically_normal(),
+                  ModuleFile(expected).lexically_normal());
         EXPECT_EQ(plugin->Type(), expected.type);
         EXPECT_EQ(plugin->ID().ToStdString(), expected.guid);
         EXPECT_EQ(plugin->CategoryPath(), expected.category);

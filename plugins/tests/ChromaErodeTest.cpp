@@ -101,7 +101,7 @@ TEST_F(KeyingPrepThroughTheHost, ErodeWhiteChokesTheSquareAndPassesThroughAtZero
 class ErodeWhiteWithTheFakeHost : public ::glaro::testing::GlTest {};
 
 TEST_F(ErodeWhiteWithTheFakeHost, OneWorkingTextureWhenChokingNoneAtZero) {
-    FakeHost host(oxel::modules::erodewhite::Definition());
+    FakeHost host(oxel::modules::erode_white::Definition());
     ASSERT_EQ(host.Load(), 1);
     Texture source(8, 8, Rgba{1, 1, 1, 1});
     for (float choke : {0.0f, 3.0f}) {

@@ -3,7 +3,8 @@
 // stays between its two colours, and the background colour is hidden under Normal.
 
 #include "Clouds.h"
-#include "PixelCases.h"
+
+#include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>

@@ -3,9 +3,9 @@
 // plates), and the textures a blurred comparison allocates and gives back.
 
 #include "DifferenceKey.h"
-#include "PixelCases.h"
 
 #include <plugintest/FakeHost.h>
+#include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with a map layer: the shift of a full channel with each wrap, no shift where the map is
 // transparent, and the layer displacing itself when the map cannot be rendered.
 
-#include "Displacement.h"
+#include "DisplacementMap.h"
 
 #include <plugintest/FakeHost.h>
 #include <plugintest/RealHost.h>
@@ -55,7 +55,7 @@ TEST_F(DisplacementThroughTheHost, BothChannelsOffLeaveTheLayerUnchanged) {
 class DisplacementWithAMap : public ::glaro::testing::GlTest {
 protected:
     static constexpr const char* kMapLayer = "7e1c2b3a-4d5e-4f60-8a9b-0c1d2e3f4a5b";
-    FakeHost host{oxel::modules::displacement::Definition()};
+    FakeHost host{oxel::modules::displacement_map::Definition()};
     Texture source{Columns(), GL_RGBA32F, 0};
     std::unique_ptr<Texture> map;
     FakeHost::Layer layer;

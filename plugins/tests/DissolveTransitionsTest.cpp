@@ -1,7 +1,8 @@
 // The dissolves and Fade through the real host, and Fade's amount on its own.
 
 #include "Fade.h"
-#include "TransitionTestSupport.h"
+
+#include <plugintest/TransitionTestSupport.h>
 
 #include <cmath>
 

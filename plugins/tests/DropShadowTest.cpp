@@ -17,7 +17,7 @@
 #include <functional>
 
 using namespace oxel::plugintest;
-using oxel::modules::dropshadow::ComputeShadowGrowth;
+using oxel::modules::drop_shadow::ComputeShadowGrowth;
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST_F(DropShadowThroughTheHost, ShadowOnlyWithNoDistanceIsAHalfBlackSquare) {
 class DropShadowWithTheFakeHost : public ::glaro::testing::GlTest {};
 
 TEST_F(DropShadowWithTheFakeHost, ARenderBeforeAnyGrowthRequestUsesTheLayersOwnFrame) {
-    FakeHost host(oxel::modules::dropshadow::Definition());
+    FakeHost host(oxel::modules::drop_shadow::Definition());
     ASSERT_EQ(host.Load(), 1);
     Texture source(8, 8, Rgba{1, 1, 1, 1});
     Target target(8, 8);

@@ -2,7 +2,7 @@
 // host's indexed frames (blend paths, the accumulation, hand-backs) and once through the real host.
 
 #include "Echo.h"
-#include "MotionTrails.h"
+#include "ForceMotionBlur.h"
 
 #include <framework/RenderTargets.h>
 #include <plugintest/FakeHost.h>
@@ -18,7 +18,7 @@
 
 using namespace oxel::plugintest;
 using oxel::modules::echo::EchoPasses;
-using oxel::modules::trails::TrailFrames;
+using oxel::modules::force_motion_blur::TrailFrames;
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST_F(TemporalRenders, EchoAverageSumsToOneAndHandsBackEveryFallbackFrame) {
 }
 
 TEST_F(TemporalRenders, MotionTrailsAccumulatesTheWeightedWindow) {
-    FakeHost host(oxel::modules::trails::Definition());
+    FakeHost host(oxel::modules::force_motion_blur::Definition());
     ASSERT_EQ(host.Load(), 1);
     SetFrames(host, 20, [](int k) { return k == 9 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1}; });
     EXPECT_TRUE(Near(Render(host, 10, 20, 0), Rgba{15 / 64.0f, 15 / 64.0f, 15 / 64.0f, 1}, 2e-3f));

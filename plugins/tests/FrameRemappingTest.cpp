@@ -2,9 +2,9 @@
 // frames (frame k is a 4 x 4 texture of red k / 1000), and each module rendered once through the
 // real host, where a layer without frames gives transparent black or the clamped fetch's fallback.
 
+#include "FrameBlendedRetiming.h"
 #include "FreezeFrame.h"
-#include "Jitter.h"
-#include "Retime.h"
+#include "JitterFrames.h"
 #include "Reverse.h"
 
 #include <plugintest/FakeHost.h>
@@ -67,17 +67,17 @@ TEST(JitterOffsets, FollowTheSeededGeneratorRoundingHalfAwayFromZero) {
         {10, 10, 2, 11, 7}, {10, 0, 1, 10, 0},  {10, 10, 0, 10, 9}, // a group of 0 counts as 1
     };
     for (const auto& c : cases)
-        EXPECT_EQ(oxel::modules::jitter::JitterOffset(c.seed, c.amount, c.group, c.c), c.offset)
+        EXPECT_EQ(oxel::modules::jitter_frames::JitterOffset(c.seed, c.amount, c.group, c.c), c.offset)
             << c.seed << " " << c.amount << " " << c.group << " " << c.c;
     for (int c = -50; c < 50; ++c) {
-        const int offset = oxel::modules::jitter::JitterOffset(7, 3, 1, c);
+        const int offset = oxel::modules::jitter_frames::JitterOffset(7, 3, 1, c);
         EXPECT_GE(offset, -3);
         EXPECT_LE(offset, 3);
     }
 }
 
 TEST_F(IndexedFrames, JitterShowsTheShiftedFrameClampedToTheLayer) {
-    FakeHost host(oxel::modules::jitter::Definition());
+    FakeHost host(oxel::modules::jitter_frames::Definition());
     ASSERT_EQ(host.Load(), 1);
     host.Set("seed", 10);
     host.Set("jitterAmount", 10);
@@ -91,7 +91,7 @@ TEST_F(IndexedFrames, JitterShowsTheShiftedFrameClampedToTheLayer) {
 }
 
 TEST_F(IndexedFrames, SpeedBlendsTheFramesEitherSideOfThePositionReached) {
-    FakeHost host(oxel::modules::retime::Definition());
+    FakeHost host(oxel::modules::frame_blended_retiming::Definition());
     ASSERT_EQ(host.Load(), 1);
     std::vector<int> times;
     host.SetOverTime("speed", [&](int time) {
@@ -114,7 +114,7 @@ TEST_F(IndexedFrames, SpeedBlendsTheFramesEitherSideOfThePositionReached) {
 }
 
 TEST_F(IndexedFrames, StutterHoldsRunsAndReverseCountsFromTheEnd) {
-    FakeHost stutter(oxel::modules::freeze::Definition());
+    FakeHost stutter(oxel::modules::freeze_frame::Definition());
     ASSERT_EQ(stutter.Load(), 1);
     stutter.Set("freeze-frames", 5);
     stutter.Set("frameStart", 2);

@@ -4,10 +4,10 @@
 
 #include "Fill.h"
 #include "Flicker.h"
-#include "PixelCases.h"
 #include "Ramp.h"
 
 #include <plugintest/FakeHost.h>
+#include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>

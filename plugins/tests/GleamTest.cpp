@@ -2,7 +2,7 @@
 // gives nothing, a bright block streaks away from the centre and not towards it, colourising
 // tints the rays, and the input texture keeps its own sampling.
 
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>

@@ -1,7 +1,7 @@
 // The three HSL modules through the real host: the group each range's keys drive, the blend
 // between neighbouring ranges (also across the half-turn), and the whole-image adjustments.
 
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>
 

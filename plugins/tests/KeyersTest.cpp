@@ -1,7 +1,7 @@
 // The four keying modules through the real host: rows of chosen pixels against the mattes and
 // colours the formulas give, the wrap of the hue circle, and Min equal to Max as a step matte.
 
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pixels per case, against the values the formulas give, including the unguarded-range cases
 // (Black equal to White in both crushes).
 
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // only, more with a larger radius.
 
 #include "LightWrap.h"
-#include "PixelCases.h"
 
 #include <plugintest/FakeHost.h>
+#include <plugintest/PixelCases.h>
 
 #include <gtest/gtest.h>
 

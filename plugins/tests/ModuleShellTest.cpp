@@ -9,9 +9,9 @@
 #include "Fade.h"
 #include "Iris.h"
 #include "LinearWipe.h"
-#include "Push.h"
+#include "PushTransition.h"
 #include "RadialWipe.h"
-#include "Slide.h"
+#include "SlideTransition.h"
 #include "Split.h"
 #include "Waves.h"
 #include "Zoom.h"
@@ -36,8 +36,8 @@ const Shell kShells[] = {
     {modules::radial_wipe::Definition, "Radial Wipe Plugin", 2},
     {modules::clock_wipe::Definition, "Clock Wipe Plugin", 3},
     {modules::iris::Definition, "Iris Plugin", 6},
-    {modules::push::Definition, "Push Plugin", 1},
-    {modules::slide::Definition, "Slide Plugin", 2},
+    {modules::push_transition::Definition, "Push Plugin", 1},
+    {modules::slide_transition::Definition, "Slide Plugin", 2},
     {modules::split::Definition, "Split Plugin", 4},
     {modules::zoom::Definition, "Zoom Plugin", 4},
     {modules::cross_zoom::Definition, "Cross Zoom Plugin", 2},

@@ -1,6 +1,6 @@
 // Push, slide, Split, Zoom and cross zoom through the real host.
 
-#include "TransitionTestSupport.h"
+#include <plugintest/TransitionTestSupport.h>
 
 using namespace oxel::plugintest;
 using oxel::project::PropertyManager;

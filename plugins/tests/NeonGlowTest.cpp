@@ -98,7 +98,7 @@ TEST_F(NeonGlowThroughTheHost, HaloAroundTheSquareAndTheLayerInTheMiddle) {
 class NeonGlowWithTheFakeHost : public ::glaro::testing::GlTest {};
 
 TEST_F(NeonGlowWithTheFakeHost, ARenderBeforeAnyGrowthRequestScalesByOne) {
-    FakeHost host(oxel::modules::neonglow::Definition());
+    FakeHost host(oxel::modules::neon_glow::Definition());
     ASSERT_EQ(host.Load(), 1);
     Texture source(16, 16, Rgba{1, 1, 1, 1});
     Target target(16, 16);

@@ -100,7 +100,7 @@ TEST_F(OilPaintingTest, RowFollowsTheBinVoteAndRadiusZeroKeepsIt) {
 }
 
 TEST_F(OilPaintingTest, LevelsBeyondTheRangeUseTheNearestProgram) {
-    FakeHost host(oxel::modules::oilpainting::Definition());
+    FakeHost host(oxel::modules::oil_painting::Definition());
     ASSERT_EQ(host.Load(), 1);
     host.Set("radius", 6.0f);
     const Pixels input = RowPixels();
@@ -118,13 +118,13 @@ TEST_F(OilPaintingTest, LevelsBeyondTheRangeUseTheNearestProgram) {
 }
 
 TEST_F(OilPaintingTest, AFailedPrimarySeriesFallsBackToTheBackupPrograms) {
-    oxel::modules::oilpainting::ForceBackupShaders(true);
-    FakeHost host(oxel::modules::oilpainting::Definition());
+    oxel::modules::oil_painting::ForceBackupShaders(true);
+    FakeHost host(oxel::modules::oil_painting::Definition());
     host.verbose = true;
     ::testing::internal::CaptureStdout();
     const int loaded = host.Load();
     const std::string log = ::testing::internal::GetCapturedStdout();
-    oxel::modules::oilpainting::ForceBackupShaders(false);
+    oxel::modules::oil_painting::ForceBackupShaders(false);
     ASSERT_EQ(loaded, 1);
     EXPECT_NE(log.find("Oil Painting Plugin\n"), std::string::npos);
     EXPECT_NE(log.find("Ignore previous error: Loading Backup Shader\n"), std::string::npos);

@@ -3,7 +3,8 @@
 // as it is, and the same frame rendered twice alike bit for bit while the ripples show.
 
 #include "PondRipple.h"
-#include "PixelCases.h"
+
+#include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>

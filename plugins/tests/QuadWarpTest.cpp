@@ -13,8 +13,8 @@
 #include <optional>
 
 using namespace oxel::plugintest;
-using oxel::modules::quadwarp::ComputeWarp;
-using oxel::modules::quadwarp::WarpSetup;
+using oxel::modules::quad_warp::ComputeWarp;
+using oxel::modules::quad_warp::WarpSetup;
 using Corners = std::array<std::array<float, 2>, 4>;
 
 namespace {
@@ -64,7 +64,7 @@ std::optional<std::array<float, 2>> Model(const WarpSetup& w, float lx, float ly
 
 class QuadWarpThroughTheHost : public ::glaro::testing::GlTest {
 protected:
-    FakeHost host{oxel::modules::quadwarp::Definition()};
+    FakeHost host{oxel::modules::quad_warp::Definition()};
     Texture source{Gradient()};
 
     void SetUp() override {

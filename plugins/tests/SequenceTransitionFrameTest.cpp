@@ -3,7 +3,8 @@
 // the transition's progress, and every texture lent during the call goes back.
 
 #include "TestSequence.h"
-#include "TransitionTestSupport.h"
+
+#include <plugintest/TransitionTestSupport.h>
 
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/Renderer.h>

@@ -1,7 +1,7 @@
 // The five single-pass stylize modules through the real host: rows of chosen pixels against the
 // formulas' values, and Mosaic's blocks.
 
-#include "PixelCases.h"
+#include <plugintest/PixelCases.h>
 
 #include <project/EffectInstance.h>
 #include <project/PropertyManager.h>

@@ -1,17 +1,23 @@
 // Waves through the real host (identity at amplitude 0, the distance to the image with each wrap,
-// the relief lighting, the light controls following the switch) and, for the distortion map,
-// through the fake host (map layers, blur, the channel selector).
+// the relief lighting, the light controls following the switch), once on a layer of a composition
+// rendered by the engine, and, for the distortion map, through the fake host (map layers, blur, the
+// channel selector).
 
 #include "Waves.h"
 
 #include <framework/RenderTargets.h>
+#include <plugintest/EngineComposition.h>
 #include <plugintest/FakeHost.h>
 #include <plugintest/RealHost.h>
 
 #include <project/EffectInstance.h>
+#include <project/ImageAsset.h>
 #include <project/PropertyManager.h>
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -148,6 +154,43 @@ TEST_F(WavesThroughTheHost, TheIlluminationSwitchShowsOrHidesTheLightControls) {
     host.visibilityChanges.clear();
     waves->NotifyPropertyChanged(instance.get(), "amplitude");
     EXPECT_TRUE(host.visibilityChanges.empty());
+}
+
+// The gradient as an image file: PNG rows run top down, GL rows bottom up.
+std::wstring GradientFile(const QTemporaryDir& folder) {
+    const Pixels gradient = Gradient();
+    QImage image(kSize, kSize, QImage::Format_RGBA8888);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float* c = gradient.At(x, y);
+            image.setPixel(x, kSize - 1 - y,
+                           qRgba(int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)),
+                                 int(std::lround(c[2] * 255)), 255));
+        }
+    const QString path = folder.filePath("gradient.png");
+    EXPECT_TRUE(image.save(path));
+    return path.toStdWString();
+}
+
+class WavesInAComposition : public ::glaro::testing::GlTest {
+protected:
+    RealHost host;
+};
+
+// The engine's effect loop hands Waves its own textures, matrices and sizes: the picture must be the
+// one the model gives, as it is through the host alone.
+TEST_F(WavesInAComposition, TheEngineRendersWhatTheModelGives) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EngineComposition shot(host, kSize, kSize, 25);
+    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(GradientFile(folder)));
+    const auto waves = shot.AddEffect(*layer, host.Effect(L"Waves"));
+    waves->Properties().StaticValue("amplitude") = 0.0f;
+    waves->Properties().StaticValue("zDist") = 2.0f;
+    waves->Properties().StaticValue("wrapX") = 2;
+    waves->Properties().StaticValue("wrapY") = 2;
+    const auto scaled = [](int i) { return (Centre(i) - 0.5f) * 2.0f + 0.5f; };
+    EXPECT_TRUE(ImageNear(shot.Render(3), ExpectedReads(scaled, scaled, 2), kByteTolerance, "waves-engine"));
 }
 
 // The distortion map: another layer, here of the same placement as the effect's, so it is used

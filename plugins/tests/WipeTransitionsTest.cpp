@@ -1,7 +1,8 @@
 // The wipes and Iris through the real host, and Iris's fan builder on its own.
 
 #include "Iris.h"
-#include "TransitionTestSupport.h"
+
+#include <plugintest/TransitionTestSupport.h>
 
 #include <cmath>
 

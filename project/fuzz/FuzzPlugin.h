@@ -3,8 +3,8 @@
 // "Dissolve" (a transition) under fixed identities, so that the seeds and the dictionary can name
 // them.
 
-#include "../tests/EffectTestSupport.h"
-#include "../tests/TransitionTestSupport.h"
+#include <project/testing/EffectTestSupport.h>
+#include <project/testing/TransitionTestSupport.h>
 
 #include <project/testing/FakePluginManager.h>
 

@@ -7,8 +7,9 @@
 // from evaluating the properties that were read, and on a read object that does not write, read
 // back and write again to the same text and the same values, and on a refused read that changed
 // the object it was read into.
-#include "../tests/PropertyTestSupport.h"
 #include "FuzzPlugin.h"
+
+#include <project/testing/PropertyTestSupport.h>
 
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AbstractExpressionEngine.h>

@@ -3,9 +3,10 @@
 #include <project/MediaManager.h>
 #include <project/SolidAsset.h>
 
-#include "AssetTestSupport.h"
-#include "FakeMedia.h"
 #include "TestMedia.h"
+
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/FakeMedia.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "LayerTestSupport.h"
+#include <project/testing/LayerTestSupport.h>
 
-#include "FakeMedia.h"
 #include "TestMedia.h"
+
+#include <project/testing/FakeMedia.h>
 
 #include <project/AssetLayer.h>
 #include <project/EffectInstance.h>

@@ -8,8 +8,8 @@
 #include <project/SerializeAssetInstances.h>
 #include <project/SolidAsset.h>
 
-#include "AssetTestSupport.h"
-#include "ThrownMessage.h"
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

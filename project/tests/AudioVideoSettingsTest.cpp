@@ -1,7 +1,7 @@
 #include <project/AudioVideoSettings.h>
 #include <project/Exceptions.h>
 
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <project/BinFolder.h>
 #include <project/Exceptions.h>
 
-#include "AssetTestSupport.h"
-#include "ThrownMessage.h"
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

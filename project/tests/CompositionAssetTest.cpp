@@ -3,8 +3,8 @@
 #include <project/Project.h>
 #include <project/ProjectTextureImageCache.h>
 
-#include "AssetTestSupport.h"
-#include "ThrownMessage.h"
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

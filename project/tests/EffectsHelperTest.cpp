@@ -1,4 +1,4 @@
-#include "EffectTestSupport.h"
+#include <project/testing/EffectTestSupport.h>
 
 #include <project/EffectsHelper.h>
 #include <project/PropertyManager.h>

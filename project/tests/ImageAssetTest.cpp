@@ -2,9 +2,10 @@
 #include <project/ImageAsset.h>
 #include <project/ProjectTextureImageCache.h>
 
-#include "AssetTestSupport.h"
 #include "TestMedia.h"
-#include "ThrownMessage.h"
+
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

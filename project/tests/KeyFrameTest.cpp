@@ -1,6 +1,6 @@
-#include "KeyFrameListTestAccess.h"
+#include <project/testing/KeyFrameListTestAccess.h>
 
-#include "PropertyTestSupport.h"
+#include <project/testing/PropertyTestSupport.h>
 
 #include <project/Exceptions.h>
 #include <project/KeyFrame.h>

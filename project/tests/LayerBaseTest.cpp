@@ -1,4 +1,4 @@
-#include "LayerTestSupport.h"
+#include <project/testing/LayerTestSupport.h>
 
 #include <project/PointLayer.h>
 #include <project/TransformationHelper.h>

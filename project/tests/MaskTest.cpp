@@ -1,4 +1,4 @@
-#include "LayerTestSupport.h"
+#include <project/testing/LayerTestSupport.h>
 
 #include <project/Mask.h>
 

@@ -5,10 +5,11 @@
 #include <project/MediaVideoStream.h>
 #include <project/ProjectTextureImageCache.h>
 
-#include "AssetTestSupport.h"
-#include "FakeMedia.h"
 #include "TestMedia.h"
-#include "ThrownMessage.h"
+
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/FakeMedia.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <project/PanelRenderState.h>
 #include <project/XmlHelpers.h>
 
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <project/Project.h>
 #include <project/XmlHelpers.h>
 
-#include "XmlTestSupport.h"
+#include <project/testing/XmlTestSupport.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -396,9 +396,13 @@ TEST(Project, SharedMembersAreHeldStronglyAndReplaceable) {
 
     // The project only holds the engine; any call into it would be a fault.
     struct UnusedEngine : AbstractExpressionEngine {
-        void PrepareContext(const std::shared_ptr<CompositionAsset>&, const PropertyValue&) override { ADD_FAILURE(); }
+        void PrepareContext(const std::shared_ptr<CompositionAsset>&, const PropertyValue&) override {
+            ADD_FAILURE();
+        }
         bool CheckSyntax(const std::string&, std::wstring*) override { return ADD_FAILURE(), false; }
-        bool Evaluate(const std::string&, PropertyValue&, std::wstring*) override { return ADD_FAILURE(), false; }
+        bool Evaluate(const std::string&, PropertyValue&, std::wstring*) override {
+            return ADD_FAILURE(), false;
+        }
     };
     const std::shared_ptr<AbstractExpressionEngine> engine = std::make_shared<UnusedEngine>();
     project->SetExpressionEngine(engine);

@@ -1,5 +1,5 @@
-#include "KeyFrameListTestAccess.h"
-#include "PropertyTestSupport.h"
+#include <project/testing/KeyFrameListTestAccess.h>
+#include <project/testing/PropertyTestSupport.h>
 
 #include <project/AbstractExpressionEngine.h>
 #include <project/AudioVideoSettings.h>

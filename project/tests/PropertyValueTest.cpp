@@ -1,4 +1,4 @@
-#include "PropertyTestSupport.h"
+#include <project/testing/PropertyTestSupport.h>
 
 #include <project/Exceptions.h>
 #include <project/PropertyValue.h>

@@ -1,5 +1,5 @@
-#include "FakeMedia.h"
-#include "SequenceTestSupport.h"
+#include <project/testing/FakeMedia.h>
+#include <project/testing/SequenceTestSupport.h>
 
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>

@@ -1,4 +1,4 @@
-#include "SequenceTestSupport.h"
+#include <project/testing/SequenceTestSupport.h>
 
 #include <functional>
 #include <stdexcept>

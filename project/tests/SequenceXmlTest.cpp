@@ -1,4 +1,4 @@
-#include "SequenceTestSupport.h"
+#include <project/testing/SequenceTestSupport.h>
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 #include <boost/variant/get.hpp>

@@ -2,8 +2,8 @@
 #include <project/ProjectTextureImageCache.h>
 #include <project/SolidAsset.h>
 
-#include "AssetTestSupport.h"
-#include "ThrownMessage.h"
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "EffectTestSupport.h"
-#include "LayerTestSupport.h"
+#include <project/testing/EffectTestSupport.h>
+#include <project/testing/LayerTestSupport.h>
 
 #include <project/EffectInstance.h>
 #include <project/PointLayer.h>

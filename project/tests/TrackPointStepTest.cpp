@@ -1,5 +1,6 @@
 #include "tracking/TrackPointStep.h"
-#include "TrackingTestSupport.h"
+
+#include <project/testing/TrackingTestSupport.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <project/Tracker.h>
 #include <project/XmlHelpers.h>
 
-#include "PropertyTestSupport.h"
-#include "ThrownMessage.h"
+#include <project/testing/PropertyTestSupport.h>
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tracking runs started on real asset layers of a project: a numbered PNG sequence that the test
 // writes, read through the media manager, a composition and an asset layer.
 
-#include "TrackingTestSupport.h"
+#include <project/testing/TrackingTestSupport.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

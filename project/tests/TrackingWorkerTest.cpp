@@ -1,7 +1,8 @@
 #include "tracking/TrackingWorker.h"
-#include "ThrownMessage.h"
-#include "TrackingTestSupport.h"
 #include "tracking/TrackingStart.h"
+
+#include <project/testing/ThrownMessage.h>
+#include <project/testing/TrackingTestSupport.h>
 
 #include <project/PropertyManager.h>
 #include <project/Tracker.h>

@@ -1,4 +1,4 @@
-#include "EffectTestSupport.h"
+#include <project/testing/EffectTestSupport.h>
 
 #include "effects/TransitionXml.h"
 

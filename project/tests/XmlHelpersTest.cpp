@@ -2,7 +2,7 @@
 #include <project/XmlHelpers.h>
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
-#include "ThrownMessage.h"
+#include <project/testing/ThrownMessage.h>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,10 @@ TEST(XmlNumbers, FloatAndDoubleTextsRoundTripBitForBit) {
     struct Case {
         double value;
         const char* doubleText;
-    } cases[] = {{30.0, "30"}, {29.97, "29.969999999999999"}, {-0.5, "-0.5"}, {1e-7, "9.9999999999999995e-08"}};
-    for (const Case& c : cases) EXPECT_EQ(px::FormatDouble(c.value).toStdString(), c.doubleText);
+    } cases[] = {
+        {30.0, "30"}, {29.97, "29.969999999999999"}, {-0.5, "-0.5"}, {1e-7, "9.9999999999999995e-08"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(px::FormatDouble(c.value).toStdString(), c.doubleText);
 
     EXPECT_EQ(px::FormatFloat(123456789.0f).toStdString(), "123456792");
     EXPECT_EQ(px::FormatFloat(1234567890.0f).toStdString(), "1.23456794e+09");
@@ -105,8 +107,8 @@ TEST(XmlFields, BoolAcceptsExactlyZeroOrOne) {
         const char* text;
         bool throws;
         bool value;
-    } cases[] = {{"1", false, true}, {"0", false, false}, {"true", true, false}, {" 1", true, false},
-                 {"01", true, false}, {"+1", true, false}, {"", true, false}, {"2", true, false}};
+    } cases[] = {{"1", false, true},  {"0", false, false}, {"true", true, false}, {" 1", true, false},
+                 {"01", true, false}, {"+1", true, false}, {"", true, false},     {"2", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         QDomDocument doc;
@@ -129,27 +131,33 @@ TEST(XmlFields, ChildLookupIsCaseSensitiveAndTakesTheFirst) {
     int v = 0;
     px::ReadIntElement(root, "V", v);
     EXPECT_EQ(v, 1);
-    EXPECT_EQ(ThrownMessage([&] { px::ReadIntElement(root, "ShutterPhase", v); }), "Missing element\nShutterPhase");
+    EXPECT_EQ(ThrownMessage([&] { px::ReadIntElement(root, "ShutterPhase", v); }),
+              "Missing element\nShutterPhase");
     kcore::KtID id = kcore::KtID::Generate();
     const kcore::KtID before = id;
-    EXPECT_EQ(ThrownMessage([&] { px::ReadIDElement(root, "Bad", id); }), "Cannot construct KtID from string");
+    EXPECT_EQ(ThrownMessage([&] { px::ReadIDElement(root, "Bad", id); }),
+              "Cannot construct KtID from string");
     EXPECT_EQ(id, before);
 }
 
 TEST(XmlChecks, MessagesNameTheExpectedThing) {
     QDomDocument doc;
     const QDomElement foo = Parse(doc, "<Foo><BGColor R=\"1\" G=\"1\" B=\"1\"/></Foo>");
-    EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(foo, "ProjectSettings"); }), "Wrong tag name\nProjectSettings");
+    EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(foo, "ProjectSettings"); }),
+              "Wrong tag name\nProjectSettings");
     EXPECT_NO_THROW(px::CheckTagName(foo, "fOO"));
-    EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(QDomElement(), "RenderSettings"); }), "Wrong tag name\nRenderSettings");
+    EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(QDomElement(), "RenderSettings"); }),
+              "Wrong tag name\nRenderSettings");
     kcore::KtColorRGBA_32f c{9, 9, 9, 9};
-    EXPECT_EQ(ThrownMessage([&] { px::ReadColorElement(foo, "BGColor", c); }), "BGColor is missing attribute A\n");
+    EXPECT_EQ(ThrownMessage([&] { px::ReadColorElement(foo, "BGColor", c); }),
+              "BGColor is missing attribute A\n");
     EXPECT_EQ(c, (kcore::KtColorRGBA_32f{9, 9, 9, 9}));
 
     for (const char* broken : {"this is <not xml", "<Project Version=\"0\"><ProjectSettings/>"}) {
         SCOPED_TRACE(broken);
         QDomDocument doc2;
-        EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(Parse(doc2, broken), "Project"); }), "Wrong tag name\nProject");
+        EXPECT_EQ(ThrownMessage([&] { px::CheckTagName(Parse(doc2, broken), "Project"); }),
+                  "Wrong tag name\nProject");
     }
 }
 
@@ -165,7 +173,8 @@ TEST(XmlChecks, VersionRule) {
         {"<E Version=\"x\"/>", 0, "", 0},
         {"<E Version=\"\"/>", 0, "", 0},
         {"<E Version=\"2\"/>", 3, "", 2},
-        {"<E Version=\"1\"/>", 0, "The project file was saved by a newer version of the application than this one.", 0},
+        {"<E Version=\"1\"/>", 0,
+         "The project file was saved by a newer version of the application than this one.", 0},
         {"<E/>", 0, "E is missing attribute Version\n", 0},
     };
     for (const Case& c : cases) {

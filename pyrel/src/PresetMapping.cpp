@@ -9,6 +9,8 @@
 #include <boost/variant/get.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace oxel::pyrel::mapping {
@@ -30,11 +32,34 @@ KeyFrame DerivedKeyFrame(const KeyFrame& source, const PropertyValue& value, int
     return key;
 }
 
-// Works out every new value before touching the target, so that a source that is the target
-// itself is read whole, and a value of the wrong kind leaves the target as it was.
+template <typename Map> void MapInPlace(PropertyManager& properties, const char* key, Map map) {
+    if (properties.IsStatic(key)) {
+        PropertyValue value = map(properties.StaticValue(key));
+        properties.StaticValue(key) = std::move(value);
+        return;
+    }
+    KeyFrameList& keys = properties.KeyFrames(key);
+    std::vector<PropertyValue> values;
+    keys.ForEach([&](const KeyFrame& frame) { values.push_back(map(frame.Value())); });
+    std::size_t i = 0;
+    keys.ForEach([&](KeyFrame& frame) { frame.SetValue(values[i++]); });
+}
+
+bool SameProperty(const PropertyManager& source, const char* sourceKey, const PropertyManager& target,
+                  const char* targetKey) {
+    return &source == &target && std::strcmp(sourceKey, targetKey) == 0;
+}
+
+// Works out every new value before touching the target, so that a value of the wrong kind leaves
+// the target as it was. A source that is the target itself is mapped in place: its key frames keep
+// their identifiers, which key-frame selections and undo refer to.
 template <typename Map>
 void Derive(const PropertyManager& source, const char* sourceKey, PropertyManager& target,
             const char* targetKey, Map map) {
+    if (SameProperty(source, sourceKey, target, targetKey)) {
+        MapInPlace(target, targetKey, map);
+        return;
+    }
     if (source.IsStatic(sourceKey)) {
         PropertyValue value = map(source.StaticValue(sourceKey));
         target.KeyFrames(targetKey).Clear();
@@ -50,19 +75,6 @@ void Derive(const PropertyManager& source, const char* sourceKey, PropertyManage
         keys.Add(key);
 }
 
-template <typename Map> void MapInPlace(PropertyManager& properties, const char* key, Map map) {
-    if (properties.IsStatic(key)) {
-        PropertyValue value = map(properties.StaticValue(key));
-        properties.StaticValue(key) = std::move(value);
-        return;
-    }
-    KeyFrameList& keys = properties.KeyFrames(key);
-    std::vector<PropertyValue> values;
-    keys.ForEach([&](const KeyFrame& frame) { values.push_back(map(frame.Value())); });
-    std::size_t i = 0;
-    keys.ForEach([&](KeyFrame& frame) { frame.SetValue(values[i++]); });
-}
-
 float FloatOf(const PropertyValue& value) {
     return boost::get<float>(value);
 }
@@ -74,6 +86,34 @@ KtVector3_32f Scaled(const KtVector3_32f& factor, float s) {
 PropertyValue ValueAt(const PropertyManager& properties, const char* key, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     return properties.ValueAtTime(key, time, noEngine, nullptr);
+}
+
+// The key of the stretch's time t on the over-life curve.
+int OverlifeTime(int t, int start, int end) {
+    const float span = float(std::int64_t(end) - start);
+    return lib::TruncToInt32(float(std::int64_t(t) - start) / span * 1000.0f);
+}
+
+// MapToOverlife of a property onto itself: the keys in the stretch are moved, the others removed,
+// so that the kept ones keep their identifiers.
+void RetimeInPlace(PropertyManager& properties, const char* key, int start, int end) {
+    if (properties.IsStatic(key))
+        return;
+    const PropertyValue first = ValueAt(properties, key, start);
+    const PropertyValue last = ValueAt(properties, key, end);
+    KeyFrameList& keys = properties.KeyFrames(key);
+    std::vector<std::pair<kcore::KtID, int>> frames;
+    keys.ForEach([&](const KeyFrame& frame) { frames.emplace_back(frame.ID(), frame.Time()); });
+    for (const auto& [id, time] : frames) {
+        if (end > start && time >= start && time <= end)
+            keys.Move(id, OverlifeTime(time, start, end));
+        else
+            keys.Remove(id);
+    }
+    if (!keys.Exists(0))
+        keys.Set(0, first);
+    if (!keys.Exists(1000))
+        keys.Set(1000, last);
 }
 
 } // namespace
@@ -133,6 +173,10 @@ void OffsetPointProperty(const KtVector3_32f& offset, PropertyManager& propertie
 
 void MapToOverlife(const PropertyManager& source, const char* sourceKey, int start, int end,
                    PropertyManager& target, const char* targetKey) {
+    if (SameProperty(source, sourceKey, target, targetKey)) {
+        RetimeInPlace(target, targetKey, start, end);
+        return;
+    }
     if (source.IsStatic(sourceKey)) {
         PropertyValue value = source.StaticValue(sourceKey);
         target.KeyFrames(targetKey).Clear();
@@ -141,12 +185,10 @@ void MapToOverlife(const PropertyManager& source, const char* sourceKey, int sta
     }
     std::vector<KeyFrame> retimed;
     if (end > start) {
-        const float span = float(std::int64_t(end) - start);
         source.KeyFrames(sourceKey).ForEach([&](const KeyFrame& key) {
             if (key.Time() < start || key.Time() > end)
                 return;
-            const float t = float(std::int64_t(key.Time()) - start) / span * 1000.0f;
-            retimed.push_back(DerivedKeyFrame(key, key.Value(), lib::TruncToInt32(t)));
+            retimed.push_back(DerivedKeyFrame(key, key.Value(), OverlifeTime(key.Time(), start, end)));
         });
     }
     const PropertyValue first = ValueAt(source, sourceKey, start);

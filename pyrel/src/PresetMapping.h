@@ -5,7 +5,8 @@
 // control points when the type is not linear, and spatial handles left for the curve cache to work
 // out again, so that a copied motion path keeps its curve). A value of an unexpected kind throws
 // boost::bad_get. Source and target may be the same property: the new values are worked out first
-// and assigned afterwards.
+// and then assigned in place, so that the key frames keep their identifiers, times, types and
+// handles (MapToOverlife moves the keys it keeps and removes the others).
 //
 // The texture pick is test::MapTexturePropertyTest::UsingTextureArray.
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace oxel::pyrel::mapping {
@@ -147,13 +148,71 @@ TEST_F(PresetMapping, VectorPointReduceAndInPlaceOperations) {
     EXPECT_FLOAT_EQ(boost::get<float>(user->KeyFrames("height").At(500).Value()), 49.0f);
 }
 
-TEST_F(PresetMapping, OneSourceAndTargetIsReadWholeBeforeItIsWritten) {
+// Key-frame selections and undo name key frames by identifier: an operation whose source is its
+// own target changes the values (read whole first) and keeps the key frames.
+TEST_F(PresetMapping, AnOperationOntoItsOwnSourceKeepsItsKeyFrames) {
+    using Apply = std::function<void(PropertyManager&)>;
+    using Expect = std::function<PropertyValue(float)>;
+    const KtVector3_32f factor(1, 2, 3);
+    struct Case {
+        const char* name;
+        Apply apply;
+        Expect expected;
+    } cases[] = {
+        {"copy", [](PropertyManager& p) { CopyProperty(p, "height", p, "height"); },
+         [](float v) { return PropertyValue(v); }},
+        {"scale", [](PropertyManager& p) { ScaleProperty(3.0f, p, "height", p, "height"); },
+         [](float v) { return PropertyValue(v * 3.0f); }},
+        {"reduce", [](PropertyManager& p) { ReduceProperty(90.0f, p, "height", p, "height"); },
+         [](float v) { return PropertyValue(v - 90.0f); }},
+        {"to point", [&](PropertyManager& p) { ScaleToPointProperty(factor, p, "height", p, "height"); },
+         [](float v) { return PropertyValue(KtPoint3_32f(v, v * 2, v * 3)); }},
+        {"to vector", [&](PropertyManager& p) { ScaleToVectorProperty(factor, p, "height", p, "height"); },
+         [](float v) { return PropertyValue(KtVector3_32f(v, v * 2, v * 3)); }},
+        {"map",
+         [](PropertyManager& p) {
+             MapProperty(p, "height", p, "height",
+                         [](const PropertyValue& v) { return PropertyValue(-boost::get<float>(v)); });
+         },
+         [](float v) { return PropertyValue(-v); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user = PropertyManager::Create();
+        user->CreateProperty("height", 60.0f, PropertyManager::Animatable);
+        KeyHeight();
+        const auto before = KeysOf(*user, "height");
+        const auto identifiers = user->KeyFrames("height").Identifiers();
+        c.apply(*user);
+        const auto after = KeysOf(*user, "height");
+        EXPECT_EQ(user->KeyFrames("height").Identifiers(), identifiers);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].time, before[i].time);
+            EXPECT_EQ(after[i].type, before[i].type);
+            EXPECT_TRUE(after[i].value == c.expected(boost::get<float>(before[i].value))) << "key " << i;
+        }
+        EXPECT_EQ(user->KeyFrames("height").At(500).OutgoingPoint(), KtPoint2_32f(120, 6));
+    }
+
+    // The over-life mapping moves the keys of the stretch (0, 500 and 1000 ms of 0..2000 to 0, 250
+    // and 500) under their identifiers, drops the others and adds the end it lacks.
     KeyHeight();
-    ScaleProperty(3.0f, *user, "height", *user, "height");
-    const auto keys = KeysOf(*user, "height");
-    ASSERT_EQ(keys.size(), 3u);
-    EXPECT_FLOAT_EQ(boost::get<float>(keys[1].value), 150.0f);
-    EXPECT_FLOAT_EQ(boost::get<float>(keys[2].value), 300.0f);
+    user->KeyFrames("height").Set(3000, 7.0f);
+    const auto& keys = user->KeyFrames("height");
+    const kcore::KtID moved[] = {keys.At(0).ID(), keys.At(500).ID(), keys.At(1000).ID()};
+    const kcore::KtID dropped = keys.At(3000).ID();
+    MapToOverlife(*user, "height", 0, 2000, *user, "height");
+    const int movedTo[] = {0, 250, 500};
+    for (int i = 0; i < 3; ++i) {
+        int time = -1;
+        EXPECT_TRUE(keys.Exists(moved[i], &time)) << i;
+        EXPECT_EQ(time, movedTo[i]);
+    }
+    EXPECT_FALSE(keys.Exists(dropped));
+    EXPECT_EQ(keys.Locations(), (std::vector<int>{0, 250, 500, 1000}));
+    EXPECT_FLOAT_EQ(boost::get<float>(keys.At(1000).Value()), 100.0f + (7.0f - 100.0f) * 0.5f);
+    EXPECT_EQ(keys.At(250).Type(), 3);
 }
 
 TEST_F(PresetMapping, AWrongKindThrowsAndLeavesInPlaceValuesAlone) {

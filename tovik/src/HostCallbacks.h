@@ -5,7 +5,7 @@
 // standard output when the manager's logging flag is set. A call that breaks the contract (no
 // instance where one is needed, a null record or text) is refused the same way, never followed.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 namespace oxel::glaro {
 class PluginRenderServices;

@@ -5,7 +5,7 @@
 // its suites put doubles in their place.
 
 #include <kcore/KtID.h>
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <cstdint>
 #include <functional>

@@ -14,11 +14,11 @@
 // user-interface thread sets instances up and down); video modules run on the one GL thread.
 
 #include <kcore/KtID.h>
+#include <pluginapi/OxelPluginAPI.h>
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/AbstractPluginUITreeNode.h>
 #include <project/PropertyManager.h>
-#include <tovik/OxelPluginAPI.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 /* The module interface compiled as C: modules written in C must see the records as the host does. */
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 void OxelLayoutSeenFromC(size_t out[6]) {
     out[0] = sizeof(tagOxelAPI);

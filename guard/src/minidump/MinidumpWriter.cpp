@@ -300,6 +300,8 @@ private:
     void WriteUserStreams();
     void WriteMemoryList();
     bool WriteMemory64();
+    std::size_t StreamCount() const;
+    bool Finish(std::uint64_t flags);
     std::uint64_t Room() const;
     bool HasRoom() const { return Room() > 0; }
     std::optional<MemoryBlock> TakeMemory(Range range, std::uint64_t cap,
@@ -309,6 +311,7 @@ private:
     const DumpRequest& m_request;
     ProcessReader& m_reader;
     Buffer m_buffer;
+    std::uint32_t m_directoryRva = 0; // reserved right after the header
     std::vector<Directory> m_directory;
     std::vector<ThreadEntry> m_threads;
     std::optional<guardipc::CrashRecord> m_record;
@@ -346,8 +349,9 @@ const MapEntry* Writer::MapAt(std::uint64_t address) const {
 std::uint64_t Writer::Room() const {
     std::uint64_t left = kMemoryBudget > m_memoryUsed ? kMemoryBudget - m_memoryUsed : 0;
     if (m_request.mode == kDumpModeUpload) {
-        const std::uint64_t pending = m_buffer.Size() + 4 + sizeof(MemoryDescriptor) * (m_memory.size() + 1) +
-                                      sizeof(Directory) * (m_directory.size() + 1) + 8;
+        // The directory is reserved already; the list's count, descriptors and alignment are not.
+        const std::uint64_t pending =
+            m_buffer.Size() + 4 + sizeof(MemoryDescriptor) * (m_memory.size() + 1) + 8;
         const std::uint64_t limit = std::uint64_t(kMaxUploadSize);
         left = std::min<std::uint64_t>(left, pending < limit ? limit - pending : 0);
     }
@@ -699,8 +703,6 @@ bool Writer::WriteMemory64() {
     AddStream(kMemory64ListStream, rva,
               sizeof(Memory64ListHeader) + sizeof(MemoryDescriptor64) * ranges.size());
 
-    const std::uint32_t directoryRva =
-        m_buffer.Append(m_directory.data(), m_directory.size() * sizeof(Directory));
     const std::uint64_t base = (m_buffer.Size() + 15) & ~std::uint64_t(15);
 
     std::uint64_t offset = base;
@@ -726,10 +728,8 @@ bool Writer::WriteMemory64() {
     }
     m_buffer.Patch(rva, Memory64ListHeader{written.size(), base});
     // Mappings that gave nothing are left out of the list, and the stream is that much shorter.
-    Directory entry = m_directory.back();
-    entry.location.dataSize =
+    m_directory.back().location.dataSize =
         std::uint32_t(sizeof(Memory64ListHeader) + sizeof(MemoryDescriptor64) * written.size());
-    m_buffer.Patch(std::uint32_t(directoryRva + (m_directory.size() - 1) * sizeof(Directory)), entry);
     for (std::size_t i = 0; i < written.size(); ++i)
         m_buffer.Patch(std::uint32_t(rva + sizeof(Memory64ListHeader) + i * sizeof(MemoryDescriptor64)),
                        written[i]);
@@ -750,13 +750,33 @@ bool Writer::WriteMemory64() {
             break;
         }
     }
-    m_buffer.Patch(0, Header{kSignature, kVersion, std::uint32_t(m_directory.size()), directoryRva, 0,
-                             std::uint32_t(std::time(nullptr)), kFullDumpFlags});
+    return Finish(kFullDumpFlags);
+}
+
+// The streams each mode writes, known before any is written so that the directory can stand right
+// after the header, where readers of the layout look for it first.
+std::size_t Writer::StreamCount() const {
+    // Threads, modules, exception, system information and one memory list in every mode; unloaded
+    // modules, memory information, thread information, misc information, handles and the four
+    // process streams in the extended ones; then the caller's own.
+    const std::size_t extended = Extended() ? 9 : 0;
+    return 5 + extended + m_request.userStreams.size();
+}
+
+// The header and the directory into their reserved places, and the small streams to the file.
+bool Writer::Finish(std::uint64_t flags) {
+    if (m_directory.size() != StreamCount())
+        return false; // a stream list out of step with StreamCount() would leave a broken directory
+    for (std::size_t i = 0; i < m_directory.size(); ++i)
+        m_buffer.Patch(std::uint32_t(m_directoryRva + i * sizeof(Directory)), m_directory[i]);
+    m_buffer.Patch(0, Header{kSignature, kVersion, std::uint32_t(m_directory.size()), m_directoryRva, 0,
+                             std::uint32_t(std::time(nullptr)), flags});
     return WriteAll(m_fd, m_buffer.Bytes().data(), m_buffer.Size(), 0);
 }
 
 bool Writer::Write() {
     m_buffer.Reserve(sizeof(Header));
+    m_directoryRva = m_buffer.Reserve(sizeof(Directory) * StreamCount());
     m_record = ReadCrashRecord(m_reader, m_request.crashRecordAddress);
 
     WriteThreadList();
@@ -778,12 +798,7 @@ bool Writer::Write() {
         return WriteMemory64();
 
     WriteMemoryList();
-    const std::uint32_t directoryRva =
-        m_buffer.Append(m_directory.data(), m_directory.size() * sizeof(Directory));
-    const std::uint64_t flags = m_request.mode == kDumpModeUpload ? kUploadDumpFlags : 0;
-    m_buffer.Patch(0, Header{kSignature, kVersion, std::uint32_t(m_directory.size()), directoryRva, 0,
-                             std::uint32_t(std::time(nullptr)), flags});
-    return WriteAll(m_fd, m_buffer.Bytes().data(), m_buffer.Size(), 0);
+    return Finish(m_request.mode == kDumpModeUpload ? kUploadDumpFlags : 0);
 }
 
 } // namespace

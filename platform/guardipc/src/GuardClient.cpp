@@ -179,7 +179,7 @@ std::string GuardClient::StartErrorText(int code) {
 
 int GuardClient::Start(const std::string& guardProgram, const std::string& productId,
                        std::int64_t versionDigits, const std::string& displayName,
-                       std::unique_ptr<GuardClient>* client) {
+                       std::unique_ptr<GuardClient>* client, int readyTimeoutMs) {
     if (client)
         client->reset();
     std::unique_ptr<GuardClient> self(new GuardClient);
@@ -260,7 +260,7 @@ int GuardClient::Start(const std::string& guardProgram, const std::string& produ
     self->m_guardPid = pid;
     self->m_guardPidFd = OpenPidFd(pid);
 
-    if (WaitEvent(self->m_block->readyEvent, kReadyTimeoutMs, self->m_guardPidFd) != WaitResult::Signalled) {
+    if (WaitEvent(self->m_block->readyEvent, readyTimeoutMs, self->m_guardPidFd) != WaitResult::Signalled) {
         // A guard that is late or broken is of no use; it must not linger behind a failed start.
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

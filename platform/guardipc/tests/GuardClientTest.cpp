@@ -46,6 +46,9 @@ bool HasChildren() {
 } // namespace
 
 TEST(GuardClient, StartFailuresGiveTheirCodeWithoutWaitingOnADeadGuard) {
+    // The program waits the full 5000 ms for its guard; the test waits less for the silent one.
+    EXPECT_EQ(GuardClient::kReadyTimeoutMs, 5000);
+    constexpr int kShortReadyTimeoutMs = 300;
     struct Case {
         const char* program;
         const char* productId;
@@ -59,14 +62,15 @@ TEST(GuardClient, StartFailuresGiveTheirCodeWithoutWaitingOnADeadGuard) {
         {"../bin/guardipc_fake_guard", "lorvex", "ready", 1004, 0, 1000},
         {"", "lorvex", "ready", 1004, 0, 1000},
         {kFakeGuard, "lorvex", "exit", 1005, 0, 1000},
-        // Alive but never ready: the full 5000 ms, then the late guard is ended and reaped.
-        {kFakeGuard, "lorvex", "silent", 1005, 4900, 8000},
+        // Alive but never ready: the whole ready time-out, then the late guard is ended and reaped.
+        {kFakeGuard, "lorvex", "silent", 1005, kShortReadyTimeoutMs - 10, kShortReadyTimeoutMs + 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " / " + c.productId + " / " + c.mode);
         std::unique_ptr<GuardClient> client;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(GuardClient::Start(c.program, c.productId, 1, c.mode, &client), c.code);
+        EXPECT_EQ(GuardClient::Start(c.program, c.productId, 1, c.mode, &client, kShortReadyTimeoutMs),
+                  c.code);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();

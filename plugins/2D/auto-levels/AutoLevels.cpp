@@ -1,11 +1,11 @@
 #include "AutoLevels.h"
 
-#include <AutoCorrection.h>
+#include <framework/AutoCorrection.h>
 
 namespace oxel::modules::auto_levels {
 
 namespace fw = oxel::framework;
-namespace ac = oxel::modules::auto_correction;
+namespace ac = oxel::framework::auto_correction;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <glaro/gl/GlApi.h>
 
-namespace oxel::modules::chromablur {
+namespace oxel::modules::chroma_blur {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -135,11 +135,7 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0xE6B63260, 0x4E7758F5, 0x485353BD, 0x2F8B6634},
                   u"Chroma UV Blur",     u"Keying",
                   {1, 0, 0, 0},          0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 
@@ -150,6 +146,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::chromablur
+} // namespace oxel::modules::chroma_blur
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::chromablur::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::chroma_blur::Definition())

@@ -4,8 +4,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::chromablur {
+namespace oxel::modules::chroma_blur {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::chromablur
+} // namespace oxel::modules::chroma_blur

@@ -1,5 +1,6 @@
 #include "CrushBlacksWhites.h"
 
+#include <framework/CrushLevels.h>
 #include <framework/SinglePass.h>
 
 namespace oxel::modules::crush_blacks_whites {
@@ -29,10 +30,7 @@ const char* const kFragment = "uniform sampler2D textureMap;\n"
                               "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
-    fw::ParameterDefinitions define(host, api);
-    define.Float(u"Black", "inputBlack", 1, 0.0f, 1.0f, 0.0f, 2);
-    define.Float(u"White", "inputWhite", 1, 0.0f, 1.0f, 1.0f, 2);
-    return OxelNotifySuccess;
+    return fw::DefineCrushLevels(host, api, u"Black", u"White");
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
@@ -40,13 +38,7 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const int time = fw::RenderRecordOf(api).time;
-    const float black = api->getFloat(host, "inputBlack", time);
-    const float white = api->getFloat(host, "inputWhite", time);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("inputBlack", black);
-        data.SetUniform1f("inputWhite", white);
-    });
+    return fw::RenderCrushLevels(host, api, kProgram);
 }
 
 fw::ModuleDefinition MakeDefinition() {

@@ -137,10 +137,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     data.SetUniform1i("applyKey", reference.name != input.name ? 1 : 0);
     fw::DrawInputFullFrame(record);
     fw::UnbindTextureUnit(2);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -148,11 +145,7 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0xB861AFE7, 0x446C9838, 0x26C12BA0, 0xEF0AE77A},
                   u"Difference Key",     u"Keying",
                   {1, 0, 0, 1},          OxelFeatureReadsLayers};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

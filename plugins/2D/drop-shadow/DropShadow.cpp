@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::dropshadow {
+namespace oxel::modules::drop_shadow {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -186,16 +186,12 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0x268DA79F, 0x4556AFAB, 0x2DB5E9BD, 0x7C567A27},
                   u"Drop Shadow",        u"Generate",
                   {1, 0, 0, 0},          OxelFeatureRenderGrowth};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     d.handlers.setupInstance = fw::CreateGrowthInstanceData;
     d.handlers.shutdownInstance = fw::DestroyGrowthInstanceData;
     d.handlers.serializeInstanceData = fw::SerializeGrowthInstanceData;
     d.handlers.deserializeInstanceData = fw::DeserializeGrowthInstanceData;
-    d.handlers.renderSetup = RenderSetup;
     d.handlers.renderGrowth = RenderGrowth;
-    d.handlers.render = Render;
     return d;
 }
 
@@ -224,6 +220,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::dropshadow
+} // namespace oxel::modules::drop_shadow
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::dropshadow::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::drop_shadow::Definition())

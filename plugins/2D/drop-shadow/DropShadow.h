@@ -4,7 +4,7 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::dropshadow {
+namespace oxel::modules::drop_shadow {
 
 const framework::ModuleDefinition& Definition();
 
@@ -16,4 +16,4 @@ struct ShadowGrowth {
 ShadowGrowth ComputeShadowGrowth(float width, float height, float pivotX, float pivotY, float angleDegrees,
                                  int distance, float scale, int penumbra, bool shadowOnly, float pixelAspect);
 
-} // namespace oxel::modules::dropshadow
+} // namespace oxel::modules::drop_shadow

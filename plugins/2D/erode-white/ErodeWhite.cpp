@@ -5,7 +5,7 @@
 
 #include <glaro/gl/GlApi.h>
 
-namespace oxel::modules::erodewhite {
+namespace oxel::modules::erode_white {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -157,10 +157,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         Gl().Flush();
     }
     fw::FinishPingPong(data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -168,11 +165,7 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0xDCD4DA7A, 0x4F9F4FB5, 0x216F7C8F, 0x5CB3C72A},
                   u"Erode White",        u"Keying",
                   {1, 0, 0, 0},          0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 
@@ -183,6 +176,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::erodewhite
+} // namespace oxel::modules::erode_white
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::erodewhite::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::erode_white::Definition())

@@ -4,8 +4,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::erodewhite {
+namespace oxel::modules::erode_white {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::erodewhite
+} // namespace oxel::modules::erode_white

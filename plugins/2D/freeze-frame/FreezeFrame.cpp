@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace oxel::modules::freeze {
+namespace oxel::modules::freeze_frame {
 
 namespace fw = oxel::framework;
 
@@ -27,24 +27,10 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const tagOxelRenderContext& record = fw::RenderRecordOf(api);
-    fw::EffectData& data = fw::DataOf(api);
     // A run length below 1 (a hand-edited project) would divide by zero.
     const int runLength = std::max(1, api->getInt(host, "freeze-frames", record.time));
     const int start = api->getInt(host, "frameStart", record.time);
-    tagOxelTexture frame{};
-    fw::FetchInputFrame(runLength * ((start + record.layerFrame) / runLength), api, host, frame, false);
-    data.UseProgram(0);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, frame, float(record.width), float(record.height));
-    fw::BindTextureUnit(0, frame.name);
-    fw::DrawQuad(quad);
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::ShowInputFrame(host, api, runLength * ((start + record.layerFrame) / runLength), false);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -68,6 +54,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::freeze
+} // namespace oxel::modules::freeze_frame
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::freeze::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::freeze_frame::Definition())

@@ -3,8 +3,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::freeze {
+namespace oxel::modules::freeze_frame {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::freeze
+} // namespace oxel::modules::freeze_frame

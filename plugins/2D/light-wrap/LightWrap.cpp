@@ -182,11 +182,7 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0x6308B018, 0x438ACECB, 0xD23A8AA8, 0x56FCC484},
                   u"Light Wrap",         u"Keying",
                   {1, 0, 1, 0},          OxelFeatureReadsLayers};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

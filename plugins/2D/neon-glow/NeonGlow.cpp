@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::neonglow {
+namespace oxel::modules::neon_glow {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -228,10 +228,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     swap();
     tagOxelTexture output = *record.target;
     fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -239,16 +236,12 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0x6949013f, 0x48c3839d, 0x63d433b9, 0x3c13db10},
                   u"Neon Glow",          u"Stylize",
                   {1, 0, 0, 0},          OxelFeatureRenderGrowth};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     d.handlers.setupInstance = fw::CreateGrowthInstanceData;
     d.handlers.shutdownInstance = fw::DestroyGrowthInstanceData;
     d.handlers.serializeInstanceData = fw::SerializeGrowthInstanceData;
     d.handlers.deserializeInstanceData = fw::DeserializeGrowthInstanceData;
-    d.handlers.renderSetup = RenderSetup;
     d.handlers.renderGrowth = RenderGrowth;
-    d.handlers.render = Render;
     return d;
 }
 
@@ -259,6 +252,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::neonglow
+} // namespace oxel::modules::neon_glow
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::neonglow::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::neon_glow::Definition())

@@ -4,8 +4,8 @@
 
 #include <framework/PluginEntry.h>
 
-namespace oxel::modules::neonglow {
+namespace oxel::modules::neon_glow {
 
 const framework::ModuleDefinition& Definition();
 
-} // namespace oxel::modules::neonglow
+} // namespace oxel::modules::neon_glow

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <iostream>
 
-namespace oxel::modules::oilpainting {
+namespace oxel::modules::oil_painting {
 
 namespace fw = oxel::framework;
 using kcore::gl::Gl;
@@ -110,10 +110,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         Gl().Flush();
     }
     fw::FinishPingPong(data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::UnbindTextureUnit(1);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -121,11 +118,7 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0x6DE5BBD9, 0x481E6815, 0xAED18993, 0x6DF47A39},
                   u"Oil Painting",       u"Stylize",
                   {1, 0, 0, 0},          0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 
@@ -197,6 +190,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::oilpainting
+} // namespace oxel::modules::oil_painting
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::oilpainting::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::oil_painting::Definition())

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace oxel::modules::oilpainting {
+namespace oxel::modules::oil_painting {
 
 const framework::ModuleDefinition& Definition();
 
@@ -17,4 +17,4 @@ std::string BinVoteFragmentSource(int classes, bool backup);
 // to compile, so that the backup series is built.
 void ForceBackupShaders(bool force);
 
-} // namespace oxel::modules::oilpainting
+} // namespace oxel::modules::oil_painting

@@ -170,9 +170,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     fw::UnbindTextureUnit(1);
     fw::SwapPingPong(state, quad, clip, w, h);
     fw::FinishPingPong(data, state, record.clipMatrix, record.eyeMatrix, quad);
-    fw::DisableTextureUnit0();
-    data.UnbindProgram();
-    return OxelNotifySuccess;
+    return fw::EndRender(data);
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -180,11 +178,7 @@ fw::ModuleDefinition MakeDefinition() {
     d.identity = {OxelModuleVideoEffect, {0x309C3113, 0x4A3C59C0, 0x7E45CEA6, 0x9CDC9E7D},
                   u"Pond Ripple",        u"Distort",
                   {1, 0, 0, 0},          0};
-    d.handlers.pluginLoaded = fw::CreatePingPongEffectData;
-    d.handlers.pluginUnload = fw::DestroyPingPongEffectData;
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
     return d;
 }
 

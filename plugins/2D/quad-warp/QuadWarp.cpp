@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace oxel::modules::quadwarp {
+namespace oxel::modules::quad_warp {
 
 namespace fw = oxel::framework;
 
@@ -258,6 +258,6 @@ const framework::ModuleDefinition& Definition() {
     return definition;
 }
 
-} // namespace oxel::modules::quadwarp
+} // namespace oxel::modules::quad_warp
 
-OXEL_MODULE_ENTRY_POINTS(oxel::modules::quadwarp::Definition())
+OXEL_MODULE_ENTRY_POINTS(oxel::modules::quad_warp::Definition())

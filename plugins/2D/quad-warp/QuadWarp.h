@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace oxel::modules::quadwarp {
+namespace oxel::modules::quad_warp {
 
 const framework::ModuleDefinition& Definition();
 
@@ -20,4 +20,4 @@ struct WarpSetup {
 };
 WarpSetup ComputeWarp(const std::array<std::array<float, 2>, 4>& corners, bool perspective);
 
-} // namespace oxel::modules::quadwarp
+} // namespace oxel::modules::quad_warp

@@ -2,7 +2,7 @@
 // Channel Levels: a gain in decibels for the left and for the right channel of interleaved 16-bit
 // stereo, ramped linearly across the buffer when it is animated.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 

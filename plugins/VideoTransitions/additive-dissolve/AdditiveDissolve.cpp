@@ -1,6 +1,5 @@
 #include "AdditiveDissolve.h"
 
-#include <framework/RenderTargets.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::additive_dissolve {
@@ -9,27 +8,13 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kFragment = "uniform sampler2D textureMapA;\n"
-                              "uniform sampler2D textureMapB;\n"
-                              "uniform float transitionAmount;\n"
-                              "varying vec2 ex_TexCoord0;\n"
-                              "varying vec2 ex_TexCoord1;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 a = texture2D(textureMapA, ex_TexCoord0);\n"
-                              "\tvec4 b = texture2D(textureMapB, ex_TexCoord1);\n"
-                              "\tfloat s1 = clamp(transitionAmount * 2.0, 0.0, 1.0);\n"
-                              "\tfloat s2 = clamp(transitionAmount * 2.0 - 1.0, 0.0, 1.0);\n"
-                              "\tgl_FragColor = a + b * s1 - a * s2;\n"
-                              "}\n";
+const std::string kFragment =
+    fw::DissolveFragmentSource("\tfloat s1 = clamp(transitionAmount * 2.0, 0.0, 1.0);\n"
+                               "\tfloat s2 = clamp(transitionAmount * 2.0 - 1.0, 0.0, 1.0);\n"
+                               "\tgl_FragColor = a + b * s1 - a * s2;\n");
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return fw::BuildPairTransitionProgram(api, "Additive Dissolve Plugin", kFragment, "addDissolve");
-}
-
-std::int32_t Render(OxelHost*, tagOxelAPI* api) {
-    fw::RenderTransitionPair(fw::DataOf(api), fw::TransitionRecordOf(api), nullptr);
-    return OxelNotifySuccess;
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -41,7 +26,7 @@ fw::ModuleDefinition MakeDefinition() {
                   {1, 0, 0, 0},
                   0};
     d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers.render = fw::RenderPlainPairTransition;
     return d;
 }
 

@@ -1,6 +1,5 @@
 #include "DitherDissolve.h"
 
-#include <framework/RenderTargets.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::dither_dissolve {
@@ -9,27 +8,12 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kFragment =
-    "uniform sampler2D textureMapA;\n"
-    "uniform sampler2D textureMapB;\n"
-    "uniform float transitionAmount;\n"
-    "varying vec2 ex_TexCoord0;\n"
-    "varying vec2 ex_TexCoord1;\n"
-    "void main()\n"
-    "{\n"
-    "\tvec4 a = texture2D(textureMapA, ex_TexCoord0);\n"
-    "\tvec4 b = texture2D(textureMapB, ex_TexCoord1);\n"
+const std::string kFragment = fw::DissolveFragmentSource(
     "\tfloat n = fract(sin(dot(ex_TexCoord0, vec2(12.9898, 78.233))) * 43758.5453);\n"
-    "\tgl_FragColor = n >= transitionAmount ? a : b;\n"
-    "}\n";
+    "\tgl_FragColor = n >= transitionAmount ? a : b;\n");
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return fw::BuildPairTransitionProgram(api, "Dither Dissolve Plugin", kFragment, "dither-dissolve");
-}
-
-std::int32_t Render(OxelHost*, tagOxelAPI* api) {
-    fw::RenderTransitionPair(fw::DataOf(api), fw::TransitionRecordOf(api), nullptr);
-    return OxelNotifySuccess;
 }
 
 fw::ModuleDefinition MakeDefinition() {
@@ -41,7 +25,7 @@ fw::ModuleDefinition MakeDefinition() {
                   {1, 0, 0, 0},
                   0};
     d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
+    d.handlers.render = fw::RenderPlainPairTransition;
     return d;
 }
 

@@ -1,7 +1,7 @@
 #include "LinearWipe.h"
-#include "EdgeWipeStage.h"
 
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 #include <cmath>
@@ -22,7 +22,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Linear Wipe Plugin", kEdgeWipeStage, "linear-wipe");
+    return fw::BuildPairTransitionProgram(api, "Linear Wipe Plugin", fw::kEdgeWipeStage, "linear-wipe");
 }
 
 // Where the edge starts and ends along one axis: just outside the frame before it, at the far

@@ -1,9 +1,7 @@
 #include "RadialWipe.h"
 
-// The edge stage is the linear wipe's.
-#include "../linear-wipe/EdgeWipeStage.h"
-
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 #include <cmath>
@@ -25,7 +23,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Radial Wipe Plugin", kEdgeWipeStage, "radial-wipe");
+    return fw::BuildPairTransitionProgram(api, "Radial Wipe Plugin", fw::kEdgeWipeStage, "radial-wipe");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {

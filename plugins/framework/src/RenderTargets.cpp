@@ -205,6 +205,38 @@ void FinishPingPongInto(tagOxelTexture& output, EffectData& data, PingPongState&
     BindTextureUnit(0, state.source->name);
 }
 
+void DrawFrameTexture(const tagOxelRenderContext& record, const tagOxelTexture& frame) {
+    Quad quad;
+    MakeFullFrameQuad(quad, frame, float(record.width), float(record.height));
+    BindTextureUnit(0, frame.name);
+    DrawQuad(quad);
+}
+
+std::int32_t EndFrameDraw(EffectData& data, const tagOxelRenderContext& record) {
+    BindTextureUnit(0, record.source->name);
+    return EndRender(data);
+}
+
+std::int32_t ShowInputFrame(OxelHost* host, tagOxelAPI* api, int index, bool clamp) {
+    const tagOxelRenderContext& record = RenderRecordOf(api);
+    EffectData& data = DataOf(api);
+    tagOxelTexture frame{};
+    FetchInputFrame(index, api, host, frame, clamp);
+    data.UseProgram(0);
+    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
+    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+    data.SetSamplerUnit0("textureMap");
+    DrawFrameTexture(record, frame);
+    return EndFrameDraw(data, record);
+}
+
+std::int32_t EndRender(EffectData& data) {
+    UnbindTextureUnit(1);
+    DisableTextureUnit0();
+    data.UnbindProgram();
+    return OxelNotifySuccess;
+}
+
 void EnsurePingPongCopyProgram(EffectData& data, bool verbose) {
     if (data.ProgramNameByName("pingPongCopy") < 0)
         data.BuildProgram(StandardVertexSource(), CopyFragmentSource(), verbose, "pingPongCopy");

@@ -98,4 +98,22 @@ std::int32_t BuildPairTransitionProgram(tagOxelAPI* api, const char* title, cons
                                             programName);
 }
 
+std::string DissolveFragmentSource(const char* mix) {
+    return std::string("uniform sampler2D textureMapA;\n"
+                       "uniform sampler2D textureMapB;\n"
+                       "uniform float transitionAmount;\n"
+                       "varying vec2 ex_TexCoord0;\n"
+                       "varying vec2 ex_TexCoord1;\n"
+                       "void main()\n"
+                       "{\n"
+                       "\tvec4 a = texture2D(textureMapA, ex_TexCoord0);\n"
+                       "\tvec4 b = texture2D(textureMapB, ex_TexCoord1);\n") +
+           mix + "}\n";
+}
+
+std::int32_t RenderPlainPairTransition(OxelHost*, tagOxelAPI* api) {
+    RenderTransitionPair(DataOf(api), TransitionRecordOf(api), nullptr);
+    return OxelNotifySuccess;
+}
+
 } // namespace oxel::framework

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -14,12 +14,13 @@ std::vector<Parameter> AutoRows() {
     };
 }
 
-const Registrar autoLevels(Row(L"Auto Levels", kEffect, "ddf5aaca-bb45-4f11-b554-95e6aac55a41", L"Color",
-                               {1, 0, 0, 0}, 4, AutoRows()));
-const Registrar autoColor(Row(L"Auto Color", kEffect, "41e229a8-3812-4114-8789-71c669b03ac1", L"Color",
-                              {1, 0, 0, 0}, 4, AutoRows()));
-const Registrar autoContrast(Row(L"Auto Contrast", kEffect, "6a69709f-96ef-4094-b0f3-013c0f2d2a6e", L"Color",
-                                 {1, 0, 0, 0}, 4, AutoRows()));
+const Registrar autoLevels(Row("auto-levels", L"Auto Levels", kEffect, "ddf5aaca-bb45-4f11-b554-95e6aac55a41",
+                               L"Color", {1, 0, 0, 0}, 4, AutoRows()));
+const Registrar autoColor(Row("auto-color", L"Auto Color", kEffect, "41e229a8-3812-4114-8789-71c669b03ac1",
+                              L"Color", {1, 0, 0, 0}, 4, AutoRows()));
+const Registrar autoContrast(Row("auto-contrast", L"Auto Contrast", kEffect,
+                                 "6a69709f-96ef-4094-b0f3-013c0f2d2a6e", L"Color", {1, 0, 0, 0}, 4,
+                                 AutoRows()));
 
 } // namespace
 } // namespace oxel::plugintest::catalogue

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -20,14 +20,16 @@ std::vector<Parameter> BalanceRows() {
     return rows;
 }
 
-const Registrar colourBalance(Row(L"Color Balance", kEffect, "4fc75b02-cc9a-4315-9f99-d187711a3777", L"Color",
-                                  {1, 0, 0, 0}, 0, BalanceRows()));
+const Registrar colourBalance(Row("color-balance", L"Color Balance", kEffect,
+                                  "4fc75b02-cc9a-4315-9f99-d187711a3777", L"Color", {1, 0, 0, 0}, 0,
+                                  BalanceRows()));
 
-const Registrar colourTemperature(
-    Row(L"Color Temperature", kEffect, "df3bbded-3fb4-4047-9d07-2b9488e9a84d", L"Color", {1, 0, 0, 0}, 0,
-        {
-            Float(L"Temperature", "temperatureShift", 1, 1500, 13500, 4900, 0, L"\u00B0K"),
-        }));
+const Registrar
+    colourTemperature(Row("color-temperature", L"Color Temperature", kEffect,
+                          "df3bbded-3fb4-4047-9d07-2b9488e9a84d", L"Color", {1, 0, 0, 0}, 0,
+                          {
+                              Float(L"Temperature", "temperatureShift", 1, 1500, 13500, 4900, 0, L"\u00B0K"),
+                          }));
 
 } // namespace
 } // namespace oxel::plugintest::catalogue

@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar blur(Row(L"Blur", project::AbstractPlugin::TypeVideoEffect,
+const Registrar blur(Row("box-blur", L"Blur", project::AbstractPlugin::TypeVideoEffect,
                          "69edfe14-d1f9-451c-85a0-10f865e88dd3", L"Blur & Sharpen", {1, 0, 0, 0}, 2,
                          {
                              Int(L"Radius", "radius", 1, 0, 1024, 5, L"px"),

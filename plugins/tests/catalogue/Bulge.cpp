@@ -1,11 +1,11 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
 const Registrar
-    bulge(Row(L"Bulge", project::AbstractPlugin::TypeVideoEffect, "e33c2635-d03b-4f34-a99b-66cba314a4e7",
-              L"Distort", {1, 0, 1, 0}, 4,
+    bulge(Row("Bulge", L"Bulge", project::AbstractPlugin::TypeVideoEffect,
+              "e33c2635-d03b-4f34-a99b-66cba314a4e7", L"Distort", {1, 0, 1, 0}, 4,
               {
                   Group(L"Center"),
                   Point(L"Position", "center", 1, 0, 0),

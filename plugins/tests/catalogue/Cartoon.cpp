@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar cartoon(Row(L"Cartoon", project::AbstractPlugin::TypeVideoEffect,
+const Registrar cartoon(Row("Cartoon", L"Cartoon", project::AbstractPlugin::TypeVideoEffect,
                             "3a7876cd-075f-450c-b035-d3d934cc7f31", L"Stylize", {1, 0, 0, 0}, 0,
                             {
                                 Group(L"Edge"),

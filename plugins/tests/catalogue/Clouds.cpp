@@ -1,11 +1,11 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
 const Registrar
-    clouds(Row(L"Clouds", project::AbstractPlugin::TypeVideoEffect, "d2edd732-a726-4d67-ada0-f595a3f8b8ae",
-               L"Generate", {1, 0, 2, 0}, 4,
+    clouds(Row("Clouds", L"Clouds", project::AbstractPlugin::TypeVideoEffect,
+               "d2edd732-a726-4d67-ada0-f595a3f8b8ae", L"Generate", {1, 0, 2, 0}, 4,
                {
                    Group(L"Center"),
                    Point(L"Position", "center", 1, 0, 0),

@@ -1,9 +1,10 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar differenceKey(Row(L"Difference Key", project::AbstractPlugin::TypeVideoEffect,
+const Registrar differenceKey(Row("difference-key", L"Difference Key",
+                                  project::AbstractPlugin::TypeVideoEffect,
                                   "b861afe7-9838-446c-a02b-c1267ae70aef", L"Keying", {1, 0, 0, 1}, 1,
                                   {
                                       Layer(L"Source Layer", "sourceLayer", 0),

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -6,8 +6,8 @@ namespace {
 const std::wstring kChannels = L"Red|Green|Blue|Alpha|Luminance|Hue|Lightness|Saturation|Off";
 
 const Registrar displacement(
-    Row(L"Displacement", project::AbstractPlugin::TypeVideoEffect, "69edfe14-d1f9-451c-3da2-bc3f8a024ba1",
-        L"Distort", {1, 0, 0, 0}, 1,
+    Row("displacement-map", L"Displacement", project::AbstractPlugin::TypeVideoEffect,
+        "69edfe14-d1f9-451c-3da2-bc3f8a024ba1", L"Distort", {1, 0, 0, 0}, 1,
         {
             Layer(L"Source Layer", "sourceLayer", 0),
             Choice(L"Horizontal Displacement", "horizontalDisplacement", 1, kChannels,

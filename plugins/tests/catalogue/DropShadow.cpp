@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar dropShadow(Row(L"Drop Shadow", project::AbstractPlugin::TypeVideoEffect,
+const Registrar dropShadow(Row("drop-shadow", L"Drop Shadow", project::AbstractPlugin::TypeVideoEffect,
                                "268da79f-afab-4556-bde9-b52d277a567c", L"Generate", {1, 0, 0, 0}, 2,
                                {
                                    Angle(L"Angle", "angle", 1, false, 180),

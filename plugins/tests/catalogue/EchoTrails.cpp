@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -6,7 +6,7 @@ namespace {
 constexpr auto kEffect = project::AbstractPlugin::TypeVideoEffect;
 
 const Registrar
-    echo(Row(L"Echo", kEffect, "3f2d00de-b7a8-4867-84e6-503ccbcff812", L"Temporal", {1, 0, 0, 0}, 8,
+    echo(Row("Echo", L"Echo", kEffect, "3f2d00de-b7a8-4867-84e6-503ccbcff812", L"Temporal", {1, 0, 0, 0}, 8,
              {
                  Float(L"Echo Time", "echoTime", 1, -100, 100, -2, 2, L"s"),
                  Int(L"Number of Echoes", "numberOfEchoes", 1, 0, 20, 1),
@@ -19,8 +19,8 @@ const Registrar
                         {2, 105, 11, 5, 103, 104, 13, 14, 8, 101, 102, 9, 6, 4, 7, 12}, 0),
              }));
 
-const Registrar trails(Row(L"Motion Trails", kEffect, "4bb98437-39a6-4b74-a38e-3af25d499dd6", L"Temporal",
-                           {1, 0, 0, 0}, 8,
+const Registrar trails(Row("force-motion-blur", L"Motion Trails", kEffect,
+                           "4bb98437-39a6-4b74-a38e-3af25d499dd6", L"Temporal", {1, 0, 0, 0}, 8,
                            {
                                Float(L"Frame Radius", "frameRadius", 1, 0, 20, 3, 2),
                                Float(L"Phase", "phase", 1, 0, 1, 0.5f, 2),

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -27,9 +27,9 @@ std::vector<Parameter> FourPointRows() {
     return rows;
 }
 
-const Registrar fourPoint(Row(L"4-Point Color Gradient", project::AbstractPlugin::TypeVideoEffect,
-                              "49b32290-8416-4711-94d1-313f36d7e345", L"Generate", {1, 0, 2, 0}, 0,
-                              FourPointRows()));
+const Registrar
+    fourPoint(Row("four-point-ramp", L"4-Point Color Gradient", project::AbstractPlugin::TypeVideoEffect,
+                  "49b32290-8416-4711-94d1-313f36d7e345", L"Generate", {1, 0, 2, 0}, 0, FourPointRows()));
 
 } // namespace
 } // namespace oxel::plugintest::catalogue

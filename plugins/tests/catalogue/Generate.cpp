@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -6,7 +6,8 @@ namespace {
 constexpr auto kEffect = project::AbstractPlugin::TypeVideoEffect;
 
 const Registrar
-    ramp(Row(L"Color Gradient", kEffect, "69edfe14-d1f9-451c-430a-018f65a8372d", L"Generate", {1, 0, 2, 0}, 0,
+    ramp(Row("Ramp", L"Color Gradient", kEffect, "69edfe14-d1f9-451c-430a-018f65a8372d", L"Generate",
+             {1, 0, 2, 0}, 0,
              {
                  Group(L"Start Point"),
                  Point(L"Position", "startPoint", 1, -300, 200),
@@ -27,15 +28,15 @@ const Registrar
                         {0, 1, 2, 11, 5, 10, 13, 14, 8, 3, 9, 6, 4, 7, 12}, 2),
              }));
 
-const Registrar fill(Row(L"Fill Color", kEffect, "08cf3da2-59fb-4a57-acb2-31f34cefd493", L"Generate",
+const Registrar fill(Row("Fill", L"Fill Color", kEffect, "08cf3da2-59fb-4a57-acb2-31f34cefd493", L"Generate",
                          {1, 0, 0, 0}, 0,
                          {
                              Colour(L"Color", "fillColor", 1, 1, 1, 1),
                              Float(L"Blend Amount", "blendAmount", 1, 0, 100, 75, 1, L"%"),
                          }));
 
-const Registrar letterbox(Row(L"Letterbox", kEffect, "c123ef43-454d-457c-bda0-6189319263f8", L"Generate",
-                              {1, 0, 0, 0}, 4,
+const Registrar letterbox(Row("Letterbox", L"Letterbox", kEffect, "c123ef43-454d-457c-bda0-6189319263f8",
+                              L"Generate", {1, 0, 0, 0}, 4,
                               {
                                   Colour(L"Color", "barColor", 1, 0, 0, 0),
                                   Choice(L"Aspect Ratio", "aspectRatio", 1,
@@ -63,8 +64,8 @@ std::vector<Parameter> FlickerRows() {
     return rows;
 }
 
-const Registrar flicker(Row(L"Flicker", kEffect, "32aeb8bd-18ad-4bbc-a88f-9ab72c139801", L"Generate",
-                            {1, 0, 0, 0}, 0, FlickerRows()));
+const Registrar flicker(Row("Flicker", L"Flicker", kEffect, "32aeb8bd-18ad-4bbc-a88f-9ab72c139801",
+                            L"Generate", {1, 0, 0, 0}, 0, FlickerRows()));
 
 } // namespace
 } // namespace oxel::plugintest::catalogue

@@ -1,11 +1,11 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
 const Registrar
-    gleam(Row(L"Gleam", project::AbstractPlugin::TypeVideoEffect, "5081b3d2-cedd-4742-997b-137a19c71c98",
-              L"Generate", {1, 0, 1, 1}, 0,
+    gleam(Row("Gleam", L"Gleam", project::AbstractPlugin::TypeVideoEffect,
+              "5081b3d2-cedd-4742-997b-137a19c71c98", L"Generate", {1, 0, 1, 1}, 0,
               {
                   Float(L"Ray Length", "gleamLength", 1, -100, 100, 50, 1),
                   Float(L"Intensity", "intensity", 1, 0, 10, 1, 1),

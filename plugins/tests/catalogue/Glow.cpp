@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -9,8 +9,8 @@ const std::wstring kBlendItems =
 const std::vector<int> kBlendValues = {0, 1, 2, 11, 5, 10, 13, 14, 8, 3, 9, 6, 4, 7, 12};
 
 const Registrar glow(Row(
-    L"Glow", project::AbstractPlugin::TypeVideoEffect, "69edfe14-d1f9-451c-bec4-35adedcb4e26", L"Stylize",
-    {1, 0, 1, 0}, 0,
+    "Glow", L"Glow", project::AbstractPlugin::TypeVideoEffect, "69edfe14-d1f9-451c-bec4-35adedcb4e26",
+    L"Stylize", {1, 0, 1, 0}, 0,
     {
         Float(L"Intensity", "intensity", 1, 0, 5, 0.8f, 1),
         Float(L"Threshold", "threshold", 1, 0, 100, 40, 1, L"%"),

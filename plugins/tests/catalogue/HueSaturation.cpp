@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
@@ -31,19 +31,19 @@ std::vector<Parameter> HslGroups() {
     return rows;
 }
 
-const Registrar hsl(Row(L"Hue, Saturation & Lightness", kEffect, "af949313-4b4d-4576-949a-9220e490b18d",
-                        L"Color", {1, 0, 0, 0}, 0, HslGroups()));
+const Registrar hsl(Row("HSL", L"Hue, Saturation & Lightness", kEffect,
+                        "af949313-4b4d-4576-949a-9220e490b18d", L"Color", {1, 0, 0, 0}, 0, HslGroups()));
 
-const Registrar hueShift(Row(L"Hue Shift", kEffect, "d291d933-fd02-4138-a34b-a222d53ffebe", L"Color",
-                             {1, 0, 0, 0}, 0,
+const Registrar hueShift(Row("hue-shift", L"Hue Shift", kEffect, "d291d933-fd02-4138-a34b-a222d53ffebe",
+                             L"Color", {1, 0, 0, 0}, 0,
                              {
                                  Angle(L"Hue Shift", "shift", 1, false, 0),
                                  Float(L"Saturation", "saturation", 1, -100, 100, 0, 1),
                                  Float(L"Lightness", "lightness", 1, -100, 100, 0, 1),
                              }));
 
-const Registrar hueColorize(Row(L"Hue Colorize", kEffect, "564bb76e-bdab-4962-afa3-5ac5585a57ab", L"Color",
-                                {1, 0, 0, 0}, 0,
+const Registrar hueColorize(Row("hue-colorize", L"Hue Colorize", kEffect,
+                                "564bb76e-bdab-4962-afa3-5ac5585a57ab", L"Color", {1, 0, 0, 0}, 0,
                                 {
                                     Angle(L"Hue", "hue", 1, false, 0),
                                     Float(L"Hue Strength", "strength", 1, 0, 100, 100, 1, L"%"),

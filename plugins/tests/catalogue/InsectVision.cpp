@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar insectVision(Row(L"Insect Vision", project::AbstractPlugin::TypeVideoEffect,
+const Registrar insectVision(Row("fly-eye", L"Insect Vision", project::AbstractPlugin::TypeVideoEffect,
                                  "89c15dc9-f505-4118-8bfc-6c1e531bd19f", L"Distort", {1, 0, 1, 0}, 0,
                                  {
                                      Group(L"Center"),

@@ -1,10 +1,10 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
 const Registrar
-    lightWrap(Row(L"Light Wrap", project::AbstractPlugin::TypeVideoEffect,
+    lightWrap(Row("light-wrap", L"Light Wrap", project::AbstractPlugin::TypeVideoEffect,
                   "6308b018-cecb-438a-a88a-3ad284c4fc56", L"Keying", {1, 0, 1, 0}, 1,
                   {
                       Layer(L"Source Layer", "sourceLayer", 0),

@@ -1,11 +1,11 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
 const Registrar
-    magnify(Row(L"Magnify", project::AbstractPlugin::TypeVideoEffect, "c09dabbf-97cc-46bd-a30e-f7d437401bbd",
-                L"Distort", {1, 0, 1, 0}, 4,
+    magnify(Row("Magnify", L"Magnify", project::AbstractPlugin::TypeVideoEffect,
+                "c09dabbf-97cc-46bd-a30e-f7d437401bbd", L"Distort", {1, 0, 1, 0}, 4,
                 {
                     Group(L"Center"),
                     Point(L"Center", "center", 1, 0, 0),

@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar neonGlow(Row(L"Neon Glow", project::AbstractPlugin::TypeVideoEffect,
+const Registrar neonGlow(Row("neon-glow", L"Neon Glow", project::AbstractPlugin::TypeVideoEffect,
                              "6949013f-839d-48c3-b933-d46310db133c", L"Stylize", {1, 0, 0, 0}, 2,
                              {
                                  Float(L"Intensity", "intensity", 1, 0, 1, 0.8f, 1),

@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar pondRipple(Row(L"Pond Ripple", project::AbstractPlugin::TypeVideoEffect,
+const Registrar pondRipple(Row("pond-ripple", L"Pond Ripple", project::AbstractPlugin::TypeVideoEffect,
                                "309c3113-59c0-4a3c-a6ce-457e7d9edc9c", L"Distort", {1, 0, 0, 0}, 0,
                                {
                                    Int(L"Seed", "seed", 1, 0, 10000, 0),

@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar quadWarp(Row(L"Quad Warp", project::AbstractPlugin::TypeVideoEffect,
+const Registrar quadWarp(Row("quad-warp", L"Quad Warp", project::AbstractPlugin::TypeVideoEffect,
                              "65e96f64-7f4a-4141-a02a-76eb1fb42996", L"Distort", {1, 0, 0, 0}, 2,
                              {
                                  Point(L"Top Left", "topLeftPoint", 1, -180, 45),

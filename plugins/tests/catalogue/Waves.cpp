@@ -1,9 +1,9 @@
-#include "Catalogue.h"
+#include <plugintest/Catalogue.h>
 
 namespace oxel::plugintest::catalogue {
 namespace {
 
-const Registrar waves(Row(L"Waves", project::AbstractPlugin::TypeVideoEffect,
+const Registrar waves(Row("Waves", L"Waves", project::AbstractPlugin::TypeVideoEffect,
                           "35aae5fc-3ae5-4e22-9e0a-0df6d35372d1", L"Distort", {1, 0, 1, 0}, 5,
                           {
                               Float(L"Amplitude", "amplitude", 1, 0, 500, 10, 2),

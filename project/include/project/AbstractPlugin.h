@@ -9,9 +9,9 @@
 // GetRenderGrowth and Render; ShutdownInstance when the instance goes while the plug-in is loaded.
 
 #include <kcore/KtID.h>
+#include <pluginapi/OxelTexture.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/AbstractPluginUITreeNode.h>
-#include <project/OxelTexture.h>
 #include <project/ProjectApi.h>
 
 #include <cstdint>

@@ -10,10 +10,10 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
+#include <pluginapi/OxelPluginAPI.h>
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>
 #include <tovik/AbstractRenderContext.h>
-#include <tovik/OxelPluginAPI.h>
 #include <tovik/TovikApi.h>
 
 #include <cstdint>

@@ -27,11 +27,12 @@ public:
     static constexpr int kReadyTimeoutMs = 5000;
 
     // Starts `guardProgram` (a file name, looked up only in the folder of this executable) with
-    // the arguments [guardProgram, mapping name, displayName] and waits up to 5000 ms for it to
-    // be ready. Returns 0 and the client, or one of the StartError codes.
+    // the arguments [guardProgram, mapping name, displayName] and waits up to readyTimeoutMs
+    // (5000 ms unless a test asks for less) for it to be ready. Returns 0 and the client, or one of
+    // the StartError codes.
     static int Start(const std::string& guardProgram, const std::string& productId,
                      std::int64_t versionDigits, const std::string& displayName,
-                     std::unique_ptr<GuardClient>* client);
+                     std::unique_ptr<GuardClient>* client, int readyTimeoutMs = kReadyTimeoutMs);
 
     // "Error 1001. Could not start guard process." and so on.
     static std::string StartErrorText(int code);

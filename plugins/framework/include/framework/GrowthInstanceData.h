@@ -4,7 +4,7 @@
 // what the project file stores for the instance: little-endian float width, float height, then the
 // int32 growth on the left, right, top and bottom.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <framework/EffectData.h>
 #include <framework/Matrix4.h>
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // OXEL_MODULE_ENTRY_POINTS. No exception leaves either entry point: a failing handler answers
 // OxelNotifyFailed (5), and with the logging flag set the exception's text goes to standard output.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 #include <exception>
@@ -77,6 +77,10 @@ struct ModuleDefinition {
     ModuleIdentity identity;
     ModuleHandlers handlers;
 };
+
+// The handlers of a module whose renders run the ping-pong sequence: a PingPongEffectData made at
+// message 0 and destroyed at message 1, and the module's own definitions, set-up and render.
+ModuleHandlers PingPongHandlers(Handler queryProperties, Handler renderSetup, Handler render);
 
 // The body of PluginInfo: fills the record (the four texts with bounded copies into the host's
 // buffers of OxelNameUnits ... units) and answers 1; touches neither the host nor the API record.

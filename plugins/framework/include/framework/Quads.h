@@ -7,7 +7,7 @@
 // Matrices handed to GL are 16 floats in GL's column order. OrthoMatrix works on a matrix stored
 // row by row (row r, column c at 4r + c); SetViewportOrtho hands back its transpose for GL.
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <framework/EffectData.h>
 #include <framework/Quads.h>
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 
@@ -80,6 +80,14 @@ void AllocateTargetLikeSized(OxelHost* host, tagOxelAPI* api, const tagOxelRende
 // and format of the target, cleared without changing the clear colour. Either way the target is
 // attached again afterwards, and the source stays bound on unit 0 with 2D texturing off.
 void FetchInputFrame(int index, tagOxelAPI* api, OxelHost* host, tagOxelTexture& result, bool clamp);
+// A texture drawn over the whole frame with the current program, bound on unit 0.
+void DrawFrameTexture(const tagOxelRenderContext& record, const tagOxelTexture& frame);
+// After drawing other frames: the record's source bound on unit 0 again, then as EndRender.
+std::int32_t EndFrameDraw(EffectData& data, const tagOxelRenderContext& record);
+// The render of a module that shows another frame of its input in place of the current one: the
+// frame at index fetched (FetchInputFrame) and drawn over the frame with the module's first program
+// ("clipMatrix", "eyeMatrix", "textureMap" on unit 0). Each module keeps its own choice of frame.
+std::int32_t ShowInputFrame(OxelHost* host, tagOxelAPI* api, int index, bool clamp);
 
 // A frame position worked out in floating point, as the index to fetch: clamped to +-2^30 and
 // truncated toward zero; kNoFrame (outside every layer, so an unclamped fetch gives a transparent
@@ -106,6 +114,10 @@ void FinishPingPong(EffectData& data, PingPongState& state, const float* clipMat
 // viewport; then binds the sequence's source on unit 0 again.
 void FinishPingPongInto(tagOxelTexture& output, EffectData& data, PingPongState& state,
                         const float* clipMatrix, const float* eyeMatrix, const Quad& quad);
+// The end of a render: unit 1 unbound, 2D texturing off on unit 0 and no program current, as the
+// host expects the state back. Answers OxelNotifySuccess, for the render to return.
+std::int32_t EndRender(EffectData& data);
+
 // Builds "pingPongCopy" (standard vertex stage, copy stage) unless the module has it already.
 void EnsurePingPongCopyProgram(EffectData& data, bool verbose);
 

@@ -7,7 +7,7 @@
 
 #include <framework/Quads.h>
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <framework/EffectData.h>
 #include <framework/RenderTargets.h>
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <cstdint>
 #include <string>

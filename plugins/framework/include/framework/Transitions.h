@@ -8,7 +8,7 @@
 #include <framework/EffectData.h>
 #include <framework/Quads.h>
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <functional>
 #include <string>
@@ -52,5 +52,12 @@ void EndClipDraws(EffectData& data);
 // two-coordinate vertex stage and the module's fragment stage. Answers the build's answer.
 std::int32_t BuildPairTransitionProgram(tagOxelAPI* api, const char* title, const std::string& fragmentSource,
                                         const char* programName);
+
+// The dissolves, pair transitions that differ only in how they mix the clips: the fragment stage
+// reads the outgoing clip into a and the incoming one into b, then runs the dissolve's own lines,
+// which write gl_FragColor from a, b and transitionAmount.
+std::string DissolveFragmentSource(const char* mix);
+// Message 10 of a pair transition whose program has no uniforms of its own.
+std::int32_t RenderPlainPairTransition(OxelHost* host, tagOxelAPI* api);
 
 } // namespace oxel::framework

@@ -5,7 +5,7 @@
 
 #include "GlTest.h"
 
-#include <tovik/OxelPluginAPI.h>
+#include <pluginapi/OxelPluginAPI.h>
 
 #include <array>
 #include <cstdint>

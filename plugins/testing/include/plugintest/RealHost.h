@@ -61,6 +61,8 @@ public:
     RealHost& operator=(const RealHost&) = delete;
 
     tovik::PluginManager& Manager() { return *manager_; }
+    // The project the manager and the renderer work on.
+    const std::shared_ptr<project::Project>& CurrentProject() const { return project_; }
     glaro::lib::Renderer& Renderer() { return *renderer_; }
     std::wstring Log();
 

@@ -26,8 +26,8 @@
 #include <kcore/KtList.h>
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>
+#include <pluginapi/OxelTexture.h>
 #include <project/EffectInstance.h>
-#include <project/OxelTexture.h>
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // Render steps: 1 the layer's content, 2 its masks, 4 its effects, in that order.
 
 #include <kcore/KtID.h>
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <cstdint>
 

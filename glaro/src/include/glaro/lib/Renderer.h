@@ -18,7 +18,7 @@
 #include <glaro/lib/TriangleList.h>
 
 #include <kcore/KtID.h>
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <boost/shared_array.hpp>
 

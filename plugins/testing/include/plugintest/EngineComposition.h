@@ -1,0 +1,49 @@
+#pragma once
+// A composition of the real host's project rendered by the render engine as an export renders it:
+// the effects on its layers run in the engine's effect loop with the engine's renderer, and what
+// they ask of the host (other frames of their layer, other layers) the engine renders.
+
+#include <plugintest/GlFixtures.h>
+#include <plugintest/RealHost.h>
+
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
+
+#include <memory>
+
+namespace oxel::glaro {
+class Glaro;
+}
+
+namespace oxel::plugintest {
+
+class EngineComposition {
+public:
+    // An empty composition of the host's project, `frames` frames at `rate` a second, and a render
+    // engine on the current context.
+    EngineComposition(RealHost& host, int width, int height, int frames, double rate = 25.0);
+    ~EngineComposition();
+    EngineComposition(const EngineComposition&) = delete;
+    EngineComposition& operator=(const EngineComposition&) = delete;
+
+    // A layer of the asset (added to the project) over every frame, on top of the layers before.
+    project::AssetLayerPtr AddLayer(const project::AssetPtr& asset);
+    // A new instance of the plug-in at the end of the layer's effects.
+    project::EffectInstancePtr AddEffect(project::AssetLayer& layer,
+                                         const std::shared_ptr<project::AbstractPlugin>& plugin);
+
+    // The frame through the engine's export path, in float straight colour, row 0 at the bottom
+    // as GL reads back.
+    ImageRGBAF Render(int frame);
+
+    const project::CompositionAssetPtr& Composition() const { return composition_; }
+
+private:
+    RealHost& host_;
+    int frames_;
+    project::CompositionAssetPtr composition_;
+    std::shared_ptr<glaro::Glaro> engine_;
+};
+
+} // namespace oxel::plugintest
