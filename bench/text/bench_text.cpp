@@ -3,6 +3,9 @@
 //   TextLayer / BareTriangles: a 2,000-character text layer in DejaVu Sans at 20 pixels laid out
 //     and drawn by the flat text pass into a 1920 x 1088 target with the glyph cache warm, against
 //     one draw of the same number of triangles with a flat-colour program.
+//   TextLayerMissingStyle / TextLayerFallbackInstalled: the same layer asking for a style that is
+//     not installed (so drawn in the fallback font), against the layer asking for the fallback font
+//     itself; a missing font costs nothing once its fallback is known.
 //   BuildOutlines / DecomposeOnly: the outlines of DejaVu Sans's 95 printable ASCII characters at
 //     40 pixels built from an empty cache (glyph load, flattening, cleaning, grouping,
 //     triangulation), against loading and decomposing the same glyphs with FreeType alone.
@@ -57,6 +60,9 @@ struct Fixture {
     std::shared_ptr<ShaderManager> shaders = std::make_shared<ShaderManager>(false);
     std::unique_ptr<FontRenderer> fonts = std::make_unique<FontRenderer>(cache);
     oxel::project::TextLayerPtr layer;
+    // The same text in a style that is not installed, and in the font it falls back to.
+    oxel::project::TextLayerPtr missingStyle;
+    oxel::project::TextLayerPtr fallbackInstalled;
     KtTexturePtr target;
     KtFrameBufferPtr frameBuffer;
     KtMatrix44_32f projection;
@@ -64,23 +70,33 @@ struct Fixture {
     std::vector<float> triangles;
     KtShaderProgramPtr flat;
 
-    Fixture() {
-        layer = TextLayer::Create(L"Text", kWidth, kHeight);
+    static oxel::project::TextLayerPtr MakeLayer(const std::wstring& family, const std::wstring& style) {
+        auto made = TextLayer::Create(L"Text", kWidth, kHeight);
         auto format = std::make_shared<TextLayer::Format>();
-        format->Family = L"DejaVu Sans";
-        format->Style = L"DejaVu Sans";
+        format->Family = family;
+        format->Style = style;
         format->Size = 20;
-        format->FillColor = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+        format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
         const std::string words = "The quick brown fox jumps over the lazy dog; 0123456789 (A-Z) {a-z} ";
-        layer->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
+        made->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
         for (int i = 0; i < kCharacters; ++i) {
             if (i % 400 == 399)
-                layer->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+                made->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
             else
-                layer->Text().Append(TextLayer::CreateCharToken(
+                made->Text().Append(TextLayer::CreateCharToken(
                     static_cast<unsigned short>(words[std::size_t(i) % words.size()]), format,
                     kcore::KtID()));
         }
+        return made;
+    }
+
+    Fixture() {
+        layer = MakeLayer(L"DejaVu Sans", L"DejaVu Sans");
+        for (const auto& font : cache->FontFamilies())
+            if (cache->FontFilePath(font) == fonts->font->FallbackFontPath()) {
+                fallbackInstalled = MakeLayer(font.familyName, font.fullName);
+                missingStyle = MakeLayer(font.familyName, font.familyName + L" Not Installed");
+            }
         target = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA,
                                              GL_UNSIGNED_BYTE, GL_NEAREST);
         frameBuffer = std::make_shared<KtFrameBuffer>();
@@ -120,10 +136,11 @@ struct Fixture {
         flat->Link(false);
     }
 
-    void DrawText() {
+    void DrawText() { DrawText(layer); }
+    void DrawText(const oxel::project::TextLayerPtr& text) {
         fonts->FlatTextProgram().DrawText(nullptr, *shaders, projection,
                                           KtMatrix44_32f::Translation(kWidth / 2.0f, kHeight / 2.0f, 0),
-                                          layer);
+                                          text);
         glFinish();
     }
 };
@@ -164,6 +181,26 @@ void BareTriangles(benchmark::State& state) {
     state.counters["triangles"] = double(f.triangles.size() / 6);
 }
 BENCHMARK(BareTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DrawLayer(benchmark::State& state, const oxel::project::TextLayerPtr Fixture::*which) {
+    Fixture& f = *FixtureSlot();
+    const oxel::project::TextLayerPtr& text = f.*which;
+    if (!text) {
+        state.SkipWithError("the fallback font is not among the listed fonts");
+        return;
+    }
+    f.DrawText(text); // warms the glyph cache
+    for (auto _ : state)
+        f.DrawText(text);
+}
+void TextLayerFallbackInstalled(benchmark::State& state) {
+    DrawLayer(state, &Fixture::fallbackInstalled);
+}
+BENCHMARK(TextLayerFallbackInstalled)->Unit(benchmark::kMillisecond)->UseRealTime();
+void TextLayerMissingStyle(benchmark::State& state) {
+    DrawLayer(state, &Fixture::missingStyle);
+}
+BENCHMARK(TextLayerMissingStyle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BuildOutlines(benchmark::State& state) {
     Fixture& f = *FixtureSlot();

@@ -92,7 +92,8 @@ protected:
         pp.Swap();
     }
     std::array<int, 4> Picture() const {
-        const auto* p = ReadTexture(*renderer->pingPong->Source()->Texture()).At(10, 10);
+        const auto picture = ReadTexture(*renderer->pingPong->Source()->Texture());
+        const auto* p = picture.At(10, 10);
         return {p[0], p[1], p[2], p[3]};
     }
     AlphaShadowMapCache::Lights Lights(std::initializer_list<LightDataPtr> lights) const {
@@ -270,8 +271,9 @@ TEST_F(ShadowMapPasses, LightsChooseTheirViewsAndCasterCameras) {
         ASSERT_FALSE(maps.empty()) << c.name;
         const auto* lens = dynamic_cast<const PerspectiveViewFrustum*>(maps[0]->camera->frustum.get());
         EXPECT_EQ(lens != nullptr, c.fieldOfView != 0) << c.name;
-        if (lens)
+        if (lens) {
             EXPECT_NEAR(lens->FieldOfView(), c.fieldOfView, 1e-6f) << c.name;
+        }
         EXPECT_EQ(Texel(*maps[0], false, MapSize / 2, MapSize / 2), 255) << c.name;
     }
 

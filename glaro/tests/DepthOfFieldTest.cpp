@@ -402,7 +402,8 @@ TEST_F(DepthOfField, BlurTermProgram) {
         glBindTexture(GL_TEXTURE_2D, 0);
         renderer->shaderManager->Unbind();
         target.Unbind();
-        const float* p = target.ReadFloat().At(2, 2);
+        const auto picture = target.ReadFloat();
+        const float* p = picture.At(2, 2);
         return std::array<float, 4>{p[0], p[1], p[2], p[3]};
     };
     // 1000 px is 352.7 mm; with the lens of PassCount the blur circle is 2.18577 mm, 6.197 px.
@@ -507,7 +508,8 @@ TEST_F(DepthOfField, GatheringAndSpreadingPrograms) {
         }
         shaders.Unbind();
         target.Unbind();
-        const float* p = target.ReadFloat().At(4, 4);
+        const auto picture = target.ReadFloat();
+        const float* p = picture.At(4, 4);
         return std::array<float, 2>{p[0], p[1]};
     };
     // r = 0.8 x 25 / 2 = 10: one sub-pass covers -10 .. 10, so the sum is the whole colour.

@@ -162,7 +162,7 @@ TEST(FreeTypeFontFallback, ArialThenCourierNewThenFontconfigThenTheFirstListedFo
     }
 }
 
-TEST(FreeTypeFontFiles, StylesAreLookedUpOnceAndMissesFallBack) {
+TEST(FreeTypeFontFiles, StylesAreLookedUpOnceUntilTheFontSetChanges) {
     auto cache = Cache({{L"Zed", L"Zed", L"zed.ttf"}});
     cache->styles = {{L"Zed", L"Zed", L"zed.ttf"},
                      {L"Zed", L"Zed Bold", L"zed-bold.ttf"},
@@ -179,14 +179,25 @@ TEST(FreeTypeFontFiles, StylesAreLookedUpOnceAndMissesFallBack) {
     EXPECT_EQ(font.FontPaths().at(L"Zed").size(), 2u);
     EXPECT_EQ(font.FontFilePath(L"Yak", L"Yak"), L"/elsewhere/yak.ttf");
 
-    // Misses: other letter case, an unknown family. Nothing is stored; the next call asks again.
-    const int before = cache->styleCalls;
+    // Misses (other letter case, an unknown family) fall back, and are asked for once as well:
+    // text in a font this machine lacks asks the system once, not for every character.
+    int before = cache->styleCalls;
     EXPECT_EQ(font.FontFilePath(L"Zed", L"zed bold"), fallback);
     EXPECT_EQ(font.FontFilePath(L"Nope", L"Nope"), fallback);
     EXPECT_EQ(font.FontFilePath(L"Nope", L"Nope"), fallback);
-    EXPECT_EQ(cache->styleCalls, before + 3);
-    EXPECT_EQ(font.FontPaths().count(L"Nope"), 0u);
-    EXPECT_EQ(font.FontPaths().at(L"Zed").size(), 2u);
+    EXPECT_EQ(font.FontFilePath(L"Zed", L"zed bold"), fallback);
+    EXPECT_EQ(cache->styleCalls, before + 2);
+    EXPECT_EQ(font.FontPaths().at(L"Zed").size(), 3u);
+
+    // Fonts installed or removed: everything is asked for afresh.
+    cache->styles.push_back({L"Nope", L"Nope", L"nope.ttf"});
+    cache->styles.erase(cache->styles.begin() + 1);
+    cache->revision = 7;
+    before = cache->styleCalls;
+    EXPECT_EQ(font.FontFilePath(L"Nope", L"Nope"), L"/fonts/nope.ttf");
+    EXPECT_EQ(font.FontFilePath(L"Zed", L"Zed Bold"), L"/fonts/zed-bold-2.ttf");
+    EXPECT_EQ(font.FontFilePath(L"Nope", L"Nope"), L"/fonts/nope.ttf");
+    EXPECT_EQ(cache->styleCalls, before + 2);
 }
 
 TEST(FreeTypeFontCallbacks, The26Dot6WalkBuildsContoursOfSegments) {

@@ -176,7 +176,8 @@ TEST_F(MotionBlur, VelocityTerm) {
     glDisableVertexAttribArray(0);
     shaders->Unbind();
     target.Unbind();
-    const float* p = target.ReadFloat().At(8, 2);
+    const auto picture = target.ReadFloat();
+    const float* p = picture.At(8, 2);
     EXPECT_NEAR(p[0], (6 / length + 1) * 0.5f, 1e-4f);
     EXPECT_NEAR(p[1], (-3 / length + 1) * 0.5f, 1e-4f);
     EXPECT_NEAR(p[2], length / 300.0f, 1e-5f);

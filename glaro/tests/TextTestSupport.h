@@ -42,10 +42,13 @@ public:
         const auto found = bestMatches.find(pattern);
         return found == bestMatches.end() ? std::wstring() : found->second;
     }
+    std::uint64_t FontSetRevision() const override { return revision; }
 
     std::vector<Font> styles;
     std::map<std::wstring, std::wstring> bestMatches;
     mutable int styleCalls = 0;
+    // Raised by a test to play fonts being installed or removed.
+    std::uint64_t revision = 0;
 };
 
 // Every character: advance (10, 0), box (0, 0)-(8, 12), one filled 8 x 12 rectangle (two

@@ -15,7 +15,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -223,5 +226,53 @@ private:
     rlimit previous_{};
     void (*previousSignal_)(int) = nullptr;
 };
+
+// A file where an export is about to be written: bytes no writer makes and permissions of its own,
+// remembered so that a test can tell whether the export left it as it was.
+class ExistingFile {
+public:
+    explicit ExistingFile(std::filesystem::path path, std::size_t size = 300000) : path_(std::move(path)) {
+        bytes_.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes_[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(size));
+        std::filesystem::permissions(path_, kPermissions);
+    }
+    static constexpr auto kPermissions = std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read;
+
+    // Whether the file still holds its bytes, with its permissions.
+    bool Intact() const {
+        std::ifstream in(path_, std::ios::binary);
+        const Bytes now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return now == bytes_ && std::filesystem::status(path_).permissions() == kPermissions;
+    }
+
+private:
+    std::filesystem::path path_;
+    Bytes bytes_;
+};
+
+// The bytes written so far by the export going on in folder: its file holds a temporary name until
+// the export is finished, and is the only one there.
+inline std::uintmax_t WrittenSoFar(const std::filesystem::path& folder) {
+    std::uintmax_t size = 0;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        size = entry.file_size(), ++files;
+    if (files != 1)
+        throw std::runtime_error("not one file being written in " + folder.string());
+    return size;
+}
+
+// The names in folder, sorted, with the permissions of each (what an export leaves beside its file).
+inline std::map<std::string, std::filesystem::perms> FolderEntries(const std::filesystem::path& folder) {
+    std::map<std::string, std::filesystem::perms> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries[entry.path().filename().string()] = entry.status().permissions();
+    return entries;
+}
 
 } // namespace writertest

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 using namespace kstw::media;
 
@@ -166,6 +169,84 @@ TEST_F(AVIDirectShowTest, DecoderDelayShiftsNoFrame) {
                 kMediaOk)
                 << f;
             EXPECT_EQ(bgra, expected[static_cast<std::size_t>(f)]) << "frame " << f;
+        }
+    }
+}
+
+namespace {
+
+std::uint32_t Le32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+void PutLe32At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+// The file with one empty video chunk (a dropped frame) after its last picture, in 'movi' and in
+// 'idx1', as capture programs and some muxers leave them.
+std::vector<std::uint8_t> WithADroppedFrameAtTheEnd(std::vector<std::uint8_t> bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t movi = text.find("movi") - 8;
+    std::size_t idx1 = text.find("idx1");
+    const std::uint32_t chunkOffset = static_cast<std::uint32_t>(idx1 - (movi + 8));
+    const std::uint8_t chunk[8] = {'0', '0', 'd', 'c', 0, 0, 0, 0};
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(idx1), chunk, chunk + 8);
+    idx1 += 8;
+    PutLe32At(bytes, movi + 4, Le32At(bytes, movi + 4) + 8);
+    std::uint8_t entry[16] = {'0', '0', 'd', 'c'};
+    std::memcpy(entry + 8, &chunkOffset, 4);
+    const std::uint32_t indexBytes = Le32At(bytes, idx1 + 4);
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(idx1 + 8 + indexBytes), entry, entry + 16);
+    PutLe32At(bytes, idx1 + 4, indexBytes + 16);
+    PutLe32At(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    return bytes;
+}
+
+} // namespace
+
+// An empty video chunk is a dropped frame: it counts as a frame of the file's time line and shows
+// the picture before it, so that every frame counted can be read and each picture keeps its time
+// beside the sound. MPEG-4 with MP3 gets one from the muxer (keeping the video in step with the
+// MP3's priming); capture programs leave them anywhere, the last frame included.
+TEST_F(AVIDirectShowTest, DroppedFramesShowThePictureBeforeThem) {
+    mediatest::VideoFixture fixture{"mpeg4", 64, 48, 10, 25, 1, "yuv420p", "XVID"};
+    fixture.options = "bf=0";
+    mediatest::WriteMovie(dir_ / "mpeg4_mp3.avi",
+                          {"avi", fixture, mediatest::AudioFixture{"libmp3lame", 48000, 2, 10 * 1920}});
+    mediatest::WriteMovie(dir_ / "plain.avi", {"avi", fixture, std::nullopt});
+    mediatest::WriteBytes(dir_ / "dropped-last.avi",
+                          WithADroppedFrameAtTheEnd(mediatest::ReadBytes(dir_ / "plain.avi")));
+    const struct {
+        const char* name;
+        std::vector<int> pictures; // the decoded picture each frame shows
+    } cases[] = {
+        {"mpeg4_mp3.avi", {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"dropped-last.avi", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = mediatest::DecodeFramesDirectly(dir_ / c.name);
+        ASSERT_EQ(decoded.size(), 10u);
+        const auto reader = OpenPath(dir_ / c.name);
+        ASSERT_EQ(reader->Status(), kMediaOk);
+        const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(reader->FindStream(StreamVideo));
+        ASSERT_EQ(video->FrameCount(), static_cast<int>(c.pictures.size()));
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(video->FrameBufferSize(FourChannels)));
+        // Forwards, then backwards, each frame positioned afresh.
+        std::vector<int> order;
+        for (int f = 0; f < video->FrameCount(); ++f)
+            order.push_back(f);
+        for (int f = video->FrameCount() - 1; f >= 0; f -= 3)
+            order.push_back(f);
+        for (const int f : order) {
+            ASSERT_EQ(
+                video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0),
+                kMediaOk)
+                << f;
+            EXPECT_EQ(bgra, decoded[static_cast<std::size_t>(c.pictures[static_cast<std::size_t>(f)])])
+                << "frame " << f;
         }
     }
 }

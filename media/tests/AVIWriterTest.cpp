@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 using namespace kstw::media;
 using namespace writertest;
@@ -412,9 +414,9 @@ TEST(AVIWriter, VideoOnlyFileWritesEveryChunkAtOnce) {
     const auto path = dir / "video.avi";
     UncompressedExport out(path, 4, 2, KtEncoderAVI_Uncompressed::Depth24, 25.0, false);
     for (int f = 0; f < 30; ++f) {
-        const auto before = f == 0 ? 0 : std::filesystem::file_size(path);
+        const auto before = f == 0 ? 0 : WrittenSoFar(dir.Path());
         ASSERT_EQ(out.PushFrame(f), kMediaOk);
-        EXPECT_GT(std::filesystem::file_size(path), before) << "frame " << f;
+        EXPECT_GT(WrittenSoFar(dir.Path()), before) << "frame " << f;
     }
     ASSERT_EQ(out.Stop(), kMediaOk);
 }
@@ -433,7 +435,7 @@ TEST(AVIWriter, AudioAheadOfVideoWaitsUpToThreeSeconds) {
                 EXPECT_EQ(result, kMediaAudioWriteFailed);
                 break;
             }
-            const auto now = std::filesystem::file_size(path);
+            const auto now = WrittenSoFar(dir.Path());
             if (push == 0) {
                 EXPECT_GT(now, 0u);
             } else {
@@ -462,13 +464,13 @@ TEST(AVIWriter, VideoAheadOfAudioWaitsInstead) {
     {
         UncompressedExport out(path, 4, 2, KtEncoderAVI_Uncompressed::Depth24);
         ASSERT_EQ(out.PushFrame(0), kMediaOk);
-        const auto size = std::filesystem::file_size(path);
+        const auto size = WrittenSoFar(dir.Path());
         for (int f = 1; f < 10; ++f)
             ASSERT_EQ(out.PushFrame(f), kMediaOk);
-        EXPECT_EQ(std::filesystem::file_size(path), size);
+        EXPECT_EQ(WrittenSoFar(dir.Path()), size);
         for (int n = 0; n < 10; ++n)
             ASSERT_EQ(out.PushSamples(n * 1920, 1920), kMediaOk);
-        EXPECT_GT(std::filesystem::file_size(path), size);
+        EXPECT_GT(WrittenSoFar(dir.Path()), size);
         ASSERT_EQ(out.Stop(), kMediaOk);
     }
     RiffFile riff(path);
@@ -677,6 +679,74 @@ TEST(AVIWriter, FullDiskFailsTheFrameAndTheFinish) {
         EXPECT_EQ(out.writer.Stop(), kMediaUnexpected);
     }
     EXPECT_LT(f, 100);
+}
+
+// Exporting over a file: only a finished export replaces it, whole and with the old file's
+// permissions. Until then the export goes to a file of its own beside it that only its owner can
+// read, and a full disk, an abort, a dropped writer or a killed process leave the old file as it
+// was (and, but for the killed process, nothing beside it).
+TEST(AVIWriterDeathTest, ReExportReplacesTheOldFileOnlyWhenFinished) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child must write in this test's folder
+    enum class End { Stopped, DiskFull, Aborted, Dropped, Killed };
+    for (const End end : {End::Stopped, End::DiskFull, End::Aborted, End::Dropped, End::Killed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        mediatest::ScratchDir dir;
+        const auto path = dir / "clip.avi";
+        const ExistingFile old(path);
+        const auto exportOver = [&] {
+            UncompressedExport out(path, 64, 48, KtEncoderAVI_Uncompressed::Depth24, 25.0, false);
+            std::optional<FileSizeLimit> limit;
+            if (end == End::DiskFull)
+                limit.emplace(20000);
+            int pushed = kMediaOk;
+            for (int f = 0; f < 8 && pushed == kMediaOk; ++f)
+                pushed = out.PushFrame(f);
+            EXPECT_EQ(pushed == kMediaOk, end != End::DiskFull);
+            EXPECT_TRUE(old.Intact());
+            const auto entries = FolderEntries(dir.Path());
+            EXPECT_EQ(entries.size(), 2u);
+            for (const auto& [name, permissions] : entries) {
+                if (name != "clip.avi") {
+                    EXPECT_EQ(permissions,
+                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                }
+            }
+            switch (end) {
+            case End::Stopped:
+                EXPECT_EQ(out.Stop(), kMediaOk);
+                break;
+            case End::DiskFull:
+                EXPECT_EQ(out.video.Stop(), kMediaOk);
+                EXPECT_EQ(out.writer.Stop(), kMediaUnexpected);
+                break;
+            case End::Aborted:
+                EXPECT_EQ(out.video.Abort(), kMediaOk);
+                EXPECT_EQ(out.writer.Abort(), kMediaOk);
+                break;
+            case End::Dropped:
+                break;
+            case End::Killed:
+                std::raise(SIGKILL);
+            }
+        };
+        if (end == End::Killed) {
+            EXPECT_EXIT(exportOver(), ::testing::KilledBySignal(SIGKILL), "");
+            EXPECT_TRUE(old.Intact());
+            continue;
+        }
+        exportOver();
+        EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u);
+        if (end != End::Stopped) {
+            EXPECT_TRUE(old.Intact());
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::status(path).permissions(), ExistingFile::kPermissions);
+        RiffFile riff(path);
+        EXPECT_EQ(riff.Chunks().at(0).size + 8u, std::filesystem::file_size(path));
+        OpenedFile ours(path);
+        ASSERT_EQ(ours.Video()->FrameCount(), 8);
+        EXPECT_EQ(ours.Frame(7), MakePicture(64, 48, 3, 7).Packed());
+    }
 }
 
 // The index and extension rules, on a multiplexer whose limits are small enough to meet them with

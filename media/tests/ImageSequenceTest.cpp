@@ -142,6 +142,24 @@ TEST(ImageSequence, AlphaSourcesReadAsFourChannels) {
                       (Bytes{p.b, p.g, p.r, mediatest::PatternAlpha(x, y)}));
             EXPECT_EQ(Bytes(rgb.begin() + i * 3, rgb.begin() + i * 3 + 3), (Bytes{p.r, p.g, p.b}));
         }
+
+    // A palette image with a see-through entry has alpha too.
+    QImage palette(2, 1, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(200, 100, 50, 255), qRgba(0, 0, 0, 0)});
+    palette.setPixel(0, 0, 0);
+    palette.setPixel(1, 0, 1);
+    std::filesystem::create_directory(dir / "palette");
+    ASSERT_TRUE(palette.save(QString::fromStdString((dir / "palette" / "a.png").string())));
+    ImageSequenceFile indexed(Wide(dir / "palette"), 25.0);
+    indexed.Open();
+    ASSERT_EQ(indexed.Status(), kMediaOk);
+    const auto indexedVideo = Video(indexed);
+    EXPECT_EQ(indexedVideo->PixelBitCount(), 32);
+    EXPECT_EQ(indexedVideo->PixelChannelOrder(), BGRA);
+    const Bytes pixels = Frame(*indexedVideo, 0, FourChannels, &result);
+    ASSERT_EQ(result, kMediaOk);
+    EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4), (Bytes{50, 100, 200, 255}));
+    EXPECT_EQ(pixels[7], 0);
 }
 
 TEST(ImageSequence, ASleepingStreamAnswersBeforeLookingAtTheRequest) {
@@ -240,8 +258,16 @@ TEST(ImageSequence, TheFirstFileByNameChoosesTheSequence) {
         {"first file is no image", {{"a.txt", -1}, {"b.png", 1}}, kMediaCannotOpen, {}, ""},
         {"a frame of another size", {{"a.png", 1}, {"b.png", 2, 5}}, kMediaUnsupported, {}, ""},
         {"a frame that is no image", {{"a.png", 1}, {"b.png", -1}}, kMediaUnsupported, {}, ""},
-        {"palette image first", {{"a.png", 1, 4, QImage::Format_Indexed8}}, kMediaUnsupported, {}, ""},
-        {"grey image first", {{"a.png", 1, 4, QImage::Format_Grayscale8}}, kMediaUnsupported, {}, ""},
+        {"palette image first",
+         {{"a.png", 1, 4, QImage::Format_Indexed8}, {"b.png", 2}},
+         kMediaOk,
+         {1, 2},
+         "PNG Image Sequence"},
+        {"grey image first",
+         {{"a.png", 40, 4, QImage::Format_Grayscale8}, {"b.png", 2, 4, QImage::Format_Indexed8}},
+         kMediaOk,
+         {28, 2}, // the grey of (40, 20, 30)
+         "PNG Image Sequence"},
     };
     int folderNumber = 0;
     for (const Case& c : cases) {

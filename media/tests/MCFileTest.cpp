@@ -222,10 +222,13 @@ TEST(MCFile, SnapsRatesJustBelowTheNTSCRates) {
 
 TEST(MCFile, FilesWithoutAUsableStreamAreRefused) {
     mediatest::ScratchDir dir;
-    // ProRes is not among the codecs the reader decodes; with no sound nothing remains.
+    // ProRes and HEVC are not among the codecs the reader decodes; a movie whose pictures cannot
+    // be read is refused, also when its sound could be, rather than offered as sound alone.
     mediatest::WriteMovie(dir / "prores.mp4", {"mov", Video("prores", 64, 48, 2), std::nullopt});
-    // Sound the reader offers keeps a file with unlisted video.
     mediatest::WriteMovie(dir / "prores-aac.mp4", {"mov", Video("prores", 64, 48, 2), Audio("aac")});
+    mediatest::WriteMovie(dir / "hevc-aac.mp4", {"mp4", Video("libx265", 64, 48, 2), Audio("aac")});
+    // Sound alone is offered.
+    mediatest::WriteMovie(dir / "sound.mp4", {"mp4", std::nullopt, Audio("aac")});
     // A container the reader does not read, under a name of its group.
     mediatest::WriteWav(dir / "tone.mp4");
     mediatest::WriteBytes(dir / "text.mpg", {'n', 'o', 't', ' ', 'm', 'e', 'd', 'i', 'a'});
@@ -236,9 +239,10 @@ TEST(MCFile, FilesWithoutAUsableStreamAreRefused) {
         int status;
         std::size_t streams;
     } cases[] = {
-        {"prores.mp4", kMediaUnsupported, 0}, {"prores-aac.mp4", kMediaOk, 1},
-        {"tone.mp4", kMediaUnsupported, 0},   {"text.mpg", kMediaCannotOpen, 0},
-        {"empty.mxf", kMediaCannotOpen, 0},   {"missing.mp4", kMediaCannotOpen, 0},
+        {"prores.mp4", kMediaUnsupported, 0},   {"prores-aac.mp4", kMediaUnsupported, 0},
+        {"hevc-aac.mp4", kMediaUnsupported, 0}, {"sound.mp4", kMediaOk, 1},
+        {"tone.mp4", kMediaUnsupported, 0},     {"text.mpg", kMediaCannotOpen, 0},
+        {"empty.mxf", kMediaCannotOpen, 0},     {"missing.mp4", kMediaCannotOpen, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <optional>
 
 using namespace kstw::media;
 using namespace writertest;
@@ -537,8 +539,79 @@ TEST(MP4Writer, FullDiskFailsThePushOrTheFinish) {
         out.Push(50);
         ASSERT_EQ(out.video.Stop(), kMediaOk);
         ASSERT_EQ(out.audio.Stop(), kMediaOk);
-        FileSizeLimit limit(std::filesystem::file_size(path) + 64);
+        FileSizeLimit limit(WrittenSoFar(dir.Path()) + 64);
         EXPECT_EQ(out.writer.Stop(), kMediaUnexpected);
+    }
+}
+
+// Exporting over a file: only a finished export replaces it, whole and with the old file's
+// permissions. Until then the multiplexer writes a file of its own beside it that only its owner
+// can read, and a full disk, an abort, a dropped writer or a killed process leave the old file as
+// it was (and, but for the killed process, nothing beside it).
+TEST(MP4WriterDeathTest, ReExportReplacesTheOldFileOnlyWhenFinished) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child must write in this test's folder
+    enum class End { Stopped, DiskFull, Aborted, Dropped, Killed };
+    for (const End end : {End::Stopped, End::DiskFull, End::Aborted, End::Dropped, End::Killed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        mediatest::ScratchDir dir;
+        const auto path = dir / "movie.mp4";
+        const ExistingFile old(path);
+        const auto exportOver = [&] {
+            Mp4Export out(path, VideoSettings{});
+            std::optional<FileSizeLimit> limit;
+            if (end == End::DiskFull) {
+                out.detailed = true;
+                limit.emplace(100000);
+            }
+            int pushed = kMediaOk;
+            for (int f = 0; f < (end == End::DiskFull ? 250 : 30) && pushed == kMediaOk; ++f)
+                if ((pushed = out.PushFrame(f)) == kMediaOk)
+                    pushed = out.PushSamples(f * 1920, 1920);
+            EXPECT_EQ(pushed == kMediaOk, end != End::DiskFull);
+            EXPECT_TRUE(old.Intact());
+            const auto entries = FolderEntries(dir.Path());
+            EXPECT_EQ(entries.size(), 2u);
+            for (const auto& [name, permissions] : entries) {
+                if (name != "movie.mp4") {
+                    EXPECT_EQ(permissions,
+                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                }
+            }
+            switch (end) {
+            case End::Stopped:
+                EXPECT_EQ(out.Stop(), kMediaOk);
+                break;
+            case End::DiskFull:
+                out.video.Abort();
+                out.audio.Abort();
+                EXPECT_NE(out.writer.Stop(), kMediaOk);
+                break;
+            case End::Aborted:
+                out.video.Abort();
+                out.audio.Abort();
+                EXPECT_EQ(out.writer.Abort(), kMediaOk);
+                break;
+            case End::Dropped:
+                break;
+            case End::Killed:
+                std::raise(SIGKILL);
+            }
+        };
+        if (end == End::Killed) {
+            EXPECT_EXIT(exportOver(), ::testing::KilledBySignal(SIGKILL), "");
+            EXPECT_TRUE(old.Intact());
+            continue;
+        }
+        exportOver();
+        EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u);
+        if (end != End::Stopped) {
+            EXPECT_TRUE(old.Intact());
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::status(path).permissions(), ExistingFile::kPermissions);
+        const auto probed = mediatest::Probe(path);
+        ASSERT_EQ(probed.streams.size(), 2u);
+        EXPECT_EQ(probed.streams[0].packets, 30);
     }
 }
 

@@ -149,6 +149,32 @@ TEST(WAVFile, ReadsAWrittenFileThroughTheEntryPoints) {
     EXPECT_EQ(audio->GetSamples(0, 1, buffer, 4, nullptr), kMediaNotOpen);
 }
 
+// What common tools write for more than 16 bits or more than two channels is the extensible
+// format: recognised, and answered as unsupported rather than as a file that cannot be opened.
+TEST(WAVFile, ExtensibleFilesOfCommonToolsAreUnsupported) {
+    mediatest::ScratchDir dir;
+    const struct {
+        const char* name;
+        mediatest::AudioFixture audio;
+    } cases[] = {
+        {"24-bit stereo.wav", {"pcm_s24le", 48000, 2, 480}},
+        {"16-bit three channels.wav", {"pcm_s16le", 48000, 3, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mediatest::WriteMovie(dir / c.name, {"wav", std::nullopt, c.audio});
+        const Bytes bytes = mediatest::ReadBytes(dir / c.name);
+        ASSERT_GT(bytes.size(), 22u);
+        ASSERT_EQ(bytes[20] | bytes[21] << 8, 0xFFFE) << "the tag of the 'fmt ' chunk";
+        KtAbstractMediaFile* file = nullptr;
+        ASSERT_EQ(KtMediaFileCreate(Wide(dir / c.name).c_str(), &file), kMediaOk);
+        file->Open();
+        EXPECT_EQ(file->Status(), kMediaUnsupported);
+        EXPECT_TRUE(file->Streams().empty());
+        KtMediaFileRelease(file);
+    }
+}
+
 TEST(WAVFile, LifeCycle) {
     mediatest::ScratchDir dir;
     OpenedWav wav(dir, Riff({Fmt({}), Chunk("data", Samples(400))}));
@@ -260,16 +286,12 @@ TEST(WAVFile, HostileHeadersAreRefused) {
         {"RIFF too short for its form", Riff({}, 2)},
         {"RIFF larger than the file", Riff({Fmt({}), data}, 1000)},
         {"RIFF size near 4 GiB", Riff({Fmt({}), data}, 0xFFFFFFFF)},
-        {"extensible format", Riff({Fmt({.tag = 0xFFFE, .size = 40}), data})},
-        {"float format", Riff({Fmt({.tag = 3, .bits = 32}), data})},
         {"no channels", Riff({Fmt({.channels = 0}), data})},
         {"0 bits", Riff({Fmt({.bits = 0}), data})},
-        {"4 bits", Riff({Fmt({.channels = 1, .bits = 4, .blockAlign = 1}), data})},
-        {"12 bits", Riff({Fmt({.channels = 1, .bits = 12, .blockAlign = 2}), data})},
+        {"no channels in another format", Riff({Fmt({.tag = 3, .channels = 0}), data})},
         {"rate 0", Riff({Fmt({.rate = 0}), data})},
         {"block align disagrees", Riff({Fmt({.blockAlign = 2}), data})},
         {"block align 0", Riff({Fmt({.blockAlign = 0}), data})},
-        {"more channels than the stream can report", Riff({Fmt({.channels = 256, .bits = 8}), data})},
         {"fmt shorter than 16", Riff({Fmt({.size = 14}), data})},
         {"no fmt", Riff({data})},
         {"no data", Riff({Fmt({})})},
@@ -291,6 +313,24 @@ TEST(WAVFile, HostileHeadersAreRefused) {
         SCOPED_TRACE(c.name);
         OpenedWav wav(dir, c.file);
         EXPECT_EQ(wav.file.Status(), kMediaCannotOpen);
+        EXPECT_TRUE(wav.file.Streams().empty());
+    }
+
+    // Well-formed sound of a kind not read here is unsupported, not unopenable.
+    const struct {
+        const char* name;
+        Bytes file;
+    } unsupported[] = {
+        {"extensible format", Riff({Fmt({.tag = 0xFFFE, .size = 40}), data})},
+        {"float format", Riff({Fmt({.tag = 3, .bits = 32}), data})},
+        {"4 bits", Riff({Fmt({.channels = 1, .bits = 4, .blockAlign = 1}), data})},
+        {"12 bits", Riff({Fmt({.channels = 1, .bits = 12, .blockAlign = 2}), data})},
+        {"more channels than the stream can report", Riff({Fmt({.channels = 256, .bits = 8}), data})},
+    };
+    for (const auto& c : unsupported) {
+        SCOPED_TRACE(c.name);
+        OpenedWav wav(dir, c.file);
+        EXPECT_EQ(wav.file.Status(), kMediaUnsupported);
         EXPECT_TRUE(wav.file.Streams().empty());
     }
 

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,4 +155,25 @@ TEST_F(Fonts, BestMatchIsAListedFaceForAbsentAndGenericNames) {
         EXPECT_TRUE(QFileInfo(Q(file)).isFile());
         EXPECT_EQ(listed.count(file), 1u);
     }
+}
+
+// The revision holds while the font set does and moves when fonts are added (here as fonts of the
+// program, in a child process so that the suite's font set stays as it was).
+TEST_F(Fonts, TheRevisionMovesOnlyWhenTheFontSetChanges) {
+    const std::uint64_t revision = cache_->FontSetRevision();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cache_->FontSetRevision(), revision);
+    const std::wstring added = cache_->FontFilePath(cache_->FontFamilies().Front());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            const QByteArray path = Q(added).toUtf8();
+            const bool changed =
+                FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) &&
+                cache_->FontSetRevision() != revision &&
+                cache_->FontSetRevision() == cache_->FontSetRevision();
+            std::exit(changed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(cache_->FontSetRevision(), revision);
 }

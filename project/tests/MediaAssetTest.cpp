@@ -15,6 +15,8 @@
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -454,6 +456,37 @@ TEST_F(MediaAssetTest, ConformedFilesAreOwnedAndReadUnderTheStreamLock) {
     // The stream closes what it holds when it goes.
     stream.reset();
     EXPECT_EQ(lastCloses, 1);
+}
+
+// The conform worker attaches and closes the file while playback asks what is there: every answer
+// is one whole state, never one file with another's length.
+TEST_F(MediaAssetTest, ConformedFileIsSeenWholeWhileAnotherThreadReplacesIt) {
+    MediaAudioStreamPtr stream = Clip(AudioOnly({}))->AudioStream();
+    const auto lengthOf = [](std::FILE* file) {
+        return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(file) % 65521 + 1);
+    };
+    const std::vector<std::uint8_t> bytes(16);
+    int closes = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 20000; ++i) {
+            std::FILE* file = CountedStream::Open(closes, bytes);
+            stream->SetConformedFile(file, lengthOf(file));
+            if (i % 3 == 0)
+                stream->CloseConformedFile();
+        }
+        done = true;
+    });
+    int torn = 0, seen = 0;
+    while (!done) {
+        const MediaAudioStream::FileHandle handle = stream->ConformedFile();
+        torn += handle.Length != (handle.File ? lengthOf(handle.File) : 0);
+        ++seen;
+    }
+    worker.join();
+    EXPECT_EQ(torn, 0) << "of " << seen;
+    stream.reset();
+    EXPECT_EQ(closes, 20000);
 }
 
 TEST_F(MediaAssetTest, XmlForm) {

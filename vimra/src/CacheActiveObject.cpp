@@ -109,8 +109,9 @@ CacheActiveObject::~CacheActiveObject() {
 }
 
 void CacheActiveObject::AddAsset(const MediaAssetPtr& asset, bool conformNow) {
+    // A conform that fails (a full cache disk, ...) fails the asset alone, here as on the thread.
     if (conformNow) {
-        ConformAsset(asset);
+        Executor::RunGuarded([this, &asset] { ConformAsset(asset); });
         return;
     }
     executor_->Post([this, asset] { ConformAsset(asset); });

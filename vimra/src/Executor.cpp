@@ -39,19 +39,23 @@ void Executor::Join() {
     }
 }
 
+void Executor::RunGuarded(const Job& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        qWarning("Audio cache job failed: %s", e.what());
+    } catch (...) {
+        qWarning("Audio cache job failed");
+    }
+}
+
 void Executor::Run() {
     while (!stopFlag_) {
         if (stop_.WaitFor(std::chrono::milliseconds(1)))
             break;
         Job job;
         if (queue_.try_pop(job)) {
-            try {
-                job();
-            } catch (const std::exception& e) {
-                qWarning("Audio cache job failed: %s", e.what());
-            } catch (...) {
-                qWarning("Audio cache job failed");
-            }
+            RunGuarded(job);
             continue;
         }
         wake_.Wait();

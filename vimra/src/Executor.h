@@ -30,6 +30,8 @@ public:
     void RequestStop();
     // RequestStop, then waits for the thread to end. Idempotent.
     void Join();
+    // Runs job as the thread runs each: one that throws is dropped with a diagnostic line.
+    static void RunGuarded(const Job& job);
 
 private:
     void Run();

@@ -19,8 +19,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace oxel::vimra {
@@ -234,6 +236,53 @@ TEST_F(VimraTest, ClearingTheCache) {
     EXPECT_FALSE(fs::exists(before[1]));
     EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 0);
     EXPECT_EQ(a->AudioStream()->ConformedFile().File, nullptr) << "the project's files were closed";
+}
+
+// A full cache disk while assets are conformed on the calling thread fails those assets, not the
+// project: each is left not ready to preview with no file or row of it, the project is taken, and
+// once there is room again a refresh conforms them.
+TEST_F(VimraTest, AFullCacheDiskFailsTheConformNotTheProject) {
+    VimraPtr vimra = Make();
+    VimraTestAccess::SetConverter(
+        *vimra, [](const kstw::media::KtAudioStreamPtr&, const std::wstring& path, std::uint32_t) {
+            mediatest::WriteBytes(fs::path(path), std::vector<std::uint8_t>(100, 1));
+            return 0;
+        });
+    const MediaAssetPtr a = Mono(project, "a.wav");
+    const MediaAssetPtr b = Mono(project, "b.wav");
+    std::vector<Vimra::CacheStatus> reports;
+    {
+        // Files of this process cannot grow past 1000 bytes: the database's writes fail.
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit lowered = previous;
+        lowered.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        bool threw = false;
+        try {
+            vimra->SetProject(
+                project, [&](Vimra::CacheStatus status, int) { reports.push_back(status); }, true);
+        } catch (...) {
+            threw = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+        EXPECT_FALSE(threw);
+    }
+    EXPECT_EQ(reports, (std::vector<Vimra::CacheStatus>{Vimra::ConformStarted, Vimra::ConformFinished,
+                                                        Vimra::ConformStarted, Vimra::ConformFinished}));
+    for (const MediaAssetPtr& asset : {a, b}) {
+        EXPECT_FALSE(asset->AudioStream()->ReadyToPreview());
+        EXPECT_EQ(asset->AudioStream()->ConformedFile().File, nullptr);
+    }
+    EXPECT_TRUE(FolderFiles(cache).empty());
+    EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 0);
+
+    vimra->RefreshProject();
+    EXPECT_TRUE(WaitReady(a));
+    EXPECT_TRUE(WaitReady(b));
+    EXPECT_EQ(FolderFiles(cache).size(), 2u);
 }
 
 // Without a shut-down, a clear starts the worker again, which conforms the assets anew.

@@ -141,15 +141,23 @@ std::wstring FreeTypeFont::FindStyle(const std::wstring& family, const std::wstr
 }
 
 std::wstring FreeTypeFont::FontFilePath(const std::wstring& family, const std::wstring& style) {
+    // What was found, or not found, holds until fonts are installed or removed.
+    const std::uint64_t revision = fontCache_->FontSetRevision();
+    if (revision != fontSetRevision_) {
+        fontPaths_.clear();
+        fontSetRevision_ = revision;
+    }
     const auto known = fontPaths_.find(family);
     if (known != fontPaths_.end()) {
         const auto path = known->second.find(style);
         if (path != known->second.end())
             return path->second;
     }
+    // A style that is not installed is remembered with its fallback too: text in a font missing on
+    // this machine must not ask the system again for every character.
     std::wstring path = FindStyle(family, style);
     if (path.empty())
-        return fallbackFontPath_;
+        path = fallbackFontPath_;
     fontPaths_[family].emplace(style, path);
     return path;
 }

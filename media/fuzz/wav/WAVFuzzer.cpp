@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WAVFile file(path);
     file.Open();
-    Require(file.Status() == kMediaOk || file.Status() == kMediaCannotOpen);
+    Require(file.Status() == kMediaOk || file.Status() == kMediaCannotOpen ||
+            file.Status() == kMediaUnsupported);
     if (file.Status() != kMediaOk) {
         Require(file.Streams().empty());
         return 0;

@@ -20,7 +20,8 @@ public:
     KtMediaFileWriterAVI(const KtMediaFileWriterAVI&) = delete;
     KtMediaFileWriterAVI& operator=(const KtMediaFileWriterAVI&) = delete;
 
-    // Creates the file; bit 0 of flags forbids replacing an existing one. Results: 0; 24 already
+    // Creates the file, under a temporary name beside path until it is stopped: path keeps what it
+    // held until then. Bit 0 of flags forbids replacing an existing one. Results: 0; 24 already
     // initialised; 25 already finished (a writer makes one file); 22 the file exists and bit 0 is
     // set; 14 the file cannot be created.
     int Initialize(const std::wstring& path, int flags);
@@ -28,10 +29,13 @@ public:
     // encoder; 30 an encoder made for another writer.
     int SetVideoEncoder(KtAbstractVideoEncoder* encoder);
     int SetAudioEncoder(KtAbstractAudioEncoder* encoder);
-    // Finishes the file (the encoders are stopped first). Results: 0; 23 not initialised; 25 already
-    // finished; 26 no encoder connected; 2 the file could not be completed (disk full, ...).
+    // Finishes the file (the encoders are stopped first) and gives it its name, replacing what had it.
+    // Results: 0; 23 not initialised; 25 already finished; 26 no encoder connected; 2 the file
+    // could not be completed (disk full, ...): it is removed and path keeps what it held.
     int Stop();
-    // Finishes the file as far as it was written: it stays complete and readable. 0, 23, 25 or 2.
+    // Finishes the file as far as it was written: it stays complete and readable, under its name
+    // only where no file had that name; an existing file is kept and the partial one removed. 0,
+    // 23, 25 or 2.
     int Abort();
 
     // The multiplexer the AVI encoders write through.

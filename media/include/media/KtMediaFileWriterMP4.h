@@ -25,7 +25,8 @@ public:
     KtMediaFileWriterMP4(const KtMediaFileWriterMP4&) = delete;
     KtMediaFileWriterMP4& operator=(const KtMediaFileWriterMP4&) = delete;
 
-    // Creates the file and its multiplexer; bit 0 of flags forbids replacing an existing file.
+    // Creates the file, under a temporary name beside path until it is stopped (path keeps what it
+    // held until then), and its multiplexer; bit 0 of flags forbids replacing an existing file.
     // Results: 0; 24 already initialised; 25 already finished; 22 the file exists and bit 0 is set;
     // 28 the file or the multiplexer cannot be made; 31 the multiplexer refuses its settings.
     int Initialize(const std::wstring& path, StreamCompatibility compatibility, int flags);
@@ -33,10 +34,12 @@ public:
     // for another writer, or a stream the multiplexer refuses.
     int SetVideoEncoder(KtAbstractVideoEncoder* encoder);
     int SetAudioEncoder(KtAbstractAudioEncoder* encoder);
-    // Finishes the file once the encoders are stopped. Results: 0; 23 not initialised; 25 already
-    // finished; 26 no encoder connected; 2 the file could not be completed (disk full, ...).
+    // Finishes the file once the encoders are stopped and gives it its name, replacing what had it.
+    // Results: 0; 23 not initialised; 25 already finished; 26 no encoder connected; 2 the file
+    // could not be completed (disk full, ...): it is removed and path keeps what it held.
     int Stop();
-    // Closes the file as it is, without its movie header. 0, 23, 25 or 2.
+    // Closes the file as it is, without its movie header, under its name only where no file had
+    // that name; an existing file is kept and the partial one removed. 0, 23, 25 or 2.
     int Abort();
 
 private:

@@ -133,8 +133,12 @@ void QuickTimeRequestHandler::ExtractFrame(const DecodedRequest& request) {
     const std::uint64_t byteCount = static_cast<std::uint64_t>(wanted.width) *
                                     static_cast<std::uint64_t>(wanted.height) *
                                     static_cast<std::uint64_t>(bytesPerPixel);
-    // An empty picture, or one no client buffer can take, cannot be rendered.
-    if (byteCount == 0 || byteCount > static_cast<std::uint64_t>(INT_MAX))
+    codec::PictureTarget target{nullptr, wanted.width * bytesPerPixel, wanted.width, wanted.height,
+                                wanted.alpha ? codec::PixelLayout::BGRA : codec::PixelLayout::BGR};
+    // An empty picture, one no client buffer can take, or one whose rows the converter cannot reach
+    // cannot be rendered; refused before anything is allocated for it.
+    if (byteCount == 0 || byteCount > static_cast<std::uint64_t>(INT_MAX) ||
+        !codec::PictureConverter::CanAddress(target))
         return refuse(StatusNoVideo);
 
     const bool inBlock = byteCount <= blockBytes_;
@@ -148,8 +152,7 @@ void QuickTimeRequestHandler::ExtractFrame(const DecodedRequest& request) {
         }
         destination = pixels.data();
     }
-    const codec::PictureTarget target{destination, wanted.width * bytesPerPixel, wanted.width, wanted.height,
-                                      wanted.alpha ? codec::PixelLayout::BGRA : codec::PixelLayout::BGR};
+    target.data = destination;
     // A picture that cannot be drawn is never sent as success.
     if (!entry->movie->RenderFrame(entry->frameTimes[static_cast<std::size_t>(request.frameIndex)], target))
         return refuse(StatusNoVideo);

@@ -347,6 +347,10 @@ TEST(QuickTimeRequestHandler, RequestsThatCannotBeServedGetTheirStatus) {
     EXPECT_EQ(server.GetFrame(movie, 0, 0, 4, false).reply.header.status, StatusNoVideo);
     // A frame no client buffer can hold is refused, not allocated.
     EXPECT_EQ(server.GetFrame(movie, 0, 0xFFFF, 0xFFFF, true).reply.header.status, StatusNoVideo);
+    // So is one whose bytes fit an int but whose rows the converter cannot reach; the movie is
+    // served on.
+    EXPECT_EQ(server.GetFrame(movie, 0, 23170, 23170, true).reply.header.status, StatusNoVideo);
+    EXPECT_EQ(server.GetFrame(movie, 1, 5, 4, true).reply.header.status, StatusSuccess);
 
     // No sound: no file is written.
     EXPECT_EQ(server.Extract(movie, dir / "out.pcm").header.status, StatusNoAudio);

@@ -305,7 +305,12 @@ int AVIVideoStream::ReadDV(int frame, KtImageChannels channels, std::uint8_t* bu
 int AVIVideoStream::ReadDirectShow(int frame, KtImageChannels channels, std::uint8_t* buffer) {
     if (!directShow_ || dsStream_ < 0 || dsFrameBytes_ <= 0)
         return kMediaFrameUnreadable;
-    if (!directShow_->SetPosition(dsStream_, frame, -1))
+    // An empty chunk is a dropped frame: it shows the picture before it, as with the other codecs
+    // (the decoder has no picture of its own for it, and none at all past the last one).
+    int source = frame;
+    while (source > 0 && riff_->VideoFrameSize(source) == 0)
+        --source;
+    if (!directShow_->SetPosition(dsStream_, source, -1))
         return kMediaFrameUnreadable;
     scratch_.resize(static_cast<std::size_t>(dsFrameBytes_));
     int dataBytes = 0;

@@ -101,7 +101,7 @@ AVIMuxer::AVIMuxer(AVIMuxerLimits limits) : limits_(limits) {
 
 AVIMuxer::~AVIMuxer() {
     if (file_ && !finished_)
-        Finish();
+        Finish(fileio::OutputFile::Publish::KeepExisting);
 }
 
 void AVIMuxer::Open(std::unique_ptr<fileio::OutputFile> file) {
@@ -418,7 +418,7 @@ HRESULT AVIMuxer::WriteAudioChunk(const void* data, std::size_t size) {
     return WriteChunk(*audio_, std::span<const fileio::OutputPiece>(&piece, 1), true);
 }
 
-bool AVIMuxer::Finish() {
+bool AVIMuxer::Finish(fileio::OutputFile::Publish how) {
     if (finished_ || !file_)
         return false;
     finished_ = true;
@@ -470,7 +470,9 @@ bool AVIMuxer::Finish() {
         if (!file_->Truncate(end_))
             failed_ = true;
     }
-    if (!file_->Close())
+    if (failed_)
+        file_->Discard();
+    else if (!file_->Commit(how))
         failed_ = true;
     return !failed_;
 }

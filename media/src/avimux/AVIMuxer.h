@@ -65,9 +65,11 @@ public:
     wintypes::HRESULT WriteVideoChunk(const void* data, std::size_t size, bool keyFrame);
     wintypes::HRESULT WriteAudioChunk(const void* data, std::size_t size);
 
-    // Writes what waits, the indexes and the headers' final counts, and closes the file; further
-    // writes fail. True when every write of the file succeeded (false also when no file was open).
-    bool Finish();
+    // Writes what waits, the indexes and the headers' final counts, and commits the file to its
+    // name as how says; a file that could not be written whole is discarded instead. Further writes
+    // fail. True when every write of the file and its commit succeeded (false also when no file was
+    // open).
+    bool Finish(fileio::OutputFile::Publish how = fileio::OutputFile::Publish::Replace);
 
 private:
     struct Waiting {

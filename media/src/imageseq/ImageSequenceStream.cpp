@@ -90,8 +90,16 @@ void ImageSequenceStream::Scan() {
         pixelBits = 32;
         order = BGRA;
         break;
-    default:
-        throw InvalidFileFormatException();
+    default: {
+        // Palette, grey, 16-bit and the other layouts the image library reads: the frames are
+        // converted on reading, with four channels where the image has alpha.
+        const QImage image = QImageReader(folder.absoluteFilePath(all.front())).read();
+        if (image.isNull())
+            throw InvalidFileFormatException();
+        pixelBits = image.hasAlphaChannel() ? 32 : 24;
+        order = image.hasAlphaChannel() ? BGRA : RGB;
+        break;
+    }
     }
     // Four-channel frames of the image's size must be addressable by the int-sized frame interface.
     const std::int64_t width = first->size.width();

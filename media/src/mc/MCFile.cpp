@@ -89,10 +89,13 @@ void MCFile::Open() {
         importer_ = importer;
         opened_ = true;
         containerType_ = TypeOfContainer(importer_->Container());
-        if (importer_->Video().kind != MCVideoKind::None)
-            AddStream(std::make_shared<MCVideoStream>(importer_, lock_));
-        if (importer_->Audio().type != MCAudioNone)
-            AddStream(std::make_shared<MCAudioStream>(importer_, lock_));
+        // A movie whose pictures cannot be read is refused, not offered as its sound alone.
+        if (!importer_->HasUnreadVideo()) {
+            if (importer_->Video().kind != MCVideoKind::None)
+                AddStream(std::make_shared<MCVideoStream>(importer_, lock_));
+            if (importer_->Audio().type != MCAudioNone)
+                AddStream(std::make_shared<MCAudioStream>(importer_, lock_));
+        }
         SetStatus(Streams().empty() ? kMediaUnsupported : kMediaOk);
     } catch (const std::exception&) {
         SetStatus(kMediaCannotOpen);

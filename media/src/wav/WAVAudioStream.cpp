@@ -24,39 +24,44 @@ constexpr std::size_t kPCMFormatBytes = 16;
 
 WAVAudioStream::WAVAudioStream(std::shared_ptr<RiffChunkReader> file) : file_(std::move(file)) {
     if (!file_ || !file_->IsOpen())
-        throw InvalidFileFormatException();
+        throw ReadAudioHeaderException();
     RiffChunkReader& reader = *file_;
 
     RiffChunk riff;
     if (!reader.Seek(0) || !reader.Descend(riff) || riff.id != FourCC("RIFF") ||
         riff.formType != FourCC("WAVE"))
-        throw InvalidFileFormatException();
+        throw ReadAudioHeaderException();
     // A 'RIFF' chunk that claims more than the file holds is refused outright; everything inside is
     // then bounded by it.
     if (riff.End() > reader.FileSize())
-        throw InvalidFileFormatException();
+        throw ReadAudioHeaderException();
     const std::uint64_t afterWave = reader.Position();
 
     RiffChunk fmt;
     if (!reader.FindChunk(FourCC("fmt "), fmt, riff) || fmt.size < kPCMFormatBytes || fmt.End() > riff.End())
-        throw InvalidFileFormatException();
+        throw ReadAudioHeaderException();
     std::uint8_t format[kPCMFormatBytes];
     if (!reader.ReadExactly(format, sizeof format))
-        throw InvalidFileFormatException();
+        throw ReadAudioHeaderException();
     const std::uint16_t tag = ReadLE16(format);
     const std::uint16_t channels = ReadLE16(format + 2);
     const std::uint32_t rate = ReadLE32(format + 4);
     const std::uint16_t blockAlign = ReadLE16(format + 12);
     const std::uint16_t bits = ReadLE16(format + 14);
+    // A header that describes no sound is broken; a well-formed one of a kind not read here (any
+    // encoding but plain PCM, the extensible format included) is refused as unsupported.
+    if (channels == 0 || rate == 0 || bits == 0)
+        throw ReadAudioHeaderException();
     if (tag != wintypes::WAVE_FORMAT_PCM)
         throw InvalidFileFormatException();
     // Whole bytes only: a 12- or 20-bit sample cut to bits / 8 bytes would misread every frame. The
     // stream reports channels and bits in 8 bits each, so larger values cannot be described.
     const bool representable = channels <= std::numeric_limits<std::uint8_t>::max() &&
                                bits <= std::numeric_limits<std::uint8_t>::max();
-    if (channels == 0 || rate == 0 || bits < 8 || bits % 8 != 0 || !representable ||
-        blockAlign != channels * (bits / 8))
+    if (bits % 8 != 0 || !representable)
         throw InvalidFileFormatException();
+    if (blockAlign != channels * (bits / 8))
+        throw ReadAudioHeaderException();
 
     sampleRate_ = rate;
     channelCount_ = static_cast<std::uint8_t>(channels);
@@ -67,7 +72,7 @@ WAVAudioStream::WAVAudioStream(std::shared_ptr<RiffChunkReader> file) : file_(st
     // 'data' may come before 'fmt ': both are searched from just after 'WAVE'.
     RiffChunk data;
     if (!reader.Ascend(fmt) || !reader.Seek(afterWave) || !reader.FindChunk(FourCC("data"), data, riff))
-        throw InvalidFileFormatException();
+        throw ReadAudioHeaderException();
     dataOffset_ = data.dataOffset;
     dataEnd_ = std::min(data.End(), riff.End());
     // A size that is no multiple of the frame size leaves a partial frame that is never read.

@@ -12,8 +12,9 @@ class RiffChunkReader;
 
 class WAVAudioStream final : public AudioStreamBase {
 public:
-    // Parses the header of the open file. Throws InvalidFileFormatException for anything but a
-    // 'RIFF' 'WAVE' file inside the file's size with a PCM 'fmt ' chunk and a 'data' chunk.
+    // Parses the header of the open file. Throws ReadAudioHeaderException for anything but a
+    // 'RIFF' 'WAVE' file inside the file's size with a sound-describing 'fmt ' chunk and a 'data'
+    // chunk, and InvalidFileFormatException for a well-formed one that is not whole-byte PCM.
     explicit WAVAudioStream(std::shared_ptr<RiffChunkReader> file);
 
     // 11 once the file is closed, whether or not the caller still holds this stream.

@@ -22,8 +22,11 @@ void WAVFile::Open() {
         file_ = std::make_shared<RiffChunkReader>(*path);
         AddStream(std::make_shared<WAVAudioStream>(file_));
         SetStatus(kMediaOk);
+    } catch (const InvalidFileFormatException&) {
+        // A sound file of a kind this reader does not read, as opposed to one it cannot open.
+        Close();
+        SetStatus(kMediaUnsupported);
     } catch (...) {
-        // Every refusal of the file, whatever its kind, means the file cannot be read here.
         Close();
         SetStatus(kMediaCannotOpen);
     }

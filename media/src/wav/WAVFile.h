@@ -1,6 +1,7 @@
 #pragma once
 // The reader of RIFF 'WAVE' files with plain PCM (Type 11). It offers exactly one audio stream;
-// compressed formats (any format tag other than 1) are refused with Status kMediaCannotOpen.
+// other encodings (any format tag other than 1, the extensible format too) are refused with Status
+// kMediaUnsupported, files that cannot be opened or are no WAV with kMediaCannotOpen.
 
 #include "core/MediaFileBase.h"
 

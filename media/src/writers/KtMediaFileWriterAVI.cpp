@@ -19,8 +19,10 @@ struct KtMediaFileWriterAVI::Impl {
     KtAbstractVideoEncoder* video = nullptr;
     KtAbstractAudioEncoder* audio = nullptr;
 
-    int Finish() {
-        const bool written = muxer.Finish();
+    // A stopped export replaces the file it was written over; an aborted one never does, and takes
+    // the name only where no file had it.
+    int Finish(fileio::OutputFile::Publish how) {
+        const bool written = muxer.Finish(how);
         state.MarkFinished();
         return written ? kMediaOk : kMediaUnexpected;
     }
@@ -30,7 +32,7 @@ KtMediaFileWriterAVI::KtMediaFileWriterAVI() : impl_(new (std::nothrow) Impl) {}
 
 KtMediaFileWriterAVI::~KtMediaFileWriterAVI() {
     if (impl_ && impl_->state.initialised)
-        impl_->Finish();
+        impl_->Finish(fileio::OutputFile::Publish::KeepExisting);
 }
 
 int KtMediaFileWriterAVI::Initialize(const std::wstring& path, int flags) {
@@ -76,13 +78,13 @@ int KtMediaFileWriterAVI::Stop() {
         return refused;
     if (impl_->video == nullptr && impl_->audio == nullptr)
         return kMediaNoEncoder;
-    return impl_->Finish();
+    return impl_->Finish(fileio::OutputFile::Publish::Replace);
 }
 
 int KtMediaFileWriterAVI::Abort() {
     if (const int refused = CanFinish(impl_ ? &impl_->state : nullptr))
         return refused;
-    return impl_->Finish();
+    return impl_->Finish(fileio::OutputFile::Publish::KeepExisting);
 }
 
 void* KtMediaFileWriterAVI::Muxer() const {

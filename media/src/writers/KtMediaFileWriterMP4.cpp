@@ -15,15 +15,24 @@ namespace kstw::media {
 
 struct KtMediaFileWriterMP4::Impl {
     OutputLifecycle state;
+    // The multiplexer writes the file by its temporary name; it takes its own name when finished.
+    fileio::OutputFile file;
     std::unique_ptr<encode::Mp4Muxer> muxer;
     KtAbstractVideoEncoder* video = nullptr;
     KtAbstractAudioEncoder* audio = nullptr;
 
+    // A stopped export replaces the file it was written over; an aborted one never does, and takes
+    // the name only where no file had it.
     int Finish(bool abort) {
-        const int done = muxer->Done(abort);
+        bool written = muxer->Done(abort) == 0;
         muxer.reset();
         state.MarkFinished();
-        return done == 0 ? kMediaOk : kMediaUnexpected;
+        if (!written)
+            file.Discard();
+        else
+            written = file.Commit(abort ? fileio::OutputFile::Publish::KeepExisting
+                                        : fileio::OutputFile::Publish::Replace);
+        return written ? kMediaOk : kMediaUnexpected;
     }
 
     int Connect(void* stream) {
@@ -49,11 +58,10 @@ int KtMediaFileWriterMP4::Initialize(const std::wstring& path, StreamCompatibili
     const auto fsPath = shim::FsPath(path);
     bool created = false;
     if (fsPath && !fsPath->empty()) {
-        fileio::OutputFile file;
-        const fileio::OutputFile::Created result = file.Create(*fsPath, (flags & 1) != 0);
+        const fileio::OutputFile::Created result = impl_->file.Create(*fsPath, (flags & 1) != 0);
         if (result == fileio::OutputFile::Created::Exists)
             return kMediaOutputExists;
-        created = result == fileio::OutputFile::Created::Ok && file.Close();
+        created = result == fileio::OutputFile::Created::Ok;
     }
 
     encode::Mp4MuxSettings settings;
@@ -64,8 +72,10 @@ int KtMediaFileWriterMP4::Initialize(const std::wstring& path, StreamCompatibili
         return kMediaMuxerSettingsRefused;
     auto muxer = encode::Mp4Muxer::Create(settings);
     // Without the file there is no output to give the multiplexer.
-    if (!muxer || !created || muxer->Init(fsPath->string()) != 0)
+    if (!muxer || !created || muxer->Init(impl_->file.TemporaryPath().string()) != 0) {
+        impl_->file.Discard();
         return kMediaMuxerFailed;
+    }
     impl_->muxer = std::move(muxer);
     impl_->state.initialised = true;
     return kMediaOk;

@@ -62,6 +62,22 @@ bool FullRangeFormat(AVPixelFormat format) {
     }
 }
 
+// The rows libswscale writes for a target: the target's own, or roomier scratch rows (one more than
+// the picture has) that are copied out afterwards.
+struct ScalerRows {
+    bool inPlace;
+    std::int64_t stride;
+    std::int64_t rows;
+};
+
+ScalerRows RowsFor(const PictureTarget& target) {
+    if (!target.bottomUp && target.width % kSafeWidthMultiple == 0)
+        return {true, target.stride, target.height};
+    const std::int64_t pixelBytes = BytesPerPixel(target.layout);
+    return {false, FFALIGN((static_cast<std::int64_t>(target.width) + kRowSlackPixels) * pixelBytes, 64),
+            static_cast<std::int64_t>(target.height) + 1};
+}
+
 } // namespace
 
 int BytesPerPixel(PixelLayout layout) {
@@ -149,36 +165,42 @@ SwsContext* PictureConverter::Prepare(const AVFrame& frame, const PictureTarget&
     return scaler_.get();
 }
 
+bool PictureConverter::CanAddress(const PictureTarget& target) {
+    if (target.width <= 0 || target.height <= 0 || target.stride <= 0)
+        return false;
+    // libswscale steps from row to row with int offsets: the whole buffer must lie within an int.
+    const ScalerRows rows = RowsFor(target);
+    return rows.stride <= INT_MAX / rows.rows;
+}
+
 bool PictureConverter::Convert(const AVFrame& frame, const PictureTarget& target) {
     const int pixelBytes = BytesPerPixel(target.layout);
     const std::int64_t rowBytes = static_cast<std::int64_t>(target.width) * pixelBytes;
     if (target.data == nullptr || target.width <= 0 || target.height <= 0 || target.stride < rowBytes ||
-        frame.width <= 0 || frame.height <= 0 || frame.format < 0 || frame.data[0] == nullptr)
+        frame.width <= 0 || frame.height <= 0 || frame.format < 0 || frame.data[0] == nullptr ||
+        !CanAddress(target))
         return false;
     SwsContext* scaler = Prepare(frame, target);
     if (scaler == nullptr)
         return false;
 
-    if (!target.bottomUp && target.width % kSafeWidthMultiple == 0) {
+    const ScalerRows rows = RowsFor(target);
+    if (rows.inPlace) {
         std::uint8_t* planes[4] = {target.data, nullptr, nullptr, nullptr};
         const int strides[4] = {target.stride, 0, 0, 0};
         return sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) ==
                target.height;
     }
 
-    const std::int64_t scratchStride =
-        FFALIGN((static_cast<std::int64_t>(target.width) + kRowSlackPixels) * pixelBytes, 64);
-    if (scratchStride > INT_MAX)
-        return false;
-    scratch_.resize(static_cast<std::size_t>(scratchStride) * static_cast<std::size_t>(target.height + 1));
+    scratch_.resize(static_cast<std::size_t>(rows.stride * rows.rows));
     std::uint8_t* planes[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(scratchStride), 0, 0, 0};
+    const int strides[4] = {static_cast<int>(rows.stride), 0, 0, 0};
     if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != target.height)
         return false;
     for (int y = 0; y < target.height; ++y) {
         const int row = target.bottomUp ? target.height - 1 - y : y;
         std::memcpy(target.data + static_cast<std::ptrdiff_t>(row) * target.stride,
-                    scratch_.data() + static_cast<std::ptrdiff_t>(y) * scratchStride,
+                    scratch_.data() + static_cast<std::ptrdiff_t>(y) * rows.stride,
                     static_cast<std::size_t>(rowBytes));
     }
     return true;

@@ -229,3 +229,44 @@ TEST(PictureConverter, ScalesToTheTargetSizeAndRefusesWhatItCannotWrite) {
     codec::FramePtr empty = codec::MakeFrame();
     EXPECT_FALSE(converter.Convert(*empty, {out.data(), 48 * 4, 48, 32, codec::PixelLayout::BGRA}));
 }
+
+// Pictures whose byte count fits an int may still have rows the scaler cannot reach (it steps from
+// row to row with int offsets): such targets are refused before anything is allocated or written,
+// whether the rows are the target's own or the roomier ones odd widths go through.
+TEST(PictureConverter, RefusesTargetsWhoseRowsTheScalerCannotReach) {
+    using codec::PixelLayout;
+    const struct {
+        int stride, width, height;
+        PixelLayout layout;
+        bool bottomUp;
+        bool addressable;
+    } cases[] = {
+        // Widths off the blocks of 16 pass through rows of (width + 32) x 4 bytes rounded up to 64, one row
+        // more
+        // than the picture: 92864 x 23125 rows is the last that fits.
+        {23170 * 4, 23170, 23124, PixelLayout::BGRA, false, true},
+        {23170 * 4, 23170, 23125, PixelLayout::BGRA, false, false},
+        {23170 * 4, 23170, 23170, PixelLayout::BGRA, false, false},
+        // Widths of whole blocks of 16 are written in place: the target's stride counts.
+        {32768 * 4, 32768, 16383, PixelLayout::BGRA, false, true},
+        {32768 * 4, 32768, 16384, PixelLayout::BGRA, false, false},
+        {INT_MAX / 2, 16, 2, PixelLayout::BGR, false, true},
+        {INT_MAX / 2, 16, 3, PixelLayout::BGR, false, false},
+        // Bottom-up rows always go through scratch rows.
+        {32768 * 4, 32768, 16383, PixelLayout::BGRA, true, false},
+        {0, 16, 16, PixelLayout::BGR, false, false},
+    };
+    const codec::FramePtr frame = FlatPicture(16, 16, {10, 20, 30}, AVCOL_SPC_BT470BG, false, false);
+    ASSERT_TRUE(frame);
+    // Never written: every target below that Convert is given is refused.
+    std::uint8_t untouched[64] = {};
+    codec::PictureConverter converter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " stride " << c.stride);
+        const codec::PictureTarget target{untouched, c.stride, c.width, c.height, c.layout, c.bottomUp};
+        EXPECT_EQ(codec::PictureConverter::CanAddress(target), c.addressable);
+        if (!c.addressable) {
+            EXPECT_FALSE(converter.Convert(*frame, target));
+        }
+    }
+}

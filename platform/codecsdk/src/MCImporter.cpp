@@ -346,6 +346,7 @@ void MCImporter::Close() {
     audio_ = MCAudioDescription();
     container_ = MCContainer::Unknown;
     open_ = false;
+    unreadVideo_ = false;
 }
 
 MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool transportStream) {
@@ -551,6 +552,11 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
             MCSource{fileName, context->iformat, audioIndex, stream->codecpar->codec_id}, audio_,
             audioFirstPts);
     }
+    bool pictures = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        pictures |= context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                    (context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+    unreadVideo_ = pictures && !videoTrack_;
     container_ = container;
     open_ = true;
     return OpenResult::Opened;

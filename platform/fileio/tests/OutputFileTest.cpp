@@ -1,10 +1,12 @@
-// Output files: creation that refuses or replaces an existing file, gathered writes of more pieces
-// than one system call takes (empty ones among them), and writes past a file-size limit reported
-// as failures.
+// Output files: creation that refuses an existing file or leaves it until the new one is committed,
+// what takes the file's name at the commit and with which permissions, gathered writes of more
+// pieces than one system call takes (empty ones among them), and writes past a file-size limit
+// reported as failures.
 #include <fileio/OutputFile.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -31,22 +34,121 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The names in the test's folder, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::filesystem::path dir_;
 };
 
 } // namespace
 
-TEST_F(OutputFileTest, CreationRefusesOrReplacesAnExistingFile) {
+TEST_F(OutputFileTest, CreationRefusesAnExistingFileOrLeavesItUntilTheCommit) {
     const auto path = dir_ / "exists.bin";
     std::ofstream(path, std::ios::binary) << "keep";
     fileio::OutputFile file;
     EXPECT_EQ(file.Create(path, true), fileio::OutputFile::Created::Exists);
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(Contents(path), "keep");
     ASSERT_EQ(file.Create(path, false), fileio::OutputFile::Created::Ok);
-    EXPECT_EQ(Contents(path), "");
+    ASSERT_TRUE(file.WriteAt(0, "new", 3));
+    EXPECT_EQ(Contents(path), "keep");
+    EXPECT_EQ(Contents(file.TemporaryPath()), "new");
+    EXPECT_EQ(file.TemporaryPath().parent_path(), dir_);
+    ASSERT_TRUE(file.Commit(fileio::OutputFile::Publish::Replace));
+    EXPECT_EQ(Contents(path), "new");
     EXPECT_EQ(file.Create(dir_ / "missing" / "x.bin", false), fileio::OutputFile::Created::Failed);
     EXPECT_EQ(file.Create(dir_, false), fileio::OutputFile::Created::Failed);
+    EXPECT_EQ(Names(), std::vector<std::string>{"exists.bin"});
+}
+
+// What takes the target's name at the commit, for every way of asking, with a file that was there
+// from the start or appeared while the new one was written. Nothing is left beside the target.
+TEST_F(OutputFileTest, CommitReplacesOrKeepsTheTargetAsAsked) {
+    using Publish = fileio::OutputFile::Publish;
+    enum class Before { None, Old, Appears };
+    const struct Case {
+        Before before;
+        bool noReplace;
+        Publish how;
+        bool committed;
+        const char* left;
+    } cases[] = {
+        {Before::None, false, Publish::Replace, true, "new"},
+        {Before::None, false, Publish::KeepExisting, true, "new"},
+        {Before::Old, false, Publish::Replace, true, "new"},
+        {Before::Old, false, Publish::KeepExisting, true, "old"},
+        {Before::Appears, false, Publish::Replace, true, "new"},
+        {Before::Appears, true, Publish::Replace, false, "old"},
+        {Before::Appears, true, Publish::KeepExisting, true, "old"},
+        {Before::None, true, Publish::Replace, true, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.before) << c.noReplace << static_cast<int>(c.how));
+        const auto path = dir_ / "target.bin";
+        std::filesystem::remove(path);
+        if (c.before == Before::Old)
+            std::ofstream(path, std::ios::binary) << "old";
+        fileio::OutputFile file;
+        ASSERT_EQ(file.Create(path, c.noReplace), fileio::OutputFile::Created::Ok);
+        ASSERT_TRUE(file.WriteAt(0, "new", 3));
+        if (c.before == Before::Appears)
+            std::ofstream(path, std::ios::binary) << "old";
+        EXPECT_EQ(file.Commit(c.how), c.committed);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Contents(path), c.left);
+        EXPECT_EQ(Names(), std::vector<std::string>{"target.bin"});
+    }
+}
+
+// Until the commit only the owner may read the file; then it has the permissions of the file it
+// replaces, or those a new file gets. A symbolic link stays one: the file it names is replaced.
+TEST_F(OutputFileTest, CommittedFileHasTheRightPermissionsAndKeepsLinks) {
+    namespace fs = std::filesystem;
+    const auto previousMask = ::umask(027);
+    fileio::OutputFile file;
+    ASSERT_EQ(file.Create(dir_ / "fresh.bin", false), fileio::OutputFile::Created::Ok);
+    EXPECT_EQ(fs::status(file.TemporaryPath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(file.Commit(fileio::OutputFile::Publish::Replace));
+    ::umask(previousMask);
+    EXPECT_EQ(fs::status(dir_ / "fresh.bin").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const auto real = dir_ / "real.bin";
+    std::ofstream(real, std::ios::binary) << "old";
+    const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+    fs::permissions(real, shared);
+    fs::create_symlink("real.bin", dir_ / "link.bin");
+    ASSERT_EQ(file.Create(dir_ / "link.bin", false), fileio::OutputFile::Created::Ok);
+    ASSERT_TRUE(file.WriteAt(0, "new", 3));
+    ASSERT_TRUE(file.Commit(fileio::OutputFile::Publish::Replace));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.bin"));
+    EXPECT_EQ(Contents(real), "new");
+    EXPECT_EQ(fs::status(real).permissions(), shared);
+    EXPECT_EQ(file.Create(dir_ / "link.bin", true), fileio::OutputFile::Created::Exists);
+}
+
+// A file given up, or never committed, leaves no trace and the target as it was.
+TEST_F(OutputFileTest, UncommittedFileIsRemoved) {
+    const auto path = dir_ / "kept.bin";
+    std::ofstream(path, std::ios::binary) << "old";
+    {
+        fileio::OutputFile dropped;
+        ASSERT_EQ(dropped.Create(path, false), fileio::OutputFile::Created::Ok);
+        ASSERT_TRUE(dropped.WriteAt(0, "new!", 4));
+        fileio::OutputFile discarded;
+        ASSERT_EQ(discarded.Create(path, false), fileio::OutputFile::Created::Ok);
+        EXPECT_NE(discarded.TemporaryPath(), dropped.TemporaryPath());
+        discarded.Discard();
+        EXPECT_FALSE(discarded.IsOpen());
+        EXPECT_FALSE(discarded.Commit(fileio::OutputFile::Publish::Replace));
+    }
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"kept.bin"});
 }
 
 TEST_F(OutputFileTest, GatheredWriteKeepsEveryPieceInOrder) {
@@ -68,7 +170,7 @@ TEST_F(OutputFileTest, GatheredWriteKeepsEveryPieceInOrder) {
     // A rewrite in place, then the end cut off.
     ASSERT_TRUE(file.WriteAt(5, "xyz", 3));
     ASSERT_TRUE(file.Truncate(5 + expected.size() - 10));
-    ASSERT_TRUE(file.Close());
+    ASSERT_TRUE(file.Commit(fileio::OutputFile::Publish::Replace));
     expected.replace(0, 3, "xyz");
     EXPECT_EQ(Contents(path), "HEAD!" + expected.substr(0, expected.size() - 10));
 }

@@ -45,6 +45,11 @@ public:
     // "sans-serif"): the stand-in fonts of a system without the named one. Empty when the best match
     // is none of the listed faces.
     virtual std::wstring BestMatchFile(const std::wstring& pattern) const;
+    // A number that changes when the installed font set does (fonts added or removed), for callers
+    // that remember what they looked up. fontconfig looks at the font folders at most once per its
+    // rescan interval, so it is cheap to ask per character. Always 0 for a cache that asks the
+    // system nothing.
+    virtual std::uint64_t FontSetRevision() const;
 
 protected:
     // A cache of the given folder and families that asks the system nothing: the base of stand-ins

@@ -55,9 +55,10 @@ public:
     bool ReadyToPreview() const;
     void SetReadyToPreview(bool ready);
 
-    // For testing whether a conformed file is there; read through ReadConformedSamples, which
+    // For testing whether a conformed file is there: a copy taken under the stream's lock, since the
+    // conform worker replaces the file while others ask. Read through ReadConformedSamples, which
     // cannot meet a file closed under it.
-    const FileHandle& ConformedFile() const;
+    FileHandle ConformedFile() const;
     // The conformed file's length in bytes, 0 when none is open; safe while another thread
     // attaches or closes the file.
     std::int64_t ConformedLength() const;

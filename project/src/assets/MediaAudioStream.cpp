@@ -101,7 +101,7 @@ void MediaAudioStream::SetReadyToPreview(bool ready) {
     impl_->readyToPreview = ready;
 }
 
-const MediaAudioStream::FileHandle& MediaAudioStream::ConformedFile() const {
+MediaAudioStream::FileHandle MediaAudioStream::ConformedFile() const {
     KtScopedLock guard(impl_->lock);
     return impl_->conformed;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -182,9 +183,24 @@ std::wstring FirstFontFolder() {
 struct FontCache::Impl {
     std::wstring fontsPath;
     kcore::KtList<Font> families;
+    bool system = false;
+
+    // What FontSetRevision last saw: the configuration (kept referenced, so that its address
+    // cannot come back as another's) and the sizes of its font sets.
+    std::mutex revisionLock;
+    FcConfig* seenConfig = nullptr;
+    int seenSystemFonts = -1;
+    int seenApplicationFonts = -1;
+    std::uint64_t revision = 0;
+
+    ~Impl() {
+        if (seenConfig)
+            FcConfigDestroy(seenConfig);
+    }
 };
 
 FontCache::FontCache(Charset /*charset*/) : impl_(std::make_unique<Impl>()) {
+    impl_->system = true;
     impl_->fontsPath = FirstFontFolder();
     impl_->families.Reserve(100);
     impl_->families.Append(ToRecords(OnePerFamily(ListFaces())));
@@ -222,6 +238,32 @@ std::wstring FontCache::FontFilePath(const Font& font) const {
     if (QDir::isAbsolutePath(file))
         return font.fileName;
     return (QString::fromStdWString(impl_->fontsPath) + QLatin1Char('/') + file).toStdWString();
+}
+
+std::uint64_t FontCache::FontSetRevision() const {
+    if (!impl_->system)
+        return 0;
+    std::lock_guard lock(impl_->revisionLock);
+    FcInitBringUptoDate();
+    FcConfig* current = FcConfigGetCurrent();
+    const auto count = [current](FcSetName set) {
+        const FcFontSet* fonts = FcConfigGetFonts(current, set);
+        return fonts ? fonts->nfont : 0;
+    };
+    const int systemFonts = count(FcSetSystem);
+    const int applicationFonts = count(FcSetApplication);
+    if (current != impl_->seenConfig || systemFonts != impl_->seenSystemFonts ||
+        applicationFonts != impl_->seenApplicationFonts) {
+        if (current != impl_->seenConfig) {
+            if (impl_->seenConfig)
+                FcConfigDestroy(impl_->seenConfig);
+            impl_->seenConfig = FcConfigReference(current);
+        }
+        impl_->seenSystemFonts = systemFonts;
+        impl_->seenApplicationFonts = applicationFonts;
+        ++impl_->revision;
+    }
+    return impl_->revision;
 }
 
 std::wstring FontCache::BestMatchFile(const std::wstring& pattern) const {

@@ -56,7 +56,9 @@ public:
     // Stops the worker of the previous project (letting a running conversion finish and dropping
     // its queue), stops the engine and drops what it was initialised with, then starts a worker for
     // project at its sequence's sample rate and queues every media asset (with conformNow, conforms
-    // them on this thread instead). Nothing once the cache is shut down.
+    // them on this thread instead). An asset whose conform fails (a full cache disk, ...) is left
+    // not ready to preview, with nothing of it in the cache, as a queued one is. Nothing once the
+    // cache is shut down.
     void SetProject(const project::ProjectPtr& project, ProgressCallback progress, bool conformNow);
     // Queues the asset on the current worker; false without a worker or after ShutdownCache. Safe
     // from any thread.

@@ -63,6 +63,10 @@ public:
     // Converts frame into target, scaling it when its size differs from the target's. Writes
     // nothing outside the target's rows. False when the picture cannot be converted.
     bool Convert(const AVFrame& frame, const PictureTarget& target);
+    // Whether Convert can write a target of this shape: the scaler addresses rows with int offsets,
+    // so every buffer it writes (the target's rows, or roomier ones the picture passes through) must
+    // lie within an int's reach. A picture whose byte count fits an int may still not.
+    static bool CanAddress(const PictureTarget& target);
 
 private:
     SwsContext* Prepare(const AVFrame& frame, const PictureTarget& target);

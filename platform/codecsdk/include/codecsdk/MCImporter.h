@@ -147,6 +147,9 @@ public:
     MCContainer Container() const { return container_; }
     // Kind None / type 0 when the file has no stream the reader offers.
     const MCVideoDescription& Video() const { return video_; }
+    // The file holds pictures (a video track other than a cover picture) that are not offered: a
+    // codec outside the reader's set, a size or rate that cannot be described, no frames.
+    bool HasUnreadVideo() const { return unreadVideo_; }
     const MCAudioDescription& Audio() const { return audio_; }
 
     // Reads count sample frames from sample frame start into buffer, interleaved, with the
@@ -177,6 +180,7 @@ public:
 
 private:
     bool open_ = false;
+    bool unreadVideo_ = false;
     MCContainer container_ = MCContainer::Unknown;
     MCVideoDescription video_;
     MCAudioDescription audio_;

@@ -2,11 +2,16 @@
 // A file created and filled by position: our stand-in for the Windows file calls with which the
 // media writers write. Every write is checked: a short or failed write (a full disk, a file-size
 // limit) answers false, so that the writer can report it.
+//
+// The file is written under a temporary name beside its target and takes the target's name only
+// when it is committed, so that an export that fails, is given up or is killed never destroys the
+// file it was to replace.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <sys/types.h>
 #include <sys/uio.h>
 #include <vector>
 
@@ -21,27 +26,45 @@ struct OutputPiece {
 class OutputFile {
 public:
     enum class Created { Ok, Exists, Failed };
+    // How a finished file takes its target's name: over an existing file, or only where none is.
+    enum class Publish { Replace, KeepExisting };
 
     OutputFile() = default;
+    // An uncommitted file is discarded.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the file, or truncates an existing one unless noReplace is set; with noReplace an
-    // existing file is left untouched (the check and the creation are one step).
+    // Creates an empty temporary file, readable by its owner only, in the folder of path (of the
+    // file it names when path is a symbolic link); path itself is not touched. With noReplace an
+    // existing path is refused (Exists), and Commit will not replace one that appears meanwhile.
+    // Failed also when path names a folder or anything else that is not a regular file.
     Created Create(const std::filesystem::path& path, bool noReplace);
     bool IsOpen() const { return fd_ >= 0; }
+    // Where the data goes until Commit: for writers that open the file by name themselves.
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
     // Writes all pieces, one after the other, from offset.
     bool WriteAt(std::uint64_t offset, std::span<const OutputPiece> pieces);
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
     // Cuts the file to size bytes.
     bool Truncate(std::uint64_t size);
-    // Closes the file; false when closing reported an error (data that never reached the disk).
-    bool Close();
+
+    // Puts the data on the disk, gives the file the permissions of the file it replaces (or the
+    // ones a new file gets), renames it to the target and puts the folder entry on the disk. With
+    // KeepExisting an existing target is kept and this file removed, which is success. false when
+    // any step failed, or the target exists and Replace was asked of a file created with noReplace:
+    // the temporary file is then removed and the target left as it was.
+    bool Commit(Publish how);
+    // Closes and removes the temporary file; the target is left as it was.
+    void Discard();
 
 private:
     int fd_ = -1;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    bool noReplace_ = false;
+    ::mode_t finalMode_ = 0;
     std::vector<::iovec> batch_;
 };
 

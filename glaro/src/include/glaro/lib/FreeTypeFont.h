@@ -42,7 +42,7 @@ public:
 
     // --- GlyphSource ----------------------------------------------------------------------------
     // The first installed file of the family whose style (the font's full name) matches exactly,
-    // remembered per family and style; the fallback font when there is none (not remembered).
+    // else the fallback font; remembered per family and style until the installed font set changes.
     std::wstring FontFilePath(const std::wstring& family, const std::wstring& style) override;
     // From the cache when this font file has an outline of the character at exactly this size (its
     // stroke set to the width); otherwise loaded with FreeType at the pixel size (13 at least,
@@ -130,6 +130,8 @@ private:
     std::wstring fallbackFontPath_;
     std::shared_ptr<oxel::project::FontCache> fontCache_;
     std::unordered_map<std::wstring, std::unordered_map<std::wstring, std::wstring>> fontPaths_;
+    // The font cache's FontSetRevision that fontPaths_ was filled under.
+    std::uint64_t fontSetRevision_ = 0;
     TextLayout layout_{*this};
     PolygonInclusionTesterPtr inclusionTester_;
 };
