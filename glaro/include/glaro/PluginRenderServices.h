@@ -9,7 +9,7 @@
 
 #include <kcore/KtID.h>
 #include <project/AbstractPlugin.h>
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <cstdint>
 #include <vector>

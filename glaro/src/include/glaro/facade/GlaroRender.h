@@ -7,7 +7,7 @@
 #include <glaro/lib/PingPong.h>
 
 #include <media/KtMediaTypes.h>
-#include <project/OxelTexture.h>
+#include <pluginapi/OxelTexture.h>
 
 #include <array>
 #include <cstdint>
