@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,7 @@ std::vector<XWindow> XDisplayConnection::TopLevelWindows() const {
         return windows;
     const std::uint32_t netName = Atom("_NET_WM_NAME");
     const std::uint32_t utf8 = Atom("UTF8_STRING");
+    const std::uint32_t windowType = Atom("_NET_WM_WINDOW_TYPE");
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         XWindow window;
@@ -210,18 +212,36 @@ std::vector<XWindow> XDisplayConnection::TopLevelWindows() const {
                                             xcb_get_window_attributes(m_connection, children[i]), nullptr),
             &std::free);
         window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
+            xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, children[i], windowType, XCB_ATOM_ATOM, 0, 8),
+                nullptr),
+            &std::free);
+        const int typeCount =
+            types ? xcb_get_property_value_length(types.get()) / int(sizeof(xcb_atom_t)) : 0;
+        for (int t = 0; t < typeCount; ++t) {
+            const xcb_atom_t atom = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()))[t];
+            std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> atomName(
+                xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr),
+                &std::free);
+            if (atomName)
+                window.types.emplace_back(xcb_get_atom_name_name(atomName.get()),
+                                          std::size_t(xcb_get_atom_name_name_length(atomName.get())));
+        }
         windows.push_back(window);
     }
     return windows;
 }
 
 std::optional<XWindow> XDisplayConnection::WaitForWindow(const std::string& name, int minWidth, int minHeight,
-                                                         int timeoutMs) const {
+                                                         int timeoutMs, const std::string& type) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
         for (const XWindow& window : TopLevelWindows())
             if (window.viewable && window.name == name && window.width >= minWidth &&
-                window.height >= minHeight)
+                window.height >= minHeight &&
+                (type.empty() ||
+                 std::find(window.types.begin(), window.types.end(), type) != window.types.end()))
                 return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);

@@ -62,6 +62,7 @@ struct XWindow {
     int width = 0;
     int height = 0;
     bool viewable = false;
+    std::vector<std::string> types; // its _NET_WM_WINDOW_TYPE entries, such as "_NET_WM_WINDOW_TYPE_DIALOG"
 };
 
 // A connection to an X display, as a test looks at it from outside the program.
@@ -74,10 +75,10 @@ public:
     bool IsOpen() const { return m_connection != nullptr; }
 
     std::vector<XWindow> TopLevelWindows() const;
-    // The first viewable top-level window with that name and at least that size, once one shows
-    // within timeoutMs.
-    std::optional<XWindow> WaitForWindow(const std::string& name, int minWidth, int minHeight,
-                                         int timeoutMs) const;
+    // The first viewable top-level window with that name, at least that size and (when given) that
+    // among its window types, once one shows within timeoutMs.
+    std::optional<XWindow> WaitForWindow(const std::string& name, int minWidth, int minHeight, int timeoutMs,
+                                         const std::string& type = {}) const;
     // Asks the window to close (WM_DELETE_WINDOW), as the close button of a window manager does.
     void Close(std::uint32_t window) const;
 
