@@ -16,10 +16,12 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace oxel::ui::common {
 
@@ -131,14 +133,19 @@ public:
     void AddObserver(Observer* observer, const TypeSet& types, int flags) {
         if (observer == nullptr || m_registrations.contains(observer))
             return;
-        const std::uint64_t ticket = ++m_lastTicket;
-        m_registrations.insert(observer, Registration{types, ticket});
-        (flags & kDeferredObserver ? m_deferredObservers : m_observers).append(Entry{observer, ticket});
+        auto registration = std::make_shared<Registration>();
+        registration->types.assign(types.begin(), types.end());
+        m_registrations.insert(observer, registration);
+        (flags & kDeferredObserver ? m_deferredObservers : m_observers).append(Entry{observer, registration});
     }
     void RemoveObserver(Observer* observer) {
         if (!RemoveEntry(m_observers, observer))
             RemoveEntry(m_deferredObservers, observer);
-        m_registrations.remove(observer);
+        if (const auto it = m_registrations.constFind(observer); it != m_registrations.constEnd()) {
+            // A walk in progress still holds the entry: it must skip it from now on.
+            (*it)->active = false;
+            m_registrations.erase(it);
+        }
     }
 
     void NotifyInserted(Type type, const Id& id, const QVariant& value) {
@@ -217,7 +224,7 @@ public:
         if (observer->IsBlocked())
             return false;
         const auto it = m_registrations.constFind(const_cast<Observer*>(observer));
-        return it == m_registrations.constEnd() || it->types.isEmpty() || it->types.contains(type);
+        return it == m_registrations.constEnd() || (*it)->Accepts(type);
     }
 
     bool IsRefreshDue() const {
@@ -281,13 +288,17 @@ protected:
     const DataRecord& CurrentSelection() const { return m_selection; }
 
 private:
+    // One registration of an observer; a later registration at the same address is another one.
+    struct Registration {
+        std::vector<Type> types; // empty: every type
+        bool active = true;      // cleared when the observer is removed, also during a walk
+        bool Accepts(Type type) const {
+            return types.empty() || std::find(types.begin(), types.end(), type) != types.end();
+        }
+    };
     struct Entry {
         Observer* observer;
-        std::uint64_t ticket; // tells a later registration at the same address from this one
-    };
-    struct Registration {
-        TypeSet types;
-        std::uint64_t ticket;
+        std::shared_ptr<Registration> registration;
     };
     using Hook = void (NotificationModel::*)(const Notification&);
 
@@ -305,15 +316,15 @@ private:
         return false;
     }
 
-    // Calls deliver for each observer of the snapshot that is still registered under the same
-    // ticket, not blocked and, when type is given, registered for it.
+    // Calls deliver for each observer of the snapshot whose registration still stands, that is not
+    // blocked and, when type is given, registered for it.
     template <typename Deliver> void Walk(const QVector<Entry>& list, const Type* type, Deliver&& deliver) {
         const QVector<Entry> snapshot = list;
         for (const Entry& entry : snapshot) {
-            const auto it = m_registrations.constFind(entry.observer);
-            if (it == m_registrations.constEnd() || it->ticket != entry.ticket || entry.observer->IsBlocked())
+            const Registration& registration = *entry.registration;
+            if (!registration.active || entry.observer->IsBlocked())
                 continue;
-            if (type != nullptr && !it->types.isEmpty() && !it->types.contains(*type))
+            if (type != nullptr && !registration.Accepts(*type))
                 continue;
             deliver(entry.observer);
         }
@@ -341,7 +352,7 @@ private:
         Walk(m_observers, &n.type, deliver);
         if (n.mode == 1) {
             Walk(m_deferredObservers, &n.type, deliver);
-        } else if (IsRefreshDue()) {
+        } else if (!m_deferredObservers.isEmpty() && IsRefreshDue()) {
             Walk(m_deferredObservers, &n.type, deliver);
             m_lastDeferredDelivery = Now();
         }
@@ -352,8 +363,7 @@ private:
     bool m_hooksSuppressed = false;
     QVector<Entry> m_observers;
     QVector<Entry> m_deferredObservers;
-    QHash<Observer*, Registration> m_registrations;
-    std::uint64_t m_lastTicket = 0;
+    QHash<Observer*, std::shared_ptr<Registration>> m_registrations;
     bool m_enabled = true;
     DataRecord m_selection;
     std::int32_t m_currentMode = 1;
