@@ -22,11 +22,16 @@
 #include <tovik/PluginManager.h>
 #include <vimra/Vimra.h>
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 #include <QHashSeed>
 #include <QImageReader>
 #include <QScreen>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -50,6 +55,22 @@ void ShowBesideSplash(SplashScreen* splash, QMessageBox::Icon icon, const QStrin
 
 std::int64_t VersionDigits() {
     return GetApplicationVersion(false).toLongLong();
+}
+
+// The block's free text: what a crash report needs to know of the program and its libraries.
+std::string ProgramInfoText() {
+    const char* glVersion = reinterpret_cast<const char*>(CurrentGlApi().GetString(0x1F02)); // GL_VERSION
+    const std::string driver = glVersion ? glVersion : "";
+    const std::size_t mesa = driver.find("Mesa ");
+    const std::string graphics = mesa != std::string::npos ? driver.substr(mesa) : "OpenGL " + driver;
+    return std::string(identity::kDisplayName) + " " + GetApplicationVersion(true).toStdString() + ", Qt " +
+           qVersion() + ", FFmpeg " + av_version_info() + ", " + graphics;
+}
+
+void CopyText(char* field, std::size_t size, const std::string& text) {
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
 }
 
 void WriteUtf8Line(const std::wstring& text) {
@@ -182,10 +203,8 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
         return kExitStartupStopped;
     }
     if (guardipc::GuardSharedBlock* block = document->GetGuardBlock()) {
-        const std::string driver = GetGLDriverText();
-        const std::size_t n = std::min(driver.size(), sizeof block->glInfo - 1);
-        std::memcpy(block->glInfo, driver.data(), n);
-        block->glInfo[n] = '\0';
+        CopyText(block->glInfo, sizeof block->glInfo, GetGLDriverText());
+        CopyText(block->infoText, sizeof block->infoText, ProgramInfoText());
     }
 
     const QString pluginFolder = GetContentPath(ContentPlugins);
@@ -225,7 +244,10 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
 
     int result = 0;
     try {
-        result = app->exec();
+        // Waiting for the window to show runs events: a close taken then has already asked to quit,
+        // which an event loop started afterwards would never hear.
+        if (mainWindow->isVisible())
+            result = app->exec();
     } catch (const std::bad_alloc&) {
         ShowApplicationMessage(
             QMessageBox::Critical, nullptr,

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -47,20 +46,13 @@ class FailureScreenshots : public ::testing::EmptyTestEventListener {
     QString m_name;
 };
 
-bool ListingOnly(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QHashSeed::setDeterministicGlobalSeed();
     oxel::ui::common::EarlyInit();
     ::testing::InitGoogleTest(&argc, argv);
-    if (ListingOnly(argc, argv))
+    if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
 
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -211,4 +211,15 @@ TEST_F(StartupProcessTest, ACrashOnTheGuiThreadEndsWith1AfterTheGuardsDump) {
     // The GUI thread is the process's first thread: its id is the process id.
     EXPECT_EQ(minidump->exception->threadId, std::uint32_t(pid));
     EXPECT_EQ(minidump->exception->code, std::uint32_t(SIGSEGV));
+    // What the program wrote into the shared block during its start reached the report.
+    const std::string info = minidump->rawStreams.at(0x10002);
+    EXPECT_EQ(info.rfind("Lorvex 0.1.0.0, Qt ", 0), 0u) << info;
+    EXPECT_NE(info.find(", FFmpeg "), std::string::npos) << info;
+    EXPECT_NE(info.find(", Mesa "), std::string::npos) << info;
+    EXPECT_NE(minidump->rawStreams.at(0x10000).find("llvmpipe"), std::string::npos);
+    EXPECT_EQ(minidump->rawStreams.at(0x10001).rfind("8-bit project render bit depth", 0), 0u);
+    // The movie server is not beside this copy: the program said so and went on to its window.
+    EXPECT_NE(program.Errors().find("Lorvex: There was a problem starting the QuickTime helper process."),
+              std::string::npos)
+        << program.Errors();
 }
