@@ -20,9 +20,6 @@ public:
     void undo() override;
     void redo() override;
 
-    // Set by the command processor when it runs the command.
-    void MarkPushed() { m_pushed = true; }
-
 protected:
     virtual void Apply() {}
     virtual void Revert() {}
@@ -30,6 +27,9 @@ protected:
     virtual void AfterUndo() {}
 
 private:
+    friend class CommandProcessor; // marks the command pushed when it runs it
+    void MarkPushed() { m_pushed = true; }
+
     bool m_joinedTransaction = false;
     bool m_pushed = false;
 };

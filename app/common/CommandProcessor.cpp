@@ -19,11 +19,6 @@ bool IsChildOf(const QUndoCommand* parent, const QUndoCommand* command) {
     return false;
 }
 
-void MarkPushed(QUndoCommand* command) {
-    if (auto* abstract = dynamic_cast<AbstractCommand*>(command))
-        abstract->MarkPushed();
-}
-
 } // namespace
 
 struct CommandProcessor::Private {
@@ -59,7 +54,8 @@ void CommandProcessor::ReportFailure(const char* what, const std::exception& err
 void CommandProcessor::Push(QUndoCommand* command) {
     if (command == nullptr)
         return;
-    MarkPushed(command);
+    if (auto* abstract = dynamic_cast<AbstractCommand*>(command))
+        abstract->MarkPushed();
     if (m_d->open != nullptr && IsChildOf(m_d->open, command)) {
         try {
             command->redo();
