@@ -10,9 +10,10 @@
 
 #include <guard/GuardMain.h>
 
-#include <guardipc/ProgramNames.h>
+#include <identity/ProgramIdentity.h>
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QString>
 
 #ifdef LORVEX_GUARD_TEST_BUILD
@@ -80,8 +81,9 @@ int main(int argc, char** argv) {
         ListInheritedDescriptors(file);
 #endif
     // The settings store of the main program: its organisation, and its display name as the
-    // application name.
-    QCoreApplication::setOrganizationName(QString::fromLatin1(guardipc::kOrganizationName));
+    // application name, in the same file format.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
     if (argc >= 3)
         QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[2]));
 #ifdef LORVEX_GUARD_TEST_BUILD

@@ -1,12 +1,9 @@
 #pragma once
-// Fixed texts of the main program that its crash guard must use as well: the settings of both
-// programs live under the organisation and the display name, and the guard is started by name.
+// The crash guard's program name: the main program starts it by this name from its own folder.
+// The names of the settings store both programs share live in the generated identity header.
 
 namespace guardipc {
 
-inline constexpr char kOrganizationName[] = "Oxel";
-inline constexpr char kDisplayName[] = "Lorvex";
-inline constexpr char kProductId[] = "lorvex";
 inline constexpr char kGuardProgramName[] = "Halden_Guard";
 
 } // namespace guardipc

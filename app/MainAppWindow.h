@@ -1,0 +1,43 @@
+#pragma once
+// The program's one top-level window: frameless, at least 1024 x 768, centred on the primary
+// screen or where the user left it, dark. It receives the program's window messages and drives
+// the open project's hand-over to the engines.
+
+#include <appmessages/AppMessages.h>
+
+#include <QWidget>
+
+#include <memory>
+
+namespace oxel::project {
+class Project;
+}
+
+namespace oxel::ui {
+
+class MainAppWindow : public QWidget, public appmessages::Receiver {
+    Q_OBJECT
+
+public:
+    MainAppWindow();
+    // Stops the playback engine's cache worker before the child widgets go.
+    ~MainAppWindow() override;
+
+    // Connects the file menu's requests to the window.
+    void ConnectFileMenu();
+    // Starts the program on a new, empty project handed to the engines; a failure is shown and
+    // leaves the window open with no project.
+    void OpenCommandLineProject();
+
+    void HandleAppMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Makes the render engine for the project (or gives it the project), then Vimra, then the
+    // document. Throws std::exception with the reason when the engine cannot take it.
+    void HandProjectToEngines(const std::shared_ptr<project::Project>& project);
+};
+
+} // namespace oxel::ui

@@ -1,0 +1,24 @@
+#pragma once
+// The picture shown while the program starts, with the program's version on it.
+
+#include <QPixmap>
+#include <QSplashScreen>
+
+namespace oxel::ui {
+
+class SplashScreen : public QSplashScreen {
+    Q_OBJECT
+
+public:
+    // 640 x 320, centred on the available area of its screen measured from the desktop origin.
+    SplashScreen();
+    ~SplashScreen() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace oxel::ui

@@ -1,0 +1,37 @@
+#pragma once
+// The base of every undo command. A command made without a parent while a transaction is open
+// joins that transaction; redo runs the children, then the command's own Apply, then AfterRedo;
+// undo runs Revert, then the children last first, then AfterUndo. A command that joined a
+// transaction this way does nothing on undo or redo until it has been pushed, so that one made
+// and never pushed is never taken back without having been applied.
+
+#include <QCoreApplication>
+#include <QUndoCommand>
+
+namespace oxel::ui::common {
+
+class AbstractCommand : public QUndoCommand {
+    Q_DECLARE_TR_FUNCTIONS(AbstractCommand)
+
+public:
+    explicit AbstractCommand(QUndoCommand* parent = nullptr);
+    ~AbstractCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+protected:
+    virtual void Apply() {}
+    virtual void Revert() {}
+    virtual void AfterRedo() {}
+    virtual void AfterUndo() {}
+
+private:
+    friend class CommandProcessor; // marks the command pushed when it runs it
+    void MarkPushed() { m_pushed = true; }
+
+    bool m_joinedTransaction = false;
+    bool m_pushed = false;
+};
+
+} // namespace oxel::ui::common

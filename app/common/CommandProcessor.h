@@ -1,0 +1,101 @@
+#pragma once
+// The program's one undo processor: it executes and records every edit, and groups the commands
+// of one user action into a transaction, so that one undo step reverses the whole action. Views
+// hear through two signals when a batch of changes begins and ends, so that they can hold their
+// refreshes until it is complete. No exception leaves it: a command that fails is reported once
+// (standard error and the message seam) and leaves no step. GUI thread only.
+
+#include <QObject>
+#include <QString>
+#include <QUndoCommand>
+
+#include <cstdint>
+#include <memory>
+
+class QUndoStack;
+
+namespace oxel::ui::common {
+
+class TransactionCommand;
+
+class CommandProcessor : public QObject {
+    Q_OBJECT
+
+public:
+    // Made on first use, destroyed at exit.
+    static CommandProcessor& Instance();
+    ~CommandProcessor() override;
+
+    // Executes and records command, taking ownership. Inside a transaction only its redo runs (it is
+    // already a child of the transaction); otherwise the undo stack runs and keeps it. A command
+    // whose redo throws is dropped; inside a transaction the whole transaction is aborted.
+    void Push(QUndoCommand* command);
+    void Undo();
+    void Redo();
+    QUndoStack* GetUndoStack() const;
+
+    // Nested pairs share the outermost transaction, whose text names the step.
+    void BeginTransaction(const QString& text);
+    // An EndTransaction without a Begin is ignored (and logged).
+    void EndTransaction();
+    // Undoes the commands the open transaction executed, last first, and drops it: no step is
+    // recorded, whatever the nesting depth.
+    void AbortTransaction();
+    bool IsInTransaction() const;
+    void SetInTransaction(bool inTransaction);
+    TransactionCommand* OpenTransaction() const;
+
+    // While disabled, transactions are ignored and commands are recorded one by one.
+    bool IsEnabled() const;
+    void SetEnabled(bool enabled);
+    // Whether commands that can merge with their predecessor do so.
+    bool IsMergeEnabled() const;
+    void SetMergeEnabled(bool enabled);
+
+    void NotifyTransactionBegin();
+    void NotifyTransactionEnd();
+
+    // For changes that are saved without an undo step: the document counts as modified.
+    void MarkModified();
+
+signals:
+    void SignalTransactionBegin();
+    void SignalTransactionEnd();
+
+private:
+    friend class TransactionCommand;
+    CommandProcessor();
+    void ReportFailure(const char* what, const std::exception& error);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+// The undo step of one user action: its children are the commands made while it was open. They
+// ran one by one when they were pushed, so its first redo (the undo stack's, when the transaction
+// closes) does nothing.
+class TransactionCommand : public QUndoCommand {
+public:
+    explicit TransactionCommand(const QString& text);
+    void undo() override;
+    void redo() override;
+
+private:
+    bool m_firstRedoPending = true;
+};
+
+// Opens a transaction for its lifetime.
+class ScopedTransaction {
+public:
+    explicit ScopedTransaction(const QString& text);
+    ~ScopedTransaction();
+    ScopedTransaction(const ScopedTransaction&) = delete;
+    ScopedTransaction& operator=(const ScopedTransaction&) = delete;
+    // Aborts the transaction now; the destructor then closes nothing.
+    void Abort();
+
+private:
+    bool m_open = true;
+};
+
+} // namespace oxel::ui::common

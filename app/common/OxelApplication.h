@@ -1,0 +1,65 @@
+#pragma once
+// The program's application object: Qt's application extended with what lives as long as the
+// program (the render context, the document, the web panes' control), the registration of the
+// main window with its two pop-ups, and an event hook that keeps mouse input consistent while the
+// left button is held, lets the program block mouse input during a long modal step, tells the
+// main window of every press before it is delivered, and keeps Qt's cache timers quiet while an
+// export runs. Exactly one exists; GUI thread only.
+
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+
+namespace oxel::ui::common {
+
+class FileMenuWidget;
+class OxelDocument;
+class OxelRenderContext;
+class OxelWebControl;
+class WorkspacesWidget;
+
+class OxelApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    // What must be set before the application object is built: contexts shared with the render
+    // context, and the 2.1 compatibility format that the engine's GL code needs.
+    static void PrepareEnvironment();
+
+    // Builds the render context (throws OpenGLUnavailable when there is no usable OpenGL), the
+    // document and the web control, then names the program and applies the common style sheet.
+    OxelApplication(int& argc, char** argv);
+    // Clears the undo stack, then releases the web control, the document and the render context.
+    ~OxelApplication() override;
+
+    static OxelApplication* Instance();
+
+    std::shared_ptr<OxelDocument> GetDocument() const;
+    std::shared_ptr<OxelWebControl> GetWebControl() const;
+    QWidget* GetMainWindow() const;
+    FileMenuWidget* GetFileMenuWidget() const;
+    WorkspacesWidget* GetWorkspacesWidget() const;
+
+    // Off during long modal steps: mouse presses and releases are then swallowed.
+    void SetInputEnabled(bool enabled);
+    bool IsInputEnabled() const;
+
+    // Registers the main window with the document and the web control, and makes the file menu and
+    // the workspaces pop-up once, as hidden children of it.
+    void SetMainWindow(QWidget* mainWindow);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    bool FilterInput(QObject* receiver, QEvent* event);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+// Whether receiver is one of Qt's font or pixmap caches, whose timers an export holds back. Matched
+// by dynamic type: the font cache has no meta-object.
+bool IsToolkitCacheObject(const QObject* receiver);
+
+} // namespace oxel::ui::common

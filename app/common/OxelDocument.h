@@ -1,0 +1,96 @@
+#pragma once
+// The one object through which every panel, command and view reaches the program-wide services:
+// the signal hub, the shortcuts, the font cache, the render context, the engines, the open
+// project, the plug-in manager, the main window and the crash guard's block, plus the busy flags
+// of the program. It holds them and hands out copies; its own work is the video memory check.
+// GUI thread only.
+
+#include <QMetaType>
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace guardipc {
+class GuardClient;
+struct GuardSharedBlock;
+} // namespace guardipc
+namespace oxel::project {
+class AbstractPluginManager;
+class FontCache;
+class Project;
+} // namespace oxel::project
+namespace oxel::glaro {
+class Glaro;
+}
+namespace oxel::vimra {
+class Vimra;
+}
+
+namespace oxel::ui::common {
+
+class CommandProcessor;
+class OxelRenderContext;
+class ShortcutsController;
+class SignalSlotController;
+
+class OxelDocument {
+public:
+    // Makes the hub, the shortcuts and the font cache, keeps the render context, and sets the undo
+    // limit from "MaxUndo" (read once: a change takes effect at the next start).
+    explicit OxelDocument(const std::shared_ptr<OxelRenderContext>& renderContext);
+    // Releases the plug-in manager, the project, the playback engine, the render engine, the render
+    // context, the font cache, the shortcuts and the hub, in that order.
+    virtual ~OxelDocument();
+    OxelDocument(const OxelDocument&) = delete;
+    OxelDocument& operator=(const OxelDocument&) = delete;
+
+    std::shared_ptr<SignalSlotController> GetSignalSlotController() const;
+    std::shared_ptr<ShortcutsController> GetShortcutsController() const;
+    std::shared_ptr<project::FontCache> GetFontCache() const;
+    std::shared_ptr<OxelRenderContext> GetRenderContext() const;
+    std::shared_ptr<glaro::Glaro> GetGlaro() const;
+    std::shared_ptr<project::Project> GetProject() const;
+    const std::shared_ptr<project::AbstractPluginManager>& GetPluginManager() const;
+    const std::shared_ptr<vimra::Vimra>& GetVimra() const;
+
+    void SetGlaro(const std::shared_ptr<glaro::Glaro>& glaro);
+    void SetProject(const std::shared_ptr<project::Project>& project);
+    void SetVimra(const std::shared_ptr<vimra::Vimra>& vimra);
+    void SetPluginManager(const std::shared_ptr<project::AbstractPluginManager>& manager);
+
+    QWidget* GetMainWindow() const;
+    void SetMainWindow(QWidget* mainWindow);
+    // The key of the main window in the program's message dispatcher (its WId); 0 without one.
+    std::uintptr_t GetMainWindowHandle() const;
+
+    CommandProcessor& GetCommandProcessor() const;
+
+    // The block shared with the crash guard, and the guard connection that workers report their
+    // crashes through; both null without a guard.
+    guardipc::GuardSharedBlock* GetGuardBlock() const;
+    void SetGuardBlock(guardipc::GuardSharedBlock* block);
+    guardipc::GuardClient* GetGuardClient() const;
+    void SetGuardClient(guardipc::GuardClient* client);
+
+    // Busy flags: an export writes frames, a feature track runs, a project file is being read.
+    bool IsExporting() const;
+    void SetExporting(bool exporting);
+    bool IsTracking() const;
+    void SetTracking(bool tracking);
+    bool IsLoadingProject() const;
+    void SetLoadingProject(bool loading);
+
+    // Whether the render engine can hold a frame buffer of that size at the open project's colour
+    // depth; when not and warn is set, tells the user. Needs an open project and a render engine.
+    bool CheckVideoMemory(int width, int height, bool warn);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+using OxelDocumentPtr = std::shared_ptr<OxelDocument>;
+
+} // namespace oxel::ui::common

@@ -1,0 +1,54 @@
+#pragma once
+// The program's one OpenGL context, which every renderer shares: the render engine and the
+// plug-in host receive it as the interface that makes it current, and the viewer's GL widgets
+// share objects with it (the application shares every context with Qt's global one). It draws
+// nowhere: an offscreen surface backs it. Also here: the smallest window and screen the program
+// accepts, and the console of the "console" switch.
+
+#include <glaro/AbstractGlaroContext.h>
+#include <tovik/AbstractRenderContext.h>
+
+#include <QSize>
+
+#include <memory>
+#include <stdexcept>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+
+namespace oxel::ui::common {
+
+// No usable OpenGL: the context could not be made or made current, or GLEW cannot run on it. The
+// program tells the user and stops; it is not a crash.
+class OpenGLUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class OxelRenderContext final : public glaro::AbstractGlaroContext, public tovik::AbstractRenderContext {
+public:
+    // Makes the context (OpenGL 2.1 compatibility profile, depth 24, alpha 8) current on this
+    // thread and initialises GLEW on it. Throws OpenGLUnavailable.
+    OxelRenderContext();
+    // Releases the context; it is current on no thread afterwards.
+    ~OxelRenderContext() override;
+
+    // Both interfaces: makes the context current on the calling thread, also after a context
+    // switch that Qt did not see (the render engine switches through GLX directly).
+    void MakeCurrent() override;
+
+    QOpenGLContext* Context() const;
+
+private:
+    std::unique_ptr<QOffscreenSurface> m_surface;
+    std::unique_ptr<QOpenGLContext> m_context;
+};
+
+// 1024 x 768: the smallest main window, and the smallest screen the program starts on.
+QSize GetMinimumWindowSize();
+
+// The console of the "console" switch: standard output and standard error become unbuffered, so
+// that the logs and the capability report appear in order with everything else.
+void OpenLogConsole();
+
+} // namespace oxel::ui::common

@@ -1,0 +1,12 @@
+#pragma once
+// The program's style sheets, compiled into its resources, handed out by path. Each path is read
+// once and kept for the whole run (a missing file stays empty), so widgets made later share one
+// text.
+
+#include <QString>
+
+namespace oxel::ui::common {
+
+QString LoadStyleSheet(const QString& path);
+
+} // namespace oxel::ui::common

@@ -1,0 +1,77 @@
+// main() of the application's test programs: one application object of the program itself (with
+// its render context) on Qt's xcb platform under the X server of scripts/test, and settings in a
+// private folder. Listing the tests makes no application object. Without a display or OpenGL the
+// run fails; it never skips. A failed test leaves a picture of every visible window beside the
+// test's output.
+
+#include "SettingsSandbox.h"
+
+#include <common/EarlyInit.h>
+#include <common/OxelApplication.h>
+#include <common/XDisplay.h>
+
+#include <QHashSeed>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Grabs the windows at a test's first failed check, while they still show what went wrong.
+class FailureScreenshots : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        m_taken = false;
+        m_name = QStringLiteral("%1.%2").arg(QString::fromLatin1(info.test_suite_name()),
+                                             QString::fromLatin1(info.name()));
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.failed() || m_taken || QApplication::instance() == nullptr)
+            return;
+        m_taken = true;
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            const QString file =
+                QStringLiteral("%1-%2.png").arg(m_name).arg(n++).replace(QLatin1Char('/'), QLatin1Char('_'));
+            if (widget->grab().save(file))
+                std::printf("screenshot of the failed test: %s\n", qPrintable(file));
+        }
+    }
+    bool m_taken = false;
+    QString m_name;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QHashSeed::setDeterministicGlobalSeed();
+    oxel::ui::common::EarlyInit();
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
+    apptest::SettingsSandbox::EnterProcessSandbox();
+    if (!oxel::ui::common::CanOpenXDisplay()) {
+        std::fprintf(stderr, "%s\n", oxel::ui::common::NoDisplayMessage().c_str());
+        return 1;
+    }
+    oxel::ui::common::OxelApplication::PrepareEnvironment();
+    std::unique_ptr<oxel::ui::common::OxelApplication> app;
+    try {
+        app = std::make_unique<oxel::ui::common::OxelApplication>(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no application object for the tests: %s\n", e.what());
+        return 1;
+    }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,76 @@
+#include "SettingsSandbox.h"
+
+#include <identity/ProgramIdentity.h>
+
+#include <QDir>
+#include <QSettings>
+#include <QVariant>
+
+namespace apptest {
+namespace {
+
+void PointSettingsAt(const QString& root) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root + QStringLiteral("/user"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, root + QStringLiteral("/system"));
+}
+
+QString StoreFile(const QString& root, const char* scope) {
+    return root + QLatin1Char('/') + QLatin1String(scope) + QLatin1Char('/') +
+           QLatin1String(identity::kOrganizationName) + QLatin1Char('/') +
+           QLatin1String(identity::kDisplayName) + QStringLiteral(".ini");
+}
+
+// Lives until the process ends: the application object reads from it at any time.
+QTemporaryDir& ProcessFolder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+} // namespace
+
+void SettingsSandbox::EnterProcessSandbox() {
+    QTemporaryDir& folder = ProcessFolder();
+    const QByteArray root = folder.path().toLocal8Bit();
+    qputenv("XDG_CONFIG_HOME", root + "/user");
+    qputenv("XDG_CONFIG_DIRS", root + "/system");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    PointSettingsAt(folder.path());
+}
+
+SettingsSandbox::SettingsSandbox() : m_previousData(qgetenv("XDG_DATA_HOME")) {
+    PointSettingsAt(m_folder.path());
+    qputenv("XDG_DATA_HOME", DataFolder().toLocal8Bit());
+}
+
+SettingsSandbox::~SettingsSandbox() {
+    PointSettingsAt(ProcessFolder().path());
+    qputenv("XDG_DATA_HOME", m_previousData);
+}
+
+QString SettingsSandbox::UserFile() const {
+    return StoreFile(m_folder.path(), "user");
+}
+
+QString SettingsSandbox::SystemFile() const {
+    return StoreFile(m_folder.path(), "system");
+}
+
+QString SettingsSandbox::DataFolder() const {
+    return m_folder.path() + QStringLiteral("/data");
+}
+
+void SettingsSandbox::WriteSystem(const QString& key, const QVariant& value) const {
+    QSettings settings(SystemFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QVariant SettingsSandbox::ReadSystem(const QString& key) const {
+    return QSettings(SystemFile(), QSettings::IniFormat).value(key);
+}
+
+QVariant SettingsSandbox::ReadUser(const QString& key) const {
+    return QSettings(UserFile(), QSettings::IniFormat).value(key);
+}
+
+} // namespace apptest

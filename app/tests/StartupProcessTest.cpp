@@ -1,0 +1,225 @@
+// The real program as a user starts it, each run on an X server of its own: a normal start with
+// its guard and its window, the start-up stops (no display, no usable OpenGL, a small screen, no
+// guard), and a crash on the GUI thread followed through the guard's dump.
+
+#include "MinidumpReader.h"
+#include "ProcessHarness.h"
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using apptest::ChildProgram;
+using apptest::PrivateXServer;
+using apptest::XDisplayConnection;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+namespace {
+
+// The type of a message box; the splash screen, also named after the program, has its own.
+const std::string kDialog = "_NET_WM_WINDOW_TYPE_DIALOG";
+
+// A private home for the program's settings and data, on the given display, with the GL and
+// platform switches left to the program itself.
+Environment ProgramEnvironment(const guardtest::ScratchFolder& folder, const std::string& display) {
+    return {
+        {"DISPLAY", display},
+        {"XDG_CONFIG_HOME", folder.File("config")},
+        {"XDG_CONFIG_DIRS", folder.File("system")},
+        {"XDG_DATA_HOME", folder.File("data")},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"QT_QPA_PLATFORM", std::nullopt},
+        {"QT_XCB_GL_INTEGRATION", std::nullopt},
+        {"SDL_NO_SIGNAL_HANDLERS", std::nullopt},
+    };
+}
+
+std::string Program(const char* name) {
+    return guardtest::ProgramFolder() + "/" + name;
+}
+
+std::string Comm(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Waits for a process that is not necessarily our child to be gone (reaping it when it is ours).
+bool GoneWithin(pid_t pid, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        waitpid(pid, nullptr, WNOHANG);
+        if (kill(pid, 0) != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A folder holding a copy of a program under its own name, beside what the test puts there.
+std::string CopyInto(const std::string& folder, const std::string& from, const std::string& as) {
+    std::filesystem::create_directories(folder);
+    const std::string to = folder + "/" + as;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    return to;
+}
+
+class StartupProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guardtest::BecomeSubreaper(); }
+    guardtest::ScratchFolder folder;
+};
+
+} // namespace
+
+TEST_F(StartupProcessTest, TheProgramStartsWithItsGuardAndEndsWithZeroWhenItsWindowIsClosed) {
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    ChildProgram program(Program("LorvexApp"), {"console"}, ProgramEnvironment(folder, server.Display()),
+                         folder.Path());
+    const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_TRUE(window) << program.Errors();
+
+    pid_t guard = 0;
+    for (pid_t child : program.Children())
+        if (Comm(child) == "Halden_Guard")
+            guard = child;
+    ASSERT_GT(guard, 0);
+
+    x.Close(window->id);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
+    EXPECT_TRUE(GoneWithin(guard, 5000));
+    const std::string output = program.Output();
+    EXPECT_NE(output.find("OpenGL version: 4.5\nOpenGLSL version: 4.50\nBits per pixel: 32\n"),
+              std::string::npos)
+        << output;
+    // Every module loaded: the log of errors after the heading is empty.
+    const std::size_t log = output.find("Plugin log:\n");
+    ASSERT_NE(log, std::string::npos) << output;
+    EXPECT_EQ(output.substr(log), "Plugin log:\n");
+}
+
+TEST_F(StartupProcessTest, AScreenBelow1024By768StopsTheStart) {
+    PrivateXServer server(1023, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    ChildProgram program(Program("LorvexApp"), {}, ProgramEnvironment(folder, server.Display()),
+                         folder.Path());
+    const auto box = x.WaitForWindow("Lorvex", 1, 1, 60000, kDialog);
+    ASSERT_TRUE(box) << program.Errors();
+    x.Close(box->id);
+    EXPECT_EQ(program.Wait(30000), 2);
+    EXPECT_NE(
+        program.Errors().find("Lorvex: Your screen resolution is smaller than the minimum requirements for "
+                              "this application.\n\nScreen resolution must be 1024 x 768 or higher."),
+        std::string::npos)
+        << program.Errors();
+}
+
+TEST_F(StartupProcessTest, WithoutADisplayItSaysSoAndEndsWith2) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "\"unset\""},
+        {":987", "\":987\""},
+    };
+    for (const auto& [display, named] : cases) {
+        Environment environment = ProgramEnvironment(folder, "");
+        environment["DISPLAY"] = display;
+        const auto start = std::chrono::steady_clock::now();
+        ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+        EXPECT_EQ(program.Wait(5000), 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(program.Errors(),
+                  "Lorvex needs a graphical display: cannot open the X display " + named +
+                      ". Start it in a desktop session, or under Xvfb (xvfb-run -a scripts/run).\n");
+    }
+}
+
+TEST_F(StartupProcessTest, WithoutUsableOpenGLItShowsTheVideoCardMessageAndEndsWith2) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MESA_GL_VERSION_OVERRIDE", "1.5"},
+        {"QT_XCB_GL_INTEGRATION", "none"},
+    };
+    PrivateXServer server(1280, 1024);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        Environment environment = ProgramEnvironment(folder, server.Display());
+        environment[name] = value;
+        ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+        const auto box = x.WaitForWindow("Lorvex", 1, 1, 60000, kDialog);
+        ASSERT_TRUE(box) << program.Errors();
+        x.Close(box->id);
+        EXPECT_EQ(program.Wait(30000), 2);
+        EXPECT_NE(program.Errors().find(
+                      "Lorvex: Your video card does not support the minimum requirements for this "
+                      "application.\n\nOpenGL version must be 2.0 or higher.\nOpenGLSL version "
+                      "must be 1.3 or higher.\nThe monitor must be running in True Color (32-bit)."),
+                  std::string::npos)
+            << program.Errors();
+    }
+}
+
+TEST_F(StartupProcessTest, WithoutAGuardThatBecomesReadyItEndsWithError1005) {
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    // No guard beside the program, then one that never signals that it is ready.
+    for (const bool standIn : {false, true}) {
+        SCOPED_TRACE(standIn ? "silent guard" : "no guard");
+        const std::string bin = folder.File(standIn ? "silent/bin" : "alone/bin");
+        const std::string program = CopyInto(bin, Program("LorvexApp"), "LorvexApp");
+        if (standIn) {
+            std::ofstream(bin + "/Halden_Guard") << "#!/bin/sh\nexec sleep 60\n";
+            chmod((bin + "/Halden_Guard").c_str(), 0755);
+        }
+        ChildProgram run(program, {}, ProgramEnvironment(folder, server.Display()), folder.Path());
+        EXPECT_EQ(run.Wait(15000), 1);
+        EXPECT_EQ(run.Errors(), "Lorvex: Error 1005. Could not start guard process.\n");
+    }
+}
+
+TEST_F(StartupProcessTest, ACrashOnTheGuiThreadEndsWith1AfterTheGuardsDump) {
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    // The program with the guard's test build beside it, which writes the dump and releases it.
+    const std::string bin = folder.File("bin");
+    const std::string probe = CopyInto(bin, Program("lorvex_crash_probe"), "lorvex_crash_probe");
+    CopyInto(bin, Program("Halden_GuardTest"), "Halden_Guard");
+    std::filesystem::create_directories(folder.File("plugins"));
+    const std::string dump = folder.File("gui.dmp");
+    Environment environment = ProgramEnvironment(folder, server.Display());
+    environment["LORVEX_GUARD_TEST_REPORT"] = "1:" + dump;
+
+    ChildProgram program(probe, {}, environment, folder.Path());
+    const pid_t pid = program.Pid();
+    EXPECT_EQ(program.Wait(60000), 1) << program.Errors();
+    std::string error;
+    const auto minidump = dumptest::MinidumpFile::Read(dump, &error);
+    ASSERT_TRUE(minidump) << error << "\n" << program.Errors();
+    ASSERT_TRUE(minidump->exception);
+    // The GUI thread is the process's first thread: its id is the process id.
+    EXPECT_EQ(minidump->exception->threadId, std::uint32_t(pid));
+    EXPECT_EQ(minidump->exception->code, std::uint32_t(SIGSEGV));
+    // What the program wrote into the shared block during its start reached the report.
+    const std::string info = minidump->rawStreams.at(0x10002);
+    EXPECT_EQ(info.rfind("Lorvex 0.1.0.0, Qt ", 0), 0u) << info;
+    EXPECT_NE(info.find(", FFmpeg "), std::string::npos) << info;
+    EXPECT_NE(info.find(", Mesa "), std::string::npos) << info;
+    EXPECT_NE(minidump->rawStreams.at(0x10000).find("llvmpipe"), std::string::npos);
+    EXPECT_EQ(minidump->rawStreams.at(0x10001).rfind("8-bit project render bit depth", 0), 0u);
+    // The movie server is not beside this copy: the program said so and went on to its window.
+    EXPECT_NE(program.Errors().find("Lorvex: There was a problem starting the QuickTime helper process."),
+              std::string::npos)
+        << program.Errors();
+}
