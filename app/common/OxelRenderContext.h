@@ -6,7 +6,6 @@
 // accepts, and the console of the "console" switch.
 
 #include <glaro/AbstractGlaroContext.h>
-#include <tovik/AbstractRenderContext.h>
 
 #include <QSize>
 
@@ -25,7 +24,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class OxelRenderContext final : public glaro::AbstractGlaroContext, public tovik::AbstractRenderContext {
+// The engine's context interface is also the plug-in host's (tovik::AbstractRenderContext names it).
+class OxelRenderContext final : public glaro::AbstractGlaroContext {
 public:
     // Makes the context (OpenGL 2.1 compatibility profile, depth 24, alpha 8) current on this
     // thread and initialises GLEW on it. Throws OpenGLUnavailable.
@@ -33,7 +33,7 @@ public:
     // Releases the context; it is current on no thread afterwards.
     ~OxelRenderContext() override;
 
-    // Both interfaces: makes the context current on the calling thread, also after a context
+    // Makes the context current on the calling thread, also after a context
     // switch that Qt did not see (the render engine switches through GLX directly).
     void MakeCurrent() override;
 

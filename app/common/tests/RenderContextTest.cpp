@@ -33,7 +33,7 @@ TEST(RenderContext, AfterConstructionItsSharedCompatibilityContextIsCurrent) {
     EXPECT_TRUE(QOpenGLContext::areSharing(context, QOpenGLContext::globalShareContext()));
 }
 
-TEST(RenderContext, EitherInterfaceMakesItCurrentAgain) {
+TEST(RenderContext, TheContextInterfaceMakesItCurrentAgain) {
     auto renderContext = std::make_shared<OxelRenderContext>();
     QOffscreenSurface surface;
     surface.setFormat(QSurfaceFormat::defaultFormat());
@@ -42,13 +42,12 @@ TEST(RenderContext, EitherInterfaceMakesItCurrentAgain) {
     other.setFormat(QSurfaceFormat::defaultFormat());
     ASSERT_TRUE(other.create());
     const std::shared_ptr<oxel::glaro::AbstractGlaroContext> forEngine = renderContext;
-    const std::shared_ptr<oxel::tovik::AbstractRenderContext> forPlugins = renderContext;
 
     ASSERT_TRUE(other.makeCurrent(&surface));
     forEngine->MakeCurrent();
     EXPECT_EQ(glcontext::Current().context, NativeOf(renderContext->Context()));
     ASSERT_TRUE(other.makeCurrent(&surface));
-    forPlugins->MakeCurrent();
+    forEngine->MakeCurrent();
     EXPECT_EQ(glcontext::Current().context, NativeOf(renderContext->Context()));
 
     // The engine switches through GLX alone; Qt still believes the render context is current.
@@ -58,7 +57,7 @@ TEST(RenderContext, EitherInterfaceMakesItCurrentAgain) {
     forEngine->MakeCurrent();
     ASSERT_TRUE(glcontext::MakeCurrent(theirs));
     ASSERT_EQ(QOpenGLContext::currentContext(), renderContext->Context());
-    forPlugins->MakeCurrent();
+    forEngine->MakeCurrent();
     EXPECT_EQ(glcontext::Current(), mine);
 }
 
