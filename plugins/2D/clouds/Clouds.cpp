@@ -103,10 +103,7 @@ const std::string kTail = "\t\tgl_FragColor = clamp(outputColor, 0.0, 1.0);\n"
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.BeginGroup(u"Shape");
     define.Float(u"Frequency", "size", 1, 0.1f, 20.0f, 1.0f, 2);
     define.Float(u"Frequency Rel X", "freqRelX", 1, 0.1f, 10.0f, 0.4f, 2);

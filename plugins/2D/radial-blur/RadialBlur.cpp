@@ -53,10 +53,7 @@ void DrawInTiles(const tagOxelRenderContext& record) {
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
 
     define.Float(u"Angle", "angle", 1, 0.0f, 90.0f, 5.0f, 1);
     return OxelNotifySuccess;

@@ -35,10 +35,7 @@ const std::string kFragment =
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
     define.Angle(u"Angle", "angle", 1, true, 180.0f);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.Float(u"Radius", "radius", 1, 1.0f, 2000.0f, 500.0f, 1);
     return OxelNotifySuccess;
 }

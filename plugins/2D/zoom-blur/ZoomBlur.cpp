@@ -54,10 +54,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     define.Float(u"Quality", "quality", 1, 10.0f, 100.0f, 100.0f, 1, u"%");
     define.Float(u"Strength", "strength", 1, -100.0f, 100.0f, 5.0f, 1);
 
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     return OxelNotifySuccess;
 }
 

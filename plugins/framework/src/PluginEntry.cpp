@@ -234,4 +234,11 @@ void ParameterDefinitions::Intensity(float minimum, float maximum, float default
     Float(u"Intensity", "intensity", OxelOptionAnimatable, minimum, maximum, defaultValue, 1);
 }
 
+void ParameterDefinitions::CenterGroup(const char16_t* pointLabel) {
+    BeginGroup(u"Center");
+    Point(pointLabel, "center", OxelOptionAnimatable, 0.0f, 0.0f);
+    Layer(u"Use Layer", "centerUseLayer", 0);
+    EndGroup();
+}
+
 } // namespace oxel::framework

@@ -126,6 +126,9 @@ public:
     void Layer(const char16_t* label, const char* key, std::int32_t options);
     // The glow modules' "Intensity" ("intensity", animatable, one decimal).
     void Intensity(float minimum, float maximum, float defaultValue);
+    // The "Center" group of the modules placed around a point: the point "center" (animatable, at the
+    // frame's middle) and the layer "centerUseLayer" that it may follow.
+    void CenterGroup(const char16_t* pointLabel = u"Position");
 
 private:
     OxelHost* host_;
