@@ -1,6 +1,5 @@
 #include "Bulge.h"
 
-#include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
 #include <framework/Lens.h>
 #include <framework/RenderTargets.h>
@@ -152,21 +151,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xE33C2635, 0x4F34D03B, 0xCB669BA9, 0xE7A414A3},
-                  u"Bulge",
-                  u"Distort",
-                  {1, 0, 1, 0},
-                  OxelFeatureChangeNotices};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.propertyChanged = fw::ShowShapeControlsForPolygons;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 float ZoomOf(float bulge) {
@@ -174,7 +158,20 @@ float ZoomOf(float bulge) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xE33C2635, 0x4F34D03B, 0xCB669BA9, 0xE7A414A3},
+         u"Bulge",
+         u"Distort",
+         {1, 0, 1, 0},
+         OxelFeatureChangeNotices},
+        {
+            .queryProperties = QueryProperties,
+            .propertyChanged = fw::ShowShapeControlsForPolygons,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

@@ -225,19 +225,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xD2EDD732, 0x4D67A726, 0x95F5A0AD, 0xAEB8F8A3},
-                  u"Clouds",
-                  u"Generate",
-                  {1, 0, 2, 0},
-                  OxelFeatureChangeNotices};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    d.handlers.propertyChanged = PropertyChanged;
-    return d;
-}
-
 } // namespace
 
 float WrapCentre(float coordinate) {
@@ -247,7 +234,22 @@ float WrapCentre(float coordinate) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xD2EDD732, 0x4D67A726, 0x95F5A0AD, 0xAEB8F8A3},
+         u"Clouds",
+         u"Generate",
+         {1, 0, 2, 0},
+         OxelFeatureChangeNotices},
+        {
+            .pluginLoaded = fw::CreatePingPongEffectData,
+            .pluginUnload = fw::DestroyPingPongEffectData,
+            .queryProperties = QueryProperties,
+            .propertyChanged = PropertyChanged,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

@@ -1,6 +1,5 @@
 #include "FlyEye.h"
 
-#include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
 #include <framework/Lens.h>
 #include <framework/RenderTargets.h>
@@ -170,21 +169,22 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x89C15DC9, 0x4118F505, 0x1E6CFC8B, 0x9FD11B53},
-                  u"Insect Vision",      u"Distort",
-                  {1, 0, 1, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x89C15DC9, 0x4118F505, 0x1E6CFC8B, 0x9FD11B53},
+         u"Insect Vision",
+         u"Distort",
+         {1, 0, 1, 0},
+         0},
+        {
+            .queryProperties = QueryProperties,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

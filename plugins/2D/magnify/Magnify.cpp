@@ -224,25 +224,23 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xC09DABBF, 0x46BD97CC, 0xD4F70EA3, 0xBD1B4037},
-                  u"Magnify",
-                  u"Distort",
-                  {1, 0, 1, 0},
-                  OxelFeatureChangeNotices};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.propertyChanged = fw::ShowShapeControlsForPolygons;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xC09DABBF, 0x46BD97CC, 0xD4F70EA3, 0xBD1B4037},
+         u"Magnify",
+         u"Distort",
+         {1, 0, 1, 0},
+         OxelFeatureChangeNotices},
+        {
+            .queryProperties = QueryProperties,
+            .propertyChanged = fw::ShowShapeControlsForPolygons,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

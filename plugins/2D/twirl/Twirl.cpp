@@ -71,24 +71,22 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x73FF2E7F, 0x4771A1CE, 0xA2457994, 0xA827F51E},
-                  u"Twirl",
-                  u"Distort",
-                  {1, 0, 1, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x73FF2E7F, 0x4771A1CE, 0xA2457994, 0xA827F51E},
+         u"Twirl",
+         u"Distort",
+         {1, 0, 1, 0},
+         0},
+        {
+            .queryProperties = QueryProperties,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

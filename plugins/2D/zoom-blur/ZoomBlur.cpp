@@ -104,21 +104,22 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x6FDBDED4, 0x4B3CD779, 0x055A99A8, 0x9998FA0B},
-                  u"Zoom Blur",          u"Blur & Sharpen",
-                  {1, 0, 1, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x6FDBDED4, 0x4B3CD779, 0x055A99A8, 0x9998FA0B},
+         u"Zoom Blur",
+         u"Blur & Sharpen",
+         {1, 0, 1, 0},
+         0},
+        {
+            .queryProperties = QueryProperties,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

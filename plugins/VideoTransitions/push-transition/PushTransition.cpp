@@ -63,24 +63,22 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x3a98a255, 0x4c109297, 0xcf76a8af, 0x8c9f7845},
-                  u"Push",
-                  u"Motion",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x3a98a255, 0x4c109297, 0xcf76a8af, 0x8c9f7845},
+         u"Push",
+         u"Motion",
+         {1, 0, 0, 0},
+         0},
+        {
+            .queryProperties = QueryProperties,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

@@ -52,24 +52,22 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x15da34de, 0x4b362d05, 0xe985c2aa, 0xf90dc900},
-                  u"Slide",
-                  u"Motion",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x15da34de, 0x4b362d05, 0xe985c2aa, 0xf90dc900},
+         u"Slide",
+         u"Motion",
+         {1, 0, 0, 0},
+         0},
+        {
+            .queryProperties = QueryProperties,
+            .renderSetup = RenderSetup,
+            .render = Render,
+        },
+    };
     return definition;
 }
 

@@ -92,16 +92,6 @@ std::int32_t DestroyPingPongEffectData(OxelHost* host, tagOxelAPI* api) {
     return DestroyEffectData(host, api);
 }
 
-ModuleHandlers PingPongHandlers(Handler queryProperties, Handler renderSetup, Handler render) {
-    ModuleHandlers handlers;
-    handlers.pluginLoaded = CreatePingPongEffectData;
-    handlers.pluginUnload = DestroyPingPongEffectData;
-    handlers.queryProperties = queryProperties;
-    handlers.renderSetup = renderSetup;
-    handlers.render = render;
-    return handlers;
-}
-
 std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
                             const ModuleIdentity& identity) noexcept {
     try {

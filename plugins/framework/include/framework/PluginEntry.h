@@ -78,10 +78,6 @@ struct ModuleDefinition {
     ModuleHandlers handlers;
 };
 
-// The handlers of a module whose renders run the ping-pong sequence: a PingPongEffectData made at
-// message 0 and destroyed at message 1, and the module's own definitions, set-up and render.
-ModuleHandlers PingPongHandlers(Handler queryProperties, Handler renderSetup, Handler render);
-
 // The body of PluginInfo: fills the record (the four texts with bounded copies into the host's
 // buffers of OxelNameUnits ... units) and answers 1; touches neither the host nor the API record.
 std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
