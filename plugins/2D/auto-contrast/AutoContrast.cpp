@@ -29,12 +29,10 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          OxelFeatureChangeNotices},
-        {
-            .queryProperties = ac::QueryProperties,
-            .propertyChanged = ac::PropertyChanged,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = ac::QueryProperties,
+         .propertyChanged = ac::PropertyChanged,
+         .renderSetup = RenderSetup,
+         .render = Render},
     };
     return definition;
 }

@@ -110,12 +110,10 @@ const framework::ModuleDefinition& Definition() {
          u"Blur & Sharpen",
          {1, 0, 0, 0},
          OxelFeatureRenderGrowth},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .renderGrowth = RenderGrowth,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties,
+         .renderSetup = RenderSetup,
+         .renderGrowth = RenderGrowth,
+         .render = Render},
     };
     return definition;
 }

@@ -165,12 +165,10 @@ const framework::ModuleDefinition& Definition() {
          u"Distort",
          {1, 0, 1, 0},
          OxelFeatureChangeNotices},
-        {
-            .queryProperties = QueryProperties,
-            .propertyChanged = fw::ShowShapeControlsForPolygons,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties,
+         .propertyChanged = fw::ShowShapeControlsForPolygons,
+         .renderSetup = RenderSetup,
+         .render = Render},
     };
     return definition;
 }

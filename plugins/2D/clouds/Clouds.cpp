@@ -241,14 +241,10 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 2, 0},
          OxelFeatureChangeNotices},
-        {
-            .pluginLoaded = fw::CreatePingPongEffectData,
-            .pluginUnload = fw::DestroyPingPongEffectData,
-            .queryProperties = QueryProperties,
-            .propertyChanged = PropertyChanged,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        fw::WithPingPongData({.queryProperties = QueryProperties,
+                              .propertyChanged = PropertyChanged,
+                              .renderSetup = RenderSetup,
+                              .render = Render}),
     };
     return definition;
 }

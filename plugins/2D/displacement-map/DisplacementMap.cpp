@@ -158,11 +158,7 @@ const framework::ModuleDefinition& Definition() {
          u"Distort",
          {1, 0, 0, 0},
          OxelFeatureReadsLayers},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

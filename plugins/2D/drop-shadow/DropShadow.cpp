@@ -209,18 +209,10 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 0, 0},
          OxelFeatureRenderGrowth},
-        {
-            .pluginLoaded = fw::CreatePingPongEffectData,
-            .pluginUnload = fw::DestroyPingPongEffectData,
-            .queryProperties = QueryProperties,
-            .setupInstance = fw::CreateGrowthInstanceData,
-            .shutdownInstance = fw::DestroyGrowthInstanceData,
-            .serializeInstanceData = fw::SerializeGrowthInstanceData,
-            .deserializeInstanceData = fw::DeserializeGrowthInstanceData,
-            .renderSetup = RenderSetup,
-            .renderGrowth = RenderGrowth,
-            .render = Render,
-        },
+        fw::WithGrowthInstanceData(fw::WithPingPongData({.queryProperties = QueryProperties,
+                                                         .renderSetup = RenderSetup,
+                                                         .renderGrowth = RenderGrowth,
+                                                         .render = Render})),
     };
     return definition;
 }

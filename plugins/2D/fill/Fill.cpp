@@ -54,11 +54,7 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 0, 0},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

@@ -179,11 +179,7 @@ const framework::ModuleDefinition& Definition() {
          u"Distort",
          {1, 0, 1, 0},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

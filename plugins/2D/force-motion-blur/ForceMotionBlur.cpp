@@ -147,11 +147,7 @@ const framework::ModuleDefinition& Definition() {
          u"Temporal",
          {1, 0, 0, 0},
          OxelFeatureReadsOtherFrames},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

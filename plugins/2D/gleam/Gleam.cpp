@@ -211,11 +211,7 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 1, 1},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

@@ -213,13 +213,8 @@ const framework::ModuleDefinition& Definition() {
          u"Noise & Grain",
          {1, 0, 0, 0},
          0},
-        {
-            .pluginLoaded = fw::CreatePingPongEffectData,
-            .pluginUnload = fw::DestroyPingPongEffectData,
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
     };
     return definition;
 }

@@ -39,10 +39,7 @@ const framework::ModuleDefinition& Definition() {
          u"Keying",
          {1, 0, 0, 0},
          0},
-        {
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

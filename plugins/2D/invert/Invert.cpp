@@ -37,10 +37,7 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

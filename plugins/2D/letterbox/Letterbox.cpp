@@ -135,12 +135,10 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 0, 0},
          OxelFeatureChangeNotices},
-        {
-            .queryProperties = QueryProperties,
-            .propertyChanged = PropertyChanged,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties,
+         .propertyChanged = PropertyChanged,
+         .renderSetup = RenderSetup,
+         .render = Render},
     };
     return definition;
 }

@@ -187,13 +187,8 @@ const framework::ModuleDefinition& Definition() {
          u"Keying",
          {1, 0, 1, 0},
          OxelFeatureReadsLayers},
-        {
-            .pluginLoaded = fw::CreatePingPongEffectData,
-            .pluginUnload = fw::DestroyPingPongEffectData,
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
     };
     return definition;
 }

@@ -66,11 +66,7 @@ const framework::ModuleDefinition& Definition() {
          u"Stylize",
          {1, 0, 0, 0},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

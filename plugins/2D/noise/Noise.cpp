@@ -83,11 +83,7 @@ const framework::ModuleDefinition& Definition() {
          u"Noise & Grain",
          {1, 0, 0, 0},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

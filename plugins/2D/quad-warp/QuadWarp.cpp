@@ -249,12 +249,10 @@ const framework::ModuleDefinition& Definition() {
          u"Distort",
          {1, 0, 0, 0},
          OxelFeatureRenderGrowth},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .renderGrowth = RenderGrowth,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties,
+         .renderSetup = RenderSetup,
+         .renderGrowth = RenderGrowth,
+         .render = Render},
     };
     return definition;
 }

@@ -27,10 +27,7 @@ const framework::ModuleDefinition& Definition() {
          u"Temporal",
          {1, 0, 0, 0},
          OxelFeatureReadsOtherFrames},
-        {
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

@@ -266,14 +266,10 @@ const framework::ModuleDefinition& Definition() {
          u"Distort",
          {1, 0, 1, 0},
          OxelFeatureReadsLayers | OxelFeatureChangeNotices},
-        {
-            .pluginLoaded = fw::CreatePingPongEffectData,
-            .pluginUnload = fw::DestroyPingPongEffectData,
-            .queryProperties = QueryProperties,
-            .propertyChanged = PropertyChanged,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        fw::WithPingPongData({.queryProperties = QueryProperties,
+                              .propertyChanged = PropertyChanged,
+                              .renderSetup = RenderSetup,
+                              .render = Render}),
     };
     return definition;
 }

@@ -29,10 +29,7 @@ const framework::ModuleDefinition& Definition() {
          u"Dissolve",
          {1, 0, 0, 0},
          0},
-        {
-            .renderSetup = RenderSetup,
-            .render = fw::RenderPlainPairTransition,
-        },
+        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
     };
     return definition;
 }

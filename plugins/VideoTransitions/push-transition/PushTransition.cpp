@@ -1,8 +1,6 @@
 #include "PushTransition.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
-#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::push_transition {
@@ -21,9 +19,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Push Plugin");
-    return fw::DataOf(api).BuildProgram(fw::kTranslationVertexStage, fw::CopyFragmentSource(),
-                                        api->loggingEnabled != 0, "push-transition");
+    return fw::BuildClipMoveProgram(api, "Push Plugin", "push-transition");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -73,11 +69,7 @@ const framework::ModuleDefinition& Definition() {
          u"Motion",
          {1, 0, 0, 0},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

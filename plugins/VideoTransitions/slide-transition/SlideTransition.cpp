@@ -1,8 +1,6 @@
 #include "SlideTransition.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
-#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 #include <cmath>
@@ -24,9 +22,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Slide Plugin");
-    return fw::DataOf(api).BuildProgram(fw::kTranslationVertexStage, fw::CopyFragmentSource(),
-                                        api->loggingEnabled != 0, "slide-transition");
+    return fw::BuildClipMoveProgram(api, "Slide Plugin", "slide-transition");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -62,11 +58,7 @@ const framework::ModuleDefinition& Definition() {
          u"Motion",
          {1, 0, 0, 0},
          0},
-        {
-            .queryProperties = QueryProperties,
-            .renderSetup = RenderSetup,
-            .render = Render,
-        },
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
     };
     return definition;
 }

@@ -78,6 +78,14 @@ struct ModuleDefinition {
     ModuleHandlers handlers;
 };
 
+// The handlers with a PingPongEffectData made at message 0 and destroyed at message 1, for the
+// modules whose renders run the ping-pong sequence.
+constexpr ModuleHandlers WithPingPongData(ModuleHandlers handlers) {
+    handlers.pluginLoaded = CreatePingPongEffectData;
+    handlers.pluginUnload = DestroyPingPongEffectData;
+    return handlers;
+}
+
 // The body of PluginInfo: fills the record (the four texts with bounded copies into the host's
 // buffers of OxelNameUnits ... units) and answers 1; touches neither the host nor the API record.
 std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
