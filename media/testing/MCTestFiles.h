@@ -8,15 +8,14 @@
 #include "shim/MediaPaths.h"
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <memory>
 #include <string>
 
 namespace mctest {
 
-inline std::wstring Wide(const std::filesystem::path& path) {
-    return kstw::media::shim::WidePath(path);
-}
+using mediatest::Wide;
 
 inline std::unique_ptr<kstw::media::MCFile> OpenMC(const std::filesystem::path& path) {
     auto file = std::make_unique<kstw::media::MCFile>(Wide(path));

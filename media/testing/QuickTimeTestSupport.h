@@ -10,6 +10,7 @@
 #include <wintypes/WideText.h>
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@
 
 namespace qttest {
 
-inline std::wstring Wide(const std::filesystem::path& path) {
-    return kstw::media::shim::WidePath(path);
-}
+using mediatest::Wide;
 
 inline std::u16string U16(const std::filesystem::path& path) {
     return *wintypes::Utf16FromWide(Wide(path));

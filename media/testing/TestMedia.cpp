@@ -349,6 +349,21 @@ std::uint8_t PatternAlpha(int x, int y) {
     return static_cast<std::uint8_t>(255 - (x * 7 + y * 3) % 128);
 }
 
+double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int frame,
+                    int bytesPerPixel, bool rgb) {
+    if (pixels.size() != static_cast<std::size_t>(width) * height * bytesPerPixel)
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = PatternPixel(x, y, frame);
+            const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
+            sum += std::abs(p[0] - (rgb ? c.r : c.b)) + std::abs(p[1] - c.g) +
+                   std::abs(p[2] - (rgb ? c.b : c.r));
+        }
+    return sum / (3.0 * width * height);
+}
+
 std::int16_t PatternSample(std::int64_t n, int channel) {
     const double hz = 440.0 * (channel + 1);
     return static_cast<std::int16_t>(

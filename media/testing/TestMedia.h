@@ -24,6 +24,12 @@ std::uint8_t PatternAlpha(int x, int y);
 // decoded colours can be checked at the middle of each bar whatever the chroma subsampling.
 Rgb BarPixel(int x, int y, int frame, int width, int height);
 
+// How far a decoded picture is from PatternPixel's frame: the mean absolute difference per channel
+// over width x height pixels of bytesPerPixel bytes each, B,G,R first (R,G,B first with rgb). A
+// buffer of another size than the picture's counts as 1e9.
+double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int frame,
+                    int bytesPerPixel = 3, bool rgb = false);
+
 // Signed 16-bit sample of channel channel at sample frame n: a low sine per channel.
 std::int16_t PatternSample(std::int64_t n, int channel);
 

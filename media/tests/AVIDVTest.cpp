@@ -26,18 +26,6 @@ constexpr std::size_t kPalFrame = 144000;
 // and blue swapped is off by more than 50.
 constexpr double kDVError = 20.0;
 
-// Mean absolute difference between a decoded B,G,R(,A) frame and the test pattern.
-double PatternError(const Bytes& frame, int width, int height, int f, int bytesPerPixel) {
-    double sum = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const mediatest::Rgb c = mediatest::PatternPixel(x, y, f);
-            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
-            sum += std::abs(p[0] - c.b) + std::abs(p[1] - c.g) + std::abs(p[2] - c.r);
-        }
-    return sum / (3.0 * width * height);
-}
-
 class AVIDVTest : public ::testing::Test {
 protected:
     AVIDVTest() { std::filesystem::create_directories(TempFolder()); }
@@ -135,9 +123,10 @@ TEST_F(AVIDVTest, TypeTwoFilesDescribeAndDecodeTheirFrames) {
         EXPECT_FALSE(info->HasMuxedAudio());
 
         for (int f : {2, 0}) {
-            EXPECT_LT(PatternError(Frame(*video, f, ThreeChannels), 720, c.height, f, 3), kDVError) << f;
+            EXPECT_LT(mediatest::PatternError(Frame(*video, f, ThreeChannels), 720, c.height, f, 3), kDVError)
+                << f;
             const Bytes bgra = Frame(*video, f, FourChannels);
-            EXPECT_LT(PatternError(bgra, 720, c.height, f, 4), kDVError) << f;
+            EXPECT_LT(mediatest::PatternError(bgra, 720, c.height, f, 4), kDVError) << f;
             for (std::size_t i = 3; i < bgra.size(); i += 4 * 997)
                 ASSERT_EQ(bgra[i], 255);
         }
@@ -174,7 +163,7 @@ TEST_F(AVIDVTest, TypeOneSoundIsServedFromATemporaryFile) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->DVAVIType(), DVAVIType1);
     EXPECT_TRUE(info->HasMuxedAudio());
-    EXPECT_LT(PatternError(Frame(*video, 1, ThreeChannels), 720, 576, 1, 3), kDVError);
+    EXPECT_LT(mediatest::PatternError(Frame(*video, 1, ThreeChannels), 720, 576, 1, 3), kDVError);
 
     EXPECT_EQ(audio->Codec(), AudioPCM);
     EXPECT_EQ(audio->CodecInfo()->Name(), "Uncompressed PCM");

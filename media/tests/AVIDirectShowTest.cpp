@@ -19,20 +19,6 @@ using namespace kstw::media;
 
 namespace {
 
-double PatternError(const std::vector<std::uint8_t>& frame, int width, int height, int f, bool rgb,
-                    int bytesPerPixel) {
-    double sum = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const mediatest::Rgb c = mediatest::PatternPixel(x, y, f);
-            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
-            sum += rgb ? std::abs(p[0] - c.r) + std::abs(p[2] - c.b)
-                       : std::abs(p[0] - c.b) + std::abs(p[2] - c.r);
-            sum += std::abs(p[1] - c.g);
-        }
-    return sum / (3.0 * width * height);
-}
-
 class AVIDirectShowTest : public ::testing::Test {
 protected:
     AVIDirectShowTest() { std::filesystem::create_directories(dir_ / "temp"); }
@@ -68,11 +54,11 @@ TEST_F(AVIDirectShowTest, MP3AudioIsDecodedWhileTheVideoIsReadNatively) {
     // the first and the last frame are the ones whose pictures are certain.
     ASSERT_EQ(video->GetFrame(0, ThreeChannels, frame.data(), static_cast<int>(frame.size()), nullptr, 0),
               kMediaOk);
-    EXPECT_EQ(PatternError(frame, 16, 16, 0, false, 3), 0.0);
+    EXPECT_EQ(mediatest::PatternError(frame, 16, 16, 0, 3, false), 0.0);
     ASSERT_EQ(video->GetFrame(video->FrameCount() - 1, ThreeChannels, frame.data(),
                               static_cast<int>(frame.size()), nullptr, 0),
               kMediaOk);
-    EXPECT_EQ(PatternError(frame, 16, 16, 2, false, 3), 0.0);
+    EXPECT_EQ(mediatest::PatternError(frame, 16, 16, 2, 3, false), 0.0);
 
     auto audio = std::dynamic_pointer_cast<KtAbstractAudioStream>(reader->Streams()[1]);
     EXPECT_EQ(audio->Codec(), AudioMPEGLayer3);
@@ -126,8 +112,8 @@ TEST_F(AVIDirectShowTest, CompressedVideoIsDecodedAndNamedByItsFourCC) {
             ASSERT_EQ(
                 video->GetFrame(f, FourChannels, bgra.data(), static_cast<int>(bgra.size()), nullptr, 0),
                 kMediaOk);
-            EXPECT_LT(PatternError(rgb, 32, 16, f, true, 3), 20.0) << f;
-            EXPECT_LT(PatternError(bgra, 32, 16, f, false, 4), 20.0) << f;
+            EXPECT_LT(mediatest::PatternError(rgb, 32, 16, f, 3, true), 20.0) << f;
+            EXPECT_LT(mediatest::PatternError(bgra, 32, 16, f, 4, false), 20.0) << f;
             EXPECT_EQ(bgra[3], 255);
         }
     }

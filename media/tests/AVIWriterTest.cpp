@@ -2,6 +2,7 @@
 // reader and through FFmpeg, interleaving of the two streams, result codes, exports that are
 // aborted or run out of disk, and the OpenDML extension chunks of files beyond 4 GiB.
 #include "MediaProbe.h"
+#include "WidePath.h"
 #include "WriterTestFiles.h"
 
 #include "avimux/AVIMuxer.h"
@@ -27,9 +28,7 @@ using namespace writertest;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 using Depth = KtEncoderAVI_Uncompressed::BitDepth;
 
@@ -298,19 +297,6 @@ INSTANTIATE_TEST_SUITE_P(DepthsAndWidths, AVIRoundTrip,
                                             ::testing::Values(4, 5)));
 
 // Mean absolute difference between a decoded B,G,R frame and the pattern.
-double PatternError(const Bytes& frame, int width, int height, int f) {
-    if (frame.size() != static_cast<std::size_t>(width) * height * 3)
-        return 1e9;
-    double sum = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const mediatest::Rgb c = mediatest::PatternPixel(x, y, f);
-            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-            sum += std::abs(p[0] - c.b) + std::abs(p[1] - c.g) + std::abs(p[2] - c.r);
-        }
-    return sum / (3.0 * width * height);
-}
-
 TEST(AVIWriter, DVFramesDecodeWithTheirSizeAndShape) {
     struct Case {
         KtEncoderAVI_DV::Type type;
@@ -359,10 +345,10 @@ TEST(AVIWriter, DVFramesDecodeWithTheirSizeAndShape) {
         EXPECT_EQ(video->FrameCount(), 3);
         EXPECT_EQ(video->DisplayAspectRatio(), c.display);
         for (int f = 0; f < 3; ++f)
-            EXPECT_LT(PatternError(ours.Frame(f), 720, c.height, f), 20.0) << "frame " << f;
+            EXPECT_LT(mediatest::PatternError(ours.Frame(f), 720, c.height, f), 20.0) << "frame " << f;
         const auto pictures = mediatest::DecodePictures(path);
         ASSERT_EQ(pictures.size(), 3u);
-        EXPECT_LT(PatternError(pictures[2], 720, c.height, 2), 20.0);
+        EXPECT_LT(mediatest::PatternError(pictures[2], 720, c.height, 2), 20.0);
     }
 }
 

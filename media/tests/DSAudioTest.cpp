@@ -2,6 +2,7 @@
 // contract, the "KtM" temporary files and their lifetime, and 64-bit reads of the decoded file.
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include "core/DurationTimeCode.h"
 #include "dsaudio/DSAudioFile.h"
@@ -27,9 +28,7 @@ using namespace kstw::media;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return path.wstring();
-}
+using mediatest::Wide;
 
 std::u16string U16(const std::filesystem::path& path) {
     const std::string text = path.string();

@@ -25,18 +25,6 @@ std::vector<std::vector<std::uint8_t>> DVFrames(const std::filesystem::path& pat
     return frames;
 }
 
-double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel,
-                    int frame) {
-    double sum = 0.0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
-            const mediatest::Rgb c = mediatest::PatternPixel(x, y, frame);
-            sum += std::abs(p[0] - c.b) + std::abs(p[1] - c.g) + std::abs(p[2] - c.r);
-        }
-    return sum / (3.0 * width * height);
-}
-
 } // namespace
 
 TEST(DVDecoder, DescribesAndDecodesBothRasters) {
@@ -74,14 +62,14 @@ TEST(DVDecoder, DescribesAndDecodesBothRasters) {
                                        bgr.data(), 720 * 3, 720, c.height, ThreeChannels));
             // The pattern's sharp wraps cost the subsampled chroma some accuracy; the frame's own
             // pattern must still fit far better than its neighbour's.
-            const double own = PatternError(bgr, 720, c.height, 3, f);
+            const double own = mediatest::PatternError(bgr, 720, c.height, f, 3);
             EXPECT_LT(own, 20.0);
-            EXPECT_LT(own * 1.5, PatternError(bgr, 720, c.height, 3, (f + 1) % 3));
+            EXPECT_LT(own * 1.5, mediatest::PatternError(bgr, 720, c.height, (f + 1) % 3, 3));
         }
         std::vector<std::uint8_t> bgra(720 * static_cast<std::size_t>(c.height) * 4);
         ASSERT_TRUE(decoder.Decode(frames[1].data(), frames[1].size(), bgra.data(), 720 * 4, 720, c.height,
                                    FourChannels));
-        EXPECT_LT(PatternError(bgra, 720, c.height, 4, 1), 20.0);
+        EXPECT_LT(mediatest::PatternError(bgra, 720, c.height, 1, 4), 20.0);
         for (std::size_t i = 3; i < bgra.size(); i += 4)
             ASSERT_EQ(bgra[i], 255);
 
@@ -213,7 +201,7 @@ TEST(DVDecoder, DescribesEveryFlavourAndAllItsSound) {
             packed.insert(packed.end(), row, row + c.width * 4);
             ASSERT_EQ(std::count(row + c.width * 4, row + stride, 0xAB), 12) << y;
         }
-        EXPECT_LT(PatternError(packed, c.width, c.height, 4, 0), 20.0);
+        EXPECT_LT(mediatest::PatternError(packed, c.width, c.height, 0, 4), 20.0);
 
         DVAudioDescription audio;
         std::vector<std::int16_t> pcm;

@@ -9,6 +9,7 @@
 #include <wintypes/WideText.h>
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ using namespace kstw::media;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 std::string Narrow(const std::wstring& text) {
     return wintypes::Utf8FromWide(text).value_or("<not unicode>");

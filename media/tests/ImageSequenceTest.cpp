@@ -5,6 +5,7 @@
 #include "shim/MediaPaths.h"
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 // A single-colour image; the red channel tells test images apart.
 void SaveSolid(const std::filesystem::path& path, int red, int width = 4, int height = 3,

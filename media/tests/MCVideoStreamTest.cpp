@@ -18,26 +18,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Mean absolute difference between a decoded frame and the test pattern of frame number pattern.
-double PatternError(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel,
-                    int pattern) {
-    double sum = 0.0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
-            const mediatest::Rgb c = mediatest::PatternPixel(x, y, pattern);
-            sum += std::abs(p[0] - c.b) + std::abs(p[1] - c.g) + std::abs(p[2] - c.r);
-        }
-    }
-    return sum / (3.0 * width * height);
-}
-
 // The pattern frame a decoded picture shows: the one it differs least from.
 int ShownFrame(const std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel,
                int frames) {
     int best = -1;
     double bestError = 1e9;
     for (int f = 0; f < frames; ++f) {
-        const double error = PatternError(pixels, width, height, bytesPerPixel, f);
+        const double error = mediatest::PatternError(pixels, width, height, f, bytesPerPixel);
         if (error < bestError) {
             bestError = error;
             best = f;
@@ -100,7 +87,7 @@ TEST(MCVideoStream, EachFrameNumberGivesItsPictureInEveryContainer) {
             const Frame three = Get(*video, n);
             ASSERT_EQ(three.result, kMediaOk);
             EXPECT_EQ(ShownFrame(three.pixels, w, h, 3, frames), n);
-            EXPECT_LT(PatternError(three.pixels, w, h, 3, n), 20.0);
+            EXPECT_LT(mediatest::PatternError(three.pixels, w, h, n, 3), 20.0);
         }
         const Frame four = Get(*video, 1, FourChannels);
         ASSERT_EQ(four.result, kMediaOk);

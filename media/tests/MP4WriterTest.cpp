@@ -2,6 +2,7 @@
 // and our own reader see them, the pixel orders and rate controls of the encoder, the tables and
 // result codes of all three, and exports that are aborted or run out of disk.
 #include "MediaProbe.h"
+#include "WidePath.h"
 #include "WriterTestFiles.h"
 
 #include <media/KtEncoderAAC.h>
@@ -22,9 +23,7 @@ using namespace writertest;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 struct VideoSettings {
     KtEncoderH264::Profile profile = KtEncoderH264::Main;

@@ -2,6 +2,7 @@
 #include "shim/TempFile.h"
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ using namespace kstw::media;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 // Points the system's temporary folder somewhere else for one test.
 class TempDirOverride {

@@ -5,6 +5,7 @@
 #include "wav/WAVFile.h"
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,7 @@ Bytes Riff(const std::vector<Bytes>& chunks, std::optional<std::uint32_t> size =
     return out;
 }
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 // A WAVFile opened on bytes written to a scratch file.
 struct OpenedWav {

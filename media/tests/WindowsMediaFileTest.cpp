@@ -8,6 +8,7 @@
 #include "wm/WindowsMediaFile.h"
 
 #include "TestMedia.h"
+#include "WidePath.h"
 
 #include <codec/FFmpegHandles.h>
 #include <wintypes/MediaRecords.h>
@@ -34,9 +35,7 @@ constexpr int kWidth = 18; // 54-byte rows: not a multiple of four
 constexpr int kHeight = 14;
 constexpr int kFrames = 30; // key frames at 0, 12 and 24
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return shim::WidePath(path);
-}
+using mediatest::Wide;
 
 mediatest::VideoFixture Wmv(int frames = kFrames, int aspectNum = 0, int aspectDen = 0) {
     mediatest::VideoFixture video;

@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kSize = 64;
 
-Pixels Gradient() {
-    Pixels p(kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            p.Set(x, y, {(x + 0.5f) / kSize, (y + 0.5f) / kSize, 0.5f, 1.0f});
-    return p;
-}
-
 TEST(ShapeGeometry, CircleSidesLieOnTheRadiusWithLocationsFromCentreToEdge) {
     const oxel::framework::ShapeFrame frame{0, 0, 1, 1, 100, 100};
     const float r = 20, a = 0.3f, b = a + 6.283128f / 3;
@@ -49,7 +41,7 @@ TEST(ShapeGeometry, CircleSidesLieOnTheRadiusWithLocationsFromCentreToEdge) {
 class BulgeThroughTheHost : public ::glaro::testing::GlTest {
 protected:
     RealHost host;
-    Texture source{Gradient()};
+    Texture source{Gradient(kSize, kSize)};
 
     ImageRGBAF Render(const std::function<void(oxel::project::PropertyManager&)>& set) {
         auto plugin = host.Effect(L"Bulge");
@@ -64,7 +56,7 @@ protected:
 };
 
 TEST_F(BulgeThroughTheHost, ZeroIsTheInputAndABulgeEnlargesTheMiddle) {
-    const Pixels g = Gradient();
+    const Pixels g = Gradient(kSize, kSize);
     ImageRGBAF input(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)

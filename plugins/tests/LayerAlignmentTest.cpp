@@ -45,7 +45,8 @@ tagOxelLayerInfo Placement(int kind, int dimensions, int width, int height, floa
     return p;
 }
 
-Pixels Gradient() {
+// (x, y) holds ((x + 1) / W, (y + 1) / H, 0.5, 1): the far corner of the texel.
+Pixels CornerGradient() {
     Pixels p(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -57,7 +58,7 @@ class LayerRoutines : public ::glaro::testing::GlTest {
 protected:
     FakeHost host{Definitions()};
     Texture input{W, H, Rgba{0.5f, 0.5f, 0.5f, 1}};
-    Texture image{Gradient()};
+    Texture image{CornerGradient()};
     Target target{W, H};
     std::unique_ptr<EffectRecord> record;
     fw::EffectData data;

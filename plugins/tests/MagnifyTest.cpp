@@ -17,18 +17,10 @@ namespace {
 
 constexpr int kSize = 64;
 
-Pixels Gradient() {
-    Pixels p(kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            p.Set(x, y, {(x + 0.5f) / kSize, (y + 0.5f) / kSize, 0.5f, 1.0f});
-    return p;
-}
-
 class MagnifyThroughTheHost : public ::glaro::testing::GlTest {
 protected:
     RealHost host;
-    Texture source{Gradient()};
+    Texture source{Gradient(kSize, kSize)};
 
     ImageRGBAF Render(const std::function<void(oxel::project::PropertyManager&)>& set) {
         auto plugin = host.Effect(L"Magnify");
@@ -59,7 +51,7 @@ TEST_F(MagnifyThroughTheHost, NoneShowsTheEnlargedAreaAloneAndRadiusZeroNothing)
     EXPECT_PIXEL_NEAR(alone, 2, 2, {0, 0, 0, 0}, 1e-3f);
 
     ImageRGBAF input(kSize, kSize);
-    const Pixels g = Gradient();
+    const Pixels g = Gradient(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             SetPixel(input, x, y, {g.At(x, y)[0], g.At(x, y)[1], g.At(x, y)[2], g.At(x, y)[3]});

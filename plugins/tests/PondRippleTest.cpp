@@ -68,14 +68,7 @@ class PondRipple : public ::glaro::testing::GlTest {
 protected:
     RealHost host;
     std::shared_ptr<oxel::project::AbstractPlugin2D> ripple = host.Effect(L"Pond Ripple");
-    static Pixels Gradient() {
-        Pixels p(kSize, kSize);
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
-                p.Set(x, y, {(x + 0.5f) / kSize, (y + 0.5f) / kSize, 0.5f, 1});
-        return p;
-    }
-    Texture source{Gradient()};
+    Texture source{Gradient(kSize, kSize)};
     Target target{kSize, kSize};
 
     ImageRGBAF Render(const std::vector<std::pair<const char*, oxel::project::PropertyValue>>& values,

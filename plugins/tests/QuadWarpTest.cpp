@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kSize = 32;
 
-Pixels Gradient() {
-    Pixels p(kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            p.Set(x, y, {(x + 0.5f) / kSize, (y + 0.5f) / kSize, 0.5f, 1.0f});
-    return p;
-}
-
 // The layer position (0..1) the warp reads at frame point L, or none.
 std::optional<std::array<float, 2>> Model(const WarpSetup& w, float lx, float ly, float sqrtMult) {
     const float b = w.b0 - ly * w.mrVecs[0] + ly * w.mrVecs[2] + lx * w.mrVecs[1] - lx * w.mrVecs[3];
@@ -65,7 +57,7 @@ std::optional<std::array<float, 2>> Model(const WarpSetup& w, float lx, float ly
 class QuadWarpThroughTheHost : public ::glaro::testing::GlTest {
 protected:
     FakeHost host{oxel::modules::quad_warp::Definition()};
-    Texture source{Gradient()};
+    Texture source{Gradient(kSize, kSize)};
 
     void SetUp() override {
         GlTest::SetUp();
@@ -132,7 +124,7 @@ TEST_F(QuadWarpThroughTheHost, ARectangleShowsTheLayerUnchanged) {
     SetCorners({{{-16, 16}, {16, 16}, {-16, -16}, {16, -16}}});
     EXPECT_EQ(ComputeWarp({{{-16, 16}, {16, 16}, {-16, -16}, {16, -16}}}, true).a, 0.0f);
     ImageRGBAF expected(kSize, kSize);
-    const Pixels g = Gradient();
+    const Pixels g = Gradient(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             SetPixel(expected, x, y, {g.At(x, y)[0], g.At(x, y)[1], g.At(x, y)[2], g.At(x, y)[3]});

@@ -19,14 +19,6 @@ namespace {
 constexpr int kSize = 32;
 constexpr float kPi = 3.1415639f;
 
-Pixels Gradient() {
-    Pixels p(kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            p.Set(x, y, {(x + 0.5f) / kSize, (y + 0.5f) / kSize, 0.5f, 1.0f});
-    return p;
-}
-
 // The gradient read at frame coordinates (0..1 of the layer), or transparent for nothing.
 using Reader = std::function<bool(float s, float t, float& rs, float& rt)>;
 ImageRGBAF Expected(const Reader& read) {
@@ -51,7 +43,7 @@ constexpr float kOneTexel = 1.01f / kSize;
 class DistortThroughTheHost : public ::glaro::testing::GlTest {
 protected:
     RealHost host;
-    Texture source{Gradient()};
+    Texture source{Gradient(kSize, kSize)};
     Target target{kSize, kSize};
 
     ImageRGBAF Render(const std::wstring& name,

@@ -31,15 +31,6 @@ constexpr int kSize = 64;
 constexpr float kPi = 3.141564f;
 constexpr float kRadians = 0.017453132f;
 
-// (x, y) holds ((x + 0.5) / 64, (y + 0.5) / 64, 0.5, 1): every texel tells where it was read.
-Pixels Gradient() {
-    Pixels p(kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            p.Set(x, y, {(x + 0.5f) / kSize, (y + 0.5f) / kSize, 0.5f, 1.0f});
-    return p;
-}
-
 float Wrap(float p, int mode) {
     if (mode == 1)
         return p - std::floor(p);
@@ -86,7 +77,7 @@ protected:
     RealHost host;
     std::shared_ptr<oxel::project::AbstractPlugin2D> waves = host.Effect(L"Waves");
     std::shared_ptr<oxel::project::EffectInstance> instance = host.NewEffectInstance(waves);
-    Texture source{Gradient(), GL_RGBA32F, 0};
+    Texture source{Gradient(kSize, kSize), GL_RGBA32F, 0};
     Target target{kSize, kSize};
 
     oxel::project::PropertyManager& Properties() { return instance->Properties(); }
@@ -158,7 +149,7 @@ TEST_F(WavesThroughTheHost, TheIlluminationSwitchShowsOrHidesTheLightControls) {
 
 // The gradient as an image file: PNG rows run top down, GL rows bottom up.
 std::wstring GradientFile(const QTemporaryDir& folder) {
-    const Pixels gradient = Gradient();
+    const Pixels gradient = Gradient(kSize, kSize);
     QImage image(kSize, kSize, QImage::Format_RGBA8888);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
@@ -199,7 +190,7 @@ class WavesWithAMap : public ::glaro::testing::GlTest {
 protected:
     static constexpr const char* kMapLayer = "7e1c2b3a-4d5e-4f60-8a9b-0c1d2e3f4a5b";
     FakeHost host{oxel::modules::waves::Definition()};
-    Texture source{Gradient(), GL_RGBA32F, 0};
+    Texture source{Gradient(kSize, kSize), GL_RGBA32F, 0};
     Texture red{kSize, kSize, Rgba{1, 0, 0, 1}};
     Target target{kSize, kSize};
 

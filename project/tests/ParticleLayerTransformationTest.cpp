@@ -1,4 +1,5 @@
 #include <project/ParticleLayer.h>
+#include <project/testing/NearChecks.h>
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ using kcore::matl::KtVector3_32f;
 
 namespace {
 
-void ExpectNear(const KtMatrix44_32f& actual, const KtMatrix44_32f& expected, float tolerance = 1e-5f) {
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance * (1.0f + std::fabs(expected[i]))) << "element " << i;
-}
+using testsupport::ExpectNear;
 
 ParticleLayer Quad(KtPoint3_32f position, float width, float height, float scale = 1.0f) {
     ParticleLayer layer;

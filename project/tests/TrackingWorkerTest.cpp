@@ -1,6 +1,7 @@
 #include "tracking/TrackingWorker.h"
 #include "tracking/TrackingStart.h"
 
+#include <project/testing/NearChecks.h>
 #include <project/testing/ThrownMessage.h>
 #include <project/testing/TrackingTestSupport.h>
 
@@ -108,10 +109,7 @@ void Start(TrackingWorker& worker, Recorder& recorder, const TrackingRunInput& i
     recorder.insideStart = false;
 }
 
-void ExpectNear(const KtPoint2_32f& actual, const KtPoint2_32f& expected, float tolerance, const char* what) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-}
+using testsupport::ExpectNear;
 } // namespace
 
 TEST(TrackingWorker, OneFrameReportsTheStartInsideStartThenTheNextFrameFromTheWorker) {

@@ -85,7 +85,7 @@ Bonfire3DEffect::Bonfire3DEffect(project::ProjectTextureImageCache& cache)
     : PresetKind(EffectGUID::Bonfire3DEffect), fire_(InstalledList(L"fireFerocity", 4, false, cache)),
       smoke_(InstalledList(L"smokeThickness", 4, false, cache)),
       embers_(InstalledList(L"emberVariation", 5, true, cache)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     const auto fixed = PropertyManager::StaticSwitch;
     const auto animatable = PropertyManager::Animatable;
     const KtColorRGBA_32f fireColor{1.0f, 0.51f, 0.2f, 1.0f};
@@ -176,7 +176,7 @@ void Bonfire3DEffect::UpdateEffect() {
     PropertyManager& f = flames.Animation();
     PropertyManager& s = clouds.Animation();
     PropertyManager& e = sparks.Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
 
@@ -221,7 +221,7 @@ void Bonfire3DEffect::UpdateEffect() {
 }
 
 void Bonfire3DEffect::UpdateEffect(std::int32_t time) {
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
     const float fromFire = detail::ValueAt<float>(user, "smokeColorFromFire", time);
     const KtColorRGBA_32f color = detail::ValueAt<KtColorRGBA_32f>(user, "smokeColor", time);
     project::KeyFrameList& keys =
@@ -240,7 +240,7 @@ void Bonfire3DEffect::MapSmokeTarget() {
 
 void Bonfire3DEffect::MapTurnedTarget(PropertyManager& direction) const {
     const KtMatrix44_32f r = EmitterShapeRotationMatrix();
-    mapping::MapProperty(*properties_, "target", direction, "target", [&r](const PropertyValue& v) {
+    mapping::MapProperty(Animation(), "target", direction, "target", [&r](const PropertyValue& v) {
         return PropertyValue(TransformedTarget(r, boost::get<KtPoint3_32f>(v)));
     });
 }
@@ -251,7 +251,7 @@ void Bonfire3DEffect::MapEmberTarget() {
     const char* keys[] = {"rotationX", "rotationY", "rotationZ"};
     // Each rotation gets one derived key frame per key of the target, at the same time and type.
     for (std::size_t i = 0; i < 3; ++i)
-        mapping::MapProperty(*properties_, "target", cone, keys[i], [&r, i](const PropertyValue& v) {
+        mapping::MapProperty(Animation(), "target", cone, keys[i], [&r, i](const PropertyValue& v) {
             return PropertyValue(CalculateConeRotation(r, boost::get<KtPoint3_32f>(v))[i]);
         });
 }

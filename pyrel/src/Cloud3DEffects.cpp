@@ -41,7 +41,7 @@ const Cloud3DEffect::Constants kFluffy = {&EffectGUID::FluffyCloud3DEffect,
 Cloud3DEffect::Cloud3DEffect(const Constants& constants, project::ProjectTextureImageCache& cache)
     : Preset3DEffect(*constants.EffectID), constants_(&constants),
       texture_(PyrelTexture::Create(constants.Texture, cache, constants.TextureElements, true)) {
-    Declare(*properties_, constants);
+    Declare(Animation(), constants);
 }
 
 Cloud3DEffect::Cloud3DEffect(const Cloud3DEffect& other)
@@ -88,9 +88,9 @@ void Cloud3DEffect::Initialize() {
 void Cloud3DEffect::UpdateEffect() {
     Particle3DEffect& inner = Inner();
     PropertyManager& system = inner.EmitterSystems()[0]->ParticleSystems()[0]->Animation();
-    mapping::CopyProperty(*properties_, "preview", inner.Animation(), "preview");
-    mapping::CopyProperty(*properties_, "density", system, "particlesPerSecond");
-    mapping::CopyProperty(*properties_, "color", system, "color");
+    mapping::CopyProperty(Animation(), "preview", inner.Animation(), "preview");
+    mapping::CopyProperty(Animation(), "density", system, "particlesPerSecond");
+    mapping::CopyProperty(Animation(), "color", system, "color");
 }
 
 StormCloud3DEffect::StormCloud3DEffect(project::ProjectTextureImageCache& cache)

@@ -15,30 +15,23 @@ using project::PropertyManager;
 const unsigned Deflector::SERIALIZE_VERSION = 0;
 
 struct Deflector::Record {
-    KtID ID = KtID::Generate();
-    KtID ParentID;
-    std::wstring Name = L"Deflector";
     ColliderPtr Shape;
-    project::PropertyManagerPtr Animation;
 };
 
-Deflector::Deflector(Collider::ShapeType shape) : record_(std::make_unique<Record>()) {
+Deflector::Deflector(Collider::ShapeType shape)
+    : NamedPart(L"Deflector"), record_(std::make_unique<Record>()) {
     record_->Shape = detail::NewCollider(shape);
-    record_->Animation = PropertyManager::Create();
-    record_->Shape->SetParentID(record_->ID);
-    detail::DeclareProperty(*record_->Animation, "active", true, PropertyManager::Animatable);
+    record_->Shape->SetParentID(ID());
+    detail::DeclareProperty(Animation(), "active", true, PropertyManager::Animatable);
 }
 
-Deflector::Deflector(const Deflector& other) : record_(std::make_unique<Record>()) {
+Deflector::Deflector(const Deflector& other) : NamedPart(other), record_(std::make_unique<Record>()) {
     const Record& source = *other.record_;
-    record_->ParentID = source.ParentID;
-    record_->Name = source.Name;
     record_->Shape = source.Shape->Clone();
-    record_->Animation = PropertyManager::Copy(source.Animation);
-    record_->Shape->SetParentID(record_->ID);
+    record_->Shape->SetParentID(ID());
 }
 
-Deflector::Deflector() : record_(std::make_unique<Record>()) {}
+Deflector::Deflector() : NamedPart(L"Deflector"), record_(std::make_unique<Record>()) {}
 
 DeflectorPtr Deflector::CreateFromXml(const std::wstring& text, const project::LayerValidSet& validLayers) {
     const QDomDocument doc = detail::ParseElementText(text);
@@ -46,16 +39,15 @@ DeflectorPtr Deflector::CreateFromXml(const std::wstring& text, const project::L
     detail::CheckElement(e, "Deflector", SERIALIZE_VERSION);
     DeflectorPtr deflector(new Deflector());
     Record& r = *deflector->record_;
-    r.ID = detail::ReadID(e, "ID");
-    r.ParentID = detail::ReadID(e, "ParentID");
-    r.Name = detail::ReadText(e, "Name");
+    deflector->RestoreIdentity(detail::ReadID(e, "ID"), detail::ReadID(e, "ParentID"));
+    deflector->SetName(detail::ReadText(e, "Name"));
     const QDomElement collider = e.firstChildElement(QStringLiteral("Collider"));
     if (!collider.isNull())
         r.Shape = Collider::CreateFromXmlElement(&collider);
     if (!r.Shape)
         detail::RefuseMissingPart();
-    r.Animation = detail::ReadProperties(e);
-    detail::RequireProperty(*r.Animation, "active", project::KindBool);
+    deflector->ReplaceAnimation(detail::ReadProperties(e));
+    detail::RequireProperty(deflector->Animation(), "active", project::KindBool);
     // The collider's reader made sure that a layer collider's "layerID" holds an identifier.
     if (!validLayers.empty() && r.Shape->Type() == Collider::Layer) {
         kcore::KtID& layer = boost::get<kcore::KtID>(r.Shape->Animation().StaticValue("layerID"));
@@ -77,37 +69,13 @@ DeflectorPtr Deflector::Copy(const DeflectorPtr& source) {
     return DeflectorPtr(new Deflector(*source));
 }
 
-const KtID& Deflector::ID() const {
-    return record_->ID;
-}
-const KtID& Deflector::ParentID() const {
-    return record_->ParentID;
-}
-void Deflector::SetParentID(const KtID& parentID) {
-    record_->ParentID = parentID;
-}
-void Deflector::ClearParentID() {
-    record_->ParentID.Clear();
-}
-const std::wstring& Deflector::Name() const {
-    return record_->Name;
-}
-void Deflector::SetName(const std::wstring& name) {
-    record_->Name = name;
-}
-PropertyManager& Deflector::Animation() {
-    return *record_->Animation;
-}
-const PropertyManager& Deflector::Animation() const {
-    return *record_->Animation;
-}
 const ColliderPtr& Deflector::Shape() const {
     return record_->Shape;
 }
 
 void Deflector::SetShape(Collider::ShapeType type) {
     ColliderPtr collider = detail::NewCollider(type);
-    collider->SetParentID(record_->ID);
+    collider->SetParentID(ID());
     record_->Shape = collider;
 }
 void Deflector::SetShape(const ColliderPtr& collider) {
@@ -128,11 +96,11 @@ void Deflector::Serialize(void* doc, void* parent) const {
     QDomDocument& d = *static_cast<QDomDocument*>(doc);
     QDomElement e =
         detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "Deflector", SERIALIZE_VERSION);
-    detail::WriteIdentity(d, e, record_->ID, record_->ParentID);
-    project::xml::WriteStringElement(d, e, "Name", record_->Name);
+    detail::WriteIdentity(d, e, ID(), ParentID());
+    project::xml::WriteStringElement(d, e, "Name", Name());
     QDomNode collider = e.appendChild(d.createElement("Collider"));
     record_->Shape->Serialize(&d, &collider);
-    detail::WriteProperties(d, e, *record_->Animation);
+    detail::WriteProperties(d, e, Animation());
 }
 
 } // namespace oxel::pyrel

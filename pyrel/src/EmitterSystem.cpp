@@ -16,14 +16,10 @@ using project::PropertyManager;
 const unsigned EmitterSystem::SERIALIZE_VERSION = 0;
 
 struct EmitterSystem::Record {
-    KtID ID = KtID::Generate();
-    KtID ParentID;
-    std::wstring Name = L"Emitter";
     EmitterShapePtr Shape;
     DirectionStrategyPtr DirectionStrategy;
     ParticleSystemPtrList ParticleSystems;
     ParticleSystemPtrList FreeEmitters;
-    project::PropertyManagerPtr Animation;
     bool IsRootEmitter = true;
 };
 
@@ -60,30 +56,28 @@ void CopyList(const ParticleSystemPtrList& from, ParticleSystemPtrList& into, co
 
 } // namespace
 
-EmitterSystem::EmitterSystem(EmitterShape::ShapeType shape) : record_(std::make_unique<Record>()) {
+EmitterSystem::EmitterSystem(EmitterShape::ShapeType shape)
+    : NamedPart(L"Emitter"), record_(std::make_unique<Record>()) {
     record_->Shape = NewShape(shape);
-    record_->Shape->SetParentID(record_->ID);
+    record_->Shape->SetParentID(ID());
     record_->DirectionStrategy = NewDirectionStrategy(pyrel::DirectionStrategy::Random);
-    record_->DirectionStrategy->SetParentID(record_->ID);
-    record_->Animation = PropertyManager::Create();
-    detail::DeclareProperty(*record_->Animation, "active", true, PropertyManager::Animatable);
+    record_->DirectionStrategy->SetParentID(ID());
+    detail::DeclareProperty(Animation(), "active", true, PropertyManager::Animatable);
 }
 
-EmitterSystem::EmitterSystem(const EmitterSystem& other) : record_(std::make_unique<Record>()) {
+EmitterSystem::EmitterSystem(const EmitterSystem& other)
+    : NamedPart(other), record_(std::make_unique<Record>()) {
     const Record& source = *other.record_;
-    record_->ParentID = source.ParentID;
-    record_->Name = source.Name;
     record_->IsRootEmitter = source.IsRootEmitter;
     record_->Shape = source.Shape->Clone();
     record_->DirectionStrategy = source.DirectionStrategy->Clone();
-    record_->Animation = PropertyManager::Copy(source.Animation);
-    record_->Shape->SetParentID(record_->ID);
-    record_->DirectionStrategy->SetParentID(record_->ID);
-    CopyList(source.ParticleSystems, record_->ParticleSystems, record_->ID);
-    CopyList(source.FreeEmitters, record_->FreeEmitters, record_->ID);
+    record_->Shape->SetParentID(ID());
+    record_->DirectionStrategy->SetParentID(ID());
+    CopyList(source.ParticleSystems, record_->ParticleSystems, ID());
+    CopyList(source.FreeEmitters, record_->FreeEmitters, ID());
 }
 
-EmitterSystem::EmitterSystem() : record_(std::make_unique<Record>()) {}
+EmitterSystem::EmitterSystem() : NamedPart(L"Emitter"), record_(std::make_unique<Record>()) {}
 
 // --- reading -------------------------------------------------------------------------------------------
 
@@ -102,9 +96,8 @@ EmitterSystemPtr EmitterSystem::Read(const std::wstring& text, project::ProjectT
     detail::CheckElement(e, "EmitterSystem", SERIALIZE_VERSION);
     EmitterSystemPtr system(new EmitterSystem());
     Record& r = *system->record_;
-    r.ID = detail::ReadID(e, "ID");
-    r.ParentID = detail::ReadID(e, "ParentID");
-    r.Name = detail::ReadText(e, "Name");
+    system->RestoreIdentity(detail::ReadID(e, "ID"), detail::ReadID(e, "ParentID"));
+    system->SetName(detail::ReadText(e, "Name"));
     const QDomElement shape = e.firstChildElement(QStringLiteral("EmitterShape"));
     if (!shape.isNull())
         r.Shape = EmitterShape::CreateFromXmlElement(&shape);
@@ -120,8 +113,8 @@ EmitterSystemPtr EmitterSystem::Read(const std::wstring& text, project::ProjectT
     };
     detail::ReadList(e, "ParticleSystems", "ParticleSystem", r.ParticleSystems, readParticleSystem);
     detail::ReadList(e, "FreeEmitters", "ParticleSystem", r.FreeEmitters, readParticleSystem);
-    r.Animation = detail::ReadProperties(e);
-    detail::RequireProperty(*r.Animation, "active", project::KindBool);
+    system->ReplaceAnimation(detail::ReadProperties(e));
+    detail::RequireProperty(system->Animation(), "active", project::KindBool);
     // The shape's reader made sure that its "layerID" holds an identifier.
     if (!validLayers.empty()) {
         KtID& layer = boost::get<KtID>(r.Shape->Animation().StaticValue("layerID"));
@@ -155,30 +148,6 @@ EmitterSystemPtr EmitterSystem::Copy(const EmitterSystemPtr& source) {
 
 // --- accessors -----------------------------------------------------------------------------------------
 
-const KtID& EmitterSystem::ID() const {
-    return record_->ID;
-}
-const KtID& EmitterSystem::ParentID() const {
-    return record_->ParentID;
-}
-void EmitterSystem::SetParentID(const KtID& parentID) {
-    record_->ParentID = parentID;
-}
-void EmitterSystem::ClearParentID() {
-    record_->ParentID.Clear();
-}
-const std::wstring& EmitterSystem::Name() const {
-    return record_->Name;
-}
-void EmitterSystem::SetName(const std::wstring& name) {
-    record_->Name = name;
-}
-PropertyManager& EmitterSystem::Animation() {
-    return *record_->Animation;
-}
-const PropertyManager& EmitterSystem::Animation() const {
-    return *record_->Animation;
-}
 const EmitterShapePtr& EmitterSystem::Shape() const {
     return record_->Shape;
 }
@@ -208,14 +177,14 @@ void EmitterSystem::SetShape(EmitterShape::ShapeType type) {
     SetShape(NewShape(type));
 }
 void EmitterSystem::SetShape(const EmitterShapePtr& shape) {
-    NonEmpty(shape)->SetParentID(record_->ID);
+    NonEmpty(shape)->SetParentID(ID());
     record_->Shape = shape;
 }
 void EmitterSystem::SetDirectionStrategy(pyrel::DirectionStrategy::StrategyType type) {
     SetDirectionStrategy(NewDirectionStrategy(type));
 }
 void EmitterSystem::SetDirectionStrategy(const DirectionStrategyPtr& strategy) {
-    NonEmpty(strategy)->SetParentID(record_->ID);
+    NonEmpty(strategy)->SetParentID(ID());
     record_->DirectionStrategy = strategy;
 }
 
@@ -230,8 +199,8 @@ void EmitterSystem::Serialize(void* doc, void* parent, const project::ProjectTex
     QDomDocument& d = *static_cast<QDomDocument*>(doc);
     QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "EmitterSystem",
                                                    SERIALIZE_VERSION);
-    detail::WriteIdentity(d, e, record_->ID, record_->ParentID);
-    project::xml::WriteStringElement(d, e, "Name", record_->Name);
+    detail::WriteIdentity(d, e, ID(), ParentID());
+    project::xml::WriteStringElement(d, e, "Name", Name());
     QDomNode shape = e.appendChild(d.createElement("EmitterShape"));
     record_->Shape->Serialize(&d, &shape);
     QDomNode strategy = e.appendChild(d.createElement("DirectionStrategy"));
@@ -242,7 +211,7 @@ void EmitterSystem::Serialize(void* doc, void* parent, const project::ProjectTex
         for (const ParticleSystemPtr& system : *list)
             detail::AppendFragment(d, wrapper, system->Serialize(cache));
     }
-    detail::WriteProperties(d, e, *record_->Animation);
+    detail::WriteProperties(d, e, Animation());
 }
 
 void EmitterSystem::ReloadTextureDimensions(kcore::KtList<std::wstring>& paths) {

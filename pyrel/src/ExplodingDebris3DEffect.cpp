@@ -29,7 +29,7 @@ ExplodingDebris3DEffect::ExplodingDebris3DEffect(project::ProjectTextureImageCac
       debris_(preset::InstalledList(
           {L"debrisSand.png", L"debrisMud.png", L"debrisRock.png", L"debrisMasonry.png"}, 4, cache)),
       dust_(preset::SmokeThicknessList(cache)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     const auto fixed = PropertyManager::StaticSwitch;
     detail::DeclareProperty(p, "preview", false, fixed);
     detail::DeclareProperty(p, "duration", 3.0f, fixed);
@@ -112,7 +112,7 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     ParticleSystem& dust = *carriers.FreeEmitterSystem()->ParticleSystems()[0];
     PropertyManager& d = debris.Animation();
     PropertyManager& u = dust.Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
 
     const float emission = float(emissionTime_) * 0.001f;
     const float carried = emission + detail::StaticValueOf<float>(carriers.Animation(), "life");

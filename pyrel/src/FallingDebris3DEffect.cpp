@@ -30,7 +30,7 @@ FallingDebris3DEffect::FallingDebris3DEffect(project::ProjectTextureImageCache& 
           preset::InstalledList({L"debrisConcrete.png", L"debrisBrick.png", L"debrisRock.png"}, 5, cache)),
       dust_(PyrelTexture::Create(L"debrisDust.png", cache, 3, true)) {
 
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     const auto fixed = PropertyManager::StaticSwitch;
     const auto animatable = PropertyManager::Animatable;
     project::Scale3D scale;
@@ -117,7 +117,7 @@ void FallingDebris3DEffect::UpdateEffect() {
     PropertyManager& d = debris.Animation();
     PropertyManager& u = emitter.ParticleSystems()[1]->Animation();
     PropertyManager& floor = inner.Deflectors()[0]->Shape()->Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
     const std::int32_t fall = lib::TruncToInt32(detail::StaticValueOf<float>(user, "fallDuration") * 1000.0f);

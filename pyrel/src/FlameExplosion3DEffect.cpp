@@ -23,7 +23,7 @@ FlameExplosion3DEffect::FlameExplosion3DEffect(project::ProjectTextureImageCache
     : PresetKind(EffectGUID::FlameExplosion3DEffect),
       flame_(PyrelTexture::Create(L"flameExplosion.png", cache, 4, true)),
       smoke_(PyrelTexture::Create(L"smokeThickness2.png", cache, 4, true)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "duration", 5.0f, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "seed", 1u, PropertyManager::Animatable);
@@ -109,7 +109,7 @@ void FlameExplosion3DEffect::UpdateEffect() {
     PropertyManager& fe = carriers.Animation();
     PropertyManager& secondaryFlame = secondary.ParticleSystems()[0]->Animation();
     PropertyManager& secondarySmoke = secondary.ParticleSystems()[1]->Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
     const std::int32_t duration =

@@ -20,7 +20,7 @@ using project::PropertyManager;
 MissileSmoke3DEffect::MissileSmoke3DEffect(project::ProjectTextureImageCache& cache)
     : PresetKind(EffectGUID::MissileSmoke3DEffect),
       texture_(PyrelTexture::Create(L"missileSmoke.png", cache, 3, true)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "active", true, PropertyManager::Animatable);
     detail::DeclareProperty(p, "layerID", kcore::KtID(), PropertyManager::StaticSwitch);
@@ -62,7 +62,7 @@ void MissileSmoke3DEffect::UpdateEffect() {
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     PropertyManager& shape = emitter.Shape()->Animation();
     PropertyManager& ps = emitter.ParticleSystems()[0]->Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
     CopyProperty(user, "preview", inner.Animation(), "preview");
     CopyProperty(user, "active", emitter.Animation(), "active");
     CopyProperty(user, "layerID", shape, "layerID");

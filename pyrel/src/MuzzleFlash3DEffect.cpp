@@ -111,7 +111,7 @@ struct MuzzleFlash3DEffect::FlareSettings {
 MuzzleFlash3DEffect::MuzzleFlash3DEffect()
     : Preset3DEffect(EffectGUID::MuzzleFlash3DEffect), textures_(pyrel::TextureList::Create()) {
     textures_->SetParentID(ID());
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     const auto fixed = PropertyManager::StaticSwitch;
     const auto animatable = PropertyManager::Animatable;
     detail::DeclareProperty(p, "preview", false, fixed);
@@ -226,7 +226,7 @@ void MuzzleFlash3DEffect::Particles(bool motionBlur, std::int32_t t,
                                     std::vector<project::ParticleLayerPtr>& output) {
     output.clear();
     serial_ = 0;
-    const PropertyManager& p = *properties_;
+    const PropertyManager& p = Animation();
     const bool active = detail::ValueAt<bool>(p, "active", t);
     const bool core = detail::ValueAt<bool>(p, "coreActive", t);
     const bool side = detail::ValueAt<bool>(p, "sideActive", t);
@@ -251,7 +251,7 @@ void MuzzleFlash3DEffect::Particles(bool motionBlur, std::int32_t t,
 
 float MuzzleFlash3DEffect::TextureSizeSum() const {
     const PyrelTexturePtrList& textures = textures_->Textures();
-    if (detail::StaticValueOf<bool>(*properties_, "preview") || textures.Count() == 0)
+    if (detail::StaticValueOf<bool>(Animation(), "preview") || textures.Count() == 0)
         return kStandInSize + kStandInSize;
     std::uint64_t widths = 0, heights = 0;
     for (std::size_t i = 0; i < textures.Count(); ++i) {
@@ -266,7 +266,7 @@ float MuzzleFlash3DEffect::TextureSizeSum() const {
 
 void MuzzleFlash3DEffect::CoreParticles(bool motionBlur, float textureSizeSum, std::int32_t t,
                                         std::vector<project::ParticleLayerPtr>& output) {
-    FlareSettings settings(*properties_, "core", textureSizeSum, motionBlur, t);
+    FlareSettings settings(Animation(), "core", textureSizeSum, motionBlur, t);
     settings.KeepWithinLayerBudget("core", 1);
     output.reserve(output.size() + settings.PlainCount + settings.JitteredCount);
     BuildFlare(settings, CoreTransformationAtTime(t), output);
@@ -274,8 +274,8 @@ void MuzzleFlash3DEffect::CoreParticles(bool motionBlur, float textureSizeSum, s
 
 void MuzzleFlash3DEffect::SideParticles(bool motionBlur, float textureSizeSum, std::int32_t t,
                                         std::vector<project::ParticleLayerPtr>& output) {
-    FlareSettings settings(*properties_, "side", textureSizeSum, motionBlur, t);
-    std::uint64_t flares = detail::ValueAt<unsigned>(*properties_, "sideNumberOfFlares", t);
+    FlareSettings settings(Animation(), "side", textureSizeSum, motionBlur, t);
+    std::uint64_t flares = detail::ValueAt<unsigned>(Animation(), "sideNumberOfFlares", t);
     if (flares > kMaxSideFlares) {
         qWarning("Muzzle flash: %llu side flares asked for; drawing the first %llu",
                  static_cast<unsigned long long>(flares), static_cast<unsigned long long>(kMaxSideFlares));
@@ -289,11 +289,11 @@ void MuzzleFlash3DEffect::SideParticles(bool motionBlur, float textureSizeSum, s
 }
 
 KtMatrix44_32f MuzzleFlash3DEffect::CoreTransformationAtTime(std::int32_t t) const {
-    return KtMatrix44_32f::Translation(detail::ValueAt<float>(*properties_, "coreBarrelGap", t), 0.0f, 0.0f);
+    return KtMatrix44_32f::Translation(detail::ValueAt<float>(Animation(), "coreBarrelGap", t), 0.0f, 0.0f);
 }
 
 KtMatrix44_32f MuzzleFlash3DEffect::SideTransformationAtTime(std::uint32_t flare, std::int32_t t) const {
-    const PropertyManager& p = *properties_;
+    const PropertyManager& p = Animation();
     const std::uint32_t n = detail::ValueAt<unsigned>(p, "sideNumberOfFlares", t);
     const float gap = detail::ValueAt<float>(p, "sideBarrelGap", t);
     const float angle = detail::ValueAt<float>(p, "sideBarrelAngle", t);

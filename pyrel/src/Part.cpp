@@ -43,6 +43,26 @@ const project::PropertyManager& Part::Animation() const {
     return *record_->Animation;
 }
 
+void Part::RestoreIdentity(const kcore::KtID& id, const kcore::KtID& parentID) {
+    record_->ID = id;
+    record_->ParentID = parentID;
+}
+void Part::ReplaceAnimation(project::PropertyManagerPtr animation) {
+    record_->Animation = std::move(animation);
+}
+const project::PropertyManagerPtr& Part::SharedAnimation() const {
+    return record_->Animation;
+}
+
+NamedPart::NamedPart(std::wstring name) : name_(std::move(name)) {}
+
+const std::wstring& NamedPart::Name() const {
+    return name_;
+}
+void NamedPart::SetName(const std::wstring& name) {
+    name_ = name;
+}
+
 void Part::SerializeKind(void* doc, void* parent, const char* kindTag, unsigned kindVersion,
                          const char* baseTag) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);

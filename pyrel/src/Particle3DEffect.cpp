@@ -22,14 +22,10 @@ using project::PropertyManager;
 const unsigned Particle3DEffect::SERIALIZE_VERSION = 1;
 
 struct Particle3DEffect::Record {
-    KtID ID = KtID::Generate();
-    KtID EffectID = EffectGUID::Particle3DEffect;
-    KtID ParentLayerID;
     std::shared_ptr<ParticleSolver> Solver;
     EmitterSystemPtrList EmitterSystems;
     ForcePtrList Forces;
     DeflectorPtrList Deflectors;
-    project::PropertyManagerPtr Animation;
 
     void MakeSolver() { Solver = std::make_shared<ParticleSolver>(EmitterSystems, Deflectors, Forces); }
 };
@@ -54,37 +50,34 @@ KtID& LayerReference(PropertyManager& holder) {
 
 } // namespace
 
-Particle3DEffect::Particle3DEffect(EmitterShape::ShapeType shape) : record_(std::make_unique<Record>()) {
-    record_->Animation = PropertyManager::Create();
+Particle3DEffect::Particle3DEffect(EmitterShape::ShapeType shape)
+    : Basic3DEffect(EffectGUID::Particle3DEffect), record_(std::make_unique<Record>()) {
     EmitterSystemPtr emitter = EmitterSystem::Create(shape);
-    emitter->SetParentID(record_->ID);
+    emitter->SetParentID(ID());
     record_->EmitterSystems.Append(emitter);
     record_->MakeSolver();
-    PropertyManager& pm = *record_->Animation;
+    PropertyManager& pm = Animation();
     detail::DeclareProperty(pm, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(pm, "timeShift", 0.0f, PropertyManager::StaticSwitch);
     detail::DeclareProperty(pm, "timeScale", 100.0f, PropertyManager::Animatable);
 }
 
 Particle3DEffect::Particle3DEffect(const Particle3DEffect& other)
-    : Abstract3DEffect(other), record_(std::make_unique<Record>()) {
+    : Basic3DEffect(other), record_(std::make_unique<Record>()) {
     const Record& source = *other.record_;
-    record_->EffectID = source.EffectID;
-    record_->ParentLayerID = source.ParentLayerID;
-    record_->Animation = PropertyManager::Copy(source.Animation);
     for (const EmitterSystemPtr& emitter : source.EmitterSystems) {
         EmitterSystemPtr copy = EmitterSystem::Copy(emitter);
-        copy->SetParentID(record_->ID);
+        copy->SetParentID(ID());
         record_->EmitterSystems.Append(copy);
     }
     for (const ForcePtr& force : source.Forces) {
         ForcePtr copy = Force::Copy(force);
-        copy->SetParentID(record_->ID);
+        copy->SetParentID(ID());
         record_->Forces.Append(copy);
     }
     for (const DeflectorPtr& deflector : source.Deflectors) {
         DeflectorPtr copy = Deflector::Copy(deflector);
-        copy->SetParentID(record_->ID);
+        copy->SetParentID(ID());
         record_->Deflectors.Append(copy);
     }
     record_->MakeSolver();
@@ -93,13 +86,12 @@ Particle3DEffect::Particle3DEffect(const Particle3DEffect& other)
 Particle3DEffect::Particle3DEffect(const KtID& id, const KtID& parentLayerID,
                                    EmitterSystemPtrList emitterSystems, ForcePtrList forces,
                                    DeflectorPtrList deflectors, project::PropertyManagerPtr animation)
-    : record_(std::make_unique<Record>()) {
-    record_->ID = id;
-    record_->ParentLayerID = parentLayerID;
+    : Basic3DEffect(EffectGUID::Particle3DEffect), record_(std::make_unique<Record>()) {
+    RestoreIdentity(id, parentLayerID);
     record_->EmitterSystems = std::move(emitterSystems);
     record_->Forces = std::move(forces);
     record_->Deflectors = std::move(deflectors);
-    record_->Animation = std::move(animation);
+    ReplaceAnimation(std::move(animation));
     record_->MakeSolver();
 }
 
@@ -113,29 +105,13 @@ project::Effect3DPtr Particle3DEffect::Clone() {
     return project::Effect3DPtr(new Particle3DEffect(*this));
 }
 
-const KtID& Particle3DEffect::ID() const {
-    return record_->ID;
-}
-const KtID& Particle3DEffect::EffectID() const {
-    return record_->EffectID;
-}
-const KtID& Particle3DEffect::ParentLayerID() const {
-    return record_->ParentLayerID;
-}
-void Particle3DEffect::SetParentLayerID(const KtID& layer) {
-    record_->ParentLayerID = layer;
-}
-void Particle3DEffect::ClearParentLayerID() {
-    record_->ParentLayerID.Clear();
-}
-
 void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
                                          const std::shared_ptr<project::CompositionAsset>& composition,
                                          const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
                                          int lastFrame, int, std::vector<project::ParticleLayerPtr>& output) {
     output.clear();
     ParticleSolver& solver = *record_->Solver;
-    if (!solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, *record_->Animation))
+    if (!solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, Animation()))
         return;
     try {
         CreateParticleLayersMotionBlur(solver.LiveParticles, output);
@@ -151,7 +127,7 @@ void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>
                                          std::vector<project::ParticleLayerPtr>& output) {
     output.clear();
     ParticleSolver& solver = *record_->Solver;
-    if (!solver.Evaluate(project, composition, layer, frame, *record_->Animation))
+    if (!solver.Evaluate(project, composition, layer, frame, Animation()))
         return;
     // Like a failed step, a failed layer building makes the next evaluation start again.
     try {
@@ -164,13 +140,6 @@ void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>
 
 void Particle3DEffect::DataChanged() {
     record_->Solver->ResetPending = true;
-}
-
-PropertyManager& Particle3DEffect::Animation() {
-    return *record_->Animation;
-}
-const PropertyManager& Particle3DEffect::Animation() const {
-    return *record_->Animation;
 }
 
 EmitterSystemPtrList& Particle3DEffect::EmitterSystems() {
@@ -214,8 +183,8 @@ void Particle3DEffect::WriteElement(void* doc, void* parent,
     QDomDocument& d = *static_cast<QDomDocument*>(doc);
     QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "Particle3DEffect",
                                                    SERIALIZE_VERSION);
-    project::xml::WriteIDElement(d, e, "ID", record_->ID);
-    project::xml::WriteIDElement(d, e, "ParentLayerID", record_->ParentLayerID);
+    project::xml::WriteIDElement(d, e, "ID", ID());
+    project::xml::WriteIDElement(d, e, "ParentLayerID", ParentLayerID());
     QDomNode emitters = e.appendChild(d.createElement("EmitterSystems"));
     for (const EmitterSystemPtr& emitter : record_->EmitterSystems)
         detail::AppendFragment(d, emitters, emitter->Serialize(textureCache));
@@ -225,7 +194,7 @@ void Particle3DEffect::WriteElement(void* doc, void* parent,
     QDomNode deflectors = e.appendChild(d.createElement("Deflectors"));
     for (const DeflectorPtr& deflector : record_->Deflectors)
         detail::AppendFragment(d, deflectors, deflector->Serialize());
-    detail::WriteProperties(d, e, *record_->Animation);
+    detail::WriteProperties(d, e, Animation());
 }
 
 // --- walks -------------------------------------------------------------------------------------------------

@@ -159,46 +159,40 @@ const char* ParticleSystemPropertyKey(ParticleSystemProperty property) {
 const unsigned ParticleSystem::SERIALIZE_VERSION = 3;
 
 struct ParticleSystem::Record {
-    KtID ID = KtID::Generate();
-    KtID ParentID;
-    std::wstring Name = L"Particle System";
     EmitterSystemPtr FreeEmitterSystem;
     ColorSettings Color;
     FrameStrategyPtr FrameStrategy;
     TextureListPtr TextureList;
-    project::PropertyManagerPtr Animation;
     std::array<PropertyManager::PropertyID, kParticleSystemPropertyCount> PropertyIDs{};
     std::uint64_t RenderID = 0;
 };
 
-ParticleSystem::ParticleSystem(float particlesPerSecond, float speed) : record_(std::make_unique<Record>()) {
+ParticleSystem::ParticleSystem(float particlesPerSecond, float speed)
+    : NamedPart(L"Particle System"), record_(std::make_unique<Record>()) {
     record_->FrameStrategy = pyrel::FrameStrategy::Create(pyrel::FrameStrategy::Random);
-    record_->FrameStrategy->SetParentID(record_->ID);
+    record_->FrameStrategy->SetParentID(ID());
     record_->TextureList = pyrel::TextureList::Create();
-    record_->TextureList->SetParentID(record_->ID);
-    record_->Animation = PropertyManager::Create();
+    record_->TextureList->SetParentID(ID());
     InitializeProperties(particlesPerSecond, speed);
     CachePropertyIDs();
 }
 
-ParticleSystem::ParticleSystem(const ParticleSystem& other) : record_(std::make_unique<Record>()) {
+ParticleSystem::ParticleSystem(const ParticleSystem& other)
+    : NamedPart(other), record_(std::make_unique<Record>()) {
     const Record& source = *other.record_;
-    record_->ParentID = source.ParentID;
-    record_->Name = source.Name;
     record_->FreeEmitterSystem = EmitterSystem::Copy(source.FreeEmitterSystem);
     record_->Color = source.Color;
     record_->FrameStrategy = source.FrameStrategy->Clone();
     record_->TextureList = pyrel::TextureList::Copy(source.TextureList);
-    record_->Animation = PropertyManager::Copy(source.Animation);
     record_->PropertyIDs = source.PropertyIDs;
     record_->RenderID = source.RenderID;
     if (record_->FreeEmitterSystem)
-        record_->FreeEmitterSystem->SetParentID(record_->ID);
-    record_->FrameStrategy->SetParentID(record_->ID);
-    record_->TextureList->SetParentID(record_->ID);
+        record_->FreeEmitterSystem->SetParentID(ID());
+    record_->FrameStrategy->SetParentID(ID());
+    record_->TextureList->SetParentID(ID());
 }
 
-ParticleSystem::ParticleSystem() : record_(std::make_unique<Record>()) {}
+ParticleSystem::ParticleSystem() : NamedPart(L"Particle System"), record_(std::make_unique<Record>()) {}
 
 // --- reading -------------------------------------------------------------------------------------------
 
@@ -230,9 +224,9 @@ ParticleSystemPtr ParticleSystem::Read(const std::wstring& text, project::Projec
     // The value kinds every particle system declares, made once.
     static const project::PropertyManagerPtr kDeclared = [] {
         ParticleSystem reference;
-        reference.record_->Animation = PropertyManager::Create();
+        reference.ReplaceAnimation(PropertyManager::Create());
         reference.InitializeProperties(50.0f, 200.0f);
-        return reference.record_->Animation;
+        return reference.SharedAnimation();
     }();
 
     const QDomDocument doc = detail::ParseElementText(text);
@@ -240,9 +234,8 @@ ParticleSystemPtr ParticleSystem::Read(const std::wstring& text, project::Projec
     const unsigned version = detail::CheckElement(e, "ParticleSystem", SERIALIZE_VERSION);
     ParticleSystemPtr system(new ParticleSystem());
     Record& r = *system->record_;
-    r.ID = detail::ReadID(e, "ID");
-    r.ParentID = detail::ReadID(e, "ParentID");
-    r.Name = detail::ReadText(e, "Name");
+    system->RestoreIdentity(detail::ReadID(e, "ID"), detail::ReadID(e, "ParentID"));
+    system->SetName(detail::ReadText(e, "Name"));
     const QDomElement freeEmitter = e.firstChildElement(QStringLiteral("EmitterSystem"));
     if (!freeEmitter.isNull()) {
         r.FreeEmitterSystem = EmitterSystem::Read(detail::ElementText(freeEmitter), cache, {}, chain + 1);
@@ -263,12 +256,12 @@ ParticleSystemPtr ParticleSystem::Read(const std::wstring& text, project::Projec
         r.TextureList = pyrel::TextureList::CreateFromXmlElement(&textures, cache);
     if (!r.TextureList)
         detail::RefuseMissingPart();
-    r.Animation = detail::ReadProperties(e);
+    system->ReplaceAnimation(detail::ReadProperties(e));
     if (version < 2)
-        r.Animation->CreateProperty("alphaBoost", 0.0f, PropertyManager::StaticSwitch);
+        system->Animation().CreateProperty("alphaBoost", 0.0f, PropertyManager::StaticSwitch);
     if (version < 3)
-        RaiseMassToOne(*r.Animation);
-    detail::RequireProperties(*r.Animation, *kDeclared);
+        RaiseMassToOne(system->Animation());
+    detail::RequireProperties(system->Animation(), *kDeclared);
     system->CachePropertyIDs();
     return system;
 }
@@ -310,30 +303,6 @@ void ParticleSystem::CachePropertyIDs() {
 
 // --- accessors ---------------------------------------------------------------------------------------
 
-const KtID& ParticleSystem::ID() const {
-    return record_->ID;
-}
-const KtID& ParticleSystem::ParentID() const {
-    return record_->ParentID;
-}
-void ParticleSystem::SetParentID(const KtID& parentID) {
-    record_->ParentID = parentID;
-}
-void ParticleSystem::ClearParentID() {
-    record_->ParentID.Clear();
-}
-const std::wstring& ParticleSystem::Name() const {
-    return record_->Name;
-}
-void ParticleSystem::SetName(const std::wstring& name) {
-    record_->Name = name;
-}
-PropertyManager& ParticleSystem::Animation() {
-    return *record_->Animation;
-}
-const PropertyManager& ParticleSystem::Animation() const {
-    return *record_->Animation;
-}
 ColorSettings& ParticleSystem::Color() {
     return record_->Color;
 }
@@ -368,7 +337,7 @@ void ParticleSystem::SetFrameStrategy(pyrel::FrameStrategy::StrategyType type) {
     FrameStrategyPtr strategy = pyrel::FrameStrategy::Create(type);
     if (!strategy)
         throw std::invalid_argument("Unknown frame strategy kind " + std::to_string(int(type)));
-    strategy->SetParentID(record_->ID);
+    strategy->SetParentID(ID());
     record_->FrameStrategy = strategy;
 }
 
@@ -385,15 +354,15 @@ void ParticleSystem::Serialize(void* doc, void* parent,
     QDomElement e = detail::AppendVersionedElement(d, *static_cast<QDomNode*>(parent), "ParticleSystem",
                                                    SERIALIZE_VERSION);
     QDomNode node = e;
-    detail::WriteIdentity(d, e, record_->ID, record_->ParentID);
-    project::xml::WriteStringElement(d, e, "Name", record_->Name);
+    detail::WriteIdentity(d, e, ID(), ParentID());
+    project::xml::WriteStringElement(d, e, "Name", Name());
     if (record_->FreeEmitterSystem)
         detail::AppendFragment(d, node, record_->FreeEmitterSystem->Serialize(cache));
     record_->Color.Serialize(&d, &node);
     QDomNode wrapper = e.appendChild(d.createElement("FrameStrategy"));
     record_->FrameStrategy->Serialize(&d, &wrapper);
     record_->TextureList->Serialize(&d, &node, cache);
-    detail::WriteProperties(d, e, *record_->Animation);
+    detail::WriteProperties(d, e, Animation());
 }
 
 void ParticleSystem::ReloadTextureDimensions(kcore::KtList<std::wstring>& paths) {

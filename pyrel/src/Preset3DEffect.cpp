@@ -19,37 +19,18 @@ namespace oxel::pyrel {
 
 using kcore::KtID;
 
-Preset3DEffect::Preset3DEffect(const KtID& effectID)
-    : properties_(project::PropertyManager::Create()), id_(KtID::Generate()), effectID_(effectID) {}
+Preset3DEffect::Preset3DEffect(const KtID& effectID) : Basic3DEffect(effectID) {}
 
 Preset3DEffect::Preset3DEffect(const Preset3DEffect& other)
-    : project::Abstract3DEffect(other), properties_(project::PropertyManager::Copy(*other.properties_)),
-      id_(KtID::Generate()), effectID_(other.effectID_), parentLayerID_(other.parentLayerID_),
-      inner_(other.inner_ ? other.inner_->Clone() : nullptr) {}
+    : Basic3DEffect(other), inner_(other.inner_ ? other.inner_->Clone() : nullptr) {}
 
 Preset3DEffect::~Preset3DEffect() = default;
 
-const KtID& Preset3DEffect::ID() const {
-    return id_;
-}
-const KtID& Preset3DEffect::EffectID() const {
-    return effectID_;
-}
-const KtID& Preset3DEffect::ParentLayerID() const {
-    return parentLayerID_;
-}
 const char* Preset3DEffect::Tag() const {
     for (const EffectKind& kind : EffectKinds())
-        if (*kind.ID == effectID_)
+        if (*kind.ID == EffectID())
             return kind.Tag;
     return "";
-}
-
-void Preset3DEffect::SetParentLayerID(const KtID& layer) {
-    parentLayerID_ = layer;
-}
-void Preset3DEffect::ClearParentLayerID() {
-    parentLayerID_.Clear();
 }
 
 void Preset3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>& project,
@@ -80,13 +61,6 @@ void Preset3DEffect::DataChanged() {
     UpdateEffect();
 }
 
-project::PropertyManager& Preset3DEffect::Animation() {
-    return *properties_;
-}
-const project::PropertyManager& Preset3DEffect::Animation() const {
-    return *properties_;
-}
-
 std::wstring Preset3DEffect::Serialize(const project::ProjectTextureImageCache& textureCache) const {
     return detail::StandaloneText(
         [&](QDomDocument& doc, QDomNode& parent) { WriteElement(doc, parent, textureCache); });
@@ -101,10 +75,10 @@ void Preset3DEffect::Serialize(void* doc, void* parent,
 void Preset3DEffect::WriteElement(QDomDocument& d, QDomNode& parent,
                                   const project::ProjectTextureImageCache& textureCache) const {
     QDomElement e = detail::AppendVersionedElement(d, parent, Tag(), Version());
-    project::xml::WriteIDElement(d, e, "ID", id_);
-    project::xml::WriteIDElement(d, e, "ParentLayerID", parentLayerID_);
+    project::xml::WriteIDElement(d, e, "ID", ID());
+    project::xml::WriteIDElement(d, e, "ParentLayerID", ParentLayerID());
     WriteTextures(d, e, textureCache);
-    detail::WriteProperties(d, e, *properties_);
+    detail::WriteProperties(d, e, Animation());
 }
 
 void Preset3DEffect::WriteTextures(QDomDocument&, QDomElement&,
@@ -117,13 +91,12 @@ unsigned Preset3DEffect::ReadElement(const std::wstring& text, const project::Pr
     const QDomDocument doc = detail::ParseElementText(text);
     const QDomElement e = doc.documentElement();
     const unsigned version = detail::CheckElement(e, Tag(), Version());
-    id_ = detail::ReadID(e, "ID");
-    parentLayerID_ = detail::ReadID(e, "ParentLayerID");
+    RestoreIdentity(detail::ReadID(e, "ID"), detail::ReadID(e, "ParentLayerID"));
     if (cache)
         ReadTextures(e, *cache);
-    properties_ = detail::ReadProperties(e);
-    UpgradeProperties(version, *properties_);
-    detail::RequireProperties(*properties_, declared);
+    ReplaceAnimation(detail::ReadProperties(e));
+    UpgradeProperties(version, Animation());
+    detail::RequireProperties(Animation(), declared);
     return version;
 }
 
@@ -134,7 +107,7 @@ project::Effect3DPtr Preset3DEffect::Start(const std::shared_ptr<Preset3DEffect>
 
 project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>& preset,
                                           const std::wstring& text) {
-    const project::PropertyManagerPtr declared = preset->properties_;
+    const project::PropertyManagerPtr declared = preset->SharedAnimation();
     preset->ReadElement(text, *declared);
     preset->Initialize();
     return preset;
@@ -143,7 +116,7 @@ project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>&
 project::Effect3DPtr Preset3DEffect::Read(const std::shared_ptr<Preset3DEffect>& preset,
                                           const std::wstring& text,
                                           project::ProjectTextureImageCache& cache) {
-    const project::PropertyManagerPtr declared = preset->properties_;
+    const project::PropertyManagerPtr declared = preset->SharedAnimation();
     preset->ReadElement(text, *declared, &cache);
     preset->Initialize();
     return preset;
@@ -153,14 +126,14 @@ project::ObjectPropertyLists Preset3DEffect::LayerReferencePropertyNames() {
     const char* key = LayerReferenceKey();
     if (!key)
         return project::Abstract3DEffect::LayerReferencePropertyNames();
-    return {{id_, {key}}};
+    return {{ID(), {key}}};
 }
 
 void Preset3DEffect::ChangeLayerReferences(const project::LayerRedirectionMap& newIdentifiers) {
     const char* key = LayerReferenceKey();
     if (!key)
         return;
-    KtID& reference = boost::get<KtID>(properties_->StaticValue(key));
+    KtID& reference = boost::get<KtID>(Animation().StaticValue(key));
     const auto found = newIdentifiers.find(reference.ToStdString());
     if (found != newIdentifiers.end())
         reference = KtID(found->second);
@@ -170,7 +143,7 @@ void Preset3DEffect::ClearInvalidLayerReferences(const project::LayerValidSet& v
     const char* key = LayerReferenceKey();
     if (!key)
         return;
-    KtID& reference = boost::get<KtID>(properties_->StaticValue(key));
+    KtID& reference = boost::get<KtID>(Animation().StaticValue(key));
     if (validLayers.find(reference.ToStdString()) == validLayers.end())
         reference.Clear();
 }
@@ -180,7 +153,7 @@ bool Preset3DEffect::IsLayerReferenced(const std::shared_ptr<project::Compositio
     const char* key = LayerReferenceKey();
     if (!key)
         return false;
-    const KtID& reference = boost::get<KtID>(properties_->StaticValue(key));
+    const KtID& reference = boost::get<KtID>(Animation().StaticValue(key));
     if (reference == layer)
         return true;
     if (reference.IsNull() || !composition)

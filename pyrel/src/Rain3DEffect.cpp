@@ -21,7 +21,7 @@ using project::PropertyManager;
 Rain3DEffect::Rain3DEffect(project::ProjectTextureImageCache& cache)
     : PresetKind(EffectGUID::Rain3DEffect),
       texture_(PyrelTexture::Create(L"rainStreak.png", cache, 1, true)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "direction", -5.0f, PropertyManager::Animatable);
     detail::DeclareProperty(p, "spread", 3.0f, PropertyManager::Animatable);
@@ -74,7 +74,7 @@ void Rain3DEffect::UpdateEffect() {
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     PropertyManager& cone = emitter.DirectionStrategy()->Animation();
     PropertyManager& ps = emitter.ParticleSystems()[0]->Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
     CopyProperty(user, "preview", inner.Animation(), "preview");
     // The copy rewrites the rotation before the offset, so repeated updates never add it twice.
     ScaleProperty(-1.0f, user, "direction", cone, "rotationY");

@@ -31,7 +31,7 @@ SciFiShockwave3DEffect::SciFiShockwave3DEffect(project::ProjectTextureImageCache
       trails_(preset::InstalledList({L"sciFiShockwaveFlameTrail.png", L"sciFiShockwavePlasmaTrail.png",
                                      L"sciFiShockwaveRippleTrail.png"},
                                     3, cache)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     const auto fixed = PropertyManager::StaticSwitch;
     const auto animatable = PropertyManager::Animatable;
     const KtColorRGBA_32f blue{0.33f, 0.67f, 1.0f, 1.0f};
@@ -91,7 +91,7 @@ void SciFiShockwave3DEffect::UpdateEffect() {
     ParticleSystem& trail = *emitter.ParticleSystems()[1];
     PropertyManager& b = band.Animation();
     PropertyManager& t = trail.Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
 
     const std::int32_t durationMs =
         lib::TruncToInt32(detail::StaticValueOf<float>(user, "duration") * 1000.0f);

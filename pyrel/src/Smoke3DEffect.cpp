@@ -23,7 +23,7 @@ using project::PropertyManager;
 
 Smoke3DEffect::Smoke3DEffect(project::ProjectTextureImageCache& cache)
     : PresetKind(EffectGUID::Smoke3DEffect), textures_(preset::SmokeThicknessList(cache)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "active", true, PropertyManager::Animatable);
     detail::DeclareSpatialProperty(p, "position", KtPoint3_32f(0, 0, 0), PropertyManager::Animatable);
@@ -61,7 +61,7 @@ void Smoke3DEffect::UpdateEffect() {
     Particle3DEffect& inner = Inner();
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     ParticleSystem& system = *emitter.ParticleSystems()[0];
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
     PropertyManager& ps = system.Animation();
     CopyProperty(user, "preview", inner.Animation(), "preview");
     CopyProperty(user, "active", emitter.Animation(), "active");

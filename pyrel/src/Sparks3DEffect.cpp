@@ -23,7 +23,7 @@ Sparks3DEffect::Sparks3DEffect(project::ProjectTextureImageCache& cache)
     : PresetKind(EffectGUID::Sparks3DEffect),
       streak_(PyrelTexture::Create(L"sparksStreak.png", cache, 1, true)),
       star_(PyrelTexture::Create(L"sparksStar.png", cache, 4, true)) {
-    PropertyManager& p = *properties_;
+    PropertyManager& p = Animation();
     detail::DeclareProperty(p, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "duration", 0.3f, PropertyManager::StaticSwitch);
     detail::DeclareProperty(p, "spread", 45.0f, PropertyManager::StaticSwitch);
@@ -83,7 +83,7 @@ void Sparks3DEffect::UpdateEffect() {
     PropertyManager& cone = emitter.DirectionStrategy()->Animation();
     PropertyManager& streak = emitter.ParticleSystems()[0]->Animation();
     PropertyManager& star = emitter.ParticleSystems()[1]->Animation();
-    const PropertyManager& user = *properties_;
+    const PropertyManager& user = Animation();
 
     CopyProperty(user, "preview", inner.Animation(), "preview");
     const float third = float(boost::get<float>(user.StaticValue("duration")) / 3.0);

@@ -40,12 +40,12 @@ private:
 
 namespace pyreltest {
 
-inline void ExpectNear(const KtPoint3_32f& actual, const KtPoint3_32f& expected, float tolerance = 1e-3f) {
+inline void ExpectNear(const KtPoint3_32f& actual, const KtPoint3_32f& expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
-inline void ExpectNear(const KtVector3_32f& actual, const KtVector3_32f& expected, float tolerance = 1e-3f) {
+inline void ExpectNear(const KtVector3_32f& actual, const KtVector3_32f& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);

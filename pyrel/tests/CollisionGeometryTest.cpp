@@ -1,5 +1,6 @@
 // Faces, segment and ray tests, contact choice and the swept-face test of the colliders.
 #include "CuboidFaces.h"
+#include "GeometryTestSupport.h"
 #include "PyrelTestSupport.h"
 
 #include <pyrel/lib/Collision.h>
@@ -26,17 +27,6 @@ QuadList Box(float hw, float hh, float hd, KtPoint3_32f centre = KtPoint3_32f())
 
 KtPoint3_64f P(double x, double y, double z) {
     return KtPoint3_64f(x, y, z);
-}
-
-void ExpectNear(const KtPoint3_32f& actual, const KtPoint3_32f& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-void ExpectNear(const KtVector3_32f& actual, const KtVector3_32f& expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 TEST(Quad3D, TheBoxFacesPointOutwardsAndADegenerateFaceKeepsItsTinyNormal) {

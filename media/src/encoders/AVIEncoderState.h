@@ -17,11 +17,22 @@ struct AVIEncoderState {
         return writer != nullptr ? static_cast<AVIMuxer*>(writer->Muxer()) : nullptr;
     }
 
+    // The checks of an encoder whose record may be missing (it could not be made): Initialize's,
+    // 0, 20 or 24; those of a push, 0 or 23.
+    static int CanInitialize(const AVIEncoderState* s) {
+        if (s == nullptr)
+            return kMediaSettingsRefused;
+        return s->state.initialised ? kMediaAlreadyInitialised : kMediaOk;
+    }
+    static int CanPush(const AVIEncoderState* s) {
+        return s != nullptr && s->state.initialised ? kMediaOk : kMediaNotInitialised;
+    }
+
     // Stop and Abort alike: the file is the writer's to finish.
-    int Finish() {
-        if (const int refused = state.CanFinish())
+    static int Finish(AVIEncoderState* s) {
+        if (const int refused = CanFinish(s != nullptr ? &s->state : nullptr))
             return refused;
-        state.MarkFinished();
+        s->state.MarkFinished();
         return kMediaOk;
     }
 };

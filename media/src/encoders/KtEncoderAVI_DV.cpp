@@ -28,11 +28,9 @@ KtEncoderAVI_DV::KtEncoderAVI_DV() : impl_(new (std::nothrow) Impl) {}
 KtEncoderAVI_DV::~KtEncoderAVI_DV() = default;
 
 int KtEncoderAVI_DV::Initialize(KtMediaFileWriterAVI* writer, Type type, FrameAspectRatio aspect) {
-    if (!impl_)
-        return kMediaSettingsRefused;
+    if (const int refused = AVIEncoderState::CanInitialize(impl_.get()))
+        return refused;
     Impl& s = *impl_;
-    if (s.state.initialised)
-        return kMediaAlreadyInitialised;
     AVIMuxer* muxer = AVIEncoderState::MuxerOf(writer);
     if (muxer == nullptr || (type != PAL && type != NTSC))
         return kMediaSettingsRefused;
@@ -63,8 +61,8 @@ int KtEncoderAVI_DV::Initialize(KtMediaFileWriterAVI* writer, Type type, FrameAs
 
 int KtEncoderAVI_DV::PushFrame(unsigned char* pixels, int stride, int width, int height,
                                KtChannelOrder order) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
+    if (const int refused = AVIEncoderState::CanPush(impl_.get()))
+        return refused;
     Impl& s = *impl_;
     if (order != BGR || width != kDvWidth || height != s.Height() || pixels == nullptr ||
         stride < 3 * kDvWidth)
@@ -80,11 +78,11 @@ int KtEncoderAVI_DV::PushFrame(unsigned char* pixels, int stride, int width, int
 }
 
 int KtEncoderAVI_DV::Abort() {
-    return impl_ ? impl_->Finish() : kMediaNotInitialised;
+    return AVIEncoderState::Finish(impl_.get());
 }
 
 int KtEncoderAVI_DV::Stop() {
-    return impl_ ? impl_->Finish() : kMediaNotInitialised;
+    return Abort();
 }
 
 } // namespace kstw::media

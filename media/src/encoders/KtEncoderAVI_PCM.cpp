@@ -13,11 +13,9 @@ KtEncoderAVI_PCM::KtEncoderAVI_PCM() : impl_(new (std::nothrow) Impl) {}
 KtEncoderAVI_PCM::~KtEncoderAVI_PCM() = default;
 
 int KtEncoderAVI_PCM::Initialize(KtMediaFileWriterAVI* writer, Channels channels, SampleRate rate) {
-    if (!impl_)
-        return kMediaSettingsRefused;
+    if (const int refused = AVIEncoderState::CanInitialize(impl_.get()))
+        return refused;
     Impl& s = *impl_;
-    if (s.state.initialised)
-        return kMediaAlreadyInitialised;
     AVIMuxer* muxer = AVIEncoderState::MuxerOf(writer);
     const int count = tables::ChannelCount(channels);
     const int hz = tables::SampleRateHz(rate);
@@ -39,8 +37,8 @@ int KtEncoderAVI_PCM::Initialize(KtMediaFileWriterAVI* writer, Channels channels
 }
 
 int KtEncoderAVI_PCM::PushSamples(unsigned char* samples, int bytes) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
+    if (const int refused = AVIEncoderState::CanPush(impl_.get()))
+        return refused;
     if (bytes < 0 || (samples == nullptr && bytes > 0))
         return kMediaInvalidArgument;
     if (bytes == 0)
@@ -51,11 +49,11 @@ int KtEncoderAVI_PCM::PushSamples(unsigned char* samples, int bytes) {
 }
 
 int KtEncoderAVI_PCM::Abort() {
-    return impl_ ? impl_->Finish() : kMediaNotInitialised;
+    return AVIEncoderState::Finish(impl_.get());
 }
 
 int KtEncoderAVI_PCM::Stop() {
-    return impl_ ? impl_->Finish() : kMediaNotInitialised;
+    return Abort();
 }
 
 } // namespace kstw::media

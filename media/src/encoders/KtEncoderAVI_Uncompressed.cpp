@@ -23,11 +23,9 @@ KtEncoderAVI_Uncompressed::~KtEncoderAVI_Uncompressed() = default;
 
 int KtEncoderAVI_Uncompressed::Initialize(KtMediaFileWriterAVI* writer, int width, int height,
                                           double frameRate, BitDepth depth) {
-    if (!impl_)
-        return kMediaSettingsRefused;
+    if (const int refused = AVIEncoderState::CanInitialize(impl_.get()))
+        return refused;
     Impl& s = *impl_;
-    if (s.state.initialised)
-        return kMediaAlreadyInitialised;
     AVIMuxer* muxer = AVIEncoderState::MuxerOf(writer);
     if (muxer == nullptr || (depth != Depth24 && depth != Depth32) || width <= 0 || height <= 0 ||
         !std::isfinite(frameRate) || frameRate <= 0.0)
@@ -62,8 +60,8 @@ int KtEncoderAVI_Uncompressed::Initialize(KtMediaFileWriterAVI* writer, int widt
 
 int KtEncoderAVI_Uncompressed::PushFrame(unsigned char* pixels, int stride, int width, int height,
                                          KtChannelOrder order) {
-    if (!impl_ || !impl_->state.initialised)
-        return kMediaNotInitialised;
+    if (const int refused = AVIEncoderState::CanPush(impl_.get()))
+        return refused;
     Impl& s = *impl_;
     // The file's pixels must be what its header says: B,G,R for 24 bits, B,G,R,A for 32.
     const int bytesPerPixel = order == BGR ? 3 : order == BGRA ? 4 : 0;
@@ -85,11 +83,11 @@ int KtEncoderAVI_Uncompressed::PushFrame(unsigned char* pixels, int stride, int 
 }
 
 int KtEncoderAVI_Uncompressed::Abort() {
-    return impl_ ? impl_->Finish() : kMediaNotInitialised;
+    return AVIEncoderState::Finish(impl_.get());
 }
 
 int KtEncoderAVI_Uncompressed::Stop() {
-    return impl_ ? impl_->Finish() : kMediaNotInitialised;
+    return Abort();
 }
 
 } // namespace kstw::media

@@ -30,21 +30,15 @@ int AacCheck(const AacSettings& s, int sampleRate) {
     return rateKnown && channels && s.bitRate > 0 ? 0 : -1;
 }
 
-struct AacEncoder::State {
+struct AacEncoder::State : EncoderOutput {
     AacSettings settings;
-    const AVCodec* codec = nullptr;
-    codec::CodecContextPtr context;
     codec::FramePtr frame;
-    codec::PacketPtr packet;
-    codec::CodecParametersPtr parameters;
-    ByteSink* output = nullptr;
     int channels = 0;
     int frameSize = 0;
     // Samples of the frame being filled, per channel, and the bytes of a sample frame cut short.
     int held = 0;
     std::vector<std::uint8_t> partial;
     std::int64_t nextPts = 0;
-    bool finished = false;
 };
 
 AacEncoder::AacEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -78,27 +72,20 @@ std::unique_ptr<AacEncoder> AacEncoder::Create(const AacSettings& settings, int 
 
 int AacEncoder::Init(ByteSink& output) {
     State& s = *state_;
-    if (s.output != nullptr)
-        return AVERROR(EINVAL);
-    int result = avcodec_open2(s.context.get(), s.codec, nullptr);
-    if (result < 0)
-        return result;
-    s.frameSize = s.context->frame_size > 0 ? s.context->frame_size : 1024;
-    AVFrame& frame = *s.frame;
-    frame.format = AV_SAMPLE_FMT_FLTP;
-    frame.nb_samples = s.frameSize;
-    frame.sample_rate = s.context->sample_rate;
-    if ((result = av_channel_layout_copy(&frame.ch_layout, &s.context->ch_layout)) < 0 ||
-        (result = av_frame_get_buffer(&frame, 0)) < 0 ||
-        (result = DescribeStream(*s.context, *s.parameters, output)) < 0)
-        return result;
-    s.output = &output;
-    return 0;
+    return s.Open(output, [&s] {
+        s.frameSize = s.context->frame_size > 0 ? s.context->frame_size : 1024;
+        AVFrame& frame = *s.frame;
+        frame.format = AV_SAMPLE_FMT_FLTP;
+        frame.nb_samples = s.frameSize;
+        frame.sample_rate = s.context->sample_rate;
+        const int result = av_channel_layout_copy(&frame.ch_layout, &s.context->ch_layout);
+        return result < 0 ? result : av_frame_get_buffer(&frame, 0);
+    });
 }
 
 int AacEncoder::Push(const std::uint8_t* bytes, std::size_t count) {
     State& s = *state_;
-    if (s.output == nullptr || s.finished)
+    if (!s.Accepting())
         return AVERROR(EINVAL);
     if (count == 0)
         return 0;
@@ -155,20 +142,12 @@ int AacEncoder::EncodeHeld(bool last) {
     frame.nb_samples = s.frameSize;
     if (sent < 0)
         return sent;
-    return WriteUnits(*s.context, *s.packet, *s.output);
+    return s.WriteReady();
 }
 
 int AacEncoder::Done(bool abort) {
-    State& s = *state_;
-    if (s.output == nullptr || s.finished)
-        return 0;
-    s.finished = true;
-    if (abort)
-        return 0;
-    if (s.held > 0)
-        if (const int result = EncodeHeld(true); result < 0)
-            return result;
-    return WriteUnits(*s.context, *s.packet, *s.output, true);
+    // The samples of a frame not yet full go to the codec as a shorter last frame.
+    return state_->Finish(abort, [this] { return state_->held > 0 ? EncodeHeld(true) : 0; });
 }
 
 } // namespace encode

@@ -88,17 +88,11 @@ int AvcCheck(const AvcSettings& s) {
     return size && rate && control && interlace && aspect && KnownLevel(s.levelCode) ? 0 : -1;
 }
 
-struct AvcEncoder::State {
+struct AvcEncoder::State : EncoderOutput {
     AvcSettings settings;
-    const AVCodec* codec = nullptr;
-    codec::CodecContextPtr context;
     codec::FramePtr picture;
-    codec::PacketPtr packet;
-    codec::CodecParametersPtr parameters;
     InputPicture converter;
-    ByteSink* output = nullptr;
     std::int64_t nextPts = 0;
-    bool finished = false;
 };
 
 AvcEncoder::AvcEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -164,26 +158,19 @@ std::unique_ptr<AvcEncoder> AvcEncoder::Create(const AvcSettings& settings) {
 
 int AvcEncoder::Init(ByteSink& output) {
     State& s = *state_;
-    if (s.output != nullptr)
-        return AVERROR(EINVAL);
-    int result = avcodec_open2(s.context.get(), s.codec, nullptr);
-    if (result < 0)
-        return result;
-    AVFrame& picture = *s.picture;
-    picture.format = s.context->pix_fmt;
-    picture.width = s.context->width;
-    picture.height = s.context->height;
-    if ((result = av_frame_get_buffer(&picture, 0)) < 0 ||
-        (result = DescribeStream(*s.context, *s.parameters, output)) < 0)
-        return result;
-    s.output = &output;
-    return 0;
+    return s.Open(output, [&s] {
+        AVFrame& picture = *s.picture;
+        picture.format = s.context->pix_fmt;
+        picture.width = s.context->width;
+        picture.height = s.context->height;
+        return av_frame_get_buffer(&picture, 0);
+    });
 }
 
 int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int height,
                          codec::PixelLayout layout) {
     State& s = *state_;
-    if (s.output == nullptr || s.finished || width != s.context->width || height != s.context->height)
+    if (!s.Accepting() || width != s.context->width || height != s.context->height)
         return AVERROR(EINVAL);
     AVFrame& picture = *s.picture;
     int result = av_frame_make_writable(&picture);
@@ -198,17 +185,11 @@ int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int 
     }
     if ((result = avcodec_send_frame(s.context.get(), &picture)) < 0)
         return result;
-    return WriteUnits(*s.context, *s.packet, *s.output);
+    return s.WriteReady();
 }
 
 int AvcEncoder::Done(bool abort) {
-    State& s = *state_;
-    if (s.output == nullptr || s.finished)
-        return 0;
-    s.finished = true;
-    if (abort)
-        return 0;
-    return WriteUnits(*s.context, *s.packet, *s.output, true);
+    return state_->Finish(abort);
 }
 
 } // namespace encode

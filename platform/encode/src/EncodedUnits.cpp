@@ -31,4 +31,27 @@ int WriteUnits(AVCodecContext& context, AVPacket& packet, ByteSink& output, bool
     }
 }
 
+int EncoderOutput::Open(ByteSink& sink, const std::function<int()>& prepareInput) {
+    if (output != nullptr)
+        return AVERROR(EINVAL);
+    int result = avcodec_open2(context.get(), codec, nullptr);
+    if (result < 0 || (result = prepareInput()) < 0 ||
+        (result = DescribeStream(*context, *parameters, sink)) < 0)
+        return result;
+    output = &sink;
+    return 0;
+}
+
+int EncoderOutput::Finish(bool abort, const std::function<int()>& drainHeld) {
+    if (output == nullptr || finished)
+        return 0;
+    finished = true;
+    if (abort)
+        return 0;
+    if (drainHeld)
+        if (const int result = drainHeld(); result < 0)
+            return result;
+    return WriteUnits(*context, *packet, *output, true);
+}
+
 } // namespace encode

@@ -6,6 +6,8 @@
 
 #include <codec/FFmpegHandles.h>
 
+#include <functional>
+
 namespace encode {
 
 // Copies the opened encoder's parameters into parameters and describes the stream to output. 0 or
@@ -15,5 +17,29 @@ int DescribeStream(const AVCodecContext& context, AVCodecParameters& parameters,
 // Writes each packet the encoder has ready into output, one unit each; with flush, the encoder is
 // first told that no more input comes, so that it gives up what it holds. 0 or a negative code.
 int WriteUnits(AVCodecContext& context, AVPacket& packet, ByteSink& output, bool flush = false);
+
+// The life of an encoder's output, alike for every encoder: its FFmpeg codec, context, packet and
+// stream parameters, the sink it writes once opened, and whether it has finished.
+struct EncoderOutput {
+    const AVCodec* codec = nullptr;
+    codec::CodecContextPtr context;
+    codec::PacketPtr packet;
+    codec::CodecParametersPtr parameters;
+    ByteSink* output = nullptr;
+    bool finished = false;
+
+    // Init's body: refused once opened; otherwise the codec opened, prepareInput (the input frame's
+    // buffers) run and the stream described to sink, which is written from then on. 0 or a negative
+    // code.
+    int Open(ByteSink& sink, const std::function<int()>& prepareInput);
+    // Whether input is taken: opened and not finished.
+    bool Accepting() const { return output != nullptr && !finished; }
+    // The units the codec has ready, written out.
+    int WriteReady() { return WriteUnits(*context, *packet, *output); }
+    // Done's body: nothing for an output never opened or finished already; otherwise finished, and
+    // unless aborted, what drainHeld (when given) still has sent to the codec and all the codec
+    // holds written out. 0 or a negative code.
+    int Finish(bool abort, const std::function<int()>& drainHeld = {});
+};
 
 } // namespace encode

@@ -117,22 +117,21 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xB1195F5F, 0x4B2DC851, 0x736F2FBE, 0x19B1587B},
-                  u"Angle Blur",         u"Blur & Sharpen",
-                  {1, 0, 0, 0},          OxelFeatureRenderGrowth};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    d.handlers.renderGrowth = RenderGrowth;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xB1195F5F, 0x4B2DC851, 0x736F2FBE, 0x19B1587B},
+         u"Angle Blur",
+         u"Blur & Sharpen",
+         {1, 0, 0, 0},
+         OxelFeatureRenderGrowth},
+        {.queryProperties = QueryProperties,
+         .renderSetup = RenderSetup,
+         .renderGrowth = RenderGrowth,
+         .render = Render},
+    };
     return definition;
 }
 

@@ -19,22 +19,21 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return ac::Render(host, api, ac::Kind::Contrast, kProgram);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x6A69709F, 0x409496EF, 0x3C01F3B0, 0x6E2A2D0F},
-                  u"Auto Contrast",      u"Color",
-                  {1, 0, 0, 0},          OxelFeatureChangeNotices};
-    d.handlers.queryProperties = ac::QueryProperties;
-    d.handlers.propertyChanged = ac::PropertyChanged;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x6A69709F, 0x409496EF, 0x3C01F3B0, 0x6E2A2D0F},
+         u"Auto Contrast",
+         u"Color",
+         {1, 0, 0, 0},
+         OxelFeatureChangeNotices},
+        {.queryProperties = ac::QueryProperties,
+         .propertyChanged = ac::PropertyChanged,
+         .renderSetup = RenderSetup,
+         .render = Render},
+    };
     return definition;
 }
 

@@ -19,22 +19,21 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return ac::Render(host, api, ac::Kind::Levels, kProgram);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xDDF5AACA, 0x4F11BB45, 0xE69554B5, 0x415AC5AA},
-                  u"Auto Levels",        u"Color",
-                  {1, 0, 0, 0},          OxelFeatureChangeNotices};
-    d.handlers.queryProperties = ac::QueryProperties;
-    d.handlers.propertyChanged = ac::PropertyChanged;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xDDF5AACA, 0x4F11BB45, 0xE69554B5, 0x415AC5AA},
+         u"Auto Levels",
+         u"Color",
+         {1, 0, 0, 0},
+         OxelFeatureChangeNotices},
+        {.queryProperties = ac::QueryProperties,
+         .propertyChanged = ac::PropertyChanged,
+         .renderSetup = RenderSetup,
+         .render = Render},
+    };
     return definition;
 }
 

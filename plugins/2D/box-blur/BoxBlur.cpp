@@ -91,21 +91,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x69EDFE14, 0x451CD1F9, 0xF810A085, 0xD38DE865},
-                  u"Blur",
-                  u"Blur & Sharpen",
-                  {1, 0, 0, 0},
-                  OxelFeatureRenderGrowth};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.renderGrowth = RenderGrowth;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 void BlurGrowth(int radius, int iterations, bool clampToEdge, float pixelAspect, int& horizontal,
@@ -118,7 +103,18 @@ void BlurGrowth(int radius, int iterations, bool clampToEdge, float pixelAspect,
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x69EDFE14, 0x451CD1F9, 0xF810A085, 0xD38DE865},
+         u"Blur",
+         u"Blur & Sharpen",
+         {1, 0, 0, 0},
+         OxelFeatureRenderGrowth},
+        {.queryProperties = QueryProperties,
+         .renderSetup = RenderSetup,
+         .renderGrowth = RenderGrowth,
+         .render = Render},
+    };
     return definition;
 }
 

@@ -47,24 +47,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x5A7F5517, 0x446E84D0, 0xACAD52AA, 0x584A7FE0},
-                  u"Brightness & Contrast",
-                  u"Color",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x5A7F5517, 0x446E84D0, 0xACAD52AA, 0x584A7FE0},
+         u"Brightness & Contrast",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -1,7 +1,7 @@
 #include "Bulge.h"
 
-#include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
+#include <framework/Lens.h>
 #include <framework/RenderTargets.h>
 #include <framework/ShapeGeometry.h>
 
@@ -80,10 +80,7 @@ const std::string kBulgeFragment =
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.Float(u"Bulge", "bulge", 1, -10.0f, 10.0f, 1.0f, 2);
     define.Float(u"Radius", "irisRadius", 1, 0.0f, 1000.0f, 200.0f, 0, u"px");
     define.Float(u"Plateau", "taperRadius", 1, 0.0f, 99.9f, 0.0f, 0, u"%");
@@ -105,13 +102,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Bulge Plugin");
-    fw::EffectData& data = fw::DataOf(api);
-    const bool verbose = api->loggingEnabled != 0;
-    if (!fw::BuildShapeMaskProgram(data, kMaskFragment, verbose))
-        return OxelNotifyFailed;
-    data.BuildProgram(fw::StandardVertexSource(), kBulgeFragment, verbose, "magnify");
-    return OxelNotifySuccess;
+    return fw::BuildLensPrograms(api, "Bulge Plugin", kMaskFragment, kBulgeFragment, "bulge");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -141,56 +132,23 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const float k = fw::AspectFactor(record);
     const tagOxelTexture& source = *record.source;
 
-    tagOxelTexture mask{};
-    fw::AllocateTargetLike(host, api, record, mask);
     float x = 0.0f, y = 0.0f;
     fw::PointWithLayer(host, api, t, "center", "centerUseLayer", x, y);
     const float cs = (w * k * 0.5f + x) / (w * k) * source.sMax, ct = (h * 0.5f + y) / h * source.tMax;
     const float cx = w * 0.5f + x / k, cy = h * 0.5f + y;
 
-    fw::AttachTarget(mask.name);
-    Gl().Viewport(0, 0, mask.width, mask.height);
-    data.UseProgramByName("mask");
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetUniform1f("shift", 0.0f);
+    const tagOxelTexture mask = fw::BeginLensMask(host, api, false);
     const float aspect = (sy / sx) * record.pixelAspect;
     fw::DrawShape(sides, kTurn / float(sides), std::max(256 / sides, 12), style, startAngle, radius * sy, cx,
                   cy, aspect, fw::ReferenceFrame(source, w, h));
 
-    fw::RestoreTarget(record);
-    data.UseProgramByName("magnify");
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    data.SetUniform1i("textureMap2", 1);
-    fw::BindTextureUnit(1, mask.name);
-    data.SetUniform2f("texCoordScale", mask.sMax / source.sMax, mask.tMax / source.tMax);
-    data.SetUniform4f("minMaxTexCoord", source.sMin, source.tMin, source.sMax, source.tMax);
-    data.SetUniform1i("wrap", wrap);
-    data.SetUniform2f("textureMapDim", source.sMax / w, source.tMax / h);
+    fw::BeginLensPass(data, record, mask, "bulge");
+    fw::SetLensSampling(data, record, wrap);
     data.SetUniform2f("center", cs, ct);
     data.SetUniform1f("zoom", zoom);
     data.SetUniform1f("taperRadius", taper);
     fw::DrawInputFullFrame(record);
     return fw::EndRender(data);
-}
-
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xE33C2635, 0x4F34D03B, 0xCB669BA9, 0xE7A414A3},
-                  u"Bulge",
-                  u"Distort",
-                  {1, 0, 1, 0},
-                  OxelFeatureChangeNotices};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.propertyChanged = fw::ShowShapeControlsForPolygons;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
 }
 
 } // namespace
@@ -200,7 +158,18 @@ float ZoomOf(float bulge) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xE33C2635, 0x4F34D03B, 0xCB669BA9, 0xE7A414A3},
+         u"Bulge",
+         u"Distort",
+         {1, 0, 1, 0},
+         OxelFeatureChangeNotices},
+        {.queryProperties = QueryProperties,
+         .propertyChanged = fw::ShowShapeControlsForPolygons,
+         .renderSetup = RenderSetup,
+         .render = Render},
+    };
     return definition;
 }
 

@@ -130,19 +130,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xE6B63260, 0x4E7758F5, 0x485353BD, 0x2F8B6634},
-                  u"Chroma UV Blur",     u"Keying",
-                  {1, 0, 0, 0},          0};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xE6B63260, 0x4E7758F5, 0x485353BD, 0x2F8B6634},
+         u"Chroma UV Blur",
+         u"Keying",
+         {1, 0, 0, 0},
+         0},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

@@ -103,10 +103,7 @@ const std::string kTail = "\t\tgl_FragColor = clamp(outputColor, 0.0, 1.0);\n"
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.BeginGroup(u"Shape");
     define.Float(u"Frequency", "size", 1, 0.1f, 20.0f, 1.0f, 2);
     define.Float(u"Frequency Rel X", "freqRelX", 1, 0.1f, 10.0f, 0.4f, 2);
@@ -228,19 +225,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xD2EDD732, 0x4D67A726, 0x95F5A0AD, 0xAEB8F8A3},
-                  u"Clouds",
-                  u"Generate",
-                  {1, 0, 2, 0},
-                  OxelFeatureChangeNotices};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    d.handlers.propertyChanged = PropertyChanged;
-    return d;
-}
-
 } // namespace
 
 float WrapCentre(float coordinate) {
@@ -250,7 +234,18 @@ float WrapCentre(float coordinate) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xD2EDD732, 0x4D67A726, 0x95F5A0AD, 0xAEB8F8A3},
+         u"Clouds",
+         u"Generate",
+         {1, 0, 2, 0},
+         OxelFeatureChangeNotices},
+        fw::WithPingPongData({.queryProperties = QueryProperties,
+                              .propertyChanged = PropertyChanged,
+                              .renderSetup = RenderSetup,
+                              .render = Render}),
+    };
     return definition;
 }
 

@@ -44,17 +44,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xDF3BBDED, 0x40473FB4, 0x942B079D, 0x4DA8E988},
-                  u"Color Temperature",  u"Color",
-                  {1, 0, 0, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const double kColourMatching[81][3] = {
@@ -165,7 +154,15 @@ void BlackBodyTint(double kelvin, double* rgb) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xDF3BBDED, 0x40473FB4, 0x942B079D, 0x4DA8E988},
+         u"Color Temperature",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -41,24 +41,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::RenderCrushLevels(host, api, kProgram);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x7429896D, 0x47EB73CA, 0x7B6DA18E, 0x69C409FE},
-                  u"Crush Blacks & Whites Alpha",
-                  u"Keying",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x7429896D, 0x47EB73CA, 0x7B6DA18E, 0x69C409FE},
+         u"Crush Blacks & Whites Alpha",
+         u"Keying",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

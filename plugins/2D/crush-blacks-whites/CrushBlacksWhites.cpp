@@ -41,24 +41,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::RenderCrushLevels(host, api, kProgram);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x7CE70E33, 0x48A81738, 0xEB268493, 0xBFEB0B2E},
-                  u"Crush Blacks & Whites",
-                  u"Color",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x7CE70E33, 0x48A81738, 0xEB268493, 0xBFEB0B2E},
+         u"Crush Blacks & Whites",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

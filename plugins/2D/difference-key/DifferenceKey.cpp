@@ -140,19 +140,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xB861AFE7, 0x446C9838, 0x26C12BA0, 0xEF0AE77A},
-                  u"Difference Key",     u"Keying",
-                  {1, 0, 0, 1},          OxelFeatureReadsLayers};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xB861AFE7, 0x446C9838, 0x26C12BA0, 0xEF0AE77A},
+         u"Difference Key",
+         u"Keying",
+         {1, 0, 0, 1},
+         OxelFeatureReadsLayers},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

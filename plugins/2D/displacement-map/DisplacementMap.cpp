@@ -148,21 +148,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x69EDFE14, 0x451CD1F9, 0x3FBCA23D, 0xA14B028A},
-                  u"Displacement",       u"Distort",
-                  {1, 0, 0, 0},          OxelFeatureReadsLayers};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x69EDFE14, 0x451CD1F9, 0x3FBCA23D, 0xA14B028A},
+         u"Displacement",
+         u"Distort",
+         {1, 0, 0, 0},
+         OxelFeatureReadsLayers},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -181,20 +181,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x268DA79F, 0x4556AFAB, 0x2DB5E9BD, 0x7C567A27},
-                  u"Drop Shadow",        u"Generate",
-                  {1, 0, 0, 0},          OxelFeatureRenderGrowth};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    d.handlers.setupInstance = fw::CreateGrowthInstanceData;
-    d.handlers.shutdownInstance = fw::DestroyGrowthInstanceData;
-    d.handlers.serializeInstanceData = fw::SerializeGrowthInstanceData;
-    d.handlers.deserializeInstanceData = fw::DeserializeGrowthInstanceData;
-    d.handlers.renderGrowth = RenderGrowth;
-    return d;
-}
-
 } // namespace
 
 ShadowGrowth ComputeShadowGrowth(float width, float height, float pivotX, float pivotY, float angleDegrees,
@@ -216,7 +202,18 @@ ShadowGrowth ComputeShadowGrowth(float width, float height, float pivotX, float 
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x268DA79F, 0x4556AFAB, 0x2DB5E9BD, 0x7C567A27},
+         u"Drop Shadow",
+         u"Generate",
+         {1, 0, 0, 0},
+         OxelFeatureRenderGrowth},
+        fw::WithGrowthInstanceData(fw::WithPingPongData({.queryProperties = QueryProperties,
+                                                         .renderSetup = RenderSetup,
+                                                         .renderGrowth = RenderGrowth,
+                                                         .render = Render})),
+    };
     return definition;
 }
 

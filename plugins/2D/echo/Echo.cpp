@@ -180,20 +180,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x3f2d00de, 0x4867b7a8, 0x3c50e684, 0x12f8cfcb},
-                  u"Echo",
-                  u"Temporal",
-                  {1, 0, 0, 0},
-                  OxelFeatureReadsOtherFrames};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 std::vector<EchoPass> EchoPasses(int time, int c, double timelineRate, float echoTime, int echoes,
@@ -227,7 +213,15 @@ std::vector<EchoPass> EchoPasses(int time, int c, double timelineRate, float ech
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x3f2d00de, 0x4867b7a8, 0x3c50e684, 0x12f8cfcb},
+         u"Echo",
+         u"Temporal",
+         {1, 0, 0, 0},
+         OxelFeatureReadsOtherFrames},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

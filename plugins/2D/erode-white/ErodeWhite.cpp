@@ -160,19 +160,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xDCD4DA7A, 0x4F9F4FB5, 0x216F7C8F, 0x5CB3C72A},
-                  u"Erode White",        u"Keying",
-                  {1, 0, 0, 0},          0};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xDCD4DA7A, 0x4F9F4FB5, 0x216F7C8F, 0x5CB3C72A},
+         u"Erode White",
+         u"Keying",
+         {1, 0, 0, 0},
+         0},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

@@ -77,20 +77,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         api, kProgram, [&](fw::EffectData& data) { data.SetUniform3f("mult", mult[0], mult[1], mult[2]); });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x32AEB8BD, 0x4BBC18AD, 0xB79A8FA8, 0x0198132C},
-                  u"Flicker",
-                  u"Generate",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 float FlickerTerm(int seed, float x, float amplitude, float randomness) {
@@ -108,7 +94,15 @@ float FlickerTerm(int seed, float x, float amplitude, float randomness) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x32AEB8BD, 0x4BBC18AD, 0xB79A8FA8, 0x0198132C},
+         u"Flicker",
+         u"Generate",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -1,7 +1,7 @@
 #include "FlyEye.h"
 
-#include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
+#include <framework/Lens.h>
 #include <framework/RenderTargets.h>
 #include <framework/ShapeGeometry.h>
 
@@ -76,10 +76,7 @@ const std::string kLensFragment = "uniform sampler2D textureMap;\n"
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.Angle(u"Rotation", "irisRotation", 1, true, 0.0f);
     define.Float(u"Lens Size", "irisRadius", 1, 5.0f, 100.0f, 50.0f, 0, u"px");
     define.Float(u"Zoom", "irisZoom", 1, 0.01f, 2.0f, 0.2f, 2);
@@ -89,13 +86,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Fly Eye Plugin");
-    fw::EffectData& data = fw::DataOf(api);
-    const bool verbose = api->loggingEnabled != 0;
-    if (!fw::BuildShapeMaskProgram(data, kMaskFragment, verbose))
-        return OxelNotifyFailed;
-    data.BuildProgram(fw::StandardVertexSource(), kLensFragment, verbose, "magnify");
-    return OxelNotifySuccess;
+    return fw::BuildLensPrograms(api, "Fly Eye Plugin", kMaskFragment, kLensFragment, "fly-eye");
 }
 
 struct Vec {
@@ -166,52 +157,30 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const float zoom = api->getFloat(host, "irisZoom", t);
     const float bulge = api->getFloat(host, "irisBulge", t);
     const int wrap = api->getChoice(host, "wrap", t);
-    const tagOxelTexture& source = *record.source;
 
-    tagOxelTexture mask{};
-    fw::AllocateTargetLike(host, api, record, mask, true);
-    fw::AttachTarget(mask.name);
-    Gl().Viewport(0, 0, mask.width, mask.height);
-    data.UseProgramByName("mask");
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetUniform1f("shift", 0.0f);
+    const tagOxelTexture mask = fw::BeginLensMask(host, api, true);
     DrawLensGrid(host, api, record, data);
 
-    fw::RestoreTarget(record);
-    data.UseProgramByName("magnify");
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    data.SetUniform1i("textureMap2", 1);
-    fw::BindTextureUnit(1, mask.name);
-    data.SetUniform2f("texCoordScale", mask.sMax / source.sMax, mask.tMax / source.tMax);
-    data.SetUniform4f("minMaxTexCoord", source.sMin, source.tMin, source.sMax, source.tMax);
-    data.SetUniform1i("wrap", wrap);
+    fw::BeginLensPass(data, record, mask, "fly-eye");
+    fw::SetLensSampling(data, record, wrap);
     data.SetUniform1f("bulge", bulge);
-    data.SetUniform2f("textureMapDim", source.sMax / float(record.width), source.tMax / float(record.height));
     data.SetUniform1f("zoom", zoom);
     fw::DrawInputFullFrame(record);
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x89C15DC9, 0x4118F505, 0x1E6CFC8B, 0x9FD11B53},
-                  u"Insect Vision",      u"Distort",
-                  {1, 0, 1, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x89C15DC9, 0x4118F505, 0x1E6CFC8B, 0x9FD11B53},
+         u"Insect Vision",
+         u"Distort",
+         {1, 0, 1, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

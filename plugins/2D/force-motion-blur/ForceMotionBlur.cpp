@@ -106,17 +106,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndFrameDraw(data, record);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x4bb98437, 0x4b7439a6, 0xf23a8ea3, 0xd69d495d},
-                  u"Motion Trails",      u"Temporal",
-                  {1, 0, 0, 0},          OxelFeatureReadsOtherFrames};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 std::vector<TrailFrame> TrailFrames(float frameRadius, float phase, int c) {
@@ -151,7 +140,15 @@ std::vector<TrailFrame> TrailFrames(float frameRadius, float phase, int c) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x4bb98437, 0x4b7439a6, 0xf23a8ea3, 0xd69d495d},
+         u"Motion Trails",
+         u"Temporal",
+         {1, 0, 0, 0},
+         OxelFeatureReadsOtherFrames},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -63,24 +63,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndFrameDraw(data, record);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xde4ef7eb, 0x446f4566, 0x5fb70495, 0xf77583b0},
-                  u"Speed",
-                  u"Temporal",
-                  {1, 0, 0, 0},
-                  OxelFeatureReadsOtherFrames};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xde4ef7eb, 0x446f4566, 0x5fb70495, 0xf77583b0},
+         u"Speed",
+         u"Temporal",
+         {1, 0, 0, 0},
+         OxelFeatureReadsOtherFrames},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

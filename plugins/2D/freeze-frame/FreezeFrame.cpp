@@ -1,6 +1,5 @@
 #include "FreezeFrame.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
 
 #include <algorithm>
@@ -19,10 +18,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "freeze-frame Plugin");
-    fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fw::CopyFragmentSource(),
-                                 api->loggingEnabled != 0, "freeze-frame");
-    return OxelNotifySuccess;
+    return fw::BuildShowFrameProgram(api, "freeze-frame Plugin", "freeze-frame");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -33,24 +29,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::ShowInputFrame(host, api, runLength * ((start + record.layerFrame) / runLength), false);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x5bf24834, 0x41c12565, 0x9841cf84, 0x9614dd04},
-                  u"Stutter",
-                  u"Temporal",
-                  {1, 0, 0, 0},
-                  OxelFeatureReadsOtherFrames};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x5bf24834, 0x41c12565, 0x9841cf84, 0x9614dd04},
+         u"Stutter",
+         u"Temporal",
+         {1, 0, 0, 0},
+         OxelFeatureReadsOtherFrames},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -201,24 +201,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x5081B3D2, 0x4742CEDD, 0x7A137B99, 0x981CC719},
-                  u"Gleam",
-                  u"Generate",
-                  {1, 0, 1, 1},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x5081B3D2, 0x4742CEDD, 0x7A137B99, 0x981CC719},
+         u"Gleam",
+         u"Generate",
+         {1, 0, 1, 1},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -203,22 +203,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x5120161D, 0x4C6A4161, 0x20335DA5, 0x39FB68A8},
-                  u"Grain",
-                  u"Noise & Grain",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x5120161D, 0x4C6A4161, 0x20335DA5, 0x39FB68A8},
+         u"Grain",
+         u"Noise & Grain",
+         {1, 0, 0, 0},
+         0},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

@@ -145,24 +145,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xAF949313, 0x45764B4D, 0x20929A94, 0x8DB190E4},
-                  u"Hue, Saturation & Lightness",
-                  u"Color",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xAF949313, 0x45764B4D, 0x20929A94, 0x8DB190E4},
+         u"Hue, Saturation & Lightness",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

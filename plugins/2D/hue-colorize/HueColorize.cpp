@@ -64,21 +64,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x564BB76E, 0x4962BDAB, 0xC55AA3AF, 0xAB575A58},
-                  u"Hue Colorize",       u"Color",
-                  {1, 0, 0, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x564BB76E, 0x4962BDAB, 0xC55AA3AF, 0xAB575A58},
+         u"Hue Colorize",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -83,21 +83,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xA19E35FE, 0x4A854D3D, 0x9B2FC09C, 0xDCBF7FFD},
-                  u"Hue & RGB Key",      u"Keying",
-                  {1, 0, 0, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xA19E35FE, 0x4A854D3D, 0x9B2FC09C, 0xDCBF7FFD},
+         u"Hue & RGB Key",
+         u"Keying",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

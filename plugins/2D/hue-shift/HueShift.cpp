@@ -60,21 +60,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     });
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xD291D933, 0x4138FD02, 0x22A24BA3, 0xBEFE3FD5},
-                  u"Hue Shift",          u"Color",
-                  {1, 0, 0, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xD291D933, 0x4138FD02, 0x22A24BA3, 0xBEFE3FD5},
+         u"Hue Shift",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -29,20 +29,18 @@ std::int32_t Render(OxelHost*, tagOxelAPI* api) {
     return fw::RenderSinglePass(api, kProgram, [](fw::EffectData&) {});
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x595353DD, 0x4B03C91D, 0x25552D8F, 0x924F30E0},
-                  u"Invert Alpha",       u"Keying",
-                  {1, 0, 0, 0},          0};
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x595353DD, 0x4B03C91D, 0x25552D8F, 0x924F30E0},
+         u"Invert Alpha",
+         u"Keying",
+         {1, 0, 0, 0},
+         0},
+        {.renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -27,23 +27,18 @@ std::int32_t Render(OxelHost*, tagOxelAPI* api) {
     return fw::RenderSinglePass(api, kProgram, [](fw::EffectData&) {});
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x846382E5, 0x4A2AF35E, 0x0B825FA5, 0x5E3BDF96},
-                  u"Invert",
-                  u"Color",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x846382E5, 0x4A2AF35E, 0x0B825FA5, 0x5E3BDF96},
+         u"Invert",
+         u"Color",
+         {1, 0, 0, 0},
+         0},
+        {.renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

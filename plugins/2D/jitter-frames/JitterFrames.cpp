@@ -1,6 +1,5 @@
 #include "JitterFrames.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
 
 #include <algorithm>
@@ -21,10 +20,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "jitter-frames Plugin");
-    fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fw::CopyFragmentSource(),
-                                 api->loggingEnabled != 0, "jitter");
-    return OxelNotifySuccess;
+    return fw::BuildShowFrameProgram(api, "jitter-frames Plugin", "jitter");
 }
 
 } // namespace
@@ -52,24 +48,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::ShowInputFrame(host, api, c + offset, true);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xfd09a939, 0x44be3126, 0x455ab1bc, 0xd152a039},
-                  u"Jitter",
-                  u"Temporal",
-                  {1, 0, 0, 0},
-                  OxelFeatureReadsOtherFrames};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xfd09a939, 0x44be3126, 0x455ab1bc, 0xd152a039},
+         u"Jitter",
+         u"Temporal",
+         {1, 0, 0, 0},
+         OxelFeatureReadsOtherFrames},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

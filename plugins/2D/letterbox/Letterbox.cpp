@@ -125,22 +125,21 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xC123EF43, 0x457C454D, 0x8961A0BD, 0xF8639231},
-                  u"Letterbox",          u"Generate",
-                  {1, 0, 0, 0},          OxelFeatureChangeNotices};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.propertyChanged = PropertyChanged;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xC123EF43, 0x457C454D, 0x8961A0BD, 0xF8639231},
+         u"Letterbox",
+         u"Generate",
+         {1, 0, 0, 0},
+         OxelFeatureChangeNotices},
+        {.queryProperties = QueryProperties,
+         .propertyChanged = PropertyChanged,
+         .renderSetup = RenderSetup,
+         .render = Render},
+    };
     return definition;
 }
 

@@ -177,19 +177,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x6308B018, 0x438ACECB, 0xD23A8AA8, 0x56FCC484},
-                  u"Light Wrap",         u"Keying",
-                  {1, 0, 1, 0},          OxelFeatureReadsLayers};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x6308B018, 0x438ACECB, 0xD23A8AA8, 0x56FCC484},
+         u"Light Wrap",
+         u"Keying",
+         {1, 0, 1, 0},
+         OxelFeatureReadsLayers},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

@@ -2,6 +2,7 @@
 
 #include <framework/GlslSources.h>
 #include <framework/LayerAlignment.h>
+#include <framework/Lens.h>
 #include <framework/RenderTargets.h>
 #include <framework/ShapeGeometry.h>
 
@@ -88,10 +89,7 @@ const std::string& BlendFragment() {
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Center", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup(u"Center");
     define.Float(u"Radius", "irisRadius", 1, 0.0f, 1000.0f, 100.0f, 0);
     define.Float(u"Magnification", "irisZoom", 1, 0.25f, 10.0f, 2.0f, 2);
     define.Float(u"Bulge", "irisBulge", 1, -1.0f, 1.0f, 0.0f, 2);
@@ -114,13 +112,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Magnify Plugin");
-    fw::EffectData& data = fw::DataOf(api);
-    const bool verbose = api->loggingEnabled != 0;
-    if (!fw::BuildShapeMaskProgram(data, kMaskFragment, verbose))
-        return OxelNotifyFailed;
-    data.BuildProgram(fw::StandardVertexSource(), BlendFragment(), verbose, "magnify");
-    return OxelNotifySuccess;
+    return fw::BuildLensPrograms(api, "Magnify Plugin", kMaskFragment, BlendFragment(), "magnify");
 }
 
 struct Shape {
@@ -164,22 +156,17 @@ void DrawShape(const Shape& shape, const tagOxelRenderContext& record) {
                   fw::ReferenceFrame(*record.source, float(record.width), float(record.height)));
 }
 
-void UseMask(fw::EffectData& data, const tagOxelRenderContext& record, const Shape& shape) {
-    const tagOxelTexture& source = *record.source;
-    data.UseProgramByName("mask");
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+// The mask program over the input: it reads the input inside the shape.
+void SampleInputInMask(fw::EffectData& data, const tagOxelRenderContext& record, const Shape& shape) {
     data.SetSamplerUnit0("textureMap");
-    fw::BindTextureUnit(0, source.name);
-    data.SetUniform4f("minMaxTexCoord", source.sMin, source.tMin, source.sMax, source.tMax);
-    data.SetUniform1i("wrap", shape.wrap);
-    data.SetUniform2f("textureMapDim", source.sMax / float(record.width), source.tMax / float(record.height));
+    fw::BindTextureUnit(0, record.source->name);
+    fw::SetLensSampling(data, record, shape.wrap);
 }
 
 void RenderStencil(fw::EffectData& data, const tagOxelRenderContext& record, const Shape& shape) {
     const tagOxelTexture& source = *record.source;
-    UseMask(data, record, shape);
+    fw::UseLensMaskProgram(data, record);
+    SampleInputInMask(data, record, shape);
     const float w = float(record.width), h = float(record.height);
     const fw::TwoCoordQuad reference = {{{0.0f, 0.0f, source.sMin, source.tMin, 0.0f, 1000.0f},
                                          {w, 0.0f, source.sMax, source.tMin, 0.0f, 1000.0f},
@@ -223,52 +210,35 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         RenderStencil(data, record, shape);
         return OxelNotifySuccess;
     }
-    const tagOxelTexture& source = *record.source;
-    tagOxelTexture area{};
-    fw::AllocateTargetLike(host, api, record, area);
-    fw::AttachTarget(area.name);
-    Gl().Viewport(0, 0, area.width, area.height);
-    UseMask(data, record, shape);
+    const tagOxelTexture area = fw::BeginLensMask(host, api, false);
+    SampleInputInMask(data, record, shape);
     data.SetUniform1i("phase", 0);
-    data.SetUniform1f("shift", 0.0f);
     data.SetUniform2f("center", shape.cs, shape.ct);
     data.SetUniform1f("zoom", shape.zoom);
     data.SetUniform1f("bulge", shape.bulge);
     DrawShape(shape, record);
 
-    fw::RestoreTarget(record);
-    data.UseProgramByName("magnify");
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    data.SetUniform1i("textureMap2", 1);
-    fw::BindTextureUnit(1, area.name);
-    data.SetUniform2f("texCoordScale", area.sMax / source.sMax, area.tMax / source.tMax);
+    fw::BeginLensPass(data, record, area, "magnify");
     data.SetUniform1i("tansferMode", mode);
     fw::DrawInputFullFrame(record);
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0xC09DABBF, 0x46BD97CC, 0xD4F70EA3, 0xBD1B4037},
-                  u"Magnify",
-                  u"Distort",
-                  {1, 0, 1, 0},
-                  OxelFeatureChangeNotices};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.propertyChanged = fw::ShowShapeControlsForPolygons;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xC09DABBF, 0x46BD97CC, 0xD4F70EA3, 0xBD1B4037},
+         u"Magnify",
+         u"Distort",
+         {1, 0, 1, 0},
+         OxelFeatureChangeNotices},
+        {.queryProperties = QueryProperties,
+         .propertyChanged = fw::ShowShapeControlsForPolygons,
+         .renderSetup = RenderSetup,
+         .render = Render},
+    };
     return definition;
 }
 

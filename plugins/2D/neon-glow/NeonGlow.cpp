@@ -231,24 +231,21 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x6949013f, 0x48c3839d, 0x63d433b9, 0x3c13db10},
-                  u"Neon Glow",          u"Stylize",
-                  {1, 0, 0, 0},          OxelFeatureRenderGrowth};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    d.handlers.setupInstance = fw::CreateGrowthInstanceData;
-    d.handlers.shutdownInstance = fw::DestroyGrowthInstanceData;
-    d.handlers.serializeInstanceData = fw::SerializeGrowthInstanceData;
-    d.handlers.deserializeInstanceData = fw::DeserializeGrowthInstanceData;
-    d.handlers.renderGrowth = RenderGrowth;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x6949013f, 0x48c3839d, 0x63d433b9, 0x3c13db10},
+         u"Neon Glow",
+         u"Stylize",
+         {1, 0, 0, 0},
+         OxelFeatureRenderGrowth},
+        fw::WithGrowthInstanceData(fw::WithPingPongData({.queryProperties = QueryProperties,
+                                                         .renderSetup = RenderSetup,
+                                                         .renderGrowth = RenderGrowth,
+                                                         .render = Render})),
+    };
     return definition;
 }
 

@@ -113,15 +113,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x6DE5BBD9, 0x481E6815, 0xAED18993, 0x6DF47A39},
-                  u"Oil Painting",       u"Stylize",
-                  {1, 0, 0, 0},          0};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 std::string BinVoteFragmentSource(int classes, bool backup) {
@@ -186,7 +177,16 @@ void ForceBackupShaders(bool force) {
 #endif
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x6DE5BBD9, 0x481E6815, 0xAED18993, 0x6DF47A39},
+         u"Oil Painting",
+         u"Stylize",
+         {1, 0, 0, 0},
+         0},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

@@ -173,15 +173,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x309C3113, 0x4A3C59C0, 0x7E45CEA6, 0x9CDC9E7D},
-                  u"Pond Ripple",        u"Distort",
-                  {1, 0, 0, 0},          0};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 float Uniform(std::mt19937& generator) {
@@ -215,7 +206,16 @@ void GenerateDrops(int seed, float second, float perSecond, std::vector<RippleDr
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x309C3113, 0x4A3C59C0, 0x7E45CEA6, 0x9CDC9E7D},
+         u"Pond Ripple",
+         u"Distort",
+         {1, 0, 0, 0},
+         0},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

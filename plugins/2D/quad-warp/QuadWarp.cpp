@@ -201,18 +201,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x65E96F64, 0x41417F4A, 0xEB762AA0, 0x9629B41F},
-                  u"Quad Warp",          u"Distort",
-                  {1, 0, 0, 0},          OxelFeatureRenderGrowth};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.renderGrowth = RenderGrowth;
-    d.handlers.render = Render;
-    return d;
-}
-
 float Length(float x, float y) {
     return std::sqrt(x * x + y * y);
 }
@@ -254,7 +242,18 @@ WarpSetup ComputeWarp(const std::array<std::array<float, 2>, 4>& corners, bool p
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x65E96F64, 0x41417F4A, 0xEB762AA0, 0x9629B41F},
+         u"Quad Warp",
+         u"Distort",
+         {1, 0, 0, 0},
+         OxelFeatureRenderGrowth},
+        {.queryProperties = QueryProperties,
+         .renderSetup = RenderSetup,
+         .renderGrowth = RenderGrowth,
+         .render = Render},
+    };
     return definition;
 }
 

@@ -53,10 +53,7 @@ void DrawInTiles(const tagOxelRenderContext& record) {
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
 
     define.Float(u"Angle", "angle", 1, 0.0f, 90.0f, 5.0f, 1);
     return OxelNotifySuccess;
@@ -92,21 +89,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x457C7786, 0x489774C9, 0xF7B5A781, 0xA4E9CB22},
-                  u"Radial Blur",        u"Blur & Sharpen",
-                  {1, 0, 1, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x457C7786, 0x489774C9, 0xF7B5A781, 0xA4E9CB22},
+         u"Radial Blur",
+         u"Blur & Sharpen",
+         {1, 0, 1, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

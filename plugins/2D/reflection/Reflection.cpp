@@ -37,10 +37,7 @@ const std::string kFragment =
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.Angle(u"Angle", "angle", 1, false, 90.0f);
     return OxelNotifySuccess;
 }
@@ -75,21 +72,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x60BD3C2F, 0x4EE047B4, 0x7F48F1B5, 0x1A517612},
-                  u"Reflection",         u"Distort",
-                  {1, 0, 1, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x60BD3C2F, 0x4EE047B4, 0x7F48F1B5, 0x1A517612},
+         u"Reflection",
+         u"Distort",
+         {1, 0, 1, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -1,6 +1,5 @@
 #include "Reverse.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
 
 namespace oxel::modules::reverse {
@@ -10,10 +9,7 @@ namespace fw = oxel::framework;
 namespace {
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Reverse Plugin");
-    fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), fw::CopyFragmentSource(),
-                                 api->loggingEnabled != 0, "reverse");
-    return OxelNotifySuccess;
+    return fw::BuildShowFrameProgram(api, "Reverse Plugin", "reverse");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -21,20 +17,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::ShowInputFrame(host, api, record.layerFrameCount - record.layerFrame - 1, false);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0xdce39229, 0x4abf189c, 0x5274299e, 0xea5bfe47},
-                  u"Time Reverse",       u"Temporal",
-                  {1, 0, 0, 0},          OxelFeatureReadsOtherFrames};
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0xdce39229, 0x4abf189c, 0x5274299e, 0xea5bfe47},
+         u"Time Reverse",
+         u"Temporal",
+         {1, 0, 0, 0},
+         OxelFeatureReadsOtherFrames},
+        {.renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -126,22 +126,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x69EDFE14, 0x451CD1F9, 0xF810A043, 0xD2738A65},
-                  u"Sharpen",
-                  u"Blur & Sharpen",
-                  {0, 0, 0, 0},
-                  0};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x69EDFE14, 0x451CD1F9, 0xF810A043, 0xD2738A65},
+         u"Sharpen",
+         u"Blur & Sharpen",
+         {0, 0, 0, 0},
+         0},
+        fw::WithPingPongData(
+            {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render}),
+    };
     return definition;
 }
 

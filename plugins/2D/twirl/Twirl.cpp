@@ -35,10 +35,7 @@ const std::string kFragment =
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
     define.Angle(u"Angle", "angle", 1, true, 180.0f);
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     define.Float(u"Radius", "radius", 1, 1.0f, 2000.0f, 500.0f, 1);
     return OxelNotifySuccess;
 }
@@ -74,24 +71,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect,
-                  {0x73FF2E7F, 0x4771A1CE, 0xA2457994, 0xA827F51E},
-                  u"Twirl",
-                  u"Distort",
-                  {1, 0, 1, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x73FF2E7F, 0x4771A1CE, 0xA2457994, 0xA827F51E},
+         u"Twirl",
+         u"Distort",
+         {1, 0, 1, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

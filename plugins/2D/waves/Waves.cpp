@@ -256,20 +256,21 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::EndRender(data);
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {
-        OxelModuleVideoEffect, {0x35aae5fc, 0x4e223ae5, 0xf60d0a9e, 0xd17253d3}, u"Waves", u"Distort",
-        {1, 0, 1, 0},          OxelFeatureReadsLayers | OxelFeatureChangeNotices};
-    d.handlers = fw::PingPongHandlers(QueryProperties, RenderSetup, Render);
-    d.handlers.propertyChanged = PropertyChanged;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x35aae5fc, 0x4e223ae5, 0xf60d0a9e, 0xd17253d3},
+         u"Waves",
+         u"Distort",
+         {1, 0, 1, 0},
+         OxelFeatureReadsLayers | OxelFeatureChangeNotices},
+        fw::WithPingPongData({.queryProperties = QueryProperties,
+                              .propertyChanged = PropertyChanged,
+                              .renderSetup = RenderSetup,
+                              .render = Render}),
+    };
     return definition;
 }
 

@@ -54,10 +54,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     define.Float(u"Quality", "quality", 1, 10.0f, 100.0f, 100.0f, 1, u"%");
     define.Float(u"Strength", "strength", 1, -100.0f, 100.0f, 5.0f, 1);
 
-    define.BeginGroup(u"Center");
-    define.Point(u"Position", "center", 1, 0.0f, 0.0f);
-    define.Layer(u"Use Layer", "centerUseLayer", 0);
-    define.EndGroup();
+    define.CenterGroup();
     return OxelNotifySuccess;
 }
 
@@ -107,21 +104,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoEffect, {0x6FDBDED4, 0x4B3CD779, 0x055A99A8, 0x9998FA0B},
-                  u"Zoom Blur",          u"Blur & Sharpen",
-                  {1, 0, 1, 0},          0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoEffect,
+         {0x6FDBDED4, 0x4B3CD779, 0x055A99A8, 0x9998FA0B},
+         u"Zoom Blur",
+         u"Blur & Sharpen",
+         {1, 0, 1, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

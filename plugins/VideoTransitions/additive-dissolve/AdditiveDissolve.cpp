@@ -17,23 +17,18 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return fw::BuildPairTransitionProgram(api, "Additive Dissolve Plugin", kFragment, "addDissolve");
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x0a4c6215, 0x40ebbea8, 0x421c4a82, 0xa9b300ae},
-                  u"Additive Dissolve",
-                  u"Dissolve",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = fw::RenderPlainPairTransition;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x0a4c6215, 0x40ebbea8, 0x421c4a82, 0xa9b300ae},
+         u"Additive Dissolve",
+         u"Dissolve",
+         {1, 0, 0, 0},
+         0},
+        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
+    };
     return definition;
 }
 

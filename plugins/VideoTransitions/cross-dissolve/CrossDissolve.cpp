@@ -15,19 +15,6 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return fw::BuildPairTransitionProgram(api, "Cross Dissolve Plugin", kFragment, "cross-dissolve");
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0xe24bf6ab, 0x41389513, 0xe6e733b2, 0x529ed789},
-                  u"Cross Dissolve",
-                  u"Dissolve",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = fw::RenderPlainPairTransition;
-    return d;
-}
-
 } // namespace
 
 const char* FragmentSource() {
@@ -35,7 +22,15 @@ const char* FragmentSource() {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0xe24bf6ab, 0x41389513, 0xe6e733b2, 0x529ed789},
+         u"Cross Dissolve",
+         u"Dissolve",
+         {1, 0, 0, 0},
+         0},
+        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
+    };
     return definition;
 }
 

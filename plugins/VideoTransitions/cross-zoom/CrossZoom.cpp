@@ -46,24 +46,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x3a2a846c, 0x42dc53bf, 0xb775e49e, 0xb4b8ecd8},
-                  u"Cross Zoom",
-                  u"Zoom",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x3a2a846c, 0x42dc53bf, 0xb775e49e, 0xb4b8ecd8},
+         u"Cross Zoom",
+         u"Zoom",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -16,23 +16,18 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     return fw::BuildPairTransitionProgram(api, "Dither Dissolve Plugin", kFragment, "dither-dissolve");
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x9092ce38, 0x4b1f7f41, 0x7649918b, 0x29bba301},
-                  u"Dither Dissolve",
-                  u"Dissolve",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = fw::RenderPlainPairTransition;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x9092ce38, 0x4b1f7f41, 0x7649918b, 0x29bba301},
+         u"Dither Dissolve",
+         u"Dissolve",
+         {1, 0, 0, 0},
+         0},
+        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
+    };
     return definition;
 }
 

@@ -71,20 +71,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0xdf54d72a, 0x4b7b9c09, 0x7f983e8a, 0xb2c7a7de},
-                  u"Fade to Color",
-                  u"",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 float FadeAmount(int c, int s, int m, int e, int selector, double frameMs) {
@@ -98,7 +84,15 @@ float FadeAmount(int c, int s, int m, int e, int selector, double frameMs) {
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0xdf54d72a, 0x4b7b9c09, 0x7f983e8a, 0xb2c7a7de},
+         u"Fade to Color",
+         u"",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -156,20 +156,6 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0xfd71e37d, 0x49c27e86, 0x34748186, 0x04e63caf},
-                  u"Iris",
-                  u"",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 int IrisSegments(int sides) {
@@ -232,7 +218,15 @@ std::vector<fw::TwoCoordVertex> BuildIrisFans(const IrisShape& shape, float radi
 }
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0xfd71e37d, 0x49c27e86, 0x34748186, 0x04e63caf},
+         u"Iris",
+         u"",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

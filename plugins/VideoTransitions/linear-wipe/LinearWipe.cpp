@@ -59,24 +59,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0xdc4a2a0c, 0x467da2af, 0x2fe4488c, 0xdb16f3f6},
-                  u"Linear Wipe",
-                  u"Wipe",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0xdc4a2a0c, 0x467da2af, 0x2fe4488c, 0xdb16f3f6},
+         u"Linear Wipe",
+         u"Wipe",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

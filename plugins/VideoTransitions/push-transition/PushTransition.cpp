@@ -1,8 +1,6 @@
 #include "PushTransition.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
-#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 namespace oxel::modules::push_transition {
@@ -21,9 +19,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Push Plugin");
-    return fw::DataOf(api).BuildProgram(fw::kTranslationVertexStage, fw::CopyFragmentSource(),
-                                        api->loggingEnabled != 0, "push-transition");
+    return fw::BuildClipMoveProgram(api, "Push Plugin", "push-transition");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -63,24 +59,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x3a98a255, 0x4c109297, 0xcf76a8af, 0x8c9f7845},
-                  u"Push",
-                  u"Motion",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x3a98a255, 0x4c109297, 0xcf76a8af, 0x8c9f7845},
+         u"Push",
+         u"Motion",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

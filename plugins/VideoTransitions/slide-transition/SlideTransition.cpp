@@ -1,8 +1,6 @@
 #include "SlideTransition.h"
 
-#include <framework/GlslSources.h>
 #include <framework/RenderTargets.h>
-#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 #include <cmath>
@@ -24,9 +22,7 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Slide Plugin");
-    return fw::DataOf(api).BuildProgram(fw::kTranslationVertexStage, fw::CopyFragmentSource(),
-                                        api->loggingEnabled != 0, "slide-transition");
+    return fw::BuildClipMoveProgram(api, "Slide Plugin", "slide-transition");
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -52,24 +48,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-fw::ModuleDefinition MakeDefinition() {
-    fw::ModuleDefinition d;
-    d.identity = {OxelModuleVideoTransition,
-                  {0x15da34de, 0x4b362d05, 0xe985c2aa, 0xf90dc900},
-                  u"Slide",
-                  u"Motion",
-                  {1, 0, 0, 0},
-                  0};
-    d.handlers.queryProperties = QueryProperties;
-    d.handlers.renderSetup = RenderSetup;
-    d.handlers.render = Render;
-    return d;
-}
-
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
-    static const framework::ModuleDefinition definition = MakeDefinition();
+    static const framework::ModuleDefinition definition{
+        {OxelModuleVideoTransition,
+         {0x15da34de, 0x4b362d05, 0xe985c2aa, 0xf90dc900},
+         u"Slide",
+         u"Motion",
+         {1, 0, 0, 0},
+         0},
+        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+    };
     return definition;
 }
 

@@ -92,16 +92,6 @@ std::int32_t DestroyPingPongEffectData(OxelHost* host, tagOxelAPI* api) {
     return DestroyEffectData(host, api);
 }
 
-ModuleHandlers PingPongHandlers(Handler queryProperties, Handler renderSetup, Handler render) {
-    ModuleHandlers handlers;
-    handlers.pluginLoaded = CreatePingPongEffectData;
-    handlers.pluginUnload = DestroyPingPongEffectData;
-    handlers.queryProperties = queryProperties;
-    handlers.renderSetup = renderSetup;
-    handlers.render = render;
-    return handlers;
-}
-
 std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
                             const ModuleIdentity& identity) noexcept {
     try {
@@ -232,6 +222,13 @@ void ParameterDefinitions::Layer(const char16_t* label, const char* key, std::in
 
 void ParameterDefinitions::Intensity(float minimum, float maximum, float defaultValue) {
     Float(u"Intensity", "intensity", OxelOptionAnimatable, minimum, maximum, defaultValue, 1);
+}
+
+void ParameterDefinitions::CenterGroup(const char16_t* pointLabel) {
+    BeginGroup(u"Center");
+    Point(pointLabel, "center", OxelOptionAnimatable, 0.0f, 0.0f);
+    Layer(u"Use Layer", "centerUseLayer", 0);
+    EndGroup();
 }
 
 } // namespace oxel::framework

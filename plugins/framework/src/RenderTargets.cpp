@@ -230,6 +230,13 @@ std::int32_t ShowInputFrame(OxelHost* host, tagOxelAPI* api, int index, bool cla
     return EndFrameDraw(data, record);
 }
 
+std::int32_t BuildShowFrameProgram(tagOxelAPI* api, const char* title, const char* programName) {
+    LogModuleTitle(api, title);
+    DataOf(api).BuildProgram(StandardVertexSource(), CopyFragmentSource(), api->loggingEnabled != 0,
+                             programName);
+    return OxelNotifySuccess;
+}
+
 std::int32_t EndRender(EffectData& data) {
     UnbindTextureUnit(1);
     DisableTextureUnit0();

@@ -2,6 +2,7 @@
 #include <framework/PluginEntry.h>
 #include <framework/Quads.h>
 #include <framework/RenderTargets.h>
+#include <framework/TransitionStages.h>
 #include <framework/Transitions.h>
 
 namespace oxel::framework {
@@ -96,6 +97,12 @@ std::int32_t BuildPairTransitionProgram(tagOxelAPI* api, const char* title, cons
     LogModuleTitle(api, title);
     return DataOf(api).BuildTwoCoordProgram(TwoCoordVertexSource(), fragmentSource, api->loggingEnabled != 0,
                                             programName);
+}
+
+std::int32_t BuildClipMoveProgram(tagOxelAPI* api, const char* title, const char* programName) {
+    LogModuleTitle(api, title);
+    return DataOf(api).BuildProgram(kTranslationVertexStage, CopyFragmentSource(), api->loggingEnabled != 0,
+                                    programName);
 }
 
 std::string DissolveFragmentSource(const char* mix) {

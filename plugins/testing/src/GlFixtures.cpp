@@ -76,6 +76,14 @@ void Pixels::Set(int x, int y, Rgba value) {
     std::copy(value.begin(), value.end(), At(x, y));
 }
 
+Pixels Gradient(int width, int height) {
+    Pixels p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.Set(x, y, {(x + 0.5f) / width, (y + 0.5f) / height, 0.5f, 1.0f});
+    return p;
+}
+
 Texture::Texture(const Pixels& pixels, std::int32_t internalFormat, int pad)
     : record_(MakeTexture(pixels, internalFormat, pad)) {}
 

@@ -37,20 +37,22 @@ public:
     static double AspectRatio(const AssetPtr& asset);
 
     virtual AssetPtr Clone() const = 0;
-    virtual const kcore::KtID& ID() const = 0;
     virtual AssetType Type() const = 0;
-    virtual const std::wstring& Name() const = 0;
-    virtual void SetName(const std::wstring& name) = 0;
     virtual bool HasAudio() const = 0;
     virtual bool HasVideo() const = 0;
     virtual bool IsOffline() const = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
-    virtual AssetInstanceList& Instances() = 0;
-    virtual const AssetInstanceList& Instances() const = 0;
-    virtual const kcore::KtID& ParentFolderID() const = 0;
-    virtual void SetParentFolderID(const kcore::KtID& id) = 0;
-    virtual void ClearParentBinFolder() = 0;
+
+    // Kept alike by every kind (see Common).
+    const kcore::KtID& ID() const;
+    const std::wstring& Name() const;
+    void SetName(const std::wstring& name);
+    AssetInstanceList& Instances();
+    const AssetInstanceList& Instances() const;
+    const kcore::KtID& ParentFolderID() const;
+    void SetParentFolderID(const kcore::KtID& id);
+    void ClearParentBinFolder();
 
     // The asset's element as a standalone text, for copying, pasting and undoing.
     virtual std::wstring Serialize(const ProjectTextureImageCache& textureCache) const = 0;
@@ -59,6 +61,18 @@ public:
                              const std::shared_ptr<AbstractPluginManager>& pluginManager,
                              const Abstract3DEffectFactory& effectFactory,
                              ProjectTextureImageCache& textureCache) = 0;
+
+protected:
+    // What every kind keeps: its identity, name, the instances placing it and its bin folder. A kind
+    // holds them in its own record, so that a record read whole is swapped in with them.
+    struct Common {
+        kcore::KtID id;
+        std::wstring name;
+        AssetInstanceList instances;
+        kcore::KtID parentFolderID;
+    };
+    virtual Common& CommonFields() = 0;
+    virtual const Common& CommonFields() const = 0;
 
 private:
     friend class AssetList;

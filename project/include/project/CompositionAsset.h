@@ -47,20 +47,12 @@ public:
     // A copy with a fresh identity and no instances, whose layers are copies of this one's with
     // their references among each other redirected to the copies. It is added to no list.
     AssetPtr Clone() const override;
-    const kcore::KtID& ID() const override;
     AssetType Type() const override;
-    const std::wstring& Name() const override;
-    void SetName(const std::wstring& name) override;
     bool HasAudio() const override;
     bool HasVideo() const override;
     bool IsOffline() const override;
     int Width() const override;
     int Height() const override;
-    AssetInstanceList& Instances() override;
-    const AssetInstanceList& Instances() const override;
-    const kcore::KtID& ParentFolderID() const override;
-    void SetParentFolderID(const kcore::KtID& id) override;
-    void ClearParentBinFolder() override;
     std::wstring Serialize(const ProjectTextureImageCache& textureCache) const override;
     // Reads a "CompositionAsset" fragment into this composition: identity, name, folder, timeline
     // fields and layers are replaced, the settings, render settings and viewer state only when the
@@ -115,6 +107,8 @@ public:
 
 private:
     friend class AssetList;
+    Common& CommonFields() override;
+    const Common& CommonFields() const override;
     struct CompositionAsset_Impl;
 
     // element is a QDomElement* of a "CompositionAsset" element.

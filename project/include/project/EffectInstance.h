@@ -10,7 +10,7 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
-#include <project/AbstractPluginInstance.h>
+#include <project/BasicPluginInstance.h>
 #include <project/LayerReferences.h>
 #include <project/ProjectApi.h>
 
@@ -26,7 +26,7 @@ class PropertyManager;
 using EffectInstancePtr = std::shared_ptr<EffectInstance>;
 using EffectInstanceList = kcore::KtList<EffectInstancePtr, std::vector>;
 
-class PROJECT_API EffectInstance final : public AbstractPluginInstance {
+class PROJECT_API EffectInstance final : public BasicPluginInstance {
 public:
     // A new enabled instance named after the plug-in, with the plug-in's parameters at their
     // defaults, the UI state its parameter tree gives and no parents. The plug-in must not be empty
@@ -45,21 +45,8 @@ public:
     ~EffectInstance() override;
     EffectInstance& operator=(const EffectInstance&) = delete;
 
-    // --- AbstractPluginInstance ------------------------------------------------------------------
+    // --- AbstractPluginInstance (the rest in BasicPluginInstance) -----------------------------------
     InstanceType Type() const override { return InstanceEffect; }
-    const kcore::KtID& ID() const override;
-    const kcore::KtID& PluginID() const override;
-    std::shared_ptr<AbstractPlugin> Plugin() const override;
-    PropertyManager& Properties() override;
-    const PropertyManager& Properties() const override;
-    const UIState& PropertyUIState(const char* key) const override;
-    void SetPropertyUIState(const char* key, const UIState& state) override;
-    // Does nothing once the plug-in is gone.
-    void NotifyPropertyChanged(const char* key) override;
-    void* InstanceData() const override;
-    void SetInstanceData(void* data) override;
-    void* HostInstanceData() const override;
-    void SetHostInstanceData(void* data) override;
     // The "Instance" element as a fragment, as CreateFromXml reads it.
     std::wstring Serialize() const override;
     // Called from inside a module's save; it never throws, and ignores a negative length or
@@ -104,6 +91,8 @@ private:
     // document is a QDomDocument*, parent a QDomNode*: appends the "Instance" element.
     void Serialize(void* document, void* parent) const;
 
+    Common& CommonFields() override;
+    const Common& CommonFields() const override;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -43,10 +43,7 @@ public:
 
     // A copy with a fresh identity, no instances and a lock of its own.
     AssetPtr Clone() const override;
-    const kcore::KtID& ID() const override;
     AssetType Type() const override;
-    const std::wstring& Name() const override;
-    void SetName(const std::wstring& name) override;
     bool HasAudio() const override;
     bool HasVideo() const override;
     // True when the file does not exist; an existing file that cannot be read is not offline.
@@ -54,11 +51,6 @@ public:
     // From the header; 0 while the file is missing or unreadable.
     int Width() const override;
     int Height() const override;
-    AssetInstanceList& Instances() override;
-    const AssetInstanceList& Instances() const override;
-    const kcore::KtID& ParentFolderID() const override;
-    void SetParentFolderID(const kcore::KtID& id) override;
-    void ClearParentBinFolder() override;
     std::wstring Serialize(const ProjectTextureImageCache& textureCache) const override;
     // Replaces identity, name, folder, path and pixel aspect ratio; a new path drops the cached
     // facts. A refused fragment changes nothing.
@@ -100,6 +92,8 @@ private:
     // doc is a QDomDocument*, parent a QDomNode*: appends the "ImageAsset" element.
     void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const override;
 
+    Common& CommonFields() override;
+    const Common& CommonFields() const override;
     struct ImageAsset_Impl;
     std::unique_ptr<ImageAsset_Impl> impl_;
 };

@@ -63,10 +63,7 @@ public:
     // A copy sharing the reader, with a fresh identity, no instances, no stream objects and a lock
     // and overrides of its own.
     AssetPtr Clone() const override;
-    const kcore::KtID& ID() const override;
     AssetType Type() const override;
-    const std::wstring& Name() const override;
-    void SetName(const std::wstring& name) override;
     // Asked of the reader: false without a file, and possibly while the file sleeps.
     bool HasAudio() const override;
     bool HasVideo() const override;
@@ -74,11 +71,6 @@ public:
     // The reader's own frame size, which the overrides do not change; 0 without video.
     int Width() const override;
     int Height() const override;
-    AssetInstanceList& Instances() override;
-    const AssetInstanceList& Instances() const override;
-    const kcore::KtID& ParentFolderID() const override;
-    void SetParentFolderID(const kcore::KtID& id) override;
-    void ClearParentBinFolder() override;
     std::wstring Serialize(const ProjectTextureImageCache& textureCache) const override;
     // Replaces the saved fields (identity, name, folder, path, flags, overrides, marks); the file,
     // its status and the stream objects stay. A refused fragment changes nothing.
@@ -122,6 +114,8 @@ public:
 
 private:
     friend class MediaManager;
+    Common& CommonFields() override;
+    const Common& CommonFields() const override;
     struct MediaAsset_Impl;
 
     // The status of a media library result.

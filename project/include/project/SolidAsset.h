@@ -29,20 +29,12 @@ public:
 
     // A copy with a fresh identity and no instances.
     AssetPtr Clone() const override;
-    const kcore::KtID& ID() const override;
     AssetType Type() const override;
-    const std::wstring& Name() const override;
-    void SetName(const std::wstring& name) override;
     bool HasAudio() const override;
     bool HasVideo() const override;
     bool IsOffline() const override;
     int Width() const override;
     int Height() const override;
-    AssetInstanceList& Instances() override;
-    const AssetInstanceList& Instances() const override;
-    const kcore::KtID& ParentFolderID() const override;
-    void SetParentFolderID(const kcore::KtID& id) override;
-    void ClearParentBinFolder() override;
     std::wstring Serialize(const ProjectTextureImageCache& textureCache) const override;
     // Replaces everything but the instances; a refused fragment changes nothing.
     void Deserialize(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>& pluginManager,
@@ -67,6 +59,8 @@ private:
     // doc is a QDomDocument*, parent a QDomNode*: appends the "SolidAsset" element.
     void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const override;
 
+    Common& CommonFields() override;
+    const Common& CommonFields() const override;
     struct SolidAsset_Impl;
     std::unique_ptr<SolidAsset_Impl> impl_;
 };

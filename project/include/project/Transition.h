@@ -15,7 +15,7 @@
 // holds its plug-in weakly and calls nothing once it is gone.
 
 #include <kcore/KtID.h>
-#include <project/AbstractPluginInstance.h>
+#include <project/BasicPluginInstance.h>
 #include <project/ProjectApi.h>
 
 #include <memory>
@@ -27,7 +27,7 @@ class AbstractPlugin;
 class Transition;
 using TransitionPtr = std::shared_ptr<Transition>;
 
-class PROJECT_API Transition final : public AbstractPluginInstance {
+class PROJECT_API Transition final : public BasicPluginInstance {
 public:
     // A new transition of the plug-in, attached to no clip, length 0, relative start 0, with the
     // plug-in's parameters at their defaults. Throws std::invalid_argument for an empty plug-in.
@@ -45,21 +45,8 @@ public:
     ~Transition() override;
     Transition& operator=(const Transition&) = delete;
 
-    // --- AbstractPluginInstance ------------------------------------------------------------------
+    // --- AbstractPluginInstance (the rest in BasicPluginInstance) -----------------------------------
     InstanceType Type() const override { return InstanceTransition; }
-    const kcore::KtID& ID() const override;
-    const kcore::KtID& PluginID() const override;
-    std::shared_ptr<AbstractPlugin> Plugin() const override;
-    PropertyManager& Properties() override;
-    const PropertyManager& Properties() const override;
-    const UIState& PropertyUIState(const char* key) const override;
-    void SetPropertyUIState(const char* key, const UIState& state) override;
-    // Does nothing once the plug-in is gone.
-    void NotifyPropertyChanged(const char* key) override;
-    void* InstanceData() const override;
-    void SetInstanceData(void* data) override;
-    void* HostInstanceData() const override;
-    void SetHostInstanceData(void* data) override;
     // The "Transition" element as a fragment, as CreateFromXml reads it.
     std::wstring Serialize() const override;
     // Called from inside a module's save; it never throws, and ignores a negative length or
@@ -94,6 +81,8 @@ private:
     // document is a QDomDocument*, parent a QDomNode*: appends the "Transition" element.
     void Serialize(void* document, void* parent) const;
 
+    Common& CommonFields() override;
+    const Common& CommonFields() const override;
     struct Transition_Impl;
     std::unique_ptr<Transition_Impl> impl_;
 };

@@ -16,6 +16,31 @@ double TableRatio(PAR par) {
 }
 } // namespace
 
+const kcore::KtID& AbstractAsset::ID() const {
+    return CommonFields().id;
+}
+const std::wstring& AbstractAsset::Name() const {
+    return CommonFields().name;
+}
+void AbstractAsset::SetName(const std::wstring& name) {
+    CommonFields().name = name;
+}
+AssetInstanceList& AbstractAsset::Instances() {
+    return CommonFields().instances;
+}
+const AssetInstanceList& AbstractAsset::Instances() const {
+    return CommonFields().instances;
+}
+const kcore::KtID& AbstractAsset::ParentFolderID() const {
+    return CommonFields().parentFolderID;
+}
+void AbstractAsset::SetParentFolderID(const kcore::KtID& id) {
+    CommonFields().parentFolderID = id;
+}
+void AbstractAsset::ClearParentBinFolder() {
+    CommonFields().parentFolderID.Clear();
+}
+
 double AbstractAsset::AspectRatio(const AssetPtr& asset) {
     if (!asset)
         return 1.0;

@@ -102,17 +102,8 @@ AssetPtr CompositionAsset::Clone() const {
     return copy;
 }
 
-const kcore::KtID& CompositionAsset::ID() const {
-    return impl_->id;
-}
 AssetType CompositionAsset::Type() const {
     return AssetType::CompositionAsset;
-}
-const std::wstring& CompositionAsset::Name() const {
-    return impl_->name;
-}
-void CompositionAsset::SetName(const std::wstring& name) {
-    impl_->name = name;
 }
 bool CompositionAsset::HasAudio() const {
     return true;
@@ -129,20 +120,11 @@ int CompositionAsset::Width() const {
 int CompositionAsset::Height() const {
     return impl_->settings.Height();
 }
-AssetInstanceList& CompositionAsset::Instances() {
-    return impl_->instances;
+AbstractAsset::Common& CompositionAsset::CommonFields() {
+    return *impl_;
 }
-const AssetInstanceList& CompositionAsset::Instances() const {
-    return impl_->instances;
-}
-const kcore::KtID& CompositionAsset::ParentFolderID() const {
-    return impl_->parentFolderID;
-}
-void CompositionAsset::SetParentFolderID(const kcore::KtID& id) {
-    impl_->parentFolderID = id;
-}
-void CompositionAsset::ClearParentBinFolder() {
-    impl_->parentFolderID.Clear();
+const AbstractAsset::Common& CompositionAsset::CommonFields() const {
+    return *impl_;
 }
 
 std::wstring CompositionAsset::Serialize(const ProjectTextureImageCache& textureCache) const {

@@ -5,13 +5,9 @@
 
 namespace oxel::project {
 
-struct CompositionAsset::CompositionAsset_Impl {
-    kcore::KtID id;
-    std::wstring name;
+struct CompositionAsset::CompositionAsset_Impl : AbstractAsset::Common {
     AudioVideoSettings settings{AudioVideoSettings::Preset_None, 0};
     CompositionRenderSettings renderSettings;
-    AssetInstanceList instances;
-    kcore::KtID parentFolderID;
     LayerList layers;
     int currentTimeIndicator = 0;
     int inPoint = 0;

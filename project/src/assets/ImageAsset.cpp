@@ -55,13 +55,9 @@ ReadFields ReadImageElement(const QDomElement& element) {
 
 } // namespace
 
-struct ImageAsset::ImageAsset_Impl {
-    kcore::KtID id;
+struct ImageAsset::ImageAsset_Impl : AbstractAsset::Common {
     // The path and the facts read from the file are guarded by the lock.
     std::wstring filename;
-    std::wstring name;
-    AssetInstanceList instances;
-    kcore::KtID parentFolderID;
     bool factsRead = false;
     bool unreadable = false;
     std::atomic<bool> dirty{false};
@@ -76,8 +72,7 @@ struct ImageAsset::ImageAsset_Impl {
     ImageAsset_Impl() = default;
     // A copy of every field but the lock, which stays the new record's own.
     ImageAsset_Impl(const ImageAsset_Impl& other)
-        : id(other.id), filename(other.filename), name(other.name), instances(other.instances),
-          parentFolderID(other.parentFolderID), factsRead(other.factsRead), unreadable(other.unreadable),
+        : Common(other), filename(other.filename), factsRead(other.factsRead), unreadable(other.unreadable),
           dirty(other.dirty.load()), width(other.width), height(other.height),
           pixelBitCount(other.pixelBitCount), channelOrder(other.channelOrder), par(other.par.load()) {}
 
@@ -172,17 +167,8 @@ AssetPtr ImageAsset::Clone() const {
     return copy;
 }
 
-const kcore::KtID& ImageAsset::ID() const {
-    return impl_->id;
-}
 AssetType ImageAsset::Type() const {
     return AssetType::ImageAsset;
-}
-const std::wstring& ImageAsset::Name() const {
-    return impl_->name;
-}
-void ImageAsset::SetName(const std::wstring& name) {
-    impl_->name = name;
 }
 bool ImageAsset::HasAudio() const {
     return false;
@@ -203,20 +189,11 @@ int ImageAsset::Height() const {
     impl_->EnsureImageInfo();
     return impl_->height;
 }
-AssetInstanceList& ImageAsset::Instances() {
-    return impl_->instances;
+AbstractAsset::Common& ImageAsset::CommonFields() {
+    return *impl_;
 }
-const AssetInstanceList& ImageAsset::Instances() const {
-    return impl_->instances;
-}
-const kcore::KtID& ImageAsset::ParentFolderID() const {
-    return impl_->parentFolderID;
-}
-void ImageAsset::SetParentFolderID(const kcore::KtID& id) {
-    impl_->parentFolderID = id;
-}
-void ImageAsset::ClearParentBinFolder() {
-    impl_->parentFolderID.Clear();
+const AbstractAsset::Common& ImageAsset::CommonFields() const {
+    return *impl_;
 }
 
 std::wstring ImageAsset::Serialize(const ProjectTextureImageCache& textureCache) const {

@@ -81,13 +81,9 @@ MediaAsset::OverrideOptions& MediaAsset::OverrideOptions::operator=(const Overri
     return *this;
 }
 
-struct MediaAsset::MediaAsset_Impl {
-    kcore::KtID id;
-    std::wstring name;
+struct MediaAsset::MediaAsset_Impl : AbstractAsset::Common {
     bool imageSequence = false;
     std::atomic<bool> dirty{false};
-    AssetInstanceList instances;
-    kcore::KtID parentFolderID;
     mutable std::atomic<int> trimmerIn{-1};
     mutable std::atomic<int> trimmerOut{-1};
     // The lock and the overrides, shared with the video streams.
@@ -108,11 +104,10 @@ struct MediaAsset::MediaAsset_Impl {
     }
     // Every field, the lock and overrides as well (the shared state is shared, not copied).
     MediaAsset_Impl(const MediaAsset_Impl& other)
-        : id(other.id), name(other.name), imageSequence(other.imageSequence), dirty(other.dirty.load()),
-          instances(other.instances), parentFolderID(other.parentFolderID), trimmerIn(other.trimmerIn.load()),
-          trimmerOut(other.trimmerOut.load()), shared(other.shared), filename(other.filename),
-          file(other.file), status(other.status), video(other.video), audio(other.audio),
-          asleep(other.asleep) {
+        : Common(other), imageSequence(other.imageSequence), dirty(other.dirty.load()),
+          trimmerIn(other.trimmerIn.load()), trimmerOut(other.trimmerOut.load()), shared(other.shared),
+          filename(other.filename), file(other.file), status(other.status), video(other.video),
+          audio(other.audio), asleep(other.asleep) {
         if (file && !asleep)
             file->Attach();
     }
@@ -215,19 +210,9 @@ AssetPtr MediaAsset::Clone() const {
     return copy;
 }
 
-const kcore::KtID& MediaAsset::ID() const {
-    return impl_->id;
-}
 AssetType MediaAsset::Type() const {
     return AssetType::MediaAsset;
 }
-const std::wstring& MediaAsset::Name() const {
-    return impl_->name;
-}
-void MediaAsset::SetName(const std::wstring& name) {
-    impl_->name = name;
-}
-
 bool MediaAsset::HasAudio() const {
     KtScopedLock guard(impl_->Lock());
     return impl_->FindStream<kstw::media::KtAbstractMediaStream>(kstw::media::StreamAudio) != nullptr;
@@ -254,20 +239,11 @@ int MediaAsset::Height() const {
     return video ? video->Height() : 0;
 }
 
-AssetInstanceList& MediaAsset::Instances() {
-    return impl_->instances;
+AbstractAsset::Common& MediaAsset::CommonFields() {
+    return *impl_;
 }
-const AssetInstanceList& MediaAsset::Instances() const {
-    return impl_->instances;
-}
-const kcore::KtID& MediaAsset::ParentFolderID() const {
-    return impl_->parentFolderID;
-}
-void MediaAsset::SetParentFolderID(const kcore::KtID& id) {
-    impl_->parentFolderID = id;
-}
-void MediaAsset::ClearParentBinFolder() {
-    impl_->parentFolderID.Clear();
+const AbstractAsset::Common& MediaAsset::CommonFields() const {
+    return *impl_;
 }
 
 std::wstring MediaAsset::Serialize(const ProjectTextureImageCache& textureCache) const {

@@ -14,15 +14,11 @@ const QString kHeight = QStringLiteral("Height");
 const QString kPAR = QStringLiteral("PAR");
 } // namespace
 
-struct SolidAsset::SolidAsset_Impl {
-    kcore::KtID id;
-    std::wstring name;
+struct SolidAsset::SolidAsset_Impl : AbstractAsset::Common {
     kcore::KtColorRGBA_32f color{};
     int width = 0;
     int height = 0;
     PAR par = PAR_Square;
-    AssetInstanceList instances;
-    kcore::KtID parentFolderID;
 
     // Every child is required; the values are taken as they stand, out-of-table PAR included.
     void Read(const QDomElement& element) {
@@ -74,17 +70,8 @@ AssetPtr SolidAsset::Clone() const {
     return copy;
 }
 
-const kcore::KtID& SolidAsset::ID() const {
-    return impl_->id;
-}
 AssetType SolidAsset::Type() const {
     return AssetType::SolidAsset;
-}
-const std::wstring& SolidAsset::Name() const {
-    return impl_->name;
-}
-void SolidAsset::SetName(const std::wstring& name) {
-    impl_->name = name;
 }
 bool SolidAsset::HasAudio() const {
     return false;
@@ -101,20 +88,11 @@ int SolidAsset::Width() const {
 int SolidAsset::Height() const {
     return impl_->height;
 }
-AssetInstanceList& SolidAsset::Instances() {
-    return impl_->instances;
+AbstractAsset::Common& SolidAsset::CommonFields() {
+    return *impl_;
 }
-const AssetInstanceList& SolidAsset::Instances() const {
-    return impl_->instances;
-}
-const kcore::KtID& SolidAsset::ParentFolderID() const {
-    return impl_->parentFolderID;
-}
-void SolidAsset::SetParentFolderID(const kcore::KtID& id) {
-    impl_->parentFolderID = id;
-}
-void SolidAsset::ClearParentBinFolder() {
-    impl_->parentFolderID.Clear();
+const AbstractAsset::Common& SolidAsset::CommonFields() const {
+    return *impl_;
 }
 
 std::wstring SolidAsset::Serialize(const ProjectTextureImageCache& textureCache) const {

@@ -22,19 +22,12 @@ namespace oxel::project {
 
 using kcore::KtID;
 
-struct EffectInstance::Impl {
+struct EffectInstance::Impl : BasicPluginInstance::Common {
     EffectInstance* owner;
-    KtID id;
     std::wstring name;
-    KtID pluginId;
-    std::weak_ptr<AbstractPlugin> plugin;
-    PropertyManagerPtr parameters;
-    PluginUIStateMap uiState;
     KtID parentId;
     KtID parentTimelineId;
     bool enabled = true;
-    void* instanceData = nullptr;
-    void* hostInstanceData = nullptr;
     // What the file needs of the plug-in, kept so that an instance whose plug-in has been unloaded
     // can still be written and read back: the plug-in's name and version and the module's bytes
     // as last seen (read from the file or saved by the module).
@@ -81,7 +74,7 @@ EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin, co
 }
 
 EffectInstance::EffectInstance(const EffectInstance& source)
-    : AbstractPluginInstance(source), impl_(new Impl(*source.impl_)) {
+    : BasicPluginInstance(source), impl_(new Impl(*source.impl_)) {
     impl_->owner = this;
     impl_->instanceData = nullptr;
     impl_->hostInstanceData = nullptr;
@@ -146,7 +139,8 @@ void EffectInstance::Read(const void* elementPointer) {
     record.pluginId = storedPluginId;
     record.plugin = plugin;
 
-    if (std::optional<QByteArray> bytes = RestoreStoredInstance(element, version, *plugin, *this, record.uiState))
+    if (std::optional<QByteArray> bytes =
+            RestoreStoredInstance(element, version, *plugin, *this, record.uiState))
         record.lastBytes = std::move(bytes);
 }
 
@@ -211,48 +205,17 @@ void EffectInstance::SerializeInstanceDataBytes(unsigned char* bytes, int length
 
 // --- plain fields -------------------------------------------------------------------------------
 
-const KtID& EffectInstance::ID() const {
-    return impl_->id;
-}
-const KtID& EffectInstance::PluginID() const {
-    return impl_->pluginId;
-}
-std::shared_ptr<AbstractPlugin> EffectInstance::Plugin() const {
-    return impl_->plugin.lock();
-}
-PropertyManager& EffectInstance::Properties() {
-    return *impl_->parameters;
-}
-const PropertyManager& EffectInstance::Properties() const {
-    return *impl_->parameters;
-}
 PropertyManager& EffectInstance::Animation() {
     return *impl_->parameters;
 }
 const PropertyManager& EffectInstance::Animation() const {
     return *impl_->parameters;
 }
-const AbstractPluginInstance::UIState& EffectInstance::PropertyUIState(const char* key) const {
-    return FindUIState(impl_->uiState, key);
+BasicPluginInstance::Common& EffectInstance::CommonFields() {
+    return *impl_;
 }
-void EffectInstance::SetPropertyUIState(const char* key, const UIState& state) {
-    FindUIState(impl_->uiState, key) = state;
-}
-void EffectInstance::NotifyPropertyChanged(const char* key) {
-    if (const std::shared_ptr<AbstractPlugin> plugin = Plugin())
-        plugin->NotifyPropertyChanged(this, key);
-}
-void* EffectInstance::InstanceData() const {
-    return impl_->instanceData;
-}
-void EffectInstance::SetInstanceData(void* data) {
-    impl_->instanceData = data;
-}
-void* EffectInstance::HostInstanceData() const {
-    return impl_->hostInstanceData;
-}
-void EffectInstance::SetHostInstanceData(void* data) {
-    impl_->hostInstanceData = data;
+const BasicPluginInstance::Common& EffectInstance::CommonFields() const {
+    return *impl_;
 }
 const std::wstring& EffectInstance::Name() const {
     return impl_->name;

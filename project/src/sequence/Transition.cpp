@@ -23,19 +23,12 @@ const QString kTag = QStringLiteral("Transition");
 constexpr unsigned kHighestVersion = 2;
 } // namespace
 
-struct Transition::Transition_Impl {
+struct Transition::Transition_Impl : BasicPluginInstance::Common {
     Transition* owner = nullptr;
-    KtID id;
-    KtID pluginId;
-    std::weak_ptr<AbstractPlugin> plugin;
-    PropertyManagerPtr parameters;
-    PluginUIStateMap uiState;
     KtID fromObject;
     KtID toObject;
     int length = 0;
     int relativeStart = 0;
-    void* instanceData = nullptr;
-    void* hostInstanceData = nullptr;
     // The plug-in's name and version as the file needs them, kept so that a transition whose
     // plug-in has been unloaded can still be saved.
     std::wstring pluginName;
@@ -65,7 +58,7 @@ Transition::Transition(const std::shared_ptr<AbstractPlugin>& plugin, const void
 }
 
 Transition::Transition(const Transition& source)
-    : AbstractPluginInstance(source), impl_(new Transition_Impl(*source.impl_)) {
+    : BasicPluginInstance(source), impl_(new Transition_Impl(*source.impl_)) {
     impl_->owner = this;
     impl_->instanceData = nullptr;
     impl_->hostInstanceData = nullptr;
@@ -184,48 +177,17 @@ void Transition::SerializeInstanceDataBytes(unsigned char* bytes, int length, vo
 
 // --- plain fields -------------------------------------------------------------------------------
 
-const KtID& Transition::ID() const {
-    return impl_->id;
-}
-const KtID& Transition::PluginID() const {
-    return impl_->pluginId;
-}
-std::shared_ptr<AbstractPlugin> Transition::Plugin() const {
-    return impl_->plugin.lock();
-}
-PropertyManager& Transition::Properties() {
-    return *impl_->parameters;
-}
-const PropertyManager& Transition::Properties() const {
-    return *impl_->parameters;
-}
 PropertyManager& Transition::Animation() {
     return *impl_->parameters;
 }
 const PropertyManager& Transition::Animation() const {
     return *impl_->parameters;
 }
-const AbstractPluginInstance::UIState& Transition::PropertyUIState(const char* key) const {
-    return FindUIState(impl_->uiState, key);
+BasicPluginInstance::Common& Transition::CommonFields() {
+    return *impl_;
 }
-void Transition::SetPropertyUIState(const char* key, const UIState& state) {
-    FindUIState(impl_->uiState, key) = state;
-}
-void Transition::NotifyPropertyChanged(const char* key) {
-    if (const std::shared_ptr<AbstractPlugin> plugin = Plugin())
-        plugin->NotifyPropertyChanged(this, key);
-}
-void* Transition::InstanceData() const {
-    return impl_->instanceData;
-}
-void Transition::SetInstanceData(void* data) {
-    impl_->instanceData = data;
-}
-void* Transition::HostInstanceData() const {
-    return impl_->hostInstanceData;
-}
-void Transition::SetHostInstanceData(void* data) {
-    impl_->hostInstanceData = data;
+const BasicPluginInstance::Common& Transition::CommonFields() const {
+    return *impl_;
 }
 const KtID& Transition::FromObject() const {
     return impl_->fromObject;

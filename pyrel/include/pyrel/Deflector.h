@@ -5,6 +5,7 @@
 #include <kcore/KtID.h>
 #include <project/LayerReferences.h>
 #include <pyrel/Collider.h>
+#include <pyrel/Part.h>
 #include <pyrel/PyrelApi.h>
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace oxel::pyrel {
 
 using DeflectorPtr = std::shared_ptr<Deflector>;
 
-class PYREL_API Deflector {
+class PYREL_API Deflector : public NamedPart {
 public:
     static const unsigned SERIALIZE_VERSION;
 
@@ -39,14 +40,6 @@ public:
 
     ~Deflector();
 
-    const kcore::KtID& ID() const;
-    const kcore::KtID& ParentID() const;
-    void SetParentID(const kcore::KtID& parentID);
-    void ClearParentID();
-    const std::wstring& Name() const;
-    void SetName(const std::wstring& name);
-    project::PropertyManager& Animation();
-    const project::PropertyManager& Animation() const;
     const ColliderPtr& Shape() const;
 
     // By kind: a new default collider held by the deflector. By pointer: shared as it is, keeping

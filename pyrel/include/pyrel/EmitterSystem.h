@@ -9,6 +9,7 @@
 #include <project/LayerReferences.h>
 #include <pyrel/DirectionStrategy.h>
 #include <pyrel/EmitterShape.h>
+#include <pyrel/Part.h>
 #include <pyrel/ParticleSystem.h>
 #include <pyrel/PyrelApi.h>
 
@@ -24,7 +25,7 @@ namespace oxel::pyrel {
 
 using ParticleSystemPtrList = kcore::KtList<ParticleSystemPtr>;
 
-class PYREL_API EmitterSystem {
+class PYREL_API EmitterSystem : public NamedPart {
 public:
     static const unsigned SERIALIZE_VERSION;
 
@@ -46,14 +47,6 @@ public:
 
     ~EmitterSystem();
 
-    const kcore::KtID& ID() const;
-    const kcore::KtID& ParentID() const;
-    void SetParentID(const kcore::KtID& parentID);
-    void ClearParentID();
-    const std::wstring& Name() const;
-    void SetName(const std::wstring& name);
-    project::PropertyManager& Animation();
-    const project::PropertyManager& Animation() const;
     const EmitterShapePtr& Shape() const;
     const DirectionStrategyPtr& DirectionStrategy() const;
     // Callers that insert a particle system set its holder to this system.

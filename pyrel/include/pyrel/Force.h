@@ -5,6 +5,7 @@
 #include <kcore/KtID.h>
 #include <pyrel/Collider.h>
 #include <pyrel/ForceStrategy.h>
+#include <pyrel/Part.h>
 #include <pyrel/PyrelApi.h>
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace oxel::pyrel {
 
 using ForcePtr = std::shared_ptr<Force>;
 
-class PYREL_API Force {
+class PYREL_API Force : public NamedPart {
 public:
     static const unsigned SERIALIZE_VERSION;
 
@@ -37,14 +38,6 @@ public:
 
     ~Force();
 
-    const kcore::KtID& ID() const;
-    const kcore::KtID& ParentID() const;
-    void SetParentID(const kcore::KtID& parentID);
-    void ClearParentID();
-    const std::wstring& Name() const;
-    void SetName(const std::wstring& name);
-    project::PropertyManager& Animation();
-    const project::PropertyManager& Animation() const;
     const ColliderPtr& Shape() const;
     const ForceStrategyPtr& Strategy() const;
 

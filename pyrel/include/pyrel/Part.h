@@ -8,6 +8,7 @@
 #include <pyrel/PyrelApi.h>
 
 #include <memory>
+#include <string>
 
 namespace oxel::project {
 class PropertyManager;
@@ -34,6 +35,12 @@ protected:
     // A fresh identity, the source's holder and an independent copy of its properties.
     Part(const Part& source);
 
+    // For readers: the identity and holder as stored, and the stored properties in place of the
+    // declared ones.
+    void RestoreIdentity(const kcore::KtID& id, const kcore::KtID& parentID);
+    void ReplaceAnimation(std::shared_ptr<project::PropertyManager> animation);
+    const std::shared_ptr<project::PropertyManager>& SharedAnimation() const;
+
     // Appends the kind's element (kindTag with its Version) to parent and inside it the base
     // element (baseTag, Version 0) with ID, ParentID and the properties: the one layout of every
     // part. doc is a QDomDocument*, parent a QDomNode*.
@@ -50,6 +57,21 @@ protected:
 private:
     struct PartRecord;
     std::unique_ptr<PartRecord> record_;
+};
+
+// A part the user names: the elements of a particle effect (emitter and particle systems, forces
+// and deflectors). A copy keeps the name.
+class PYREL_API NamedPart : public Part {
+public:
+    const std::wstring& Name() const;
+    void SetName(const std::wstring& name);
+
+protected:
+    explicit NamedPart(std::wstring name);
+    NamedPart(const NamedPart& source) = default;
+
+private:
+    std::wstring name_;
 };
 
 } // namespace oxel::pyrel

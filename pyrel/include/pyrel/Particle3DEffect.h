@@ -6,7 +6,7 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
-#include <project/Abstract3DEffect.h>
+#include <pyrel/Basic3DEffect.h>
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterShape.h>
 #include <pyrel/EmitterSystem.h>
@@ -24,7 +24,7 @@ using EmitterSystemPtrList = kcore::KtList<EmitterSystemPtr>;
 using ForcePtrList = kcore::KtList<ForcePtr>;
 using DeflectorPtrList = kcore::KtList<DeflectorPtr>;
 
-class PYREL_API Particle3DEffect : public project::Abstract3DEffect {
+class PYREL_API Particle3DEffect : public Basic3DEffect {
 public:
     static const unsigned SERIALIZE_VERSION;
 
@@ -43,11 +43,6 @@ public:
     // A fresh identity, the same kind and parent layer, copies of the properties and of every
     // element (held by the copy, in the same order), and a solver of its own.
     project::Effect3DPtr Clone() override;
-    const kcore::KtID& ID() const override;
-    const kcore::KtID& EffectID() const override;
-    const kcore::KtID& ParentLayerID() const override;
-    void SetParentLayerID(const kcore::KtID& layer) override;
-    void ClearParentLayerID() override;
     // Bring the simulation to the frame (or, with motion blur, to lastFrame with the particles'
     // states at firstFrame kept; frame is not used) and replace the output with one record per live
     // particle, in particle order. The output is left empty when the composition's frame rate gives
@@ -62,8 +57,6 @@ public:
                            const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
                            std::vector<project::ParticleLayerPtr>& output) override;
     void DataChanged() override;
-    project::PropertyManager& Animation() override;
-    const project::PropertyManager& Animation() const override;
     // The "Particle3DEffect" element as a standalone text.
     std::wstring Serialize(const project::ProjectTextureImageCache& textureCache) const override;
 

@@ -10,6 +10,7 @@
 #include <project/PropertyManager.h>
 #include <pyrel/ColorSettings.h>
 #include <pyrel/FrameStrategy.h>
+#include <pyrel/Part.h>
 #include <pyrel/PyrelApi.h>
 
 #include <cstdint>
@@ -107,7 +108,7 @@ inline constexpr std::uint32_t kParticleSystemPropertyCount = 69;
 // The key of a property ("splittable", ..., "alphaOverlife"); std::out_of_range outside the 69.
 PYREL_API const char* ParticleSystemPropertyKey(ParticleSystemProperty property);
 
-class PYREL_API ParticleSystem {
+class PYREL_API ParticleSystem : public NamedPart {
 public:
     static const unsigned SERIALIZE_VERSION;
 
@@ -131,14 +132,6 @@ public:
 
     ~ParticleSystem();
 
-    const kcore::KtID& ID() const;
-    const kcore::KtID& ParentID() const;
-    void SetParentID(const kcore::KtID& parentID);
-    void ClearParentID();
-    const std::wstring& Name() const;
-    void SetName(const std::wstring& name);
-    project::PropertyManager& Animation();
-    const project::PropertyManager& Animation() const;
     // Edited in place by the colour editor.
     ColorSettings& Color();
     const ColorSettings& Color() const;

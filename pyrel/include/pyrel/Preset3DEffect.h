@@ -8,8 +8,8 @@
 #include <kcore/KtID.h>
 #include <pyrel/PyrelApi.h>
 
-#include <project/Abstract3DEffect.h>
 #include <project/PropertyManager.h>
+#include <pyrel/Basic3DEffect.h>
 
 #include <memory>
 #include <string>
@@ -22,15 +22,9 @@ namespace oxel::pyrel {
 
 class Particle3DEffect;
 
-class PYREL_API Preset3DEffect : public project::Abstract3DEffect {
+class PYREL_API Preset3DEffect : public Basic3DEffect {
 public:
     ~Preset3DEffect() override;
-
-    const kcore::KtID& ID() const override;
-    const kcore::KtID& EffectID() const override;
-    const kcore::KtID& ParentLayerID() const override;
-    void SetParentLayerID(const kcore::KtID& layer) override;
-    void ClearParentLayerID() override;
 
     // Both forms pass every argument unchanged to the inner effect.
     void GetParticleLayers(const std::shared_ptr<project::Project>& project,
@@ -44,8 +38,6 @@ public:
     // Carries the user properties onto the inner effect, which then simulates from the start
     // again; it restarts also when a mapping step throws (the steps before keep their values).
     void DataChanged() override;
-    project::PropertyManager& Animation() override;
-    const project::PropertyManager& Animation() const override;
 
     // The preset element: the class name with its Version, "ID", "ParentLayerID" and the user
     // properties; nothing of the inner effect or the textures.
@@ -105,8 +97,6 @@ protected:
     Particle3DEffect& Inner();
     void SetInner(project::Effect3DPtr inner);
 
-    project::PropertyManagerPtr properties_;
-
 private:
     friend struct PresetTestAccess;
     void Serialize(void* doc, void* parent,
@@ -114,9 +104,6 @@ private:
     void WriteElement(QDomDocument& doc, QDomNode& parent,
                       const project::ProjectTextureImageCache& cache) const;
 
-    kcore::KtID id_;
-    kcore::KtID effectID_;
-    kcore::KtID parentLayerID_;
     project::Effect3DPtr inner_;
 };
 

@@ -4,6 +4,8 @@
 // what the project file stores for the instance: little-endian float width, float height, then the
 // int32 growth on the left, right, top and bottom.
 
+#include <framework/PluginEntry.h>
+
 #include <pluginapi/OxelPluginAPI.h>
 
 #include <array>
@@ -32,5 +34,14 @@ std::int32_t CreateGrowthInstanceData(OxelHost* host, tagOxelAPI* api);
 std::int32_t DestroyGrowthInstanceData(OxelHost* host, tagOxelAPI* api);
 std::int32_t SerializeGrowthInstanceData(OxelHost* host, tagOxelAPI* api);
 std::int32_t DeserializeGrowthInstanceData(OxelHost* host, tagOxelAPI* api);
+
+// The handlers with the growth data's messages 3 to 6 above, for the modules that grow their frame.
+constexpr ModuleHandlers WithGrowthInstanceData(ModuleHandlers handlers) {
+    handlers.setupInstance = CreateGrowthInstanceData;
+    handlers.shutdownInstance = DestroyGrowthInstanceData;
+    handlers.serializeInstanceData = SerializeGrowthInstanceData;
+    handlers.deserializeInstanceData = DeserializeGrowthInstanceData;
+    return handlers;
+}
 
 } // namespace oxel::framework

@@ -78,9 +78,13 @@ struct ModuleDefinition {
     ModuleHandlers handlers;
 };
 
-// The handlers of a module whose renders run the ping-pong sequence: a PingPongEffectData made at
-// message 0 and destroyed at message 1, and the module's own definitions, set-up and render.
-ModuleHandlers PingPongHandlers(Handler queryProperties, Handler renderSetup, Handler render);
+// The handlers with a PingPongEffectData made at message 0 and destroyed at message 1, for the
+// modules whose renders run the ping-pong sequence.
+constexpr ModuleHandlers WithPingPongData(ModuleHandlers handlers) {
+    handlers.pluginLoaded = CreatePingPongEffectData;
+    handlers.pluginUnload = DestroyPingPongEffectData;
+    return handlers;
+}
 
 // The body of PluginInfo: fills the record (the four texts with bounded copies into the host's
 // buffers of OxelNameUnits ... units) and answers 1; touches neither the host nor the API record.
@@ -126,6 +130,9 @@ public:
     void Layer(const char16_t* label, const char* key, std::int32_t options);
     // The glow modules' "Intensity" ("intensity", animatable, one decimal).
     void Intensity(float minimum, float maximum, float defaultValue);
+    // The "Center" group of the modules placed around a point: the point "center" (animatable, at the
+    // frame's middle) and the layer "centerUseLayer" that it may follow.
+    void CenterGroup(const char16_t* pointLabel = u"Position");
 
 private:
     OxelHost* host_;

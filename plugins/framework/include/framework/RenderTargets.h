@@ -88,6 +88,8 @@ std::int32_t EndFrameDraw(EffectData& data, const tagOxelRenderContext& record);
 // frame at index fetched (FetchInputFrame) and drawn over the frame with the module's first program
 // ("clipMatrix", "eyeMatrix", "textureMap" on unit 0). Each module keeps its own choice of frame.
 std::int32_t ShowInputFrame(OxelHost* host, tagOxelAPI* api, int index, bool clamp);
+// Message 8 of such a module: the title line when logging, then its one program, a plain copy.
+std::int32_t BuildShowFrameProgram(tagOxelAPI* api, const char* title, const char* programName);
 
 // A frame position worked out in floating point, as the index to fetch: clamped to +-2^30 and
 // truncated toward zero; kNoFrame (outside every layer, so an unclamped fetch gives a transparent

@@ -47,6 +47,9 @@ void RenderTransitionPair(EffectData& data, const tagOxelTransitionContext& reco
 void BeginClipDraws(EffectData& data, const tagOxelTransitionContext& record);
 void DrawClip(std::uint32_t texture, const Quad& quad);
 void EndClipDraws(EffectData& data);
+// Message 8 of those transitions: the title line when logging, then their program, the translation
+// vertex stage over the copy stage.
+std::int32_t BuildClipMoveProgram(tagOxelAPI* api, const char* title, const char* programName);
 
 // Message 8 of a pair transition: the title line when logging, then the program from the
 // two-coordinate vertex stage and the module's fragment stage. Answers the build's answer.

@@ -30,6 +30,10 @@ struct Pixels {
     void Set(int x, int y, Rgba value);
 };
 
+// A picture whose pixel (x, y) holds the centre of that texel, ((x + 0.5) / width,
+// (y + 0.5) / height, 0.5, 1): whatever a module reads of it tells where it was read.
+Pixels Gradient(int width, int height);
+
 // A texture owned by the test: width x height pixels in the lower-left corner of a larger
 // allocation (pad texels more each way, filled with magenta so that a read outside the used range
 // shows), GL_NEAREST, GL_CLAMP_TO_EDGE. Its record carries the used range (sMax, tMax < 1).

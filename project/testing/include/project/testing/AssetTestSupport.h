@@ -29,25 +29,19 @@ using oxel::project::AssetType;
 class FakeAsset : public AbstractAsset {
 public:
     explicit FakeAsset(AssetType type = AssetType::SolidAsset, kcore::KtID id = kcore::KtID::Generate())
-        : id_(id), type_(type) {}
+        : type_(type) {
+        common_.id = id;
+    }
 
-    void SetID(const kcore::KtID& id) { id_ = id; }
+    void SetID(const kcore::KtID& id) { common_.id = id; }
 
     AssetPtr Clone() const override { return std::make_shared<FakeAsset>(type_); }
-    const kcore::KtID& ID() const override { return id_; }
     AssetType Type() const override { return type_; }
-    const std::wstring& Name() const override { return name_; }
-    void SetName(const std::wstring& name) override { name_ = name; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return true; }
     bool IsOffline() const override { return false; }
     int Width() const override { return 0; }
     int Height() const override { return 0; }
-    AssetInstanceList& Instances() override { return instances_; }
-    const AssetInstanceList& Instances() const override { return instances_; }
-    const kcore::KtID& ParentFolderID() const override { return parent_; }
-    void SetParentFolderID(const kcore::KtID& id) override { parent_ = id; }
-    void ClearParentBinFolder() override { parent_.Clear(); }
     std::wstring Serialize(const oxel::project::ProjectTextureImageCache&) const override { return {}; }
     void Deserialize(const std::wstring&, const std::shared_ptr<oxel::project::AbstractPluginManager>&,
                      const oxel::project::Abstract3DEffectFactory&,
@@ -56,15 +50,15 @@ public:
 private:
     void Serialize(void* doc, void* parent, const oxel::project::ProjectTextureImageCache&) const override {
         QDomElement element = static_cast<QDomDocument*>(doc)->createElement(QStringLiteral("Fake"));
-        element.setAttribute(QStringLiteral("ID"), QString::fromStdString(id_.ToStdString()));
+        element.setAttribute(QStringLiteral("ID"), QString::fromStdString(common_.id.ToStdString()));
         static_cast<QDomNode*>(parent)->appendChild(element);
     }
 
-    kcore::KtID id_;
+    Common& CommonFields() override { return common_; }
+    const Common& CommonFields() const override { return common_; }
+
+    Common common_;
     AssetType type_;
-    std::wstring name_;
-    AssetInstanceList instances_;
-    kcore::KtID parent_;
 };
 
 // A clip or layer placing an asset, answering the instance interface from plain fields.

@@ -105,40 +105,34 @@ inline std::wstring Text(const QDomDocument& doc) {
 class FakeAsset : public AbstractAsset {
 public:
     FakeAsset(AssetType type, int width, int height, bool video = true, bool audio = false)
-        : video_(video), audio_(audio), id_(KtID::Generate()), type_(type), width_(width), height_(height) {}
+        : video_(video), audio_(audio), type_(type), width_(width), height_(height) {
+        common_.id = KtID::Generate();
+        common_.name = L"fake asset";
+    }
 
     bool video_;
     bool audio_;
     bool offline_ = false;
 
     AssetPtr Clone() const override { return nullptr; }
-    const KtID& ID() const override { return id_; }
     AssetType Type() const override { return type_; }
-    const std::wstring& Name() const override { return name_; }
-    void SetName(const std::wstring& name) override { name_ = name; }
     bool HasAudio() const override { return audio_; }
     bool HasVideo() const override { return video_; }
     bool IsOffline() const override { return offline_; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    AssetInstanceList& Instances() override { return instances_; }
-    const AssetInstanceList& Instances() const override { return instances_; }
-    const KtID& ParentFolderID() const override { return folder_; }
-    void SetParentFolderID(const KtID& id) override { folder_ = id; }
-    void ClearParentBinFolder() override { folder_ = KtID(); }
     std::wstring Serialize(const ProjectTextureImageCache&) const override { return {}; }
     void Deserialize(const std::wstring&, const std::shared_ptr<AbstractPluginManager>&,
                      const Abstract3DEffectFactory&, ProjectTextureImageCache&) override {}
 
 private:
     void Serialize(void*, void*, const ProjectTextureImageCache&) const override {}
+    Common& CommonFields() override { return common_; }
+    const Common& CommonFields() const override { return common_; }
 
-    KtID id_;
+    Common common_;
     AssetType type_;
     int width_, height_;
-    std::wstring name_ = L"fake asset";
-    AssetInstanceList instances_;
-    KtID folder_;
 };
 
 // A parameter UI node; a layer picker when built with a key.
