@@ -335,7 +335,9 @@ bool ValuesEqual(Control control, const QVariant& a, const QVariant& b) {
         const auto y = b.value<Scale3DLinked>();
         return ScalesEqual(x.scale, y.scale) && x.linked == y.linked;
     }
+    // A choice is an index: two equal indexes are the same choice.
     case TreeItem::ControlInteger:
+    case TreeItem::ControlChoice:
         return a.toInt() == b.toInt();
     case TreeItem::ControlUnsigned:
         return a.toUInt() == b.toUInt();

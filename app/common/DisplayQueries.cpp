@@ -8,6 +8,7 @@
 #include <gpuinfo/GpuInfo.h>
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
 
 #include <cmath>
 #include <numbers>
@@ -22,11 +23,18 @@ unsigned VideoMemoryMegabytes() {
     const std::shared_ptr<OxelDocument> document = app != nullptr ? app->GetDocument() : nullptr;
     if (!document || !document->GetRenderContext())
         return 0;
-    const glcontext::ContextHandle previous = glcontext::Current();
-    document->GetRenderContext()->MakeCurrent();
+    // The caller's context comes back as it was made current: through Qt when Qt made it, so that
+    // Qt's record of the current context stays true.
+    QOpenGLContext* qtPrevious = QOpenGLContext::currentContext();
+    QSurface* qtSurface = qtPrevious != nullptr ? qtPrevious->surface() : nullptr;
+    const glcontext::ContextHandle glxPrevious = glcontext::Current();
+    const std::shared_ptr<OxelRenderContext> render = document->GetRenderContext();
+    render->MakeCurrent();
     const unsigned megabytes = gpuinfo::VideoMemoryMiB(gpuinfo::ProgramBackend());
-    if (!previous.IsNull())
-        glcontext::MakeCurrent(previous);
+    if (qtPrevious != nullptr && qtPrevious != render->Context())
+        qtPrevious->makeCurrent(qtSurface);
+    else if (qtPrevious == nullptr && !glxPrevious.IsNull())
+        glcontext::MakeCurrent(glxPrevious);
     return megabytes;
 }
 

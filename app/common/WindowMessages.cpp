@@ -3,12 +3,14 @@
 namespace oxel::ui::common {
 namespace {
 
-QVariant InsertedValueOf(const void* value) {
-    return value != nullptr ? *static_cast<const QVariant*>(value) : QVariant();
+QVariant InsertedValueOf(std::int32_t operation, const void* value) {
+    return operation == ModelChangeInserted && value != nullptr ? *static_cast<const QVariant*>(value)
+                                                                : QVariant();
 }
 
-std::int32_t ChangedFieldOf(const void* value) {
-    return value != nullptr ? *static_cast<const std::int32_t*>(value) : -1;
+std::int32_t ChangedFieldOf(std::int32_t operation, const void* value) {
+    return operation == ModelChangeDataChanged && value != nullptr ? *static_cast<const std::int32_t*>(value)
+                                                                   : -1;
 }
 
 std::intptr_t AsLParam(const void* record) {
@@ -17,21 +19,23 @@ std::intptr_t AsLParam(const void* record) {
 
 } // namespace
 
-QVariant ModelChangeRecord::InsertedValue() const {
-    return InsertedValueOf(value);
+QVariant ModelChangeRecord::InsertedValue(std::int32_t operation) const {
+    return InsertedValueOf(operation, value);
 }
-std::int32_t ModelChangeRecord::ChangedField() const {
-    return ChangedFieldOf(value);
+std::int32_t ModelChangeRecord::ChangedField(std::int32_t operation) const {
+    return ChangedFieldOf(operation, value);
 }
 
-QVariant CompositionChangeRecord::InsertedValue() const {
-    return InsertedValueOf(value);
+QVariant CompositionChangeRecord::InsertedValue(std::int32_t operation) const {
+    return InsertedValueOf(operation, value);
 }
-std::int32_t CompositionChangeRecord::ChangedField() const {
-    return ChangedFieldOf(value);
+std::int32_t CompositionChangeRecord::ChangedField(std::int32_t operation) const {
+    return ChangedFieldOf(operation, value);
 }
-std::string CompositionChangeRecord::PropertyKey() const {
-    return value != nullptr ? *static_cast<const std::string*>(value) : std::string();
+std::string CompositionChangeRecord::PropertyKey(std::int32_t operation) const {
+    return operation == ModelChangePropertyChanged && value != nullptr
+               ? *static_cast<const std::string*>(value)
+               : std::string();
 }
 
 const ModelChangeRecord* ModelChangeRecordOf(std::intptr_t lParam) {

@@ -48,18 +48,19 @@ enum ModelChangeOperation : std::int32_t {
 // The wParam of the messages that carry no operation.
 inline constexpr std::uintptr_t kNoOperation = appmessages::kNoChangeKind;
 
-// The lParam of 0x8000, 0x8004 and 0x8005. What value points to depends on the operation:
-// inserted, the QVariant that travels with the object; data changed, the int field code, or null
-// for no particular field; removed, nothing.
+// The lParam of 0x8000, 0x8004 and 0x8005. What value points to depends on the operation (the
+// wParam): inserted, the QVariant that travels with the object; data changed, the int field code,
+// or null for no particular field; removed, nothing. The readers take the operation, so that a
+// value is only ever read as what it is.
 struct ModelChangeRecord {
     std::int32_t dataType = 0;
     const kcore::KtID* object = nullptr;
     const void* value = nullptr;
 
-    // A copy of the inserted QVariant (empty without one).
-    QVariant InsertedValue() const;
-    // The changed field, -1 when none is named.
-    std::int32_t ChangedField() const;
+    // A copy of the inserted QVariant; empty for other operations or without one.
+    QVariant InsertedValue(std::int32_t operation) const;
+    // The changed field; -1 for other operations or when none is named.
+    std::int32_t ChangedField(std::int32_t operation) const;
 };
 
 // The lParam of 0x8006: the composition whose model is meant, then a model-change record whose
@@ -70,10 +71,10 @@ struct CompositionChangeRecord {
     const kcore::KtID* object = nullptr;
     const void* value = nullptr;
 
-    QVariant InsertedValue() const;
-    std::int32_t ChangedField() const;
-    // The changed property's key (empty without one).
-    std::string PropertyKey() const;
+    QVariant InsertedValue(std::int32_t operation) const;
+    std::int32_t ChangedField(std::int32_t operation) const;
+    // The changed property's key; empty for other operations or without one.
+    std::string PropertyKey(std::int32_t operation) const;
 };
 
 // The records as the receiver finds them in lParam (null for a null lParam).
