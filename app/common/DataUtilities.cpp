@@ -96,108 +96,81 @@ QString ObjectTypeName(DataType type) {
     Fail("Unknown object type");
 }
 
-kcore::KtID GetObjectId(DataType type, const QVariant& object) {
+namespace {
+
+// Calls visit with the object of a code that stands for one animated project object, as its own
+// class; any other code is refused.
+template <typename Visit> decltype(auto) VisitObject(DataType type, const QVariant& object, Visit&& visit) {
+    if (detail::IsLayerType(type))
+        return visit(LayerOf(type, object));
     switch (type) {
     case DataTypeVisualObject:
-        return ObjectOf<project::VisualObject>(object)->ID();
+        return visit(ObjectOf<project::VisualObject>(object));
     case DataTypeAudioObject:
-        return ObjectOf<project::AudioObject>(object)->ID();
+        return visit(ObjectOf<project::AudioObject>(object));
     case DataTypeTransition:
-        return ObjectOf<project::Transition>(object)->ID();
-    case DataTypeAssetLayer:
-    case DataType3DEffectLayer:
-    case DataTypeCameraLayer:
-    case DataTypeLightLayer:
-    case DataTypeGradeLayer:
-    case DataTypePointLayer:
-    case DataTypeTextLayer:
-        return LayerOf(type, object)->ID();
+        return visit(ObjectOf<project::Transition>(object));
     case DataTypeMask:
-        return ObjectOf<project::Mask>(object)->ID();
+        return visit(ObjectOf<project::Mask>(object));
     case DataTypePathPoint:
-        return ObjectOf<project::PathPoint>(object)->ID();
+        return visit(ObjectOf<project::PathPoint>(object));
     case DataTypeEffect3D:
-        return ObjectOf<project::Abstract3DEffect>(object)->ID();
+        return visit(ObjectOf<project::Abstract3DEffect>(object));
     case DataTypeEmitterSystem:
-        return ObjectOf<pyrel::EmitterSystem>(object)->ID();
+        return visit(ObjectOf<pyrel::EmitterSystem>(object));
     case DataTypeEmitterShape:
-        return ObjectOf<pyrel::EmitterShape>(object)->ID();
+        return visit(ObjectOf<pyrel::EmitterShape>(object));
     case DataTypeDirectionStrategy:
-        return ObjectOf<pyrel::DirectionStrategy>(object)->ID();
+        return visit(ObjectOf<pyrel::DirectionStrategy>(object));
     case DataTypeParticleSystem:
     case DataTypeParticleSystemLifeTime:
     case DataTypeFreeParticleSystem:
-        return ObjectOf<pyrel::ParticleSystem>(object)->ID();
+        return visit(ObjectOf<pyrel::ParticleSystem>(object));
     case DataTypeDeflector:
-        return ObjectOf<pyrel::Deflector>(object)->ID();
+        return visit(ObjectOf<pyrel::Deflector>(object));
     case DataTypeForce:
-        return ObjectOf<pyrel::Force>(object)->ID();
+        return visit(ObjectOf<pyrel::Force>(object));
     case DataTypeDeflectorCollider:
     case DataTypeForceCollider:
-        return ObjectOf<pyrel::Collider>(object)->ID();
+        return visit(ObjectOf<pyrel::Collider>(object));
     case DataTypeForceStrategy:
-        return ObjectOf<pyrel::ForceStrategy>(object)->ID();
+        return visit(ObjectOf<pyrel::ForceStrategy>(object));
     case DataTypeVisualEffect:
     case DataTypeAudioEffect:
-        return ObjectOf<project::EffectInstance>(object)->ID();
+        return visit(ObjectOf<project::EffectInstance>(object));
     case DataTypeTracker:
-        return ObjectOf<project::Tracker>(object)->ID();
+        return visit(ObjectOf<project::Tracker>(object));
     case DataTypeTrackingPoint:
-        return ObjectOf<project::TrackingPoint>(object)->ID();
+        return visit(ObjectOf<project::TrackingPoint>(object));
     default:
         Fail("Unknown object type");
     }
 }
 
+// Clips name their animated properties Properties, everything else Animation.
+project::PropertyManager& AnimationOf(const project::VisualObjectPtr& clip) {
+    return clip->Properties();
+}
+project::PropertyManager& AnimationOf(const project::AudioObjectPtr& clip) {
+    return clip->Properties();
+}
+template <typename Object> project::PropertyManager& AnimationOf(const std::shared_ptr<Object>& object) {
+    return object->Animation();
+}
+// A tracker keeps its animated values in its tracking points.
+project::PropertyManager& AnimationOf(const project::TrackerPtr&) {
+    Fail("Unknown object type");
+}
+
+} // namespace
+
+kcore::KtID GetObjectId(DataType type, const QVariant& object) {
+    return VisitObject(type, object, [](const auto& typed) -> kcore::KtID { return typed->ID(); });
+}
+
 project::PropertyManager& GetPropertyManager(DataType type, const QVariant& object) {
-    switch (type) {
-    case DataTypeVisualObject:
-        return ObjectOf<project::VisualObject>(object)->Properties();
-    case DataTypeAudioObject:
-        return ObjectOf<project::AudioObject>(object)->Properties();
-    case DataTypeTransition:
-        return ObjectOf<project::Transition>(object)->Animation();
-    case DataTypeAssetLayer:
-    case DataType3DEffectLayer:
-    case DataTypeCameraLayer:
-    case DataTypeLightLayer:
-    case DataTypeGradeLayer:
-    case DataTypePointLayer:
-    case DataTypeTextLayer:
-        return LayerOf(type, object)->Animation();
-    case DataTypeMask:
-        return ObjectOf<project::Mask>(object)->Animation();
-    case DataTypePathPoint:
-        return ObjectOf<project::PathPoint>(object)->Animation();
-    case DataTypeEffect3D:
-        return ObjectOf<project::Abstract3DEffect>(object)->Animation();
-    case DataTypeEmitterSystem:
-        return ObjectOf<pyrel::EmitterSystem>(object)->Animation();
-    case DataTypeEmitterShape:
-        return ObjectOf<pyrel::EmitterShape>(object)->Animation();
-    case DataTypeDirectionStrategy:
-        return ObjectOf<pyrel::DirectionStrategy>(object)->Animation();
-    case DataTypeParticleSystem:
-    case DataTypeParticleSystemLifeTime:
-    case DataTypeFreeParticleSystem:
-        return ObjectOf<pyrel::ParticleSystem>(object)->Animation();
-    case DataTypeDeflector:
-        return ObjectOf<pyrel::Deflector>(object)->Animation();
-    case DataTypeForce:
-        return ObjectOf<pyrel::Force>(object)->Animation();
-    case DataTypeDeflectorCollider:
-    case DataTypeForceCollider:
-        return ObjectOf<pyrel::Collider>(object)->Animation();
-    case DataTypeForceStrategy:
-        return ObjectOf<pyrel::ForceStrategy>(object)->Animation();
-    case DataTypeVisualEffect:
-    case DataTypeAudioEffect:
-        return ObjectOf<project::EffectInstance>(object)->Animation();
-    case DataTypeTrackingPoint:
-        return ObjectOf<project::TrackingPoint>(object)->Animation();
-    default:
-        Fail("Unknown object type");
-    }
+    return VisitObject(type, object,
+                       [](const auto& typed) -> project::PropertyManager& { return AnimationOf(typed); });
 }
 
 namespace {
@@ -247,30 +220,30 @@ project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer) {
     Fail("Invalid layer type");
 }
 
-project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer) {
+namespace {
+
+// A list that asset, grade and text layers each keep (get picks it from the layer's own class).
+template <typename Get> decltype(auto) ListOfLayer(const project::LayerPtr& layer, Get&& get) {
     switch (LiveLayer(layer)->Type()) {
     case project::LayerType::AssetLayer:
-        return static_cast<project::AssetLayer&>(*layer).Effects();
+        return get(static_cast<project::AssetLayer&>(*layer));
     case project::LayerType::GradeLayer:
-        return static_cast<project::GradeLayer&>(*layer).Effects();
+        return get(static_cast<project::GradeLayer&>(*layer));
     case project::LayerType::TextLayer:
-        return static_cast<project::TextLayer&>(*layer).Effects();
+        return get(static_cast<project::TextLayer&>(*layer));
     default:
         Fail("Invalid layer type");
     }
 }
 
+} // namespace
+
+project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer) {
+    return ListOfLayer(layer, [](auto& typed) -> project::EffectInstanceList& { return typed.Effects(); });
+}
+
 project::MaskList& GetLayerMasks(const project::LayerPtr& layer) {
-    switch (LiveLayer(layer)->Type()) {
-    case project::LayerType::AssetLayer:
-        return static_cast<project::AssetLayer&>(*layer).Masks();
-    case project::LayerType::GradeLayer:
-        return static_cast<project::GradeLayer&>(*layer).Masks();
-    case project::LayerType::TextLayer:
-        return static_cast<project::TextLayer&>(*layer).Masks();
-    default:
-        Fail("Invalid layer type");
-    }
+    return ListOfLayer(layer, [](auto& typed) -> project::MaskList& { return typed.Masks(); });
 }
 
 QString FieldIdentifier(const kcore::KtID& id, const std::string& key) {

@@ -653,6 +653,8 @@ Access ColliderHolderField(const std::shared_ptr<Holder>& holder, DataField fiel
 // The accessor of a field of a coded object; nullopt when the code has no such field. A code
 // outside the tables also gives nullopt; an object that is not the code's throws.
 Access Resolve(DataType type, const QVariant& object, DataField field) {
+    if (detail::IsLayerType(type))
+        return LayerField(type, object, field);
     switch (type) {
     case DataTypeProject:
         return ProjectField(ObjectOf<project::Project>(object), field);
@@ -684,14 +686,6 @@ Access Resolve(DataType type, const QVariant& object, DataField field) {
         return PlaneField(ObjectOf<project::SolidAsset>(object), field);
     case DataTypeCompositionAsset:
         return CompositionField(ObjectOf<project::CompositionAsset>(object), field);
-    case DataTypeAssetLayer:
-    case DataType3DEffectLayer:
-    case DataTypeCameraLayer:
-    case DataTypeLightLayer:
-    case DataTypeGradeLayer:
-    case DataTypePointLayer:
-    case DataTypeTextLayer:
-        return LayerField(type, object, field);
     case DataTypeMask:
         return MaskField(ObjectOf<project::Mask>(object), field);
     case DataTypeVisualEffect:

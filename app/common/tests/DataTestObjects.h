@@ -61,6 +61,8 @@ struct DataTestObjects {
 
     // The object that code stands for, as the user interface holds it.
     QVariant Object(DataType code) const {
+        if (code >= DataTypeAssetLayer && code <= DataTypeTextLayer)
+            return Hold(Layer(code));
         switch (code) {
         case DataTypeProject:
             return Hold(project);
@@ -84,14 +86,6 @@ struct DataTestObjects {
             return Hold(plane);
         case DataTypeCompositionAsset:
             return Hold(shot);
-        case DataTypeAssetLayer:
-        case DataType3DEffectLayer:
-        case DataTypeCameraLayer:
-        case DataTypeLightLayer:
-        case DataTypeGradeLayer:
-        case DataTypePointLayer:
-        case DataTypeTextLayer:
-            return Hold(Layer(code));
         case DataTypeMask:
             return Hold(mask);
         case DataTypePathPoint:
