@@ -1,8 +1,8 @@
 #pragma once
 // The codes by which the user interface names the kinds of project object (DataType) and their
-// plain fields (DataField) in notifications, messages and undo commands. Values come from files,
-// messages and other programs' records, so both have a fixed 32-bit underlying type; 1000 means
-// none in both.
+// plain fields (DataField) in notifications, messages, tree rows and undo commands. Values come
+// from files, messages and other programs' records, so both have a fixed 32-bit underlying type;
+// 1000 means none in both. The two are separate code spaces whose numbers overlap.
 
 #include <QHashFunctions>
 #include <QMetaType>
@@ -12,11 +12,225 @@
 namespace oxel::ui::common {
 
 enum DataType : std::int32_t {
+    // The root row of a tree; the composite shot itself, and the subject of selection changes
+    // that name no particular object.
     DataTypeNone = 1000,
+
+    DataTypeProject = 1100,
+
+    DataTypeSequence = 1200,
+    DataTypeVideoTrack = 1201,
+    DataTypeAudioTrack = 1202,
+    DataTypeVisualObject = 1203,
+    DataTypeAudioObject = 1204,
+    DataTypeTransition = 1205,
+
+    DataTypeBinFolder = 1400,
+    DataTypeMediaAsset = 1401,
+    DataTypeImageAsset = 1402,
+    DataTypeSolidAsset = 1403,
+    DataTypeCompositionAsset = 1404,
+
+    // A layer's code is 1500 plus its layer type.
+    DataTypeAssetLayer = 1500,
+    DataType3DEffectLayer = 1501,
+    DataTypeCameraLayer = 1502,
+    DataTypeLightLayer = 1503,
+    DataTypeGradeLayer = 1504,
+    DataTypePointLayer = 1505,
+    DataTypeTextLayer = 1506,
+
+    DataTypeMask = 1600,
+    DataTypeMotionPath = 1601,
+    DataTypePathPoint = 1602,
+    DataTypeEffect3D = 1603,
+
+    DataTypeEmitterSystem = 1700,
+    DataTypeEmitterShape = 1701,
+    DataTypeDirectionStrategy = 1702,
+    DataTypeParticleSystem = 1703,
+    DataTypeParticleSystemLifeTime = 1704, // a particle system shown as its life-time row
+    DataTypeDeflector = 1705,
+    DataTypeForce = 1706,
+    DataTypeFreeParticleSystem = 1707, // a particle system of a free (mobile) emitter
+    DataTypeParticleTexture = 1708,
+
+    DataTypeDeflectorCollider = 1800,
+    DataTypeForceCollider = 1801,
+    DataTypeForceStrategy = 1802,
+
+    DataTypeVisualEffect = 1900,
+    DataTypeAudioEffect = 1901,
+
+    // Tree rows that stand for no single project object.
+    DataTypeLayerPropertiesGroup = 2101,
+    DataTypePropertyGroup = 2102,
+    DataTypeMasksGroup = 2103,
+    DataTypeEffectsGroup = 2104,
+    DataTypeEmittersGroup = 2105,
+    DataTypeDeflectorsGroup = 2106,
+    DataTypeForcesGroup = 2107,
+    DataTypeParticleSystemsGroup = 2108,
+    DataTypeMobileEmittersGroup = 2109,
+    DataTypeFieldRow = 2110, // made by the group-row factory; edits a field of its object
+    DataTypePropertyRow = 2111,
+
+    DataTypeKeyFrame = 2300,
+
+    DataTypeTracker = 2400,
+    DataTypeTrackingPoint = 2401,
+    DataTypeTracksGroup = 2402,
 };
 
 enum DataField : std::int32_t {
+    // An insertion or removal, or the static value of a property.
     DataFieldNone = 1000,
+
+    DataFieldProjectColorBitDepth = 1101,
+
+    DataFieldSequenceName = 1200,
+    DataFieldSequenceInPoint = 1201,
+    DataFieldSequenceOutPoint = 1202,
+    DataFieldSequenceCti = 1203,
+    DataFieldSequenceFrameRate = 1204,
+    DataFieldSequenceLength = 1205,
+    DataFieldSequenceWidth = 1206,
+    DataFieldSequenceHeight = 1207,
+    DataFieldSequencePixelAspectRatio = 1208,
+    DataFieldSequenceAudioSampleRate = 1209,
+
+    DataFieldVideoTrackName = 1900,
+    DataFieldVideoTrackVisible = 1901,
+    DataFieldAudioTrackName = 2000,
+    DataFieldAudioTrackMuted = 2001,
+
+    DataFieldVisualObjectName = 2100,
+    DataFieldVisualObjectStart = 2101,
+    DataFieldVisualObjectEnd = 2102,
+    DataFieldVisualObjectInstanceStart = 2103,
+    DataFieldAudioObjectName = 2200,
+    DataFieldAudioObjectStart = 2201,
+    DataFieldAudioObjectEnd = 2202,
+    DataFieldAudioObjectInstanceStart = 2203,
+
+    DataFieldTransitionLength = 2300,
+    DataFieldTransitionRelativeStart = 2301,
+    DataFieldFolderName = 2401,
+    DataFieldAsset = 2502, // some field of an asset that the layers showing it pass on
+
+    DataFieldCompositionName = 2600,
+    DataFieldCompositionDuration = 2601,
+    DataFieldCompositionWidth = 2602,
+    DataFieldCompositionHeight = 2603,
+    DataFieldCompositionFrameRate = 2604,
+    DataFieldCompositionPixelAspectRatio = 2605,
+    DataFieldCompositionInPoint = 2607,
+    DataFieldCompositionOutPoint = 2608,
+    DataFieldCompositionCti = 2609,
+    DataFieldCompositionFogEnabled = 2610,
+    DataFieldCompositionFogNear = 2611,
+    DataFieldCompositionFogFar = 2612,
+    DataFieldCompositionFogDensity = 2613,
+    DataFieldCompositionFogFalloff = 2614,
+    DataFieldCompositionMotionBlur = 2615,
+    DataFieldCompositionShutterAngle = 2616,
+    DataFieldCompositionShutterPhase = 2617,
+    DataFieldCompositionTimeFormat = 2618,
+    DataFieldCompositionSnapMode = 2619,
+    DataFieldCompositionFogColor = 2620,
+
+    DataFieldPlaneName = 2700,
+    DataFieldPlaneColor = 2701,
+    DataFieldPlaneWidth = 2702,
+    DataFieldPlaneHeight = 2703,
+    DataFieldPlanePixelAspectRatio = 2704,
+
+    DataFieldMediaName = 2800,
+    DataFieldMediaFrameRate = 2801,
+    DataFieldMediaPixelAspectRatio = 2802,
+    DataFieldMediaFrameRateOverridden = 2803,
+    DataFieldMediaPixelAspectRatioOverridden = 2804,
+    DataFieldMediaTrimmerIn = 2805,
+    DataFieldMediaTrimmerOut = 2806,
+
+    DataFieldImageName = 2900,
+    DataFieldImagePixelAspectRatio = 2901,
+    DataFieldImageNonSquarePixels = 2902,
+
+    DataFieldLayerName = 3000,
+    DataFieldLayerVisible = 3001,
+    DataFieldLayerMuted = 3002,
+    DataFieldLayerLocked = 3003,
+    DataFieldLayerParent = 3004,
+    DataFieldLayerStart = 3005,
+    DataFieldLayerEnd = 3006,
+    DataFieldLayerDimensions = 3007,
+    DataFieldLayerMotionBlur = 3008,
+    DataFieldLayerBlendMode = 3009,
+    DataFieldLayerIndex = 3010,
+    DataFieldAssetLayerPromoteLights = 3100,
+    DataFieldAssetLayerAlignment = 3101,
+    DataFieldAssetLayerAssetStart = 3102,
+    DataFieldCameraAlignment = 3200,
+    DataFieldCameraDepthOfField = 3201,
+    DataFieldCameraNearClip = 3202,
+    DataFieldCameraFarClip = 3203,
+    DataFieldLightAlignment = 3300,
+    DataFieldLightType = 3301,
+    DataFieldTextMinX = 3401,
+    DataFieldTextMaxX = 3402,
+    DataFieldTextMinY = 3403,
+    DataFieldTextMaxY = 3404,
+
+    DataFieldMaskName = 3500,
+    DataFieldMaskVisible = 3501,
+    DataFieldMaskIndex = 3502,
+    DataFieldPathClosed = 3600,
+
+    DataFieldEffectName = 3800,
+    DataFieldEffectEnabled = 3801,
+    DataFieldEffectIndex = 3802,
+
+    DataFieldKeyFrameTime = 4000,
+    DataFieldKeyFrameData = 4001,
+
+    DataFieldEmitterSystemName = 4100,
+    DataFieldEmitterShapeType = 4101,
+    DataFieldEmitterSystemIndex = 4103,
+    DataFieldDeflectorName = 4200,
+    DataFieldDeflectorColliderType = 4201,
+    DataFieldDeflectorIndex = 4202,
+    DataFieldForceName = 4300,
+    DataFieldForceColliderType = 4301,
+    DataFieldForceIndex = 4303,
+    DataFieldParticleSystemName = 4400,
+    DataFieldParticleTextureCount = 4401,
+    DataFieldParticleColorType = 4402,
+    DataFieldParticleAlphaType = 4403,
+    DataFieldParticleColorMix = 4404,
+    DataFieldParticleAlphaMix = 4405,
+    DataFieldParticleColorLoops = 4406,
+    DataFieldParticleAlphaLoops = 4407,
+    DataFieldParticleColorUseKey = 4408,
+    DataFieldParticleAlphaUseKey = 4409,
+    DataFieldParticleSystemIndex = 4410,
+
+    DataFieldToolMode = 5013,
+    DataFieldIgnored = 5300,
+    DataFieldViewerCti = 5551, // the current time set by the composition viewer during playback
+    DataFieldRowExpanded = 5600,
+    DataFieldRowVisible = 5601,
+    DataFieldPluginUIValue = 6000,
+    DataFieldPluginUIStoredValue = 6001,
+    DataFieldPluginUIAnnounce = 6002,
+
+    DataFieldTrackerName = 7000,
+    DataFieldTrackerType = 7001,
+    DataFieldTrackerMethod = 7002,
+    DataFieldTrackerPurpose = 7003,
+    DataFieldTrackerDestination = 7004,
+    DataFieldTrackerTransformation = 7005,
+    DataFieldTrackingPointVisible = 8000,
 };
 
 inline size_t qHash(DataType key, size_t seed = 0) noexcept {

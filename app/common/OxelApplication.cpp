@@ -1,14 +1,15 @@
 #include <common/OxelApplication.h>
 
 #include <common/CommandProcessor.h>
+#include <common/DataMetaTypes.h>
 #include <common/FileMenuWidget.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
 #include <common/OxelWebControl.h>
 #include <common/StyleSheets.h>
+#include <common/WindowMessages.h>
 #include <common/WorkspacesWidget.h>
 
-#include <appmessages/AppMessages.h>
 #include <identity/ProgramIdentity.h>
 
 #include <QMouseEvent>
@@ -68,6 +69,7 @@ void OxelApplication::PrepareEnvironment() {
 }
 
 OxelApplication::OxelApplication(int& argc, char** argv) : QApplication(argc, argv), m_d(new Private) {
+    RegisterDataMetaTypes();
     m_d->renderContext = std::make_shared<OxelRenderContext>();
     m_d->document = std::make_shared<OxelDocument>(m_d->renderContext);
     m_d->webControl = std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
@@ -160,8 +162,7 @@ bool OxelApplication::notify(QObject* receiver, QEvent* event) {
 bool OxelApplication::FilterInput(QObject*, QEvent* event) {
     const auto tellMainWindow = [this] {
         if (!m_d->mainWindow.isNull())
-            appmessages::SendAppMessage(m_d->document->GetMainWindowHandle(), appmessages::kUserInputMessage,
-                                        appmessages::kNoChangeKind, 0);
+            SendStopPlaybackMessage(m_d->document->GetMainWindowHandle());
     };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -1,7 +1,8 @@
 #pragma once
 // The GLSL texts shared by every library and effect module that draws with OpenGL: the sources of the basic
 // programs (the render engine's table of sixteen) and the colour-space functions that effect
-// shaders paste in front of their own code. Header-only, so that each module carries its own copy.
+// shaders paste in front of their own code. Header-only, so that each module carries its own copy;
+// effect modules carry the three colour-space functions only.
 //
 // The texts carry no version line: they are written for the compatibility profile (`in` vertex
 // inputs, `varying`, texture2D, gl_FragColor). Whoever compiles them supplies the dialect.
@@ -78,6 +79,10 @@ inline const std::string HSLToRGBSource = HueToRGBCompSource +
                                           "\t            HueToRGBComp(m1, m2, hsl.x),\n"
                                           "\t            HueToRGBComp(m1, m2, hsl.x - 1.0 / 3.0));\n"
                                           "}\n";
+
+// Effect modules carry the colour-space functions alone: their build defines
+// KCORE_GLSL_COLOR_SPACE_ONLY, and everything below belongs to the render engine's programs.
+#ifndef KCORE_GLSL_COLOR_SPACE_ONLY
 
 // vec4 NearestInterpPreMult(vec2 texCoord, vec2 imageDims, sampler2D textureMap): the texel under
 // a position given in pixels of a texture of imageDims texels. Placed before the bilinear sampler,
@@ -249,5 +254,7 @@ inline const std::string FragCoordFragmentShader =
     "{\n"
     "\tgl_FragColor = texture2D(textureMap, gl_FragCoord.xy*baseTextureDim);\n"
     "}";
+
+#endif // KCORE_GLSL_COLOR_SPACE_ONLY
 
 } // namespace kcore::glsl
