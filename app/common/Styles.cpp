@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
 namespace oxel::ui::common {
@@ -54,6 +55,25 @@ void ButtonFocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
     painter->setPen(HighlightPen());
     painter->drawRect(FocusFrameRect(widget != nullptr ? widget->rect() : option->rect, sides, bottomInset));
     painter->restore();
+}
+
+void ButtonFocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || button == nullptr) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The base style marks focus in its own way, or not at all on flat buttons: the frame is drawn
+    // here, once.
+    QStyleOptionButton unfocused = *button;
+    unfocused.state &= ~State_HasFocus;
+    QProxyStyle::drawControl(element, &unfocused, painter, widget);
+    if (button->state & State_HasFocus) {
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(*button);
+        proxy()->drawPrimitive(PE_FrameFocusRect, &frame, painter, widget);
+    }
 }
 
 int ButtonFocusStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
