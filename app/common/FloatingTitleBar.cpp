@@ -117,9 +117,12 @@ void FloatingTitleBar::SlotFlashTimeout() {
 }
 
 bool FloatingTitleBar::eventFilter(QObject* watched, QEvent* event) {
-    // A double click on a button would act twice: the second click is swallowed.
+    // A double click on a button would act twice. The toolkit delivers the second press before the
+    // double-click event: the double click is swallowed and the press it followed is cancelled, so
+    // that its release clicks nothing.
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == m_d->maximize || watched == m_d->dock || watched == m_d->close)) {
+        static_cast<QAbstractButton*>(watched)->setDown(false);
         event->ignore();
         return true;
     }
