@@ -18,7 +18,6 @@
 
 #include <QBoxLayout>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSettings>
@@ -63,15 +62,11 @@ struct MainAppWindow::Private {
     common::WindowBorder* right = nullptr;
     common::WindowBorder* bottom = nullptr;
     common::WindowBorder* left = nullptr;
-    // The border drag under way.
-    bool resizing = false;
-    QPoint pressGlobal;
-    QPoint pressPosition;
-    QSize pressSize;
-    int zone = common::ZoneNone;
+    std::unique_ptr<common::BorderResizer> resizer;
 };
 
 MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()) {
+    m_d->resizer = std::make_unique<common::BorderResizer>(this);
     m_d->top = new common::WindowBorder(common::ZoneTop, this);
     m_d->right = new common::WindowBorder(common::ZoneRight, this);
     m_d->bottom = new common::WindowBorder(common::ZoneBottom, this);
@@ -174,33 +169,8 @@ bool MainAppWindow::event(QEvent* event) {
 
 bool MainAppWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* strip = qobject_cast<common::WindowBorder*>(watched);
-    if (strip != nullptr && Borders().contains(strip)) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            m_d->resizing = true;
-            m_d->pressGlobal = mouse->globalPosition().toPoint();
-            m_d->pressPosition = pos();
-            m_d->pressSize = size();
-            m_d->zone = strip->HitZone(mouse->position().toPoint());
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            m_d->resizing = false;
-            break;
-        case QEvent::MouseMove:
-            if (m_d->resizing) {
-                const QPoint delta =
-                    static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_d->pressGlobal;
-                if (const auto geometry = common::ResizedGeometry(
-                        m_d->zone, m_d->pressPosition, m_d->pressSize, delta, minimumSize(), pos()))
-                    setGeometry(*geometry);
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    if (strip != nullptr && Borders().contains(strip))
+        m_d->resizer->HandleStripEvent(*strip, event);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,7 +1,9 @@
 #include <common/Button.h>
 
 #include <UiTheme.h>
+#include <common/ButtonPainting.h>
 #include <common/Menu.h>
+#include <common/MenuActions.h>
 #include <common/Styles.h>
 #include <common/Theme.h>
 
@@ -32,17 +34,6 @@ QString CentredSheet() {
 QString LargeMenuSheet() {
     return QStringLiteral("QPushButton{ padding: 0px 8px 0px 0px; margin-left: -10px; }  ") +
            kMenuIndicatorRule;
-}
-
-QLinearGradient VerticalGradient(int height, const QColor& top, const QColor& bottom) {
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0.0, top);
-    gradient.setColorAt(1.0, bottom);
-    return gradient;
-}
-
-QLinearGradient GreyGradient(int height, int top, int bottom) {
-    return VerticalGradient(height, QColor(top, top, top), QColor(bottom, bottom, bottom));
 }
 
 QColor White(int alpha) {
@@ -194,47 +185,32 @@ Menu* Button::GetMenu() {
     return m_d->menu;
 }
 
-void Button::FollowMenuAction(QAction* action) {
+QAction* Button::FollowMenuAction(QAction* action) {
+    if (action == nullptr)
+        return nullptr;
     connect(action, &QAction::triggered, this, &Button::SlotMenuActionTriggered);
     connect(action, &QAction::toggled, this, &Button::SlotMenuActionToggled);
     GetMenu()->addAction(action);
+    return action;
 }
 
 QAction* Button::AddMenuAction(QAction* action, int id) {
-    if (action == nullptr)
-        return nullptr;
-    if (action->data().isNull())
-        action->setData(id);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(menuactions::WithId(action, id));
 }
 
 QAction* Button::AddMenuAction(const QIcon& icon, const QString& text, int id) {
-    auto* action = new QAction(icon, text, this);
-    action->setData(id);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(menuactions::Create(icon, text, id, this));
 }
 
 QAction* Button::AddMenuAction(const QIcon& icon, const QString& text, const QObject* receiver,
                                const char* member, const QKeySequence& shortcut) {
-    auto* action = new QAction(icon, text, GetMenu());
-    action->setShortcut(shortcut);
-    if (receiver != nullptr && member != nullptr)
-        connect(action, SIGNAL(triggered()), receiver, member);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(
+        menuactions::Connected(new QAction(icon, text, GetMenu()), receiver, member, shortcut));
 }
 
 QAction* Button::AddMenuAction(QAction* action, const QObject* receiver, const char* member,
                                const QKeySequence& shortcut) {
-    if (action == nullptr)
-        return nullptr;
-    action->setShortcut(shortcut);
-    if (receiver != nullptr && member != nullptr)
-        connect(action, SIGNAL(triggered()), receiver, member);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(menuactions::Connected(action, receiver, member, shortcut));
 }
 
 void Button::AddMenuSeparator() {
@@ -391,17 +367,9 @@ void Button::paintEvent(QPaintEvent*) {
             painter.drawRect(edge);
         } else if (pressedOrChecked) {
             painter.setPen(edgePen);
-            painter.setBrush(GreyGradient(h, 57, 68));
+            painter.setBrush(VerticalGreyGradient(h, 57, 68));
             painter.drawRect(edge);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QColor(43, 43, 43));
-            painter.drawLine(1 - L, 1 - T, w + R - 2, 1 - T);
-            painter.setPen(QColor(53, 53, 53));
-            painter.drawLine(1 - L, 2 - T, w + R - 2, 2 - T);
-            painter.setPen(
-                QPen(QBrush(GreyGradient(h, 52, 62)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-            painter.drawLine(1 - L, 3 - T, 1 - L, h + Bt - i - 1);
-            painter.drawLine(w + R - 2, 3 - T, w + R - 2, h + Bt - i - 1);
+            DrawPressedShadow(painter, h, 1 - L, 1 - T, w + R - 2, h + Bt - i - 1);
         } else if (enabled) {
             const bool plain = !(flags & Emphasised) && !(flags & Large);
             QLinearGradient gradient;
@@ -409,9 +377,9 @@ void Button::paintEvent(QPaintEvent*) {
                 gradient = hovered ? VerticalGradient(h, QColor(58, 87, 1), QColor(49, 71, 1))
                                    : VerticalGradient(h, QColor(76, 113, 1), QColor(66, 97, 1));
             else if (plain)
-                gradient = hovered ? GreyGradient(h, 106, 95) : GreyGradient(h, 89, 76);
+                gradient = hovered ? VerticalGreyGradient(h, 106, 95) : VerticalGreyGradient(h, 89, 76);
             else
-                gradient = hovered ? GreyGradient(h, 122, 113) : GreyGradient(h, 106, 95);
+                gradient = hovered ? VerticalGreyGradient(h, 122, 113) : VerticalGreyGradient(h, 106, 95);
             painter.setPen(edgePen);
             painter.setBrush(gradient);
             painter.drawRect(edge);
@@ -420,7 +388,7 @@ void Button::paintEvent(QPaintEvent*) {
             painter.drawRect(inner);
         } else {
             painter.setPen(edgePen);
-            painter.setBrush(GreyGradient(h, 89, 76));
+            painter.setBrush(VerticalGreyGradient(h, 89, 76));
             painter.drawRect(edge);
         }
     }

@@ -88,7 +88,7 @@ protected:
 private:
     void SetUp(const QPixmap& picture, int optionFlags, const QColor& edgeColor, bool defaultSheets,
                bool fixHeight);
-    void FollowMenuAction(QAction* action);
+    QAction* FollowMenuAction(QAction* action);
     struct Measure;
     Measure MeasureContents() const;
 

@@ -5,8 +5,8 @@
 #include <common/WindowBorder.h>
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 
@@ -32,11 +32,7 @@ struct FloatingWindow::Private {
     bool shadow = true;
     double shadowOpacity = 0.6;
     bool backgroundPainting = true;
-    bool resizing = false;
-    QPoint pressPosition;
-    QPoint startPosition;
-    QSize startSize;
-    int zone = ZoneNone;
+    std::unique_ptr<BorderResizer> resizer;
     QWidget* content = nullptr;
     FloatingTitleBar* titleBar = nullptr;
     WindowBorder* top = nullptr;
@@ -54,6 +50,7 @@ FloatingWindow::FloatingWindow(Qt::WindowFlags flags, const QString& title, QWid
                                bool resizable, bool dockButton)
     : QDialog(parent, flags), m_d(std::make_unique<Private>()) {
     m_d->resizable = resizable;
+    m_d->resizer = std::make_unique<BorderResizer>(this);
     const char* const pictures[] = {"top_left", "top_right", "bottom_left", "bottom_right",
                                     "left",     "top",       "right",       "bottom"};
     for (std::size_t i = 0; i < m_d->shadowPictures.size(); ++i)
@@ -242,33 +239,8 @@ bool FloatingWindow::event(QEvent* event) {
 
 bool FloatingWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* strip = qobject_cast<WindowBorder*>(watched);
-    if (strip == nullptr || !Borders().contains(strip))
-        return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        m_d->zone = strip->HitZone(mouse->position().toPoint());
-        m_d->pressPosition = mouse->globalPosition().toPoint();
-        m_d->startPosition = pos();
-        m_d->startSize = size();
-        m_d->resizing = true;
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        m_d->resizing = false;
-        break;
-    case QEvent::MouseMove:
-        if (m_d->resizing) {
-            const QPoint delta =
-                static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_d->pressPosition;
-            if (const auto geometry = ResizedGeometry(m_d->zone, m_d->startPosition, m_d->startSize, delta,
-                                                      minimumSize(), pos()))
-                setGeometry(*geometry);
-        }
-        break;
-    default:
-        break;
-    }
+    if (strip != nullptr && Borders().contains(strip))
+        m_d->resizer->HandleStripEvent(*strip, event);
     return QDialog::eventFilter(watched, event);
 }
 

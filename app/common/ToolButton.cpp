@@ -1,7 +1,9 @@
 #include <common/ToolButton.h>
 
+#include <common/ButtonPainting.h>
 #include <common/CustomTooltip.h>
 #include <common/Menu.h>
+#include <common/MenuActions.h>
 #include <common/Styles.h>
 #include <common/Theme.h>
 
@@ -19,22 +21,7 @@ namespace {
 constexpr int kButtonSize = 25;
 const char* const kPaddingSheet = "padding: 2px 0px 0px 1px;";
 
-QLinearGradient VerticalGradient(int height, int top, int bottom) {
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0.0, QColor(top, top, top));
-    gradient.setColorAt(1.0, QColor(bottom, bottom, bottom));
-    return gradient;
-}
-
 } // namespace
-
-QIcon SinglePictureIcon(const QPixmap& picture) {
-    QIcon icon;
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
-        for (const QIcon::State state : {QIcon::Off, QIcon::On})
-            icon.addPixmap(picture, mode, state);
-    return icon;
-}
 
 struct ToolButton::Private {
     int flags = 0;
@@ -151,47 +138,32 @@ Menu* ToolButton::GetMenu() {
     return m_d->menu;
 }
 
-void ToolButton::FollowMenuAction(QAction* action) {
+QAction* ToolButton::FollowMenuAction(QAction* action) {
+    if (action == nullptr)
+        return nullptr;
     connect(action, &QAction::triggered, this, &ToolButton::SlotMenuActionTriggered);
     connect(action, &QAction::toggled, this, &ToolButton::SlotMenuActionToggled);
     GetMenu()->addAction(action);
+    return action;
 }
 
 QAction* ToolButton::AddMenuAction(QAction* action, int id) {
-    if (action == nullptr)
-        return nullptr;
-    if (action->data().isNull())
-        action->setData(id);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(menuactions::WithId(action, id));
 }
 
 QAction* ToolButton::AddMenuAction(const QIcon& icon, const QString& text, int id) {
-    auto* action = new QAction(icon, text, this);
-    action->setData(id);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(menuactions::Create(icon, text, id, this));
 }
 
 QAction* ToolButton::AddMenuAction(const QIcon& icon, const QString& text, const QObject* receiver,
                                    const char* member, const QKeySequence& shortcut) {
-    auto* action = new QAction(icon, text, GetMenu());
-    action->setShortcut(shortcut);
-    if (receiver != nullptr && member != nullptr)
-        connect(action, SIGNAL(triggered()), receiver, member);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(
+        menuactions::Connected(new QAction(icon, text, GetMenu()), receiver, member, shortcut));
 }
 
 QAction* ToolButton::AddMenuAction(QAction* action, const QObject* receiver, const char* member,
                                    const QKeySequence& shortcut) {
-    if (action == nullptr)
-        return nullptr;
-    action->setShortcut(shortcut);
-    if (receiver != nullptr && member != nullptr)
-        connect(action, SIGNAL(triggered()), receiver, member);
-    FollowMenuAction(action);
-    return action;
+    return FollowMenuAction(menuactions::Connected(action, receiver, member, shortcut));
 }
 
 QVariant ToolButton::Value() const {
@@ -287,58 +259,42 @@ void ToolButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool drawBackground = !(flags & NoBackground) || (flags & OutlineOnly);
     if (drawBackground) {
-        if (pressedOrChecked) {
-            if (flags & OutlineOnly) {
-                painter.setPen(edgePen);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(edge);
+        if ((pressedOrChecked || enabled) && (flags & OutlineOnly)) {
+            painter.setPen(edgePen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(edge);
+        } else if (pressedOrChecked) {
+            if (flags & SolidColors) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(70, 70, 70));
             } else {
-                if (flags & SolidColors) {
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(QColor(70, 70, 70));
-                } else {
-                    painter.setPen(edgePen);
-                    painter.setBrush(VerticalGradient(h, 57, 68));
-                }
-                painter.drawRect(edge);
-                // The inner shadow of a pressed face.
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(QColor(43, 43, 43));
-                painter.drawLine(1 - L, 1 - T, w + R - 2, 1 - T);
-                painter.setPen(QColor(53, 53, 53));
-                painter.drawLine(1 - L, 2 - T, w + R - 2, 2 - T);
-                painter.setPen(QPen(QBrush(VerticalGradient(h, 52, 62)), 1, Qt::SolidLine, Qt::SquareCap,
-                                    Qt::BevelJoin));
-                painter.drawLine(1 - L, 3 - T, 1 - L, h + B - 2);
-                painter.drawLine(w + R - 2, 3 - T, w + R - 2, h + B - 2);
+                painter.setPen(edgePen);
+                painter.setBrush(VerticalGreyGradient(h, 57, 68));
             }
+            painter.drawRect(edge);
+            DrawPressedShadow(painter, h, 1 - L, 1 - T, w + R - 2, h + B - 2);
         } else if (enabled) {
-            if (flags & OutlineOnly) {
-                painter.setPen(edgePen);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(edge);
-            } else {
-                if (flags & SolidColors) {
-                    painter.setPen(Qt::NoPen);
-                    const int grey = hovered ? 100 : 70;
-                    painter.setBrush(QColor(grey, grey, grey));
-                    painter.drawRect(inner);
-                } else {
-                    painter.setPen(edgePen);
-                    painter.setBrush(hovered ? VerticalGradient(h, 106, 95) : VerticalGradient(h, 89, 76));
-                    painter.drawRect(edge);
-                }
-                painter.setPen(QColor(255, 255, 255, 38));
-                painter.setBrush(Qt::NoBrush);
+            if (flags & SolidColors) {
+                painter.setPen(Qt::NoPen);
+                const int grey = hovered ? 100 : 70;
+                painter.setBrush(QColor(grey, grey, grey));
                 painter.drawRect(inner);
+            } else {
+                painter.setPen(edgePen);
+                painter.setBrush(hovered ? VerticalGreyGradient(h, 106, 95)
+                                         : VerticalGreyGradient(h, 89, 76));
+                painter.drawRect(edge);
             }
+            painter.setPen(QColor(255, 255, 255, 38));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(inner);
         } else if (flags & SolidColors) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(72, 72, 72));
             painter.drawRect(edge);
         } else {
             painter.setPen(edgePen);
-            painter.setBrush(VerticalGradient(h, 89, 76));
+            painter.setBrush(VerticalGreyGradient(h, 89, 76));
             painter.drawRect(edge);
         }
     }

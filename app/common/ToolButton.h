@@ -94,14 +94,10 @@ private:
     void SetUp(int optionFlags, const QColor& edgeColor);
     void ApplyOwnSizing();
     void TakeMenuActionIcon(QAction* sender);
-    void FollowMenuAction(QAction* action);
+    QAction* FollowMenuAction(QAction* action);
 
     struct Private;
     std::unique_ptr<Private> m_d;
 };
-
-// An icon that shows one picture whatever its mode and state: the face a button chose for itself,
-// handed to the style so that the style does not grey it a second time.
-QIcon SinglePictureIcon(const QPixmap& picture);
 
 } // namespace oxel::ui::common

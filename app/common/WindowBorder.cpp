@@ -86,6 +86,39 @@ bool WindowBorder::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+BorderResizer::BorderResizer(QWidget* window) : m_window(window) {}
+
+void BorderResizer::HandleStripEvent(const WindowBorder& strip, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_zone = strip.HitZone(mouse->position().toPoint());
+        m_pressGlobal = mouse->globalPosition().toPoint();
+        m_startPosition = m_window->pos();
+        m_startSize = m_window->size();
+        m_resizing = true;
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_resizing = false;
+        break;
+    case QEvent::MouseMove:
+        if (m_resizing) {
+            const QPoint delta = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_pressGlobal;
+            if (const auto geometry = ResizedGeometry(m_zone, m_startPosition, m_startSize, delta,
+                                                      m_window->minimumSize(), m_window->pos()))
+                m_window->setGeometry(*geometry);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool BorderResizer::IsResizing() const {
+    return m_resizing;
+}
+
 std::optional<QRect> ResizedGeometry(int zone, const QPoint& startPosition, const QSize& startSize,
                                      const QPoint& delta, const QSize& minimum,
                                      const QPoint& currentPosition) {

@@ -44,6 +44,25 @@ private:
     const int m_edge;
 };
 
+// The border drag of a window that owns strips: the window passes the mouse events of its strips
+// (from its event filter) and the drag moves and resizes it at once.
+class BorderResizer {
+public:
+    explicit BorderResizer(QWidget* window);
+    // A press on strip starts a drag in the zone under the press, a move while dragging applies the
+    // new geometry, a release ends the drag; other events change nothing.
+    void HandleStripEvent(const WindowBorder& strip, QEvent* event);
+    bool IsResizing() const;
+
+private:
+    QWidget* m_window;
+    bool m_resizing = false;
+    QPoint m_pressGlobal;
+    QPoint m_startPosition;
+    QSize m_startSize;
+    int m_zone = ZoneNone;
+};
+
 // Where a window goes when a border drag in zone has moved the pointer by delta since the press,
 // given its position and size at the press, its minimum size and its current position. Straight
 // edges stop short of the minimum (a move that would reach it changes nothing: no value); corners

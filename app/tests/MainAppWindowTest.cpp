@@ -2,6 +2,7 @@
 // its registration for program messages, and the start project it hands to the real engines.
 
 #include "SettingsSandbox.h"
+#include "WidgetTestSupport.h"
 
 #include <MainAppWindow.h>
 #include <common/ApplicationMessage.h>
@@ -19,7 +20,6 @@
 #include <project/Project.h>
 #include <vimra/Vimra.h>
 
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -99,23 +99,6 @@ TEST_F(MainAppWindowTest, AStoredGeometryWinsOverTheCentredPlace) {
     EXPECT_EQ(window.geometry(), QRect(40, 50, 1100, 800));
 }
 
-namespace {
-
-// A border drag as the server delivers it: press, one move, release, with global positions.
-void DragStrip(QWidget* strip, const QPoint& from, const QPoint& by) {
-    const QPoint global = strip->mapToGlobal(from);
-    for (const auto& [type, offset] :
-         {std::pair{QEvent::MouseButtonPress, QPoint()}, std::pair{QEvent::MouseMove, by},
-          std::pair{QEvent::MouseButtonRelease, by}}) {
-        QMouseEvent event(type, QPointF(from + offset), QPointF(global + offset),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(strip, &event);
-    }
-}
-
-} // namespace
-
 TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
     {
         QWidget earlier(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -140,15 +123,15 @@ TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
     EXPECT_EQ(picture.pixelColor(600, 450), QColor(38, 38, 38));
 
     WindowBorder* top = strips[0];
-    DragStrip(top, QPoint(600, 1), QPoint(0, -100));
+    kittest::Drag(top, QPoint(600, 1), QPoint(0, -100));
     EXPECT_EQ(window.geometry(), QRect(40, 100, 1200, 1000));
     // Down until the height would reach the minimum: the window keeps its last larger size.
-    DragStrip(top, QPoint(600, 1), QPoint(0, 232));
+    kittest::Drag(top, QPoint(600, 1), QPoint(0, 232));
     EXPECT_EQ(window.geometry(), QRect(40, 100, 1200, 1000));
     // Five pixels from the strip's left end the drag takes the top-left corner.
-    DragStrip(top, QPoint(5, 1), QPoint(-20, -30));
+    kittest::Drag(top, QPoint(5, 1), QPoint(-20, -30));
     EXPECT_EQ(window.geometry(), QRect(20, 70, 1220, 1030));
-    DragStrip(strips[1], QPoint(1, 500), QPoint(-100, 0));
+    kittest::Drag(strips[1], QPoint(1, 500), QPoint(-100, 0));
     EXPECT_EQ(window.geometry(), QRect(20, 70, 1120, 1030));
 
     window.setWindowState(Qt::WindowMaximized);

@@ -19,11 +19,16 @@
 #include <cmath>
 
 using namespace oxel::ui::common;
+using kittest::Brightest;
+using kittest::Grey;
+using kittest::GreyGradientAt;
+using kittest::Over;
 using kittest::PixelIs;
 
 namespace {
 
-const QColor kBackground(20, 40, 60);
+const QColor kBackground = kittest::BackgroundWindow::kColor;
+using Host = kittest::BackgroundWindow;
 
 QPixmap Solid(const QColor& color, int width = 16, int height = 16) {
     QPixmap pixmap(width, height);
@@ -31,49 +36,10 @@ QPixmap Solid(const QColor& color, int width = 16, int height = 16) {
     return pixmap;
 }
 
-struct Host {
-    QWidget window;
-    explicit Host(const QSize& size = QSize(260, 140)) {
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, kBackground);
-        window.setPalette(palette);
-        window.resize(size);
-        window.move(400, 300);
-    }
-    template <class W> W* Add(W* child, const QPoint& at = QPoint(10, 10)) {
-        child->setParent(&window);
-        child->move(at);
-        return child;
-    }
-    QImage Picture(QWidget* child) {
-        return window.grab(child->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
-};
-
-int GradientAt(int top, int bottom, int y, int h) {
-    return static_cast<int>(std::lround(top + (bottom - top) * (y + 0.5) / h));
-}
 QColor GradientColorAt(const QColor& top, const QColor& bottom, int y, int h) {
-    return QColor(GradientAt(top.red(), bottom.red(), y, h), GradientAt(top.green(), bottom.green(), y, h),
-                  GradientAt(top.blue(), bottom.blue(), y, h));
-}
-QColor Grey(int level) {
-    return QColor(level, level, level);
-}
-QColor Over(const QColor& under, const QColor& veil) {
-    const double a = veil.alphaF();
-    return QColor(static_cast<int>(std::lround(under.red() * (1 - a) + veil.red() * a)),
-                  static_cast<int>(std::lround(under.green() * (1 - a) + veil.green() * a)),
-                  static_cast<int>(std::lround(under.blue() * (1 - a) + veil.blue() * a)));
-}
-
-int Brightest(const QImage& image) {
-    int brightest = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            brightest = std::max(brightest, qGray(image.pixel(x, y)));
-    return brightest;
+    return QColor(GreyGradientAt(top.red(), bottom.red(), y, h),
+                  GreyGradientAt(top.green(), bottom.green(), y, h),
+                  GreyGradientAt(top.blue(), bottom.blue(), y, h));
 }
 
 } // namespace
@@ -246,21 +212,21 @@ TEST(Button, FacesArePaintedForEveryStateAndOption) {
         QColor expected;
         int tolerance;
     } cases[] = {
-        {"plain", 0, false, true, {95, 12}, Grey(GradientAt(89, 76, 12, 25)), 2},
+        {"plain", 0, false, true, {95, 12}, Grey(GreyGradientAt(89, 76, 12, 25)), 2},
         {"plain edge", 0, false, true, {0, 12}, BorderGreyColor(), 0},
         {"plain inner line",
          0,
          false,
          true,
          {1, 12},
-         Over(Grey(GradientAt(89, 76, 12, 25)), QColor(255, 255, 255, 38)),
+         Over(Grey(GreyGradientAt(89, 76, 12, 25)), QColor(255, 255, 255, 38)),
          2},
-        {"emphasised", Button::Emphasised, false, true, {95, 12}, Grey(GradientAt(106, 95, 12, 25)), 2},
+        {"emphasised", Button::Emphasised, false, true, {95, 12}, Grey(GreyGradientAt(106, 95, 12, 25)), 2},
         {"green", Button::Green, false, true, {95, 12}, GradientColorAt(green, greenEnd, 12, 25), 2},
-        {"checked", 0, true, true, {95, 12}, Grey(GradientAt(57, 68, 12, 25)), 2},
+        {"checked", 0, true, true, {95, 12}, Grey(GreyGradientAt(57, 68, 12, 25)), 2},
         {"checked shadow", 0, true, true, {50, 1}, Grey(43), 0},
-        {"disabled", 0, false, false, {95, 12}, Grey(GradientAt(89, 76, 12, 25)), 2},
-        {"disabled has no inner line", 0, false, false, {1, 12}, Grey(GradientAt(89, 76, 12, 25)), 2},
+        {"disabled", 0, false, false, {95, 12}, Grey(GreyGradientAt(89, 76, 12, 25)), 2},
+        {"disabled has no inner line", 0, false, false, {1, 12}, Grey(GreyGradientAt(89, 76, 12, 25)), 2},
         {"translucent", Button::Translucent, false, true, {95, 12}, kBackground, 0},
         {"translucent edge",
          Button::Translucent,
@@ -314,11 +280,11 @@ TEST(Button, HoverAndPressChangeTheFaceAndBrightTextIsWhite) {
 
     ASSERT_TRUE(kittest::HoverOver(*plain, QPoint(90, 5)));
     EXPECT_TRUE(
-        PixelIs(host.Picture(plain), {95, 12}, Grey(GradientAt(106, 95, 12, 25)), 2, "button hovered"));
+        PixelIs(host.Picture(plain), {95, 12}, Grey(GreyGradientAt(106, 95, 12, 25)), 2, "button hovered"));
     QTest::mousePress(plain, Qt::LeftButton, {}, QPoint(90, 5));
     EXPECT_TRUE(plain->isDown());
     EXPECT_TRUE(
-        PixelIs(host.Picture(plain), {95, 12}, Grey(GradientAt(57, 68, 12, 25)), 2, "button pressed"));
+        PixelIs(host.Picture(plain), {95, 12}, Grey(GreyGradientAt(57, 68, 12, 25)), 2, "button pressed"));
     QTest::mouseRelease(plain, Qt::LeftButton, {}, QPoint(90, 5));
     kittest::PointerAway();
 }

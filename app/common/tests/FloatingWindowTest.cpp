@@ -20,7 +20,10 @@
 #include <cmath>
 
 using namespace oxel::ui::common;
+using kittest::Brightest;
+using kittest::Drag;
 using kittest::PixelIs;
+using kittest::SendMouse;
 
 namespace {
 
@@ -32,33 +35,6 @@ FloatingWindow* MakeWindow(bool resizable = true, bool dock = false, int look = 
     window->resize(400, 300);
     window->move(500, 300);
     return window;
-}
-
-// Sends a mouse event with its global position, as the X server would deliver it.
-void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-void Drag(QWidget* target, const QPoint& from, const QPoint& by) {
-    SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    // The target does not move with the pointer: later positions are taken from the press's frame.
-    const QPoint globalFrom = target->mapToGlobal(from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), QPointF(globalFrom + by), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), QPointF(globalFrom + by),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-int Brightest(const QImage& image) {
-    int brightest = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            brightest = std::max(brightest, qGray(image.pixel(x, y)));
-    return brightest;
 }
 
 } // namespace

@@ -56,20 +56,18 @@ TEST(InformationWidget, LinesAreWhiteCentredAndSpacedOnlyWhenThereAreSeveral) {
 }
 
 TEST(InformationWidget, ItsFrameIsARoundedGreyLineOverTheParentsBackground) {
-    QWidget window;
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor(20, 40, 60));
-    window.setPalette(palette);
+    kittest::BackgroundWindow host(QSize(200, 80));
+    QWidget& window = host.window;
     auto* widget = new InformationWidget({}, &window);
     widget->setGeometry(0, 0, 200, 80);
-    window.resize(200, 80);
     ASSERT_TRUE(kittest::ShowExposed(window));
     const QImage image = kittest::Grab(window);
     EXPECT_TRUE(kittest::PixelIs(image, {100, 1}, QColor(153, 153, 153), 0, "information frame top"));
     EXPECT_TRUE(kittest::PixelIs(image, {1, 40}, QColor(153, 153, 153), 0, "information frame left"));
-    EXPECT_TRUE(kittest::PixelIs(image, {100, 40}, QColor(20, 40, 60), 0, "information inside"));
-    EXPECT_TRUE(kittest::PixelIs(image, {0, 0}, QColor(20, 40, 60), 0, "information rounded corner"));
+    EXPECT_TRUE(
+        kittest::PixelIs(image, {100, 40}, kittest::BackgroundWindow::kColor, 0, "information inside"));
+    EXPECT_TRUE(
+        kittest::PixelIs(image, {0, 0}, kittest::BackgroundWindow::kColor, 0, "information rounded corner"));
 }
 
 TEST(BreadCrumbTrail, NamesAreSeparatedByArrowsAndTheLastIsWhite) {

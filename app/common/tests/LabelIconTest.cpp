@@ -12,28 +12,21 @@
 #include <QPainter>
 
 using namespace oxel::ui::common;
+using kittest::Brightest;
 using kittest::PixelIs;
 
 namespace {
 
-const QColor kBackground(20, 40, 60);
+const QColor kBackground = kittest::BackgroundWindow::kColor;
 
 // A label on a plain dark window so that its text can be compared with a drawing of the same text.
-struct LabelWindow {
-    QWidget window;
+struct LabelWindow : kittest::BackgroundWindow {
     Label* label;
-    explicit LabelWindow(const QString& text, int width = 300) {
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, kBackground);
-        window.setPalette(palette);
-        label = new Label(text, oxel::ui::HeadingFont(12), &window);
-        label->setGeometry(0, 0, width, 20);
-        window.resize(320, 20);
+    explicit LabelWindow(const QString& text, int width = 300) : BackgroundWindow(QSize(320, 20)) {
+        label = Add(new Label(text, oxel::ui::HeadingFont(12)), QPoint(0, 0));
+        label->resize(width, 20);
     }
-    QImage LabelPicture() {
-        return window.grab(label->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
+    QImage LabelPicture() { return Picture(label); }
     // What the label should show: text in colour with the given flags, in the label's rectangle.
     QImage Expected(const QString& text, const QColor& color, int flags) {
         // Opaque, as the window is, so that text is antialiased alike.
@@ -48,15 +41,6 @@ struct LabelWindow {
         return image.convertToFormat(QImage::Format_ARGB32);
     }
 };
-
-// The brightest channel value of any pixel: the core of the glyphs, drawn in the text colour.
-int Brightest(const QImage& image) {
-    int brightest = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            brightest = std::max(brightest, image.pixelColor(x, y).green());
-    return brightest;
-}
 
 } // namespace
 
@@ -112,7 +96,7 @@ TEST(Label, ItsColourWhenEnabledAndTheMidGreyWhenDisabled) {
     white.fill(Qt::white);
     w.label->setEnabled(true);
     w.label->setPixmap(white);
-    EXPECT_EQ(Brightest(w.LabelPicture()), kBackground.green());
+    EXPECT_EQ(Brightest(w.LabelPicture()), qGray(kBackground.rgb()));
 }
 
 TEST(Icon, FramesOnlyTheChosenSidesAndCentresItsPicture) {
@@ -131,16 +115,12 @@ TEST(Icon, FramesOnlyTheChosenSidesAndCentresItsPicture) {
         {4, {1, -1}, {10, 0}, {10, 19}, {3, 1}},
     };
     for (const auto& c : cases) {
-        QWidget window;
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, kBackground);
-        window.setPalette(palette);
+        kittest::BackgroundWindow host(QSize(20, 20));
+        QWidget& window = host.window;
         Icon icon(red, QSize(20, 20), c.sides, &window);
         EXPECT_EQ(icon.size(), QSize(20, 20));
         EXPECT_EQ(icon.focusPolicy(), Qt::NoFocus);
         icon.SetPictureOffset(c.offset);
-        window.resize(20, 20);
         ASSERT_TRUE(kittest::ShowExposed(window));
         const QImage image = kittest::Grab(window);
         const std::string name = "icon sides " + std::to_string(c.sides);

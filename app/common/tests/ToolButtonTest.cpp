@@ -20,11 +20,13 @@
 #include <cmath>
 
 using namespace oxel::ui::common;
+using kittest::Grey;
+using kittest::GreyGradientAt;
 using kittest::PixelIs;
 
 namespace {
 
-const QColor kBackground(20, 40, 60);
+const QColor kBackground = kittest::BackgroundWindow::kColor;
 
 QPixmap Solid(const QColor& color, int size = 16) {
     QPixmap pixmap(size, size);
@@ -32,45 +34,15 @@ QPixmap Solid(const QColor& color, int size = 16) {
     return pixmap;
 }
 
-// A window of a known colour holding the widget.
-struct Host {
-    QWidget window;
-    explicit Host(QWidget* child, const QSize& size = QSize(120, 60)) {
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, kBackground);
-        window.setPalette(palette);
-        child->setParent(&window);
-        child->move(10, 10);
-        window.resize(size);
-        window.move(400, 300);
-    }
-    // What the window shows where the child is: a child that paints no background shows the window.
-    QImage Picture(QWidget* child) {
-        return window.grab(child->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
-    ::testing::AssertionResult ShowActive() {
-        auto shown = kittest::ShowExposed(window);
-        if (!shown)
-            return shown;
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return ::testing::AssertionFailure() << "the window never became active";
-        return ::testing::AssertionSuccess();
+// The button on a window of a known colour.
+struct Host : kittest::BackgroundWindow {
+    explicit Host(QWidget* button, const QSize& size = QSize(120, 60)) : BackgroundWindow(size) {
+        Add(button);
     }
 };
 
-// A grey level mixed from a vertical gradient top -> bottom at pixel row y of height h.
-int GradientAt(int top, int bottom, int y, int h) {
-    return static_cast<int>(std::lround(top + (bottom - top) * (y + 0.5) / h));
-}
-
 int OverWhite(int grey, int alpha) {
-    return static_cast<int>(std::lround(grey + (255 - grey) * alpha / 255.0));
-}
-
-QColor Grey(int level) {
-    return QColor(level, level, level);
+    return kittest::Over(Grey(grey), QColor(255, 255, 255, alpha)).red();
 }
 
 QList<CustomTooltip*> OpenTooltips() {
@@ -134,7 +106,7 @@ TEST(ToolButton, FacesArePaintedForEveryStateAndOption) {
         QColor expected;
         int tolerance;
     } cases[] = {
-        {"raised centre", 0, 15, false, true, {12, 12}, Grey(GradientAt(89, 76, 12, 25)), 2},
+        {"raised centre", 0, 15, false, true, {12, 12}, Grey(GreyGradientAt(89, 76, 12, 25)), 2},
         {"raised edge", 0, 15, false, true, {0, 12}, BorderGreyColor(), 0},
         {"raised inner line",
          0,
@@ -142,7 +114,7 @@ TEST(ToolButton, FacesArePaintedForEveryStateAndOption) {
          false,
          true,
          {1, 12},
-         Grey(OverWhite(GradientAt(89, 76, 12, 25), 38)),
+         Grey(OverWhite(GreyGradientAt(89, 76, 12, 25), 38)),
          2},
         {"checked centre",
          ToolButton::Checkable,
@@ -150,7 +122,7 @@ TEST(ToolButton, FacesArePaintedForEveryStateAndOption) {
          true,
          true,
          {12, 12},
-         Grey(GradientAt(57, 68, 12, 25)),
+         Grey(GreyGradientAt(57, 68, 12, 25)),
          2},
         {"checked first shadow line", ToolButton::Checkable, 15, true, true, {12, 1}, Grey(43), 0},
         {"checked second shadow line", ToolButton::Checkable, 15, true, true, {12, 2}, Grey(53), 0},
@@ -173,8 +145,8 @@ TEST(ToolButton, FacesArePaintedForEveryStateAndOption) {
          Grey(43),
          0},
         {"solid disabled", ToolButton::SolidColors, 15, false, false, {12, 12}, Grey(72), 0},
-        {"disabled centre", 0, 15, false, false, {12, 12}, Grey(GradientAt(89, 76, 12, 25)), 2},
-        {"disabled has no inner line", 0, 15, false, false, {1, 12}, Grey(GradientAt(89, 76, 12, 25)), 2},
+        {"disabled centre", 0, 15, false, false, {12, 12}, Grey(GreyGradientAt(89, 76, 12, 25)), 2},
+        {"disabled has no inner line", 0, 15, false, false, {1, 12}, Grey(GreyGradientAt(89, 76, 12, 25)), 2},
         {"outline only: edge", ToolButton::OutlineOnly, 15, false, true, {0, 12}, BorderGreyColor(), 0},
         {"outline only: no fill", ToolButton::OutlineOnly, 15, false, true, {12, 12}, kBackground, 0},
         {"no background", ToolButton::NoBackground, 15, false, true, {0, 12}, kBackground, 0},
@@ -188,7 +160,7 @@ TEST(ToolButton, FacesArePaintedForEveryStateAndOption) {
          BorderGreyColor(),
          0},
         // Without sides the edge lies outside the button and the inner line on its first pixel.
-        {"no sides", 0, 0, false, true, {0, 11}, Grey(OverWhite(GradientAt(89, 76, 11, 23), 38)), 2},
+        {"no sides", 0, 0, false, true, {0, 11}, Grey(OverWhite(GreyGradientAt(89, 76, 11, 23), 38)), 2},
     };
     for (const auto& c : cases) {
         auto* button = new ToolButton(QIcon(), c.flags);
@@ -226,7 +198,7 @@ TEST(ToolButton, TheFacePictureFollowsHoverCheckAndEnabledState) {
     button->setChecked(false);
     EXPECT_TRUE(PixelIs(kittest::Grab(*button), centre, QColor(0, 0, 255), 0, "face under the mouse"));
     EXPECT_TRUE(
-        PixelIs(kittest::Grab(*button), {3, 12}, Grey(GradientAt(106, 95, 12, 25)), 2, "hovered face"));
+        PixelIs(kittest::Grab(*button), {3, 12}, Grey(GreyGradientAt(106, 95, 12, 25)), 2, "hovered face"));
     button->setEnabled(false);
     EXPECT_TRUE(PixelIs(kittest::Grab(*button), centre, QColor(128, 128, 128), 0, "face disabled"));
     kittest::PointerAway();
