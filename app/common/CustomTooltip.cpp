@@ -38,6 +38,8 @@ CustomTooltip::CustomTooltip(const QString& text, ToolButton* button, const QPix
     m_d->textRect =
         QFontMetrics(font).boundingRect(QRect(0, 0, kWrapWidth, 0), Qt::AlignLeft | Qt::TextWordWrap, text);
     setWindowFlags(Qt::ToolTip);
+    // However it is closed, it goes.
+    setAttribute(Qt::WA_DeleteOnClose);
     setFont(font);
     setMouseTracking(true);
     int width = m_d->textRect.width() + 2 * kMargin;
@@ -69,7 +71,6 @@ void CustomTooltip::CloseTooltip() {
         return;
     m_d->closing = true;
     close();
-    deleteLater();
 }
 
 void CustomTooltip::paintEvent(QPaintEvent*) {

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QCursor>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -34,19 +34,60 @@ inline ::testing::AssertionResult ShowExposed(QWidget& widget) {
     return ::testing::AssertionSuccess();
 }
 
-// Puts the real pointer on a point of the widget and waits until the widget knows it is under it.
+// Test programs run side by side on one X server and share its one pointer and its input focus.
+// The pointer moves here are therefore handed to this program's own input handling, as the window
+// system would deliver them, without moving the server's pointer; the test windows stay clear of
+// the places where a test does move the real pointer.
+
+// Moves this program's pointer onto a point of the widget and waits until the widget knows it is
+// under it.
 inline ::testing::AssertionResult HoverOver(QWidget& widget, const QPoint& point) {
-    QCursor::setPos(widget.mapToGlobal(point));
+    QWidget* window = widget.window();
+    const QPoint local = widget.mapTo(window, point);
+    // Moves inside a window hover its children only once the pointer has entered the window.
+    if (!window->underMouse()) {
+        QEnterEvent enter{QPointF(local), QPointF(local), QPointF(window->mapToGlobal(local))};
+        QCoreApplication::sendEvent(window->windowHandle(), &enter);
+    }
+    QTest::mouseMove(window->windowHandle(), local);
     if (!WaitFor([&] { return widget.underMouse(); }))
         return ::testing::AssertionFailure() << "the pointer never reached the widget";
-    QTest::qWait(20);
     return ::testing::AssertionSuccess();
 }
 
-// Moves the real pointer away from every test window.
-inline void PointerAway() {
-    QCursor::setPos(1900, 1060);
-    QTest::qWait(30);
+// Moves this program's pointer near the top-left corner of the widget's window, off the widget.
+inline ::testing::AssertionResult MoveOff(QWidget& widget) {
+    QWidget* window = widget.window();
+    // Not (0, 0): a null point means the window's centre to the test library.
+    QTest::mouseMove(window->windowHandle(), QPoint(1, 1));
+    if (!WaitFor([&] { return !widget.underMouse(); }))
+        return ::testing::AssertionFailure() << "the pointer never left the widget";
+    return ::testing::AssertionSuccess();
+}
+
+// Makes the window the active one. Another test program may take the focus back at any time: a
+// test that needs it checks that the window is still active after the step that needed it.
+inline ::testing::AssertionResult Activate(QWidget& window) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return ::testing::AssertionFailure() << "the window never became active";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs a step that needs window to be the active window, again (up to attempts times) when another
+// test program took the focus away during it. The step reports what went wrong, as an assertion
+// result, instead of failing the test.
+template <class Step>::testing::AssertionResult WhileActive(QWidget& window, Step step, int attempts = 3) {
+    ::testing::AssertionResult result = ::testing::AssertionFailure() << "not tried";
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = Activate(window);
+        if (!result)
+            continue;
+        result = step();
+        if (QApplication::activeWindow() == &window)
+            return result;
+    }
+    return result;
 }
 
 inline bool CloseTo(const QColor& actual, const QColor& expected, int tolerance) {
@@ -134,15 +175,6 @@ struct BackgroundWindow {
     }
     QImage Picture(QWidget* child) {
         return window.grab(child->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
-    ::testing::AssertionResult ShowActive() {
-        auto shown = ShowExposed(window);
-        if (!shown)
-            return shown;
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return ::testing::AssertionFailure() << "the window never became active";
-        return ::testing::AssertionSuccess();
     }
 };
 

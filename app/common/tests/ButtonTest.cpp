@@ -261,7 +261,6 @@ TEST(Button, FacesArePaintedForEveryStateAndOption) {
         button->setChecked(c.checked);
         button->setEnabled(c.enabled);
         ASSERT_TRUE(kittest::ShowExposed(host.window));
-        kittest::PointerAway();
         EXPECT_TRUE(
             PixelIs(host.Picture(button), c.point, c.expected, c.tolerance, std::string("button ") + c.name));
     }
@@ -274,7 +273,6 @@ TEST(Button, HoverAndPressChangeTheFaceAndBrightTextIsWhite) {
     plain->setFixedWidth(100);
     bright->setFixedWidth(100);
     ASSERT_TRUE(kittest::ShowExposed(host.window));
-    kittest::PointerAway();
     EXPECT_LT(Brightest(host.Picture(plain)), 200) << "plain text is white at half opacity";
     EXPECT_EQ(Brightest(host.Picture(bright)), 255);
 
@@ -286,7 +284,6 @@ TEST(Button, HoverAndPressChangeTheFaceAndBrightTextIsWhite) {
     EXPECT_TRUE(
         PixelIs(host.Picture(plain), {95, 12}, Grey(GreyGradientAt(57, 68, 12, 25)), 2, "button pressed"));
     QTest::mouseRelease(plain, Qt::LeftButton, {}, QPoint(90, 5));
-    kittest::PointerAway();
 }
 
 TEST(ScreenTab, TheCheckedTabStaysCheckedAndAnotherTabTakesTheCheck) {
@@ -303,7 +300,6 @@ TEST(ScreenTab, TheCheckedTabStaysCheckedAndAnotherTabTakesTheCheck) {
     EXPECT_EQ(project->TitleLabel()->width(), exportTab->TitleWidth());
     project->setChecked(true);
     ASSERT_TRUE(kittest::ShowExposed(host.window));
-    kittest::PointerAway();
 
     QSignalSpy projectClicked(project, &QAbstractButton::clicked);
     QTest::mouseClick(project, Qt::LeftButton);
@@ -313,7 +309,6 @@ TEST(ScreenTab, TheCheckedTabStaysCheckedAndAnotherTabTakesTheCheck) {
     QTest::mouseClick(exportTab, Qt::LeftButton);
     EXPECT_TRUE(exportTab->isChecked());
     EXPECT_FALSE(project->isChecked());
-    kittest::PointerAway();
     EXPECT_TRUE(PixelIs(host.Picture(exportTab), {5, 5}, QColor(64, 128, 255), 0, "checked tab"));
     EXPECT_TRUE(PixelIs(host.Picture(project), {5, 5}, QColor(64, 64, 64), 0, "unchecked tab"));
     EXPECT_EQ(exportTab->TitleLabel()->Color(), QColor(255, 255, 255, 255));
@@ -324,7 +319,6 @@ TEST(ScreenTab, TheCheckedTabStaysCheckedAndAnotherTabTakesTheCheck) {
     project->setEnabled(false);
     host.Picture(project);
     EXPECT_EQ(project->TitleLabel()->Color(), QColor(255, 255, 255, 64));
-    kittest::PointerAway();
 }
 
 TEST(FileMenuCheckBox, ItDrawsThePictureOfItsStateAndFadesItsTextWhenDisabled) {
@@ -338,7 +332,6 @@ TEST(FileMenuCheckBox, ItDrawsThePictureOfItsStateAndFadesItsTextWhenDisabled) {
     EXPECT_EQ(box->font(), oxel::ui::HeadingFont(12));
     box->resize(200, 16);
     ASSERT_TRUE(kittest::ShowExposed(host.window));
-    kittest::PointerAway();
     const auto indicator = [&] { return host.Picture(box).copy(0, 0, 16, 16); };
     // The picture as the window shows it, over the window's colour.
     const auto shows = [&](const char* name) {
@@ -362,7 +355,7 @@ TEST(FileMenuCheckBox, ItDrawsThePictureOfItsStateAndFadesItsTextWhenDisabled) {
     EXPECT_TRUE(shows("light_checked_pressed"));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(box->isChecked()) << "the click unchecked it";
-    kittest::PointerAway();
+    ASSERT_TRUE(kittest::MoveOff(*box));
     box->setEnabled(false);
     host.Picture(box);
     EXPECT_TRUE(shows("light_unchecked_disabled"));

@@ -286,18 +286,17 @@ TEST(WindowStateButton, ItIsFaintUntilThePointerIsOverIt) {
     auto* button = new WindowStateButton(QPixmap(":/Icons/16/close.png"), &host);
     button->move(10, 10);
     host.resize(60, 40);
-    host.move(300, 300);
+    host.move(400, 300);
     EXPECT_EQ(button->size(), QSize(22, 20));
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(button->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     ASSERT_TRUE(kittest::ShowExposed(host));
-    kittest::PointerAway();
     const auto picture = [&] { return host.grab(button->geometry()).toImage(); };
     const int glyph = Brightest(QImage(":/Icons/16/close.png").convertToFormat(QImage::Format_ARGB32));
     EXPECT_NEAR(Brightest(picture()), std::lround(glyph * 0.6), 2);
     ASSERT_TRUE(kittest::HoverOver(*button, QPoint(2, 2)));
     EXPECT_NEAR(Brightest(picture()), glyph, 2);
-    kittest::PointerAway();
+    ASSERT_TRUE(kittest::MoveOff(*button));
 
     QPixmap white(16, 16);
     white.fill(Qt::white);

@@ -44,6 +44,7 @@ struct FocusWindow {
         layout->addWidget(edit);
         layout->addWidget(button);
         window.resize(240, 60);
+        window.move(400, 300);
     }
 };
 
@@ -106,18 +107,20 @@ TEST(Styles, TheFocusFrameShowsAfterTheTabKeyOnlyInsideTheDrawnSides) {
             button->setFocusPolicy(Qt::StrongFocus);
             FocusWindow window(button);
             ASSERT_TRUE(kittest::ShowExposed(window.window));
-            window.window.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
-            if (byKeyboard) {
-                window.edit->setFocus(Qt::OtherFocusReason);
-                QTest::keyClick(window.edit, Qt::Key_Tab);
-            } else {
-                QTest::mouseClick(button, Qt::LeftButton, {},
-                                  QPoint(button->width() / 2, button->height() / 2));
-            }
-            ASSERT_TRUE(button->hasFocus()) << c.name;
-            const QImage image = kittest::Grab(*button);
             const std::string name = std::string(c.name) + (byKeyboard ? " by keyboard" : " by mouse");
+            QImage image;
+            ASSERT_TRUE(kittest::WhileActive(window.window, [&]() -> ::testing::AssertionResult {
+                window.edit->setFocus(Qt::OtherFocusReason);
+                if (byKeyboard)
+                    QTest::keyClick(window.edit, Qt::Key_Tab);
+                else
+                    QTest::mouseClick(button, Qt::LeftButton, {},
+                                      QPoint(button->width() / 2, button->height() / 2));
+                if (!button->hasFocus())
+                    return ::testing::AssertionFailure() << name << ": the button has no focus";
+                image = kittest::Grab(*button);
+                return ::testing::AssertionSuccess();
+            })) << name;
             if (byKeyboard) {
                 EXPECT_TRUE(PixelIs(image, c.onFrame, kBlue, 0, name));
                 EXPECT_NE(image.pixelColor(c.insideFrame), kBlue) << name;

@@ -62,9 +62,8 @@ TEST(WindowBorder, TheResizeCursorFollowsThePointerWithoutStacking) {
     side->setFixedHeight(100);
     layout->addWidget(side);
     window.resize(240, 240);
-    window.move(300, 300);
+    window.move(400, 300);
     ASSERT_TRUE(kittest::ShowExposed(window));
-    kittest::PointerAway();
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     const auto cursorBecomes = [](Qt::CursorShape shape) {
@@ -83,13 +82,12 @@ TEST(WindowBorder, TheResizeCursorFollowsThePointerWithoutStacking) {
         {side, {1, 50}, Qt::SizeHorCursor},     {side, {1, 95}, Qt::SizeBDiagCursor},
     };
     for (const auto& m : moves) {
-        QCursor::setPos(m.strip->mapToGlobal(m.point));
+        ASSERT_TRUE(kittest::HoverOver(*m.strip, m.point));
         EXPECT_TRUE(cursorBecomes(m.shape)) << m.point.x() << "," << m.point.y();
     }
     // Leaving takes the one override away: none was stacked on the way.
-    QCursor::setPos(window.mapToGlobal(QPoint(120, 200)));
+    ASSERT_TRUE(kittest::MoveOff(*side));
     EXPECT_TRUE(kittest::WaitFor([] { return QGuiApplication::overrideCursor() == nullptr; }));
-    kittest::PointerAway();
 }
 
 TEST(WindowBorder, ADragResizesFromItsZoneAndNeverBelowTheMinimum) {
