@@ -7,6 +7,7 @@
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
+#include <common/WindowBorder.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardSharedBlock.h>
@@ -15,6 +16,7 @@
 #include <project/Project.h>
 #include <vimra/Vimra.h>
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -55,7 +57,36 @@ project::EditorSequencePtr StartSequence() {
 
 } // namespace
 
-MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags) {
+struct MainAppWindow::Private {
+    common::WindowBorder* top = nullptr;
+    common::WindowBorder* right = nullptr;
+    common::WindowBorder* bottom = nullptr;
+    common::WindowBorder* left = nullptr;
+    std::unique_ptr<common::BorderResizer> resizer;
+};
+
+MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()) {
+    m_d->resizer = std::make_unique<common::BorderResizer>(this);
+    m_d->top = new common::WindowBorder(common::ZoneTop, this);
+    m_d->right = new common::WindowBorder(common::ZoneRight, this);
+    m_d->bottom = new common::WindowBorder(common::ZoneBottom, this);
+    m_d->left = new common::WindowBorder(common::ZoneLeft, this);
+    for (common::WindowBorder* strip : Borders())
+        strip->installEventFilter(this);
+    // The screens will sit between the top and bottom strips.
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_d->top);
+    column->addStretch();
+    column->addWidget(m_d->bottom);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_d->left);
+    row->addLayout(column);
+    row->addWidget(m_d->right);
+
     setWindowTitle(QString::fromLatin1(identity::kDisplayName));
     const QSize minimum = common::GetMinimumWindowSize();
     setMinimumSize(minimum);
@@ -123,6 +154,24 @@ void MainAppWindow::HandProjectToEngines(const std::shared_ptr<project::Project>
 
 void MainAppWindow::HandleAppMessage(unsigned, std::uintptr_t, std::intptr_t) {
     // No screen acts on program messages yet.
+}
+
+QList<common::WindowBorder*> MainAppWindow::Borders() const {
+    return {m_d->top, m_d->right, m_d->bottom, m_d->left};
+}
+
+bool MainAppWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange)
+        for (common::WindowBorder* strip : Borders())
+            strip->setVisible(!(windowState() & Qt::WindowMaximized));
+    return QWidget::event(event);
+}
+
+bool MainAppWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* strip = qobject_cast<common::WindowBorder*>(watched);
+    if (strip != nullptr && Borders().contains(strip))
+        m_d->resizer->HandleStripEvent(*strip, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainAppWindow::paintEvent(QPaintEvent*) {

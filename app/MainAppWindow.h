@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace oxel::ui::common {
+class WindowBorder;
+}
 namespace oxel::project {
 class Project;
 }
@@ -31,13 +34,21 @@ public:
 
     void HandleAppMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
+    // The resize strips: top, right, bottom, left. Shown unless the window is maximised.
+    QList<common::WindowBorder*> Borders() const;
+
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     // Makes the render engine for the project (or gives it the project), then Vimra, then the
     // document. Throws std::exception with the reason when the engine cannot take it.
     void HandProjectToEngines(const std::shared_ptr<project::Project>& project);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
 };
 
 } // namespace oxel::ui

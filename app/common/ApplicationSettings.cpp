@@ -1,5 +1,7 @@
 #include <common/ApplicationSettings.h>
 
+#include <common/ApplicationConstants.h>
+
 #include <identity/ProgramIdentity.h>
 #include <project/AudioVideoSettings.h>
 #include <project/TimeCode.h>
@@ -122,14 +124,16 @@ void SetSequenceObjectDefaultImageLength(int frames) {
 }
 
 QString GetCompositionDefaultLength() {
-    return ReadLength(QStringLiteral("CompositionLength"), 1, 324000, QStringLiteral("00:00:30:00"));
+    return ReadLength(QStringLiteral("CompositionLength"), kMinCompositionFrames, kMaxTimelineFrames,
+                      QString::fromLatin1(kDefaultCompositionLength));
 }
 void SetCompositionDefaultLength(const QString& timeCode) {
     Write(kOptions, QStringLiteral("CompositionLength"), timeCode);
 }
 
 QString GetEditorSequenceDefaultLength() {
-    return ReadLength(QStringLiteral("EditorSequenceLength"), 30, 324000, QStringLiteral("00:05:00:00"));
+    return ReadLength(QStringLiteral("EditorSequenceLength"), kMinEditorSequenceFrames, kMaxTimelineFrames,
+                      QString::fromLatin1(kDefaultEditorSequenceLength));
 }
 void SetEditorSequenceDefaultLength(const QString& timeCode) {
     Write(kOptions, QStringLiteral("EditorSequenceLength"), timeCode);

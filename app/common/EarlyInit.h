@@ -1,7 +1,9 @@
 #pragma once
-// What the program sets up before its application object exists: the compiled-in resources
-// (pictures, style sheets) are registered here, once, and released at exit. Static initialisers
-// would do it in no fixed order, and a static library may drop them.
+// What the program sets up before its application object exists, in this order: the program's own
+// resource bundle, the command processor (so that it exists before any model or command), then the
+// general, sequence-panel and composition-panel bundles (pictures, cursors and the three style
+// sheets). Each bundle is released at exit, in the reverse order. Static initialisers would do it
+// in no fixed order, and a static library may drop them.
 
 namespace oxel::ui::common {
 

@@ -78,6 +78,8 @@ OxelApplication::OxelApplication(int& argc, char** argv) : QApplication(argc, ar
     setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
     // A settings object made without names reads the same store as the accessors.
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    // The kit's own styles are proxies over the same style, so every widget draws alike.
+    setStyle(QStringLiteral("Fusion"));
     setStyleSheet(LoadStyleSheet(QStringLiteral(":/Style/CommonStyles.css")));
 }
 

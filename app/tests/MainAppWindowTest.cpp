@@ -2,6 +2,7 @@
 // its registration for program messages, and the start project it hands to the real engines.
 
 #include "SettingsSandbox.h"
+#include "WidgetTestSupport.h"
 
 #include <MainAppWindow.h>
 #include <common/ApplicationMessage.h>
@@ -10,6 +11,7 @@
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
+#include <common/WindowBorder.h>
 
 #include <appmessages/AppMessages.h>
 #include <glaro/Glaro.h>
@@ -95,6 +97,49 @@ TEST_F(MainAppWindowTest, AStoredGeometryWinsOverTheCentredPlace) {
     MainAppWindow window;
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window.geometry(), QRect(40, 50, 1100, 800));
+}
+
+TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
+    {
+        QWidget earlier(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        earlier.setGeometry(40, 200, 1200, 900);
+        QSettings().setValue("MainWindow/Geometry", earlier.saveGeometry());
+    }
+    MainAppWindow window;
+    const QList<WindowBorder*> strips = window.Borders();
+    ASSERT_EQ(strips.size(), 4);
+    EXPECT_EQ(strips[0]->Edge(), ZoneTop);
+    EXPECT_EQ(strips[1]->Edge(), ZoneRight);
+    EXPECT_EQ(strips[2]->Edge(), ZoneBottom);
+    EXPECT_EQ(strips[3]->Edge(), ZoneLeft);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.geometry(), QRect(40, 200, 1200, 900));
+    for (WindowBorder* strip : strips)
+        EXPECT_TRUE(strip->isVisible());
+    const QImage picture = window.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(600, 1), QColor(64, 64, 64)) << "the top strip";
+    EXPECT_EQ(picture.pixelColor(1, 450), QColor(64, 64, 64)) << "the left strip";
+    EXPECT_EQ(picture.pixelColor(600, 450), QColor(38, 38, 38));
+
+    WindowBorder* top = strips[0];
+    kittest::Drag(top, QPoint(600, 1), QPoint(0, -100));
+    EXPECT_EQ(window.geometry(), QRect(40, 100, 1200, 1000));
+    // Down until the height would reach the minimum: the window keeps its last larger size.
+    kittest::Drag(top, QPoint(600, 1), QPoint(0, 232));
+    EXPECT_EQ(window.geometry(), QRect(40, 100, 1200, 1000));
+    // Five pixels from the strip's left end the drag takes the top-left corner.
+    kittest::Drag(top, QPoint(5, 1), QPoint(-20, -30));
+    EXPECT_EQ(window.geometry(), QRect(20, 70, 1220, 1030));
+    kittest::Drag(strips[1], QPoint(1, 500), QPoint(-100, 0));
+    EXPECT_EQ(window.geometry(), QRect(20, 70, 1120, 1030));
+
+    window.setWindowState(Qt::WindowMaximized);
+    for (WindowBorder* strip : strips)
+        EXPECT_FALSE(strip->isVisible());
+    window.setWindowState(Qt::WindowNoState);
+    for (WindowBorder* strip : strips)
+        EXPECT_TRUE(strip->isVisible());
 }
 
 TEST_F(MainAppWindowTest, ItTakesProgramMessagesWhileItLivesAndClosesFromTheFileMenu) {

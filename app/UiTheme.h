@@ -1,0 +1,19 @@
+#pragma once
+// The three theme values that the main window's widgets and the common kit share: the heading
+// font of captions, buttons and title bars, the outline grey of painted controls without focus, and
+// the pen of keyboard-focus frames.
+
+#include <QColor>
+#include <QFont>
+#include <QPen>
+
+namespace oxel::ui {
+
+// "Trebuchet MS" (the system substitutes its nearest family), semi-bold, at a pixel size.
+QFont HeadingFont(int pixelSize);
+// 51, 51, 51.
+QColor DarkGreyColor();
+// The selection blue, cosmetic width.
+QPen HighlightPen();
+
+} // namespace oxel::ui

@@ -1,0 +1,25 @@
+#pragma once
+// What the kit's painted buttons share when they draw their faces: the vertical grey gradients of
+// raised and pressed faces, the inner shadow of a pressed face, and the one-picture icon they hand
+// to the style.
+
+#include <QIcon>
+#include <QLinearGradient>
+
+class QPainter;
+
+namespace oxel::ui::common {
+
+// From grey level top at the widget's top to bottom at its height.
+QLinearGradient VerticalGreyGradient(int height, int top, int bottom);
+QLinearGradient VerticalGradient(int height, const QColor& top, const QColor& bottom);
+
+// The shadow inside a pressed face: a line of 43 grey at row top from left to right, one of 53 grey
+// under it, and side lines graded 52 to 62 from row top + 2 down to row bottom.
+void DrawPressedShadow(QPainter& painter, int height, int left, int top, int right, int bottom);
+
+// An icon that shows one picture whatever its mode and state: the face a button chose for itself,
+// handed to the style so that the style does not grey it a second time.
+QIcon SinglePictureIcon(const QPixmap& picture);
+
+} // namespace oxel::ui::common

@@ -1,0 +1,22 @@
+#pragma once
+// The drop-down menu of the kit's buttons and tool buttons. A large menu (object name "LargeMenu")
+// shows its action icons at 48 pixels through a style of its own.
+
+#include <QMenu>
+
+#include <memory>
+
+namespace oxel::ui::common {
+
+class Menu : public QMenu {
+    Q_OBJECT
+
+public:
+    explicit Menu(bool large, QWidget* parent = nullptr);
+    ~Menu() override;
+
+private:
+    std::unique_ptr<QStyle> m_style;
+};
+
+} // namespace oxel::ui::common

@@ -1,0 +1,18 @@
+#pragma once
+// The style of the kit's trees: its rubber band is a white outline over a faint white veil, so
+// that the band reads on the dark rows. Everything else is the Fusion style's.
+
+#include <QProxyStyle>
+
+namespace oxel::ui::common {
+
+class RubberBandStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    RubberBandStyle();
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+} // namespace oxel::ui::common

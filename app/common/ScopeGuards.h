@@ -1,0 +1,48 @@
+#pragma once
+// Scope guards that hold a widget's signals or repaints for the length of a block. Each puts back
+// the state it found: a guard nested in another, or over an object that was already blocked,
+// leaves it blocked when it ends, so that an inner update cannot re-enable signals that an outer
+// one (a control setting its children, a tree applying the model's selection) still relies on.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <initializer_list>
+
+namespace oxel::ui::common {
+
+class SignalBlocker {
+public:
+    explicit SignalBlocker(QObject* object);
+    SignalBlocker(std::initializer_list<QObject*> objects);
+    // Restores the objects in the reverse order of their blocking; objects deleted meanwhile are
+    // skipped.
+    ~SignalBlocker();
+    SignalBlocker(const SignalBlocker&) = delete;
+    SignalBlocker& operator=(const SignalBlocker&) = delete;
+
+private:
+    void Add(QObject* object);
+
+    struct Entry {
+        QPointer<QObject> object;
+        bool wasBlocked;
+    };
+    QList<Entry> m_entries;
+};
+
+class UpdatesBlocker {
+public:
+    explicit UpdatesBlocker(QWidget* widget);
+    ~UpdatesBlocker();
+    UpdatesBlocker(const UpdatesBlocker&) = delete;
+    UpdatesBlocker& operator=(const UpdatesBlocker&) = delete;
+
+private:
+    QPointer<QWidget> m_widget;
+    bool m_wasEnabled;
+};
+
+} // namespace oxel::ui::common

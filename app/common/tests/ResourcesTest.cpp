@@ -1,0 +1,55 @@
+// The pictures and cursors the widgets name by resource path, at the sizes their geometry relies
+// on. A missing picture would draw nothing and fail nowhere else. The bundles are registered by the
+// test program's first line, as by the program's.
+
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+TEST(Resources, EveryNamedPictureLoadsAtItsSize) {
+    const struct {
+        const char* path;
+        QSize size;
+    } pictures[] = {
+        {":/Icons/16/arrow_curve_180_left.png", {16, 16}},
+        {":/Icons/16/arrow_curve.png", {16, 16}},
+        {":/Icons/16/arrow_down.png", {16, 16}},
+        {":/Icons/16/arrow_right.png", {16, 16}},
+        {":/Icons/16/arrow_up.png", {16, 16}},
+        {":/Icons/16/arrow_left.png", {16, 16}},
+        {":/Icons/16/maximize.png", {16, 16}},
+        {":/Icons/16/dock_button.png", {16, 16}},
+        {":/Icons/16/close.png", {16, 16}},
+        {":/Icons/Special/window_shadow_top_left.png", {20, 20}},
+        {":/Icons/Special/window_shadow_top_right.png", {20, 20}},
+        {":/Icons/Special/window_shadow_bottom_left.png", {19, 20}},
+        {":/Icons/Special/window_shadow_bottom_right.png", {20, 20}},
+        {":/Icons/Special/window_shadow_left.png", {10, 20}},
+        {":/Icons/Special/window_shadow_top.png", {20, 10}},
+        {":/Icons/Special/window_shadow_right.png", {10, 20}},
+        {":/Icons/Special/window_shadow_bottom.png", {20, 10}},
+        {":/Icons/Special/light_unchecked.png", {16, 16}},
+        {":/Icons/Special/light_unchecked_disabled.png", {16, 16}},
+        {":/Icons/Special/light_unchecked_over.png", {16, 16}},
+        {":/Icons/Special/light_unchecked_pressed.png", {16, 16}},
+        {":/Icons/Special/light_checked.png", {16, 16}},
+        {":/Icons/Special/light_checked_disabled.png", {16, 16}},
+        {":/Icons/Special/light_checked_over.png", {16, 16}},
+        {":/Icons/Special/light_checked_pressed.png", {16, 16}},
+        {":/Icons/Special/drop_line.png", {16, 11}},
+        {":/Icons/Special/drop_line_vertical.png", {11, 16}},
+        {":/Icons/Special/splitter_handle.png", {5, 6}},
+        {":/Cursors/pipette_cursor.png", {32, 32}},
+        {":/Cursors/finger_cursor.png", {32, 32}},
+        {":/Cursors/ripple_cursor.png", {32, 32}},
+        {":/Cursors/slider_value_cursor.png", {32, 32}},
+    };
+    for (const auto& p : pictures) {
+        QImageReader reader(p.path);
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << p.path << ": " << reader.errorString().toStdString();
+        EXPECT_EQ(image.size(), p.size) << p.path;
+        EXPECT_TRUE(image.hasAlphaChannel()) << p.path;
+    }
+}

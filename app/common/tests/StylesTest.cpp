@@ -1,0 +1,192 @@
+// The kit's styles on real widgets under the common style sheet: the large menu's icons, the
+// buttons' keyboard-focus frame, the rubber band, and the scope guards every widget relies on.
+
+#include "WidgetTestSupport.h"
+
+#include <common/Button.h>
+#include <common/Menu.h>
+#include <common/RubberBandStyle.h>
+#include <common/ScopeGuards.h>
+#include <common/Styles.h>
+#include <common/Theme.h>
+#include <common/ToolButton.h>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStyleOptionRubberBand>
+
+#include <memory>
+
+using namespace oxel::ui::common;
+using kittest::PixelIs;
+
+namespace {
+
+const QColor kBlue(64, 128, 255);
+
+// The number of pixels of exactly this colour.
+int CountPixels(const QImage& image, const QColor& color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == color ? 1 : 0;
+    return count;
+}
+
+// A window with a line edit first and the button under test second, so that Tab reaches it.
+struct FocusWindow {
+    QWidget window;
+    QLineEdit* edit = new QLineEdit(&window);
+    explicit FocusWindow(QWidget* button) {
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        window.resize(240, 60);
+        window.move(400, 300);
+    }
+};
+
+} // namespace
+
+TEST(Styles, ALargeMenuShowsItsIconsAt48PixelsAndAPlainMenuAtTheStylesSize) {
+    QPixmap red(48, 48);
+    red.fill(QColor(255, 0, 0));
+    for (const bool large : {true, false}) {
+        Menu menu(large);
+        EXPECT_EQ(menu.objectName(), large ? "LargeMenu" : "");
+        const int metric = menu.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu);
+        EXPECT_EQ(metric, large ? 48 : QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize));
+        menu.addAction(QIcon(red), "Choice");
+        menu.popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const int shown = CountPixels(kittest::Grab(menu), QColor(255, 0, 0));
+        EXPECT_EQ(shown, large ? 48 * 48 : metric * metric) << (large ? "large" : "plain");
+        menu.close();
+    }
+}
+
+TEST(Styles, TheFocusFrameShowsAfterTheTabKeyOnlyInsideTheDrawnSides) {
+    const struct {
+        const char* name;
+        int sides;
+        std::function<QWidget*(int sides)> make;
+        QPoint onFrame;     // a pixel of the frame
+        QPoint insideFrame; // a pixel between the frame and the drawn edge, or the free edge
+    } cases[] = {
+        // All sides drawn: the frame runs one pixel inside the edge, two at the right and bottom.
+        {"tool button",
+         15,
+         [](int s) { return new ToolButton(QIcon(), 0, QSize(25, 25), s, BorderGreyColor()); },
+         {1, 12},
+         {24, 12}},
+        {"tool button without top and bottom",
+         1 | 2,
+         [](int s) { return new ToolButton(QIcon(), 0, QSize(25, 23), s, BorderGreyColor()); },
+         {12, 0},
+         {12, 1}},
+        {"button",
+         15,
+         [](int s) { return new Button("Go", QPixmap(), 0, 25, s, BorderGreyColor()); },
+         {1, 12},
+         {0, 12}},
+        // With their own padding sheets the style sheet's style draws them, and asks for the frame.
+        {"tool button with its sheet", 15, [](int) { return new ToolButton(QIcon(), 0); }, {1, 12}, {24, 12}},
+        {"button with its sheets", 15, [](int) { return new Button("Go", QPixmap(), 0); }, {1, 12}, {0, 12}},
+        // A large button keeps its bottom inset free: the frame sits three pixels up.
+        {"large button",
+         15,
+         [](int s) { return new Button("Go", QPixmap(), Button::Large, 36, s, BorderGreyColor()); },
+         {10, 33},
+         {10, 34}},
+    };
+    for (const auto& c : cases) {
+        for (const bool byKeyboard : {true, false}) {
+            QWidget* button = c.make(c.sides);
+            button->setFocusPolicy(Qt::StrongFocus);
+            FocusWindow window(button);
+            ASSERT_TRUE(kittest::ShowExposed(window.window));
+            const std::string name = std::string(c.name) + (byKeyboard ? " by keyboard" : " by mouse");
+            QImage image;
+            ASSERT_TRUE(kittest::WhileActive(window.window, [&]() -> ::testing::AssertionResult {
+                window.edit->setFocus(Qt::OtherFocusReason);
+                if (byKeyboard)
+                    QTest::keyClick(window.edit, Qt::Key_Tab);
+                else
+                    QTest::mouseClick(button, Qt::LeftButton, {},
+                                      QPoint(button->width() / 2, button->height() / 2));
+                if (!button->hasFocus())
+                    return ::testing::AssertionFailure() << name << ": the button has no focus";
+                image = kittest::Grab(*button);
+                return ::testing::AssertionSuccess();
+            })) << name;
+            if (byKeyboard) {
+                EXPECT_TRUE(PixelIs(image, c.onFrame, kBlue, 0, name));
+                EXPECT_NE(image.pixelColor(c.insideFrame), kBlue) << name;
+            } else {
+                EXPECT_EQ(CountPixels(image, kBlue), 0) << name;
+            }
+        }
+    }
+}
+
+TEST(Styles, TheRubberBandIsAWhiteOutlineOverAFaintVeil) {
+    RubberBandStyle style;
+    QImage image(30, 20, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QStyleOptionRubberBand option;
+    option.rect = QRect(0, 0, 20, 10);
+    option.shape = QRubberBand::Rectangle;
+    {
+        QPainter painter(&image);
+        style.drawControl(QStyle::CE_RubberBand, &option, &painter);
+    }
+    EXPECT_TRUE(PixelIs(image, {0, 5}, Qt::white, 0, "rubber band left"));
+    EXPECT_TRUE(PixelIs(image, {19, 5}, Qt::white, 0, "rubber band right"));
+    EXPECT_TRUE(PixelIs(image, {10, 9}, Qt::white, 0, "rubber band bottom"));
+    EXPECT_TRUE(PixelIs(image, {10, 5}, QColor(64, 64, 64), 1, "rubber band veil"));
+    EXPECT_TRUE(PixelIs(image, {20, 5}, Qt::black, 0, "outside the band"));
+    EXPECT_TRUE(PixelIs(image, {10, 10}, Qt::black, 0, "below the band"));
+}
+
+TEST(ScopeGuards, NestedSignalBlockersPutBackTheStateTheyFound) {
+    QObject first;
+    QObject second;
+    QObject alreadyBlocked;
+    alreadyBlocked.blockSignals(true);
+    {
+        SignalBlocker outer{&first, &alreadyBlocked};
+        {
+            SignalBlocker inner{&first, &second};
+            EXPECT_TRUE(first.signalsBlocked());
+            EXPECT_TRUE(second.signalsBlocked());
+        }
+        EXPECT_TRUE(first.signalsBlocked()) << "the outer guard still holds it";
+        EXPECT_FALSE(second.signalsBlocked());
+        QSignalSpy spy(&first, &QObject::objectNameChanged);
+        first.setObjectName("quiet");
+        EXPECT_EQ(spy.count(), 0);
+    }
+    EXPECT_FALSE(first.signalsBlocked());
+    EXPECT_TRUE(alreadyBlocked.signalsBlocked()) << "blocked before the guard, blocked after it";
+
+    auto doomed = std::make_unique<QObject>();
+    {
+        SignalBlocker guard(doomed.get());
+        doomed.reset(); // deleted while blocked: the guard's end must not touch it
+    }
+}
+
+TEST(ScopeGuards, NestedUpdatesBlockersPutBackTheStateTheyFound) {
+    QWidget widget;
+    {
+        UpdatesBlocker outer(&widget);
+        {
+            UpdatesBlocker inner(&widget);
+            EXPECT_FALSE(widget.updatesEnabled());
+        }
+        EXPECT_FALSE(widget.updatesEnabled());
+    }
+    EXPECT_TRUE(widget.updatesEnabled());
+}

@@ -1,0 +1,201 @@
+#pragma once
+// What the widget tests share: showing a widget on the X server and waiting until it is exposed,
+// moving the real pointer and waiting for the widget to see it, mouse drags as the server delivers
+// them, a window of a known colour to put widgets on, and pixel checks of grabbed pictures that
+// leave the actual and the expected picture in the build folder when they fail.
+
+#include <QApplication>
+#include <QColor>
+#include <QEnterEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace kittest {
+
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2000) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+// Shows a top-level widget and waits until the server has exposed it.
+inline ::testing::AssertionResult ShowExposed(QWidget& widget) {
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return ::testing::AssertionFailure() << "the window was never exposed";
+    return ::testing::AssertionSuccess();
+}
+
+// Test programs run side by side on one X server and share its one pointer and its input focus.
+// The pointer moves here are therefore handed to this program's own input handling, as the window
+// system would deliver them, without moving the server's pointer; the test windows stay clear of
+// the places where a test does move the real pointer.
+
+// Moves this program's pointer onto a point of the widget and waits until the widget knows it is
+// under it.
+inline ::testing::AssertionResult HoverOver(QWidget& widget, const QPoint& point) {
+    QWidget* window = widget.window();
+    const QPoint local = widget.mapTo(window, point);
+    // Moves inside a window hover its children only once the pointer has entered the window.
+    if (!window->underMouse()) {
+        QEnterEvent enter{QPointF(local), QPointF(local), QPointF(window->mapToGlobal(local))};
+        QCoreApplication::sendEvent(window->windowHandle(), &enter);
+    }
+    QTest::mouseMove(window->windowHandle(), local);
+    if (!WaitFor([&] { return widget.underMouse(); }))
+        return ::testing::AssertionFailure() << "the pointer never reached the widget";
+    return ::testing::AssertionSuccess();
+}
+
+// Moves this program's pointer near the top-left corner of the widget's window, off the widget.
+inline ::testing::AssertionResult MoveOff(QWidget& widget) {
+    QWidget* window = widget.window();
+    // Not (0, 0): a null point means the window's centre to the test library.
+    QTest::mouseMove(window->windowHandle(), QPoint(1, 1));
+    if (!WaitFor([&] { return !widget.underMouse(); }))
+        return ::testing::AssertionFailure() << "the pointer never left the widget";
+    return ::testing::AssertionSuccess();
+}
+
+// Makes the window the active one. Another test program may take the focus back at any time: a
+// test that needs it checks that the window is still active after the step that needed it.
+inline ::testing::AssertionResult Activate(QWidget& window) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return ::testing::AssertionFailure() << "the window never became active";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs a step that needs window to be the active window, again (up to attempts times) when another
+// test program took the focus away during it. The step reports what went wrong, as an assertion
+// result, instead of failing the test.
+template <class Step>::testing::AssertionResult WhileActive(QWidget& window, Step step, int attempts = 3) {
+    ::testing::AssertionResult result = ::testing::AssertionFailure() << "not tried";
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = Activate(window);
+        if (!result)
+            continue;
+        result = step();
+        if (QApplication::activeWindow() == &window)
+            return result;
+    }
+    return result;
+}
+
+inline bool CloseTo(const QColor& actual, const QColor& expected, int tolerance) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance &&
+           std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+inline std::string Describe(const QColor& color) {
+    return "(" + std::to_string(color.red()) + ", " + std::to_string(color.green()) + ", " +
+           std::to_string(color.blue()) + ", " + std::to_string(color.alpha()) + ")";
+}
+
+// The pixel at point of image is expected within tolerance per channel. On failure the picture and
+// a copy with the expected colour painted around the point are saved as <name>-actual.png and
+// <name>-expected.png.
+inline ::testing::AssertionResult PixelIs(const QImage& image, const QPoint& point, const QColor& expected,
+                                          int tolerance, const std::string& name) {
+    const QColor actual = image.pixelColor(point);
+    if (CloseTo(actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    const QString base = QString::fromStdString(name);
+    image.save(base + QStringLiteral("-actual.png"));
+    QImage marked = image.convertToFormat(QImage::Format_ARGB32);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (marked.rect().contains(point + QPoint(dx, dy)))
+                marked.setPixelColor(point + QPoint(dx, dy), expected);
+    marked.save(base + QStringLiteral("-expected.png"));
+    return ::testing::AssertionFailure()
+           << name << ": pixel (" << point.x() << ", " << point.y() << ") is " << Describe(actual)
+           << ", expected " << Describe(expected) << " within " << tolerance;
+}
+
+inline QImage Grab(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The brightest grey level of any pixel: the core of glyphs and lines drawn in a light colour.
+inline int Brightest(const QImage& image) {
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    return brightest;
+}
+
+inline QColor Grey(int level) {
+    return QColor(level, level, level);
+}
+
+// The grey level of a vertical gradient from top (row 0) to bottom (row h) at the centre of row y.
+inline int GreyGradientAt(int top, int bottom, int y, int h) {
+    return static_cast<int>(std::lround(top + (bottom - top) * (y + 0.5) / h));
+}
+
+// veil drawn over under.
+inline QColor Over(const QColor& under, const QColor& veil) {
+    const double a = veil.alphaF();
+    const auto mix = [a](int below, int above) {
+        return static_cast<int>(std::lround(below * (1 - a) + above * a));
+    };
+    return QColor(mix(under.red(), veil.red()), mix(under.green(), veil.green()),
+                  mix(under.blue(), veil.blue()));
+}
+
+// A top-level window filled with a known colour, away from the screen's edges, on which widgets
+// are placed; what it shows where a widget is includes whatever the widget does not paint.
+struct BackgroundWindow {
+    static inline const QColor kColor{20, 40, 60};
+    QWidget window;
+    explicit BackgroundWindow(const QSize& size = QSize(260, 140)) {
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, kColor);
+        window.setPalette(palette);
+        window.resize(size);
+        window.move(400, 300);
+    }
+    template <class W> W* Add(W* child, const QPoint& at = QPoint(10, 10)) {
+        child->setParent(&window);
+        child->move(at);
+        return child;
+    }
+    QImage Picture(QWidget* child) {
+        return window.grab(child->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+// A mouse event with its global position, as the X server would deliver it.
+inline void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Press at from, one move by by, release there. The target may move during the drag: the later
+// global positions are taken from the press's.
+inline void Drag(QWidget* target, const QPoint& from, const QPoint& by) {
+    const QPoint globalFrom = target->mapToGlobal(from);
+    SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), QPointF(globalFrom + by), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), QPointF(globalFrom + by),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace kittest
