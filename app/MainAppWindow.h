@@ -12,6 +12,9 @@
 namespace oxel::project {
 class Project;
 }
+namespace oxel::ui::common {
+class AssetFileMonitor;
+}
 
 namespace oxel::ui {
 
@@ -31,6 +34,11 @@ public:
 
     void HandleAppMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
+public slots:
+    // Deactivated with an open project (and no export or feature track running), the window
+    // remembers the project's files; activated again, it lets the models know which changed.
+    void SlotApplicationActivated(bool activated);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -38,6 +46,9 @@ private:
     // Makes the render engine for the project (or gives it the project), then Vimra, then the
     // document. Throws std::exception with the reason when the engine cannot take it.
     void HandProjectToEngines(const std::shared_ptr<project::Project>& project);
+
+    std::unique_ptr<common::AssetFileMonitor> m_assetMonitor;
+    bool m_wasDeactivated = false;
 };
 
 } // namespace oxel::ui
