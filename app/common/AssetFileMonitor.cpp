@@ -4,6 +4,7 @@
 #include <common/DataType.h>
 #include <common/NotifyUtilities.h>
 #include <common/OxelDocument.h>
+#include <common/OxelRenderContext.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
@@ -82,6 +83,9 @@ void AssetFileMonitor::Snapshot(const project::Project& project) {
 void AssetFileMonitor::Refresh(const project::ProjectPtr& project, OxelDocument& document) {
     if (!project)
         return;
+    // Textures are read again with the render context current, as every change of GL resources is.
+    if (const std::shared_ptr<OxelRenderContext> context = document.GetRenderContext())
+        context->MakeCurrent();
     const kcore::KtList<std::weak_ptr<project::TextureImage>> textures =
         project->TextureImageCache().TextureImages();
     for (const std::weak_ptr<project::TextureImage>& weak : textures) {

@@ -313,7 +313,9 @@ TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirCon
     otherLayer->SetParentComposition(other);
     other->Layers().Append(otherLayer);
 
-    const char* expression = "thisValue = thisValue * 10 + thisComp.layerCount";
+    // The natives run on the worker too: layer() of a visible layer adds nothing.
+    const char* expression =
+        "thisValue = thisValue * 10 + thisComp.layerCount + (thisComp.layer(0).visible ? 0 : 100)";
     Layer(0)->Animation().Expression("opacity") = expression;
     otherLayer->Animation().Expression("opacity") = expression;
     project::KeyFrameList& guiKeys = Layer(0)->Animation().KeyFrames("opacity");
