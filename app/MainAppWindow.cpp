@@ -2,6 +2,8 @@
 
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
+#include <common/AssetFileMonitor.h>
+#include <common/ExpressionEngine.h>
 #include <common/FileMenuWidget.h>
 #include <common/OpenGLChecks.h>
 #include <common/OxelApplication.h>
@@ -65,7 +67,9 @@ struct MainAppWindow::Private {
     std::unique_ptr<common::BorderResizer> resizer;
 };
 
-MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()) {
+MainAppWindow::MainAppWindow()
+    : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()),
+      m_assetMonitor(std::make_unique<common::AssetFileMonitor>()) {
     m_d->resizer = std::make_unique<common::BorderResizer>(this);
     m_d->top = new common::WindowBorder(common::ZoneTop, this);
     m_d->right = new common::WindowBorder(common::ZoneRight, this);
@@ -99,6 +103,8 @@ MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_u
     if (!restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray()))
         setWindowState(windowState() | Qt::WindowMaximized);
     appmessages::RegisterReceiver(winId(), this, this);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { SlotApplicationActivated(state == Qt::ApplicationActive); });
 }
 
 MainAppWindow::~MainAppWindow() {
@@ -125,6 +131,8 @@ void MainAppWindow::OpenCommandLineProject() {
         if (guardipc::GuardSharedBlock* block = document->GetGuardBlock())
             block->renderBitDepth = depth == project::BPC_8BitInteger ? 8 : 16;
         project->SetSequence(StartSequence());
+        project->SetExpressionEngine(std::make_shared<common::ExpressionEngine>(project));
+        m_assetMonitor->Clear();
         HandProjectToEngines(project);
     } catch (const std::exception& e) {
         common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
@@ -150,6 +158,20 @@ void MainAppWindow::HandProjectToEngines(const std::shared_ptr<project::Project>
     if (const std::shared_ptr<vimra::Vimra>& vimra = document->GetVimra())
         vimra->SetProject(project, {}, false);
     document->SetProject(project);
+}
+
+void MainAppWindow::SlotApplicationActivated(bool activated) {
+    const auto document = Document();
+    const project::ProjectPtr project = document ? document->GetProject() : nullptr;
+    if (!project || document->IsExporting() || document->IsTracking())
+        return;
+    if (!activated) {
+        m_assetMonitor->Snapshot(*project);
+        m_wasDeactivated = true;
+    } else if (m_wasDeactivated) {
+        m_assetMonitor->Refresh(project, *document);
+        m_wasDeactivated = false;
+    }
 }
 
 void MainAppWindow::HandleAppMessage(unsigned, std::uintptr_t, std::intptr_t) {

@@ -15,6 +15,9 @@ class WindowBorder;
 namespace oxel::project {
 class Project;
 }
+namespace oxel::ui::common {
+class AssetFileMonitor;
+}
 
 namespace oxel::ui {
 
@@ -37,6 +40,11 @@ public:
     // The resize strips: top, right, bottom, left. Shown unless the window is maximised.
     QList<common::WindowBorder*> Borders() const;
 
+public slots:
+    // Deactivated with an open project (and no export or feature track running), the window
+    // remembers the project's files; activated again, it lets the models know which changed.
+    void SlotApplicationActivated(bool activated);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +57,8 @@ private:
 
     struct Private;
     std::unique_ptr<Private> m_d;
+    std::unique_ptr<common::AssetFileMonitor> m_assetMonitor;
+    bool m_wasDeactivated = false;
 };
 
 } // namespace oxel::ui

@@ -116,7 +116,8 @@ enum DataField : std::int32_t {
     DataFieldTransitionLength = 2300,
     DataFieldTransitionRelativeStart = 2301,
     DataFieldFolderName = 2401,
-    DataFieldAsset = 2502, // some field of an asset that the layers showing it pass on
+    DataFieldAssetReloaded = 2501, // the asset's file was relinked or read again
+    DataFieldAsset = 2502,         // some field of an asset that the layers showing it pass on
 
     DataFieldCompositionName = 2600,
     DataFieldCompositionDuration = 2601,

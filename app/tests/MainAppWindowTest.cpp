@@ -16,13 +16,22 @@
 #include <appmessages/AppMessages.h>
 #include <glaro/Glaro.h>
 #include <guardipc/GuardSharedBlock.h>
+#include <project/AbstractExpressionEngine.h>
+#include <project/AssetList.h>
 #include <project/EditorSequence.h>
+#include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/PropertyValue.h>
 #include <vimra/Vimra.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -183,6 +192,13 @@ TEST_F(MainAppWindowTest, TheStartProjectGoesToTheEnginesAndTheDocument) {
         EXPECT_EQ(settings.FrameCount(), 7500);
         EXPECT_EQ(sequence->InPoint(), 0);
         EXPECT_EQ(sequence->OutPoint(), 7500);
+        // Expressions are live: the project's engine evaluates them and knows the colour depth.
+        std::shared_ptr<oxel::project::AbstractExpressionEngine>& engine = project->ExpressionEngine();
+        ASSERT_NE(engine, nullptr);
+        oxel::project::PropertyValue value = 0;
+        engine->PrepareContext(nullptr, value);
+        ASSERT_TRUE(engine->Evaluate("thisValue = project.colorBitDepth", value, nullptr));
+        EXPECT_EQ(boost::get<int>(value), depth);
     }
 }
 
@@ -207,4 +223,44 @@ TEST_F(MainAppWindowTest, ItsEndShutsThePlaybackCacheDown) {
     }
     // The cache takes no more work once the window has gone.
     EXPECT_FALSE(document->GetVimra()->AddAsset(nullptr));
+}
+
+// The application's deactivation and activation, as the toolkit announces them: a picture changed
+// in between is found, but not during an export, and not on an activation that no deactivation
+// came before.
+TEST_F(MainAppWindowTest, APictureChangedWhileTheProgramWasInTheBackgroundIsFound) {
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("still.png");
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path));
+    MainAppWindow window;
+    window.OpenCommandLineProject();
+    const oxel::project::ProjectPtr project = document->GetProject();
+    ASSERT_NE(project, nullptr);
+    const auto still = oxel::project::ImageAsset::Create(path.toStdWString());
+    project->Assets().All().Append(still);
+
+    const auto touch = [&](int seconds) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(path).lastModified().addSecs(seconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    auto* application = static_cast<QGuiApplication*>(QGuiApplication::instance());
+    touch(10);
+    emit application->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(still->IsDirty()) << "no deactivation came before";
+
+    document->SetExporting(true);
+    emit application->applicationStateChanged(Qt::ApplicationInactive);
+    touch(10);
+    emit application->applicationStateChanged(Qt::ApplicationActive);
+    document->SetExporting(false);
+    EXPECT_FALSE(still->IsDirty()) << "an export runs";
+
+    emit application->applicationStateChanged(Qt::ApplicationInactive);
+    touch(10);
+    emit application->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(still->IsDirty());
 }

@@ -1,0 +1,44 @@
+#pragma once
+// Small questions about assets and timelines that several panels, dialogs and the exporter ask:
+// whether a composition holds another (so that none ends up inside itself), an asset's pixel
+// aspect ratio, the frames a sequence or composition fills, and the file filter of the media
+// dialogs.
+
+#include <kcore/KtID.h>
+#include <project/AbstractAsset.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace oxel::project {
+class CompositionAsset;
+class EditorSequence;
+class Project;
+} // namespace oxel::project
+
+namespace oxel::ui::common {
+
+// True when the identifiers are equal (even if no asset has them), or when composition names a
+// composition whose asset layers use, directly or further down, the target. A damaged file whose
+// compositions hold each other in a ring answers true.
+bool ContainsComposition(const project::Project& project, const kcore::KtID& target,
+                         const kcore::KtID& composition);
+
+// The asset's width of a pixel over its height (1 when it cannot be known). False for an offline
+// image or media asset and for media without video.
+bool GetAssetPixelAspectRatio(const project::AssetPtr& asset, double& ratio);
+
+// The first and last frames the sequence's clips fill, within 0 and the sequence's length; false
+// (and the whole length) when every track is empty.
+bool GetSequenceContentRange(const project::EditorSequence& sequence, int& start, int& end);
+
+// The frames the composition's layers fill, within 0 and its length, and never empty: a range of
+// one frame widens to the next frame, or to the one before at the end. False (and the whole
+// length) without layers.
+bool GetCompositionContentRange(const project::CompositionAsset& composition, int& start, int& end);
+
+// "All Supported Media Files (*.avi ...)", translated: the filter of the import and relink dialogs.
+QString GetSupportedMediaFilesFilter();
+
+} // namespace oxel::ui::common

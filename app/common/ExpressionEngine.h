@@ -1,0 +1,50 @@
+#pragma once
+// The program's evaluator of property expressions: one script engine per project, in which an
+// expression reads the property's value as `thisValue`, the composition as `thisComp` (with
+// `layerCount`, `layer(index)` and, on the layer's object, `visible` and `property(name)`) and the
+// project's colour depth as `project.colorBitDepth`, and writes the new value to `thisValue`.
+// Globals an expression sets stay for the next one.
+//
+// Threads: the engine is made and destroyed on the GUI thread; the GUI thread and the export
+// worker may both evaluate, one at a time. PrepareContext keeps its composition and value for the
+// calling thread, and Evaluate publishes and runs them under the engine's lock, so that one
+// thread's pair never mixes with another's. A script that runs longer than TimeLimit is stopped
+// and fails.
+
+#include <project/AbstractExpressionEngine.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace oxel::project {
+class Project;
+}
+
+namespace oxel::ui::common {
+
+class ExpressionEngine final : public project::AbstractExpressionEngine {
+public:
+    static constexpr std::chrono::milliseconds TimeLimit{2000};
+
+    // `project.colorBitDepth` keeps the project's colour depth of this moment.
+    explicit ExpressionEngine(const std::shared_ptr<project::Project>& project);
+    ~ExpressionEngine() override;
+    ExpressionEngine(const ExpressionEngine&) = delete;
+    ExpressionEngine& operator=(const ExpressionEngine&) = delete;
+
+    void PrepareContext(const std::shared_ptr<project::CompositionAsset>& composition,
+                        const project::PropertyValue& value) override;
+    // Compiles the text as a function body in a scratch engine of its own: nothing of it runs in
+    // this one.
+    bool CheckSyntax(const std::string& expression, std::wstring* error) override;
+    // The error text is "Line <n>\n" and the script's error; a thisValue that does not convert
+    // to the value's kind (a text that is no identifier) fails without one.
+    bool Evaluate(const std::string& expression, project::PropertyValue& value, std::wstring* error) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::common

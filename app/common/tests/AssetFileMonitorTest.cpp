@@ -1,0 +1,262 @@
+// The asset file monitor over a temporary folder of real files: fingerprints, what Refresh reports
+// and marks after files were touched, deleted or added behind the program's back (with and
+// without "AutoSleepWakeAssets"), particle effects told to re-read, and, through the real render
+// engine, a changed picture on screen after Refresh.
+
+#include "RecordingMainWindow.h"
+#include "SettingsSandbox.h"
+#include "TestMediaFiles.h"
+
+#include <common/ApplicationSettings.h>
+#include <common/AssetFileMonitor.h>
+#include <common/FrameSnapshot.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/OxelRenderContext.h>
+
+#include <glaro/Glaro.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+#include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+#include <project/testing/LayerTestSupport.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace oxel;
+using namespace oxel::ui::common;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A 3D effect that counts the times it was told its data changed.
+class CountingEffect : public layertest::FakeEffect {
+public:
+    void DataChanged() override { ++changes; }
+    int changes = 0;
+};
+
+// Moves the file's modification time, as an outside program that rewrites it would.
+void Touch(const QString& path, int seconds) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(seconds),
+                                 QFileDevice::FileModificationTime));
+}
+
+class AssetFileMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        document->SetMainWindow(&window);
+        document->SetProject(project);
+        window.Name(shot->ID(), "Shot");
+        project->Assets().All().Append(shot);
+    }
+    void TearDown() override {
+        document->SetMainWindow(nullptr);
+        document->SetProject(nullptr);
+    }
+
+    QString Path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+
+    // An image of a file (written when colour is given) placed on the composition.
+    project::ImageAssetPtr Still(const QString& name, const std::string& label, QColor colour = Qt::red) {
+        if (colour.isValid()) {
+            EXPECT_TRUE(mediafiles::WriteImage(Path(name), colour, 64, 36));
+        }
+        const auto still = project::ImageAsset::Create(Path(name).toStdWString());
+        Place(still, label);
+        return still;
+    }
+    project::MediaAssetPtr Clip(const QString& name, const std::string& label) {
+        mediafiles::WriteClip(Path(name));
+        const auto clip = project->Media().CreateMediaAsset(Path(name).toStdWString());
+        EXPECT_EQ(clip->MediaFileStatus(), project::MediaAsset::Ok);
+        Place(clip, label);
+        return clip;
+    }
+    void Place(const project::AssetPtr& asset, const std::string& label) {
+        project->Assets().All().Append(asset);
+        window.Name(asset->ID(), label);
+        const project::AssetLayerPtr layer = project::AssetLayer::Create(asset);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(50);
+        shot->Layers().Append(layer);
+        asset->Instances().Append(layer);
+    }
+
+    apptest::SettingsSandbox sandbox;
+    QTemporaryDir folder;
+    recording::RecordingMainWindow window;
+    std::shared_ptr<OxelDocument> document = OxelApplication::Instance()->GetDocument();
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 50);
+    AssetFileMonitor monitor;
+};
+
+} // namespace
+
+TEST_F(AssetFileMonitorTest, AFingerprintFollowsPathTimeAndSize) {
+    EXPECT_TRUE(FileFingerprint("").isEmpty());
+    EXPECT_TRUE(FileFingerprint(Path("absent.png")).isEmpty());
+
+    const QString path = Path("still.png");
+    ASSERT_TRUE(mediafiles::WriteImage(path, Qt::red));
+    const QByteArray first = FileFingerprint(path);
+    EXPECT_EQ(first.size(), 32);
+    EXPECT_EQ(first, first.toLower());
+    EXPECT_EQ(QByteArray::fromHex(first).toHex(), first) << "hexadecimal";
+    // Replaced by a file of the same size and time: the same. Touched: another.
+    const QDateTime time = QFileInfo(path).lastModified();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(FileFingerprint(path), first);
+    Touch(path, 5);
+    EXPECT_NE(FileFingerprint(path), first);
+
+    // Names that differ only in characters outside ASCII stay apart.
+    const QString a = Path(QString::fromUtf8("\xc3\xa4.png"));
+    const QString o = Path(QString::fromUtf8("\xc3\xb6.png"));
+    ASSERT_TRUE(mediafiles::WriteImage(a, Qt::red));
+    ASSERT_TRUE(QFile::copy(a, o));
+    {
+        QFile file(o);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(a).lastModified(), QFileDevice::FileModificationTime));
+    }
+    EXPECT_NE(FileFingerprint(a), FileFingerprint(o));
+}
+
+TEST_F(AssetFileMonitorTest, RefreshReportsTheImagesWhoseFilesChangedWentOrCame) {
+    const auto same = Still("same.png", "same");
+    const auto touched = Still("touched.png", "touched");
+    const auto deleted = Still("deleted.png", "deleted");
+    monitor.Snapshot(*project);
+    const auto added = Still("added.png", "added");
+    Touch(Path("touched.png"), 10);
+    ASSERT_TRUE(QFile::remove(Path("deleted.png")));
+
+    monitor.Refresh(project, *document);
+    EXPECT_EQ(window.lines,
+              (Lines{"composition Shot: 1402 touched field 2502", "composition Shot: 1402 deleted field 2502",
+                     "composition Shot: 1402 added field 2502"}));
+    EXPECT_FALSE(same->IsDirty());
+    EXPECT_TRUE(touched->IsDirty());
+    EXPECT_TRUE(deleted->IsDirty());
+    EXPECT_FALSE(added->IsDirty()) << "without AutoSleepWakeAssets a new file is only reported";
+
+    // Nothing changed since: only the assets still marked dirty and online are reported again.
+    window.lines.clear();
+    touched->SetDirty(false);
+    deleted->SetDirty(false);
+    monitor.Snapshot(*project);
+    monitor.Refresh(project, *document);
+    EXPECT_TRUE(window.lines.empty()) << window.lines.front();
+
+    // Cleared, every file counts as new.
+    monitor.Clear();
+    monitor.Refresh(project, *document);
+    EXPECT_EQ(window.lines.size(), 4u);
+}
+
+TEST_F(AssetFileMonitorTest, MediaFilesAreComparedOnlyWithAutoSleepWakeAssets) {
+    const auto clip = Clip("clip.avi", "clip");
+    const auto lost = Still("lost.png", "lost", QColor());
+    for (const bool wake : {false, true}) {
+        SCOPED_TRACE(wake);
+        SetAutoSleepWakeAssets(wake);
+        clip->SetDirty(false);
+        lost->SetDirty(false);
+        window.lines.clear();
+        monitor.Clear();
+        monitor.Snapshot(*project);
+        Touch(Path("clip.avi"), 10);
+        monitor.Refresh(project, *document);
+        EXPECT_EQ(clip->IsDirty(), wake);
+        // An image whose file was missing at the snapshot is marked for a new look.
+        EXPECT_EQ(lost->IsDirty(), wake);
+        EXPECT_EQ(window.lines, wake ? Lines{"composition Shot: 1401 clip field 2502"} : Lines{});
+    }
+}
+
+TEST_F(AssetFileMonitorTest, ParticleEffectsAreToldToReadTheirFilesAgain) {
+    const auto effect = std::make_shared<CountingEffect>();
+    const auto other = std::make_shared<CountingEffect>();
+    const auto layer = project::Effect3DLayer::Create(effect, L"Sparks");
+    shot->Layers().Append(layer);
+    const auto nested =
+        project::CompositionAsset::Create(L"Nested", project::AudioVideoSettings::Preset_None, 50);
+    nested->Layers().Append(project::Effect3DLayer::Create(other, L"Smoke"));
+    project->Assets().All().Append(nested);
+    Still("still.png", "still");
+
+    monitor.Snapshot(*project);
+    monitor.Refresh(project, *document);
+    EXPECT_EQ(effect->changes, 1);
+    EXPECT_EQ(other->changes, 1);
+}
+
+// Through the real render engine: the image's pixels are cached by file, so a picture changed
+// behind the program's back shows only once Refresh has dropped them, which it does in the
+// program's render context whatever context was current before.
+TEST_F(AssetFileMonitorTest, AChangedPictureShowsAfterRefresh) {
+    const std::shared_ptr<OxelRenderContext> context = document->GetRenderContext();
+    context->MakeCurrent();
+    shot->Settings().SetWidth(64);
+    shot->Settings().SetHeight(36);
+    shot->Settings().SetFrameRate(25);
+    Still("picture.png", "picture", Qt::red);
+    document->SetGlaro(
+        glaro::Glaro::Create(context, project, document->GetFontCache(), L"", 50, false, 100, 70, 128, 500));
+    const auto centre = [&](const char* name) {
+        const QString file = Path(name);
+        EXPECT_TRUE(SnapshotCompositionFrame(file, shot, *document->GetGlaro()));
+        const QImage image(file, "png");
+        return image.isNull() ? QColor() : image.pixelColor(32, 18);
+    };
+    EXPECT_EQ(centre("before.png"), QColor(Qt::red));
+
+    monitor.Snapshot(*project);
+    ASSERT_TRUE(mediafiles::WriteImage(Path("picture.png"), Qt::blue, 64, 36));
+    Touch(Path("picture.png"), 10);
+    context->MakeCurrent();
+    EXPECT_EQ(centre("cached.png"), QColor(Qt::red)) << "the engine still holds the old pixels";
+
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext elsewhere;
+    ASSERT_TRUE(elsewhere.create());
+    ASSERT_TRUE(elsewhere.makeCurrent(&surface));
+    monitor.Refresh(project, *document);
+    EXPECT_EQ(QOpenGLContext::currentContext(), context->Context());
+    EXPECT_EQ(centre("after.png"), QColor(Qt::blue));
+
+    context->MakeCurrent();
+    document->SetGlaro(nullptr);
+    context->MakeCurrent();
+}

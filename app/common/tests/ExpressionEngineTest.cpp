@@ -1,0 +1,348 @@
+// Property expressions on the real script engine, over compositions built with the document model:
+// what a script sees and gives back for every value kind, layer() and property() with their
+// errors, the syntax check, the time limit, and evaluation from the GUI thread and a worker at once.
+
+#include <common/ExpressionEngine.h>
+
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+#include <project/CompositionAsset.h>
+#include <project/Project.h>
+#include <project/ProjectSettings.h>
+#include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace oxel;
+using oxel::project::PropertyValue;
+using oxel::ui::common::ExpressionEngine;
+
+namespace {
+
+const kcore::KtID kSomeID(std::string("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9"));
+
+class ExpressionEngineTest : public ::testing::Test {
+protected:
+    ExpressionEngineTest() {
+        project->Settings().SetColorBitDepth(project::BPC_16BitFloat);
+        project->Assets().All().Append(composition);
+        project->Assets().All().Append(plane);
+        composition->Settings().SetFrameRate(25);
+        composition->SetCurrentTimeIndicator(10);
+        for (int i = 0; i < 5; ++i)
+            AddLayer(0);
+        engine = std::make_shared<ExpressionEngine>(project);
+        project->SetExpressionEngine(engine);
+    }
+
+    project::AssetLayerPtr AddLayer(int start) {
+        const project::AssetLayerPtr layer = project::AssetLayer::Create(plane);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(start);
+        layer->SetEndFrame(start + 100);
+        composition->Layers().Append(layer);
+        return layer;
+    }
+    project::LayerPtr Layer(int index) const { return composition->Layers().At(index); }
+
+    // Prepares with the composition and evaluates; the value is updated only on success.
+    bool Run(const std::string& expression, PropertyValue& value, std::wstring* error = nullptr) {
+        engine->PrepareContext(composition, value);
+        return engine->Evaluate(expression, value, error);
+    }
+    // The int the script leaves in thisValue.
+    int IntOf(const std::string& expression) {
+        PropertyValue value = 0;
+        std::wstring error;
+        EXPECT_TRUE(Run(expression, value, &error))
+            << expression << ": " << std::string(error.begin(), error.end());
+        return boost::get<int>(value);
+    }
+
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::CompositionAssetPtr composition =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project::SolidAssetPtr plane =
+        project::SolidAsset::Create(L"Plane", {1, 1, 1, 1}, 64, 64, project::PAR_Square);
+    std::shared_ptr<ExpressionEngine> engine;
+};
+
+std::string Narrow(const std::wstring& text) {
+    return QString::fromStdWString(text).toStdString();
+}
+
+} // namespace
+
+TEST_F(ExpressionEngineTest, EveryValueKindReachesTheScriptAndComesBackInItsOwnKind) {
+    struct Case {
+        PropertyValue before;
+        const char* expression;
+        PropertyValue after;
+    };
+    const Case cases[] = {
+        {5, "thisValue = thisValue + 1", 6},
+        {7u, "thisValue = thisValue * 2", 14u},
+        {(unsigned char)200, "thisValue = thisValue - 50", (unsigned char)150},
+        {1.5f, "thisValue = thisValue * 2", 3.0f},
+        {0.25, "thisValue = thisValue + 1", 1.25},
+        {false, "thisValue = !thisValue", true},
+        // A script that leaves thisValue alone keeps the property's own value.
+        {5, "var unrelated = 1", 5},
+        // Only the member the script sets changes; one it leaves out of a new object reads as 0.
+        {project::Scale3D{100, 50, 25}, "thisValue.x = 10", project::Scale3D{10, 50, 25}},
+        {project::Orientation3D{1, 2, 3}, "thisValue = {x: thisValue.z, y: 7}",
+         project::Orientation3D{3, 7, 0}},
+        {kcore::KtColorRGBA_32f{1, 0.5f, 0.25f, 1}, "thisValue.a = thisValue.g",
+         kcore::KtColorRGBA_32f{1, 0.5f, 0.25f, 0.5f}},
+        {kcore::matl::KtPoint2_32f(1, 2), "thisValue.y = thisValue.x + 10", kcore::matl::KtPoint2_32f(1, 11)},
+        {kcore::matl::KtPoint3_32f(1, 2, 3), "thisValue.x = 10", kcore::matl::KtPoint3_32f(10, 2, 3)},
+        {kcore::matl::KtVector2_32f(1, 2), "thisValue = {x: -1, y: -2}", kcore::matl::KtVector2_32f(-1, -2)},
+        {kcore::matl::KtVector3_32f(1, 2, 3), "thisValue.z = thisValue.x + thisValue.y",
+         kcore::matl::KtVector3_32f(1, 2, 3)},
+        // The identifier is its 36-character lower-case text; another valid text replaces it.
+        {kSomeID,
+         "if (thisValue === '0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9') thisValue = "
+         "'00000000-0000-0000-0000-0000000000ab'",
+         kcore::KtID(std::string("00000000-0000-0000-0000-0000000000ab"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        PropertyValue value = c.before;
+        ASSERT_TRUE(Run(c.expression, value));
+        EXPECT_EQ(value.which(), c.after.which());
+        EXPECT_TRUE(value == c.after);
+    }
+}
+
+TEST_F(ExpressionEngineTest, AThisValueTextThatIsNoIdentifierFailsWithoutAnErrorText) {
+    PropertyValue value = kSomeID;
+    std::wstring error = L"untouched";
+    EXPECT_FALSE(Run("thisValue = 'not an identifier'", value, &error));
+    EXPECT_EQ(error, L"untouched");
+    EXPECT_TRUE(value == PropertyValue(kSomeID));
+}
+
+TEST_F(ExpressionEngineTest, AnExpressionChangesWhatValueAtTimeReturnsFromAnotherLayersProperty) {
+    project::PropertyManager& first = Layer(0)->Animation();
+    first.StaticValue("opacity") = 40.0f;
+    // The other layer's own expression is not evaluated when property() reads it.
+    first.Expression("opacity") = "thisValue = 1000";
+    project::PropertyManager& second = Layer(1)->Animation();
+    second.Expression("opacity") = "thisValue = thisComp.layer(0).property('opacity').value * 2";
+
+    EXPECT_EQ(boost::get<float>(second.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition)),
+              80.0f);
+    EXPECT_EQ(boost::get<float>(first.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition)),
+              1000.0f);
+    // Without an engine the expression does not apply.
+    std::shared_ptr<project::AbstractExpressionEngine> none;
+    EXPECT_EQ(boost::get<float>(second.ValueAtTime("opacity", 0, none, composition)), 100.0f);
+}
+
+TEST_F(ExpressionEngineTest, LayerChoosesALayerAndGivesItsVisibilityAndTime) {
+    Layer(2)->SetVisible(false);
+    EXPECT_EQ(IntOf("thisValue = thisComp.layer(2).visible ? 1 : 0"), 0);
+    EXPECT_EQ(IntOf("thisValue = thisComp.layer(1).visible ? 1 : 0"), 1);
+    EXPECT_EQ(IntOf("thisComp.layer(3); thisValue = currentLayerIndex"), 3);
+    EXPECT_EQ(IntOf("thisValue = thisComp.layerCount"), 5);
+
+    struct Case {
+        double rate;
+        int start;
+        int time; // at frame 10
+    };
+    // A frame counts 1000 / the whole frame rate, in whole milliseconds.
+    for (const Case& c : {Case{25, 0, 400}, Case{30, 0, 330}, Case{29.97, 4, 198}, Case{25, 12, -80}}) {
+        SCOPED_TRACE(c.rate);
+        composition->Settings().SetFrameRate(c.rate);
+        Layer(4)->SetStartFrame(c.start);
+        EXPECT_EQ(IntOf("thisComp.layer(4); thisValue = currentLayerTime"), c.time);
+    }
+    // property() reads the layer at that time.
+    project::PropertyManager& animation = Layer(4)->Animation();
+    composition->Settings().SetFrameRate(25);
+    Layer(4)->SetStartFrame(0);
+    animation.KeyFrames("opacity").Set(0, 0.0f);
+    animation.KeyFrames("opacity").Set(800, 80.0f);
+    EXPECT_EQ(IntOf("thisValue = thisComp.layer(4).property('opacity').value"), 40);
+}
+
+TEST_F(ExpressionEngineTest, ScriptErrorsFailWithTheLineAndTheErrorAndLeaveTheValue) {
+    Layer(0)->Animation().StaticValue("opacity") = 40.0f;
+    struct Case {
+        const char* expression;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"thisValue = thisComp.layer(5)", "Line 1\nTypeError: layer() index is out of bounds"},
+        {"thisValue = thisComp.layer(-1)", "Line 1\nTypeError: layer() index is out of bounds"},
+        {"thisValue = thisComp.layer()", "Line 1\nSyntaxError: layer(index)"},
+        {"thisValue = thisComp.layer(0, 1)", "Line 1\nSyntaxError: layer(index)"},
+        {"thisValue = thisComp.layer('0')", "Line 1\nTypeError: Invalid index for layer()"},
+        {"var a = 1;\n\nthisValue = thisComp.layer(0).property()", "Line 3\nSyntaxError: property(name)"},
+        {"thisValue = thisComp.layer(0).property(7)",
+         "Line 1\nTypeError: Invalid property name for property()"},
+        {"thisValue = thisComp.layer(0).property('nothing')", "Line 1\nTypeError: property() name not found"},
+        {"thisValue = thisComp.layer(0).property('position')",
+         "Line 1\nTypeError: property() value is not a number"},
+        {"thisValue = 1;\nthrow 5", "Line 2\n5"},
+        {"thisValue = 1;\nnoSuchFunction()", "Line 2\nReferenceError: noSuchFunction is not defined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        PropertyValue value = 5;
+        std::wstring error;
+        EXPECT_FALSE(Run(c.expression, value, &error));
+        EXPECT_EQ(Narrow(error), c.error);
+        EXPECT_EQ(boost::get<int>(value), 5);
+        // A null error pointer is allowed.
+        EXPECT_FALSE(Run(c.expression, value, nullptr));
+    }
+    // A text that does not parse fails the same way.
+    PropertyValue value = 5;
+    std::wstring error;
+    EXPECT_FALSE(Run("thisValue = (1 +", value, &error));
+    EXPECT_EQ(Narrow(error).rfind("Line 1\nSyntaxError: ", 0), 0u) << Narrow(error);
+}
+
+TEST_F(ExpressionEngineTest, ACompositionWithoutFrameRateOrThatIsGoneRaisesAScriptError) {
+    composition->Settings().SetFrameRate(0.2); // a whole frame rate of 0
+    PropertyValue value = 5;
+    std::wstring error;
+    EXPECT_FALSE(Run("thisValue = thisComp.layer(0)", value, &error));
+    EXPECT_EQ(Narrow(error), "Line 1\nTypeError: layer() composition has no frame rate");
+
+    // Published, then deleted: later scripts still see thisComp, whose functions must not reach it.
+    composition->Settings().SetFrameRate(25);
+    EXPECT_TRUE(Run("var kept = thisComp.layer(0)", value, &error));
+    project->Assets().All().Clear();
+    composition.reset();
+    engine->PrepareContext(nullptr, value);
+    EXPECT_FALSE(engine->Evaluate("thisValue = thisComp.layer(0)", value, &error));
+    EXPECT_EQ(Narrow(error), "Line 1\nTypeError: layer() composition no longer exists");
+    engine->PrepareContext(nullptr, value);
+    EXPECT_FALSE(engine->Evaluate("thisValue = kept.property('opacity')", value, &error));
+    EXPECT_EQ(Narrow(error), "Line 1\nTypeError: layer() composition no longer exists");
+    EXPECT_EQ(boost::get<int>(value), 5);
+}
+
+TEST_F(ExpressionEngineTest, GlobalsPersistAndTheHostsNamesAreReadOnly) {
+    EXPECT_EQ(IntOf("thisValue = project.colorBitDepth"), 1001);
+    project->Settings().SetColorBitDepth(project::BPC_8BitInteger);
+    EXPECT_EQ(IntOf("thisValue = project.colorBitDepth"), 1001);
+
+    EXPECT_EQ(IntOf("counter = 41; thisValue = 0"), 0);
+    EXPECT_EQ(IntOf("var second = counter + 1; thisValue = second"), 42);
+    EXPECT_EQ(IntOf("thisValue = second"), 42);
+
+    const char* assignments[] = {
+        "project = 5",           "project.colorBitDepth = 5",
+        "thisComp = 5",          "thisComp.layerCount = 9",
+        "currentLayerIndex = 9", "currentLayerTime = 9",
+        "thisComp.visible = 9",
+    };
+    for (const char* assignment : assignments) {
+        SCOPED_TRACE(assignment);
+        EXPECT_EQ(IntOf("thisComp.layer(2); " + std::string(assignment) +
+                        "; thisValue = project.colorBitDepth + thisComp.layerCount + currentLayerIndex + "
+                        "(thisComp.visible ? 1 : 0)"),
+                  1001 + 5 + 2 + 1);
+    }
+}
+
+TEST_F(ExpressionEngineTest, TheSyntaxCheckRunsNothingInTheEngine) {
+    struct Case {
+        const char* expression;
+        bool valid;
+        const char* error; // the start of the error text
+    };
+    const Case cases[] = {
+        {"thisValue = thisValue * 2", true, ""},
+        {"thisValue = thisValue * 2 // doubled", true, ""},
+        {"thisValue = (1 +", false, "Line 1\n"},
+        {"var a = 1;\nthisValue = a b", false, "Line 2\n"},
+        {"counter = counter + 1", true, ""},
+        // Text that closes the function body early runs in a scratch engine only.
+        {"}); counter = 100; (function(){", true, ""},
+        {"}); throw 1; (function(){", false, "Line 1\n"},
+    };
+    EXPECT_EQ(IntOf("counter = 5; thisValue = counter"), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        std::wstring error;
+        EXPECT_EQ(engine->CheckSyntax(c.expression, &error), c.valid);
+        EXPECT_EQ(Narrow(error).rfind(c.error, 0), 0u) << Narrow(error);
+        EXPECT_EQ(engine->CheckSyntax(c.expression, nullptr), c.valid);
+    }
+    EXPECT_EQ(IntOf("thisValue = counter"), 5);
+}
+
+TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
+    PropertyValue value = 5;
+    std::wstring error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Run("thisValue = 6;\nwhile (true) {}", value, &error));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, ExpressionEngine::TimeLimit);
+    EXPECT_LT(took, ExpressionEngine::TimeLimit * 3);
+    EXPECT_EQ(Narrow(error).rfind("Line ", 0), 0u);
+    EXPECT_NE(Narrow(error).find("Interrupted"), std::string::npos) << Narrow(error);
+    EXPECT_EQ(boost::get<int>(value), 5);
+    EXPECT_EQ(IntOf("thisValue = 7"), 7);
+    // Nor does a check hang on text that loops outside the function body.
+    EXPECT_FALSE(engine->CheckSyntax("}); while (true) {}; (function(){", nullptr));
+    EXPECT_TRUE(engine->CheckSyntax("thisValue = 1", nullptr));
+}
+
+// The GUI thread and an export worker evaluate through ValueAtTime at once, each with its own
+// composition and value: every result must come from its own thread's pair.
+TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirContexts) {
+    const project::CompositionAssetPtr other =
+        project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_None, 100);
+    other->Settings().SetFrameRate(25);
+    project->Assets().All().Append(other);
+    const project::AssetLayerPtr otherLayer = project::AssetLayer::Create(plane);
+    otherLayer->SetParentComposition(other);
+    other->Layers().Append(otherLayer);
+
+    // The natives run on the worker too: layer() of a visible layer adds nothing.
+    const char* expression =
+        "thisValue = thisValue * 10 + thisComp.layerCount + (thisComp.layer(0).visible ? 0 : 100)";
+    Layer(0)->Animation().Expression("opacity") = expression;
+    otherLayer->Animation().Expression("opacity") = expression;
+    project::KeyFrameList& guiKeys = Layer(0)->Animation().KeyFrames("opacity");
+    guiKeys.Set(0, 0.0f);
+    guiKeys.Set(1000, 1000.0f);
+    project::KeyFrameList& workerKeys = otherLayer->Animation().KeyFrames("opacity");
+    workerKeys.Set(0, 0.0f);
+    workerKeys.Set(1000, 1000.0f);
+
+    constexpr int kRounds = 400;
+    std::atomic<int> workerWrong{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            const float got = boost::get<float>(
+                otherLayer->Animation().ValueAtTime("opacity", i % 1000, project->ExpressionEngine(), other));
+            if (got != float(i % 1000) * 10 + 1)
+                ++workerWrong;
+        }
+    });
+    int guiWrong = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const float got = boost::get<float>(
+            Layer(0)->Animation().ValueAtTime("opacity", i % 1000, project->ExpressionEngine(), composition));
+        if (got != float(i % 1000) * 10 + 5)
+            ++guiWrong;
+    }
+    worker.join();
+    EXPECT_EQ(guiWrong, 0);
+    EXPECT_EQ(workerWrong.load(), 0);
+}
