@@ -37,7 +37,10 @@ endfunction()
 # Its main() makes one GL context through Qt under the Xvfb that scripts/test starts.
 function(lorvex_add_gl_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  file(GLOB harness_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/glaro/testing/*.cpp)
+  # The harness alone: the engine's own test support beside it is the glaro_test_support library.
+  set(harness_dir ${PROJECT_SOURCE_DIR}/glaro/testing)
+  set(harness_sources ${harness_dir}/GlTest.cpp ${harness_dir}/GlTestContext.cpp ${harness_dir}/GlTestMain.cpp
+    ${harness_dir}/TestImage.cpp)
   lorvex_add_test(${name} SOURCES ${ARG_SOURCES} ${harness_sources} LIBS ${ARG_LIBS} Qt6::Gui GLEW::GLEW
     OpenGL::GL
     PROPERTIES ENVIRONMENT "QT_XCB_GL_INTEGRATION=xcb_glx")
