@@ -95,7 +95,7 @@ TEST_F(CompositionScene, HiddenLayersCastShadowsOnlyWhereTheyCan) {
     for (const auto& layer : {flat, plane}) {
         const auto lists = ListsOf(*scene->tree, layer->ID());
         ASSERT_EQ(lists.size(), 1u);
-        EXPECT_FALSE(Visible(*lists[0]));
+        EXPECT_FALSE(lists[0]->visible);
     }
     EXPECT_EQ(LightCount(*scene->tree), 0u);
     EXPECT_TRUE(ListsOf(*scene->tree, particles->ID()).empty());
@@ -105,8 +105,8 @@ TEST_F(CompositionScene, HiddenLayersCastShadowsOnlyWhereTheyCan) {
     scene = Build();
     const auto lists = ListsOf(*scene->tree, particles->ID());
     ASSERT_EQ(lists.size(), 1u);
-    EXPECT_FALSE(Visible(*lists[0]));
-    EXPECT_TRUE(CastShadowsWhenHidden(*lists[0]));
+    EXPECT_FALSE(lists[0]->visible);
+    EXPECT_TRUE(lists[0]->castShadowsWhenHidden);
 }
 
 TEST_F(CompositionScene, MotionBlurNeedsAllFourSwitches) {
@@ -280,8 +280,8 @@ TEST_F(CompositionScene, TextureEnvironmentOrdersAndListSettings) {
     EXPECT_EQ(list->textureEnv->percent, 0.0f);
     EXPECT_EQ(SortKind(*list), 1);
     EXPECT_EQ(SecondSetFlag(*list), 1);
-    EXPECT_TRUE(CastShadowsWhenHidden(*list));
-    EXPECT_TRUE(ClassifyByVertices(*list));
+    EXPECT_TRUE(list->castShadowsWhenHidden);
+    EXPECT_TRUE(list->classifyByVertices);
     EXPECT_TRUE(list->properties->illuminated) << "the layer's own material properties";
     const auto flatList = ListsOf(*scene->tree, flat->ID()).at(0);
     EXPECT_EQ(SortKind(*flatList), 0);

@@ -117,8 +117,9 @@ TEST_F(Engine, EveryBracketedEntryPointGivesTheCallersContextBack) {
         {"SetComposition", [&] { engine->SetComposition(empty, 0, view); }},
         {"SetSequence", [&] { engine->SetSequence(Sequence(0, 0), 0, view); }},
         {"Render", [&] { engine->Render(view); }},
-        {"RenderLayer", [&] { engine->RenderLayer(layer, 0, view, 3); }},
-        {"RenderLayer (scene frame)", [&] { engine->RenderLayer(layer, view, 3); }},
+        {"RenderLayer", [&] { engine->RenderLayer(layer, 0, view, RenderStepContent | RenderStepMasks); }},
+        {"RenderLayer (scene frame)",
+         [&] { engine->RenderLayer(layer, view, RenderStepContent | RenderStepMasks); }},
         {"RenderFrame",
          [&] {
              engine->RenderFrame(empty, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 2, 2, 16,

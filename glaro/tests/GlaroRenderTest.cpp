@@ -466,7 +466,7 @@ TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
         view->Options().backgroundColor = c.background;
         materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
         const std::size_t keyed = Renderer().resourceCaches->RegisteredTextureNames().size();
-        engine->RenderLayer(layer, 0, view, 3);
+        engine->RenderLayer(layer, 0, view, RenderStepContent | RenderStepMasks);
         ExpectRestingState();
         EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
         EXPECT_EQ(view->Canvas()->AssetHeight(), 10u);
@@ -480,7 +480,7 @@ TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
     // The second form takes the layer as the bound scene holds it.
     view->Options().channels = 0;
     materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
-    engine->RenderLayer(layer, view, 3);
+    engine->RenderLayer(layer, view, RenderStepContent | RenderStepMasks);
     ExpectRestingState();
     const ImageRGBA8 shown = glaro::testing::ReadTexture(*view->Canvas()->Texture());
     EXPECT_PIXEL_NEAR(shown, 10, 5, Rgba8{255, 0, 0, 255});
@@ -502,7 +502,7 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     view->Options().backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
     materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
     const std::size_t keyed = Renderer().resourceCaches->RegisteredTextureNames().size();
-    engine->RenderLayer(layer, 0, view, 3);
+    engine->RenderLayer(layer, 0, view, RenderStepContent | RenderStepMasks);
     ExpectRestingState();
     EXPECT_EQ(view->Canvas()->AssetWidth(), 20u);
     EXPECT_EQ(view->Canvas()->AssetHeight(), 10u);
@@ -514,7 +514,7 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     // At half quality the picture area is the 10 x 5 rendered region.
     view->Options().quality = 1;
     materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
-    engine->RenderLayer(layer, 0, view, 3);
+    engine->RenderLayer(layer, 0, view, RenderStepContent | RenderStepMasks);
     const ImageRGBA8 half = glaro::testing::ReadTexture(*view->Canvas()->Texture());
     EXPECT_PIXEL_NEAR(half, 8, 3, Rgba8{0, 0, 255, 0});
     EXPECT_PIXEL_NEAR(half, 14, 3, Rgba8{0, 255, 0, 255});
@@ -523,7 +523,7 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     // A camera layer has no picture: nothing is drawn and the canvas is sized 0 x 0.
     auto camera = oxel::project::CameraLayer::Create(L"Camera", 35, 1, 100, 0);
     materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
-    engine->RenderLayer(camera, 0, view, 3);
+    engine->RenderLayer(camera, 0, view, RenderStepContent | RenderStepMasks);
     EXPECT_EQ(view->Canvas()->AssetWidth(), 0u);
     EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 255, 0, 255}));
 }

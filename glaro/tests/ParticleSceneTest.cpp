@@ -141,9 +141,9 @@ TEST_F(ParticleEntries, EnvironmentListValuesAndPlacement) {
     EXPECT_EQ(SortKind(*list), 1);
     EXPECT_EQ(list->orientUpright, 1);
     EXPECT_EQ(SecondSetFlag(*list), 1);
-    EXPECT_TRUE(ClassifyByVertices(*list));
-    EXPECT_FALSE(Visible(*list));
-    EXPECT_TRUE(CastShadowsWhenHidden(*list));
+    EXPECT_TRUE(list->classifyByVertices);
+    EXPECT_FALSE(list->visible);
+    EXPECT_TRUE(list->castShadowsWhenHidden);
     EXPECT_EQ(list->geometry.rotation, 0.3f);
     EXPECT_EQ(list->OwnerID(), layer->ID());
     EXPECT_EQ(list->instanceSource, p);

@@ -150,7 +150,7 @@ TEST_F(Picking, APointSelectsEveryLayerUnderItTopFirstAndEachOnce) {
 
     // A hidden layer is never selected.
     auto hidden = FlatLayer(50, 0, 64, 10, KtID::Generate());
-    hidden->flagB = false;
+    hidden->visible = false;
     tree.AddTriangleList(hidden);
     engine->Select(view, 62, 2, outside);
     EXPECT_EQ(outside.Count(), 0u);

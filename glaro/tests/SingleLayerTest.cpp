@@ -40,6 +40,10 @@ using glaro::testing::ImageRGBA8;
 using glaro::testing::ReadTexture;
 using kcore::KtID;
 using kcore::matl::KtPoint3_32f;
+using oxel::glaro::AllRenderSteps;
+using oxel::glaro::RenderStepContent;
+using oxel::glaro::RenderStepEffects;
+using oxel::glaro::RenderStepMasks;
 
 namespace {
 
@@ -370,8 +374,9 @@ TEST_F(SingleLayer, ContentStageRendersAtTheMaterialsSizeAndTheCallerGetsItsPing
     const auto material = std::make_shared<TestMaterial>(SolidMaterialKind, 20, 12);
     material->colour = {0, 0, 1, 1};
     tagOxelTexture result{};
-    ASSERT_EQ(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, 1, KtID(), result), 0);
+    ASSERT_EQ(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, RenderStepContent,
+                                          KtID(), result),
+              0);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(result.width, 20);
     EXPECT_EQ(result.height, 12);
@@ -394,8 +399,9 @@ TEST_F(SingleLayer, AFailingContentStageReturnsItsStatusAfterRestoringTheCaller)
     };
     tagOxelTexture result{};
     result.name = 12345;
-    EXPECT_EQ(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, 7, KtID(), result), 1);
+    EXPECT_EQ(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, AllRenderSteps,
+                                          KtID(), result),
+              1);
     EXPECT_EQ(result.name, 12345u) << "the result is not written";
     EXPECT_EQ(State(), before);
     EXPECT_EQ(renderer->pingPong->Source(), bound);
@@ -403,9 +409,9 @@ TEST_F(SingleLayer, AFailingContentStageReturnsItsStatusAfterRestoringTheCaller)
 
     // A throwing content restores the same way before the exception leaves.
     material->content = [](Renderer&, int) -> std::int32_t { throw std::runtime_error("content"); };
-    EXPECT_THROW(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, 7, KtID(), result),
-        std::runtime_error);
+    EXPECT_THROW(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, AllRenderSteps,
+                                             KtID(), result),
+                 std::runtime_error);
     EXPECT_EQ(State(), before);
 }
 
@@ -420,8 +426,9 @@ TEST_F(SingleLayer, AContentThatBindsAPictureReturnsThatPictureItself) {
     };
     const PingPongState before = State();
     tagOxelTexture result{};
-    ASSERT_EQ(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, 1, KtID(), result), 0);
+    ASSERT_EQ(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, RenderStepContent,
+                                          KtID(), result),
+              0);
     EXPECT_EQ(result.name, cached->Texture()->Id());
     EXPECT_EQ(State(), before);
 }
@@ -437,17 +444,18 @@ TEST_F(SingleLayer, TheEffectStageStopsAtTheStopEffect) {
     const auto material = std::make_shared<TestMaterial>(SolidMaterialKind, 20, 12, effects);
     const PingPongState before = State();
     tagOxelTexture result{};
-    ASSERT_EQ(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, 5, stop->ID(), result),
-        0);
+    ASSERT_EQ(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3,
+                                          RenderStepContent | RenderStepEffects, stop->ID(), result),
+              0);
     EXPECT_EQ(first->renders.size(), 1u);
     EXPECT_TRUE(second->renders.empty());
     EXPECT_PIXEL_NEAR(ReadResult(result), 4, 4, {0, 255, 0, 255});
     EXPECT_EQ(State(), before);
 
     // The null stop runs the whole chain.
-    ASSERT_EQ(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, 5, KtID(), result), 0);
+    ASSERT_EQ(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3,
+                                          RenderStepContent | RenderStepEffects, KtID(), result),
+              0);
     EXPECT_EQ(second->renders.size(), 1u);
     EXPECT_PIXEL_NEAR(ReadResult(result), 4, 4, {255, 0, 255, 255});
 }
@@ -465,9 +473,9 @@ TEST_F(SingleLayer, TextLayersRenderAtTheParentCompositionsSize) {
         return 0;
     };
     tagOxelTexture result{};
-    ASSERT_EQ(
-        renderer->RenderLayerStages(KtID(), 0, ListOf(text), ListOf(parent), nullptr, 3, 1, KtID(), result),
-        0);
+    ASSERT_EQ(renderer->RenderLayerStages(KtID(), 0, ListOf(text), ListOf(parent), nullptr, 3,
+                                          RenderStepContent, KtID(), result),
+              0);
     EXPECT_EQ(text->contentCalls, 1);
     EXPECT_EQ(result.width, 64);
     EXPECT_EQ(result.height, 36);
@@ -487,7 +495,9 @@ TEST_F(SingleLayer, AGradeLayerIsBlendedOverTheCompositionBelowIt) {
 
     const PingPongState before = State();
     tagOxelTexture result{};
-    ASSERT_EQ(renderer->RenderLayerStages(grade->ID(), 0, list, parent, camera, 3, 3, KtID(), result), 0);
+    ASSERT_EQ(renderer->RenderLayerStages(grade->ID(), 0, list, parent, camera, 3,
+                                          RenderStepContent | RenderStepMasks, KtID(), result),
+              0);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(result.width, 64);
     EXPECT_EQ(result.height, 36);
@@ -504,7 +514,9 @@ TEST_F(SingleLayer, ALayerFoundInTheProjectRendersItsPicture) {
     ASSERT_TRUE(
         renderer->PrepareObjectScene(layer->ID(), 3, list, width, height, global, rate, parent, camera));
     tagOxelTexture result{};
-    ASSERT_EQ(renderer->RenderLayerStages(layer->ID(), 0, list, parent, camera, 3, 7, KtID(), result), 0);
+    ASSERT_EQ(
+        renderer->RenderLayerStages(layer->ID(), 0, list, parent, camera, 3, AllRenderSteps, KtID(), result),
+        0);
     EXPECT_EQ(result.width, 64);
     EXPECT_PIXEL_NEAR(ReadResult(result), 40, 20, {0, 255, 0, 255});
 }
@@ -515,9 +527,9 @@ TEST_F(SingleLayer, AModuleGetsALayerOfTheShownSceneOrMinusThree) {
     const AssetLayerPtr layer = Solid({0, 1, 0, 1}, 64, 36);
     Scene();
     tagOxelTexture result{};
-    ASSERT_EQ(RenderLayerStandalone(*renderer, layer->ID(), false, 3, 7, result), 0);
+    ASSERT_EQ(RenderLayerStandalone(*renderer, layer->ID(), false, 3, AllRenderSteps, result), 0);
     EXPECT_PIXEL_NEAR(ReadResult(result), 30, 18, {0, 255, 0, 255});
-    EXPECT_EQ(RenderLayerStandalone(*renderer, KtID::Generate(), false, 3, 7, result), -3);
+    EXPECT_EQ(RenderLayerStandalone(*renderer, KtID::Generate(), false, 3, AllRenderSteps, result), -3);
 }
 
 TEST_F(SingleLayer, AModuleGetsALayerAtAFrameWithStatusesForEachFailure) {
@@ -531,7 +543,7 @@ TEST_F(SingleLayer, AModuleGetsALayerAtAFrameWithStatusesForEachFailure) {
     glGenFramebuffersEXT(1, &own);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, own);
     tagOxelTexture result{};
-    EXPECT_EQ(RenderLayerToTarget(*renderer, layer->ID(), false, 2, 3, 7, KtID(), result), 0);
+    EXPECT_EQ(RenderLayerToTarget(*renderer, layer->ID(), false, 2, 3, AllRenderSteps, KtID(), result), 0);
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ(GLuint(bound), own);
@@ -539,10 +551,11 @@ TEST_F(SingleLayer, AModuleGetsALayerAtAFrameWithStatusesForEachFailure) {
     glDeleteFramebuffersEXT(1, &own);
     EXPECT_PIXEL_NEAR(ReadResult(result), 30, 18, {0, 255, 0, 255});
 
-    EXPECT_EQ(RenderLayerToTarget(*renderer, nested->ID(), false, 12, 3, 7, KtID(), result), -6)
+    EXPECT_EQ(RenderLayerToTarget(*renderer, nested->ID(), false, 12, 3, AllRenderSteps, KtID(), result), -6)
         << "past the nested composition's last frame";
-    EXPECT_EQ(RenderLayerToTarget(*renderer, camera->ID(), false, 2, 3, 7, KtID(), result), -7);
-    EXPECT_EQ(RenderLayerToTarget(*renderer, KtID::Generate(), false, 2, 3, 7, KtID(), result), -7);
+    EXPECT_EQ(RenderLayerToTarget(*renderer, camera->ID(), false, 2, 3, AllRenderSteps, KtID(), result), -7);
+    EXPECT_EQ(RenderLayerToTarget(*renderer, KtID::Generate(), false, 2, 3, AllRenderSteps, KtID(), result),
+              -7);
 }
 
 TEST_F(SingleLayer, AGradeLayerOfACompositionLargerThanTheCallersPingPongComesOutWhole) {
@@ -551,7 +564,9 @@ TEST_F(SingleLayer, AGradeLayerOfACompositionLargerThanTheCallersPingPongComesOu
     const auto grade = Place(GradeLayer::Create(L"Grade", 128, 72), large);
     tagOxelTexture result{};
     const PingPongState before = State();
-    ASSERT_EQ(RenderLayerToTarget(*renderer, grade->ID(), false, 3, 3, 3, KtID(), result), 0);
+    ASSERT_EQ(RenderLayerToTarget(*renderer, grade->ID(), false, 3, 3, RenderStepContent | RenderStepMasks,
+                                  KtID(), result),
+              0);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(result.width, 128);
     EXPECT_EQ(result.height, 72);
@@ -563,7 +578,9 @@ TEST_F(SingleLayer, AGradeLayerOfACompositionLargerThanTheCallersPingPongComesOu
     const CompositionAssetPtr huge = NewComposition(L"Huge", 2048, 1152);
     Solid({0, 1, 0, 1}, 2048, 1152, 0, 0, huge);
     const auto hugeGrade = Place(GradeLayer::Create(L"Grade", 2048, 1152), huge);
-    ASSERT_EQ(RenderLayerToTarget(*renderer, hugeGrade->ID(), false, 3, 3, 3, KtID(), result), 0);
+    ASSERT_EQ(RenderLayerToTarget(*renderer, hugeGrade->ID(), false, 3, 3,
+                                  RenderStepContent | RenderStepMasks, KtID(), result),
+              0);
     EXPECT_EQ(State(), before);
     EXPECT_LE(result.allocatedWidth, 1920);
     EXPECT_LE(result.allocatedHeight, 1088);

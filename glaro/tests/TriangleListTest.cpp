@@ -131,11 +131,11 @@ TEST(TriangleListConstruction, ArgumentsLandInTheirFields) {
     EXPECT_EQ(list.OwnerID(), owner);
     EXPECT_EQ(list.properties, properties);
     EXPECT_TRUE(list.perInstance);
-    EXPECT_TRUE(list.flagB);
-    EXPECT_FALSE(list.flagC);
+    EXPECT_TRUE(list.visible);
+    EXPECT_FALSE(list.castShadowsWhenHidden);
     EXPECT_EQ(list.orientUpright, 1);
     EXPECT_EQ(list.orientMode, 0);
-    EXPECT_TRUE(list.flagE);
+    EXPECT_TRUE(list.classifyByVertices);
     EXPECT_EQ(list.instanceSource, source);
     ASSERT_EQ(list.Attachments().size(), 1u);
     EXPECT_EQ(list.Attachments()[0], plane);

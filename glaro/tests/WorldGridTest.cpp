@@ -413,10 +413,10 @@ TEST(GridPrimitives, HelpersOfTheGridScene) {
     const auto flatList = make(0);
     ASSERT_TRUE(flatList);
     EXPECT_EQ(SortKind(*flatList), 0);
-    EXPECT_FALSE(ClassifyByVertices(*flatList));
+    EXPECT_FALSE(flatList->classifyByVertices);
     const auto planeList = make(1);
     EXPECT_EQ(SortKind(*planeList), 1);
-    EXPECT_TRUE(ClassifyByVertices(*planeList));
+    EXPECT_TRUE(planeList->classifyByVertices);
     EXPECT_EQ(Positions(*planeList)[3], KtPoint3_32f(10, 20, 0));
     EXPECT_EQ(material->kind, 10);
     EXPECT_EQ(WorldGridMaterial(12.9f, 7.2f).width, 12);

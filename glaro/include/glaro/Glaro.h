@@ -7,6 +7,7 @@
 
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/GlaroApi.h>
+#include <glaro/RenderSteps.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
 #include <kcore/KtID.h>
@@ -87,7 +88,7 @@ public:
     // the canvas transparent and is logged once.
     void Render(const std::shared_ptr<GlaroView>& view);
     // Draws one layer of the bound composition alone into the view's canvas, at the layer frame,
-    // with the render steps (1 content, 2 masks, 4 effects). When the layer cannot be found or
+    // with the render steps (RenderStep bits). When the layer cannot be found or
     // rendered only the picture area is filled with the background.
     void RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
                      std::shared_ptr<GlaroView> view, int renderSteps);

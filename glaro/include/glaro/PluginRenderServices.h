@@ -6,10 +6,11 @@
 // runs on the thread that owns the engine's context, with that context current.
 
 #include <glaro/GlaroApi.h>
+#include <glaro/RenderSteps.h>
 
 #include <kcore/KtID.h>
-#include <project/AbstractPlugin.h>
 #include <pluginapi/OxelTexture.h>
+#include <project/AbstractPlugin.h>
 
 #include <cstdint>
 #include <vector>
@@ -49,10 +50,10 @@ public:
     // The names of the textures lent now, in no particular order.
     std::vector<std::uint32_t> LentTextures() const;
 
-    // A layer of the scene being rendered, by itself, with the render steps (1 content, 2 masks, 4
-    // effects) at the downsample setting (0 quarter, 1 half, 2 full size); the picture lands in a
-    // lent texture that `result` describes. 0, or -3 when the layer is not in the scene or cannot be
-    // rendered (`result` is then not written).
+    // A layer of the scene being rendered, by itself, with the render steps (RenderStep bits) at the
+    // downsample setting (0 quarter, 1 half, 2 full size); the picture lands in a lent texture that
+    // `result` describes. 0, or -3 when the layer is not in the scene or cannot be rendered (`result`
+    // is then not written).
     std::int32_t RenderLayer(const kcore::KtID& layer, bool flag, std::int32_t downsample,
                              std::int32_t renderSteps, tagOxelTexture& result);
     // The same at a frame counted from the layer's first, with the effect chain stopped before the

@@ -246,7 +246,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
 bool DepthOfFieldApplies(const Renderer& renderer, const GlaroCameraPtr& camera) {
     const RenderSettings& settings = *renderer.renderSettings;
     return camera && camera->RenderCamera() && camera->RenderCamera()->depthOfField &&
-           settings.depthOfField && settings.viewKind == 7;
+           settings.depthOfField && settings.viewKind == NoViewerCamera;
 }
 
 void PrepareDepthOfFieldBatch(Renderer& renderer, PingPong& pingPong, int downsample,

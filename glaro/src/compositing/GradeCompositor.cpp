@@ -14,6 +14,8 @@
 #include <glaro/lib/VertexFormat.h>
 #include <glaro/lib/VertexStream.h>
 
+#include <project/ProjectSettings.h>
+
 #include <glaro/lib/BatchScreenBox.h>
 
 #include <algorithm>
@@ -124,7 +126,8 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     ShaderManager& manager = *renderer.shaderManager;
     const GlApi& gl = Gl();
     bool multisampled = downsample == 3;
-    if (multisampled && !renderer.floatMultisampleSupported && pingPong.BitsPerChannel() == 1001)
+    if (multisampled && !renderer.floatMultisampleSupported &&
+        pingPong.BitsPerChannel() == oxel::project::BPC_16BitFloat)
         multisampled = false;
 
     const std::int32_t width = maskMap->RequestedWidth(), height = maskMap->RequestedHeight();

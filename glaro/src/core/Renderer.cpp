@@ -436,10 +436,6 @@ using namespace kcore::gl;
 
 namespace {
 
-constexpr std::uint32_t kContentStage = 1;
-constexpr std::uint32_t kMaskStage = 2;
-constexpr std::uint32_t kEffectStage = 4;
-
 CanvasPtr NewCanvas(Renderer& renderer, std::int32_t width, std::int32_t height) {
     return std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
         width, height, GlInternalFormatForBPC(renderer.pingPong->BitsPerChannel()), 0, GL_RGBA,
@@ -556,7 +552,7 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
         if (material->kind == GradeMaterialKind)
             RenderGradeBackdrop(layer, groupFlag, parentList, downsample, grade);
         const LightList lights;
-        if (stages & kContentStage) {
+        if (stages & RenderStepContent) {
             const std::int32_t status =
                 material->RenderContent(grade, list, camera, *this, downsample, 1.0f, lights, nullptr);
             if (status != 0) {
@@ -564,12 +560,12 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
                 return status;
             }
         }
-        if (stages & kMaskStage)
+        if (stages & RenderStepMasks)
             material->RenderMasks(*this, downsample);
-        if (stages & kEffectStage)
+        if (stages & RenderStepEffects)
             material->RenderEffects(kcore::matl::KtMatrix44_32f(), camera, *this, downsample, stopID);
 
-        if ((stages & kMaskStage) && material->kind == GradeMaterialKind) {
+        if ((stages & RenderStepMasks) && material->kind == GradeMaterialKind) {
             CanvasPtr destination = grade;
             if (parentList && parentList->material) {
                 const AbstractMaterial& parent = *parentList->material;

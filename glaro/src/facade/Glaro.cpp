@@ -271,7 +271,8 @@ void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& lay
                 lib::PingPong& pingPong;
                 ~End() { pingPong.Unbind(); }
             } end{*renderer.pingPong};
-            if (renderer.renderSettings->viewKind != 7 && root && root->kind == 0 && target.ViewCamera())
+            if (renderer.renderSettings->viewKind != lib::NoViewerCamera && root && root->kind == 0 &&
+                target.ViewCamera())
                 bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
                                        target.ViewCamera(), target.ViewCamera()->ImagePlaneWidth(),
                                        target.ViewCamera()->ImagePlaneHeight());

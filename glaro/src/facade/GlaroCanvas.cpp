@@ -8,6 +8,8 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/VertexStream.h>
 
+#include <project/ProjectSettings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,7 +34,7 @@ std::shared_ptr<lib::Canvas> NewCanvas(std::int32_t width, std::int32_t height, 
 }
 
 std::uint32_t PixelTypeForBPC(std::int32_t bpc) {
-    return bpc == 1001 ? GL_FLOAT : GL_UNSIGNED_BYTE;
+    return bpc == oxel::project::BPC_16BitFloat ? GL_FLOAT : GL_UNSIGNED_BYTE;
 }
 
 } // namespace

@@ -33,12 +33,17 @@ std::int32_t GlaroImpl::ViewKindFromHeading(float x, float y, float z) {
     const auto equal = [](float a, float b) {
         return std::fabs(a - b) <= 1e-5f * std::max(1.0f + std::fabs(a), 1.0f + std::fabs(b));
     };
-    static constexpr float headings[6][3] = {{0, 0, -1}, {0, 0, 1},  {1, 0, 0},
-                                             {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
-    for (int kind = 0; kind < 6; ++kind)
-        if (equal(x, headings[kind][0]) && equal(y, headings[kind][1]) && equal(z, headings[kind][2]))
-            return kind;
-    return 6;
+    struct Heading {
+        lib::ViewKind kind;
+        float x, y, z;
+    };
+    static constexpr Heading headings[] = {{lib::AxisViewMinusZ, 0, 0, -1}, {lib::AxisViewPlusZ, 0, 0, 1},
+                                           {lib::AxisViewPlusX, 1, 0, 0},   {lib::AxisViewMinusX, -1, 0, 0},
+                                           {lib::AxisViewMinusY, 0, -1, 0}, {lib::AxisViewPlusY, 0, 1, 0}};
+    for (const Heading& heading : headings)
+        if (equal(x, heading.x) && equal(y, heading.y) && equal(z, heading.z))
+            return heading.kind;
+    return lib::ViewerCameraView;
 }
 
 void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h) {
@@ -63,14 +68,14 @@ void GlaroImpl::PrepareRenderSettings(std::int32_t mode,
                                       const project::PanelRenderState::RenderOptions& options,
                                       const GlaroCameraPtr& camera, std::int32_t w, std::int32_t h) {
     EnsurePingPong(mode, w, h);
-    std::int32_t viewKind = 7;
+    std::int32_t viewKind = lib::NoViewerCamera;
     lib::CameraPtr renderCamera;
     if (camera) {
         if (camera->GetCameraType() == Orthographic) {
             const kcore::matl::KtVector3_32f heading = camera->HeadingVector();
             viewKind = ViewKindFromHeading(heading[0], heading[1], heading[2]);
         } else {
-            viewKind = 6;
+            viewKind = lib::ViewerCameraView;
         }
         renderCamera = camera->RenderCamera();
     }

@@ -5,6 +5,8 @@
 #include <glaro/gl/KtPixelBufferRead.h>
 #include <glaro/lib/Canvas.h>
 
+#include <project/ProjectSettings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,13 +37,13 @@ std::uint64_t PixelsThatFit(std::uint32_t size, BufferUnit unit, KtChannelOrder 
                             std::uint64_t available) {
     std::uint64_t perPixel = static_cast<std::uint64_t>(ChannelCount(order));
     if (unit == BufferUnit::Bytes)
-        perPixel *= bpc == 1001 ? sizeof(float) : 1;
+        perPixel *= bpc == oxel::project::BPC_16BitFloat ? sizeof(float) : 1;
     return std::min<std::uint64_t>(available, size / perPixel);
 }
 
 void ConvertPixels(const void* source, std::int32_t sourceDepth, void* destination, KtChannelOrder order,
                    std::int32_t destinationBpc, std::uint64_t count) {
-    if (destinationBpc != 1000 && destinationBpc != 1001)
+    if (destinationBpc != oxel::project::BPC_8BitInteger && destinationBpc != oxel::project::BPC_16BitFloat)
         return;
     static constexpr int bgr[4] = {2, 1, 0, 3};
     static constexpr int rgb[4] = {0, 1, 2, 3};
@@ -56,12 +58,12 @@ void ConvertPixels(const void* source, std::int32_t sourceDepth, void* destinati
             const std::uint64_t in = p * 4 + static_cast<std::uint64_t>(pick[c]);
             const std::uint64_t out =
                 p * static_cast<std::uint64_t>(channels) + static_cast<std::uint64_t>(c);
-            if (sourceDepth == 1001) {
-                if (destinationBpc == 1001)
+            if (sourceDepth == oxel::project::BPC_16BitFloat) {
+                if (destinationBpc == oxel::project::BPC_16BitFloat)
                     floatsOut[out] = floatsIn[in];
                 else
                     bytesOut[out] = FloatToByte(floatsIn[in]);
-            } else if (destinationBpc == 1001) {
+            } else if (destinationBpc == oxel::project::BPC_16BitFloat) {
                 floatsOut[out] = static_cast<float>(bytesIn[in]) / 255.0f;
             } else {
                 bytesOut[out] = bytesIn[in];
@@ -78,7 +80,7 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrde
     const std::uint32_t readHeight = std::min<std::uint32_t>(canvas.RenderedHeight(), texture->Height());
     const std::uint64_t count =
         PixelsThatFit(size, unit, order, bpc, std::uint64_t(readWidth) * std::uint64_t(readHeight));
-    if (count == 0 || (bpc != 1000 && bpc != 1001))
+    if (count == 0 || (bpc != oxel::project::BPC_8BitInteger && bpc != oxel::project::BPC_16BitFloat))
         return;
 
     const kcore::gl::KtFrameBuffer frameBuffer;
@@ -110,7 +112,8 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrde
     kcore::gl::CheckGLError();
     if (!mapped)
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
-    const std::int32_t sourceDepth = texture->Type() == GL_FLOAT ? 1001 : 1000;
+    const std::int32_t sourceDepth =
+        texture->Type() == GL_FLOAT ? oxel::project::BPC_16BitFloat : oxel::project::BPC_8BitInteger;
     ConvertPixels(mapped, sourceDepth, buffer, order, bpc, count);
 }
 

@@ -52,11 +52,11 @@ void ReorientLists(const TriangleListVector& lists, const ViewFrustumPtr& frustu
 }
 
 bool ShadowPassFilter(const TriangleListPtr& list) {
-    return !Visible(*list) && !CastShadowsWhenHidden(*list);
+    return !list->visible && !list->castShadowsWhenHidden;
 }
 
 bool OtherPassFilter(const TriangleListPtr& list) {
-    return !Visible(*list) || list->culled;
+    return !list->visible || list->culled;
 }
 
 } // namespace oxel::glaro::lib

@@ -429,10 +429,10 @@ TriangleListPtr SampledList(const TriangleList& entry, const GlaroCameraPtr& cam
     entry.material->BuildLayerQuad(corners);
     const LayerGeometry geometry = BuildLayerGeometry(entry.geometry.stamp, corners, entry.geometry.matrix,
                                                       quads, entry.geometry.rotation);
-    return std::make_shared<TriangleList>(TriangleList::LayerKind, geometry, 1, entry.textureEnv,
-                                          entry.material, entry.ownerID, entry.properties, entry.perInstance,
-                                          entry.flagB, entry.flagC, entry.orientUpright, entry.orientMode,
-                                          entry.flagE, nullptr, std::vector<ClipPlanePtr>{});
+    return std::make_shared<TriangleList>(
+        TriangleList::LayerKind, geometry, 1, entry.textureEnv, entry.material, entry.ownerID,
+        entry.properties, entry.perInstance, entry.visible, entry.castShadowsWhenHidden, entry.orientUpright,
+        entry.orientMode, entry.classifyByVertices, nullptr, std::vector<ClipPlanePtr>{});
 }
 
 // Where a multisampled sample draw of the list built[0] can reach the canvas it resolves into: the
@@ -489,7 +489,8 @@ std::int32_t AbstractMaterial::Composite(const CanvasPtr& target, std::shared_pt
         if (settings && settings->depthOfField && lens && lens->depthOfField && !particle)
             return Composite2D(target, depthMap, lists, usable, camera, renderer, downsample, scale, lights,
                                shadowMaps, multisample, lookAhead, width, height, geometryWord);
-        const bool sampled = motionBlurActive && entry.perInstance && settings && settings->viewKind == 7;
+        const bool sampled =
+            motionBlurActive && entry.perInstance && settings && settings->viewKind == NoViewerCamera;
         CanvasPtr drawTarget = target;
         if ((sampled || multisample) && !particle)
             return Composite3D(drawTarget, lists, usable, camera, renderer, downsample, scale, lights,

@@ -31,6 +31,7 @@
 #include <project/Effect3DLayer.h>
 #include <project/ImageAsset.h>
 #include <project/LightLayer.h>
+#include <project/ProjectSettings.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/Particle3DEffect.h>
 
@@ -130,7 +131,7 @@ void LayerVisitor::operator()(const LayerPtr& layer) {
     Times times{t, t, t, t};
     const CompositionRenderSettings& shot = material.composition->RenderSettings();
     const bool motionBlurred = layer->IsMotionBlurEnabled() && renderSettings && renderSettings->motionBlur &&
-                               shot.MotionBlurEnabled() && renderSettings->viewKind == 7;
+                               shot.MotionBlurEnabled() && renderSettings->viewKind == NoViewerCamera;
     if (motionBlurred) {
         // The shutter opens `phase` degrees of a frame after the frame's time and stays open for
         // `angle` degrees of it.
@@ -517,7 +518,7 @@ void CompositionLayerMaterial::BuildCameraList(Renderer& renderer, std::vector<G
     const auto step = std::max<std::int32_t>(1, std::int32_t(std::ceil(double(end - start) / 20.0)));
     for (std::int32_t t = start; t <= end; t += step)
         cameras.push_back(CameraAt(composition, project, sourceFrame, t));
-    if (renderer.renderSettings->viewKind == 7)
+    if (renderer.renderSettings->viewKind == NoViewerCamera)
         camera = cameras.front();
 }
 
@@ -626,12 +627,12 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
     const std::int32_t W = width, H = height;
     const std::int32_t limitWidth = std::min(W, settings.MaxWidth());
     const std::int32_t limitHeight = std::min(H, settings.MaxHeight());
-    const bool eightBit = pingPong.BitsPerChannel() == 1000;
-    const bool floatTargets = pingPong.BitsPerChannel() == 1001;
+    const bool eightBit = pingPong.BitsPerChannel() == oxel::project::BPC_8BitInteger;
+    const bool floatTargets = pingPong.BitsPerChannel() == oxel::project::BPC_16BitFloat;
 
     const bool wantMultisample = downsample == 3 && settings.SampleCount() > 0 &&
                                  !(floatTargets && !renderer.floatMultisampleSupported);
-    const bool motionBlurActive = motionBlur && motionBlur->active && settings.viewKind == 7;
+    const bool motionBlurActive = motionBlur && motionBlur->active && settings.viewKind == NoViewerCamera;
 
     if (target)
         pingPong.ClearCanvas(target, shaders);
@@ -765,7 +766,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                     const bool nextAccumulates = next.kind == TriangleList::ParticleKind && next.material &&
                                                  next.material->cachedPicture && next.perInstance &&
                                                  next.material->kind != PreviewParticleMaterialKind &&
-                                                 motionBlur->active && settings.viewKind == 7;
+                                                 motionBlur->active && settings.viewKind == NoViewerCamera;
                     if (!nextAccumulates)
                         closeAccumulation();
                 }

@@ -17,6 +17,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
+#include <project/ProjectSettings.h>
 #include <project/Transition.h>
 
 #include <algorithm>
@@ -293,7 +294,7 @@ bool UsesMultisample(const Renderer& renderer, int downsample, const Canvas& scr
         return false;
     if (renderer.floatMultisampleSupported)
         return true;
-    return renderer.pingPong->BitsPerChannel() != 1001 &&
+    return renderer.pingPong->BitsPerChannel() != oxel::project::BPC_16BitFloat &&
            scratch.Texture()->InternalFormat() != GL_RGBA16F_ARB;
 }
 

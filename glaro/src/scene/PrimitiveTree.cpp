@@ -167,7 +167,7 @@ void PrimitiveTreeNode3D::InsertIntoSet(const TriangleListPtr& list, bool second
     if (!HasPlane(*s))
         return;
     PlaneSide side;
-    if (ClassifyByVertices(*list)) {
+    if (list->classifyByVertices) {
         side = ClassifyPrimitive(*list);
     } else {
         const float d = geometry::SignedDistance(*PlaneNormal(*s), Positions(*s).front(), Centre(*list));
@@ -305,7 +305,7 @@ void PrimitiveTree::StartNode(const PrimitiveTreeNodePtr& node) {
 
 bool PrimitiveTree::NeedsNew3DNode(const TriangleList& list) const {
     return nodes.empty() || !nodes.back()->Is3D() ||
-           (Visible(list) && MaterialKindOf(list) == GradeMaterialKind) ||
+           (list.visible && MaterialKindOf(list) == GradeMaterialKind) ||
            lastMaterialKind == GradeMaterialKind;
 }
 
@@ -331,7 +331,7 @@ void PrimitiveTree::AddTriangleList(const TriangleListPtr& list) {
     } else {
         nodes.back()->Insert(list);
     }
-    lastMaterialKind = Visible(*list) ? MaterialKindOf(*list) : kNoMaterialKind;
+    lastMaterialKind = list->visible ? MaterialKindOf(*list) : kNoMaterialKind;
 }
 
 void PrimitiveTree::AddLight(const LightDataPtr& light) {

@@ -139,17 +139,17 @@ void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& t
         return AxisAngleRotation(KtPoint3_32f(), axis, DegreesToRadians(90.0f)) * centre;
     };
     switch (viewKind) {
-    case 0:
-    case 1:
+    case AxisViewMinusZ:
+    case AxisViewPlusZ:
         InsertPrimitiveAsFirstNode(tree, GridList(centre, s, s, WorldGridMaterial::FrontPlane));
         break;
-    case 2:
-    case 3:
+    case AxisViewPlusX:
+    case AxisViewMinusX:
         InsertPrimitiveAsFirstNode(
             tree, GridList(turned(KtVector3_32f(0, 1, 0)), s, s, WorldGridMaterial::SidePlane));
         break;
-    case 4:
-    case 5:
+    case AxisViewMinusY:
+    case AxisViewPlusY:
         InsertPrimitiveAsFirstNode(
             tree, GridList(turned(KtVector3_32f(1, 0, 0)), s, s, WorldGridMaterial::GroundPlane));
         break;

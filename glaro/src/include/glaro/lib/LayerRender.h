@@ -6,7 +6,7 @@
 // texture table, and is described in the result record (name, type, internal format, storage size,
 // image size, texture-coordinate range).
 //
-// Render steps: 1 the layer's content, 2 its masks, 4 its effects, in that order.
+// Render steps are RenderStep bits, run in the order content, masks, effects.
 
 #include <kcore/KtID.h>
 #include <pluginapi/OxelTexture.h>

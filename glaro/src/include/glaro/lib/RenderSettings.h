@@ -12,6 +12,20 @@ namespace oxel::glaro::lib {
 
 class Camera;
 
+// The view a render is drawn for: an orthographic viewer camera heading along one of the six axes
+// (named by its heading), any other viewer camera, or no viewer camera at all. Motion blur, depth
+// of field and the free grid belong to renders without a viewer camera.
+enum ViewKind : std::int32_t {
+    AxisViewMinusZ = 0,
+    AxisViewPlusZ = 1,
+    AxisViewPlusX = 2,
+    AxisViewMinusX = 3,
+    AxisViewMinusY = 4,
+    AxisViewPlusY = 5,
+    ViewerCameraView = 6,
+    NoViewerCamera = 7,
+};
+
 struct RenderSettings {
     std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made
     std::int32_t exportFlag = 0; // 1 in export (frame) mode: targets up to 4096 x 3112
@@ -21,7 +35,7 @@ struct RenderSettings {
     bool depthOfField = false;
     bool lights = true;
     bool shadows = true;
-    std::int32_t viewKind = 7; // 0 to 5 axis views, 6 another camera, 7 none
+    std::int32_t viewKind = NoViewerCamera; // a ViewKind
     std::shared_ptr<Camera> camera;
     std::int32_t renderMode = 0; // 1 for export frames, 0 for viewer frames
     std::int32_t batchLimit = 0; // how many further like entries one draw batch takes in

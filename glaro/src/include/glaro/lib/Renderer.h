@@ -6,6 +6,7 @@
 //
 // Its fields are the record the render code reads; they are built in the order they are declared.
 
+#include <glaro/RenderSteps.h>
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/gl/KtTexture.h>
 #include <glaro/gl/KtVertexBufferObject.h>
@@ -133,14 +134,13 @@ public:
 
     // --- One layer by itself, and editor-sequence frames -----------------------------------------
 
-    // Renders the chosen stages of the layer's material (1 content, 2 masks and, for a grade layer,
-    // its blend over the composition below it, 4 effects up to stopID; the null ID runs every
-    // effect) into canvases of its own and describes the picture in `result`; the picture's texture
-    // is entered in the resource cache's texture table, where it stays until released. A grade or
-    // text layer renders at the parent list's material's size (else the shown scene's). The
-    // ping-pong framebuffer must be bound; the ping-pong's canvases, bound source and viewport are
-    // the caller's again afterwards. A non-zero status of the content stage is returned after that
-    // restore, without writing the result; GL failures throw, after the same restore.
+    // Renders the chosen stages of the layer's material (RenderStep bits; the effects run up to
+    // stopID, and the null ID runs every effect) into canvases of its own and describes the picture in
+    // `result`; the picture's texture is entered in the resource cache's texture table, where it stays until
+    // released. A grade or text layer renders at the parent list's material's size (else the shown scene's).
+    // The ping-pong framebuffer must be bound; the ping-pong's canvases, bound source and viewport are the
+    // caller's again afterwards. A non-zero status of the content stage is returned after that restore,
+    // without writing the result; GL failures throw, after the same restore.
     std::int32_t RenderLayerStages(const kcore::KtID& layer, std::uint8_t groupFlag,
                                    const TriangleListPtr& list, const TriangleListPtr& parentList,
                                    const std::shared_ptr<oxel::glaro::GlaroCamera>& camera, int downsample,

@@ -87,9 +87,10 @@ public:
     // so that the per-frame passes write into them without allocating.
     TriangleList(std::int32_t kind, LayerGeometry geometry, std::int32_t mode, TextureEnvModePtr textureEnv,
                  const std::shared_ptr<AbstractMaterial>& material, const kcore::KtID& ownerID,
-                 const MaterialPropertiesPtr& properties, bool perInstance, bool flagB, bool flagC,
-                 std::int32_t orientUpright, std::int32_t orientMode, bool flagE,
-                 const std::shared_ptr<void>& instanceSource, const std::vector<ClipPlanePtr>& attachments);
+                 const MaterialPropertiesPtr& properties, bool perInstance, bool visible,
+                 bool castShadowsWhenHidden, std::int32_t orientUpright, std::int32_t orientMode,
+                 bool classifyByVertices, const std::shared_ptr<void>& instanceSource,
+                 const std::vector<ClipPlanePtr>& attachments);
 
     const kcore::KtID& OwnerID() const { return ownerID; }
     std::vector<kcore::matl::KtMatrix44_32f>& ModelMatrices() { return geometry.modelMatrices; }
@@ -107,15 +108,18 @@ public:
     MaterialPropertiesPtr properties;
     std::int32_t orientUpright;
     std::int32_t orientMode;
-    bool flagE;
+    // The tree classifies the list by all its positions (else by its plane's centre alone).
+    bool classifyByVertices;
     std::vector<ClipPlanePtr> attachments;
     // The per-frame source of an instanced list (a particle layer's render record); empty otherwise.
     std::shared_ptr<void> instanceSource;
     bool picked = false;
     // The model matrices are the frame's motion samples, one drawn instance each.
     bool perInstance;
-    bool flagB;
-    bool flagC;
+    // The layer is shown; a hidden list is drawn by no pass but the shadow pass, and only when it
+    // casts shadows when hidden.
+    bool visible;
+    bool castShadowsWhenHidden;
     std::vector<kcore::matl::KtPoint3_32f> instanceCorners;
     // Per instance: 1 when the lit batch skips it.
     std::vector<std::int32_t> instanceValues;

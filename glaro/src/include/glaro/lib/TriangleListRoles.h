@@ -23,16 +23,6 @@ inline std::int32_t SortKind(const TriangleList& list) {
 inline std::int32_t SecondSetFlag(const TriangleList& list) {
     return list.orientMode;
 }
-// Whether the tree classifies the list by all its positions (else by its plane's centre alone).
-inline bool ClassifyByVertices(const TriangleList& list) {
-    return list.flagE;
-}
-inline bool Visible(const TriangleList& list) {
-    return list.flagB;
-}
-inline bool CastShadowsWhenHidden(const TriangleList& list) {
-    return list.flagC;
-}
 inline bool IsParticleList(const TriangleList& list) {
     return list.kind == TriangleList::ParticleKind;
 }

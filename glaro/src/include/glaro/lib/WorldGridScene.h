@@ -49,9 +49,9 @@ bool RemoveGridPrimitives(PrimitiveTreeNode3D& node);
 // are erased. True while it took out a grid plane that was a splitter.
 bool RemoveWorldGridStep(PrimitiveTree& tree);
 
-// Removes the old grid, then inserts the grid for the view kind: 0 and 1 the X-Y plane, 2 and 3 the
-// Y-Z plane, 4 and 5 the X-Z plane, each as the first node; 6 and 7 the X-Z plane and the three axis
-// strips into the last 3D node.
+// Removes the old grid, then inserts the grid for the view kind (a ViewKind): the views along Z the
+// X-Y plane, along X the Y-Z plane, along Y the X-Z plane, each as the first node; any other view
+// the X-Z plane and the three axis strips into the last 3D node.
 void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& tree);
 
 // For a composition scene (kind 0): the grid of the render's view kind with the world axes on,
