@@ -46,7 +46,7 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
                                Renderer& renderer, bool motionBlur, bool depthOfField, float pixelAspect) {
     const AbstractMaterial& material = *first.material;
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!DrawsWithTheSharedPaths(material) || motionBlur || depthOfField ||
+    if (!material.DrawsWithTheSharedPaths() || motionBlur || depthOfField ||
         (first.perInstance && motionBlurActive))
         return {};
     const bool particle = first.kind == TriangleList::ParticleKind;

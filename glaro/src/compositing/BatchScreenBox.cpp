@@ -2,18 +2,11 @@
 #include <glaro/lib/ClearBounds.h>
 
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
-#include <glaro/lib/VideoLayerMaterial.h>
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace oxel::glaro::lib {
 
@@ -39,13 +32,6 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
     if (box.Whole())
         return std::nullopt;
     return box.Rect(margin);
-}
-
-bool DrawsWithTheSharedPaths(const AbstractMaterial& material) {
-    const std::type_info& type = typeid(material);
-    return type == typeid(SolidLayerMaterial) || type == typeid(ImageLayerMaterial) ||
-           type == typeid(VideoLayerMaterial) || type == typeid(CompositionLayerMaterial) ||
-           type == typeid(DefaultParticleLayerMaterial) || type == typeid(InvalidLayerMaterial);
 }
 
 bool DrawOverwrites() {

@@ -46,7 +46,7 @@ bool FindLayerListFunctor::operator()(const kcore::KtID& layer, const AbstractMa
                                       TriangleListPtr& containing, TriangleListPtr& found) const {
     if (!material || material->kind != CompositionMaterialKind)
         return false;
-    auto* composition = dynamic_cast<CompositionLayerMaterial*>(material.get());
+    CompositionLayerMaterial* composition = material->AsComposition();
     return composition && composition->FindLayerList(layer, containing, found, true);
 }
 

@@ -53,7 +53,7 @@ void SizeAndCamera(const AbstractMaterialPtr& scene, const TriangleListPtr& cont
     width = reference->width;
     height = reference->height;
     camera.reset();
-    if (const auto* composition = dynamic_cast<const CompositionLayerMaterial*>(reference.get()))
+    if (const CompositionLayerMaterial* composition = reference->AsComposition())
         camera = CompositionLayerMaterial::CameraAt(composition->composition, composition->project,
                                                     composition->sourceFrame, 0);
 }
@@ -302,9 +302,7 @@ void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t g
                                    const TriangleListPtr& parent, int downsample,
                                    const CanvasPtr& gradeCanvas) {
     const AbstractMaterialPtr material = parent ? parent->material : rootMaterial;
-    auto* composition = material && material->kind == CompositionMaterialKind
-                            ? dynamic_cast<CompositionLayerMaterial*>(material.get())
-                            : nullptr;
+    CompositionLayerMaterial* composition = material ? material->AsComposition() : nullptr;
     if (!composition) {
         // Only a composition can lie beneath a grade layer; anything else shows nothing through it.
         pingPong->ClearCanvas(gradeCanvas, *shaderManager);
@@ -358,7 +356,7 @@ bool Renderer::FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, 
     if (!scene)
         return false;
     if (scene->kind == CompositionMaterialKind) {
-        auto* composition = dynamic_cast<CompositionLayerMaterial*>(scene.get());
+        CompositionLayerMaterial* composition = scene->AsComposition();
         if (!composition || !composition->FindLayerList(key, containing, found, true))
             return false;
         SizeAndCamera(scene, containing, width, height, camera);
@@ -379,7 +377,7 @@ bool Renderer::FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, 
             return true;
         }
         if (list->material && list->material->kind == CompositionMaterialKind) {
-            auto* composition = dynamic_cast<CompositionLayerMaterial*>(list->material.get());
+            CompositionLayerMaterial* composition = list->material->AsComposition();
             if (composition && composition->FindLayerList(key, containing, found, true)) {
                 // A layer at the top of the clip's composition is held by the clip's own list.
                 if (!containing)

@@ -160,12 +160,12 @@ void Glaro::SetSequence(const std::shared_ptr<project::EditorSequence>& sequence
 
 bool Glaro::HasComposition() const {
     const auto& material = impl_->renderer->rootMaterial;
-    return material && material->kind == 0;
+    return material && material->kind == lib::CompositionMaterialKind;
 }
 
 bool Glaro::HasSequence() const {
     const auto& material = impl_->renderer->rootMaterial;
-    return material && material->kind == 3;
+    return material && material->kind == lib::EditorSequenceMaterialKind;
 }
 
 void Glaro::BeginExport() {
@@ -214,7 +214,7 @@ void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
         impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
         std::int32_t w = root->width;
         std::int32_t h = root->height;
-        if (root->kind == 0 && target.ViewCamera()) {
+        if (root->kind == lib::CompositionMaterialKind && target.ViewCamera()) {
             w = viewCanvas->Texture()->Width();
             h = viewCanvas->Texture()->Height();
             bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
@@ -271,8 +271,8 @@ void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& lay
                 lib::PingPong& pingPong;
                 ~End() { pingPong.Unbind(); }
             } end{*renderer.pingPong};
-            if (renderer.renderSettings->viewKind != lib::NoViewerCamera && root && root->kind == 0 &&
-                target.ViewCamera())
+            if (renderer.renderSettings->viewKind != lib::NoViewerCamera && root &&
+                root->kind == lib::CompositionMaterialKind && target.ViewCamera())
                 bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
                                        target.ViewCamera(), target.ViewCamera()->ImagePlaneWidth(),
                                        target.ViewCamera()->ImagePlaneHeight());
@@ -362,7 +362,7 @@ void Glaro::RenderFrameOfScene(std::int32_t bpc, kstw::media::KtChannelOrder ord
 
 bool Glaro::ClickIntersect(const std::shared_ptr<GlaroView>& view, int x, int y, KtPoint3_32f& point) const {
     const lib::AbstractMaterialPtr root = impl_->renderer->rootMaterial;
-    if (!view || !root || root->kind != 0)
+    if (!view || !root || root->kind != lib::CompositionMaterialKind)
         return false;
     const std::uint32_t w = view->Canvas()->AssetWidth();
     const std::uint32_t h = view->Canvas()->AssetHeight();
@@ -406,7 +406,7 @@ void Glaro::Select(const std::shared_ptr<GlaroView>& view, int x, int y,
         return;
     const auto fx = static_cast<float>(x);
     const auto fy = static_cast<float>(y);
-    if (root->kind != 0) {
+    if (root->kind != lib::CompositionMaterialKind) {
         // The editor sequence: every list flat in the sequence frame, last drawn first.
         auto& sequence = static_cast<lib::EditorSequenceMaterial&>(*root);
         std::uint32_t pw = static_cast<std::uint32_t>(sequence.width);
@@ -449,7 +449,7 @@ void Glaro::Select(const std::shared_ptr<GlaroView>& view, const kcore::matl::Kt
     if (!view || !root || !corners)
         return;
     const lib::RegionCorners region{corners[0], corners[1], corners[2], corners[3]};
-    if (root->kind != 0) {
+    if (root->kind != lib::CompositionMaterialKind) {
         auto& sequence = static_cast<lib::EditorSequenceMaterial&>(*root);
         std::uint32_t pw = static_cast<std::uint32_t>(sequence.width);
         std::uint32_t ph = static_cast<std::uint32_t>(sequence.height);

@@ -119,8 +119,8 @@ std::int32_t DrawScene(const lib::AbstractMaterialPtr& root, lib::Renderer& rend
         lib::PingPong& pingPong;
         ~End() { pingPong.Unbind(); }
     } end{pingPong};
-    const GlaroCameraPtr camera =
-        material.kind == 0 ? static_cast<lib::CompositionLayerMaterial&>(material).camera : nullptr;
+    const lib::CompositionLayerMaterial* composition = material.AsComposition();
+    const GlaroCameraPtr camera = composition ? composition->camera : nullptr;
     return material.RenderContent(pingPong.Target(), frame, camera, renderer, downsample, 1.0f, {}, nullptr);
 }
 

@@ -443,7 +443,7 @@ std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const Tr
                                       const Canvas& canvas) {
     const TriangleList& sampled = *built.at(0);
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!BoundedMultisampleBatches() || !DrawsWithTheSharedPaths(material) || sampled.mode != 1 || !camera ||
+    if (!BoundedMultisampleBatches() || !material.DrawsWithTheSharedPaths() || sampled.mode != 1 || !camera ||
         !camera->RenderCamera() || (sampled.perInstance && motionBlurActive) ||
         !renderer.CompositorForKind(sampled.kind)->TargetState(0).drawsInPlace)
         return std::nullopt;

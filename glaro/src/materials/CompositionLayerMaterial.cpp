@@ -862,7 +862,7 @@ bool CompositionLayerMaterial::FindLayerList(const kcore::KtID& layer, TriangleL
         for (const TriangleListPtr& list : group) {
             if (!list || !list->material || list->material->kind != CompositionMaterialKind)
                 continue;
-            auto* nested = dynamic_cast<CompositionLayerMaterial*>(list->material.get());
+            CompositionLayerMaterial* nested = list->material->AsComposition();
             if (nested && nested != this && nested->FindLayerList(layer, containing, found, true)) {
                 containing = list;
                 return true;

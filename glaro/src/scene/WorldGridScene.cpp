@@ -163,7 +163,7 @@ void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& t
 }
 
 void UpdateWorldGrid(const AbstractMaterialPtr& root, Renderer& renderer) {
-    const auto scene = std::dynamic_pointer_cast<CompositionLayerMaterial>(root);
+    CompositionLayerMaterial* scene = root ? root->AsComposition() : nullptr;
     if (!scene || scene->kind != CompositionMaterialKind)
         return;
     if (renderer.renderSettings->worldAxes && renderer.worldGrid)

@@ -42,6 +42,7 @@ namespace oxel::glaro::lib {
 
 class Renderer;
 class DepthMap;
+class CompositionLayerMaterial;
 struct LightData;
 class AlphaShadowMapCache;
 struct CompositeRecord;
@@ -151,6 +152,16 @@ public:
     // (WorkResources::bufferAwaitsCopy), makes that copy itself where its draw leaves any of it:
     // the batch then leaves the copy to it.
     virtual bool CompositeCopiesTargetIntoBuffer() const { return false; }
+
+    // True for a material whose multisampled draws are the shared flat, lit and sample draws, whose
+    // geometry is the lists' corners; a material that draws in a way of its own (a class deriving
+    // from one that answers true included) answers false.
+    virtual bool DrawsWithTheSharedPaths() const { return false; }
+
+    // The material as a composition, for the passes that look into a nested composition's scene;
+    // null for every other material.
+    virtual CompositionLayerMaterial* AsComposition() { return nullptr; }
+    virtual const CompositionLayerMaterial* AsComposition() const { return nullptr; }
 
     // Applies the masks to the current picture; true when one was drawn.
     virtual bool RenderMasks(Renderer& renderer, int downsample);

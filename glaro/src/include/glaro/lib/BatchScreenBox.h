@@ -29,11 +29,6 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
                                              std::int32_t viewportWidth, std::int32_t viewportHeight,
                                              std::int32_t margin = 2);
 
-// Whether the material is of a class whose multisampled draws are the shared flat, lit and sample
-// draws, whose geometry is the lists' corners (by the exact class: one deriving from it may draw in
-// its own way).
-bool DrawsWithTheSharedPaths(const AbstractMaterial& material);
-
 // Whether a quad drawn now writes its fragments' colours over whatever the bound framebuffer held, at
 // every sample it covers: nothing may blend, test, mask, cull or clip them. The scissor test is left
 // out: callers weigh it themselves.

@@ -29,6 +29,9 @@ class LayerVisitor;
 
 class CompositionLayerMaterial : public AbstractMaterial {
 public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
+    CompositionLayerMaterial* AsComposition() override { return this; }
+    const CompositionLayerMaterial* AsComposition() const override { return this; }
     // The scene of the composition at the frame (counted at frameRate, the composition's own):
     // times from trunc(frame x 1000 / frameRate), the composition's frame count as length, no
     // effects or masks. Empty when the composition's width or height is 0.

@@ -12,6 +12,7 @@ namespace oxel::glaro::lib {
 
 class ImageLayerMaterial : public AbstractMaterial {
 public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
     // Kind 5; the image's size is 0 x 0 until its texture is fetched.
     ImageLayerMaterial(const oxel::project::ImageAssetPtr& image, std::int32_t width, std::int32_t height,
                        float pixelAspect, std::int32_t globalTime, std::int32_t layerTime, std::int32_t frame,

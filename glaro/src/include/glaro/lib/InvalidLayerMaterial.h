@@ -8,6 +8,7 @@ namespace oxel::glaro::lib {
 
 class InvalidLayerMaterial : public AbstractMaterial {
 public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
     // Mode 0: a media file that cannot be read (the offline card); 1: a frame outside the asset or
     // source (a transparent square). Kind 6 at the given size, keeping its result.
     InvalidLayerMaterial(std::int32_t mode, std::int32_t width, std::int32_t height);

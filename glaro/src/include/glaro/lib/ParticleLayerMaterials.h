@@ -8,6 +8,7 @@ namespace oxel::glaro::lib {
 
 class DefaultParticleLayerMaterial : public AbstractMaterial {
 public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
     // Kind 1, 32 x 32.
     explicit DefaultParticleLayerMaterial(std::int32_t blend);
 

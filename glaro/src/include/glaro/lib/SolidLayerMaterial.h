@@ -11,6 +11,7 @@ namespace oxel::glaro::lib {
 
 class SolidLayerMaterial : public AbstractMaterial {
 public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
     // Kind 7 at the solid's size.
     SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid, float pixelAspect, std::int32_t globalTime,
                        std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,

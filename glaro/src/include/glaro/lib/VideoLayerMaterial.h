@@ -39,6 +39,7 @@ VideoFrameSourcePtr StreamFrameSource(const oxel::project::MediaVideoStreamPtr& 
 
 class VideoLayerMaterial : public AbstractMaterial {
 public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
     // Kind 9 at the stream's size.
     VideoLayerMaterial(const kcore::KtID& layerId, const VideoFrameSourcePtr& stream, float pixelAspect,
                        double frameRate, std::int32_t sourceFrame, std::int32_t renderFrame,
