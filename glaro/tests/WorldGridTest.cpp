@@ -309,7 +309,7 @@ TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
 
     // No 3D layer, no camera: the ground plane and three axis strips in one 3D node after the layers.
     settings.worldAxes = true;
-    settings.viewKind = 7;
+    settings.viewKind = NoViewerCamera;
     UpdateWorldGrid(scene, *renderer);
     ASSERT_EQ(scene->tree->nodes.size(), 2u);
     EXPECT_TRUE(scene->tree->nodes[1]->Is3D());
@@ -320,11 +320,16 @@ TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
                 Near3(ground.geometry.coordGenerator->Normal(), KtVector3_32f(0, 1, 0)));
     EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(ground.material)->gridKind, 0);
 
-    // A front view: the X-Y plane alone, as the first node; repeated renders do not pile up nodes.
-    settings.viewKind = 0;
+    // A front view: the X-Y plane alone, as the first node; repeated renders of the same view leave
+    // the tree as it is (the same grid node, no piled-up nodes).
+    settings.viewKind = AxisViewMinusZ;
+    PrimitiveTreeNodePtr gridNode;
     for (int render = 0; render < 3; ++render) {
         UpdateWorldGrid(scene, *renderer);
         ASSERT_EQ(scene->tree->nodes.size(), 2u) << render;
+        if (render == 0)
+            gridNode = scene->tree->nodes[0];
+        EXPECT_EQ(scene->tree->nodes[0], gridNode) << render;
         EXPECT_TRUE(scene->tree->nodes[0]->Is3D());
         EXPECT_EQ(GridLists(*scene->tree), 1u);
         EXPECT_EQ(scene->tree->nodes.size(), scene->tree->nodeSortedLists.size());
@@ -332,7 +337,7 @@ TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
     }
     const auto& front = *static_cast<PrimitiveTreeNode3D&>(*scene->tree->nodes[0]).splitter;
     EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(front.material)->gridKind, 1);
-    settings.viewKind = 2;
+    settings.viewKind = AxisViewPlusX;
     UpdateWorldGrid(scene, *renderer);
     EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(
                   static_cast<PrimitiveTreeNode3D&>(*scene->tree->nodes[0]).splitter->material)

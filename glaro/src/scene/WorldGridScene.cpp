@@ -129,9 +129,17 @@ bool RemoveWorldGridStep(PrimitiveTree& tree) {
     return removed;
 }
 
-void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& tree) {
+void RemoveWorldGrid(PrimitiveTree& tree) {
     while (RemoveWorldGridStep(tree)) {
     }
+    tree.grid = nullptr;
+    tree.gridViewKind = -1;
+}
+
+void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& tree) {
+    RemoveWorldGrid(tree);
+    tree.grid = &grid;
+    tree.gridViewKind = viewKind;
     const float s = grid.extent;
     // The s x s quad is centred on the origin before it is turned.
     const KtMatrix44_32f centre = KtMatrix44_32f::Translation(-s / 2, -s / 2, 0.0f);
@@ -166,11 +174,15 @@ void UpdateWorldGrid(const AbstractMaterialPtr& root, Renderer& renderer) {
     CompositionLayerMaterial* scene = root ? root->AsComposition() : nullptr;
     if (!scene || scene->kind != CompositionMaterialKind)
         return;
-    if (renderer.renderSettings->worldAxes && renderer.worldGrid)
-        AddWorldGrid(*renderer.worldGrid, renderer.renderSettings->viewKind, *scene->tree);
+    PrimitiveTree& tree = *scene->tree;
+    const RenderSettings& settings = *renderer.renderSettings;
+    const WorldGrid* wanted = settings.worldAxes ? renderer.worldGrid.get() : nullptr;
+    if (tree.grid == wanted && (!wanted || tree.gridViewKind == settings.viewKind))
+        return;
+    if (wanted)
+        AddWorldGrid(*wanted, settings.viewKind, tree);
     else
-        while (RemoveWorldGridStep(*scene->tree)) {
-        }
+        RemoveWorldGrid(tree);
 }
 
 } // namespace oxel::glaro::lib

@@ -147,6 +147,10 @@ public:
     std::vector<TriangleListVector> nodeSortedLists;
     // The walk appends here.
     TriangleListVector workingList;
+    // The world grid the tree holds (null: none) and the view kind it was placed for: the grid is
+    // placed again only when the scene is new or the view or the world-axes switch changes.
+    const void* grid = nullptr;
+    std::int32_t gridViewKind = -1;
 
 private:
     // Appends the node with an empty light list and an empty sorted list beside it.

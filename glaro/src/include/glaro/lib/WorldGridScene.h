@@ -49,13 +49,17 @@ bool RemoveGridPrimitives(PrimitiveTreeNode3D& node);
 // are erased. True while it took out a grid plane that was a splitter.
 bool RemoveWorldGridStep(PrimitiveTree& tree);
 
+// Takes the grid out of the tree entirely.
+void RemoveWorldGrid(PrimitiveTree& tree);
+
 // Removes the old grid, then inserts the grid for the view kind (a ViewKind): the views along Z the
 // X-Y plane, along X the Y-Z plane, along Y the X-Z plane, each as the first node; any other view
 // the X-Z plane and the three axis strips into the last 3D node.
 void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& tree);
 
-// For a composition scene (kind 0): the grid of the render's view kind with the world axes on,
-// none with them off. Other roots are left alone.
+// For a composition scene: the grid of the render's view kind with the world axes on, none with
+// them off; the tree is edited only when that differs from what it holds. Other roots are left
+// alone.
 void UpdateWorldGrid(const AbstractMaterialPtr& root, Renderer& renderer);
 
 } // namespace oxel::glaro::lib
