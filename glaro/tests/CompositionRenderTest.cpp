@@ -454,9 +454,9 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
         FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
         clearBoxes.clear();
-        BoundedClears() = bounded;
+        renderer->renderSettings->boundedClears = bounded;
         const ImageRGBA8 image = Render(scene, KtID(), downsample);
-        BoundedClears() = true;
+        renderer->renderSettings->boundedClears = true;
         return image;
     };
     const std::array<GLint, 4> zoomedSolid{0, 0, 5 + 2, 3 + 2}; // its used area and the margin

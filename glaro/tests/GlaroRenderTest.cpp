@@ -258,11 +258,11 @@ TEST_F(Renders, AMagnifiedSolidSceneExportsTheSameWithBoundedClears) {
     const auto exported = [&](bool bounded) {
         materialtest::FillCanvas(*Renderer().pingPong->CanvasA(), {200, 30, 90, 255});
         materialtest::FillCanvas(*Renderer().pingPong->Target(), {30, 200, 90, 255});
-        lib::BoundedClears() = bounded;
+        Renderer().renderSettings->boundedClears = bounded;
         std::vector<std::uint8_t> out(40 * 24 * 4);
         GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 40, 24,
                                             static_cast<std::uint32_t>(out.size()), out.data());
-        lib::BoundedClears() = true;
+        Renderer().renderSettings->boundedClears = true;
         return out;
     };
     const std::vector<std::uint8_t> whole = exported(false);

@@ -116,7 +116,6 @@ protected:
         std::filesystem::create_directories(folder);
     }
     void TearDown() override {
-        BoundedMultisampleBatches() = true;
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         CompositionTest::TearDown();
@@ -157,7 +156,7 @@ protected:
                 held.push_back(renderer->resourceCaches->CreateTexture(Width, Height, GL_RGBA, 1, GL_RGBA,
                                                                        GL_UNSIGNED_BYTE, stale.data(), 1));
         }
-        BoundedMultisampleBatches() = bounded;
+        renderer->renderSettings->boundedMultisampleBatches = bounded;
         const auto scene = Scene();
         glaro::testing::GlApiPatch patch;
         patch.Table().BlitFramebuffer = LogBlit;

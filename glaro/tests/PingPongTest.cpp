@@ -5,6 +5,7 @@
 #include "PassBench.h"
 
 #include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
@@ -33,7 +34,8 @@ protected:
         GlTest::SetUp();
         caches = std::make_unique<ResourceCacheManager>(100, 70);
         shaders = std::make_unique<ShaderManager>(false);
-        pingPong = std::make_unique<PingPong>(8, 8, 1000, *caches);
+        settings = std::make_shared<RenderSettings>();
+        pingPong = std::make_unique<PingPong>(8, 8, 1000, *caches, settings);
     }
     void TearDown() override {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -66,6 +68,7 @@ protected:
 
     std::unique_ptr<ResourceCacheManager> caches;
     std::unique_ptr<ShaderManager> shaders;
+    std::shared_ptr<RenderSettings> settings;
     std::unique_ptr<PingPong> pingPong;
 };
 
@@ -277,9 +280,9 @@ TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
         SCOPED_TRACE(row.name);
         const CanvasPtr canvas = NewCanvas(128, 90);
         pingPong->AttachTarget(canvas);
-        BoundedClears() = row.bounded;
+        settings->boundedClears = row.bounded;
         pingPong->ClearTargetUsed(*shaders, row.width, row.height, row.downsample);
-        BoundedClears() = true;
+        settings->boundedClears = true;
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[2], 128) << "the viewport is the texture's, as after ClearTarget";
@@ -329,7 +332,7 @@ TEST_F(PingPongPair, ClearTargetAroundUsedLeavesTheUsedAreaToTheDraw) {
         SCOPED_TRACE(row.name);
         const CanvasPtr canvas = NewCanvas(128, 90);
         pingPong->AttachTarget(canvas);
-        BoundedClears() = row.bounded;
+        settings->boundedClears = row.bounded;
         if (row.blending) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ZERO);
@@ -339,7 +342,7 @@ TEST_F(PingPongPair, ClearTargetAroundUsedLeavesTheUsedAreaToTheDraw) {
         pingPong->ClearTargetAroundUsed(*shaders, row.width, row.height, 2, row.wholeTexture);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_BLEND);
-        BoundedClears() = true;
+        settings->boundedClears = true;
         pingPong->AttachTarget(canvas);
         ImageRGBA8 expected(128, 128, 90);
         for (int y = 0; y < row.clearedHeight; ++y)

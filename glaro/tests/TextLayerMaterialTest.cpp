@@ -180,13 +180,13 @@ TEST_F(TextMaterial, RenderLeavesTheTargetClearOnlyToAFlatDrawIntoTheTexture) {
             materialtest::FillCanvas(*pingPong.CanvasA(), {200, 30, 90, 255});
             materialtest::FillCanvas(*pingPong.Target(), {30, 200, 90, 255});
             pingPong.Bind();
-            BoundedClears() = bounded;
+            renderer->renderSettings->boundedClears = bounded;
             clears = 0;
             const std::int32_t status =
                 material->Render(sizeCanvas, {list}, 0, row.camera ? Camera() : nullptr, *renderer,
                                  row.downsample, 1.0f, LightList(), nullptr);
             count = clears;
-            BoundedClears() = true;
+            renderer->renderSettings->boundedClears = true;
             EXPECT_EQ(status, 0);
             return std::array<ImageRGBA8, 2>{ReadTexture(*pingPong.Source()->Texture()),
                                              ReadTexture(*pingPong.Target()->Texture())};

@@ -24,8 +24,6 @@ using kcore::matl::KtMatrix44_32f;
 
 namespace {
 
-bool boundedMultisampleBatches = true;
-
 // How a multisampled batch uses its buffer, when the material's own draw is one whose geometry is
 // known here.
 struct BufferUse {
@@ -128,10 +126,6 @@ void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders, const KtRe
     CopyIntoBuffer(pingPong, shaders, canvas, width, height, usedWidth, usedHeight);
 }
 
-bool& BoundedMultisampleBatches() {
-    return boundedMultisampleBatches;
-}
-
 void AppendWorkCanvases(std::vector<CanvasPtr>& canvases, ResourceCacheManager& caches, std::int32_t width,
                         std::int32_t height, std::int32_t internalFormat, int downsample,
                         std::int32_t count) {
@@ -179,7 +173,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     WorkResourcesGuard guard{renderer.workResources};
     KtRenderBufferPtr buffer;
     BufferUse use;
-    if (multisample && target && boundedMultisampleBatches)
+    if (multisample && target && settings.boundedMultisampleBatches)
         use = MultisampleBufferUse(first, group, range, camera, *target, renderer, motionBlur, depthOfField,
                                    float(composition.pixelAspect));
     if (multisample) {
@@ -197,14 +191,14 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         // uses all of it) the copy of the target writes every sample the fill would, unless the GL
         // state lets the fill show through.
         const PixelRect filled = use.box ? *use.box : PixelRect{0, 0, buffer->Width(), buffer->Height()};
-        const bool copyCovers = boundedMultisampleBatches && target && filled.x >= 0 && filled.y >= 0 &&
-                                filled.x + filled.width <= std::int32_t(usedWidth) &&
+        const bool copyCovers = settings.boundedMultisampleBatches && target && filled.x >= 0 &&
+                                filled.y >= 0 && filled.x + filled.width <= std::int32_t(usedWidth) &&
                                 filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
         if (!use.refilled && !copyCovers)
             FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
         // A material whose draw writes what it covers without reading the buffer decides itself
         // whether the copy is needed at all.
-        const bool drawCopies = boundedMultisampleBatches && target && !use.refilled &&
+        const bool drawCopies = settings.boundedMultisampleBatches && target && !use.refilled &&
                                 first.material->CompositeCopiesTargetIntoBuffer();
         renderer.workResources.bufferAwaitsCopy = drawCopies;
         if (target && !use.refilled && !drawCopies) {

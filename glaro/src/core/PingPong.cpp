@@ -1,6 +1,7 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
@@ -24,8 +25,9 @@ CanvasPtr NewTargetCanvas(std::int32_t width, std::int32_t height, std::int32_t 
 }
 } // namespace
 
-PingPong::PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, ResourceCacheManager& caches)
-    : width_(width), height_(height), bitsPerChannel_(bpc) {
+PingPong::PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, ResourceCacheManager& caches,
+                   std::shared_ptr<const RenderSettings> settings)
+    : width_(width), height_(height), bitsPerChannel_(bpc), settings_(std::move(settings)) {
     const std::int32_t internalFormat = GlInternalFormatForBPC(bpc);
     canvasA_ = NewTargetCanvas(width, height, internalFormat, caches);
     canvasB_ = NewTargetCanvas(width, height, internalFormat, caches);
@@ -149,9 +151,8 @@ void ClearTexels(const KtTexture& texture, const PixelRect& rect) {
 
 } // namespace
 
-bool& BoundedClears() {
-    static bool bounded = true;
-    return bounded;
+bool PingPong::BoundedClears() const {
+    return !settings_ || settings_->boundedClears;
 }
 
 std::int32_t ClearMargin(std::uint32_t used) {

@@ -177,7 +177,7 @@ void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::in
     const GlApi& gl = Gl();
     gl.Flush();
     gl.Finish();
-    pingPong = std::make_shared<PingPong>(width, height, bpc, *resourceCaches);
+    pingPong = std::make_shared<PingPong>(width, height, bpc, *resourceCaches, renderSettings);
     gl.Flush();
     gl.Finish();
 }

@@ -191,7 +191,7 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // A content stage that clears the target itself would only clear it again.
     std::int32_t areaWidth = 0, areaHeight = 0;
     const TriangleList* content = index < lists.size() ? lists[index].get() : nullptr;
-    const bool clearTarget = !BoundedClears() || !FillIsPlainClear() || !content ||
+    const bool clearTarget = !renderer.renderSettings->boundedClears || !FillIsPlainClear() || !content ||
                              !ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
     if (masks.IsEmpty() && effects.Count() == 0 && ContentArea(areaWidth, areaHeight)) {
         if (clearTarget)
@@ -443,8 +443,9 @@ std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const Tr
                                       const Canvas& canvas) {
     const TriangleList& sampled = *built.at(0);
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!BoundedMultisampleBatches() || !material.DrawsWithTheSharedPaths() || sampled.mode != 1 || !camera ||
-        !camera->RenderCamera() || (sampled.perInstance && motionBlurActive) ||
+    if (!renderer.renderSettings->boundedMultisampleBatches || !material.DrawsWithTheSharedPaths() ||
+        sampled.mode != 1 || !camera || !camera->RenderCamera() ||
+        (sampled.perInstance && motionBlurActive) ||
         !renderer.CompositorForKind(sampled.kind)->TargetState(0).drawsInPlace)
         return std::nullopt;
     return ProjectedCornersBox(built, ListRange{0, 0}, camera->ClipMatrix() * camera->EyeMatrixView(),
@@ -652,9 +653,9 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         DrawSample(record);
 
         // Without a cutting plane the cut-out program discards every fragment.
-        const bool cuts =
-            !BoundedMultisampleBatches() || std::any_of(item->attachments.begin(), item->attachments.end(),
-                                                        [](const ClipPlanePtr& p) { return bool(p); });
+        const bool cuts = !renderer.renderSettings->boundedMultisampleBatches ||
+                          std::any_of(item->attachments.begin(), item->attachments.end(),
+                                      [](const ClipPlanePtr& p) { return bool(p); });
         if (item->mode == 1 && renderer.depthOfFieldRenderer && cuts) {
             const std::int32_t usedWidth = std::int32_t(canvas0->RenderedWidth());
             const std::int32_t usedHeight = std::int32_t(canvas0->RenderedHeight());

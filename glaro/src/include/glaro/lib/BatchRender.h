@@ -40,11 +40,6 @@ void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders,
 // Empties both lists; what nobody else holds returns to its cache.
 void ClearWorkResources(WorkResources& resources);
 
-// Whether RenderBatch keeps the work of a multisampled batch (the buffer's fill and copy of the
-// target, the resolves) to the part of the target the batch can draw into. On by default; tests
-// switch it off to compare against the whole-target path.
-bool& BoundedMultisampleBatches();
-
 // The plain path for lists range.first..range.last of `group`, drawn by the first list's material:
 // with `multisample`, a multisample buffer of min(W, MaxWidth) x min(H, MaxHeight) holding a copy of
 // the target's picture (resolved into the ping-pong after the batch when its first list is a

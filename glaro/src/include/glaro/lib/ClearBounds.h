@@ -1,10 +1,7 @@
 #pragma once
-// Whether the clears that may stop at a picture's used area (PingPong::ClearTargetUsed and its
-// callers) do so. On unless a test switches it off to draw the same frame with whole-texture clears.
+// The state checks behind the bounded clears (whether they are on at all is a render setting).
 
 namespace oxel::glaro::lib {
-
-bool& BoundedClears();
 
 // Whether a flat transparent-black quad over the viewport writes exactly what a scissored glClear
 // of the same rectangle writes: nothing may test, blend, cull, clip or scissor its fragments. The

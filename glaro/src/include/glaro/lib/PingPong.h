@@ -20,6 +20,7 @@ namespace oxel::glaro::lib {
 
 class ResourceCacheManager;
 class ShaderManager;
+struct RenderSettings;
 
 class PingPong {
 public:
@@ -27,7 +28,10 @@ public:
     // free texture may serve; keep-unregistered), each in a new canvas sized with SetDimensions
     // (width, height, 2); a framebuffer and a multisample framebuffer. An unsupported bpc throws
     // std::runtime_error "Unsupported BPC"; texture failures throw KtGLexception.
-    PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, ResourceCacheManager& caches);
+    // The render settings, when given, say whether the clears may stop at a picture's used area
+    // (without them they do).
+    PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, ResourceCacheManager& caches,
+             std::shared_ptr<const RenderSettings> settings = nullptr);
     PingPong(const PingPong&) = delete;
     PingPong& operator=(const PingPong&) = delete;
 
@@ -115,6 +119,7 @@ public:
     std::int32_t BitsPerChannel() const { return bitsPerChannel_; }
 
 private:
+    bool BoundedClears() const;
     // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see ClearTarget),
     // except the lower-left keepWidth x keepHeight texels when the clear is a plain one.
     void ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
@@ -129,6 +134,7 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t bitsPerChannel_;
+    std::shared_ptr<const RenderSettings> settings_;
     std::optional<PixelRect> resolveRegion_;
     std::uint64_t resolveCount_ = 0;
     std::uint32_t lastResolveTexture_ = 0;
