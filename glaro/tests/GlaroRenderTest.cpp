@@ -105,6 +105,8 @@ protected:
         EXPECT_FALSE(state.blend);
         EXPECT_EQ(state.clearColor, (std::array<GLfloat, 4>{0, 0, 0, 0}));
         EXPECT_EQ(state.currentProgram, 0);
+        EXPECT_EQ(state.activeTexture, GL_TEXTURE0);
+        EXPECT_EQ(state.blendEquationRgb, GL_FUNC_ADD);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 

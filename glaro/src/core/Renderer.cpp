@@ -182,6 +182,20 @@ void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::in
     gl.Finish();
 }
 
+void Renderer::ReturnToRestingState(RestingFramebuffer framebuffer) {
+    const GlApi& gl = Gl();
+    shaderManager->ReleaseProgram();
+    gl.Disable(GL_BLEND);
+    gl.BlendEquation(GL_FUNC_ADD);
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    if (framebuffer == RestingFramebuffer::PingPong)
+        pingPong->Bind();
+    else
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+}
+
 KtRenderBufferPtr& Renderer::MultisampleRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
                                                      std::int32_t width, std::int32_t height) {
     if (!multisampleBuffer || multisampleBuffer->Samples() != samples ||

@@ -238,7 +238,7 @@ void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
         bracket.RestoreCamera();
         ClearViewCanvas(renderer, viewCanvas);
     }
-    RestingState(renderer);
+    renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
 }
 
 void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,
@@ -299,7 +299,7 @@ void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& lay
         bracket.RestoreCamera();
         ClearViewCanvas(renderer, viewCanvas);
     }
-    RestingState(renderer);
+    renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
 }
 
 void Glaro::RenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
@@ -320,7 +320,7 @@ void Glaro::RenderFrame(const std::shared_ptr<project::CompositionAsset>& compos
         RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
     } catch (...) {
         renderer.rootMaterial.reset();
-        RestingState(renderer);
+        renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
         throw;
     }
 }
@@ -342,7 +342,7 @@ void Glaro::RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence
         RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
     } catch (...) {
         renderer.rootMaterial.reset();
-        RestingState(renderer);
+        renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
         throw;
     }
 }
@@ -357,7 +357,7 @@ void Glaro::RenderFrameOfScene(std::int32_t bpc, kstw::media::KtChannelOrder ord
         return;
     }
     RenderToOutputFrame(renderer, 3, bpc, order, scaleMode, aspectMode, width, height, size, buffer);
-    RestingState(renderer);
+    renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
 }
 
 bool Glaro::ClickIntersect(const std::shared_ptr<GlaroView>& view, int x, int y, KtPoint3_32f& point) const {

@@ -136,17 +136,6 @@ void ClearViewCanvas(lib::Renderer& renderer, const lib::CanvasPtr& canvas) {
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
 }
 
-// Leaves GL as every entry point promises it: framebuffer 0, no blending, no program, the clear
-// colour transparent black.
-void RestingState(lib::Renderer& renderer) {
-    const GlApi& gl = Gl();
-    renderer.shaderManager->ReleaseProgram();
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.Disable(GL_BLEND);
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
 bool IsEmptyScene(const lib::AbstractMaterial& material) {
     return material.width <= 0 || material.height <= 0;
 }

@@ -424,18 +424,6 @@ bool IsFloatTexture(const Canvas& canvas) {
     return canvas.Texture() && canvas.Texture()->InternalFormat() == GL_RGBA16F_ARB;
 }
 
-// Puts the GL state every operation expects between passes back after a failure: the ping-pong
-// framebuffer bound with its target attached, blending off with the plain equation, no program,
-// unit 0 active.
-void RestoreRestingState(Renderer& renderer) {
-    const GlApi& gl = Gl();
-    renderer.shaderManager->ReleaseProgram();
-    gl.Disable(GL_BLEND);
-    gl.BlendEquation(GL_FUNC_ADD);
-    gl.ActiveTexture(GL_TEXTURE0);
-    renderer.pingPong->Bind();
-}
-
 // Runs `onFailure` when the scope is left by an exception.
 template <typename F> class FailureGuard {
 public:
@@ -671,7 +659,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                        (accumulation && target->Texture() == accumulation->Texture())))
             *target = *saved;
         ClearWorkResources(renderer.workResources);
-        RestoreRestingState(renderer);
+        renderer.ReturnToRestingState(Renderer::RestingFramebuffer::PingPong);
     });
 
     const DepthOfFieldBatchSteps dofSteps = DepthOfFieldSteps();
@@ -797,7 +785,7 @@ void CompositionLayerMaterial::RenderComposition(const kcore::KtID& stopLayer, s
     PingPong& pingPong = *renderer.pingPong;
     ResourceCacheManager& caches = *renderer.resourceCaches;
     const RenderSettings& settings = *renderer.renderSettings;
-    FailureGuard guard([&] { RestoreRestingState(renderer); });
+    FailureGuard guard([&] { renderer.ReturnToRestingState(Renderer::RestingFramebuffer::PingPong); });
 
     renderer.UpdateMotionBlurAndFog(composition->RenderSettings());
     std::vector<GlaroCameraPtr> cameras;

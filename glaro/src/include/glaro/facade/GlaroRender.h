@@ -54,10 +54,6 @@ std::int32_t DrawScene(const std::shared_ptr<lib::AbstractMaterial>& root, lib::
 // Clears the canvas's whole texture to transparent black through the ping-pong framebuffer.
 void ClearViewCanvas(lib::Renderer& renderer, const lib::CanvasPtr& canvas);
 
-// Leaves GL as every entry point promises it: framebuffer 0, no blending, no program, the clear
-// colour transparent black.
-void RestingState(lib::Renderer& renderer);
-
 // A scene of width or height 0, which no render draws.
 bool IsEmptyScene(const lib::AbstractMaterial& material);
 

@@ -178,6 +178,13 @@ public:
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
 
+    // The one GL state every engine operation starts from and leaves behind: no program, blending
+    // off with the plain equation and the factors (one, one), texture unit 0 active, the clear
+    // colour transparent black, and `framebuffer` bound: the ping-pong's between passes, the
+    // default one (0) after an entry point.
+    enum class RestingFramebuffer { PingPong, Default };
+    void ReturnToRestingState(RestingFramebuffer framebuffer);
+
     // The motion-blur renderer follows the render settings' switch and the composition's own; the
     // fog follows the composition's settings.
     void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings);
