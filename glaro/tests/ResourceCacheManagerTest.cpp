@@ -102,8 +102,19 @@ TEST_F(TextureCacheOnGl, PixelsLandInTheLowerLeftCornerOfALargerTexture) {
     // Two rows of BGRA pixels; the first data row lands on texture row 0.
     const std::array<std::uint8_t, 16> bgra = {10, 20, 30, 255, 40, 50, 60,  255,
                                                70, 80, 90, 255, 0,  0,  255, 128};
+    // The caller's framebuffer and viewport, as in the middle of a pass.
+    const kcore::gl::KtFrameBuffer callers;
+    callers.Bind();
+    glViewport(1, 2, 3, 4);
     const KtTexturePtr texture =
         manager.CreateTexture(2, 2, GL_RGBA16F_ARB, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data(), 1);
+    const auto state = glaro::testing::GlStateSnapshot::Capture();
+    EXPECT_EQ(state.viewport, (std::array<GLint, 4>{1, 2, 3, 4})) << "the caller's viewport";
+    EXPECT_EQ(GLuint(state.framebuffer), callers.Id()) << "the caller's framebuffer";
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     ASSERT_EQ(texture->Width(), 8) << "the free 8 x 8 texture serves the 2 x 2 request";
 
     const auto image = glaro::testing::ReadTextureFloat(*texture);
@@ -117,13 +128,6 @@ TEST_F(TextureCacheOnGl, PixelsLandInTheLowerLeftCornerOfALargerTexture) {
             if (x > 1 || y > 1) {
                 EXPECT_PIXEL_NEAR(image, x, y, {64 * k, 64 * k, 64 * k, 64 * k}, 2e-3f);
             }
-
-    const auto state = glaro::testing::GlStateSnapshot::Capture();
-    EXPECT_EQ(state.viewport, (std::array<GLint, 4>{0, 0, 2, 2})) << "the upload leaves its viewport";
-    EXPECT_EQ(state.framebuffer, 0);
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
 TEST_F(TextureCacheOnGl, TheTableKeepsRegisteredTexturesUntilReleasedByName) {

@@ -31,8 +31,8 @@ public:
     // keepUnregistered is set the texture is also entered in the texture table. Throws
     // KtGLexception when GL cannot make the texture.
     //
-    // The upload leaves the viewport at (0, 0, width, height), identity projection and modelview
-    // matrices with GL_MODELVIEW selected, and framebuffer 0 bound.
+    // The upload gives the caller its framebuffer and viewport back and leaves identity projection
+    // and modelview matrices with GL_MODELVIEW selected.
     kcore::gl::KtTexturePtr CreateTexture(std::int32_t width, std::int32_t height,
                                           std::int32_t internalFormat, std::int32_t exactSize,
                                           std::uint32_t format, std::uint32_t type, const void* pixels,
