@@ -111,12 +111,7 @@ std::uint32_t AbstractCompositor::FirstFreeUnit(std::int32_t mode) const {
 void AbstractCompositor::DrawLayerVertices(Renderer& renderer, bool lit, const float* vertices,
                                            std::int32_t count) {
     const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        DrawVertices(renderer.streamVertexBuffer.get(), layout, vertices, count);
-    } else {
-        DrawVertices(nullptr, layout, vertices, count);
-    }
+    DrawVertices(renderer.StreamBuffer().get(), layout, vertices, count);
 }
 
 void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, const KtMatrix44_32f& projection,
@@ -128,12 +123,7 @@ void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, cons
     BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
     Gl().Uniform4fv(blend->FogUniformLocations()[0], 1, off);
     Gl().Uniform4fv(blend->FogUniformLocations()[1], 1, off);
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        DrawVertices(renderer.streamVertexBuffer.get(), FlatLayerLayout(), vertices, count);
-    } else {
-        DrawVertices(nullptr, FlatLayerLayout(), vertices, count);
-    }
+    DrawVertices(renderer.StreamBuffer().get(), FlatLayerLayout(), vertices, count);
     blend->Finish(manager);
 }
 

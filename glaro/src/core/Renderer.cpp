@@ -196,6 +196,13 @@ void Renderer::ReturnToRestingState(RestingFramebuffer framebuffer) {
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
 }
 
+KtVertexBufferObjectPtr Renderer::StreamBuffer() {
+    if (!intelGraphics)
+        return nullptr;
+    EnsureStreamVertexBuffer(streamVertexBuffer);
+    return streamVertexBuffer;
+}
+
 KtRenderBufferPtr& Renderer::MultisampleRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
                                                      std::int32_t width, std::int32_t height) {
     if (!multisampleBuffer || multisampleBuffer->Samples() != samples ||

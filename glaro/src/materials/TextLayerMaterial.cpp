@@ -89,11 +89,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         multisampleBuffer = renderer.MultisampleRenderBuffer(
             settings.SampleCount(), pingPong.Source()->Texture()->InternalFormat(),
             target->Texture()->Width(), target->Texture()->Height());
-    KtVertexBufferObjectPtr stream;
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        stream = renderer.streamVertexBuffer;
-    }
+    const KtVertexBufferObjectPtr stream = renderer.StreamBuffer();
     const KtMatrix44_32f model =
         list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
     const float factor = DownsampleFactor(downsample);
@@ -174,11 +170,7 @@ void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_
     AbstractCompositor* compositor = renderer.CompositorForKind(list->kind);
     if (!compositor)
         return;
-    KtVertexBufferObjectPtr stream;
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        stream = renderer.streamVertexBuffer;
-    }
+    const KtVertexBufferObjectPtr stream = renderer.StreamBuffer();
     // The glyphs themselves are the accumulation passes' geometry.
     const auto drawGlyphPasses = [&](const LightRanges& ranges, std::int32_t passes) {
         const CanvasPtr target = renderer.pingPong->Target();

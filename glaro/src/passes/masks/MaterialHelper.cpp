@@ -47,11 +47,7 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
     pingPong->ClearTarget(*shaders);
     target->SetDimensions(width, height, downsample);
 
-    kcore::gl::KtVertexBufferObjectPtr streamBuffer;
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        streamBuffer = renderer.streamVertexBuffer;
-    }
+    const kcore::gl::KtVertexBufferObjectPtr streamBuffer = renderer.StreamBuffer();
 
     bool drawn = false;
     const MaskRenderStep step(streamBuffer, drawn, *shaders, *pingPong, downsample, *maskRenderer, *caches);

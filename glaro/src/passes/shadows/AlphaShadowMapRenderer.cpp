@@ -288,12 +288,7 @@ std::size_t AlphaShadowMapRenderer::FindRunEnd(const TriangleListList& group, st
 void AlphaShadowMapRenderer::DrawRun(const TriangleList& caster, std::int32_t opacityLocation,
                                      Renderer& renderer, const float* vertices, std::int32_t count) {
     Gl().Uniform1f(opacityLocation, caster.textureEnv ? caster.textureEnv->color[3] : 1.0f);
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        DrawVertices(renderer.streamVertexBuffer.get(), UnlitLayerLayout(), vertices, count);
-    } else {
-        DrawVertices(nullptr, UnlitLayerLayout(), vertices, count);
-    }
+    DrawVertices(renderer.StreamBuffer().get(), UnlitLayerLayout(), vertices, count);
 }
 
 void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count) {
@@ -603,11 +598,8 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     const auto sizeCanvas = std::make_shared<Canvas>(pingPong.Target()->Texture());
     if (downsample == 3)
         downsample = 2;
-    const KtVertexBufferObject* stream = nullptr;
-    if (renderer.intelGraphics) {
-        EnsureStreamVertexBuffer(renderer.streamVertexBuffer);
-        stream = renderer.streamVertexBuffer.get();
-    }
+    const KtVertexBufferObjectPtr streamOwner = renderer.StreamBuffer();
+    const KtVertexBufferObject* stream = streamOwner.get();
     const std::int32_t flushInterval = renderer.renderSettings ? renderer.renderSettings->batchLimit : 0;
     std::vector<float> vertices;
 
@@ -668,8 +660,8 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
                                                          ? KtMatrix44_32f()
                                                          : list->geometry.modelMatrices.front();
                         renderer.fontRenderer->DrawTextLayer(
-                            stream ? renderer.streamVertexBuffer : nullptr, glyphs.cursorMatrixLocation,
-                            glyphs.fontFillColorLocation, TextOffsetMatrix(*text->layer), model, text->layer);
+                            streamOwner, glyphs.cursorMatrixLocation, glyphs.fontFillColorLocation,
+                            TextOffsetMatrix(*text->layer), model, text->layer);
                         if (++drawn > flushInterval) {
                             gl.Flush();
                             drawn = 0;

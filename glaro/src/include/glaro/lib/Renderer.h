@@ -178,6 +178,11 @@ public:
     // glFlush and glFinish.
     void RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc);
 
+    // The buffer every draw streams its vertices through on graphics that need one (intelGraphics;
+    // made on first use), else null, and the draws submit client arrays: the one place where the
+    // vendor makes a difference.
+    kcore::gl::KtVertexBufferObjectPtr StreamBuffer();
+
     // The one GL state every engine operation starts from and leaves behind: no program, blending
     // off with the plain equation and the factors (one, one), texture unit 0 active, the clear
     // colour transparent black, and `framebuffer` bound: the ping-pong's between passes, the
