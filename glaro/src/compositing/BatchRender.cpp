@@ -101,14 +101,14 @@ void CopyIntoBuffer(PingPong& pingPong, ShaderManager& manager, const Canvas& ca
     const GlApi& gl = Gl();
     const float w = float(canvas.RequestedWidth()), h = float(canvas.RequestedHeight());
     const float s = canvas.MaxS(), t = canvas.MaxT();
-    const float strip[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
+    const TexturedQuad strip{0, 0, w, h, 0, 0, s, t};
     gl.ActiveTexture(GL_TEXTURE0);
     canvas.BindTexture();
     float projection[16];
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),
                             std::int32_t(usedWidth), std::int32_t(usedHeight), 1.0f, projection);
     manager.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
-    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+    DrawTexturedQuad(strip);
     manager.ReleaseProgram();
     canvas.UnbindTexture();
     pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);

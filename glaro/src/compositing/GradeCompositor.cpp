@@ -215,9 +215,9 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     const float w = float(material.PostFilteredWidth()), h = float(material.PostFilteredHeight());
     const float s = pingPong.Source()->MaxS(), t = pingPong.Source()->MaxT();
     const float x0 = -offset.x, y0 = -offset.y;
-    const float strip[16] = {x0, y0, 0, 0, x0 + w, y0, s, 0, x0, y0 + h, 0, t, x0 + w, y0 + h, s, t};
+    const TexturedQuad strip{x0, y0, x0 + w, y0 + h, 0, 0, s, t};
     manager.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
-    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+    DrawTexturedQuad(strip);
     manager.ReleaseProgram();
     pingPong.Target()->SetDimensions(width, height, downsample);
     pingPong.Swap();

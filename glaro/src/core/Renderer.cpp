@@ -287,8 +287,8 @@ bool Renderer::IsBufferSupported(std::int32_t width, std::int32_t height, std::i
         gl.BindTexture(GL_TEXTURE_2D, texture.Id());
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
-        const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-        DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+        const TexturedQuad strip{0, 0, w, h, 0, 0, 1, 1};
+        DrawTexturedQuad(strip);
         gl.BindTexture(GL_TEXTURE_2D, 0);
         shaderManager->Unbind();
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);

@@ -87,6 +87,12 @@ void DrawClientVertices(const VertexLayout& layout, const float* vertices, std::
     DisableAttributes(layout);
 }
 
+void DrawTexturedQuad(const TexturedQuad& q) {
+    const float strip[16] = {q.x0, q.y0, q.s0, q.t0, q.x1, q.y0, q.s1, q.t0,
+                             q.x0, q.y1, q.s0, q.t1, q.x1, q.y1, q.s1, q.t1};
+    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+}
+
 void DrawVertices(const KtVertexBufferObject* stream, const VertexLayout& layout, const float* vertices,
                   std::int64_t count) {
     const GlApi& gl = Gl();

@@ -196,8 +196,7 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
             gl.BindTexture(GL_TEXTURE_2D, result->name);
             const float w = static_cast<float>(width);
             const float h = static_cast<float>(height);
-            const float strip[16] = {
-                0, 0, 0, 0, w, 0, result->sMax, 0, 0, h, 0, result->tMax, w, h, result->sMax, result->tMax};
+            const lib::TexturedQuad strip{0, 0, w, h, 0, 0, result->sMax, result->tMax};
             const bool blend = background[0] != 0.0f || background[1] != 0.0f || background[2] != 0.0f ||
                                background[3] != 0.0f;
             if (blend) {
@@ -211,7 +210,7 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
                 static_cast<std::int32_t>(viewCanvas->RenderedHeight()), 1.0f, projection);
             shaders.ReleaseProgram();
             shaders.UseTableProgram(program, projection, GL_TEXTURE0, 0.0f, 0.0f);
-            lib::DrawClientVertices(lib::TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+            lib::DrawTexturedQuad(strip);
             shaders.ReleaseProgram();
             if (blend) {
                 gl.Disable(GL_BLEND);
@@ -285,8 +284,8 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const int program = order == kstw::media::BGRA ? KtShaderProgramTable::TextureRGBStraightA
                                                    : KtShaderProgramTable::TextureRGBA;
     renderer.shaderManager->UseTableProgram(program, matrix, GL_TEXTURE0, 0.0f, 0.0f);
-    const float quad[16] = {0, 0, 0, tMax, p.u, 0, sMax, tMax, 0, p.v, 0, 0, p.u, p.v, sMax, 0};
-    lib::DrawClientVertices(lib::TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+    const lib::TexturedQuad quad{0, 0, p.u, p.v, 0, tMax, sMax, 0};
+    lib::DrawTexturedQuad(quad);
     renderer.shaderManager->ReleaseProgram();
     frame->UnbindTexture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);

@@ -96,9 +96,9 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.BindTexture(source->Texture()->Target(), 0);
     backdrop.BindTexture();
     const float fw = float(w), fh = float(h), s = backdrop.MaxS(), t = backdrop.MaxT();
-    const float quad[16] = {0, 0, 0, 0, fw, 0, s, 0, 0, fh, 0, t, fw, fh, s, t};
+    const TexturedQuad quad{0, 0, fw, fh, 0, 0, s, t};
     shaders.UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0, 0);
-    DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+    DrawTexturedQuad(quad);
     shaders.Unbind(KtShaderProgramTable::TextureRGBA);
     gl.BindTexture(backdrop.Texture()->Target(), 0);
     source->BindTexture();

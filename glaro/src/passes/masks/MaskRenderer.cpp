@@ -364,8 +364,8 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
 
     const float w = static_cast<float>(pingPong.Target()->RequestedWidth());
     const float h = static_cast<float>(pingPong.Target()->RequestedHeight());
-    const float quad[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-    DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+    const TexturedQuad quad{0, 0, w, h, 0, 0, 1, 1};
+    DrawTexturedQuad(quad);
 
     if (!intermediate) {
         gl.Disable(GL_BLEND);

@@ -77,15 +77,7 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
     const float v1 = source.MaxT();
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const float quad[16] = {0, 0, u0, v0, w, 0, u1, v0, 0, h, u0, v1, w, h, u1, v1};
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.EnableVertexAttribArray(0);
-    gl.EnableVertexAttribArray(8);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
-    gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.DisableVertexAttribArray(8);
+    DrawTexturedQuad(TexturedQuad{0, 0, w, h, u0, v0, u1, v1});
 
     gl.BlendFunc(GL_ONE, GL_ONE);
     gl.Disable(GL_BLEND);

@@ -10,6 +10,7 @@
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -440,19 +441,12 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
     gl.Uniform1f(u.useAverageVelocity, averageVelocity ? 1.0f : 0.0f);
 
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const float quad[16] = {0, 0, 0, 0, fw, 0, 1, 0, 0, fh, 0, 1, fw, fh, 1, 1};
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    const TexturedQuad quad{0, 0, fw, fh, 0, 0, 1, 1};
     gl.Enable(GL_BLEND);
     gl.BlendFunc(GL_ONE, GL_ONE);
     for (std::int32_t i = 0; i < samples; ++i) {
         gl.Uniform1f(u.passIndex, static_cast<float>(i));
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
+        DrawTexturedQuad(quad);
         if (i + 1 < samples)
             gl.Flush();
     }

@@ -461,8 +461,8 @@ const TextLayerMaterial* GlyphCaster(const TriangleList& list, const Renderer& r
 
 // A full-map quad: 2-float positions and texture coordinates, 16-byte stride.
 void DrawMapQuad(float w, float h) {
-    const float strip[16] = {0, 0, 0, 0, w, 0, 1, 0, 0, h, 0, 1, w, h, 1, 1};
-    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+    const TexturedQuad strip{0, 0, w, h, 0, 0, 1, 1};
+    DrawTexturedQuad(strip);
 }
 
 // The uniforms both pass drivers share, then `passes` quads with passIndex 0, 1, ...

@@ -48,6 +48,17 @@ void EnsureStreamVertexBuffer(kcore::gl::KtVertexBufferObjectPtr& owner);
 const VertexLayout& TexturedQuadLayout();
 const VertexLayout& ColouredShapeLayout(int positionComponents);
 
+// A textured quad: the rectangle (x0, y0)..(x1, y1) showing the texture rectangle (s0, t0)..(s1, t1)
+// (t0 above t1 turns the picture upside down).
+struct TexturedQuad {
+    float x0, y0, x1, y1;
+    float s0, t0, s1, t1;
+};
+
+// The one textured-quad draw: the quad as a triangle strip in the TexturedQuadLayout, from client
+// memory (DrawClientVertices), with whatever program and textures the caller has bound.
+void DrawTexturedQuad(const TexturedQuad& quad);
+
 // Draws `count` vertices of the layout from client memory with the GL primitive `mode`. The array
 // buffer binding is set to 0 first: a buffer left bound (by the host toolkit or a streamed draw)
 // would turn the pointers into offsets into it. Attributes are disabled afterwards.
