@@ -152,9 +152,17 @@ void BlendShaderData::SetFog(const FogLocations& locations, const float params[4
     Gl().Uniform4fv(locations[1], 1, colour);
 }
 
+namespace {
+
+const char* const BlendLogBegin = " Blend shader Log ";
+const char* const BlendLogEnd = " End blend shader Log ";
+
+} // namespace
+
 Blend::Blend(std::int32_t mode, KtShaderProgramPtr program, LightShaderSourcePtr source)
-    : mode_(mode), usesGLBlend_(true), vertexSource_(LayerVertexSource(source.get())),
-      fragmentSource_(DefaultBlendFragmentSource(GlBlendLightCode(source.get()))), current_(&forms_[0]),
+    : mode_(mode), usesGLBlend_(true),
+      programs_(LayerVertexSource(source.get()), DefaultBlendFragmentSource(GlBlendLightCode(source.get())),
+                BlendLogBegin, BlendLogEnd),
       lightSource_(std::move(source)) {
     const GlApi& gl = Gl();
     Current().program = std::move(program);
@@ -165,8 +173,9 @@ Blend::Blend(std::int32_t mode, KtShaderProgramPtr program, LightShaderSourcePtr
 
 Blend::Blend(std::int32_t mode, std::string vertexSource, std::string fragmentSource,
              LightShaderSourcePtr source)
-    : mode_(mode), usesGLBlend_(false), vertexSource_(std::move(vertexSource)),
-      fragmentSource_(std::move(fragmentSource)), current_(&forms_[0]), lightSource_(std::move(source)) {}
+    : mode_(mode), usesGLBlend_(false),
+      programs_(std::move(vertexSource), std::move(fragmentSource), BlendLogBegin, BlendLogEnd),
+      lightSource_(std::move(source)) {}
 
 void Blend::LookUpUniforms() {
     Form& form = Current();
@@ -184,35 +193,17 @@ void Blend::LookUpUniforms() {
     GetFogUniformLocations(program, form.fogLocations);
 }
 
-void Blend::Build(Form& form, DrawSelectors selectors) {
-    const bool log = LogShaders;
-    if (log)
-        std::cout << " Blend shader Log " << std::endl;
-    auto program = std::make_shared<KtShaderProgram>(
-        vertexSource_,
-        selectors.IsGeneral() ? fragmentSource_ : SpecialisedFragmentSource(fragmentSource_, selectors), log);
-    Gl().Flush();
-    BindLayerAttributes(*program, lightSource_ != nullptr);
-    // Kept only once linked: a Blend left with an unlinked program would draw nothing from then on.
-    program->Link(log);
-    if (log)
-        std::cout << " End blend shader Log " << std::endl;
-    form.program = std::move(program);
-}
-
 void Blend::Bind(ShaderManager& manager, const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
                  const float sourceContentDim[2], const float sourceMapDim[2], std::uint32_t sourceUnit,
                  const float baseContentDim[2], const float baseMapDim[2], std::uint32_t baseUnit,
                  DrawSelectors selectors) {
-    current_ = &forms_[selectors.FormIndex()];
+    const bool lit = lightSource_ != nullptr;
+    const bool built =
+        programs_.Select(selectors, [lit](KtShaderProgram& program) { BindLayerAttributes(program, lit); });
     Form& form = Current();
-    if (form.program) {
-        manager.UseBlend(*this);
-    } else {
-        Build(form, selectors);
-        manager.UseBlend(*this);
+    manager.UseBlend(*this);
+    if (built)
         LookUpUniforms();
-    }
     // The general program of a GL-blend row is shared by its three blends, so the data may be
     // another blend's of the same program; it caches the same uniforms.
     auto& data = static_cast<BlendShaderData&>(*manager.CurrentShaderData());

@@ -96,27 +96,8 @@ std::string GradeFragmentSource(std::int32_t mode) {
 }
 
 GradeBlend::GradeBlend(std::string vertexSource, std::string fragmentSource)
-    : vertexSource_(std::move(vertexSource)), fragmentSource_(std::move(fragmentSource)),
-      current_(&forms_[0]) {}
-
-void GradeBlend::Build(Form& form, DrawSelectors selectors) const {
-    const bool log = LogShaders;
-    if (log)
-        std::cout << " GradeBlend Log " << std::endl;
-    auto program = std::make_shared<KtShaderProgram>(
-        vertexSource_,
-        selectors.IsGeneral() ? fragmentSource_ : SpecialisedFragmentSource(fragmentSource_, selectors), log);
-    Gl().Flush();
-    program->BindAttribLocation(0, "in_Position");
-    program->BindAttribLocation(8, "in_TexCoord");
-    program->BindAttribLocation(TexFuncFilterAttribute, "in_TexFuncFilter");
-    program->BindAttribLocation(3, "in_TexEnvColor");
-    // Kept only once linked: an unlinked program would draw nothing at every later use.
-    program->Link(log);
-    if (log)
-        std::cout << " End grade blend Log " << std::endl;
-    form.program = std::move(program);
-}
+    : programs_(std::move(vertexSource), std::move(fragmentSource), " GradeBlend Log ",
+                " End grade blend Log ") {}
 
 void GradeBlend::Use(ShaderManager& manager, const float clipEyeMatrix[16], const float blendContentDim[2],
                      const float blendMapDim[2], std::uint32_t blendUnit, const float baseMapDim[2],
@@ -124,17 +105,19 @@ void GradeBlend::Use(ShaderManager& manager, const float clipEyeMatrix[16], cons
                      DrawSelectors selectors) {
     // The grade program reads the filter alone, so only the filter tells its forms apart.
     selectors = DrawSelectors{selectors.filter};
-    current_ = &forms_[selectors.FormIndex()];
-    Form& form = *current_;
-    if (!form.program) {
-        Build(form, selectors);
-        manager.UseProgram(form.program);
+    const bool built = programs_.Select(selectors, [](KtShaderProgram& program) {
+        program.BindAttribLocation(0, "in_Position");
+        program.BindAttribLocation(8, "in_TexCoord");
+        program.BindAttribLocation(TexFuncFilterAttribute, "in_TexFuncFilter");
+        program.BindAttribLocation(3, "in_TexEnvColor");
+    });
+    Form& form = programs_.Current();
+    manager.UseProgram(form.program);
+    if (built) {
         const char* const names[] = {"clipEyeMatrix", "blendMapDim", "blendContentDim", "blendMap",
                                      "baseMap",       "baseMapDim",  "maskMap",         "maskMapDim"};
         for (std::size_t i = 0; i < form.locations.size(); ++i)
             form.locations[i] = form.program->GetUniformLocation(names[i]);
-    } else {
-        manager.UseProgram(form.program);
     }
     const std::array<std::int32_t, 8>& locations = form.locations;
     const GlApi& gl = Gl();

@@ -3,6 +3,7 @@
 #include <glaro/lib/LayerPrograms.h>
 #include <glaro/lib/LightShaderSource.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/SpecialisedPrograms.h>
 
 #include <kcore/gl/ShaderSources.h>
 
@@ -404,6 +405,24 @@ std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSel
         ReplaceOnce(text, FogFactorStatements(),
                     "\tfloat fogFactor = " + std::string(FogFactors[selectors.fog]) + ";\n");
     return text;
+}
+
+KtShaderProgramPtr BuildSpecialisedProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                           DrawSelectors selectors, const char* logBegin, const char* logEnd,
+                                           const std::function<void(KtShaderProgram&)>& bindAttributes) {
+    const bool log = LogShaders;
+    if (log)
+        std::cout << logBegin << std::endl;
+    auto program = std::make_shared<KtShaderProgram>(
+        vertexSource,
+        selectors.IsGeneral() ? fragmentSource : SpecialisedFragmentSource(fragmentSource, selectors), log);
+    Gl().Flush();
+    bindAttributes(*program);
+    // Kept only once linked: a form left with an unlinked program would draw nothing from then on.
+    program->Link(log);
+    if (log)
+        std::cout << logEnd << std::endl;
+    return program;
 }
 
 std::string GlBlendLightCode(const LightShaderSource* source) {

@@ -17,6 +17,7 @@
 #include <glaro/lib/LayerPrograms.h>
 #include <glaro/lib/LightShaderSource.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/SpecialisedPrograms.h>
 
 #include <kcore/matl/KtMatrix.h>
 
@@ -131,8 +132,8 @@ public:
     const LightShaderSourcePtr& LightSource() const { return lightSource_; }
     const LightUniformTable& LightUniformLocations() const { return Current().lightUniforms; }
     const FogLocations& FogUniformLocations() const { return Current().fogLocations; }
-    const std::string& VertexSource() const { return vertexSource_; }
-    const std::string& FragmentSource() const { return fragmentSource_; }
+    const std::string& VertexSource() const { return programs_.VertexSource(); }
+    const std::string& FragmentSource() const { return programs_.FragmentSource(); }
     // The budget the program's light code was made for.
     const LightBudget& Budget() const { return usesGLBlend_ ? GlBlendLightBudget : ShaderBlendLightBudget; }
 
@@ -152,21 +153,16 @@ protected:
         LightUniformTable lightUniforms;
         FogLocations fogLocations{-1, -1};
     };
-    Form& Current() { return *current_; }
-    const Form& Current() const { return *current_; }
+    Form& Current() { return programs_.Current(); }
+    const Form& Current() const { return programs_.Current(); }
 
 private:
-    void Build(Form& form, DrawSelectors selectors);
     // Every look-up of the current form: the shared uniforms, the class's own, the lights, the fog.
     void LookUpUniforms();
 
     std::int32_t mode_;
     bool usesGLBlend_;
-    std::string vertexSource_;
-    std::string fragmentSource_;
-    // By DrawSelectors::FormIndex; the general program's (0) is always there.
-    std::map<std::size_t, Form> forms_;
-    Form* current_;
+    SpecialisedPrograms<Form> programs_;
     LightShaderSourcePtr lightSource_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/lib/LayerPrograms.h>
+#include <glaro/lib/SpecialisedPrograms.h>
 
 #include <array>
 #include <cstdint>
@@ -54,9 +55,9 @@ public:
     static void BindFrameBuffer(std::uint32_t name);
 
     // The program of the last use (the general one before any).
-    const kcore::gl::KtShaderProgramPtr& Program() const { return current_->program; }
-    const std::string& VertexSource() const { return vertexSource_; }
-    const std::string& FragmentSource() const { return fragmentSource_; }
+    const kcore::gl::KtShaderProgramPtr& Program() const { return programs_.Current().program; }
+    const std::string& VertexSource() const { return programs_.VertexSource(); }
+    const std::string& FragmentSource() const { return programs_.FragmentSource(); }
 
 private:
     struct Form {
@@ -64,13 +65,8 @@ private:
         // clipEyeMatrix, blendMapDim, blendContentDim, blendMap, baseMap, baseMapDim, maskMap, maskMapDim.
         std::array<std::int32_t, 8> locations{-1, -1, -1, -1, -1, -1, -1, -1};
     };
-    void Build(Form& form, DrawSelectors selectors) const;
 
-    std::string vertexSource_;
-    std::string fragmentSource_;
-    // By DrawSelectors::FormIndex; the general program's (0) is always there.
-    std::map<std::size_t, Form> forms_;
-    Form* current_;
+    SpecialisedPrograms<Form> programs_;
 };
 
 using GradeBlendPtr = std::shared_ptr<GradeBlend>;
