@@ -275,6 +275,57 @@ TEST(RotationControl, DialDragsAcrossTwelveAddAndTypedDegreesKeepTheTurns) {
     }
 }
 
+TEST(RotationControl, ScrubbedTurnsShowTurnsAndDegreesWithOneSign) {
+    auto* rotation = new RotationControlWidget(1001, RotationControlFactoryData());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(rotation);
+    window.move(400, 300);
+    window.resize(300, 40);
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    QSignalSpy changed(rotation, &RotationControlWidget::SignalValueChanged);
+    QSignalSpy finished(rotation, &RotationControlWidget::SignalEditingFinished);
+    LabelScrubber* turns = rotation->TurnsScrubber();
+    const auto scrub = [&](const QPoint& by) {
+        const QPoint at(10, 8);
+        const QPoint global = turns->mapToGlobal(at);
+        Send(turns, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& offset : {QPoint(1, 0), by}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + offset), QPointF(global + offset), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(turns, &move);
+        }
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at + by), QPointF(global + by), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(turns, &up);
+    };
+    const struct {
+        float start;
+        QPoint by; // one turn per pixel of right-and-up
+        float absolute;
+        int shownTurns;
+        const char* shownDegrees;
+    } cases[] = {
+        {90.0f, {-10, -9}, -270.0f, 0, "-270.0"},  // -1 turn and +90: shown as 0 turns and -270
+        {-90.0f, {10, 8}, 630.0f, 1, "270.0"},     // +2 turns and -90: shown as 1 turn and +270
+        {400.0f, {12, 10}, 1120.0f, 3, "40.0"},    // +2 turns, same signs
+    };
+    for (const auto& c : cases) {
+        rotation->SetValue(QVariant(c.start));
+        changed.clear();
+        finished.clear();
+        scrub(c.by);
+        EXPECT_FLOAT_EQ(rotation->Value().toFloat(), c.absolute) << c.start;
+        EXPECT_EQ(turns->ShownText(), QString::number(c.shownTurns)) << c.start;
+        EXPECT_EQ(rotation->DegreesScrubber()->ShownText(), QString::fromLatin1(c.shownDegrees)) << c.start;
+        EXPECT_EQ(rotation->RichWidget()->ValueLabel()->text(),
+                  QString::number(c.absolute, 'f', 1) + QChar(0x00B0));
+        EXPECT_FLOAT_EQ(rotation->CommittedValue().toFloat(), c.start);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(finished.count(), 1);
+    }
+}
+
 TEST(Orientation3DControl, ScrubberEditsCommitByTheirKey) {
     auto* orientation = new Orientation3DControlWidget(1001, 0.0, 360.0);
     QWidget window;

@@ -4,6 +4,7 @@
 
 #include "WidgetTestSupport.h"
 
+#include <common/ApplicationConstants.h>
 #include <common/Component3DControls.h>
 #include <common/DataMetaTypes.h>
 #include <common/LabelScrubber.h>
@@ -13,6 +14,7 @@
 #include <common/ToolButton.h>
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QValidator>
@@ -290,6 +292,20 @@ TEST(SliderControl, TheSliderAndTheScrubberFollowEachOtherOverTheRange) {
     EXPECT_DOUBLE_EQ(control->Value().toDouble(), -25.0);
     EXPECT_EQ(control->SliderWidget()->Position(), 25);
     EXPECT_DOUBLE_EQ(control->CommittedValue().toDouble(), 25.0);
+}
+
+TEST(SliderControl, WidthsAndMarginsComeFromTheScrubberFont) {
+    const QString leading = QStringLiteral("Amount");
+    const QString trailing = QStringLiteral("px");
+    SliderControl control(LabelScrubber::DoubleType, SliderControl::SliderAndScrubber, 0, 10, leading, trailing,
+                          {}, QColor(), QColor());
+    const QFontMetrics metrics(LabelScrubberFont());
+    EXPECT_EQ(control.Scrubber()->width(), metrics.horizontalAdvance(trailing) +
+                                               metrics.horizontalAdvance(QStringLiteral("-1000000.0")) +
+                                               metrics.horizontalAdvance(leading));
+    EXPECT_EQ(control.layout()->contentsMargins(),
+              QMargins(0, 0, metrics.horizontalAdvance(QStringLiteral("W")) - metrics.horizontalAdvance(QStringLiteral("x")), 0));
+    EXPECT_EQ(control.SliderWidget()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST(SliderControl, AnEmptyRangeKeepsTheSliderAtItsStart) {

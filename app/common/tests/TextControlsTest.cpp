@@ -135,6 +135,22 @@ TEST(LineEdit, TheFrameFollowsFocusDisplayModeAndFlags) {
     edit->SetBorderSides(0);
     EXPECT_TRUE(kittest::PixelIs(picture(), {0, 10}, kittest::BackgroundWindow::kColor, 0, "LineEdit-no-frame"));
     EXPECT_EQ(edit->height(), 26);
+
+    // With the focus the frame is the highlight, unless the focus-frame flag is off.
+    edit->SetBorderSides(LineEdit::FillBackground | LineEdit::FocusFrame);
+    QImage focused;
+    ASSERT_TRUE(kittest::WhileActive(host.window, [&]() -> ::testing::AssertionResult {
+        edit->setFocus(Qt::OtherFocusReason);
+        if (!kittest::WaitFor([&] { return edit->hasFocus(); }))
+            return ::testing::AssertionFailure() << "the field never took the focus";
+        focused = picture();
+        return ::testing::AssertionSuccess();
+    }));
+    EXPECT_TRUE(kittest::PixelIs(focused, {0, 10}, QColor(64, 128, 255), 0, "LineEdit-focus"));
+    edit->SetBorderSides(LineEdit::FillBackground);
+    if (edit->hasFocus()) {
+        EXPECT_TRUE(kittest::PixelIs(picture(), {0, 10}, QColor(64, 64, 64), 0, "LineEdit-focus-off"));
+    }
 }
 
 TEST(ComboBox, AChoiceCommitsAtOnceAndEscapeGoesBackToThePreviousOne) {
