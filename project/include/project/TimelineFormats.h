@@ -6,6 +6,9 @@
 
 namespace oxel::project {
 
+// A frame position on a timeline, counted from its start.
+using FrameNumber = std::int32_t;
+
 // Any other stored value is kept as it is; the timelines treat it as frame numbers.
 enum TimeFormat : std::int32_t {
     TimeFormat_TimeCode = 1000,
