@@ -206,8 +206,14 @@ TEST_F(MainAppWindowTest, AFramelessDarkWindowOfAtLeast1024By768CentredOnTheScre
     EXPECT_EQ(window.Ribbon()->geometry(), QRect(0, 0, window.width(), 55));
     EXPECT_EQ(window.GetStatusBar()->geometry(), QRect(0, window.height() - 25, window.width(), 25));
     EXPECT_EQ(window.Screens()->geometry(), QRect(0, 55, window.width(), window.height() - 80));
-    // The whole window, for the record.
+    // The whole window, for the record, on the home and the export screen.
     EXPECT_TRUE(picture.save("MainAppWindow.png"));
+    ASSERT_TRUE(SendShowScreenMessage(window.winId(), ScreenTypeExport));
+    ASSERT_EQ(Current(window)->GetScreenType(), ScreenTypeExport);
+    const QImage exporting = window.grab().toImage();
+    EXPECT_TRUE(exporting.save("MainAppWindowExport.png"));
+    EXPECT_EQ(exporting.pixelColor(exporting.width() - 100, exporting.height() / 2), QColor(38, 38, 38))
+        << "the export page's place is dark";
 }
 
 TEST_F(MainAppWindowTest, ItPaintsItsBackgroundLinesAndGlow) {

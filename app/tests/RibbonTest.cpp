@@ -10,6 +10,7 @@
 #include <RibbonWidgets.h>
 #include <UiTheme.h>
 #include <WindowSystemModel.h>
+#include <common/AboutDialog.h>
 #include <common/CommandProcessor.h>
 #include <common/FileMenuWidget.h>
 #include <common/OxelApplication.h>
@@ -17,8 +18,10 @@
 #include <common/WorkspacesWidget.h>
 
 #include <QAction>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleOptionFocusRect>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -209,6 +212,17 @@ TEST_F(RibbonTest, DraggingTheRibbonOrATabMovesTheWindow) {
     QSignalSpy close(ribbon, &RibbonBar::SignalCloseApplication);
     ribbon->CloseButton()->click();
     EXPECT_EQ(close.count(), 1);
+
+    // The logo opens the about box over the window.
+    auto* logo = ribbon->findChild<ProductLogo*>();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), QSize(233, 55));
+    logo->click();
+    auto* about = ribbon->findChild<common::AboutDialog*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+    about->close();
 }
 
 TEST_F(RibbonTest, TheMenusOpenJustInsideTheirButtons) {
@@ -327,3 +341,37 @@ TEST(UiTheme, TheSharedFontsColoursAndPen) {
     EXPECT_EQ(HighlightPen().style(), Qt::SolidLine);
 }
 
+// The focus frame of a quick button, as its style draws it: inside the sides the button draws,
+// after keyboard navigation only.
+TEST(RibbonFileButtonStyle, TheFocusFrameFollowsTheBordersAndTheKeyboard) {
+    RibbonFileButton button("File", nullptr);
+    button.resize(60, 26);
+    RibbonFileButtonStyleVista style;
+    const auto frame = [&](QStyle::State extra, bool focusOption) {
+        QImage image(button.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(&button);
+        focus.state |= extra;
+        QStyleOption plain;
+        plain.initFrom(&button);
+        plain.state |= extra;
+        style.drawPrimitive(QStyle::PE_FrameFocusRect, focusOption ? &focus : &plain, &painter, &button);
+        return image;
+    };
+    const QColor blue(64, 128, 255);
+    QImage keyboard = frame(QStyle::State_KeyboardFocusChange, true);
+    EXPECT_EQ(keyboard.pixelColor(1, 10), blue) << "inside the left side";
+    EXPECT_EQ(keyboard.pixelColor(30, 1), blue) << "below the top side";
+    EXPECT_EQ(keyboard.pixelColor(58, 10), blue) << "inside the right side";
+    EXPECT_EQ(keyboard.pixelColor(30, 23), blue) << "above the bottom side and its bevel";
+    EXPECT_EQ(keyboard.pixelColor(0, 10).alpha(), 0);
+    EXPECT_EQ(keyboard.pixelColor(30, 24).alpha(), 0);
+    EXPECT_EQ(kittest::Brightest(frame(QStyle::State_None, true)), 0) << "no frame after a mouse click";
+    EXPECT_EQ(kittest::Brightest(frame(QStyle::State_KeyboardFocusChange, false)), 0) << "not a focus option";
+
+    button.SetBorders(14);
+    keyboard = frame(QStyle::State_KeyboardFocusChange, true);
+    EXPECT_EQ(keyboard.pixelColor(0, 10), blue) << "no left side: the frame takes the edge";
+}

@@ -215,7 +215,9 @@ TEST(ExportScreen, ItsTextChoosesTheDestinationOrFallsBackSilently) {
 
 TEST(ExportScreen, ItWritesWhatItReadsAndItsTabsChooseTheDestination) {
     ExportScreen screen(nullptr, WindowSystemModel::Create());
+    screen.resize(1200, 600);
     ASSERT_TRUE(kittest::ShowExposed(screen));
+    EXPECT_TRUE(screen.grab().save("ExportScreen.png"));
     QTest::mouseClick(screen.YouTubeTab(), Qt::LeftButton);
     EXPECT_EQ(screen.Destination(), 1000);
     EXPECT_EQ(screen.PaneStack()->currentWidget(), screen.YouTubePane());
