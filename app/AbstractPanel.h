@@ -22,6 +22,14 @@ public:
     virtual common::PanelType GetPanelType() const;
     const kcore::KtID& GetPanelID() const;
 
+    // The panel is the active panel (the containers set it from the window system's notices).
+    bool IsActivePanel() const;
+    void SetActivePanel(bool active);
+    // Focus entered the panel and its activation was asked for; keeps further focus changes from
+    // asking again until the active panel changes.
+    bool IsActivationRequested() const;
+    void SetActivationRequested(bool requested);
+
 private:
     struct Private;
     std::unique_ptr<Private> m_d;

@@ -1,8 +1,13 @@
 #pragma once
-// The application-wide event filter, installed on the application at start-up: the one place that
-// sees every event before its receiver. It lets every event pass.
+// The application-wide event filter, installed on the application at start-up: it closes the main
+// window's two pop-up menus when the user clicks elsewhere or presses Escape, asks for a panel to
+// become active when the keyboard focus enters it, brings the media panel forward when files are
+// dragged in over the effects screen, and tells the signal hub when the application is activated
+// or deactivated.
 
 #include <QObject>
+
+class QWidget;
 
 namespace oxel::ui {
 
@@ -14,6 +19,11 @@ public:
     ~EventFilter() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A press on the pop-up's own button closes it and is consumed; a press outside the pop-up
+    // closes it.
+    bool FilterPopupPress(QWidget* popup, const QString& buttonName, QObject* watched, QEvent* event);
 };
 
 } // namespace oxel::ui

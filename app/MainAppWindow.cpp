@@ -1,28 +1,47 @@
 #include "MainAppWindow.h"
 
+#include <AbstractScreen.h>
+#include <RibbonBar.h>
+#include <ScreenManager.h>
+#include <SettingsFunctions.h>
+#include <StatusBar.h>
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
 #include <common/AssetFileMonitor.h>
 #include <common/ExpressionEngine.h>
 #include <common/FileMenuWidget.h>
+#include <common/FloatingWindow.h>
 #include <common/OpenGLChecks.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
+#include <common/OxelWebAssistant.h>
+#include <common/OxelWebControl.h>
+#include <common/SignalSlotController.h>
+#include <common/Theme.h>
 #include <common/WindowBorder.h>
+#include <common/WindowMessages.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardSharedBlock.h>
 #include <identity/ProgramIdentity.h>
+#include <project/AssetList.h>
 #include <project/EditorSequence.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/ProjectMetadata.h>
 #include <vimra/Vimra.h>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QScreen>
-#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
 
 #include <stdexcept>
 #include <string>
@@ -33,6 +52,11 @@ namespace {
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                          Qt::WindowCloseButtonHint;
+
+// The project metadata keys of the current timeline: its kind (1200 the editor sequence, 1404 a
+// composite shot) and the composite shot's identifier.
+constexpr std::uint32_t kMetadataTimelineKind = 4701;
+constexpr std::uint32_t kMetadataTimelineId = 4702;
 
 std::shared_ptr<common::OxelDocument> Document() {
     common::OxelApplication* app = common::OxelApplication::Instance();
@@ -59,30 +83,46 @@ project::EditorSequencePtr StartSequence() {
 
 } // namespace
 
+QRect MaximisedGeometry(const QScreen* screen) {
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
 struct MainAppWindow::Private {
+    WindowSystemModelPtr model;
+    bool wasDeactivated = false;
+    std::unique_ptr<common::AssetFileMonitor> assetMonitor;
+    std::unique_ptr<common::BorderResizer> resizer;
+    QPixmap glow{QStringLiteral(":/Icons/Special/main_window_radial_glow.png")};
+    std::shared_ptr<ScreenManager> screenManager;
+    QStackedWidget* screens = nullptr;
+    RibbonBar* ribbon = nullptr;
+    StatusBar* statusBar = nullptr;
     common::WindowBorder* top = nullptr;
     common::WindowBorder* right = nullptr;
     common::WindowBorder* bottom = nullptr;
     common::WindowBorder* left = nullptr;
-    std::unique_ptr<common::BorderResizer> resizer;
+    QHash<kcore::KtID, QWidget*> stackedScreens;
+    appmessages::WindowHandle handle = 0;
 };
 
-MainAppWindow::MainAppWindow()
-    : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()),
-      m_assetMonitor(std::make_unique<common::AssetFileMonitor>()) {
+MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()) {
+    m_d->model = WindowSystemModel::Create();
+    m_d->assetMonitor = std::make_unique<common::AssetFileMonitor>();
     m_d->resizer = std::make_unique<common::BorderResizer>(this);
+    m_d->screens = new QStackedWidget(this);
+    m_d->ribbon = new RibbonBar(this);
+    m_d->statusBar = new StatusBar(this);
     m_d->top = new common::WindowBorder(common::ZoneTop, this);
     m_d->right = new common::WindowBorder(common::ZoneRight, this);
     m_d->bottom = new common::WindowBorder(common::ZoneBottom, this);
     m_d->left = new common::WindowBorder(common::ZoneLeft, this);
-    for (common::WindowBorder* strip : Borders())
-        strip->installEventFilter(this);
-    // The screens will sit between the top and bottom strips.
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_d->top);
-    column->addStretch();
+    column->addWidget(m_d->ribbon);
+    column->addWidget(m_d->screens);
+    column->addWidget(m_d->statusBar);
     column->addWidget(m_d->bottom);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -90,27 +130,55 @@ MainAppWindow::MainAppWindow()
     row->addWidget(m_d->left);
     row->addLayout(column);
     row->addWidget(m_d->right);
+    for (common::WindowBorder* strip : Borders())
+        strip->installEventFilter(this);
+
+    const auto window = static_cast<common::DataType>(DataTypeWindow);
+    const auto panel = static_cast<common::DataType>(DataTypePanel);
+    const auto timeline = static_cast<common::DataType>(DataTypeTimeline);
+    SetModel(m_d->model, {window, panel, timeline});
+    m_d->ribbon->SetModel(m_d->model, {window, panel, timeline});
+    m_d->statusBar->SetModel(m_d->model, {window, panel, timeline, common::DataTypeProject});
+
+    m_d->screenManager = std::make_shared<ScreenManager>(this);
 
     setWindowTitle(QString::fromLatin1(identity::kDisplayName));
     const QSize minimum = common::GetMinimumWindowSize();
     setMinimumSize(minimum);
+    setWindowIcon(QIcon(QStringLiteral(":/Icons/Special/lorvex_app_icon.png")));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         move((available.width() - minimum.width()) / 2, (available.height() - minimum.height()) / 2);
     }
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("MainWindow"));
-    if (!restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray()))
+
+    m_d->model->SetCurrentScreen(common::ScreenTypeHome);
+    m_d->model->NotifyWindow(FieldShowCurrentScreen);
+    for (const common::ScreenType screen :
+         {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
+        m_d->ribbon->SetScreenEnabled(screen, false);
+    connect(m_d->ribbon, &RibbonBar::SignalCloseApplication, this, &QWidget::close);
+
+    // A stored geometry of another toolkit or platform does not restore either.
+    if (!restoreGeometry(SettingsByteArray(QStringLiteral("MainWindow"), QStringLiteral("Geometry"))))
         setWindowState(windowState() | Qt::WindowMaximized);
-    appmessages::RegisterReceiver(winId(), this, this);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { SlotApplicationActivated(state == Qt::ApplicationActive); });
+
+    m_d->handle = winId();
+    appmessages::RegisterReceiver(m_d->handle, this, this);
+    if (const auto document = Document())
+        connect(document->GetSignalSlotController().get(),
+                &common::SignalSlotController::SignalApplicationActivated, this,
+                &MainAppWindow::SlotApplicationActivated);
 }
 
 MainAppWindow::~MainAppWindow() {
-    appmessages::UnregisterReceiver(winId(), this);
+    appmessages::UnregisterReceiver(m_d->handle, this);
+    m_d->ribbon->SetModel(nullptr);
+    m_d->statusBar->SetModel(nullptr);
+    SetModel(nullptr);
+    // The cache worker reports to the status bar: it stops before the children go.
     if (const auto document = Document(); document && document->GetVimra())
         document->GetVimra()->ShutdownCache();
+    m_d->screenManager.reset();
 }
 
 void MainAppWindow::ConnectFileMenu() {
@@ -132,8 +200,10 @@ void MainAppWindow::OpenCommandLineProject() {
             block->renderBitDepth = depth == project::BPC_8BitInteger ? 8 : 16;
         project->SetSequence(StartSequence());
         project->SetExpressionEngine(std::make_shared<common::ExpressionEngine>(project));
-        m_assetMonitor->Clear();
+        m_d->assetMonitor->Clear();
         HandProjectToEngines(project);
+        // Of the project's screens only the export screen exists so far.
+        m_d->ribbon->SetScreenEnabled(common::ScreenTypeExport, true);
     } catch (const std::exception& e) {
         common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
     }
@@ -154,38 +224,175 @@ void MainAppWindow::HandProjectToEngines(const std::shared_ptr<project::Project>
                                                 common::GetGlobalOptionsRegistryKey().toStdWString(), 50,
                                                 common::GetGlaroLog(), 100, 70, 128, 500));
     }
-    // Cache progress has no display yet.
-    if (const std::shared_ptr<vimra::Vimra>& vimra = document->GetVimra())
-        vimra->SetProject(project, {}, false);
+    if (const std::shared_ptr<vimra::Vimra>& vimra = document->GetVimra()) {
+        // Called on the cache worker: the status bar takes it on the GUI thread. The window shuts
+        // the worker down before the status bar goes.
+        StatusBar* bar = m_d->statusBar;
+        vimra->SetProject(
+            project,
+            [bar](vimra::Vimra::CacheStatus status, int progress) {
+                emit bar->SignalVimraCacheStatusChanged(status, progress);
+            },
+            false);
+    }
     document->SetProject(project);
 }
 
 void MainAppWindow::SlotApplicationActivated(bool activated) {
     const auto document = Document();
     const project::ProjectPtr project = document ? document->GetProject() : nullptr;
-    if (!project || document->IsExporting() || document->IsTracking())
+    if (!project)
         return;
     if (!activated) {
-        m_assetMonitor->Snapshot(*project);
-        m_wasDeactivated = true;
-    } else if (m_wasDeactivated) {
-        m_assetMonitor->Refresh(project, *document);
-        m_wasDeactivated = false;
+        common::SendStopPlaybackMessage(m_d->handle);
+        common::SendTimelineViewsMessage(m_d->handle);
+    }
+    if (document->IsExporting() || document->IsTracking())
+        return;
+    if (!activated)
+        m_d->assetMonitor->Snapshot(*project);
+    const bool wake = activated && m_d->wasDeactivated;
+    if (common::GetAutoSleepWakeAssets() && (!activated || wake)) {
+        for (const project::AssetPtr& asset : project->Assets().All()) {
+            if (auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
+                if (!activated) {
+                    media->Sleep();
+                    continue;
+                }
+                media->Wake();
+                if (media->MediaFileStatus() == project::MediaAsset::Ok) {
+                    if (const std::shared_ptr<vimra::Vimra>& vimra = document->GetVimra())
+                        vimra->AddAsset(media);
+                } else if (media->MediaFileStatus() == project::MediaAsset::Missing) {
+                    project->Media().TryReload(media);
+                    if (media->MediaFileStatus() == project::MediaAsset::Ok)
+                        media->SetDirty(true);
+                }
+            } else if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
+                activated ? image->Wake() : image->Sleep();
+            }
+        }
+    }
+    const std::shared_ptr<common::SignalSlotController> hub = document->GetSignalSlotController();
+    if (!activated) {
+        hub->EmitAppActivateStateChanged(false);
+        m_d->wasDeactivated = true;
+    } else if (m_d->wasDeactivated) {
+        m_d->assetMonitor->Refresh(project, *document);
+        hub->EmitAppActivateStateChanged(true);
+        m_d->wasDeactivated = false;
     }
 }
 
-void MainAppWindow::HandleAppMessage(unsigned, std::uintptr_t, std::intptr_t) {
-    // No screen acts on program messages yet.
+void MainAppWindow::HandleAppMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message < 0x400)
+        return;
+    for (const common::ScreenType type : {common::ScreenTypeEffects, common::ScreenTypeExport})
+        if (m_d->screenManager->HasScreen(type))
+            m_d->screenManager->Screen(type)->HandleNotification(message, wParam, lParam);
+    if (message == common::AppMessageShowScreen && wParam == common::kNoOperation) {
+        m_d->model->SetCurrentScreen(common::ShowScreenNumberOf(lParam));
+        m_d->model->NotifyWindow(FieldShowCurrentScreen);
+    }
 }
 
 QList<common::WindowBorder*> MainAppWindow::Borders() const {
     return {m_d->top, m_d->right, m_d->bottom, m_d->left};
 }
 
-bool MainAppWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange)
+WindowSystemModelPtr MainAppWindow::Model() const {
+    return m_d->model;
+}
+
+RibbonBar* MainAppWindow::Ribbon() const {
+    return m_d->ribbon;
+}
+
+StatusBar* MainAppWindow::GetStatusBar() const {
+    return m_d->statusBar;
+}
+
+QStackedWidget* MainAppWindow::Screens() const {
+    return m_d->screens;
+}
+
+ScreenManager& MainAppWindow::GetScreenManager() const {
+    return *m_d->screenManager;
+}
+
+void MainAppWindow::TakeScreenFromStack(AbstractScreen* screen) {
+    m_d->stackedScreens.remove(screen->ScreenId());
+    m_d->screens->removeWidget(screen);
+}
+
+void MainAppWindow::OnDataChanged(const common::CommonModel::Notification& notification) {
+    if (notification.type != static_cast<common::DataType>(DataTypeWindow))
+        return;
+    if (notification.field == static_cast<common::DataField>(FieldShowCurrentScreen)) {
+        ShowCurrentScreen();
+    } else if (notification.field == static_cast<common::DataField>(FieldWindowStateChanged)) {
+        const bool normal = !(windowState() & Qt::WindowMaximized);
         for (common::WindowBorder* strip : Borders())
-            strip->setVisible(!(windowState() & Qt::WindowMaximized));
+            strip->setVisible(normal);
+    }
+}
+
+void MainAppWindow::ShowCurrentScreen() {
+    if (auto* current = qobject_cast<AbstractScreen*>(m_d->screens->currentWidget());
+        current != nullptr && !current->CanLeave()) {
+        m_d->model->SetCurrentScreen(current->GetScreenType());
+        m_d->ribbon->UpdateForScreen(current->GetScreenType());
+        return;
+    }
+    common::SetOverrideCursorShape(Qt::BusyCursor);
+    const int type = m_d->model->CurrentScreen();
+    AbstractScreen* screen = m_d->screenManager->Screen(type);
+    if (screen == nullptr) {
+        common::RestoreOverrideCursor();
+        return;
+    }
+    if (!m_d->stackedScreens.contains(screen->ScreenId())) {
+        m_d->stackedScreens.insert(screen->ScreenId(), screen);
+        m_d->screens->addWidget(screen);
+    }
+    int kind = 1200;
+    kcore::KtID timeline;
+    const auto document = Document();
+    const project::ProjectPtr project = document ? document->GetProject() : nullptr;
+    // Only the effects screen has timelines: the keys are written when it is shown.
+    if (project && type == common::ScreenTypeEffects) {
+        kind = project->Metadata().GetOrSetIntegerValue(project->ID(), kMetadataTimelineKind, 1200);
+        timeline = project->Metadata().GetOrSetKtIDValue(project->ID(), kMetadataTimelineId, kcore::KtID());
+    }
+    screen->Activated();
+    m_d->screens->setCurrentWidget(screen);
+    if (type == common::ScreenTypeEffects) {
+        const auto timelineType = static_cast<common::DataType>(DataTypeTimeline);
+        if (kind == common::DataTypeCompositionAsset && !timeline.IsNull())
+            m_d->model->NotifyDataChanged(timelineType, timeline,
+                                          static_cast<common::DataField>(FieldCompositionTimelineCurrent), 1,
+                                          QVariant());
+        else
+            m_d->model->NotifyDataChanged(timelineType, kcore::KtID::Generate(),
+                                          static_cast<common::DataField>(FieldSequenceTimelineCurrent), 1,
+                                          QVariant());
+    }
+    if (common::OxelApplication* app = common::OxelApplication::Instance())
+        emit app->GetWebControl()->Assistant()->SignalUserNowViewingScreen(ScreenTypeName(type));
+    common::RestoreOverrideCursor();
+}
+
+bool MainAppWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        m_d->model->NotifyWindow(FieldWindowStateChanged);
+        // Without a window manager nothing places a maximised window: it takes its work area.
+        if (windowState() & Qt::WindowMaximized)
+            QTimer::singleShot(0, this, [this] {
+                const QRect area = MaximisedGeometry(screen());
+                if ((windowState() & Qt::WindowMaximized) && area.isValid() && geometry() != area)
+                    setGeometry(area);
+            });
+    }
     return QWidget::event(event);
 }
 
@@ -200,6 +407,27 @@ void MainAppWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect(), QColor(38, 38, 38, 255));
+    painter.setPen(QColor(255, 255, 255, 12));
+    painter.drawLine(0, 55, width(), 55);
+    painter.setPen(QColor(255, 255, 255, 4));
+    painter.drawLine(0, 56, width(), 56);
+    painter.drawPixmap(0, -55, m_d->glow);
+}
+
+void MainAppWindow::moveEvent(QMoveEvent* event) {
+    FlashFloatingWindows();
+    QWidget::moveEvent(event);
+}
+
+void MainAppWindow::resizeEvent(QResizeEvent* event) {
+    FlashFloatingWindows();
+    QWidget::resizeEvent(event);
+}
+
+void MainAppWindow::FlashFloatingWindows() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits("oxel::ui::common::FloatingWindow"))
+            static_cast<common::FloatingWindow*>(widget)->Flash();
 }
 
 } // namespace oxel::ui

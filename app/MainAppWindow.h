@@ -1,13 +1,22 @@
 #pragma once
 // The program's one top-level window: frameless, at least 1024 x 768, centred on the primary
-// screen or where the user left it, dark. It receives the program's window messages and drives
-// the open project's hand-over to the engines.
+// screen or where the user left it, dark. From top to bottom it stacks the ribbon, the current
+// screen and the status bar between its resize strips. It owns the screen manager and the
+// window-system model, receives the program's window messages, switches screens, relays the
+// application's activation to the project's assets, and drives the open project's hand-over to
+// the engines.
+
+#include <WindowSystemModel.h>
 
 #include <appmessages/AppMessages.h>
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
+
+class QScreen;
+class QStackedWidget;
 
 namespace oxel::ui::common {
 class WindowBorder;
@@ -15,13 +24,18 @@ class WindowBorder;
 namespace oxel::project {
 class Project;
 }
-namespace oxel::ui::common {
-class AssetFileMonitor;
-}
 
 namespace oxel::ui {
 
-class MainAppWindow : public QWidget, public appmessages::Receiver {
+class AbstractScreen;
+class RibbonBar;
+class ScreenManager;
+class StatusBar;
+
+// Where a maximised window goes on a screen: its work area.
+QRect MaximisedGeometry(const QScreen* screen);
+
+class MainAppWindow : public QWidget, public WindowSystemModelObserver, public appmessages::Receiver {
     Q_OBJECT
 
 public:
@@ -35,30 +49,45 @@ public:
     // leaves the window open with no project.
     void OpenCommandLineProject();
 
+    // Every message from 0x400 up goes to the effects screen and then the export screen, while they
+    // exist; then 0x8003 shows the screen its record names.
     void HandleAppMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     // The resize strips: top, right, bottom, left. Shown unless the window is maximised.
     QList<common::WindowBorder*> Borders() const;
+    WindowSystemModelPtr Model() const;
+    RibbonBar* Ribbon() const;
+    StatusBar* GetStatusBar() const;
+    QStackedWidget* Screens() const;
+    ScreenManager& GetScreenManager() const;
+    // Takes a screen out of the stack (the screen manager's removal).
+    void TakeScreenFromStack(AbstractScreen* screen);
+
+    // Shows the model's current screen (2200/1301) and follows the window state (2200/1300).
+    void OnDataChanged(const common::CommonModel::Notification& notification) override;
 
 public slots:
-    // Deactivated with an open project (and no export or feature track running), the window
-    // remembers the project's files; activated again, it lets the models know which changed.
+    // Deactivated with an open project, the window stops playback, puts the assets to sleep when
+    // asked to, and remembers the project's files; activated again, it wakes them and lets the
+    // models know which files changed. Nothing is remembered while an export or a track runs.
     void SlotApplicationActivated(bool activated);
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Makes the render engine for the project (or gives it the project), then Vimra, then the
     // document. Throws std::exception with the reason when the engine cannot take it.
     void HandProjectToEngines(const std::shared_ptr<project::Project>& project);
+    void ShowCurrentScreen();
+    void FlashFloatingWindows();
 
     struct Private;
     std::unique_ptr<Private> m_d;
-    std::unique_ptr<common::AssetFileMonitor> m_assetMonitor;
-    bool m_wasDeactivated = false;
 };
 
 } // namespace oxel::ui

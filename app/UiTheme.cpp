@@ -18,4 +18,8 @@ QPen HighlightPen() {
     return QPen(QColor(64, 128, 255, 255), 0, Qt::SolidLine);
 }
 
+QFont projectscreen::SectionHeadingFont() {
+    return HeadingFont(12);
+}
+
 } // namespace oxel::ui

@@ -1,5 +1,5 @@
 #pragma once
-// The three theme values that the main window's widgets and the common kit share: the heading
+// The theme values that the main window's widgets and the common kit share: the heading
 // font of captions, buttons and title bars, the outline grey of painted controls without focus, and
 // the pen of keyboard-focus frames.
 
@@ -15,5 +15,10 @@ QFont HeadingFont(int pixelSize);
 QColor DarkGreyColor();
 // The selection blue, cosmetic width.
 QPen HighlightPen();
+
+namespace projectscreen {
+// The 12-pixel heading font of section titles.
+QFont SectionHeadingFont();
+} // namespace projectscreen
 
 } // namespace oxel::ui

@@ -3,6 +3,7 @@
 // the recent projects, options and exit. It only emits requests; the main window acts on them.
 // The application makes one, as a hidden child of the main window.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -18,6 +19,11 @@ public:
     FileMenuWidget(const std::shared_ptr<OxelDocument>& document, QWidget* parent);
     ~FileMenuWidget() override;
 
+    // Refills the recent projects from the setting "MRU"/"Project" (the ribbon calls it before it
+    // shows the menu).
+    void UpdateRecentProjects();
+    QStringList RecentProjects() const;
+
 signals:
     void SignalNewProject();
     void SignalLoadProject();
@@ -25,9 +31,11 @@ signals:
     void SignalSaveAsProject();
     void SignalShowOptionsDialog();
     void SignalCloseApplication();
+    void SignalOpenRecentProject(QString fileName);
 
 private:
     std::shared_ptr<OxelDocument> m_document;
+    QStringList m_recentProjects;
 };
 
 } // namespace oxel::ui::common

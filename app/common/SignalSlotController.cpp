@@ -34,6 +34,9 @@ void SignalSlotController::EmitSetPanelActive(AbstractPanel* panel) {
 void SignalSlotController::EmitSetPanelActive(const kcore::KtID& panelID) {
     emit SignalSetPanelActive(panelID);
 }
+void SignalSlotController::EmitSetCurrentPanel(int panel) {
+    emit SignalSetCurrentPanel(static_cast<common::PanelType>(panel));
+}
 void SignalSlotController::EmitOpenComposition(const kcore::KtID& compositionID) {
     emit SignalOpenComposition(compositionID);
 }

@@ -33,6 +33,8 @@ public:
     void EmitExternalDragComplete();
     void EmitSetPanelActive(AbstractPanel* panel);
     void EmitSetPanelActive(const kcore::KtID& panelID);
+    // Brings the panel of that type to the front of its container.
+    void EmitSetCurrentPanel(int panel);
     void EmitOpenComposition(const kcore::KtID& compositionID);
     void EmitRemovePanel(const kcore::KtID& containerID, AbstractPanel* panel);
     void EmitInsertPanel(int index, const kcore::KtID& containerID, AbstractPanel* panel);

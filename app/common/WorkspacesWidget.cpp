@@ -9,4 +9,12 @@ WorkspacesWidget::WorkspacesWidget(const std::shared_ptr<OxelDocument>& document
 
 WorkspacesWidget::~WorkspacesWidget() = default;
 
+void WorkspacesWidget::UpdateMenus(const QList<PanelMenuInfo>& panels) {
+    m_panels = panels;
+}
+
+QList<PanelMenuInfo> WorkspacesWidget::PanelMenu() const {
+    return m_panels;
+}
+
 } // namespace oxel::ui::common

@@ -1,17 +1,37 @@
-// The first form of the main window on a real X server: its frame, size, place and background,
-// its registration for program messages, and the start project it hands to the real engines.
+// The main window on a real X server: its frame, size, place, layout and background, resizing by
+// its strips, the screen switch and the program messages through the real senders (to recording
+// screens where the real ones do not exist yet), the application's activation relay through the
+// application-wide event filter, the event filter's pop-ups, focus and drag rules, and the start
+// project it hands to the real engines.
 
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
+#include <AbstractPanel.h>
+#include <AbstractScreen.h>
+#include <EventFilter.h>
+#include <HomeScreen.h>
 #include <MainAppWindow.h>
+#include <RibbonBar.h>
+#include <RibbonWidgets.h>
+#include <ScreenManager.h>
+#include <SettingsFunctions.h>
+#include <StatusBar.h>
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
 #include <common/FileMenuWidget.h>
+#include <common/FloatingTitleBar.h>
+#include <common/FloatingWindow.h>
+#include <common/Icon.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
+#include <common/OxelWebAssistant.h>
+#include <common/OxelWebControl.h>
+#include <common/SignalSlotController.h>
 #include <common/WindowBorder.h>
+#include <common/WindowMessages.h>
+#include <common/WorkspacesWidget.h>
 
 #include <appmessages/AppMessages.h>
 #include <glaro/Glaro.h>
@@ -21,6 +41,7 @@
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/ProjectMetadata.h>
 #include <project/PropertyValue.h>
 #include <vimra/Vimra.h>
 
@@ -28,9 +49,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,14 +62,51 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 using oxel::ui::MainAppWindow;
 using namespace oxel::ui::common;
+namespace ui = oxel::ui;
 
 namespace {
+
+// A screen of its type that records the calls the window makes of it in a log shared by all.
+struct RecordingScreen : ui::AbstractScreen {
+    RecordingScreen(QWidget* parent, ScreenType type, std::vector<std::string>& log)
+        : ui::AbstractScreen(parent), type(type), log(log) {}
+    ScreenType GetScreenType() const override { return type; }
+    void HandleNotification(unsigned message, std::uintptr_t wParam, std::intptr_t) override {
+        log.push_back(ui::ScreenTypeName(type).toStdString() + " " +
+                      QString::number(message, 16).toStdString() + " " + std::to_string(wParam));
+    }
+    void Activated() override { log.push_back(ui::ScreenTypeName(type).toStdString() + " activated"); }
+    bool CanLeave() override { return canLeave; }
+    ScreenType type;
+    std::vector<std::string>& log;
+    bool canLeave = true;
+};
+
+// A panel class that derives directly from the panel base, as the event filter finds panels.
+class FocusPanel : public ui::AbstractPanel {
+    Q_OBJECT
+public:
+    explicit FocusPanel(QWidget* parent)
+        : ui::AbstractPanel(kcore::KtID::Generate(), PanelTypeMedia, parent), first(new QLineEdit(this)),
+          second(new QLineEdit(this)) {
+        second->move(0, 40);
+    }
+    QLineEdit* first;
+    QLineEdit* second;
+};
+
+// The window-system notifications of one data type.
+struct Notices : ui::WindowSystemModelObserver {
+    std::vector<std::pair<int, kcore::KtID>> seen;
+    void OnDataChanged(const CommonModel::Notification& n) override { seen.emplace_back(n.field, n.id); }
+};
 
 class MainAppWindowTest : public ::testing::Test {
 protected:
@@ -67,8 +128,30 @@ protected:
         document->SetGlaro(nullptr);
         document->SetVimra(nullptr);
         document->SetGuardBlock(nullptr);
+        document->SetExporting(false);
         app->SetMainWindow(nullptr);
         SetApplicationMessageHandler({});
+    }
+
+    // Recording screens stand in for the project, effects and export screens.
+    void UseRecordingScreens(MainAppWindow& window) {
+        for (const ScreenType type : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport})
+            window.GetScreenManager().SetScreenCreator(
+                type, [this, type](QWidget* parent, const ui::WindowSystemModelPtr& model) {
+                    auto* screen = new RecordingScreen(parent, type, log);
+                    recording[type] = screen;
+                    ui::ScreenCreation made{screen, nullptr};
+                    if (type == ScreenTypeEffects)
+                        made.panelManager = std::make_shared<ui::EffectsPanelManager>(screen, model);
+                    return made;
+                });
+    }
+    static void Show(MainAppWindow& window, int screen) {
+        window.Model()->SetCurrentScreen(screen);
+        window.Model()->NotifyWindow(ui::FieldShowCurrentScreen);
+    }
+    static ui::AbstractScreen* Current(MainAppWindow& window) {
+        return qobject_cast<ui::AbstractScreen*>(window.Screens()->currentWidget());
     }
 
     apptest::SettingsSandbox sandbox;
@@ -76,7 +159,16 @@ protected:
     std::shared_ptr<OxelDocument> document;
     guardipc::GuardSharedBlock block{};
     std::vector<std::string> messages;
+    std::vector<std::string> log;
+    std::map<int, RecordingScreen*> recording;
 };
+
+// A stored geometry of a normal window at the given place.
+void StoreGeometry(const QRect& geometry) {
+    QWidget earlier(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    earlier.setGeometry(geometry);
+    ui::SetSettingsByteArray("MainWindow", "Geometry", earlier.saveGeometry());
+}
 
 } // namespace
 
@@ -85,35 +177,77 @@ TEST_F(MainAppWindowTest, AFramelessDarkWindowOfAtLeast1024By768CentredOnTheScre
     EXPECT_EQ(int(window.windowFlags()), 0x0800E801);
     EXPECT_EQ(window.minimumSize(), QSize(1024, 768));
     EXPECT_EQ(window.windowTitle(), "Lorvex");
+    EXPECT_FALSE(window.windowIcon().isNull());
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window.pos(), QPoint((available.width() - 1024) / 2, (available.height() - 768) / 2));
-    // No stored geometry: it opens maximised.
+    EXPECT_NE(window.qt_metacast("WindowSystemModelObserver"), nullptr);
+    // No stored geometry: it opens maximised, without strips, on the home screen; a project's
+    // screens cannot be chosen yet.
     EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    for (WindowBorder* strip : window.Borders())
+        EXPECT_TRUE(strip->isHidden());
+    ASSERT_NE(Current(window), nullptr);
+    EXPECT_EQ(Current(window)->GetScreenType(), ScreenTypeHome);
+    EXPECT_NE(qobject_cast<ui::HomeScreen*>(Current(window)), nullptr);
+    EXPECT_TRUE(window.Ribbon()->Tab(ScreenTypeHome)->isChecked());
+    for (const ScreenType type : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport})
+        EXPECT_FALSE(window.Ribbon()->IsScreenEnabled(type));
+    EXPECT_TRUE(window.Ribbon()->IsScreenEnabled(ScreenTypeHome));
+    EXPECT_TRUE(window.Ribbon()->IsScreenEnabled(ScreenTypeHelp));
+    EXPECT_TRUE(window.GetStatusBar()->FileIcon()->isHidden());
+    EXPECT_EQ(ui::MaximisedGeometry(QGuiApplication::primaryScreen()), available);
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Nothing places a maximised window on this server: it takes its work area itself.
+    EXPECT_TRUE(kittest::WaitFor([&] { return window.geometry() == available; }));
     const QImage picture = window.grab().toImage();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(38, 38, 38));
-    EXPECT_EQ(picture.pixelColor(0, 0), QColor(38, 38, 38));
+    EXPECT_EQ(window.Ribbon()->geometry(), QRect(0, 0, window.width(), 55));
+    EXPECT_EQ(window.GetStatusBar()->geometry(), QRect(0, window.height() - 25, window.width(), 25));
+    EXPECT_EQ(window.Screens()->geometry(), QRect(0, 55, window.width(), window.height() - 80));
+    // The whole window, for the record, on the home and the export screen.
+    EXPECT_TRUE(picture.save("MainAppWindow.png"));
+    ASSERT_TRUE(SendShowScreenMessage(window.winId(), ScreenTypeExport));
+    ASSERT_EQ(Current(window)->GetScreenType(), ScreenTypeExport);
+    const QImage exporting = window.grab().toImage();
+    EXPECT_TRUE(exporting.save("MainAppWindowExport.png"));
+    EXPECT_EQ(exporting.pixelColor(exporting.width() - 100, exporting.height() / 2), QColor(38, 38, 38))
+        << "the export page's place is dark";
+}
+
+TEST_F(MainAppWindowTest, ItPaintsItsBackgroundLinesAndGlow) {
+    StoreGeometry(QRect(40, 50, 1100, 800));
+    MainAppWindow window;
+    QImage image(window.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_TRUE(kittest::PixelIs(image, QPoint(800, 300), QColor(38, 38, 38), 1, "window-fill"));
+    EXPECT_TRUE(kittest::PixelIs(image, QPoint(800, 55),
+                                 kittest::Over(QColor(38, 38, 38), QColor(255, 255, 255, 12)), 1,
+                                 "window-line-55"));
+    EXPECT_TRUE(kittest::PixelIs(image, QPoint(800, 56),
+                                 kittest::Over(QColor(38, 38, 38), QColor(255, 255, 255, 4)), 1,
+                                 "window-line-56"));
+    EXPECT_GT(qGray(image.pixel(100, 20)), 40) << "the glow";
+    EXPECT_EQ(qGray(image.pixel(600, 20)), 38) << "the glow is 512 pixels wide";
 }
 
 TEST_F(MainAppWindowTest, AStoredGeometryWinsOverTheCentredPlace) {
-    {
-        QWidget earlier(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        earlier.setGeometry(40, 50, 1100, 800);
-        QSettings().setValue("MainWindow/Geometry", earlier.saveGeometry());
-    }
+    StoreGeometry(QRect(40, 50, 1100, 800));
     MainAppWindow window;
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window.geometry(), QRect(40, 50, 1100, 800));
+    for (WindowBorder* strip : window.Borders())
+        EXPECT_FALSE(strip->isHidden());
+    // One saved by another toolkit does not restore: maximised.
+    ui::SetSettingsByteArray("MainWindow", "Geometry", QByteArray("\x00\x00\x00\x2c\x01\x00\x00\x00", 8));
+    MainAppWindow other;
+    EXPECT_TRUE(other.windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
-    {
-        QWidget earlier(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        earlier.setGeometry(40, 200, 1200, 900);
-        QSettings().setValue("MainWindow/Geometry", earlier.saveGeometry());
-    }
+    StoreGeometry(QRect(40, 200, 1200, 900));
     MainAppWindow window;
     const QList<WindowBorder*> strips = window.Borders();
     ASSERT_EQ(strips.size(), 4);
@@ -130,6 +264,7 @@ TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
     EXPECT_EQ(picture.pixelColor(600, 1), QColor(64, 64, 64)) << "the top strip";
     EXPECT_EQ(picture.pixelColor(1, 450), QColor(64, 64, 64)) << "the left strip";
     EXPECT_EQ(picture.pixelColor(600, 450), QColor(38, 38, 38));
+    EXPECT_EQ(window.Ribbon()->geometry(), QRect(3, 3, 1194, 55));
 
     WindowBorder* top = strips[0];
     kittest::Drag(top, QPoint(600, 1), QPoint(0, -100));
@@ -142,13 +277,243 @@ TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
     EXPECT_EQ(window.geometry(), QRect(20, 70, 1220, 1030));
     kittest::Drag(strips[1], QPoint(1, 500), QPoint(-100, 0));
     EXPECT_EQ(window.geometry(), QRect(20, 70, 1120, 1030));
+    // A corner dragged past the minimum pins that side at the minimum.
+    kittest::Drag(strips[2], QPoint(1110, 1), QPoint(-500, 20));
+    EXPECT_EQ(window.geometry(), QRect(20, 70, 1024, 1050));
 
+    // Each change of state is posted; the strips follow it.
+    Notices notices;
+    notices.SetModel(window.Model(), {static_cast<DataType>(ui::DataTypeWindow)});
     window.setWindowState(Qt::WindowMaximized);
     for (WindowBorder* strip : strips)
         EXPECT_FALSE(strip->isVisible());
     window.setWindowState(Qt::WindowNoState);
     for (WindowBorder* strip : strips)
         EXPECT_TRUE(strip->isVisible());
+    const kcore::KtID fixed(std::string("ACD3882D-8579-4244-AAD4-AE1AEB8FF88A"));
+    EXPECT_EQ(notices.seen, (std::vector<std::pair<int, kcore::KtID>>{{ui::FieldWindowStateChanged, fixed},
+                                                                      {ui::FieldWindowStateChanged, fixed}}));
+}
+
+TEST_F(MainAppWindowTest, ScreensSwitchThroughTheModelAndTheShowScreenMessage) {
+    MainAppWindow window;
+    UseRecordingScreens(window);
+    const WindowHandle handle = window.winId();
+    QSignalSpy viewing(app->GetWebControl()->Assistant(), &OxelWebAssistant::SignalUserNowViewingScreen);
+
+    EXPECT_TRUE(SendShowScreenMessage(handle, ScreenTypeHelp));
+    ASSERT_NE(Current(window), nullptr);
+    EXPECT_EQ(Current(window)->GetScreenType(), ScreenTypeHelp);
+    EXPECT_EQ(window.Model()->CurrentScreen(), ScreenTypeHelp);
+    EXPECT_TRUE(window.Ribbon()->Tab(ScreenTypeHelp)->isChecked());
+    ASSERT_EQ(viewing.count(), 1);
+    EXPECT_EQ(viewing.at(0).at(0).toString(), "help");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A type outside the screens shows nothing new.
+    Show(window, 7);
+    EXPECT_EQ(Current(window)->GetScreenType(), ScreenTypeHelp);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The screen is asked to get ready before it shows; a screen that refuses to be left stays,
+    // with its tab.
+    Show(window, ScreenTypeProject);
+    ASSERT_EQ(Current(window), recording[ScreenTypeProject]);
+    EXPECT_EQ(log, std::vector<std::string>{"project activated"});
+    recording[ScreenTypeProject]->canLeave = false;
+    window.Ribbon()->SetScreenEnabled(ScreenTypeHome, true);
+    window.Ribbon()->Tab(ScreenTypeHome)->click();
+    EXPECT_EQ(Current(window), recording[ScreenTypeProject]);
+    EXPECT_EQ(window.Model()->CurrentScreen(), ScreenTypeProject);
+    EXPECT_TRUE(window.Ribbon()->Tab(ScreenTypeProject)->isChecked());
+    EXPECT_FALSE(window.Ribbon()->Tab(ScreenTypeHome)->isChecked());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    recording[ScreenTypeProject]->canLeave = true;
+    Show(window, ScreenTypeHome);
+    EXPECT_EQ(Current(window)->GetScreenType(), ScreenTypeHome);
+    // Shown again, a screen is not stacked twice.
+    const int stacked = window.Screens()->count();
+    Show(window, ScreenTypeProject);
+    EXPECT_EQ(window.Screens()->count(), stacked);
+}
+
+TEST_F(MainAppWindowTest, ProgramMessagesReachTheEffectsAndThenTheExportScreen) {
+    MainAppWindow window;
+    UseRecordingScreens(window);
+    const WindowHandle handle = window.winId();
+    const kcore::KtID object = kcore::KtID::Generate();
+    SendModelChangeMessage(handle, ModelKindMedia, ModelChangeRemoved, DataTypeMediaAsset, &object, nullptr);
+    EXPECT_TRUE(log.empty()) << "no screen held";
+
+    ui::ScreenManager& screens = window.GetScreenManager();
+    ASSERT_NE(screens.Screen(ScreenTypeExport), nullptr);
+    ASSERT_NE(screens.Screen(ScreenTypeEffects), nullptr);
+    EXPECT_TRUE(screens.HasScreen(ScreenTypeEffects));
+    log.clear();
+    SendModelChangeMessage(handle, ModelKindMedia, ModelChangeRemoved, DataTypeMediaAsset, &object, nullptr);
+    EXPECT_TRUE(appmessages::SendAppMessage(handle, 0x3FF, 1003, 0));
+    EXPECT_TRUE(appmessages::SendAppMessage(handle, 0x400, 7, 0));
+    EXPECT_EQ(log, (std::vector<std::string>{"effects 8004 1002", "export 8004 1002", "effects 400 7",
+                                             "export 400 7"}));
+
+    // The show-screen message reaches both screens before the window switches.
+    log.clear();
+    EXPECT_TRUE(SendShowScreenMessage(handle, ScreenTypeExport));
+    EXPECT_EQ(log, (std::vector<std::string>{"effects 8003 1003", "export 8003 1003", "export activated"}));
+    EXPECT_EQ(Current(window), recording[ScreenTypeExport]);
+}
+
+TEST_F(MainAppWindowTest, TheEffectsScreenAnnouncesItsTimelineAndHandsOverItsPanels) {
+    MainAppWindow window;
+    app->SetMainWindow(&window);
+    UseRecordingScreens(window);
+    const auto project = oxel::project::Project::Create(document->GetPluginManager());
+    document->SetProject(project);
+    Notices timelines;
+    timelines.SetModel(window.Model(), {static_cast<DataType>(ui::DataTypeTimeline)});
+
+    // No timeline keys yet: the editor sequence, and the keys are written.
+    Show(window, ScreenTypeEffects);
+    ASSERT_EQ(timelines.seen.size(), 1u);
+    EXPECT_EQ(timelines.seen[0].first, ui::FieldSequenceTimelineCurrent);
+    EXPECT_FALSE(timelines.seen[0].second.IsNull());
+    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), 4701), 1200);
+    EXPECT_TRUE(project->Metadata().KtIDValue(project->ID(), 4702).IsNull());
+
+    // A composite shot recorded as the current timeline.
+    const kcore::KtID shot = kcore::KtID::Generate();
+    project->Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    project->Metadata().SetKtIDValue(project->ID(), 4702, shot);
+    Show(window, ScreenTypeHome);
+    Show(window, ScreenTypeEffects);
+    ASSERT_EQ(timelines.seen.size(), 2u);
+    EXPECT_EQ(timelines.seen[1], std::make_pair(int(ui::FieldCompositionTimelineCurrent), shot));
+
+    // The ribbon's workspace menu lists the effects screen's panels until the screen goes; a
+    // removed screen leaves the stack and the model at once and is deleted afterwards.
+    WorkspacesWidget* workspaces = app->GetWorkspacesWidget();
+    ASSERT_NE(workspaces, nullptr);
+    window.Ribbon()->SlotShowWorkspaceMenu();
+    EXPECT_TRUE(workspaces->isVisibleTo(&window));
+    EXPECT_EQ(workspaces->PanelMenu().size(), 10);
+    workspaces->hide();
+    const QPointer<ui::AbstractScreen> effects = recording[ScreenTypeEffects];
+    const kcore::KtID firstId = effects->ScreenId();
+    Show(window, ScreenTypeHome);
+    window.GetScreenManager().RemoveScreen(ScreenTypeEffects);
+    EXPECT_FALSE(window.GetScreenManager().HasScreen(ScreenTypeEffects));
+    EXPECT_EQ(window.Screens()->indexOf(effects), -1);
+    EXPECT_EQ(effects->Model(), nullptr);
+    ASSERT_FALSE(effects.isNull()) << "not deleted inside the call";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(effects.isNull());
+    window.Ribbon()->SlotShowWorkspaceMenu();
+    EXPECT_FALSE(workspaces->isVisibleTo(&window)) << "no effects screen, no panel menu";
+    window.GetScreenManager().RemoveScreen(ScreenTypeEffects);
+    ui::AbstractScreen* again = window.GetScreenManager().Screen(ScreenTypeEffects);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->ScreenId(), firstId);
+    EXPECT_EQ(window.GetScreenManager().Screen(5), nullptr);
+    EXPECT_EQ(window.GetScreenManager().Screen(-1), nullptr);
+    EXPECT_FALSE(window.GetScreenManager().HasScreen(5));
+}
+
+TEST_F(MainAppWindowTest, TheEventFilterClosesThePopUpsOnClicksOutsideAndOnEscape) {
+    StoreGeometry(QRect(100, 100, 1100, 800));
+    MainAppWindow window;
+    app->SetMainWindow(&window);
+    ui::EventFilter filter;
+    qApp->installEventFilter(&filter);
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    FileMenuWidget* file = app->GetFileMenuWidget();
+    WorkspacesWidget* workspaces = app->GetWorkspacesWidget();
+    file->setGeometry(20, 40, 200, 300);
+
+    // The press that lands, at (x, y) of the pop-up, on a target: whether the pop-up stays open and
+    // whether the press was taken.
+    const auto press = [&](QWidget* target, QPoint local, QPoint global) {
+        file->show();
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        const bool taken = filter.eventFilter(target, &event);
+        return std::make_pair(file->isVisible(), taken);
+    };
+    const QPoint origin = window.pos() + file->pos();
+    struct Case {
+        QPoint offset; // from the pop-up's top-left corner
+        bool staysOpen;
+    };
+    const std::vector<Case> cases = {
+        {{10, 0}, true},     {{199, 289}, true}, {{100, 150}, true},  {{5, 150}, false},
+        {{100, 295}, false}, {{9, 0}, false},    {{200, 100}, false}, {{100, -1}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(press(window.Screens(), QPoint(), origin + c.offset), std::make_pair(c.staysOpen, false))
+            << c.offset.x() << ", " << c.offset.y();
+    // A click on the file button closes its menu and goes no further, so it does not reopen it.
+    EXPECT_EQ(press(window.Ribbon()->FileButton(), QPoint(), origin), std::make_pair(false, true));
+
+    // Escape closes the file menu first, then the workspace menu, and only then passes.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    file->show();
+    workspaces->show();
+    EXPECT_TRUE(filter.eventFilter(&window, &escape));
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_TRUE(workspaces->isVisible());
+    EXPECT_TRUE(filter.eventFilter(&window, &escape));
+    EXPECT_FALSE(workspaces->isVisible());
+    EXPECT_FALSE(filter.eventFilter(&window, &escape));
+    qApp->removeEventFilter(&filter);
+}
+
+TEST_F(MainAppWindowTest, FocusEnteringAPanelAsksOnceToMakeItActive) {
+    ui::EventFilter filter;
+    qApp->installEventFilter(&filter);
+    QWidget host;
+    host.setGeometry(200, 200, 300, 200);
+    auto* panel = new FocusPanel(&host);
+    QSignalSpy asked(document->GetSignalSlotController().get(),
+                     qOverload<ui::AbstractPanel*>(&SignalSlotController::SignalSetPanelActive));
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(panel->first, &in);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).value<ui::AbstractPanel*>(), panel);
+    EXPECT_TRUE(panel->IsActivationRequested());
+    QCoreApplication::sendEvent(panel->second, &in);
+    EXPECT_EQ(asked.count(), 1) << "already asked";
+    panel->SetActivationRequested(false);
+    panel->SetActivePanel(true);
+    QCoreApplication::sendEvent(panel->first, &in);
+    EXPECT_EQ(asked.count(), 1) << "already active";
+    // Outside any panel nothing is asked.
+    QCoreApplication::sendEvent(&host, &in);
+    EXPECT_EQ(asked.count(), 1);
+    qApp->removeEventFilter(&filter);
+}
+
+TEST_F(MainAppWindowTest, FilesDraggedOverTheEffectsScreenBringTheMediaPanelForward) {
+    MainAppWindow window;
+    app->SetMainWindow(&window);
+    ui::EventFilter filter;
+    QSignalSpy current(document->GetSignalSlotController().get(),
+                       &SignalSlotController::SignalSetCurrentPanel);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.mov")});
+    QMimeData text;
+    text.setText("a");
+    const auto drag = [&](const QMimeData& data) {
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        filter.eventFilter(window.Screens(), &event);
+    };
+    window.Model()->SetCurrentScreen(ScreenTypeProject);
+    drag(files);
+    EXPECT_EQ(current.count(), 0);
+    window.Model()->SetCurrentScreen(ScreenTypeEffects);
+    drag(text);
+    EXPECT_EQ(current.count(), 0);
+    drag(files);
+    ASSERT_EQ(current.count(), 1);
+    EXPECT_EQ(current.at(0).at(0).value<PanelType>(), PanelTypeMedia);
 }
 
 TEST_F(MainAppWindowTest, ItTakesProgramMessagesWhileItLivesAndClosesFromTheFileMenu) {
@@ -225,9 +590,10 @@ TEST_F(MainAppWindowTest, ItsEndShutsThePlaybackCacheDown) {
     EXPECT_FALSE(document->GetVimra()->AddAsset(nullptr));
 }
 
-// The application's deactivation and activation, as the toolkit announces them: a picture changed
-// in between is found, but not during an export, and not on an activation that no deactivation
-// came before.
+// The application's deactivation and activation, as the toolkit announces them to the application
+// object: a picture changed in between is found, but not during an export, and not on an
+// activation that no deactivation came before. Deactivation stops playback and the timelines'
+// work through the program messages, export or not.
 TEST_F(MainAppWindowTest, APictureChangedWhileTheProgramWasInTheBackgroundIsFound) {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("still.png");
@@ -235,6 +601,19 @@ TEST_F(MainAppWindowTest, APictureChangedWhileTheProgramWasInTheBackgroundIsFoun
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(path));
     MainAppWindow window;
+    UseRecordingScreens(window);
+    ASSERT_NE(window.GetScreenManager().Screen(ScreenTypeEffects), nullptr);
+    ui::EventFilter filter;
+    qApp->installEventFilter(&filter);
+    QSignalSpy state(document->GetSignalSlotController().get(),
+                     &SignalSlotController::SignalAppActivateStateChanged);
+    const auto announce = [](QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(qApp, &event);
+    };
+    announce(QEvent::ApplicationDeactivate);
+    EXPECT_TRUE(log.empty()) << "no project, nothing happens";
+
     window.OpenCommandLineProject();
     const oxel::project::ProjectPtr project = document->GetProject();
     ASSERT_NE(project, nullptr);
@@ -247,20 +626,45 @@ TEST_F(MainAppWindowTest, APictureChangedWhileTheProgramWasInTheBackgroundIsFoun
         ASSERT_TRUE(file.setFileTime(QFileInfo(path).lastModified().addSecs(seconds),
                                      QFileDevice::FileModificationTime));
     };
-    auto* application = static_cast<QGuiApplication*>(QGuiApplication::instance());
     touch(10);
-    emit application->applicationStateChanged(Qt::ApplicationActive);
+    announce(QEvent::ApplicationActivate);
     EXPECT_FALSE(still->IsDirty()) << "no deactivation came before";
+    EXPECT_EQ(state.count(), 0);
 
+    log.clear();
     document->SetExporting(true);
-    emit application->applicationStateChanged(Qt::ApplicationInactive);
+    announce(QEvent::ApplicationDeactivate);
+    EXPECT_EQ(log, (std::vector<std::string>{"effects 8002 1003", "effects 8008 1003"}));
     touch(10);
-    emit application->applicationStateChanged(Qt::ApplicationActive);
+    announce(QEvent::ApplicationActivate);
     document->SetExporting(false);
     EXPECT_FALSE(still->IsDirty()) << "an export runs";
+    EXPECT_EQ(state.count(), 0);
 
-    emit application->applicationStateChanged(Qt::ApplicationInactive);
+    announce(QEvent::ApplicationDeactivate);
+    ASSERT_EQ(state.count(), 1);
+    EXPECT_FALSE(state.at(0).at(0).toBool());
     touch(10);
-    emit application->applicationStateChanged(Qt::ApplicationActive);
+    announce(QEvent::ApplicationActivate);
     EXPECT_TRUE(still->IsDirty());
+    ASSERT_EQ(state.count(), 2);
+    EXPECT_TRUE(state.at(1).at(0).toBool());
+    qApp->removeEventFilter(&filter);
 }
+
+TEST_F(MainAppWindowTest, MovingTheWindowFlashesTheOpenFloatingWindows) {
+    StoreGeometry(QRect(100, 100, 1100, 800));
+    MainAppWindow window;
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    auto* floating =
+        new FloatingWindow(Qt::Window | Qt::FramelessWindowHint, "Tool", &window, 1001, false, false);
+    floating->setAttribute(Qt::WA_DeleteOnClose, false);
+    floating->resize(300, 200);
+    ASSERT_TRUE(kittest::ShowExposed(*floating));
+    EXPECT_FALSE(floating->TitleBar()->IsFlashing());
+    window.move(120, 110);
+    EXPECT_TRUE(kittest::WaitFor([&] { return floating->TitleBar()->IsFlashing(); }));
+    delete floating;
+}
+
+#include "MainAppWindowTest.moc"

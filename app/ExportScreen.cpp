@@ -1,0 +1,246 @@
+#include <ExportScreen.h>
+
+#include <UiTheme.h>
+#include <common/Label.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/OxelWebControl.h>
+#include <common/ScreenTab.h>
+#include <common/ScreenXmlException.h>
+#include <common/WebViewWidget.h>
+#include <common/XmlAttributeReaders.h>
+#include <exportscreen/ExportPanes.h>
+#include <exportscreen/ExportScreenModel.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QStackedWidget>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <exception>
+
+namespace oxel::ui {
+namespace {
+
+const QString kPageName = QStringLiteral("export");
+
+QString Tr(const char* text) {
+    return QApplication::translate("ExportScreen", text);
+}
+
+} // namespace
+
+struct ExportScreen::Private {
+    exportscreen::ExportScreenModelPtr model;
+    exportscreen::YouTubePane* youTubePane = nullptr;
+    exportscreen::ComputerPane* computerPane = nullptr;
+    common::WebViewWidget* webView = nullptr;
+    QStackedWidget* paneStack = nullptr;
+    common::ScreenTab* youTubeTab = nullptr;
+    common::ScreenTab* computerTab = nullptr;
+    int destination = DestinationComputer;
+    std::shared_ptr<common::OxelWebControl> webControl;
+};
+
+ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
+    : AbstractScreen(parent), m_d(std::make_unique<Private>()) {
+    common::OxelApplication* app = common::OxelApplication::Instance();
+    m_d->webControl = app->GetWebControl();
+    m_d->model = std::make_shared<exportscreen::ExportScreenModel>(app->GetDocument());
+    m_d->youTubePane = new exportscreen::YouTubePane(this);
+    m_d->computerPane = new exportscreen::ComputerPane(this);
+    m_d->webView = new common::WebViewWidget(m_d->webControl, kPageName, false, this);
+    m_d->webView->setAutoFillBackground(true);
+    m_d->paneStack = new QStackedWidget(this);
+    m_d->youTubeTab =
+        new common::ScreenTab(Tr("YouTube"), QPixmap(QStringLiteral(":/Icons/Special/youtube.png")), 0, this);
+    m_d->computerTab = new common::ScreenTab(
+        Tr("Computer"), QPixmap(QStringLiteral(":/Icons/Special/hard_drive.png")), 1, this);
+    const QSet<common::DataType> paneTypes{common::DataTypeSequence};
+    m_d->youTubePane->SetModel(m_d->model, paneTypes);
+    m_d->computerPane->SetModel(m_d->model, paneTypes);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(10, 0, 0, 5);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(new common::Label(Tr("EXPORT TO..."), HeadingFont(18), this));
+
+    const int titleWidth = std::max(m_d->youTubeTab->TitleWidth(), m_d->computerTab->TitleWidth());
+    m_d->youTubeTab->SetTitleWidth(titleWidth);
+    m_d->computerTab->SetTitleWidth(titleWidth);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 5, 0, 0);
+    column->setSpacing(10);
+    column->addLayout(titleRow);
+    column->addWidget(m_d->youTubeTab);
+    column->addWidget(m_d->computerTab);
+    column->addStretch();
+
+    m_d->paneStack->insertWidget(m_d->youTubeTab->TabType(), m_d->youTubePane);
+    m_d->paneStack->insertWidget(m_d->computerTab->TabType(), m_d->computerPane);
+
+    auto* accent = new QWidget(this);
+    accent->setAutoFillBackground(true);
+    QPalette palette = accent->palette();
+    palette.setColor(QPalette::Window, QColor(64, 128, 255, 255));
+    palette.setColor(QPalette::Base, QColor(64, 128, 255, 255));
+    accent->setPalette(palette);
+    accent->setFixedWidth(10);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(0);
+    row->addLayout(column);
+    row->addWidget(accent);
+    row->addWidget(m_d->paneStack);
+    row->addSpacing(10);
+    row->addWidget(m_d->webView, 10);
+
+    connect(m_d->youTubeTab, &QPushButton::clicked, this, &ExportScreen::SlotYouTubeTabClicked);
+    connect(m_d->computerTab, &QPushButton::clicked, this, &ExportScreen::SlotComputerTabClicked);
+
+    m_d->webControl->WebViewConstructed(kPageName, m_d->webView->PageWrapper());
+    LoadXml(model ? model->ExportScreenXml() : QString());
+}
+
+ExportScreen::~ExportScreen() {
+    m_d->youTubePane->SetModel(nullptr);
+    m_d->computerPane->SetModel(nullptr);
+    m_d->webControl->WebViewDestroyed(kPageName);
+}
+
+common::ScreenType ExportScreen::GetScreenType() const {
+    return common::ScreenTypeExport;
+}
+
+void ExportScreen::HandleNotification(unsigned, std::uintptr_t, std::intptr_t) {}
+
+void ExportScreen::Activated() {
+    m_d->youTubePane->Refresh();
+    m_d->computerPane->Refresh();
+}
+
+bool ExportScreen::CanLeave() {
+    common::OxelApplication* app = common::OxelApplication::Instance();
+    if (app != nullptr && app->GetDocument()->IsExporting())
+        return false;
+    m_d->computerPane->CanLeave();
+    m_d->youTubePane->CanLeave();
+    return true;
+}
+
+void ExportScreen::LoadXml(const QString& xml) {
+    if (!xml.isEmpty()) {
+        try {
+            QXmlStreamReader reader(xml);
+            bool sawScreen = false;
+            while (!reader.atEnd() && !reader.hasError()) {
+                reader.readNext();
+                if (!reader.isStartElement())
+                    continue;
+                if (reader.name() == QLatin1String("Screen")) {
+                    common::ReadVersionAttribute(reader, 1);
+                    const unsigned destination = common::ReadUIntAttribute(reader, QStringLiteral("Destination"));
+                    if (destination != DestinationYouTube && destination != DestinationComputer)
+                        throw common::ScreenXmlException(reader.lineNumber(),
+                                                         QStringLiteral("Invalid attribute value"),
+                                                         QStringLiteral("Destination"));
+                    SetDestination(int(destination));
+                    sawScreen = true;
+                } else if (reader.name() == QLatin1String("YouTube")) {
+                    m_d->youTubePane->LoadXml(reader);
+                }
+                if (reader.isStartElement() && reader.name() == QLatin1String("Computer"))
+                    m_d->computerPane->LoadXml(reader);
+            }
+            // A text without its "Screen" element would leave the shown pane and the destination
+            // disagreeing: it gets the defaults like an empty one.
+            if (!reader.hasError() && sawScreen)
+                return;
+        } catch (const std::exception&) {
+        }
+    }
+    ApplyDefaults();
+}
+
+void ExportScreen::ApplyDefaults() {
+    SetDestination(DestinationComputer);
+    m_d->youTubePane->ApplyOptions(1002);
+    m_d->computerPane->ApplyOptions(1002, 1000);
+}
+
+QString ExportScreen::SaveXml() {
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.writeStartElement(QStringLiteral("Screen"));
+    writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
+    writer.writeAttribute(QStringLiteral("Type"), QStringLiteral("Export"));
+    writer.writeAttribute(QStringLiteral("Destination"), QString::number(m_d->destination));
+    writer.writeStartElement(QStringLiteral("YouTube"));
+    m_d->youTubePane->SaveXml(writer);
+    writer.writeEndElement();
+    writer.writeStartElement(QStringLiteral("Computer"));
+    m_d->computerPane->SaveXml(writer);
+    writer.writeEndElement();
+    writer.writeEndElement();
+    return text;
+}
+
+void ExportScreen::SetDestination(int destination) {
+    common::ScreenTab* chosen = nullptr;
+    common::ScreenTab* other = nullptr;
+    QString message;
+    if (destination == DestinationYouTube) {
+        chosen = m_d->youTubeTab;
+        other = m_d->computerTab;
+        message = QStringLiteral("export-youtube");
+    } else if (destination == DestinationComputer) {
+        chosen = m_d->computerTab;
+        other = m_d->youTubeTab;
+        message = QStringLiteral("export-computer");
+    } else {
+        return;
+    }
+    // The tabs are exclusive: checking one unchecks the other.
+    chosen->setChecked(true);
+    other->setChecked(false);
+    m_d->paneStack->setCurrentIndex(chosen->TabType());
+    m_d->destination = destination;
+    m_d->webControl->ExportDestinationChanged(message);
+}
+
+int ExportScreen::Destination() const {
+    return m_d->destination;
+}
+
+common::ScreenTab* ExportScreen::YouTubeTab() const {
+    return m_d->youTubeTab;
+}
+common::ScreenTab* ExportScreen::ComputerTab() const {
+    return m_d->computerTab;
+}
+QStackedWidget* ExportScreen::PaneStack() const {
+    return m_d->paneStack;
+}
+exportscreen::YouTubePane* ExportScreen::YouTubePane() const {
+    return m_d->youTubePane;
+}
+exportscreen::ComputerPane* ExportScreen::ComputerPane() const {
+    return m_d->computerPane;
+}
+common::WebViewWidget* ExportScreen::WebView() const {
+    return m_d->webView;
+}
+
+void ExportScreen::SlotYouTubeTabClicked() {
+    SetDestination(DestinationYouTube);
+}
+
+void ExportScreen::SlotComputerTabClicked() {
+    SetDestination(DestinationComputer);
+}
+
+} // namespace oxel::ui

@@ -1,0 +1,28 @@
+#pragma once
+// One short call per settings value of the main window and its screens. Each call opens the store
+// afresh, enters the group, reads or writes one key and drops the store. The user store is the
+// user's settings file; "system" reads go through the user's file, which falls back to the
+// system-wide file an installer writes. A missing key reads as 0, 0.0, false or empty. Writers
+// flush at once and report nothing. GUI thread only.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace oxel::ui {
+
+bool SettingsContains(const QString& group, const QString& key);
+bool SystemSettingsContains(const QString& group, const QString& key);
+int SettingsInt(const QString& group, const QString& key);
+double SettingsDouble(const QString& group, const QString& key);
+bool SystemSettingsBool(const QString& group, const QString& key);
+QString SettingsString(const QString& group, const QString& key);
+QStringList SettingsStringList(const QString& group, const QString& key);
+QByteArray SettingsByteArray(const QString& group, const QString& key);
+void SetSettingsString(const QString& group, const QString& key, const QString& value);
+void SetSettingsStringList(const QString& group, const QString& key, const QStringList& value);
+void SetSettingsByteArray(const QString& group, const QString& key, const QByteArray& value);
+void SettingsSetInt(const QString& group, const QString& key, int value);
+void SettingsSetDouble(const QString& group, const QString& key, double value);
+
+} // namespace oxel::ui

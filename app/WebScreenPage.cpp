@@ -1,0 +1,28 @@
+#include <WebScreenPage.h>
+
+#include <common/OxelApplication.h>
+#include <common/OxelWebControl.h>
+#include <common/WebViewWidget.h>
+
+#include <QBoxLayout>
+
+namespace oxel::ui {
+
+common::WebViewWidget* AddWebScreenPage(QWidget* screen, const QString& pageName) {
+    const std::shared_ptr<common::OxelWebControl> control =
+        common::OxelApplication::Instance()->GetWebControl();
+    auto* view = new common::WebViewWidget(control, pageName, false, screen);
+    auto* row = new QHBoxLayout(screen);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(view);
+    control->WebViewConstructed(pageName, view->PageWrapper());
+    return view;
+}
+
+void RemoveWebScreenPage(const QString& pageName) {
+    if (common::OxelApplication* app = common::OxelApplication::Instance())
+        app->GetWebControl()->WebViewDestroyed(pageName);
+}
+
+} // namespace oxel::ui

@@ -1,0 +1,9 @@
+#include <common/OxelWebAssistant.h>
+
+namespace oxel::ui::common {
+
+OxelWebAssistant::OxelWebAssistant(QObject* parent) : QObject(parent) {}
+
+OxelWebAssistant::~OxelWebAssistant() = default;
+
+} // namespace oxel::ui::common

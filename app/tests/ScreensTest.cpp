@@ -1,0 +1,263 @@
+// The status bar, and the export, help and home screens, on the X server over the real
+// application object, undo stack and web control.
+
+#include "SettingsSandbox.h"
+#include "WidgetTestSupport.h"
+
+#include <ExportScreen.h>
+#include <HelpScreen.h>
+#include <HomeScreen.h>
+#include <StatusBar.h>
+#include <WindowSystemModel.h>
+#include <common/CommandProcessor.h>
+#include <common/Icon.h>
+#include <common/Label.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/OxelWebAssistant.h>
+#include <common/OxelWebControl.h>
+#include <common/ScreenTab.h>
+#include <common/WebViewWidget.h>
+#include <exportscreen/ExportPanes.h>
+
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QThread>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace oxel::ui;
+
+namespace {
+
+struct NoOp : QUndoCommand {
+    void undo() override {}
+    void redo() override {}
+};
+
+common::OxelWebAssistant* Assistant() {
+    return common::OxelApplication::Instance()->GetWebControl()->Assistant();
+}
+
+std::shared_ptr<common::OxelDocument> Document() {
+    return common::OxelApplication::Instance()->GetDocument();
+}
+
+} // namespace
+
+TEST(StatusBar, ItsLabelsAndBackground) {
+    QUndoStack* stack = common::CommandProcessor::Instance().GetUndoStack();
+    stack->clear();
+    kittest::BackgroundWindow window(QSize(600, 60));
+    auto* bar = window.Add(new StatusBar(nullptr), QPoint(0, 10));
+    bar->resize(600, bar->height());
+    EXPECT_EQ(bar->height(), 25);
+    EXPECT_EQ(bar->maximumHeight(), 25);
+    ASSERT_TRUE(kittest::ShowExposed(window.window));
+    EXPECT_FALSE(bar->FileIcon()->isVisible());
+    EXPECT_FALSE(bar->ProjectNameLabel()->isVisible());
+    EXPECT_FALSE(bar->UnsavedLabel()->isVisible());
+    EXPECT_TRUE(bar->StatusLabel()->isVisible());
+    EXPECT_TRUE(bar->CacheLabel()->isVisible());
+    EXPECT_TRUE(bar->StatusLabel()->text().isEmpty());
+    EXPECT_TRUE(bar->CacheLabel()->text().isEmpty());
+    EXPECT_EQ(bar->StatusLabel()->Color(), QColor(191, 191, 191, 255));
+    EXPECT_EQ(bar->UnsavedLabel()->text(), "[Unsaved]");
+
+    // The unsaved mark follows the undo stack's clean state.
+    common::CommandProcessor::Instance().Push(new NoOp);
+    EXPECT_TRUE(bar->UnsavedLabel()->isVisible());
+    stack->undo();
+    EXPECT_FALSE(bar->UnsavedLabel()->isVisible());
+    stack->redo();
+    EXPECT_TRUE(bar->UnsavedLabel()->isVisible());
+    stack->clear();
+
+    const std::vector<std::tuple<int, QString, QString>> statuses = {{1000, "Rendering", "Rendering"},
+                                                                     {1001, "Frame 3", "Frame 3"},
+                                                                     {1003, "ignored", "Frame 3"},
+                                                                     {1002, "x", ""}};
+    for (const auto& [code, text, shown] : statuses) {
+        bar->ShowStatus(code, text);
+        EXPECT_EQ(bar->StatusLabel()->text(), shown) << code;
+    }
+
+    const QImage picture = window.Picture(bar);
+    const int x = 300;
+    EXPECT_TRUE(kittest::PixelIs(picture, QPoint(x, 0), kittest::Grey(kittest::GreyGradientAt(87, 76, 0, 25)),
+                                 1, "status-top"));
+    EXPECT_TRUE(kittest::PixelIs(picture, QPoint(x, 24),
+                                 kittest::Grey(kittest::GreyGradientAt(87, 76, 24, 25)), 1, "status-bottom"));
+}
+
+// The playback library reports on its cache worker; the notice changes on the GUI thread only.
+TEST(StatusBar, TheCacheNoticeComesFromAnotherThreadQueued) {
+    StatusBar bar(nullptr);
+    const auto report = [&bar](int status) {
+        std::thread worker([&bar, status] { emit bar.SignalVimraCacheStatusChanged(status, 0); });
+        worker.join();
+    };
+    report(0);
+    EXPECT_TRUE(bar.CacheLabel()->text().isEmpty()) << "not before the GUI thread runs";
+    EXPECT_TRUE(kittest::WaitFor([&] { return bar.CacheLabel()->text() == "Creating audio previews..."; }));
+    report(7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.CacheLabel()->text(), "Creating audio previews...") << "other statuses change nothing";
+    report(1);
+    EXPECT_TRUE(kittest::WaitFor([&] { return bar.CacheLabel()->text().isEmpty(); }));
+    // Jobs one after another: the notice comes and goes with each.
+    for (int i = 0; i < 20; ++i) {
+        std::thread worker([&bar] {
+            emit bar.SignalVimraCacheStatusChanged(0, 0);
+            emit bar.SignalVimraCacheStatusChanged(1, 0);
+        });
+        worker.join();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar.CacheLabel()->text().isEmpty());
+}
+
+TEST(WebScreens, EachAnnouncesItsPageWhileItLives) {
+    QSignalSpy constructed(Assistant(), &common::OxelWebAssistant::SignalWebViewConstructed);
+    QSignalSpy destroyed(Assistant(), &common::OxelWebAssistant::SignalWebViewDestroyed);
+    const WindowSystemModelPtr model = WindowSystemModel::Create();
+    {
+        HomeScreen home(nullptr, model);
+        HelpScreen help(nullptr);
+        ExportScreen exporting(nullptr, model);
+        EXPECT_EQ(home.GetScreenType(), common::ScreenTypeHome);
+        EXPECT_EQ(help.GetScreenType(), common::ScreenTypeHelp);
+        EXPECT_EQ(exporting.GetScreenType(), common::ScreenTypeExport);
+        ASSERT_EQ(constructed.count(), 3);
+        EXPECT_EQ(constructed.at(0).at(0).toString(), "home");
+        EXPECT_EQ(constructed.at(0).at(1).value<QObject*>(), home.WebView()->PageWrapper());
+        EXPECT_EQ(constructed.at(1).at(0).toString(), "help");
+        EXPECT_EQ(constructed.at(2).at(0).toString(), "export");
+        EXPECT_EQ(home.WebView()->objectName(), "WebViewWidget");
+        EXPECT_TRUE(destroyed.isEmpty());
+        EXPECT_TRUE(home.CanLeave());
+        EXPECT_EQ(help.SaveXml(), QString());
+    }
+    ASSERT_EQ(destroyed.count(), 3);
+    QStringList names;
+    for (const QList<QVariant>& call : destroyed)
+        names << call.at(0).toString();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"export", "help", "home"}));
+}
+
+TEST(ExportScreen, AnEmptyTextGivesTheFileDestinationAndThePanesDefaults) {
+    QSignalSpy told(Assistant(), &common::OxelWebAssistant::SignalExportDestinationChanged);
+    ExportScreen screen(nullptr, WindowSystemModel::Create());
+    EXPECT_TRUE(screen.ComputerTab()->isChecked());
+    EXPECT_FALSE(screen.YouTubeTab()->isChecked());
+    EXPECT_EQ(screen.PaneStack()->currentIndex(), 1);
+    EXPECT_EQ(screen.PaneStack()->currentWidget(), screen.ComputerPane());
+    EXPECT_EQ(screen.Destination(), 1001);
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.at(0).at(0).toString(), "export-computer");
+    EXPECT_EQ(screen.YouTubePane()->AppliedOptions(), QList<int>{1002});
+    EXPECT_EQ(screen.ComputerPane()->AppliedOptions(), QList<int>({1002, 1000}));
+
+    // The two tabs' titles are as wide as the wider of them.
+    const int wider = std::max(screen.YouTubeTab()->TitleWidth(), screen.ComputerTab()->TitleWidth());
+    EXPECT_EQ(screen.YouTubeTab()->TitleLabel()->minimumWidth(), wider);
+    EXPECT_EQ(screen.YouTubeTab()->TitleLabel()->maximumWidth(), wider);
+    EXPECT_EQ(screen.ComputerTab()->TitleLabel()->maximumWidth(), wider);
+
+    // Only the two destinations exist.
+    screen.SetDestination(5);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(screen.Destination(), 1001);
+    EXPECT_TRUE(screen.ComputerTab()->isChecked());
+    EXPECT_EQ(screen.PaneStack()->currentIndex(), 1);
+}
+
+TEST(ExportScreen, ItsTextChoosesTheDestinationOrFallsBackSilently) {
+    struct Case {
+        const char* name;
+        QString text;
+        int destination;
+        bool defaults; // the panes' default selections were applied
+    };
+    const std::vector<Case> cases = {
+        {"upload", R"(<Screen Version="1" Type="Export" Destination="1000"><YouTube/><Computer/></Screen>)",
+         1000, false},
+        {"file", R"(<Screen Version="1" Type="Export" Destination="1001"/>)", 1001, false},
+        {"no version", R"(<Screen Type="Export" Destination="1000"/>)", 1000, false},
+        {"no destination", R"(<Screen Version="1" Type="Export"/>)", 1001, true},
+        {"unknown destination", R"(<Screen Version="1" Destination="1002"/>)", 1001, true},
+        {"not a number", R"(<Screen Version="1" Destination="up"/>)", 1001, true},
+        {"newer version", R"(<Screen Version="2" Destination="1000"/>)", 1001, true},
+        {"no screen element", R"(<Other Destination="1000"/>)", 1001, true},
+        {"not XML", R"(<Screen Version="1" Destination="1000">)", 1001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowSystemModelPtr model = WindowSystemModel::Create();
+        model->SetExportScreenText(c.text);
+        QSignalSpy told(Assistant(), &common::OxelWebAssistant::SignalExportDestinationChanged);
+        ExportScreen screen(nullptr, model);
+        EXPECT_EQ(screen.Destination(), c.destination);
+        const bool upload = c.destination == 1000;
+        EXPECT_EQ(screen.YouTubeTab()->isChecked(), upload);
+        EXPECT_EQ(screen.ComputerTab()->isChecked(), !upload);
+        EXPECT_EQ(screen.PaneStack()->currentIndex(), upload ? 0 : 1);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.last().at(0).toString(), upload ? "export-youtube" : "export-computer");
+        EXPECT_EQ(screen.ComputerPane()->AppliedOptions().isEmpty(), !c.defaults);
+    }
+}
+
+TEST(ExportScreen, ItWritesWhatItReadsAndItsTabsChooseTheDestination) {
+    ExportScreen screen(nullptr, WindowSystemModel::Create());
+    screen.resize(1200, 600);
+    ASSERT_TRUE(kittest::ShowExposed(screen));
+    EXPECT_TRUE(screen.grab().save("ExportScreen.png"));
+    QTest::mouseClick(screen.YouTubeTab(), Qt::LeftButton);
+    EXPECT_EQ(screen.Destination(), 1000);
+    EXPECT_EQ(screen.PaneStack()->currentWidget(), screen.YouTubePane());
+    const QString saved = screen.SaveXml();
+    EXPECT_FALSE(saved.startsWith("<?xml"));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(saved));
+    const QDomElement root = document.documentElement();
+    EXPECT_EQ(root.tagName(), "Screen");
+    EXPECT_EQ(root.attribute("Version"), "1");
+    EXPECT_EQ(root.attribute("Type"), "Export");
+    EXPECT_EQ(root.attribute("Destination"), "1000");
+    EXPECT_FALSE(root.firstChildElement("YouTube").firstChildElement("YouTubeOptions").isNull());
+    EXPECT_FALSE(root.firstChildElement("Computer").firstChildElement("ExportOptions").isNull());
+
+    const WindowSystemModelPtr model = WindowSystemModel::Create();
+    model->SetExportScreenText(saved);
+    ExportScreen again(nullptr, model);
+    EXPECT_EQ(again.Destination(), 1000);
+    EXPECT_EQ(again.SaveXml(), saved);
+    QTest::mouseClick(screen.ComputerTab(), Qt::LeftButton);
+    EXPECT_EQ(screen.Destination(), 1001);
+}
+
+TEST(ExportScreen, ItCannotBeLeftWhileAnExportRuns) {
+    ExportScreen screen(nullptr, WindowSystemModel::Create());
+    screen.YouTubePane()->SetHoldsExportJob(true);
+    screen.ComputerPane()->SetHoldsExportJob(true);
+    Document()->SetExporting(true);
+    EXPECT_FALSE(screen.CanLeave());
+    EXPECT_TRUE(screen.YouTubePane()->HoldsExportJob());
+    EXPECT_TRUE(screen.ComputerPane()->HoldsExportJob());
+    Document()->SetExporting(false);
+    EXPECT_TRUE(screen.CanLeave());
+    EXPECT_FALSE(screen.YouTubePane()->HoldsExportJob());
+    EXPECT_FALSE(screen.ComputerPane()->HoldsExportJob());
+
+    const int youTube = screen.YouTubePane()->RefreshCount();
+    const int computer = screen.ComputerPane()->RefreshCount();
+    screen.Activated();
+    EXPECT_EQ(screen.YouTubePane()->RefreshCount(), youTube + 1);
+    EXPECT_EQ(screen.ComputerPane()->RefreshCount(), computer + 1);
+}
