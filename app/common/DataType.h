@@ -76,6 +76,7 @@ enum DataType : std::int32_t {
     DataTypePropertyRow = 2111,
 
     DataTypeKeyFrame = 2300,
+    DataTypeCompositionModel = 2301, // the user-interface model of a composite shot
 
     DataTypeTracker = 2400,
     DataTypeTrackingPoint = 2401,
@@ -108,14 +109,18 @@ enum DataField : std::int32_t {
     DataFieldVisualObjectStart = 2101,
     DataFieldVisualObjectEnd = 2102,
     DataFieldVisualObjectInstanceStart = 2103,
+    DataFieldVisualObjectLink = 2104,
     DataFieldAudioObjectName = 2200,
     DataFieldAudioObjectStart = 2201,
     DataFieldAudioObjectEnd = 2202,
     DataFieldAudioObjectInstanceStart = 2203,
+    DataFieldAudioObjectLink = 2204,
 
     DataFieldTransitionLength = 2300,
     DataFieldTransitionRelativeStart = 2301,
+    DataFieldFolderParent = 2400,
     DataFieldFolderName = 2401,
+    DataFieldAssetFolder = 2500,
     DataFieldAssetReloaded = 2501, // the asset's file was relinked or read again
     DataFieldAsset = 2502,         // some field of an asset that the layers showing it pass on
 
@@ -125,6 +130,7 @@ enum DataField : std::int32_t {
     DataFieldCompositionHeight = 2603,
     DataFieldCompositionFrameRate = 2604,
     DataFieldCompositionPixelAspectRatio = 2605,
+    DataFieldCompositionAudioSampleRate = 2606, // posted without a value: read the settings
     DataFieldCompositionInPoint = 2607,
     DataFieldCompositionOutPoint = 2608,
     DataFieldCompositionCti = 2609,
@@ -215,6 +221,8 @@ enum DataField : std::int32_t {
     DataFieldParticleColorUseKey = 4408,
     DataFieldParticleAlphaUseKey = 4409,
     DataFieldParticleSystemIndex = 4410,
+
+    DataFieldFolderExpanded = 4800,
 
     DataFieldToolMode = 5013,
     DataFieldIgnored = 5300,

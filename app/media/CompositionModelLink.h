@@ -1,0 +1,48 @@
+#pragma once
+// What the media bin needs of the composite shot's user-interface model: making one for a new
+// composite shot, posting into it, reading its composite shot back, and the layer removal command
+// that the asset removal builds. The media code goes through these few functions only, so that it
+// depends on no more of the composition model than this.
+
+#include <common/CommonModel.h>
+#include <common/OxelDocument.h>
+
+#include <kcore/KtID.h>
+#include <project/AbstractLayer.h>
+#include <project/CompositionAsset.h>
+
+#include <QSet>
+#include <QUndoCommand>
+
+#include <memory>
+
+namespace oxel::ui::composition {
+class CompositionModel;
+using CompositionModelPtr = std::shared_ptr<CompositionModel>;
+} // namespace oxel::ui::composition
+
+namespace oxel::ui::media {
+
+using composition::CompositionModelPtr;
+
+// A new model of the composite shot in the document.
+CompositionModelPtr MakeCompositionModel(const std::shared_ptr<common::OxelDocument>& document,
+                                         const project::CompositionAssetPtr& composition);
+// The model as the notification model it is (null for an empty pointer).
+common::CommonModel* NotificationsOf(const CompositionModelPtr& model);
+common::CommonModelPtr AsCommonModel(const CompositionModelPtr& model);
+project::CompositionAssetPtr CompositionOf(const CompositionModelPtr& model);
+// Readies the model for its views, as the composition screen does when it shows the shot: until
+// then the model keeps its notifications to itself.
+void InitializeCompositionModel(const CompositionModelPtr& model);
+
+// The composition's layer removal: takes the layer out at its current index, detaching from it the
+// other layers of the composition except those of removedTogether. Throws std::logic_error
+// "Index invalid" when the layer is not in its composition.
+QUndoCommand* MakeRemoveLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                 const QSet<kcore::KtID>& removedTogether, QUndoCommand* parent);
+
+// Registers the model pointer type under "oxel::ui::composition::CompositionModelPtr".
+void RegisterCompositionModelMetaType();
+
+} // namespace oxel::ui::media

@@ -1,0 +1,165 @@
+#include <media/MediaImport.h>
+
+#include <media/MediaCommands.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DragMimeType.h>
+
+#include <project/AssetList.h>
+#include <project/EditorSequence.h>
+#include <project/ImageAsset.h>
+#include <project/MediaManager.h>
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
+#include <vector>
+
+namespace oxel::ui::media {
+
+using common::CommandProcessor;
+
+namespace {
+
+std::wstring NativePath(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+void Push(QUndoCommand* command) {
+    CommandProcessor::Instance().Push(command);
+}
+
+} // namespace
+
+QString MediaTreeMimeType() {
+    return common::DragMimeType(QStringLiteral("media-tree"));
+}
+
+const QStringList& AcceptedMediaSuffixes() {
+    static const QStringList suffixes = {
+        QStringLiteral("AVI"),  QStringLiteral("JPG"),  QStringLiteral("JPEG"), QStringLiteral("PNG"),
+        QStringLiteral("GIF"),  QStringLiteral("BMP"),  QStringLiteral("TIF"),  QStringLiteral("TIFF"),
+        QStringLiteral("MPG"),  QStringLiteral("MPEG"), QStringLiteral("MPE"),  QStringLiteral("M2T"),
+        QStringLiteral("M2TS"), QStringLiteral("M2V"),  QStringLiteral("M4A"),  QStringLiteral("MTS"),
+        QStringLiteral("MP3"),  QStringLiteral("MP4"),  QStringLiteral("MOV"),  QStringLiteral("MXF"),
+        QStringLiteral("WAV"),  QStringLiteral("WMA"),  QStringLiteral("WMV")};
+    return suffixes;
+}
+
+bool IsAcceptedMediaFile(const QString& path) {
+    return AcceptedMediaSuffixes().contains(QFileInfo(path).suffix().toUpper());
+}
+
+bool CanDropMedia(QWidget*, QDropEvent* event) {
+    const QMimeData* data = event ? event->mimeData() : nullptr;
+    if (data == nullptr)
+        return false;
+    if (data->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        return true;
+    }
+    return data->hasFormat(MediaTreeMimeType());
+}
+
+project::AssetPtr AddImageAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                const QString& path) {
+    const project::AssetPtr asset = project::ImageAsset::Create(NativePath(path));
+    Push(new InsertAssetCmd(model, folder, asset, 0));
+    return asset;
+}
+
+project::AssetPtr AddMediaAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                const QString& path) {
+    const project::AssetPtr asset = model->Project()->Media().CreateMediaAsset(NativePath(path));
+    Push(new InsertAssetCmd(model, folder, asset, 0));
+    return asset;
+}
+
+project::AssetPtr AddImageSequence(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                   const QString& path) {
+    const project::ProjectPtr project = model->Project();
+    const double rate = project->Sequence() ? project->Sequence()->Settings().FrameRate() : 30.0;
+    const project::AssetPtr asset = project->Media().CreateImageSequence(NativePath(path), rate);
+    Push(new InsertAssetCmd(model, folder, asset, 0));
+    return asset;
+}
+
+void InsertAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                 const project::AssetPtr& asset, int flags) {
+    Push(new InsertAssetCmd(model, folder, asset, flags));
+}
+
+project::AssetPtr DuplicateAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                 const project::AssetPtr& asset, int flags) {
+    const project::AssetPtr clone = asset->Clone();
+    Push(new InsertAssetCmd(model, folder, clone, flags));
+    return clone;
+}
+
+kcore::KtList<kcore::KtID> PasteAssets(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                       const QList<project::AssetPtr>& assets) {
+    const project::AssetList& list = model->Project()->Assets();
+    std::vector<project::AssetPtr> used;
+    kcore::KtList<kcore::KtID> ids;
+    for (const project::AssetPtr& asset : assets) {
+        const project::AssetPtr chosen = list.GetByID(asset->ID()) ? asset->Clone() : asset;
+        used.push_back(chosen);
+        ids.Append(chosen->ID());
+    }
+    Push(new InsertMultipleAssetsCmd(model, folder, used));
+    return ids;
+}
+
+void InsertLayer(const MediaModelPtr& model, const project::LayerPtr& layer, const kcore::KtID& composition,
+                 int index) {
+    Push(new InsertLayerCmd(model, layer, composition, index));
+}
+
+void ConnectAssetLayers(const MediaModelPtr& model, const kcore::KtList<kcore::KtID>& ids) {
+    Push(new ConnectAssetLayersCmd(model, ids));
+}
+
+void MoveAsset(const MediaModelPtr& model, const project::BinFolderPtr& from, const project::BinFolderPtr& to,
+               const project::AssetPtr& asset) {
+    Push(new MoveAssetCmd(model, from, to, asset));
+}
+
+project::BinFolderPtr NewFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                                const QString& name) {
+    const project::BinFolderPtr folder = project::BinFolder::Create(name.toStdWString());
+    Push(new InsertFolderCmd(model, parent, folder, kInsertFolderAppend));
+    return folder;
+}
+
+void InsertFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                  const project::BinFolderPtr& folder, int placement) {
+    Push(new InsertFolderCmd(model, parent, folder, placement));
+}
+
+void MoveFolder(const MediaModelPtr& model, const project::BinFolderPtr& from,
+                const project::BinFolderPtr& to, const project::BinFolderPtr& folder) {
+    Push(new MoveFolderCmd(model, from, to, folder));
+}
+
+project::BinFolderPtr DuplicateFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                                      const project::BinFolderPtr& source) {
+    const project::BinFolderPtr copy = project::BinFolder::Create(source->Name());
+    Push(new InsertFolderCmd(model, parent, copy, kInsertFolderAppend));
+    const project::AssetWeakPtrList assets = source->Assets();
+    for (const std::weak_ptr<project::AbstractAsset>& weak : assets) {
+        const project::AssetPtr asset = weak.lock();
+        if (!asset)
+            continue;
+        const int type = static_cast<int>(asset->Type());
+        if (type >= 0 && type <= 3)
+            DuplicateAsset(model, copy, asset, 0);
+    }
+    const kcore::KtList<project::BinFolderPtr> folders = source->Folders();
+    for (const project::BinFolderPtr& sub : folders)
+        DuplicateFolder(model, copy, sub);
+    return copy;
+}
+
+} // namespace oxel::ui::media

@@ -1,0 +1,65 @@
+#pragma once
+// The small operations shared by the media model's operations, the media actions, the media tree
+// and the folder rows: the drop tests for bin items and for files from outside the program, the
+// suffixes accepted from outside, and the functions that make assets and folders and push the
+// matching command. Each pushes one command on the command processor; the caller decides whether a
+// transaction surrounds it. An empty folder pointer is the bin's root. GUI thread only.
+
+#include <media/MediaModel.h>
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/AbstractAsset.h>
+#include <project/AbstractLayer.h>
+#include <project/BinFolder.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QDropEvent;
+class QWidget;
+
+namespace oxel::ui::media {
+
+// The type under which media-tree items travel in drags and on the clipboard.
+QString MediaTreeMimeType();
+// The upper-case suffixes of the files accepted from outside the program.
+const QStringList& AcceptedMediaSuffixes();
+// Whether the file's suffix, in any case, is among them.
+bool IsAcceptedMediaFile(const QString& path);
+// True for media-tree items or any URLs; URLs are taken as a copy.
+bool CanDropMedia(QWidget* widget, QDropEvent* event);
+
+project::AssetPtr AddImageAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                const QString& path);
+project::AssetPtr AddMediaAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                const QString& path);
+// path names one image of the sequence; it plays at the rate of the project's editor sequence.
+project::AssetPtr AddImageSequence(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                   const QString& path);
+void InsertAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                 const project::AssetPtr& asset, int flags);
+// Inserts a clone with a fresh identifier and answers it.
+project::AssetPtr DuplicateAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                 const project::AssetPtr& asset, int flags);
+// One step inserting the assets, each replaced by a clone when the project still holds its
+// identifier; the identifiers inserted, in order.
+kcore::KtList<kcore::KtID> PasteAssets(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                       const QList<project::AssetPtr>& assets);
+void InsertLayer(const MediaModelPtr& model, const project::LayerPtr& layer, const kcore::KtID& composition,
+                 int index);
+void ConnectAssetLayers(const MediaModelPtr& model, const kcore::KtList<kcore::KtID>& ids);
+void MoveAsset(const MediaModelPtr& model, const project::BinFolderPtr& from, const project::BinFolderPtr& to,
+               const project::AssetPtr& asset);
+project::BinFolderPtr NewFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                                const QString& name);
+void InsertFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                  const project::BinFolderPtr& folder, int placement);
+void MoveFolder(const MediaModelPtr& model, const project::BinFolderPtr& from,
+                const project::BinFolderPtr& to, const project::BinFolderPtr& folder);
+// A copy of the folder under the parent: its assets cloned first, then its sub-folders, depth first.
+project::BinFolderPtr DuplicateFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                                      const project::BinFolderPtr& source);
+
+} // namespace oxel::ui::media

@@ -1,0 +1,126 @@
+#pragma once
+// The user-interface model of the media bin of one project: the one object through which the
+// media panel, its tree and preview, the media commands and other screens find bin folders, assets
+// and composite-shot models by identifier, and through which changes to them are announced. The
+// project's asset list stays the owner of the data; the model keeps identifier caches that its own
+// insertion and removal hooks fill from the notifications passing through it. Its static
+// operations turn the panel's requests (import, duplicate, create, edit, reload) into undoable
+// commands. GUI thread only.
+
+#include <media/CompositionModelLink.h>
+
+#include <common/AssetInfo.h>
+#include <common/CommonModel.h>
+#include <common/OxelDocument.h>
+
+#include <kcore/KtID.h>
+#include <kcore/KtList.h>
+#include <project/AbstractAsset.h>
+#include <project/BinFolder.h>
+#include <project/Project.h>
+
+#include <QList>
+#include <QMetaType>
+#include <QStringList>
+
+#include <memory>
+
+namespace oxel::ui::media {
+
+class MediaModel;
+using MediaModelPtr = std::shared_ptr<MediaModel>;
+
+class MediaModel : public common::CommonModel, public std::enable_shared_from_this<MediaModel> {
+public:
+    explicit MediaModel(const std::shared_ptr<common::OxelDocument>& document);
+    ~MediaModel() override;
+    MediaModel(const MediaModel&) = delete;
+    MediaModel& operator=(const MediaModel&) = delete;
+
+    project::ProjectPtr Project();
+    project::ProjectPtr Project() const;
+    std::shared_ptr<common::OxelDocument> Document() const;
+
+    // Cached objects; std::domain_error "Unknown bin folder id", "Unknown asset id" and "Unknown comp
+    // model id" when the identifier is not cached (the root folder never is).
+    project::BinFolderPtr GetBinFolder(const kcore::KtID& id) const;
+    project::AssetPtr GetAsset(const kcore::KtID& id) const;
+    CompositionModelPtr GetCompositionModel(const kcore::KtID& id) const;
+    // The same look-ups without throwing: empty when not cached.
+    project::BinFolderPtr FindBinFolder(const kcore::KtID& id) const;
+    project::AssetPtr FindAsset(const kcore::KtID& id) const;
+    CompositionModelPtr FindCompositionModel(const kcore::KtID& id) const;
+
+    bool IsPopulated() const;
+    // Empties the caches and announces every folder (parent first, depth first), then every asset in
+    // list order, each composite shot followed by its new model.
+    void Populate();
+
+    // The asset preview's slider position per asset; 0 when none is stored.
+    void SetPreviewPosition(const kcore::KtID& id, int position);
+    int PreviewPosition(const kcore::KtID& id) const;
+
+    // Removes the folder with its contents, each by its own command: sub-folders last first, then
+    // assets last first, then the folder. Nothing for a folder that is not cached.
+    void RemoveFolder(const kcore::KtID& id);
+    // Pushes the removal of the asset with every use of it.
+    void RemoveAsset(const kcore::KtID& id);
+
+    // The assets of the folder and its sub-folders, deeper folders first.
+    static void CollectFolderAssets(const project::BinFolderPtr& folder, QList<project::AssetPtr>& assets);
+
+    // --- operations of the panels (an empty folder is the bin's root) -------------------------------
+    // One "Add New Media" step; the identifier of the first asset made, null for no path.
+    static kcore::KtID AddNewMedia(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                   const QStringList& paths);
+    // One "Duplicate items" step: each copy lands beside its original; the new identifiers are
+    // appended to created.
+    static void DuplicateItems(const MediaModelPtr& model, const QList<project::BinFolderPtr>& folders,
+                               const QList<project::AssetPtr>& assets, kcore::KtList<kcore::KtID>& created);
+    static kcore::KtID CreatePlane(const MediaModelPtr& model, const common::SolidAssetInfo& info,
+                                   const project::BinFolderPtr& folder);
+    static kcore::KtID CreateComposition(const MediaModelPtr& model, const common::CompositionAssetInfo& info,
+                                         const project::BinFolderPtr& folder, bool warn);
+    // A composite shot holding one layer over the source asset, in one "Make Composite Shot" step.
+    // std::domain_error "Unknown asset id" before anything is pushed when the source is not cached.
+    static kcore::KtID MakeCompositeShot(const MediaModelPtr& model, const common::CompositionAssetInfo& info,
+                                         const project::BinFolderPtr& folder, const kcore::KtID& source,
+                                         bool warn);
+    static void ApplyCompositionSettings(const project::ProjectPtr& project,
+                                         const project::CompositionAssetPtr& composition,
+                                         const common::CompositionAssetInfo& info);
+    // Push one edit of the asset when the record differs from it in a way that changes something.
+    static void EditComposition(const MediaModelPtr& model, const kcore::KtID& id,
+                                const common::CompositionAssetInfo& info, bool warn);
+    static void EditPlane(const MediaModelPtr& model, const kcore::KtID& id,
+                          const common::SolidAssetInfo& info);
+    static void EditImage(const MediaModelPtr& model, const kcore::KtID& id,
+                          const common::ImageAssetInfo& info);
+    static void EditMedia(const MediaModelPtr& model, const kcore::KtID& id,
+                          const common::MediaAssetInfo& info);
+    // Reads the asset's file again and tells every view that shows it.
+    static void ReloadAsset(const MediaModelPtr& model, const project::AssetPtr& asset);
+
+protected:
+    using common::CommonModel::AfterDataChanged;
+    using common::CommonModel::BeforeDataChanged;
+    using common::CommonModel::BeforeInserted;
+    using common::CommonModel::BeforeRemoved;
+    void BeforeInserted(const Notification& n) override;
+    void BeforeRemoved(const Notification& n) override;
+    void BeforeDataChanged(const Notification& n) override;
+    void AfterDataChanged(const Notification& n) override;
+
+private:
+    void PopulateFolder(const project::BinFolderPtr& folder);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+// The names under which the media bin's pointers travel in QVariants and queued signals.
+void RegisterMediaMetaTypes();
+
+} // namespace oxel::ui::media
+
+Q_DECLARE_METATYPE(oxel::ui::media::MediaModelPtr)
