@@ -6,6 +6,7 @@
 
 #include <project/CameraLayer.h>
 #include <project/LightLayer.h>
+#include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 #include <project/TextLayer.h>
 #include <pyrel/EffectGUID.h>
@@ -222,12 +223,19 @@ Access MediaField(const project::MediaAssetPtr& media, DataField field) {
     case DataFieldMediaFrameRate:
         // The rate goes in before the switch, so that readers on other threads never see the
         // override on with the old rate.
-        return Field<double>([media] { return VideoStreamOf(media)->FrameRate(); },
-                             [o](double rate) {
-                                 o()->FrameRate = rate;
-                                 o()->OverrideFrameRate = true;
-                             },
-                             QT_TRANSLATE_NOOP("DataUtilities", "Set Media FrameRate (%1)"));
+        // A clip without pictures plays at its sound's rate.
+        return Field<double>(
+            [media] {
+                if (const project::MediaAudioStreamPtr audio =
+                        media->VideoStream() ? nullptr : media->AudioStream())
+                    return audio->FrameRate();
+                return VideoStreamOf(media)->FrameRate();
+            },
+            [o](double rate) {
+                o()->FrameRate = rate;
+                o()->OverrideFrameRate = true;
+            },
+            QT_TRANSLATE_NOOP("DataUtilities", "Set Media FrameRate (%1)"));
     case DataFieldMediaPixelAspectRatio:
         return Field<project::PAR>([media] { return VideoStreamOf(media)->AspectRatio(); },
                                    [o](project::PAR par) {

@@ -77,8 +77,17 @@ int Scaled(int frame, double ratio) {
 
 // --- EditAssetCmd ----------------------------------------------------------------------------------------
 
-EditAssetCmd::EditAssetCmd(const MediaModelPtr& model, const project::AssetPtr& asset, DataType type)
-    : MediaModelCmd(model, nullptr), m_asset(asset), m_type(type) {}
+EditAssetCmd::EditAssetCmd(const MediaModelPtr& model, const project::AssetPtr& asset, DataType type,
+                           const std::vector<FieldChange>& changes)
+    : MediaModelCmd(model, ValidatedParent(
+                               [&] {
+                                   const QVariant object = SetDataCmd::LookUpObject(model, type, asset->ID());
+                                   for (const FieldChange& change : changes)
+                                       if (!change.customAspect)
+                                           DataUtilities::GetFieldValue(type, object, change.field);
+                               },
+                               nullptr)),
+      m_asset(asset), m_type(type) {}
 
 EditAssetCmd::~EditAssetCmd() = default;
 
@@ -188,7 +197,7 @@ EditCompositionAssetCmd::EditCompositionAssetCmd(const MediaModelPtr& model,
                   model->GetCompositionModel(composition->ID());
               return composition;
           }(),
-          DataTypeCompositionAsset) {
+          DataTypeCompositionAsset, Changes(*composition, info)) {
     setText(tr("Edit Composite Shot ('%1')").arg(Text(info.name)));
     const std::vector<FieldChange> changes = Changes(*composition, info);
     std::vector<FieldChange> head;
@@ -257,7 +266,7 @@ std::vector<FieldChange> EditSolidAssetCmd::Changes(const project::SolidAsset& p
 
 EditSolidAssetCmd::EditSolidAssetCmd(const MediaModelPtr& model, const project::SolidAssetPtr& plane,
                                      const SolidAssetInfo& info)
-    : EditAssetCmd(model, plane, DataTypeSolidAsset) {
+    : EditAssetCmd(model, plane, DataTypeSolidAsset, Changes(*plane, info)) {
     setText(tr("Edit Plane Asset ('%1')").arg(Text(info.name)));
     AddFieldChildren(Changes(*plane, info));
 }
@@ -287,7 +296,7 @@ std::vector<FieldChange> EditImageAssetCmd::Changes(const project::ImageAsset& i
 
 EditImageAssetCmd::EditImageAssetCmd(const MediaModelPtr& model, const project::ImageAssetPtr& image,
                                      const ImageAssetInfo& info)
-    : EditAssetCmd(model, image, DataTypeImageAsset) {
+    : EditAssetCmd(model, image, DataTypeImageAsset, Changes(*image, info)) {
     setText(tr("Edit Image Asset ('%1')").arg(Text(info.name)));
     AddFieldChildren(Changes(*image, info));
 }
@@ -337,7 +346,7 @@ std::vector<FieldChange> EditMediaAssetCmd::Changes(const project::MediaAsset& m
 
 EditMediaAssetCmd::EditMediaAssetCmd(const MediaModelPtr& model, const project::MediaAssetPtr& media,
                                      const MediaAssetInfo& info)
-    : EditAssetCmd(model, media, DataTypeMediaAsset) {
+    : EditAssetCmd(model, media, DataTypeMediaAsset, Changes(*media, info)) {
     setText(tr("Edit Media Asset ('%1')").arg(Text(info.name)));
     AddFieldChildren(Changes(*media, info));
 }

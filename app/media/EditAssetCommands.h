@@ -34,7 +34,10 @@ public:
     const QList<int>& ChangedFields() const { return m_changed; }
 
 protected:
-    EditAssetCmd(const MediaModelPtr& model, const project::AssetPtr& asset, common::DataType type);
+    // Every field child is checked before the command exists: a field that cannot be read refuses
+    // the whole edit.
+    EditAssetCmd(const MediaModelPtr& model, const project::AssetPtr& asset, common::DataType type,
+                 const std::vector<FieldChange>& changes);
     ~EditAssetCmd() override;
     void AfterRedo() override;
     void AfterUndo() override;

@@ -81,7 +81,10 @@ project::AssetPtr AddImageSequence(const MediaModelPtr& model, const project::Bi
                                    const QString& path) {
     const project::ProjectPtr project = model->Project();
     const double rate = project->Sequence() ? project->Sequence()->Settings().FrameRate() : 30.0;
-    const project::AssetPtr asset = project->Media().CreateImageSequence(NativePath(path), rate);
+    // The media library reads a sequence from its folder; the import dialog names one of its images.
+    const QFileInfo info(path);
+    const QString images = info.isFile() ? info.absolutePath() : path;
+    const project::AssetPtr asset = project->Media().CreateImageSequence(NativePath(images), rate);
     Push(new InsertAssetCmd(model, folder, asset, 0));
     return asset;
 }

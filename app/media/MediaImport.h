@@ -35,7 +35,8 @@ project::AssetPtr AddImageAsset(const MediaModelPtr& model, const project::BinFo
                                 const QString& path);
 project::AssetPtr AddMediaAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
                                 const QString& path);
-// path names one image of the sequence; it plays at the rate of the project's editor sequence.
+// path names one image of the sequence (or its folder); it plays at the rate of the project's
+// editor sequence.
 project::AssetPtr AddImageSequence(const MediaModelPtr& model, const project::BinFolderPtr& folder,
                                    const QString& path);
 void InsertAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,

@@ -6,6 +6,7 @@
 
 #include <media/EditAssetCommands.h>
 
+#include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 
 using namespace mediatestkit;
@@ -266,4 +267,19 @@ TEST_F(EditCommandsTest, ACustomPixelAspectAloneIsOneUndoableStep) {
     EXPECT_FALSE(other.Matches(*shot));
     MediaModel::EditComposition(model, shot->ID(), other, false);
     EXPECT_EQ(Stack().count(), 1);
+}
+
+TEST_F(EditCommandsTest, ASoundOnlyClipComparesTheRateOfItsSoundAndHasNoAspect) {
+    const QString path = dir.filePath("sound.wav");
+    mediatest::WriteWav(path.toStdString());
+    const auto sound = File(project->Media().CreateMediaAsset(path.toStdWString()), nullptr, "Sound");
+    ASSERT_TRUE(sound->HasAudio());
+    ASSERT_FALSE(sound->HasVideo());
+    MediaAssetInfo info{0, sound->Name(), false, sound->AudioStream()->FrameRate(), true, project::PAR_PAL};
+    EXPECT_TRUE(info.Matches(*sound)) << "the aspect of a clip without pictures is not compared";
+    EXPECT_TRUE(EditMediaAssetCmd::Changes(*sound, info).empty());
+    info.overrideFrameRate = true;
+    info.frameRate = 24.0;
+    EditMediaAssetCmd command(model, sound, info);
+    EXPECT_EQ(command.ChangedFields(), (QList<int>{2803, 2801}));
 }

@@ -7,11 +7,14 @@
 
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
+#include <common/FrameSnapshot.h>
 #include <common/OxelRenderContext.h>
 
 #include <glaro/Glaro.h>
+#include <project/MediaVideoStream.h>
 #include <project/testing/ThrownMessage.h>
 
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -270,4 +273,63 @@ TEST_F(MediaOperationsTest, AReloadTellsTheBinAndEveryViewOfTheAsset) {
     MediaModel::ReloadAsset(model, still);
     EXPECT_TRUE(still->IsDirty());
     EXPECT_EQ(log, std::vector<std::string>{"changed 1402 Still 2501 mode 1"});
+}
+
+TEST_F(MediaOperationsTest, SequencesFoldersAndPastedAssetsThroughTheImportHelpers) {
+    const QString frames = dir.filePath("frames");
+    mediatest::WriteImageSequence(frames.toStdString(), 3, 8, 8);
+    sequence->Settings().SetFrameRate(12.0);
+    const auto imported = std::dynamic_pointer_cast<project::MediaAsset>(
+        AddImageSequence(model, g, QDir(frames).entryInfoList(QDir::Files, QDir::Name).front().filePath()));
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(imported->IsImageSequence());
+    ASSERT_TRUE(imported->VideoStream());
+    EXPECT_DOUBLE_EQ(imported->VideoStream()->FrameRate(), 12.0);
+    EXPECT_EQ(imported->ParentFolderID(), g->ID());
+
+    const project::BinFolderPtr x = NewFolder(model, f, "X");
+    EXPECT_EQ(x->Name(), L"X");
+    EXPECT_EQ(f->Folders().Back(), x);
+    EXPECT_EQ(model->GetBinFolder(x->ID()), x);
+
+    // A pasted asset the project still holds comes as a clone, one that it lost as itself.
+    const auto gone = project::SolidAsset::Create(L"Gone", {0, 0, 0, 1}, 4, 4, project::PAR_Square);
+    Stack().clear();
+    const kcore::KtList<KtID> ids = PasteAssets(model, nullptr, {plane, gone});
+    ASSERT_EQ(ids.Count(), 2u);
+    EXPECT_NE(ids[0], plane->ID());
+    EXPECT_EQ(model->GetAsset(ids[0])->Name(), L"Plane");
+    EXPECT_EQ(ids[1], gone->ID());
+    EXPECT_EQ(Stack().count(), 1);
+}
+
+TEST_F(MediaOperationsTest, ReloadingAnImageMakesTheRenderEngineReadItsFileAgain) {
+    WithEngine();
+    const auto context = document->GetRenderContext();
+    const auto screen =
+        File(project::CompositionAsset::Create(L"Screen", project::AudioVideoSettings::Preset_None, 10),
+             nullptr, "Screen");
+    screen->Settings().SetWidth(64);
+    screen->Settings().SetHeight(36);
+    screen->Settings().SetFrameRate(25);
+    const QString path = dir.filePath("picture.png");
+    QImage picture(64, 36, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path, "png"));
+    const auto image = File(project::ImageAsset::Create(path.toStdWString()), nullptr, "Picture");
+    model->NotifyInserted(DataTypeImageAsset, image->ID(), QVariant::fromValue(project::AssetPtr(image)));
+    Place(screen, image, "Screen/Picture", 0, 10);
+    const auto centre = [&](const char* name) {
+        context->MakeCurrent();
+        const QString file = dir.filePath(name);
+        EXPECT_TRUE(SnapshotCompositionFrame(file, screen, *document->GetGlaro()));
+        const QImage frame(file, "png");
+        return frame.isNull() ? QColor() : frame.pixelColor(32, 18);
+    };
+    EXPECT_EQ(centre("before.png"), QColor(Qt::red));
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path, "png"));
+    EXPECT_EQ(centre("cached.png"), QColor(Qt::red)) << "the engine still holds the old pixels";
+    MediaModel::ReloadAsset(model, image);
+    EXPECT_EQ(centre("after.png"), QColor(Qt::blue));
 }

@@ -211,3 +211,30 @@ TEST_F(MediaTransferTest, PayloadsFromElsewhereChangeNothingTheyCannotVouchFor) 
     EXPECT_EQ(copy->Assets().Count(), 0u);
     EXPECT_EQ(pasted.Count(), 3u) << "the folder, its sub-folder and the plane";
 }
+
+TEST_F(MediaTransferTest, APastedShotLosesTheLayersWhoseAssetCameNeitherWithItNorIsInTheProject) {
+    const auto pasty =
+        project::CompositionAsset::Create(L"Pasty", project::AudioVideoSettings::Preset_PAL, 10);
+    const auto ghost = project::SolidAsset::Create(L"Ghost", {0, 0, 0, 1}, 4, 4, project::PAR_Square);
+    const auto shown = project::AssetLayer::Create(clip);
+    const auto lost = project::AssetLayer::Create(ghost);
+    const auto child = project::AssetLayer::Create(clip);
+    for (const auto& layer : {shown, lost, child}) {
+        layer->SetParentComposition(pasty);
+        pasty->Layers().Append(layer);
+    }
+    child->SetParentLayer(lost->ID());
+    const QByteArray clipboard = MediaTransfer::CreateClipboardData(model, {}, {pasty});
+    const std::size_t uses = clip->Instances().Count();
+    const kcore::KtList<KtID> pasted = MediaTransfer::Paste(model, clipboard, f, false);
+    ASSERT_EQ(pasted, kcore::KtList<KtID>{pasty->ID()});
+    const auto inserted = std::dynamic_pointer_cast<project::CompositionAsset>(model->GetAsset(pasty->ID()));
+    ASSERT_TRUE(inserted);
+    ASSERT_EQ(inserted->Layers().Count(), 2u);
+    EXPECT_EQ(inserted->Layers().Front()->ID(), shown->ID());
+    EXPECT_FALSE(inserted->Layers().Back()->HasParentLayer());
+    EXPECT_EQ(clip->Instances().Count(), uses + 2);
+    Processor().Undo();
+    EXPECT_EQ(clip->Instances().Count(), uses);
+    EXPECT_TRUE(model->FindAsset(pasty->ID()) == nullptr);
+}

@@ -182,3 +182,14 @@ TEST_F(RemovalCommandsTest, AnAssetMissingFromItsFolderIsNeitherRemovedNorBrough
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(model->GetAsset(still->ID()), still);
 }
+
+TEST_F(RemovalCommandsTest, ATransitionWithOneNeighbourHasOnlyThatSideClearedAndRestored) {
+    transition->ClearFromObject();
+    v->ClearOutgoingTransition();
+    CheckUndoRedo(new RemoveTransitionCmd(model, transition, nullptr));
+    EXPECT_FALSE(w->IncomingTransition());
+    EXPECT_TRUE(transition->ToObject().IsNull());
+    Processor().Undo();
+    EXPECT_EQ(w->IncomingTransition(), transition);
+    EXPECT_EQ(transition->ToObject(), w->ID());
+}
