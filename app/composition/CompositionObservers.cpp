@@ -80,7 +80,8 @@ void TransactionObserver::SlotTransactionEnd() {
 
 ChangeObserver::ChangeObserver(CompositionModel& owner) : m_owner(owner) {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(common::GetDataChangeRefreshRate());
+    m_interval = common::GetDataChangeRefreshRate();
+    m_timer.setInterval(m_interval);
     connect(&m_timer, &QTimer::timeout, this, &ChangeObserver::SlotTimeout);
 }
 
@@ -90,13 +91,23 @@ void ChangeObserver::Coalesce(const Notification& n) {
     if (m_busy)
         return;
     m_kept = n;
-    if (n.mode == 0)
-        m_timer.start();
-    else if (n.mode == 1)
+    if (n.mode == 0) {
+        // Restarting the timer on every drag step would cost a timer registration each; the
+        // time-out waits again instead when the last change is younger than the interval.
+        m_sinceLastChange.start();
+        if (!m_timer.isActive())
+            m_timer.start(Interval());
+    } else if (n.mode == 1) {
         m_timer.stop();
+    }
 }
 
 void ChangeObserver::SlotTimeout() {
+    const qint64 age = m_sinceLastChange.elapsed();
+    if (age < m_interval) {
+        m_timer.start(int(m_interval - age));
+        return;
+    }
     m_busy = true;
     struct Reset {
         bool& busy;

@@ -8,6 +8,7 @@
 #include <common/CommonModel.h>
 #include <common/TreeItem.h>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -46,7 +47,7 @@ public:
 
     // Keeps n; an intermediate change (re)starts the timer, a final one stops it.
     void Coalesce(const common::CommonModel::Notification& n);
-    int Interval() const { return m_timer.interval(); }
+    int Interval() const { return m_interval; }
     bool IsPending() const { return m_timer.isActive(); }
 
 public slots:
@@ -56,6 +57,8 @@ private:
     CompositionModel& m_owner;
     common::CommonModel::Notification m_kept;
     QTimer m_timer;
+    int m_interval = 33;
+    QElapsedTimer m_sinceLastChange; // a drag step only notes the time; the time-out catches up
     bool m_busy = false;
 };
 
