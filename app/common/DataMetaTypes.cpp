@@ -48,9 +48,17 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<kcore::matl::KtPoint3_32f>("kcore::matl::KtPoint3_32f");
         qRegisterMetaType<kcore::matl::KtVector2_32f>("kcore::matl::KtVector2_32f");
         qRegisterMetaType<kcore::matl::KtVector3_32f>("kcore::matl::KtVector3_32f");
+        qRegisterMetaType<project::KeyFrame::KeyFrameType>("oxel::project::KeyFrame::KeyFrameType");
+        qRegisterMetaType<TreeItemPtr>("oxel::ui::common::TreeItemPtr");
         return true;
     }();
     (void)registered;
+}
+
+std::int32_t KeyFrameTypeFromVariant(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<project::KeyFrame::KeyFrameType>())
+        return 0;
+    return std::int32_t(value.value<project::KeyFrame::KeyFrameType>());
 }
 
 } // namespace oxel::ui::common

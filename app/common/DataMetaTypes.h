@@ -7,6 +7,7 @@
 #include <common/DataType.h>
 #include <common/KtIDMetaType.h>
 #include <common/Scale3DLinked.h>
+#include <common/TreeItem.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/matl/KtPoint.h>
@@ -20,6 +21,7 @@
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/ImageAsset.h>
+#include <project/KeyFrame.h>
 #include <project/Mask.h>
 #include <project/MediaAsset.h>
 #include <project/MotionPath.h>
@@ -48,6 +50,10 @@ namespace oxel::ui::common {
 // Registers every name below once; later calls do nothing. Called when the application object is
 // made, before any queued connection or name look-up needs them.
 void RegisterDataMetaTypes();
+
+// The key-frame type a QVariant holds; 0 for a QVariant of any other type (an int included), so
+// that a number never passes for a type by conversion.
+std::int32_t KeyFrameTypeFromVariant(const QVariant& value);
 
 } // namespace oxel::ui::common
 
@@ -79,6 +85,7 @@ Q_DECLARE_METATYPE(oxel::pyrel::ForcePtr)
 Q_DECLARE_METATYPE(oxel::pyrel::ColliderPtr)
 Q_DECLARE_METATYPE(oxel::pyrel::ForceStrategyPtr)
 
+Q_DECLARE_METATYPE(oxel::project::KeyFrame::KeyFrameType)
 Q_DECLARE_METATYPE(oxel::project::BPC)
 Q_DECLARE_METATYPE(oxel::project::PAR)
 Q_DECLARE_METATYPE(oxel::project::AudioSamplingRate)

@@ -200,6 +200,9 @@ enum DataField : std::int32_t {
 
     DataFieldKeyFrameTime = 4000,
     DataFieldKeyFrameData = 4001,
+    DataFieldKeyFrameIncoming = 4002,
+    DataFieldKeyFrameOutgoing = 4003,
+    DataFieldKeyFrameType = 4004,
 
     DataFieldEmitterSystemName = 4100,
     DataFieldEmitterShapeType = 4101,

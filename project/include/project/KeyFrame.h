@@ -14,6 +14,16 @@ class KeyFrameList;
 
 class PROJECT_API KeyFrame {
 public:
+    // The interpolation of the curve around the key frame; Type() answers it as its number.
+    enum KeyFrameType : std::int32_t {
+        Linear = 1,
+        Constant = 2,
+        Smooth = 3,
+        SmoothIn = 4,
+        SmoothOut = 5,
+        FreeControlPoints = 6,
+    };
+
     KeyFrame() : KeyFrame(0, PropertyValue()) {}
     KeyFrame(int time, const PropertyValue& value) : id_(KtID::Generate()), time_(time), value_(value) {}
     // A copy is the same key: it keeps the identifier. It belongs to no list, whatever the

@@ -1,0 +1,69 @@
+#pragma once
+// The composite shot's actions, as the composition panel makes them and hands them to the model.
+// This first form carries the signals, slots and operations that the model and the panel reach,
+// and records the calls it receives; the action sets, menus and their behaviour come with the
+// composition actions themselves behind the same names.
+
+#include <kcore/KtID.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+
+#include <memory>
+
+namespace oxel::ui::common {
+class TreeItem;
+}
+
+namespace oxel::ui::composition {
+
+class CompositionModel;
+
+class CompositionActions : public QObject {
+    Q_OBJECT
+
+public:
+    CompositionActions(const std::shared_ptr<CompositionModel>& model, QWidget* parent,
+                       const kcore::KtID& panel);
+    ~CompositionActions() override;
+
+    QActionGroup* NewLayerActions() const;
+    QActionGroup* ToolModeActions() const;
+    QAction* SnappingAction() const;
+    void CheckToolMode(int mode);
+    void CheckSnapMode(int mode);
+    void ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>& row,
+                         const QPoint& globalPosition);
+
+    // What was asked of the actions so far, one line per call, for the callers' tests.
+    const QStringList& Calls() const { return m_calls; }
+
+signals:
+    void SignalJumpToTime();
+    void SignalOpenNewLayerMenu();
+    void SignalPrevKeyFrame();
+    void SignalNextKeyFrame();
+    void SignalToggleKeyFrame();
+    void SignalSetKeyFrameInterpolation(QAction* action);
+
+public slots:
+    void SlotShowCompositionSettings();
+    void SlotSetLayerMotionBlur(bool enabled);
+    void SlotConvertToComposition();
+    void SlotSetProperties();
+
+private:
+    std::weak_ptr<CompositionModel> m_model;
+    kcore::KtID m_panel;
+    QActionGroup* m_newLayerActions;
+    QActionGroup* m_toolModeActions;
+    QAction* m_snapping;
+    QStringList m_calls;
+};
+
+using CompositionActionsPtr = std::shared_ptr<CompositionActions>;
+
+} // namespace oxel::ui::composition

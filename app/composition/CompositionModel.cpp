@@ -1,0 +1,1537 @@
+#include <composition/CompositionModel.h>
+
+#include <composition/CompositionActions.h>
+#include <composition/CompositionFactory.h>
+#include <composition/CompositionObservers.h>
+#include <composition/CompositionPluginInstanceData.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DataMetaTypes.h>
+#include <common/DataUtilities.h>
+
+#include <project/AbstractPlugin.h>
+#include <project/AssetLayer.h>
+#include <project/Effect3DLayer.h>
+#include <project/KeyFrameList.h>
+#include <project/PropertyManager.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/Particle3DEffect.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace oxel::ui::composition {
+
+using common::DataTypeNone;
+using kcore::KtID;
+namespace du = common::DataUtilities;
+
+// --- key-frame row index ------------------------------------------------------------------------
+
+void KeyFrameRowIndex::Insert(const QString& key, const KtID& keyFrame, int time) {
+    if (const auto it = m_keyFrameTimes.constFind(keyFrame); it != m_keyFrameTimes.constEnd())
+        Remove(key, keyFrame, *it);
+    m_keyFrameTimes.insert(keyFrame, time);
+    ++m_times[key][time];
+}
+
+void KeyFrameRowIndex::Remove(const QString& key, const KtID& keyFrame, int time) {
+    const auto keyIt = m_times.find(key);
+    if (keyIt == m_times.end())
+        return;
+    m_keyFrameTimes.remove(keyFrame);
+    const auto timeIt = keyIt->find(time);
+    if (timeIt != keyIt->end() && --*timeIt <= 0)
+        keyIt->erase(timeIt);
+}
+
+void KeyFrameRowIndex::Move(const QString& key, const KtID& keyFrame, int newTime) {
+    if (!m_times.contains(key))
+        return;
+    if (const auto it = m_keyFrameTimes.constFind(keyFrame); it != m_keyFrameTimes.constEnd())
+        Remove(key, keyFrame, *it);
+    m_keyFrameTimes.insert(keyFrame, newTime);
+    ++m_times[key][newTime];
+}
+
+bool KeyFrameRowIndex::Contains(const QString& key, int time) const {
+    const auto it = m_times.constFind(key);
+    return it != m_times.constEnd() && it->contains(time);
+}
+
+void KeyFrameRowIndex::Clear() {
+    m_times.clear();
+    m_keyFrameTimes.clear();
+}
+
+bool KeyFrameRowIndex::TimeOf(const KtID& keyFrame, int* time) const {
+    const auto it = m_keyFrameTimes.constFind(keyFrame);
+    if (it == m_keyFrameTimes.constEnd())
+        return false;
+    if (time)
+        *time = *it;
+    return true;
+}
+
+// --- private state ------------------------------------------------------------------------------
+
+namespace {
+
+// The fields of a key event: Qt 6 events cannot be copied.
+struct KeyEventFields {
+    QEvent::Type type = QEvent::None;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text;
+    bool autoRepeat = false;
+    quint16 count = 1;
+};
+
+template <typename V> void CacheInsert(QHash<KtID, V>& cache, const KtID& key, const V& value, bool strict) {
+    if (strict && cache.contains(key))
+        throw std::domain_error("item already cached");
+    cache.insert(key, value);
+}
+
+template <typename V> V CacheTake(QHash<KtID, V>& cache, const KtID& key, bool strict) {
+    const auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (strict)
+            throw std::domain_error("item not cached");
+        return V();
+    }
+    V value = *it;
+    cache.erase(it);
+    return value;
+}
+
+template <typename V> V CacheGet(const QHash<KtID, V>& cache, const KtID& key, bool strict) {
+    const auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        if (strict)
+            throw std::domain_error("item id not cached");
+        return V();
+    }
+    return *it;
+}
+
+template <typename T> QVariant Hold(const std::shared_ptr<T>& object) {
+    return QVariant::fromValue(object);
+}
+
+// The typed pointer a notification carries; a value of another type is a poster's error.
+template <typename T> std::shared_ptr<T> ObjectOf(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<std::shared_ptr<T>>())
+        throw std::domain_error("Unknown object type");
+    std::shared_ptr<T> object = value.value<std::shared_ptr<T>>();
+    if (!object)
+        throw std::domain_error("Unknown object type");
+    return object;
+}
+
+template <typename List, typename Ptr> std::optional<qsizetype> IndexIn(const List& list, const Ptr& object) {
+    qsizetype index = 0;
+    for (const auto& element : list) {
+        if (element == object)
+            return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
+template <typename List, typename Ptr>
+qsizetype IndexOrThrow(const List& list, const Ptr& object, const char* text) {
+    const std::optional<qsizetype> index = IndexIn(list, object);
+    if (!index)
+        throw std::logic_error(text);
+    return *index;
+}
+
+bool IsLayerType(DataType type) {
+    return type >= common::DataTypeAssetLayer && type <= common::DataTypeTextLayer;
+}
+
+std::shared_ptr<pyrel::Particle3DEffect> AsParticleEffect(const project::Effect3DPtr& effect) {
+    if (!effect || effect->EffectID() != pyrel::EffectGUID::Particle3DEffect)
+        return {};
+    return std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
+}
+
+// Guards that give a flag or counter back on every exit.
+struct FlagScope {
+    bool& flag;
+    bool previous;
+    FlagScope(bool& f, bool value) : flag(f), previous(f) { flag = value; }
+    ~FlagScope() { flag = previous; }
+};
+
+struct DepthScope {
+    unsigned& depth;
+    explicit DepthScope(unsigned& d) : depth(d) { ++depth; }
+    ~DepthScope() { --depth; }
+};
+
+struct HooksSuppressedScope {
+    CompositionModel& model;
+    bool previous;
+    explicit HooksSuppressedScope(CompositionModel& m) : model(m), previous(m.AreHooksSuppressed()) {
+        model.SetHooksSuppressed(true);
+    }
+    ~HooksSuppressedScope() { model.SetHooksSuppressed(previous); }
+};
+
+} // namespace
+
+struct CompositionModel::Private {
+    project::CompositionAssetPtr composition;
+    common::OxelDocumentPtr document;
+    CompositionModel* owner = nullptr;
+
+    QHash<KtID, project::LayerPtr> layers;
+    QHash<KtID, project::TrackerPtr> trackers;
+    QHash<KtID, project::TrackingPointPtr> trackingPoints;
+    QHash<KtID, project::MaskPtr> masks;
+    QHash<KtID, KtID> motionPaths;
+    QHash<KtID, project::PathPointPtr> pathPoints;
+    QHash<KtID, project::EffectInstancePtr> effectInstances;
+    QHash<KtID, project::Effect3DPtr> effects3D;
+    QHash<KtID, KtID> keyFrames;
+    QHash<KtID, pyrel::EmitterSystemPtr> emitterSystems;
+    QHash<KtID, pyrel::EmitterShapePtr> emitterShapes;
+    QHash<KtID, pyrel::DirectionStrategyPtr> directionStrategies;
+    QHash<KtID, pyrel::ParticleSystemPtr> particleSystems;
+    QHash<KtID, pyrel::DeflectorPtr> deflectors;
+    QHash<KtID, pyrel::ForcePtr> forces;
+    QHash<KtID, pyrel::ColliderPtr> colliders;
+    QHash<KtID, pyrel::ForceStrategyPtr> forceStrategies;
+
+    common::TreeItemCache items;
+    CompositionTextFormat textFormat;
+    int textJustification = 0;
+    KeyEventFields lastKeyEvent;
+    int toolMode = 0;
+    TreeItemPtr currentItem;
+    SelectionByType anchor;
+    QList<KtID> selectedPathPoints;
+    std::shared_ptr<CompositionPluginInstanceData> pluginData;
+    std::shared_ptr<TransactionObserver> transactionObserver;
+    std::shared_ptr<ChangeObserver> changeObserver;
+    KeyFrameRowIndex keyFrameIndex;
+    std::shared_ptr<CompositionActions> actions;
+    bool building = false;
+    bool movingToEdit = false;
+    bool selectsOnTransactionEnd = true;
+    unsigned insertionDepth = 0;
+
+    void ClearCaches() {
+        layers.clear();
+        trackers.clear();
+        trackingPoints.clear();
+        masks.clear();
+        motionPaths.clear();
+        pathPoints.clear();
+        effectInstances.clear();
+        effects3D.clear();
+        keyFrames.clear();
+        emitterSystems.clear();
+        emitterShapes.clear();
+        directionStrategies.clear();
+        particleSystems.clear();
+        deflectors.clear();
+        forces.clear();
+        colliders.clear();
+        forceStrategies.clear();
+        items.Clear();
+        selectedPathPoints.clear();
+        keyFrameIndex.Clear();
+        currentItem.reset();
+        anchor.clear();
+    }
+
+    // The group row of kind group below the row of owner.
+    TreeItemPtr GroupOf(const KtID& owner, DataType group) const {
+        const TreeItemPtr found = common::FindItemOfDataType(items.Item(owner), group);
+        if (!found)
+            throw std::domain_error("group item does not exist");
+        return found;
+    }
+
+    // Hooks row under parent (at index, or last) and enters it; a refused row is taken out again.
+    void PlaceRow(const TreeItemPtr& parent, std::optional<qsizetype> index, const TreeItemPtr& row,
+                  DataType type, const QVariant& object, int mask) {
+        const qsizetype count = parent->Children().size();
+        parent->InsertChild(index ? std::clamp<qsizetype>(*index, 0, count) : count, row);
+        try {
+            items.Insert(type, object, row, mask);
+        } catch (...) {
+            parent->RemoveChild(row);
+            throw;
+        }
+    }
+    void PlaceObjectRow(const TreeItemPtr& parent, std::optional<qsizetype> index, const TreeItemPtr& row,
+                        DataType type, const QVariant& object) {
+        PlaceRow(parent, index, row, type, object,
+                 common::TreeItemCache::RefreshVisible | common::TreeItemCache::RefreshModified);
+    }
+
+    void RemoveItem(const KtID& id) {
+        const TreeItemPtr row = items.Item(id);
+        if (const TreeItemPtr parent = row->Parent().lock())
+            parent->RemoveChild(row);
+        items.Remove(row);
+    }
+};
+
+// --- construction -------------------------------------------------------------------------------
+
+CompositionModel::CompositionModel(const common::OxelDocumentPtr& document,
+                                   const project::CompositionAssetPtr& composition)
+    : m_d(new Private) {
+    RegisterCompositionMetaTypes();
+    m_d->composition = composition;
+    m_d->document = document;
+    m_d->owner = this;
+    m_d->transactionObserver = std::make_shared<TransactionObserver>(*this);
+    m_d->changeObserver = std::make_shared<ChangeObserver>(*this);
+    SetEnabled(false);
+}
+
+CompositionModel::~CompositionModel() = default;
+
+void CompositionModel::Initialize() {
+    FlagScope building(m_d->building, true);
+    common::CommandProcessor& processor = common::CommandProcessor::Instance();
+    const bool outer = processor.IsInTransaction();
+    struct TransactionScope {
+        common::CommandProcessor& processor;
+        bool outer;
+        ~TransactionScope() {
+            if (!outer)
+                processor.NotifyTransactionEnd();
+        }
+    } transactionScope{processor, outer};
+    if (!outer)
+        processor.NotifyTransactionBegin();
+
+    SetEnabled(true);
+    m_d->ClearCaches();
+    m_d->pluginData = std::make_shared<CompositionPluginInstanceData>(weak_from_this());
+    SetSelection(DataRecord());
+    SetToolMode(kToolModeSelection);
+    for (const project::LayerPtr& layer : m_d->composition->Layers())
+        PostInserted(Notification{du::LayerObjectType(std::uint32_t(layer->Type())),
+                                  layer->ID(),
+                                  Hold(layer),
+                                  common::DataFieldNone,
+                                  {},
+                                  KtID(),
+                                  1});
+    const KtID shot = m_d->composition->ID();
+    for (DataField field : {common::DataFieldCompositionSnapMode, common::DataFieldCompositionTimeFormat,
+                            common::DataFieldCompositionFrameRate, common::DataFieldCompositionDuration,
+                            common::DataFieldCompositionCti, common::DataFieldCompositionInPoint,
+                            common::DataFieldCompositionOutPoint})
+        NotifyDataChanged(common::DataTypeCompositionAsset, shot, field, 1, QVariant());
+}
+
+// --- accessors ----------------------------------------------------------------------------------
+
+project::CompositionAssetPtr CompositionModel::Composition() const {
+    return m_d->composition;
+}
+project::ProjectPtr CompositionModel::Project() const {
+    return m_d->document ? m_d->document->GetProject() : project::ProjectPtr();
+}
+common::OxelDocumentPtr CompositionModel::Document() const {
+    return m_d->document;
+}
+common::TreeItemCache& CompositionModel::ObjectIndex() {
+    return m_d->items;
+}
+const common::TreeItemCache& CompositionModel::ObjectIndex() const {
+    return m_d->items;
+}
+TreeItemPtr CompositionModel::RootItem() const {
+    return m_d->items.RootItem();
+}
+TreeItemPtr CompositionModel::FindObjectInfo(const KtID& id) const {
+    return m_d->items.Contains(id) ? m_d->items.Item(id) : TreeItemPtr();
+}
+TreeItemPtr CompositionModel::ItemByKey(const QString& key) const {
+    return m_d->items.ItemByKey(key);
+}
+QList<TreeItemPtr> CompositionModel::ItemsByKey(const QString& key) const {
+    return m_d->items.ItemsByKey(key);
+}
+TreeItemPtr CompositionModel::FieldItem(const KtID& id, int field) const {
+    return m_d->items.FieldItem(id, field);
+}
+QList<TreeItemPtr> CompositionModel::FieldItems(const KtID& id, int field) const {
+    return m_d->items.FieldItems(id, field);
+}
+TreeItemPtr CompositionModel::PropertyItem(const KtID& id, const std::string& key) const {
+    return m_d->items.PropertyItem(id, key);
+}
+QList<TreeItemPtr> CompositionModel::PropertyItems(const KtID& id, const std::string& key) const {
+    return m_d->items.PropertyItems(id, key);
+}
+
+project::LayerPtr CompositionModel::GetLayer(const KtID& id) const {
+    return CacheGet(m_d->layers, id, true);
+}
+project::TrackerPtr CompositionModel::GetTracker(const KtID& id) const {
+    return CacheGet(m_d->trackers, id, true);
+}
+project::TrackingPointPtr CompositionModel::GetTrackingPoint(const KtID& id) const {
+    return CacheGet(m_d->trackingPoints, id, true);
+}
+project::MaskPtr CompositionModel::GetMask(const KtID& id) const {
+    return CacheGet(m_d->masks, id, true);
+}
+project::PathPointPtr CompositionModel::GetPathPoint(const KtID& id) const {
+    return CacheGet(m_d->pathPoints, id, true);
+}
+project::EffectInstancePtr CompositionModel::GetEffectInstance(const KtID& id) const {
+    return CacheGet(m_d->effectInstances, id, true);
+}
+project::Effect3DPtr CompositionModel::GetEffect3D(const KtID& id) const {
+    return CacheGet(m_d->effects3D, id, true);
+}
+pyrel::EmitterSystemPtr CompositionModel::GetEmitterSystem(const KtID& id) const {
+    return CacheGet(m_d->emitterSystems, id, true);
+}
+pyrel::EmitterShapePtr CompositionModel::GetEmitterShape(const KtID& id) const {
+    return CacheGet(m_d->emitterShapes, id, true);
+}
+pyrel::DirectionStrategyPtr CompositionModel::GetDirectionStrategy(const KtID& id) const {
+    return CacheGet(m_d->directionStrategies, id, true);
+}
+pyrel::ParticleSystemPtr CompositionModel::GetParticleSystem(const KtID& id) const {
+    return CacheGet(m_d->particleSystems, id, true);
+}
+pyrel::DeflectorPtr CompositionModel::GetDeflector(const KtID& id) const {
+    return CacheGet(m_d->deflectors, id, true);
+}
+pyrel::ColliderPtr CompositionModel::GetCollider(const KtID& id) const {
+    return CacheGet(m_d->colliders, id, true);
+}
+pyrel::ForcePtr CompositionModel::GetForce(const KtID& id) const {
+    return CacheGet(m_d->forces, id, true);
+}
+pyrel::ForceStrategyPtr CompositionModel::GetForceStrategy(const KtID& id) const {
+    return CacheGet(m_d->forceStrategies, id, true);
+}
+
+bool CompositionModel::HasPathPoint(const KtID& id) const {
+    return m_d->pathPoints.contains(id);
+}
+KtID CompositionModel::MaskIdOfPath(const KtID& path) const {
+    return CacheGet(m_d->motionPaths, path, true);
+}
+bool CompositionModel::HasMotionPath(const KtID& path) const {
+    return m_d->motionPaths.contains(path);
+}
+
+QVariant CompositionModel::ObjectAsVariant(const KtID& id) const {
+    const TreeItemPtr row = FindObjectInfo(id);
+    const DataType type = row ? row->ObjectType() : DataTypeNone;
+    if (IsLayerType(type))
+        return Hold(GetLayer(id));
+    switch (type) {
+    case common::DataTypeMask:
+        return Hold(GetMask(id));
+    case common::DataTypeEffect3D:
+        return Hold(GetEffect3D(id));
+    case common::DataTypeEmitterSystem:
+        return Hold(GetEmitterSystem(id));
+    case common::DataTypeEmitterShape:
+        return Hold(GetEmitterShape(id));
+    case common::DataTypeDirectionStrategy:
+        return Hold(GetDirectionStrategy(id));
+    case common::DataTypeParticleSystem:
+    case common::DataTypeParticleSystemLifeTime:
+    case common::DataTypeFreeParticleSystem:
+        return Hold(GetParticleSystem(id));
+    case common::DataTypeDeflector:
+        return Hold(GetDeflector(id));
+    case common::DataTypeForce:
+        return Hold(GetForce(id));
+    case common::DataTypeDeflectorCollider:
+    case common::DataTypeForceCollider:
+        return Hold(GetCollider(id));
+    case common::DataTypeForceStrategy:
+        return Hold(GetForceStrategy(id));
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        return Hold(GetEffectInstance(id));
+    case common::DataTypeTracker:
+        return Hold(GetTracker(id));
+    case common::DataTypeTrackingPoint:
+        return Hold(GetTrackingPoint(id));
+    default:
+        throw std::domain_error("Unknown object type");
+    }
+}
+
+project::LayerPtr CompositionModel::OwnerLayer(DataType type, const QVariant& object) const {
+    if (IsLayerType(type))
+        return ObjectOf<project::AbstractLayer>(object);
+    const auto rowOf = [this](const KtID& id) { return m_d->items.Item(id); };
+    const auto layerOfEffect = [this](const KtID& effect) {
+        return GetLayer(GetEffect3D(effect)->ParentLayerID());
+    };
+    switch (type) {
+    case common::DataTypeMask:
+        return GetLayer(ObjectOf<project::Mask>(object)->ParentLayerID());
+    case common::DataTypePathPoint:
+        return OwnerLayer(common::DataTypeMask, ObjectAsVariant(MaskIdOfPath(
+                                                    ObjectOf<project::PathPoint>(object)->ParentPathID())));
+    case common::DataTypeEffect3D:
+        return GetLayer(ObjectOf<project::Abstract3DEffect>(object)->ParentLayerID());
+    case common::DataTypeEmitterSystem:
+    case common::DataTypeEmitterShape:
+    case common::DataTypeDirectionStrategy:
+    case common::DataTypeParticleSystem:
+    case common::DataTypeParticleSystemLifeTime:
+    case common::DataTypeFreeParticleSystem: {
+        const TreeItemPtr row = rowOf(du::GetObjectId(type, object));
+        const TreeItemPtr top = row->TopLevelItem().lock();
+        return GetLayer(top->ObjectID());
+    }
+    case common::DataTypeDeflector:
+    case common::DataTypeForce:
+        return layerOfEffect(rowOf(du::GetObjectId(type, object))->OwnerID());
+    case common::DataTypeDeflectorCollider:
+    case common::DataTypeForceCollider:
+    case common::DataTypeForceStrategy: {
+        const TreeItemPtr row = rowOf(du::GetObjectId(type, object));
+        const TreeItemPtr ownerRow = rowOf(row->OwnerID());
+        const TreeItemPtr effectRow = rowOf(ownerRow->OwnerID());
+        return layerOfEffect(effectRow->ObjectID());
+    }
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        return GetLayer(ObjectOf<project::EffectInstance>(object)->ParentID());
+    case common::DataTypeTracker:
+        return GetLayer(ObjectOf<project::Tracker>(object)->ParentLayerID());
+    case common::DataTypeTrackingPoint:
+        return GetLayer(
+            GetTracker(ObjectOf<project::TrackingPoint>(object)->ParentTrackerID())->ParentLayerID());
+    default:
+        throw std::domain_error("Unknown object type");
+    }
+}
+
+int CompositionModel::ToolMode() const {
+    return m_d->toolMode;
+}
+void CompositionModel::SetToolMode(int mode) {
+    m_d->toolMode = mode;
+    NotifyDataChanged(common::DataTypeCompositionAsset, m_d->composition->ID(), common::DataFieldToolMode, 1,
+                      QVariant());
+}
+const CompositionTextFormat& CompositionModel::TextFormat() const {
+    return m_d->textFormat;
+}
+void CompositionModel::SetTextFormat(const CompositionTextFormat& format) {
+    m_d->textFormat = format;
+}
+int CompositionModel::TextJustification() const {
+    return m_d->textJustification;
+}
+void CompositionModel::SetTextJustification(int justification) {
+    m_d->textJustification = justification;
+}
+std::unique_ptr<QKeyEvent> CompositionModel::LastKeyEvent() const {
+    const KeyEventFields& k = m_d->lastKeyEvent;
+    return std::make_unique<QKeyEvent>(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+}
+void CompositionModel::SetLastKeyEvent(const QKeyEvent& event) {
+    m_d->lastKeyEvent = KeyEventFields{event.type(), event.key(),          event.modifiers(),
+                                       event.text(), event.isAutoRepeat(), quint16(event.count())};
+}
+TreeItemPtr CompositionModel::CurrentItem() const {
+    return m_d->currentItem;
+}
+QList<KtID>& CompositionModel::SelectedPathPoints() {
+    return m_d->selectedPathPoints;
+}
+KeyFrameRowIndex& CompositionModel::KeyFrameIndex() {
+    return m_d->keyFrameIndex;
+}
+const KeyFrameRowIndex& CompositionModel::KeyFrameIndex() const {
+    return m_d->keyFrameIndex;
+}
+bool CompositionModel::IsBuilding() const {
+    return m_d->building;
+}
+bool CompositionModel::IsMovingToEdit() const {
+    return m_d->movingToEdit;
+}
+void CompositionModel::SetMovingToEdit(bool moving) {
+    m_d->movingToEdit = moving;
+}
+bool CompositionModel::SelectsOnTransactionEnd() const {
+    return m_d->selectsOnTransactionEnd;
+}
+void CompositionModel::SetSelectsOnTransactionEnd(bool selects) {
+    m_d->selectsOnTransactionEnd = selects;
+}
+std::shared_ptr<CompositionActions> CompositionModel::Actions() const {
+    return m_d->actions;
+}
+void CompositionModel::SetActions(const std::shared_ptr<CompositionActions>& actions) {
+    m_d->actions = actions;
+}
+std::shared_ptr<CompositionPluginInstanceData> CompositionModel::PluginInstanceData() const {
+    return m_d->pluginData;
+}
+TransactionObserver& CompositionModel::GetTransactionObserver() const {
+    return *m_d->transactionObserver;
+}
+ChangeObserver& CompositionModel::GetChangeObserver() const {
+    return *m_d->changeObserver;
+}
+
+void CompositionModel::ExpandToObject(const KtID& id) {
+    const TreeItemPtr row = FindObjectInfo(id);
+    if (!row)
+        return;
+    QList<TreeItemPtr> ancestors;
+    for (TreeItemPtr parent = row->Parent().lock();
+         parent && parent->ItemKind() != common::TreeItem::KindRoot; parent = parent->Parent().lock())
+        ancestors.append(parent);
+    for (auto it = ancestors.crbegin(); it != ancestors.crend(); ++it) {
+        (*it)->SetExpanded(true);
+        NotifyDataChanged((*it)->ObjectType(), (*it)->ObjectID(), common::DataFieldRowExpanded, 1, true);
+    }
+}
+
+void CompositionModel::NotifyKeyFrameInserted(DataType type, const KtID& id, const std::string& key,
+                                              const KtID& keyFrame) {
+    PostKeyFrameInserted(Notification{type, id, QVariant(), common::DataFieldNone, key, keyFrame, 1});
+}
+
+void CompositionModel::NotifyKeyFrameRemoved(DataType type, const KtID& id, const std::string& key,
+                                             const KtID& keyFrame) {
+    PostKeyFrameRemoved(Notification{type, id, QVariant(), common::DataFieldNone, key, keyFrame, 1});
+}
+
+void CompositionModel::AnnounceKeyFrames(const Notification& object,
+                                         const project::PropertyManager& manager) {
+    for (const std::string& key : manager.PropertyNames())
+        manager.KeyFrames(key.c_str()).ForEach([&](const project::KeyFrame& keyFrame) {
+            PostKeyFrameInserted(Notification{object.type, object.id, keyFrame.Time(), common::DataFieldNone,
+                                              key, keyFrame.ID(), 1});
+        });
+}
+
+void CompositionModel::WithdrawKeyFrames(const Notification& object,
+                                         const project::PropertyManager& manager) {
+    for (const std::string& key : manager.PropertyNames())
+        manager.KeyFrames(key.c_str()).ForEach([&](const project::KeyFrame& keyFrame) {
+            PostKeyFrameRemoved(Notification{object.type, object.id, keyFrame.Time(), common::DataFieldNone,
+                                             key, keyFrame.ID(), 1});
+        });
+}
+
+// --- insertion and removal ----------------------------------------------------------------------
+
+namespace {
+
+void LinkAssetInstance(const project::ProjectPtr& project,
+                       const std::shared_ptr<project::AssetLayer>& layer) {
+    const project::AssetPtr asset = project ? layer->Asset(project->Assets()) : project::AssetPtr();
+    if (!asset)
+        throw std::domain_error("Instance's asset pointer is null");
+    for (const auto& instance : asset->Instances())
+        if (const auto alive = instance.lock(); alive && alive->ID() == layer->ID())
+            return;
+    asset->Instances().Append(std::weak_ptr<project::AbstractAssetInstance>(layer));
+}
+
+void UnlinkAssetInstance(const project::ProjectPtr& project,
+                         const std::shared_ptr<project::AssetLayer>& layer) {
+    const project::AssetPtr asset = project ? layer->Asset(project->Assets()) : project::AssetPtr();
+    if (!asset)
+        throw std::domain_error("Instance's asset point is null");
+    project::AssetInstanceList& instances = asset->Instances();
+    for (auto it = instances.begin(); it != instances.end(); ++it)
+        if (const auto alive = it->lock(); alive && alive->ID() == layer->ID()) {
+            instances.Erase(it);
+            return;
+        }
+}
+
+} // namespace
+
+void CompositionModel::BeforeInserted(const Notification& n) {
+    CommonModel::BeforeInserted(n);
+    Private& d = *m_d;
+    const DataType type = n.type;
+    if (IsLayerType(type)) {
+        const auto layer = ObjectOf<project::AbstractLayer>(n.value);
+        const qsizetype index = IndexOrThrow(d.composition->Layers(), layer, "index invalid");
+        CacheInsert(d.layers, n.id, layer, true);
+        try {
+            const TreeItemPtr row = BuildPropertyGroups(layer);
+            d.PlaceRow(d.items.RootItem(), index, row, type, n.value, common::TreeItemCache::RefreshModified);
+            d.items.UpdateLayerItems(layer, nullptr);
+            if (type == common::DataTypeAssetLayer)
+                LinkAssetInstance(Project(), std::static_pointer_cast<project::AssetLayer>(layer));
+        } catch (...) {
+            if (d.items.Contains(n.id))
+                d.RemoveItem(n.id);
+            d.layers.remove(n.id);
+            throw;
+        }
+        return;
+    }
+    switch (type) {
+    case common::DataTypeMask: {
+        const auto mask = ObjectOf<project::Mask>(n.value);
+        const project::LayerPtr layer = GetLayer(mask->ParentLayerID());
+        const qsizetype index = IndexOrThrow(du::GetLayerMasks(layer), mask, "index invalid");
+        for (const project::PathPointPtr& point : mask->Path().Points())
+            if (d.pathPoints.contains(point->ID()))
+                throw std::domain_error("item already cached");
+        CacheInsert(d.masks, n.id, mask, true);
+        try {
+            CacheInsert(d.motionPaths, mask->Path().ID(), n.id, true);
+            d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeMasksGroup), index,
+                             CompositionFactory::CreateMaskItem(mask), type, n.value);
+        } catch (...) {
+            d.masks.remove(n.id);
+            if (d.motionPaths.value(mask->Path().ID()) == n.id)
+                d.motionPaths.remove(mask->Path().ID());
+            throw;
+        }
+        for (const project::PathPointPtr& point : mask->Path().Points())
+            d.pathPoints.insert(point->ID(), point);
+        break;
+    }
+    case common::DataTypePathPoint:
+        CacheInsert(d.pathPoints, n.id, ObjectOf<project::PathPoint>(n.value), true);
+        break;
+    case common::DataTypeEffect3D: {
+        const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
+        const TreeItemPtr layerRow = d.items.Item(effect->ParentLayerID());
+        CacheInsert(d.effects3D, n.id, effect, true);
+        try {
+            const TreeItemPtr row = CompositionFactory::CreateEffect3DItem(effect);
+            row->SetExpanded(true);
+            d.PlaceObjectRow(layerRow, std::nullopt, row, type, n.value);
+        } catch (...) {
+            d.effects3D.remove(n.id);
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect: {
+        const auto effect = ObjectOf<project::EffectInstance>(n.value);
+        const project::LayerPtr layer = GetLayer(effect->ParentID());
+        const qsizetype index = IndexOrThrow(du::GetLayerEffects(layer), effect, "index invalid");
+        CacheInsert(d.effectInstances, n.id, effect, true);
+        try {
+            effect->SetHostInstanceData(
+                static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
+            d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeEffectsGroup), index,
+                             CompositionFactory::CreateEffectInstanceItem(effect), type, n.value);
+        } catch (...) {
+            d.effectInstances.remove(n.id);
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeTracker: {
+        const auto tracker = ObjectOf<project::Tracker>(n.value);
+        const project::LayerPtr layer = GetLayer(tracker->ParentLayerID());
+        const qsizetype index = IndexOrThrow(du::GetLayerTrackers(layer), tracker, "index invalid");
+        CacheInsert(d.trackers, n.id, tracker, true);
+        try {
+            d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeTracksGroup), index,
+                             CompositionFactory::CreateTrackerItem(tracker), type, n.value);
+        } catch (...) {
+            d.trackers.remove(n.id);
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeTrackingPoint: {
+        const auto point = ObjectOf<project::TrackingPoint>(n.value);
+        const project::TrackerPtr tracker = GetTracker(point->ParentTrackerID());
+        const TreeItemPtr trackerRow = d.items.Item(tracker->ID());
+        CacheInsert(d.trackingPoints, point->ID(), point, true);
+        try {
+            const TreeItemPtr row = TrackingPointFactory::CreateTrackingPointItem(point, tracker->ID());
+            row->SetName(tracker->PrimaryTrackingPoint() == point ? tr("Tracking Point 1")
+                                                                  : tr("Tracking Point 2"));
+            d.PlaceObjectRow(trackerRow, std::nullopt, row, type, n.value);
+            row->SetVisible(point->IsVisible());
+        } catch (...) {
+            d.trackingPoints.remove(point->ID());
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeEmitterSystem: {
+        const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
+        TreeItemPtr parent;
+        std::optional<qsizetype> index = 0;
+        if (system->IsRootEmitter()) {
+            const auto effect = AsParticleEffect(GetEffect3D(system->ParentID()));
+            if (!effect)
+                throw std::logic_error("Index invalid");
+            index = IndexOrThrow(effect->EmitterSystems(), system, "Index invalid");
+            parent = d.GroupOf(effect->ID(), common::DataTypeEmittersGroup);
+        } else {
+            parent = d.items.Item(system->ParentID());
+        }
+        CacheInsert(d.emitterSystems, system->ID(), system, true);
+        try {
+            d.PlaceObjectRow(parent, index,
+                             Particle3DEffectGroupFactory::CreateEmitterSystemItem(system, parent), type,
+                             n.value);
+        } catch (...) {
+            d.emitterSystems.remove(system->ID());
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeEmitterShape: {
+        const auto shape = ObjectOf<pyrel::EmitterShape>(n.value);
+        const pyrel::EmitterSystemPtr system = GetEmitterSystem(shape->ParentID());
+        if (d.emitterShapes.contains(shape->ID()))
+            throw std::domain_error("item already cached");
+        d.PlaceObjectRow(
+            d.items.Item(system->ID()), 0,
+            Particle3DEffectGroupFactory::CreateEmitterShapeItem(system, shape, !system->IsRootEmitter()),
+            type, n.value);
+        d.emitterShapes.insert(shape->ID(), shape);
+        break;
+    }
+    case common::DataTypeDirectionStrategy: {
+        const auto strategy = ObjectOf<pyrel::DirectionStrategy>(n.value);
+        const pyrel::EmitterSystemPtr system = GetEmitterSystem(strategy->ParentID());
+        if (d.directionStrategies.contains(n.id))
+            throw std::domain_error("item already cached");
+        d.PlaceObjectRow(d.items.Item(system->ID()), 1,
+                         Particle3DEffectGroupFactory::CreateDirectionStrategyItem(system, strategy), type,
+                         n.value);
+        d.directionStrategies.insert(n.id, strategy);
+        break;
+    }
+    case common::DataTypeParticleSystem:
+    case common::DataTypeFreeParticleSystem: {
+        const auto particles = ObjectOf<pyrel::ParticleSystem>(n.value);
+        const pyrel::EmitterSystemPtr system = GetEmitterSystem(particles->ParentID());
+        const bool free = type == common::DataTypeFreeParticleSystem;
+        const qsizetype index = IndexOrThrow(free ? system->FreeEmitters() : system->ParticleSystems(),
+                                             particles, "Index invalid");
+        CacheInsert(d.particleSystems, particles->ID(), particles, true);
+        try {
+            if (free && particles->FreeEmitterSystem())
+                particles->FreeEmitterSystem()->SetParentID(particles->ID());
+            d.PlaceObjectRow(d.GroupOf(system->ID(), free ? common::DataTypeMobileEmittersGroup
+                                                          : common::DataTypeParticleSystemsGroup),
+                             index,
+                             Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles, type),
+                             type, n.value);
+        } catch (...) {
+            d.particleSystems.remove(particles->ID());
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeDeflector:
+    case common::DataTypeForce: {
+        const bool force = type == common::DataTypeForce;
+        const KtID id =
+            force ? ObjectOf<pyrel::Force>(n.value)->ID() : ObjectOf<pyrel::Deflector>(n.value)->ID();
+        const KtID effectId = force ? ObjectOf<pyrel::Force>(n.value)->ParentID()
+                                    : ObjectOf<pyrel::Deflector>(n.value)->ParentID();
+        const auto effect = AsParticleEffect(GetEffect3D(effectId));
+        qsizetype index = 0;
+        if (force)
+            index = IndexOrThrow(effect ? effect->Forces() : pyrel::ForcePtrList(),
+                                 ObjectOf<pyrel::Force>(n.value), "index invalid");
+        else
+            index = IndexOrThrow(effect ? effect->Deflectors() : pyrel::DeflectorPtrList(),
+                                 ObjectOf<pyrel::Deflector>(n.value), "Index invalid");
+        const TreeItemPtr layerRow = d.items.Item(effectId)->TopLevelItem().lock();
+        const TreeItemPtr group = common::FindItemOfDataType(
+            layerRow, force ? common::DataTypeForcesGroup : common::DataTypeDeflectorsGroup);
+        if (!group)
+            throw std::domain_error("group item does not exist");
+        if (force)
+            CacheInsert(d.forces, id, ObjectOf<pyrel::Force>(n.value), true);
+        else
+            CacheInsert(d.deflectors, id, ObjectOf<pyrel::Deflector>(n.value), true);
+        try {
+            d.PlaceObjectRow(
+                group, index,
+                force ? Particle3DEffectGroupFactory::CreateForceItem(effect, ObjectOf<pyrel::Force>(n.value))
+                      : Particle3DEffectGroupFactory::CreateDeflectorItem(
+                            effect, ObjectOf<pyrel::Deflector>(n.value)),
+                type, n.value);
+        } catch (...) {
+            if (force)
+                d.forces.remove(id);
+            else
+                d.deflectors.remove(id);
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeDeflectorCollider:
+    case common::DataTypeForceCollider: {
+        const auto collider = ObjectOf<pyrel::Collider>(n.value);
+        const TreeItemPtr ownerRow = d.items.Item(collider->ParentID());
+        CacheInsert(d.colliders, collider->ID(), collider, true);
+        try {
+            d.PlaceObjectRow(
+                ownerRow,
+                type == common::DataTypeDeflectorCollider ? std::nullopt : std::optional<qsizetype>(1),
+                Particle3DEffectGroupFactory::CreateColliderItem(collider, type, collider->ParentID()), type,
+                n.value);
+        } catch (...) {
+            d.colliders.remove(collider->ID());
+            throw;
+        }
+        break;
+    }
+    case common::DataTypeForceStrategy: {
+        const auto strategy = ObjectOf<pyrel::ForceStrategy>(n.value);
+        const pyrel::ForcePtr force = GetForce(strategy->ParentID());
+        CacheInsert(d.forceStrategies, strategy->ID(), strategy, true);
+        try {
+            d.PlaceObjectRow(d.items.Item(force->ID()), 2,
+                             Particle3DEffectGroupFactory::CreateForceStrategyItem(strategy, force), type,
+                             n.value);
+        } catch (...) {
+            d.forceStrategies.remove(strategy->ID());
+            throw;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CompositionModel::AfterInserted(const Notification& n) {
+    CommonModel::AfterInserted(n);
+    Private& d = *m_d;
+    if (n.type == common::DataTypeParticleTexture)
+        return;
+    if (d.insertionDepth == 0)
+        d.transactionObserver->NoteInsertion(n, TreeItemPtr());
+    DepthScope depth(d.insertionDepth);
+    const auto post = [this](DataType type, const QVariant& object) {
+        PostInserted(
+            Notification{type, du::GetObjectId(type, object), object, common::DataFieldNone, {}, KtID(), 1});
+    };
+    const DataType type = n.type;
+    if (IsLayerType(type)) {
+        const auto layer = ObjectOf<project::AbstractLayer>(n.value);
+        AnnounceKeyFrames(n, layer->Animation());
+        const project::LayerType kind = layer->Type();
+        if (kind == project::LayerType::AssetLayer) {
+            for (const project::TrackerPtr& tracker : du::GetLayerTrackers(layer)) {
+                tracker->SetParentLayerID(layer->ID());
+                post(common::DataTypeTracker, Hold(tracker));
+            }
+        }
+        if (kind == project::LayerType::AssetLayer || kind == project::LayerType::GradeLayer ||
+            kind == project::LayerType::TextLayer) {
+            for (const project::MaskPtr& mask : du::GetLayerMasks(layer)) {
+                mask->SetParentLayerID(layer->ID());
+                post(common::DataTypeMask, Hold(mask));
+            }
+            for (const project::EffectInstancePtr& effect : du::GetLayerEffects(layer)) {
+                effect->SetParent(layer->ID(), layer->ParentCompositionID());
+                post(du::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())), Hold(effect));
+            }
+        } else if (kind == project::LayerType::Effect3DLayer) {
+            if (const project::Effect3DPtr effect =
+                    std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect())
+                post(common::DataTypeEffect3D, Hold(effect));
+        }
+        return;
+    }
+    switch (type) {
+    case common::DataTypeMask:
+        AnnounceKeyFrames(n, ObjectOf<project::Mask>(n.value)->Animation());
+        break;
+    case common::DataTypePathPoint:
+        d.selectedPathPoints = {n.id};
+        break;
+    case common::DataTypeEffect3D: {
+        const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
+        AnnounceKeyFrames(
+            Notification{
+                common::DataTypeEffect3D, effect->ID(), n.value, common::DataFieldNone, {}, KtID(), 1},
+            effect->Animation());
+        if (const auto particles = AsParticleEffect(effect)) {
+            for (const pyrel::EmitterSystemPtr& system : particles->EmitterSystems())
+                post(common::DataTypeEmitterSystem, Hold(system));
+            for (const pyrel::DeflectorPtr& deflector : particles->Deflectors())
+                post(common::DataTypeDeflector, Hold(deflector));
+            for (const pyrel::ForcePtr& force : particles->Forces())
+                post(common::DataTypeForce, Hold(force));
+        }
+        break;
+    }
+    case common::DataTypeEmitterSystem: {
+        const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
+        AnnounceKeyFrames(n, system->Animation());
+        post(common::DataTypeEmitterShape, Hold(system->Shape()));
+        post(common::DataTypeDirectionStrategy, Hold(system->DirectionStrategy()));
+        for (const pyrel::ParticleSystemPtr& particles : system->ParticleSystems())
+            post(common::DataTypeParticleSystem, Hold(particles));
+        for (const pyrel::ParticleSystemPtr& particles : system->FreeEmitters())
+            post(common::DataTypeFreeParticleSystem, Hold(particles));
+        break;
+    }
+    case common::DataTypeEmitterShape:
+        AnnounceKeyFrames(n, ObjectOf<pyrel::EmitterShape>(n.value)->Animation());
+        break;
+    case common::DataTypeDirectionStrategy:
+        AnnounceKeyFrames(n, ObjectOf<pyrel::DirectionStrategy>(n.value)->Animation());
+        break;
+    case common::DataTypeParticleSystem:
+        AnnounceKeyFrames(n, ObjectOf<pyrel::ParticleSystem>(n.value)->Animation());
+        break;
+    case common::DataTypeDeflector: {
+        const auto deflector = ObjectOf<pyrel::Deflector>(n.value);
+        AnnounceKeyFrames(n, deflector->Animation());
+        post(common::DataTypeDeflectorCollider, Hold(deflector->Shape()));
+        break;
+    }
+    case common::DataTypeForce: {
+        const auto force = ObjectOf<pyrel::Force>(n.value);
+        AnnounceKeyFrames(n, force->Animation());
+        post(common::DataTypeForceCollider, Hold(force->Shape()));
+        post(common::DataTypeForceStrategy, Hold(force->Strategy()));
+        break;
+    }
+    case common::DataTypeFreeParticleSystem: {
+        const auto particles = ObjectOf<pyrel::ParticleSystem>(n.value);
+        AnnounceKeyFrames(n, particles->Animation());
+        if (particles->FreeEmitterSystem())
+            post(common::DataTypeEmitterSystem, Hold(particles->FreeEmitterSystem()));
+        break;
+    }
+    case common::DataTypeDeflectorCollider:
+    case common::DataTypeForceCollider:
+        AnnounceKeyFrames(n, ObjectOf<pyrel::Collider>(n.value)->Animation());
+        break;
+    case common::DataTypeForceStrategy:
+        AnnounceKeyFrames(n, ObjectOf<pyrel::ForceStrategy>(n.value)->Animation());
+        break;
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        AnnounceKeyFrames(n, ObjectOf<project::EffectInstance>(n.value)->Animation());
+        break;
+    case common::DataTypeTrackingPoint:
+        AnnounceKeyFrames(n, ObjectOf<project::TrackingPoint>(n.value)->Animation());
+        break;
+    case common::DataTypeTracker: {
+        const auto tracker = ObjectOf<project::Tracker>(n.value);
+        post(common::DataTypeTrackingPoint, Hold(tracker->PrimaryTrackingPoint()));
+        post(common::DataTypeTrackingPoint, Hold(tracker->SecondaryTrackingPoint()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CompositionModel::BeforeRemoved(const Notification& n) {
+    CommonModel::BeforeRemoved(n);
+    const auto post = [this](DataType type, const QVariant& object) {
+        PostRemoved(
+            Notification{type, du::GetObjectId(type, object), object, common::DataFieldNone, {}, KtID(), 1});
+    };
+    const auto reversed = [](const auto& list) {
+        std::vector<std::decay_t<decltype(*list.begin())>> items(list.begin(), list.end());
+        std::reverse(items.begin(), items.end());
+        return items;
+    };
+    const DataType type = n.type;
+    if (IsLayerType(type)) {
+        const auto layer = ObjectOf<project::AbstractLayer>(n.value);
+        WithdrawKeyFrames(n, layer->Animation());
+        const project::LayerType kind = layer->Type();
+        if (kind == project::LayerType::AssetLayer)
+            for (const project::TrackerPtr& tracker : reversed(du::GetLayerTrackers(layer)))
+                post(common::DataTypeTracker, Hold(tracker));
+        if (kind == project::LayerType::AssetLayer || kind == project::LayerType::GradeLayer ||
+            kind == project::LayerType::TextLayer) {
+            for (const project::MaskPtr& mask : reversed(du::GetLayerMasks(layer)))
+                post(common::DataTypeMask, Hold(mask));
+            for (const project::EffectInstancePtr& effect : reversed(du::GetLayerEffects(layer)))
+                post(du::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())), Hold(effect));
+        } else if (kind == project::LayerType::Effect3DLayer) {
+            if (const project::Effect3DPtr effect =
+                    std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect())
+                post(common::DataTypeEffect3D, Hold(effect));
+        }
+    } else {
+        switch (type) {
+        case common::DataTypeMask:
+            WithdrawKeyFrames(n, ObjectOf<project::Mask>(n.value)->Animation());
+            break;
+        case common::DataTypeEmitterShape:
+            WithdrawKeyFrames(n, ObjectOf<pyrel::EmitterShape>(n.value)->Animation());
+            break;
+        case common::DataTypeDirectionStrategy:
+            WithdrawKeyFrames(n, ObjectOf<pyrel::DirectionStrategy>(n.value)->Animation());
+            break;
+        case common::DataTypeParticleSystem:
+            WithdrawKeyFrames(n, ObjectOf<pyrel::ParticleSystem>(n.value)->Animation());
+            break;
+        case common::DataTypeDeflectorCollider:
+        case common::DataTypeForceCollider:
+            WithdrawKeyFrames(n, ObjectOf<pyrel::Collider>(n.value)->Animation());
+            break;
+        case common::DataTypeForceStrategy:
+            WithdrawKeyFrames(n, ObjectOf<pyrel::ForceStrategy>(n.value)->Animation());
+            break;
+        case common::DataTypeVisualEffect:
+        case common::DataTypeAudioEffect:
+            WithdrawKeyFrames(n, ObjectOf<project::EffectInstance>(n.value)->Animation());
+            break;
+        case common::DataTypeTrackingPoint:
+            WithdrawKeyFrames(n, ObjectOf<project::TrackingPoint>(n.value)->Animation());
+            break;
+        case common::DataTypeTracker: {
+            const auto tracker = ObjectOf<project::Tracker>(n.value);
+            post(common::DataTypeTrackingPoint, Hold(tracker->SecondaryTrackingPoint()));
+            post(common::DataTypeTrackingPoint, Hold(tracker->PrimaryTrackingPoint()));
+            break;
+        }
+        case common::DataTypeEffect3D: {
+            const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
+            WithdrawKeyFrames(n, effect->Animation());
+            if (const auto particles = AsParticleEffect(effect)) {
+                for (const pyrel::EmitterSystemPtr& system : reversed(particles->EmitterSystems()))
+                    post(common::DataTypeEmitterSystem, Hold(system));
+                for (const pyrel::ForcePtr& force : reversed(particles->Forces()))
+                    post(common::DataTypeForce, Hold(force));
+                for (const pyrel::DeflectorPtr& deflector : reversed(particles->Deflectors()))
+                    post(common::DataTypeDeflector, Hold(deflector));
+            }
+            break;
+        }
+        case common::DataTypeEmitterSystem: {
+            const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
+            WithdrawKeyFrames(n, system->Animation());
+            post(common::DataTypeEmitterShape, Hold(system->Shape()));
+            post(common::DataTypeDirectionStrategy, Hold(system->DirectionStrategy()));
+            for (const pyrel::ParticleSystemPtr& particles : reversed(system->ParticleSystems()))
+                post(common::DataTypeParticleSystem, Hold(particles));
+            for (const pyrel::ParticleSystemPtr& particles : reversed(system->FreeEmitters()))
+                post(common::DataTypeFreeParticleSystem, Hold(particles));
+            break;
+        }
+        case common::DataTypeDeflector: {
+            const auto deflector = ObjectOf<pyrel::Deflector>(n.value);
+            WithdrawKeyFrames(n, deflector->Animation());
+            post(common::DataTypeDeflectorCollider, Hold(deflector->Shape()));
+            break;
+        }
+        case common::DataTypeForce: {
+            const auto force = ObjectOf<pyrel::Force>(n.value);
+            WithdrawKeyFrames(n, force->Animation());
+            post(common::DataTypeForceCollider, Hold(force->Shape()));
+            post(common::DataTypeForceStrategy, Hold(force->Strategy()));
+            break;
+        }
+        case common::DataTypeFreeParticleSystem: {
+            const auto particles = ObjectOf<pyrel::ParticleSystem>(n.value);
+            WithdrawKeyFrames(n, particles->Animation());
+            if (particles->FreeEmitterSystem())
+                post(common::DataTypeEmitterSystem, Hold(particles->FreeEmitterSystem()));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (type != common::DataTypePathPoint)
+        SetSelection(DataRecord());
+}
+
+void CompositionModel::AfterRemoved(const Notification& n) {
+    CommonModel::AfterRemoved(n);
+    Private& d = *m_d;
+    const DataType type = n.type;
+    if (IsLayerType(type)) {
+        d.RemoveItem(n.id);
+        if (type == common::DataTypeAssetLayer)
+            UnlinkAssetInstance(Project(), std::static_pointer_cast<project::AssetLayer>(GetLayer(n.id)));
+        CacheTake(d.layers, n.id, true);
+        return;
+    }
+    switch (type) {
+    case common::DataTypeMask: {
+        const project::MaskPtr mask = GetMask(n.id);
+        for (const project::PathPointPtr& point : mask->Path().Points())
+            CacheTake(d.pathPoints, point->ID(), false);
+        CacheTake(d.motionPaths, mask->Path().ID(), true);
+        d.RemoveItem(n.id);
+        CacheTake(d.masks, n.id, true);
+        break;
+    }
+    case common::DataTypePathPoint:
+        CacheTake(d.pathPoints, n.id, true);
+        d.selectedPathPoints.removeAll(n.id);
+        break;
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        d.RemoveItem(n.id);
+        CacheTake(d.effectInstances, n.id, true);
+        if (d.pluginData)
+            d.pluginData->RemoveStoredValue(n.id);
+        break;
+    case common::DataTypeEffect3D:
+        d.RemoveItem(n.id);
+        CacheTake(d.effects3D, n.id, true);
+        break;
+    case common::DataTypeEmitterSystem:
+        d.RemoveItem(n.id);
+        CacheTake(d.emitterSystems, n.id, true);
+        break;
+    case common::DataTypeEmitterShape:
+        d.RemoveItem(n.id);
+        CacheTake(d.emitterShapes, n.id, true);
+        break;
+    case common::DataTypeDirectionStrategy:
+        d.RemoveItem(n.id);
+        CacheTake(d.directionStrategies, n.id, true);
+        break;
+    case common::DataTypeParticleSystem:
+    case common::DataTypeFreeParticleSystem:
+        d.RemoveItem(n.id);
+        CacheTake(d.particleSystems, n.id, true);
+        break;
+    case common::DataTypeDeflector:
+        d.RemoveItem(n.id);
+        CacheTake(d.deflectors, n.id, true);
+        break;
+    case common::DataTypeForce:
+        d.RemoveItem(n.id);
+        CacheTake(d.forces, n.id, true);
+        break;
+    case common::DataTypeDeflectorCollider:
+    case common::DataTypeForceCollider:
+        d.RemoveItem(n.id);
+        CacheTake(d.colliders, n.id, true);
+        break;
+    case common::DataTypeForceStrategy:
+        d.RemoveItem(n.id);
+        CacheTake(d.forceStrategies, n.id, true);
+        break;
+    case common::DataTypeTracker:
+        d.RemoveItem(n.id);
+        CacheTake(d.trackers, n.id, true);
+        break;
+    case common::DataTypeTrackingPoint:
+        d.RemoveItem(n.id);
+        CacheTake(d.trackingPoints, n.id, true);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- value changes ------------------------------------------------------------------------------
+
+void CompositionModel::BeforeDataChanged(const Notification& n) {
+    CommonModel::BeforeDataChanged(n);
+    Private& d = *m_d;
+    const DataField field = n.field;
+    if (field == common::DataFieldIgnored)
+        return;
+    switch (field) {
+    case common::DataFieldLayerDimensions:
+    case common::DataFieldAssetLayerAlignment:
+    case common::DataFieldCameraAlignment:
+    case common::DataFieldLightType:
+        d.items.UpdateLayerItems(GetLayer(n.id), shared_from_this());
+        break;
+    case common::DataFieldAsset:
+    case common::DataFieldCompositionDuration:
+    case common::DataFieldCompositionFrameRate:
+    case common::DataFieldMediaFrameRate:
+        if (n.type == common::DataTypeMediaAsset || n.type == common::DataTypeImageAsset ||
+            n.type == common::DataTypeCompositionAsset) {
+            const project::ProjectPtr project = Project();
+            const project::AssetPtr asset = project ? project->Assets().GetByID(n.id) : project::AssetPtr();
+            if (asset) {
+                const project::AssetInstanceList instances = asset->Instances();
+                for (const auto& weak : instances) {
+                    const auto instance = weak.lock();
+                    if (!instance ||
+                        instance->AssetInstanceType() != project::AbstractAssetInstance::AssetLayerInstance)
+                        continue;
+                    if (const TreeItemPtr row = FindObjectInfo(instance->ID()))
+                        NotifyDataChanged(row->ObjectType(), row->ObjectID(), field, 1, QVariant());
+                }
+            }
+        }
+        break;
+    default:
+        break;
+    }
+
+    // Index changes move the object's row; the moved object's layer gets selected.
+    std::optional<KtID> movedLayer;
+    const int index = n.value.toInt();
+    switch (field) {
+    case common::DataFieldLayerIndex:
+        d.items.MoveItem(n.id, d.items.RootItem()->ObjectID(), index, n.id);
+        movedLayer = n.id;
+        break;
+    case common::DataFieldMaskIndex: {
+        const KtID layer = GetMask(n.id)->ParentLayerID();
+        d.items.MoveItem(n.id, layer, index, layer);
+        movedLayer = layer;
+        break;
+    }
+    case common::DataFieldEffectIndex: {
+        const KtID layer = GetEffectInstance(n.id)->ParentID();
+        d.items.MoveItem(n.id, layer, index, layer);
+        movedLayer = layer;
+        break;
+    }
+    case common::DataFieldEmitterSystemIndex:
+    case common::DataFieldDeflectorIndex:
+    case common::DataFieldForceIndex:
+    case common::DataFieldParticleSystemIndex: {
+        const TreeItemPtr row = d.items.Item(n.id);
+        const KtID owner = row->OwnerID();
+        d.items.MoveItem(n.id, owner, index, owner);
+        const project::LayerPtr layer = OwnerLayer(row->ObjectType(), ObjectAsVariant(n.id));
+        if (layer->Type() == project::LayerType::Effect3DLayer)
+            if (const project::Effect3DPtr effect =
+                    std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect())
+                effect->DataChanged();
+        if (field != common::DataFieldEmitterSystemIndex)
+            movedLayer = layer->ID();
+        break;
+    }
+    default:
+        break;
+    }
+    if (movedLayer && d.actions) {
+        const TreeItemPtr layerRow = d.items.Item(*movedLayer)->TopLevelItem().lock();
+        DataRecord record;
+        record.selection.insert(layerRow->ObjectType(), {layerRow->ObjectID()});
+        SetSelection(record);
+        d.transactionObserver->NoteInsertion(n, TreeItemPtr());
+    }
+    d.changeObserver->Coalesce(n);
+}
+
+void CompositionModel::AfterDataChanged(const Notification& n) {
+    CommonModel::AfterDataChanged(n);
+    if (n.field == common::DataFieldRowVisible) {
+        const TreeItemPtr row = FindObjectInfo(n.id);
+        if (!row || row->IsVisible() || !CurrentSelection().selection.contains(row->ObjectType()))
+            return;
+        DataRecord record;
+        if (const TreeItemPtr visible = common::FirstVisibleAncestorOrSelf(row))
+            record.selection.insert(visible->ObjectType(), {visible->ObjectID()});
+        SetSelection(record);
+    } else if (n.field == common::DataFieldTrackerType && n.type == common::DataTypeTracker) {
+        const project::TrackerPtr tracker = GetTracker(n.id);
+        const project::TrackingPointPtr point = tracker->SecondaryTrackingPoint();
+        const bool visible = tracker->Type() == project::Tracker::TrackerType(1);
+        {
+            HooksSuppressedScope suppressed(*this);
+            point->SetVisible(visible);
+            NotifyDataChanged(common::DataTypeTrackingPoint, point->ID(),
+                              common::DataFieldTrackingPointVisible, 1, Hold(point));
+        }
+        if (const TreeItemPtr row = FindObjectInfo(point->ID()); row && row->IsVisible() != visible) {
+            row->SetVisible(visible);
+            NotifyDataChanged(row->ObjectType(), row->ObjectID(), common::DataFieldRowVisible, 1, visible);
+        }
+    }
+}
+
+void CompositionModel::BeforePropertyChanged(const Notification& n) {
+    CommonModel::BeforePropertyChanged(n);
+    Private& d = *m_d;
+    if (n.type == common::DataTypeParticleSystemLifeTime || n.field == common::DataFieldRowExpanded ||
+        n.field == common::DataFieldRowVisible || n.field == common::DataFieldPluginUIValue ||
+        n.field == common::DataFieldPluginUIStoredValue)
+        return;
+    if (n.field == common::DataFieldKeyFrameTime && n.value.isValid())
+        d.keyFrameIndex.Move(du::FieldIdentifier(n.id, n.key), n.keyFrame, n.value.toInt());
+    if (n.field == common::DataFieldPluginUIAnnounce && d.pluginData && d.pluginData->HasStoredValue(n.id)) {
+        HooksSuppressedScope suppressed(*this);
+        PostPropertyChanged(Notification{n.type, n.id, d.pluginData->StoredValue(n.id),
+                                         common::DataFieldPluginUIStoredValue, n.key, KtID(), 1});
+    }
+    if ((n.type == common::DataTypeVisualEffect || n.type == common::DataTypeAudioEffect) && n.mode == 1)
+        GetEffectInstance(n.id)->NotifyPropertyChanged(n.key.c_str());
+    d.changeObserver->Coalesce(n);
+}
+
+void CompositionModel::AfterPropertyChanged(const Notification& n) {
+    CommonModel::AfterPropertyChanged(n);
+    if (n.type == common::DataTypePathPoint || n.type == common::DataTypeParticleSystemLifeTime ||
+        n.field == common::DataFieldRowExpanded || n.field == common::DataFieldRowVisible ||
+        n.field == common::DataFieldPluginUIValue || n.field == common::DataFieldPluginUIStoredValue)
+        return;
+    if (!m_d->items.Contains(n.id))
+        return;
+    m_d->items.RefreshPropertyModified(n.type, ObjectAsVariant(n.id), n.key, shared_from_this());
+}
+
+// --- key frames ---------------------------------------------------------------------------------
+
+void CompositionModel::BeforeKeyFrameInserted(const Notification& n) {
+    CommonModel::BeforeKeyFrameInserted(n);
+    Private& d = *m_d;
+    const TreeItemPtr row = PropertyItem(n.id, n.key);
+    if (row->ObjectType() == DataTypeNone)
+        return;
+    int time = 0;
+    bool known = n.value.isValid();
+    if (known) {
+        time = n.value.toInt();
+    } else {
+        // Posted without a time: read it from the list, which holds the key frame by now.
+        const project::KeyFrameList& list = du::GetKeyFrames(n.type, ObjectAsVariant(n.id), n.key);
+        known = list.Exists(n.keyFrame, &time);
+    }
+    if (known)
+        d.keyFrameIndex.Insert(du::FieldIdentifier(n.id, n.key), n.keyFrame, time);
+    CacheInsert(d.keyFrames, n.keyFrame, row->ObjectID(), true);
+}
+
+void CompositionModel::AfterKeyFrameInserted(const Notification& n) {
+    CommonModel::AfterKeyFrameInserted(n);
+    const TreeItemPtr row = PropertyItem(n.id, n.key);
+    if (row->ObjectType() == DataTypeNone)
+        return;
+    m_d->transactionObserver->NoteInsertion(n, row);
+    if (m_d->items.Contains(n.id))
+        m_d->items.RefreshPropertyModified(n.type, ObjectAsVariant(n.id), n.key, shared_from_this());
+}
+
+void CompositionModel::BeforeKeyFrameRemoved(const Notification& n) {
+    CommonModel::BeforeKeyFrameRemoved(n);
+    Private& d = *m_d;
+    const TreeItemPtr row = PropertyItem(n.id, n.key);
+    if (row->ObjectType() == DataTypeNone)
+        return;
+    int time = 0;
+    // Posted without a time: the index remembers where the key frame stood.
+    if (n.value.isValid() ? (time = n.value.toInt(), true) : d.keyFrameIndex.TimeOf(n.keyFrame, &time))
+        d.keyFrameIndex.Remove(du::FieldIdentifier(n.id, n.key), n.keyFrame, time);
+    DataRecord selection = CurrentSelection();
+    if (selection.selection.contains(common::DataTypeKeyFrame)) {
+        QList<KtID>& keyFrames = selection.selection[common::DataTypeKeyFrame];
+        if (keyFrames.removeAll(n.keyFrame) > 0) {
+            if (keyFrames.isEmpty())
+                selection.selection.remove(common::DataTypeKeyFrame);
+            selection.payload = QVariant();
+            selection.modifiers = Qt::NoModifier;
+            SetSelection(selection);
+        }
+    }
+}
+
+void CompositionModel::AfterKeyFrameRemoved(const Notification& n) {
+    CommonModel::AfterKeyFrameRemoved(n);
+    const TreeItemPtr row = PropertyItem(n.id, n.key);
+    if (row->ObjectType() == DataTypeNone)
+        return;
+    CacheTake(m_d->keyFrames, n.keyFrame, true);
+    if (m_d->items.Contains(n.id))
+        m_d->items.RefreshPropertyModified(n.type, ObjectAsVariant(n.id), n.key, shared_from_this());
+}
+
+// --- selection ----------------------------------------------------------------------------------
+
+void CompositionModel::SetSelection(const DataRecord& record) {
+    if (!IsEnabled())
+        return;
+    Private& d = *m_d;
+    DataRecord completed = record;
+    const int flags = record.payload.isValid() ? record.payload.toInt() : 0;
+    if (!(flags & SelectionKeepAnchor))
+        d.anchor = CurrentSelection().selection;
+    SelectionByType& s = completed.selection;
+    if (record.modifiers & Qt::ControlModifier) {
+        s = common::MergeSelection(d.anchor, s, !(flags & SelectionAdd));
+    } else if (flags & SelectionExtend) {
+        bool allInAnchor = true;
+        for (auto it = s.constBegin(); it != s.constEnd() && allInAnchor; ++it)
+            for (const KtID& id : it.value())
+                allInAnchor = allInAnchor && d.anchor.value(it.key()).contains(id);
+        if (allInAnchor)
+            s = common::MergeSelection(d.anchor, s, false);
+    } else if (!(flags & SelectionNoKeep) && (flags & SelectionClick) && s.size() == 1 &&
+               s.constBegin().key() != common::DataTypeMask && s.constBegin().value().size() == 1 &&
+               d.anchor.value(s.constBegin().key()).contains(s.constBegin().value().first())) {
+        s = common::MergeSelection(d.anchor, s, false);
+    }
+    if (s.contains(common::DataTypeKeyFrame)) {
+        const QList<KtID> keyFrames = s.value(common::DataTypeKeyFrame);
+        for (const KtID& keyFrame : keyFrames) {
+            const KtID row = CacheGet(d.keyFrames, keyFrame, true);
+            QList<KtID>& rows = s[common::DataTypePropertyRow];
+            if (!rows.contains(row))
+                rows.append(row);
+        }
+    }
+    std::optional<std::pair<DataType, KtID>> focus;
+    if (record.type != DataTypeNone)
+        focus = std::make_pair(record.type, record.id);
+    else if (s.size() == 1 && s.constBegin().value().size() == 1)
+        focus = std::make_pair(s.constBegin().key(), s.constBegin().value().first());
+    if (!focus || focus->second.IsNull())
+        d.currentItem.reset();
+    else if (const TreeItemPtr row = FindObjectInfo(focus->second))
+        d.currentItem = row->TopLevelItem().lock();
+    if (!(flags & SelectionKeepAnchor))
+        d.anchor = s;
+    CommonModel::SetSelection(completed);
+}
+
+// --- guards and meta-types ----------------------------------------------------------------------
+
+MovingToEditGuard::MovingToEditGuard(CompositionModel& model)
+    : m_model(model), m_previous(model.IsMovingToEdit()) {
+    m_model.SetMovingToEdit(true);
+}
+MovingToEditGuard::~MovingToEditGuard() {
+    m_model.SetMovingToEdit(m_previous);
+}
+
+SelectsOnTransactionEndBlocker::SelectsOnTransactionEndBlocker(CompositionModel& model)
+    : m_model(model), m_previous(model.SelectsOnTransactionEnd()) {
+    m_model.SetSelectsOnTransactionEnd(false);
+}
+SelectsOnTransactionEndBlocker::~SelectsOnTransactionEndBlocker() {
+    m_model.SetSelectsOnTransactionEnd(m_previous);
+}
+
+void RegisterCompositionMetaTypes() {
+    static const bool registered = [] {
+        common::RegisterDataMetaTypes();
+        qRegisterMetaType<CompositionModelPtr>("oxel::ui::composition::CompositionModelPtr");
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace oxel::ui::composition

@@ -1,0 +1,250 @@
+#pragma once
+// The user-interface model of one open composite shot, shared by the composition panel, its layer
+// timeline and property trees, the viewer's view models and controls and the composition actions.
+// It keeps a typed cache of every object of the shot by KtID, the property-tree rows of those
+// objects, and turns every change of the shot into ordered notifications: children are announced
+// inside their parent's insertion and withdrawn, last first, inside its removal. It also holds
+// the small editing state the composition panels share. Always held by a shared pointer; GUI
+// thread only.
+//
+// Cache misuse throws std::domain_error ("item already cached", "item not cached", "item id not
+// cached"); an object missing from its owner's list throws std::logic_error ("index invalid" or
+// "Index invalid"); a kind a lookup does not serve throws std::domain_error "Unknown object type".
+
+#include <common/CommonModel.h>
+#include <common/OxelDocument.h>
+#include <common/TreeItemCache.h>
+
+#include <kcore/KtColor.h>
+#include <kcore/KtID.h>
+#include <project/Abstract3DEffect.h>
+#include <project/AbstractLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+#include <project/Project.h>
+#include <project/Tracker.h>
+#include <project/TrackingPoint.h>
+#include <pyrel/Collider.h>
+#include <pyrel/Deflector.h>
+#include <pyrel/DirectionStrategy.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Force.h>
+#include <pyrel/ForceStrategy.h>
+#include <pyrel/ParticleSystem.h>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace oxel::ui::composition {
+
+class CompositionActions;
+class CompositionModel;
+class CompositionPluginInstanceData;
+class ChangeObserver;
+class TransactionObserver;
+
+using CompositionModelPtr = std::shared_ptr<CompositionModel>;
+using common::CommonModel;
+using common::DataField;
+using common::DataType;
+using common::TreeItemPtr;
+
+// The format that new text gets.
+struct CompositionTextFormat {
+    kcore::KtID id;
+    std::wstring family;
+    std::wstring style;
+    float size = 0.0f;
+    kcore::KtColorRGBA_32f strokeColor{0.0f, 0.0f, 0.0f, 0.0f};
+    kcore::KtColorRGBA_32f fillColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float strokeWidth = 0.0f;
+    float tracking = 0.0f;
+    float leading = 0.0f;
+};
+
+// Which times of each property have a key frame, for the key-frame buttons of the property trees.
+// Properties are named by their key text ("%1_%2" of the object's KtID and the property key).
+// Several key frames may share a time while a drag runs: a time stays until its last one goes.
+class KeyFrameRowIndex {
+public:
+    void Insert(const QString& key, const kcore::KtID& keyFrame, int time);
+    void Remove(const QString& key, const kcore::KtID& keyFrame, int time);
+    void Move(const QString& key, const kcore::KtID& keyFrame, int newTime);
+    bool Contains(const QString& key, int time) const;
+    void Clear();
+    // The time recorded for the key frame; false when none is.
+    bool TimeOf(const kcore::KtID& keyFrame, int* time) const;
+
+private:
+    QHash<QString, QMap<int, int>> m_times; // time -> number of key frames there
+    QHash<kcore::KtID, int> m_keyFrameTimes;
+};
+
+class CompositionModel : public common::CommonModel, public std::enable_shared_from_this<CompositionModel> {
+    Q_DECLARE_TR_FUNCTIONS(CompositionModel)
+
+public:
+    // Selection flags carried in a selection record's payload.
+    enum SelectionFlag : int {
+        SelectionClick = 1,
+        SelectionKeepAnchor = 2,
+        SelectionNoKeep = 4,
+        SelectionAdd = 8,
+        SelectionExtend = 16,
+    };
+    static constexpr int kToolModeSelection = 1000;
+
+    // Notifications stay off until Initialize begins.
+    CompositionModel(const common::OxelDocumentPtr& document,
+                     const project::CompositionAssetPtr& composition);
+    ~CompositionModel() override;
+    CompositionModel(const CompositionModel&) = delete;
+    CompositionModel& operator=(const CompositionModel&) = delete;
+
+    // Discards every cache and row and announces the shot's layers again as insertions.
+    void Initialize();
+
+    project::CompositionAssetPtr Composition() const;
+    project::ProjectPtr Project() const;
+    common::OxelDocumentPtr Document() const;
+
+    common::TreeItemCache& ObjectIndex();
+    const common::TreeItemCache& ObjectIndex() const;
+    TreeItemPtr RootItem() const;
+    // The row of the object; empty for an identifier that has none.
+    TreeItemPtr FindObjectInfo(const kcore::KtID& id) const;
+    TreeItemPtr ItemByKey(const QString& key) const;
+    QList<TreeItemPtr> ItemsByKey(const QString& key) const;
+    TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
+    QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
+    // The root row when the object has no row for the key.
+    TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
+    QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
+
+    project::LayerPtr GetLayer(const kcore::KtID& id) const;
+    project::TrackerPtr GetTracker(const kcore::KtID& id) const;
+    project::TrackingPointPtr GetTrackingPoint(const kcore::KtID& id) const;
+    project::MaskPtr GetMask(const kcore::KtID& id) const;
+    project::PathPointPtr GetPathPoint(const kcore::KtID& id) const;
+    project::EffectInstancePtr GetEffectInstance(const kcore::KtID& id) const;
+    project::Effect3DPtr GetEffect3D(const kcore::KtID& id) const;
+    pyrel::EmitterSystemPtr GetEmitterSystem(const kcore::KtID& id) const;
+    pyrel::EmitterShapePtr GetEmitterShape(const kcore::KtID& id) const;
+    pyrel::DirectionStrategyPtr GetDirectionStrategy(const kcore::KtID& id) const;
+    pyrel::ParticleSystemPtr GetParticleSystem(const kcore::KtID& id) const;
+    pyrel::DeflectorPtr GetDeflector(const kcore::KtID& id) const;
+    pyrel::ColliderPtr GetCollider(const kcore::KtID& id) const;
+    pyrel::ForcePtr GetForce(const kcore::KtID& id) const;
+    pyrel::ForceStrategyPtr GetForceStrategy(const kcore::KtID& id) const;
+
+    bool HasPathPoint(const kcore::KtID& id) const;
+    kcore::KtID MaskIdOfPath(const kcore::KtID& path) const;
+    bool HasMotionPath(const kcore::KtID& path) const;
+
+    // The object of a row as the QVariant of its typed pointer.
+    QVariant ObjectAsVariant(const kcore::KtID& id) const;
+    project::LayerPtr OwnerLayer(DataType type, const QVariant& object) const;
+
+    int ToolMode() const;
+    void SetToolMode(int mode);
+    const CompositionTextFormat& TextFormat() const;
+    void SetTextFormat(const CompositionTextFormat& format);
+    int TextJustification() const;
+    void SetTextJustification(int justification);
+    // A new event with the fields of the last key press that the Text panel forwarded.
+    std::unique_ptr<QKeyEvent> LastKeyEvent() const;
+    void SetLastKeyEvent(const QKeyEvent& event);
+    TreeItemPtr CurrentItem() const;
+    QList<kcore::KtID>& SelectedPathPoints();
+    KeyFrameRowIndex& KeyFrameIndex();
+    const KeyFrameRowIndex& KeyFrameIndex() const;
+    bool IsBuilding() const;
+    bool IsMovingToEdit() const;
+    void SetMovingToEdit(bool moving);
+    bool SelectsOnTransactionEnd() const;
+    void SetSelectsOnTransactionEnd(bool selects);
+    std::shared_ptr<CompositionActions> Actions() const;
+    void SetActions(const std::shared_ptr<CompositionActions>& actions);
+
+    // Unfolds every ancestor row of the object, nearest the root first.
+    void ExpandToObject(const kcore::KtID& id);
+
+    // Key frames added or removed straight in a key-frame list, outside the key-frame commands.
+    void NotifyKeyFrameInserted(DataType type, const kcore::KtID& id, const std::string& key,
+                                const kcore::KtID& keyFrame);
+    void NotifyKeyFrameRemoved(DataType type, const kcore::KtID& id, const std::string& key,
+                               const kcore::KtID& keyFrame);
+
+    // Posts a key-frame insertion (removal) for every key frame of every property of the manager.
+    void AnnounceKeyFrames(const Notification& object, const project::PropertyManager& manager);
+    void WithdrawKeyFrames(const Notification& object, const project::PropertyManager& manager);
+
+    std::shared_ptr<CompositionPluginInstanceData> PluginInstanceData() const;
+    TransactionObserver& GetTransactionObserver() const;
+    ChangeObserver& GetChangeObserver() const;
+
+    // Completes the selection (Ctrl and flag merges, key frames' property rows) before the
+    // observers see it, and keeps the current item and the anchor.
+    void SetSelection(const DataRecord& record) override;
+
+protected:
+    void BeforeInserted(const Notification& n) override;
+    void AfterInserted(const Notification& n) override;
+    void BeforeRemoved(const Notification& n) override;
+    void AfterRemoved(const Notification& n) override;
+    void BeforeDataChanged(const Notification& n) override;
+    void AfterDataChanged(const Notification& n) override;
+    void BeforePropertyChanged(const Notification& n) override;
+    void AfterPropertyChanged(const Notification& n) override;
+    void BeforeKeyFrameInserted(const Notification& n) override;
+    void AfterKeyFrameInserted(const Notification& n) override;
+    void BeforeKeyFrameRemoved(const Notification& n) override;
+    void AfterKeyFrameRemoved(const Notification& n) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+// Scope guards of the two flags.
+class MovingToEditGuard {
+public:
+    explicit MovingToEditGuard(CompositionModel& model);
+    ~MovingToEditGuard();
+    MovingToEditGuard(const MovingToEditGuard&) = delete;
+    MovingToEditGuard& operator=(const MovingToEditGuard&) = delete;
+
+private:
+    CompositionModel& m_model;
+    bool m_previous;
+};
+
+class SelectsOnTransactionEndBlocker {
+public:
+    explicit SelectsOnTransactionEndBlocker(CompositionModel& model);
+    ~SelectsOnTransactionEndBlocker();
+    SelectsOnTransactionEndBlocker(const SelectsOnTransactionEndBlocker&) = delete;
+    SelectsOnTransactionEndBlocker& operator=(const SelectsOnTransactionEndBlocker&) = delete;
+
+private:
+    CompositionModel& m_model;
+    bool m_previous;
+};
+
+// Registers the composition's own QVariant types; called once at start-up.
+void RegisterCompositionMetaTypes();
+
+} // namespace oxel::ui::composition
+
+Q_DECLARE_METATYPE(oxel::ui::composition::CompositionModelPtr)

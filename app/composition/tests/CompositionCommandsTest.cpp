@@ -1,0 +1,479 @@
+// The composite shot's commands, each pushed, undone and redone over the small shot: the document
+// after undo is exactly as before, after redo exactly as after the push.
+
+#include "CompositionTestKit.h"
+
+#include <composition/KeyFrameCommands.h>
+#include <composition/PropertyDataCommands.h>
+#include <composition/RemoveLayerCmd.h>
+
+#include <common/DataUtilities.h>
+
+#include <QUndoStack>
+
+namespace comptest {
+namespace {
+
+using common::CommandProcessor;
+using kcore::matl::KtPoint2_32f;
+using kcore::matl::KtVector2_32f;
+
+QString PointText(const KtPoint2_32f& p) {
+    return QStringLiteral("(%1,%2)").arg(double(p.x)).arg(double(p.y));
+}
+
+QString KeyFramesText(const project::KeyFrameList& list) {
+    QStringList frames;
+    list.ForEach([&](const project::KeyFrame& k) {
+        frames << QStringLiteral("%1@%2=%3 t%4 %5 %6")
+                      .arg(QString::fromStdString(k.ID().ToStdString()))
+                      .arg(k.Time())
+                      .arg(common::DataUtilities::PropertyValueAsVariant(k.Value()).toString())
+                      .arg(k.Type())
+                      .arg(PointText(k.IncomingPoint()), PointText(k.OutgoingPoint()));
+    });
+    return frames.join(QLatin1Char(';'));
+}
+
+// Everything of the shot that the commands below change, as text.
+QString Snapshot(ShotFixture& f) {
+    QStringList lines;
+    for (const project::LayerPtr& layer : f.shot->Layers()) {
+        const project::PropertyManager& m = layer->Animation();
+        const auto value = [&m](const char* key) {
+            return m.HasProperty(key)
+                       ? common::DataUtilities::PropertyValueAsVariant(m.StaticValue(key)).toString()
+                       : QStringLiteral("-");
+        };
+        lines << QStringLiteral("layer %1 parent %2 visible %3 rotZ %4 pos %5")
+                     .arg(QString::fromStdWString(layer->Name()),
+                          QString::fromStdString(layer->ParentLayerID().ToStdString()))
+                     .arg(layer->IsVisible())
+                     .arg(value("rotationZ"), value("position"));
+        if (m.HasProperty("opacity"))
+            lines << "  opacity " + KeyFramesText(m.KeyFrames("opacity")) + " static " + value("opacity");
+    }
+    lines << "tracker destination " + QString::fromStdString(f.tracker->DestinationLayerID().ToStdString());
+    lines << "mask motion " + KeyFramesText(f.mask0->Animation().KeyFrames("motionPath"));
+    for (const project::PathPointPtr& p : f.mask0->Path().Points())
+        for (const char* key : {"position", "leftHandle", "rightHandle"})
+            lines << QStringLiteral("  point %1 ").arg(key) + KeyFramesText(p->Animation().KeyFrames(key));
+    lines << QStringLiteral("cti %1").arg(f.shot->CurrentTimeIndicator());
+    return lines.join(QLatin1Char('\n'));
+}
+
+class CompositionCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { f.Start(); }
+    QVariant Layer(const project::LayerPtr& layer) const { return Hold(layer); }
+    ShotFixture f;
+};
+
+TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
+    QUndoStack* stack = CommandProcessor::Instance().GetUndoStack();
+    const QVariant assetLayer = Hold(project::LayerPtr(f.asset));
+    const auto opacityAt = [this](int time) { return f.opacity().At(time); };
+    struct Case {
+        const char* name;
+        std::function<void(ShotFixture&)> prepare;
+        std::function<QUndoCommand*(ShotFixture&)> make;
+        QString textBefore;
+        QString textAfter;
+        QStringList notified;                    // each must be among the lines logged by the push
+        std::function<void(ShotFixture&)> check; // the change is in the document
+    };
+    const std::vector<Case> cases = {
+        {"set data",
+         nullptr,
+         [](ShotFixture& f) {
+             return new SetDataCmd(f.model, common::DataTypeGradeLayer, f.grade->ID(),
+                                   common::DataFieldLayerVisible, false);
+         },
+         "SetData(false)",
+         "Set Layer Visible (0)",
+         {"data 1504 f3001"},
+         [](ShotFixture& f) { EXPECT_FALSE(f.grade->IsVisible()); }},
+        {"set data of the shot by any identifier",
+         nullptr,
+         [](ShotFixture& f) {
+             return new SetDataCmd(f.model, common::DataTypeCompositionAsset, KtID::Generate(),
+                                   common::DataFieldCompositionCti, 12);
+         },
+         "SetData(12)",
+         "",
+         {"data 1404 f2609"},
+         [](ShotFixture& f) { EXPECT_EQ(f.shot->CurrentTimeIndicator(), 12); }},
+        {"set static property",
+         nullptr,
+         [](ShotFixture& f) {
+             return new SetStaticPropertyDataCmd(f.model, common::DataTypeAssetLayer,
+                                                 Hold(project::LayerPtr(f.asset)),
+                                                 common::TreeItem::ControlFloat, "rotationZ", 45.0f);
+         },
+         "SetDataProperty (0->45)",
+         "Set AssetLayer rotationZ (45)",
+         {"property 1500 rotationZ"},
+         [](ShotFixture& f) {
+             EXPECT_EQ(boost::get<float>(f.asset->Animation().StaticValue("rotationZ")), 45.0f);
+         }},
+        {"set parent layer",
+         [](ShotFixture& f) { f.shot->SetCurrentTimeIndicator(10); },
+         [](ShotFixture& f) { return new SetParentLayerCmd(f.model, f.grade, f.camera); },
+         "Set Parent Layer ('Camera')",
+         "Set Parent Layer ('Camera')",
+         {"data 1504 f3004", "property 1504 position", "property 1504 orientation", "property 1504 rotationZ",
+          "property 1504 scale"},
+         [](ShotFixture& f) { EXPECT_EQ(f.grade->ParentLayerID(), f.camera->ID()); }},
+        {"insert key frame",
+         nullptr,
+         [](ShotFixture& f) {
+             return new InsertKeyFrameCmd(f.model, common::DataTypeAssetLayer,
+                                          Hold(project::LayerPtr(f.asset)), "opacity",
+                                          project::KeyFrame(200, 60.0f));
+         },
+         "Insert KeyFrame (opacity - 200F)",
+         "Insert KeyFrame (opacity - 200F)",
+         {"kf+ 1500 opacity"},
+         [](ShotFixture& f) { EXPECT_TRUE(f.opacity().Exists(200)); }},
+        {"remove key frame",
+         nullptr,
+         [](ShotFixture& f) {
+             return new RemoveKeyFrameCmd(f.model, common::DataTypeAssetLayer,
+                                          Hold(project::LayerPtr(f.asset)), "opacity", f.opacity().At(400));
+         },
+         "Remove KeyFrame (opacity - 400)",
+         "Remove KeyFrame (opacity - 400)",
+         {"kf- 1500 opacity"},
+         [](ShotFixture& f) { EXPECT_FALSE(f.opacity().Exists(400)); }},
+        {"set key frame value",
+         nullptr,
+         [](ShotFixture& f) {
+             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, "opacity", "Opacity",
+                                           f.opacity().At(400).ID(), common::DataTypeAssetLayer,
+                                           Hold(project::LayerPtr(f.asset)), common::DataFieldKeyFrameData,
+                                           50.0f, 80.0f);
+         },
+         "Set Key Frame Data",
+         "Set Opacity (50)",
+         {"property 1500 f4001 opacity"},
+         [](ShotFixture& f) { EXPECT_EQ(boost::get<float>(f.opacity().At(400).Value()), 50.0f); }},
+        {"set the incoming point of a smooth key frame",
+         [](ShotFixture& f) {
+             f.opacity().At(400).SetType(project::KeyFrame::Smooth);
+             f.opacity().At(400).SetIncomingPoint(KtPoint2_32f(-132.0f, 0.0f));
+         },
+         [](ShotFixture& f) {
+             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, "opacity", "Opacity", 400,
+                                           common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
+                                           common::DataFieldKeyFrameIncoming,
+                                           QVariant::fromValue(KtVector2_32f(-50.0f, 3.0f)),
+                                           QVariant::fromValue(KtVector2_32f(-132.0f, 0.0f)));
+         },
+         "Set Key Frame Data",
+         "Set Opacity ()",
+         {"property 1500 f4002 opacity"},
+         [](ShotFixture& f) {
+             EXPECT_EQ(f.opacity().At(400).Type(), 6);
+             EXPECT_EQ(f.opacity().At(400).IncomingPoint(), KtPoint2_32f(-50.0f, 3.0f));
+         }},
+        {"set the type of a key frame with free handles",
+         [](ShotFixture& f) {
+             f.opacity().At(0).SetType(project::KeyFrame::FreeControlPoints);
+             f.opacity().At(0).SetOutgoingPoint(KtPoint2_32f(77.0f, 9.0f));
+         },
+         [](ShotFixture& f) {
+             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, "opacity", "Opacity", 0,
+                                           common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
+                                           common::DataFieldKeyFrameType,
+                                           QVariant::fromValue(project::KeyFrame::Smooth),
+                                           QVariant::fromValue(project::KeyFrame::FreeControlPoints));
+         },
+         "Set Key Frame Data",
+         "Set Opacity ()",
+         {"property 1500 f4004 opacity"},
+         [](ShotFixture& f) {
+             EXPECT_EQ(f.opacity().At(0).Type(), 3);
+             EXPECT_EQ(f.opacity().At(0).IncomingPoint(), KtPoint2_32f());
+             EXPECT_EQ(f.opacity().At(0).OutgoingPoint(), KtPoint2_32f(float(0.33 * 400), 0.0f));
+         }},
+        {"remove all key frames",
+         [](ShotFixture& f) { f.shot->SetCurrentTimeIndicator(5); },
+         [](ShotFixture& f) {
+             return new RemoveAllKeyFramesCmd(f.model, common::DataTypeAssetLayer,
+                                              Hold(project::LayerPtr(f.asset)), "opacity");
+         },
+         "Remove All 'opacity' KeyFrames",
+         "Remove All 'opacity' KeyFrames",
+         {"property 1500 opacity", "kf- 1500 opacity"},
+         [](ShotFixture& f) {
+             EXPECT_TRUE(f.opacity().IsEmpty());
+             // 5 frames at 25 fps is 200 ms, half way from 50 to 80.
+             EXPECT_NEAR(boost::get<float>(f.asset->Animation().StaticValue("opacity")), 65.0f, 0.5f);
+         }},
+        {"move key frame",
+         nullptr,
+         [](ShotFixture& f) {
+             return new MoveKeyFrameCmd(f.model, common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
+                                        "opacity", f.opacity().At(400).ID(), 600, 400);
+         },
+         "Move opacity KeyFrame To 600",
+         "Move opacity KeyFrame To 600",
+         {"property 1500 f4000 opacity"},
+         [](ShotFixture& f) { EXPECT_TRUE(f.opacity().Exists(600) && !f.opacity().Exists(400)); }},
+        {"edit key frame",
+         nullptr,
+         [](ShotFixture& f) {
+             const project::KeyFrame old = f.opacity().At(400);
+             project::KeyFrame edited = old;
+             edited.SetValue(20.0f);
+             edited.SetOutgoingPoint(KtPoint2_32f(10.0f, 1.0f));
+             return new EditKeyFrameCmd(f.model, common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
+                                        "opacity", "Opacity", edited, old);
+         },
+         "Set KeyFrame Data (Opacity - 400 -> 400)",
+         "Set KeyFrame Data (Opacity - 400 -> 400)",
+         {"property 1500 f4003 opacity", "property 1500 f4001 opacity"},
+         [](ShotFixture& f) {
+             EXPECT_EQ(boost::get<float>(f.opacity().At(400).Value()), 20.0f);
+             EXPECT_EQ(f.opacity().At(400).OutgoingPoint(), KtPoint2_32f(10.0f, 1.0f));
+         }},
+        {"insert a motion-path key frame",
+         [](ShotFixture& f) {
+             const project::PathPointPtr first = f.mask0->Path().Points()[0];
+             first->Animation().KeyFrames("position").Add(project::KeyFrame(120, KtPoint2_32f(1.0f, 1.0f)));
+         },
+         [](ShotFixture& f) {
+             return new InsertKeyFrameCmd(f.model, common::DataTypeMask, Hold(f.mask0), "motionPath",
+                                          project::KeyFrame(120, true));
+         },
+         "Insert KeyFrame (motionPath - 120F)",
+         "Insert KeyFrame (motionPath - 120F)",
+         {"kf+ 1602 leftHandle", "kf+ 1602 position", "kf+ 1600 motionPath"},
+         [](ShotFixture& f) {
+             for (const project::PathPointPtr& p : f.mask0->Path().Points())
+                 for (const char* key : {"position", "leftHandle", "rightHandle"})
+                     EXPECT_EQ(p->Animation().KeyFrames(key).CountAt(120), 1u) << key;
+         }},
+        {"remove a layer with its references",
+         [](ShotFixture& f) {
+             f.grade->SetParentLayer(f.camera);
+             f.tracker->SetDestinationLayerID(f.camera->ID());
+         },
+         [](ShotFixture& f) { return new RemoveLayerCmd(f.model, f.camera->ID(), {}); },
+         "Remove Layer",
+         "Remove Layer",
+         {"data 1504 f3004", "data 2400 f7004", "remove 1502"},
+         [](ShotFixture& f) {
+             EXPECT_EQ(f.shot->Layers().Count(), 2u);
+             EXPECT_FALSE(f.grade->HasParentLayer());
+             EXPECT_TRUE(f.tracker->DestinationLayerID().IsNull());
+             EXPECT_FALSE(f.model->FindObjectInfo(f.camera->ID()));
+         }},
+    };
+    (void)assetLayer;
+    (void)opacityAt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShotFixture g;
+        g.Start();
+        if (c.prepare)
+            c.prepare(g);
+        const QString before = Snapshot(g);
+        QUndoCommand* command = c.make(g);
+        EXPECT_EQ(command->text(), c.textBefore);
+        g.recorder.Clear();
+        CommandProcessor::Instance().Push(command);
+        ASSERT_EQ(stack->count(), 1);
+        if (!c.textAfter.isEmpty()) {
+            EXPECT_EQ(stack->command(0)->text(), c.textAfter);
+        }
+        const QStringList lines = g.recorder.Lines();
+        for (const QString& line : c.notified)
+            EXPECT_TRUE(lines.contains(line)) << qPrintable(line) << " not in\n"
+                                              << qPrintable(lines.join('\n'));
+        for (const Delivery& d : g.recorder.log)
+            if (d.kind != QLatin1String("select")) {
+                EXPECT_EQ(d.mode, 1) << qPrintable(d.Line());
+            }
+        c.check(g);
+        const QString after = Snapshot(g);
+        EXPECT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            CommandProcessor::Instance().Undo();
+            EXPECT_EQ(Snapshot(g), before);
+            CommandProcessor::Instance().Redo();
+            EXPECT_EQ(Snapshot(g), after);
+        }
+        c.check(g);
+    }
+}
+
+TEST_F(CompositionCommandsTest, ChildrenRunBeforeTheParentOnRedoAndAfterItOnUndo) {
+    // A motion-path removal: the points' key frames go before the mask's, and come back after it.
+    const QVariant mask = Hold(f.mask0);
+    CommandProcessor::Instance().Push(new InsertKeyFrameCmd(f.model, common::DataTypeMask, mask, "motionPath",
+                                                            project::KeyFrame(80, true)));
+    f.recorder.Clear();
+    CommandProcessor::Instance().Push(
+        new RemoveKeyFrameCmd(f.model, common::DataTypeMask, mask, "motionPath",
+                              f.mask0->Animation().KeyFrames("motionPath").At(80)));
+    QStringList removals = f.recorder.Lines("kf-");
+    EXPECT_EQ(removals.size(), 10);
+    EXPECT_EQ(removals.last(), "kf- 1600 motionPath");
+    f.recorder.Clear();
+    CommandProcessor::Instance().Undo();
+    const QStringList insertions = f.recorder.Lines("kf+");
+    EXPECT_EQ(insertions.size(), 10);
+    EXPECT_EQ(insertions.first(), "kf+ 1600 motionPath");
+}
+
+TEST_F(CompositionCommandsTest, RefusedCommandsLeaveTheOpenTransactionAlone) {
+    const QVariant layer = Hold(project::LayerPtr(f.asset));
+    const QVariant mask = Hold(f.mask0);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string error;
+    } cases[] = {
+        {"insert on a missing key",
+         [&] {
+             new InsertKeyFrameCmd(f.model, common::DataTypeAssetLayer, layer, "nope",
+                                   project::KeyFrame(0, 1.0f));
+         },
+         "property does not exist"},
+        {"remove on a missing key",
+         [&] {
+             new RemoveKeyFrameCmd(f.model, common::DataTypeAssetLayer, layer, "nope",
+                                   project::KeyFrame(0, 1.0f));
+         },
+         "property does not exist"},
+        {"set data on a missing key",
+         [&] {
+             new SetKeyFrameDataCmd(f.model, 1009, "nope", "N", KtID::Generate(), common::DataTypeAssetLayer,
+                                    layer, 4001, 1.0f, 2.0f);
+         },
+         "Property key does not exist"},
+        {"set data of an undefined field",
+         [&] {
+             new SetKeyFrameDataCmd(f.model, 1009, "opacity", "O", f.opacity().At(0).ID(),
+                                    common::DataTypeAssetLayer, layer, 4005, 1.0f, 2.0f);
+         },
+         "KeyFrameField not defined"},
+        {"set data at a time without a key frame",
+         [&] {
+             new SetKeyFrameDataCmd(f.model, 1009, "opacity", "O", 123, common::DataTypeAssetLayer, layer,
+                                    4001, 1.0f, 2.0f);
+         },
+         "KeyFrame does not exist"},
+        {"move an unknown key frame",
+         [&] {
+             new MoveKeyFrameCmd(f.model, common::DataTypeAssetLayer, layer, "opacity", KtID::Generate(), 1,
+                                 0);
+         },
+         "Key frame does not exist for specified ID"},
+        {"move a motion path whose points lack keys",
+         [&] {
+             f.mask0->Animation().KeyFrames("motionPath").Add(project::KeyFrame(40, true));
+             new MoveKeyFrameCmd(f.model, common::DataTypeMask, mask, "motionPath",
+                                 f.mask0->Animation().KeyFrames("motionPath").At(40).ID(), 80, 40);
+         },
+         "path point keyframe does not exist at source time"},
+        {"edit on a missing key",
+         [&] {
+             new EditKeyFrameCmd(f.model, common::DataTypeAssetLayer, layer, "nope", "N",
+                                 project::KeyFrame(0, 1.0f), project::KeyFrame(0, 1.0f));
+         },
+         "Property key does not exist"},
+        {"remove a layer not in the list",
+         [&] {
+             f.shot->Layers().Remove(f.grade);
+             new RemoveLayerCmd(f.model, project::LayerPtr(f.grade), {});
+         },
+         "Index invalid"},
+        {"remove an uncached layer", [&] { new RemoveLayerCmd(f.model, KtID::Generate(), {}); },
+         "item id not cached"},
+    };
+    for (const auto& c : cases) {
+        common::ScopedTransaction transaction(QString::fromLatin1(c.name));
+        QUndoCommand* open = CommandProcessor::Instance().OpenTransaction();
+        ASSERT_TRUE(open);
+        const int before = open->childCount();
+        EXPECT_EQ(ErrorOf<std::logic_error>(c.make), c.error) << c.name;
+        EXPECT_EQ(open->childCount(), before) << c.name;
+    }
+    EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->count(), 0);
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] {
+                  SetStaticPropertyDataCmd(f.model, common::DataTypeAssetLayer, layer, 1009, "nope", 1.0f);
+              }),
+              "unknown property");
+}
+
+TEST_F(CompositionCommandsTest, KeyFrameDataOfAVanishedKeyFrameChangesNothingAndThrowsNothing) {
+    const project::KeyFrame k = f.opacity().At(400);
+    auto* command =
+        new SetKeyFrameDataCmd(f.model, 1009, "opacity", "Opacity", k.ID(), common::DataTypeAssetLayer,
+                               Hold(project::LayerPtr(f.asset)), 4001, 10.0f, 80.0f);
+    f.opacity().Remove(k.ID());
+    f.recorder.Clear();
+    CommandProcessor::Instance().Push(command);
+    EXPECT_TRUE(f.recorder.log.isEmpty());
+    EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->command(0)->text(), "Set Key Frame Data");
+    EXPECT_NO_THROW(CommandProcessor::Instance().Undo());
+}
+
+TEST_F(CompositionCommandsTest, SetDataOptionSilencesOneApplyAndCommandsNeverMerge) {
+    CommandProcessor::Instance().Push(new SetDataCmd(f.model, common::DataTypeGradeLayer, f.grade->ID(),
+                                                     common::DataFieldLayerVisible, false,
+                                                     SetDataCmd::OptionSilentOnce));
+    EXPECT_FALSE(f.grade->IsVisible());
+    EXPECT_TRUE(f.recorder.Lines("data").isEmpty());
+    CommandProcessor::Instance().Undo();
+    EXPECT_EQ(f.recorder.Lines("data"), QStringList{"data 1504 f3001"});
+    CommandProcessor::Instance().Redo();
+    EXPECT_EQ(f.recorder.Lines("data").size(), 2);
+
+    CommandProcessor::Instance().Push(new SetDataCmd(f.model, common::DataTypeGradeLayer, f.grade->ID(),
+                                                     common::DataFieldLayerVisible, true));
+    QUndoStack* stack = CommandProcessor::Instance().GetUndoStack();
+    EXPECT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->command(1)->id(), -1);
+}
+
+TEST_F(CompositionCommandsTest, TrackerTransformationOptionsAreOneBitPerBox) {
+    // "X-position" and "Scale" checked.
+    const unsigned int options = project::Tracker::TransformPositionX | project::Tracker::TransformScaleXY;
+    EXPECT_EQ(options, 9u);
+    CommandProcessor::Instance().Push(new SetDataCmd(f.model, common::DataTypeTracker, f.tracker->ID(),
+                                                     common::DataFieldTrackerTransformation, options));
+    EXPECT_EQ(f.tracker->TransformationOptions(), 9u);
+    CommandProcessor::Instance().Undo();
+    EXPECT_NE(f.tracker->TransformationOptions(), 9u);
+}
+
+TEST_F(CompositionCommandsTest, RemovingLayersOneAfterAnotherInOneTransaction) {
+    {
+        common::ScopedTransaction transaction("Remove Layer(s)");
+        auto* first = new RemoveLayerCmd(f.model, f.asset->ID(), {});
+        CommandProcessor::Instance().Push(first);
+        auto* second = new RemoveLayerCmd(f.model, f.grade->ID(), {});
+        EXPECT_EQ(second->Index(), 1);
+        CommandProcessor::Instance().Push(second);
+    }
+    EXPECT_EQ(f.shot->Layers().Count(), 1u);
+    CommandProcessor::Instance().Undo();
+    ASSERT_EQ(f.shot->Layers().Count(), 3u);
+    EXPECT_EQ(f.shot->Layers()[0], project::LayerPtr(f.asset));
+    EXPECT_EQ(f.shot->Layers()[1], project::LayerPtr(f.camera));
+    EXPECT_EQ(f.shot->Layers()[2], project::LayerPtr(f.grade));
+    EXPECT_EQ(f.model->RootItem()->Children()[2]->ObjectID(), f.grade->ID());
+
+    // A kept child keeps its parent link: no child command for it.
+    f.grade->SetParentLayer(f.camera);
+    RemoveLayerCmd keeping(f.model, f.camera->ID(), {f.grade->ID()}, nullptr);
+    EXPECT_EQ(keeping.childCount(), 0);
+    RemoveLayerCmd detaching(f.model, f.camera->ID(), {}, nullptr);
+    EXPECT_EQ(detaching.childCount(), 1);
+}
+
+} // namespace
+} // namespace comptest

@@ -1,0 +1,98 @@
+// The particle objects of a 3D-effect layer: the order in which they are announced and withdrawn,
+// their owners, and a layer link held by one of them.
+
+#include "CompositionTestKit.h"
+
+#include <composition/RemoveLayerCmd.h>
+
+#include <project/Effect3DLayer.h>
+#include <pyrel/Particle3DEffect.h>
+
+namespace comptest {
+namespace {
+
+struct ParticleShot {
+    explicit ParticleShot(ShotFixture& f) {
+        particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
+        emitter = particles->EmitterSystems().Front();
+        system->SetParentID(emitter->ID());
+        emitter->ParticleSystems().Append(system);
+        freeSystem->SetParentID(emitter->ID());
+        emitter->FreeEmitters().Append(freeSystem);
+        deflector->SetParentID(effect->ID());
+        particles->Deflectors().Append(deflector);
+        force->SetParentID(effect->ID());
+        particles->Forces().Append(force);
+        layer = project::Effect3DLayer::Create(effect, L"Particles");
+        layer->SetParentComposition(f.shot);
+        f.shot->Layers().Append(layer);
+    }
+    project::LayerPtr Layer() const { return layer; }
+
+    project::Effect3DPtr effect = pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point);
+    std::shared_ptr<pyrel::Particle3DEffect> particles;
+    pyrel::EmitterSystemPtr emitter;
+    pyrel::ParticleSystemPtr system = pyrel::ParticleSystem::Create();
+    pyrel::ParticleSystemPtr freeSystem = pyrel::ParticleSystem::CreateFreeEmitters();
+    pyrel::DeflectorPtr deflector = pyrel::Deflector::Create(pyrel::Collider::Layer);
+    pyrel::ForcePtr force = pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional);
+    project::Effect3DLayerPtr layer;
+};
+
+class CompositionParticlesTest : public ::testing::Test {
+protected:
+    void SetUp() override { f.Start(); }
+    QStringList Objects(const QString& kind) const {
+        QStringList lines;
+        for (const Delivery& d : f.recorder.Of(kind))
+            lines << QString::number(d.type);
+        return lines;
+    }
+    ShotFixture f;
+};
+
+TEST_F(CompositionParticlesTest, AnnouncedParentFirstAndWithdrawnLastFirst) {
+    ParticleShot p(f);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    // The emitter and the free emitter's own system each come with a particle system of their own.
+    EXPECT_EQ(Objects("insert"),
+              QStringList({"1501", "1603", "1700", "1701", "1702", "1703", "1703", "1707", "1700", "1701",
+                           "1702", "1703", "1705", "1800", "1706", "1801", "1802"}));
+    // The free emitter's own system hangs below the free particle system.
+    const pyrel::EmitterSystemPtr inner = p.freeSystem->FreeEmitterSystem();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(f.model->FindObjectInfo(inner->ID())->Parent().lock()->ObjectID(), p.freeSystem->ID());
+    EXPECT_EQ(f.model->GetEmitterShape(p.emitter->Shape()->ID()), p.emitter->Shape());
+    EXPECT_EQ(f.model->ObjectAsVariant(p.emitter->Shape()->ID()).value<pyrel::EmitterShapePtr>(),
+              p.emitter->Shape());
+    // A collider's owner layer is found two levels up.
+    EXPECT_EQ(f.model->OwnerLayer(common::DataTypeForceCollider, Hold(p.force->Shape())), p.Layer());
+    EXPECT_EQ(f.model->OwnerLayer(common::DataTypeEmitterShape, Hold(p.emitter->Shape())), p.Layer());
+
+    f.recorder.Clear();
+    f.model->NotifyRemoved(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    EXPECT_EQ(Objects("remove"),
+              QStringList({"1701", "1702", "1703", "1703", "1701", "1702", "1703", "1700", "1707", "1700",
+                           "1801", "1802", "1706", "1800", "1705", "1603", "1501"}));
+    EXPECT_EQ(f.recorder.Of("remove")[2].id, p.system->ID()); // the last particle system first
+    EXPECT_FALSE(f.model->FindObjectInfo(p.emitter->ID()));
+    EXPECT_EQ(f.model->RootItem()->Children().size(), 3);
+}
+
+TEST_F(CompositionParticlesTest, ALayerLinkToTheRemovedLayerIsClearedAndRestored) {
+    ParticleShot p(f);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    project::PropertyManager& collider = p.deflector->Shape()->Animation();
+    ASSERT_TRUE(collider.HasProperty("layerID"));
+    collider.StaticValue("layerID") = f.camera->ID();
+
+    common::CommandProcessor::Instance().Push(new RemoveLayerCmd(f.model, f.camera->ID(), {}));
+    EXPECT_TRUE(boost::get<KtID>(collider.StaticValue("layerID")).IsNull());
+    EXPECT_TRUE(f.recorder.Lines().contains("property 1800 layerID"));
+    common::CommandProcessor::Instance().Undo();
+    EXPECT_EQ(boost::get<KtID>(collider.StaticValue("layerID")), f.camera->ID());
+    EXPECT_EQ(f.shot->Layers()[1], project::LayerPtr(f.camera));
+}
+
+} // namespace
+} // namespace comptest

@@ -1,0 +1,204 @@
+#pragma once
+// What the composition suites share: one small composite shot built in the test (an asset layer
+// over a solid with two masks, one effect and one tracker, a camera layer and a grade layer), the
+// model over it on the program's document, and a recording observer that logs every delivery.
+
+#include <composition/CompositionActions.h>
+#include <composition/CompositionModel.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DataMetaTypes.h>
+#include <common/OxelApplication.h>
+
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/GradeLayer.h>
+#include <project/KeyFrameList.h>
+#include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
+#include <project/testing/FakePlugin.h>
+
+#include <QString>
+#include <QStringList>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace comptest {
+
+using namespace oxel;
+using namespace oxel::ui;
+using namespace oxel::ui::composition;
+using common::CommonModel;
+using kcore::KtID;
+
+template <typename T> QVariant Hold(const std::shared_ptr<T>& object) {
+    return QVariant::fromValue(object);
+}
+
+// The what() of the exception of type E that call throws, or what else happened.
+template <typename E> std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+    return "<no exception>";
+}
+
+// One line per delivery: "<kind> <type> <field> <key>" with the identifiers kept beside.
+struct Delivery {
+    QString kind;
+    int type = 0;
+    KtID id;
+    int field = 0;
+    std::string key;
+    KtID keyFrame;
+    int mode = 0;
+    QVariant value;
+    CommonModel::SelectionByType selection;
+
+    QString Line() const {
+        if (kind == QLatin1String("select"))
+            return kind;
+        QString line = QStringLiteral("%1 %2").arg(kind).arg(type);
+        if (field != 1000)
+            line += QStringLiteral(" f%1").arg(field);
+        if (!key.empty())
+            line += QStringLiteral(" ") + QString::fromStdString(key);
+        return line;
+    }
+};
+
+class RecordingObserver : public CommonModel::Observer {
+public:
+    void OnInserted(const CommonModel::Notification& n) override { Log("insert", n); }
+    void OnRemoved(const CommonModel::Notification& n) override { Log("remove", n); }
+    void OnDataChanged(const CommonModel::Notification& n) override { Log("data", n); }
+    void OnPropertyChanged(const CommonModel::Notification& n) override { Log("property", n); }
+    void OnKeyFrameInserted(const CommonModel::Notification& n) override { Log("kf+", n); }
+    void OnKeyFrameRemoved(const CommonModel::Notification& n) override { Log("kf-", n); }
+    void OnSelectionChanged(const CommonModel::DataRecord& record) override {
+        Delivery d;
+        d.kind = QStringLiteral("select");
+        d.type = record.type;
+        d.id = record.id;
+        d.selection = record.selection;
+        log.append(d);
+    }
+
+    // The lines of the log, optionally only those of one kind.
+    QStringList Lines(const QString& kind = QString()) const {
+        QStringList lines;
+        for (const Delivery& d : log)
+            if (kind.isEmpty() || d.kind == kind)
+                lines << d.Line();
+        return lines;
+    }
+    QList<Delivery> Of(const QString& kind) const {
+        QList<Delivery> out;
+        for (const Delivery& d : log)
+            if (d.kind == kind)
+                out << d;
+        return out;
+    }
+    void Clear() { log.clear(); }
+
+    QList<Delivery> log;
+
+private:
+    void Log(const char* kind, const CommonModel::Notification& n) {
+        log.append(Delivery{QString::fromLatin1(kind),
+                            int(n.type),
+                            n.id,
+                            int(n.field),
+                            n.key,
+                            n.keyFrame,
+                            n.mode,
+                            n.value,
+                            {}});
+    }
+};
+
+// The shot: [asset layer A (masks M0, M1 with three path points each, effect E, tracker T),
+// camera C, grade G]; A's "opacity" has key frames at 0 and 400 ms.
+struct ShotFixture {
+    ShotFixture() {
+        common::RegisterDataMetaTypes();
+        document = common::OxelApplication::Instance()->GetDocument();
+        document->SetProject(project);
+        project->Assets().All().Append(plane);
+        project->Assets().All().Append(shot);
+        plugin->properties->CreateProperty("amount", 1.0f, project::PropertyManager::Animatable);
+        effect = project::EffectInstance::Create(plugin);
+        asset = project::AssetLayer::Create(plane);
+        for (project::MaskPtr* mask : {&mask0, &mask1}) {
+            *mask = project::Mask::Create(mask == &mask0 ? L"M0" : L"M1");
+            for (int i = 0; i < 3; ++i)
+                (*mask)->Path().Points().Append(
+                    project::PathPoint::Create(float(10 * i), float(5 * i), (*mask)->Path().ID()));
+            asset->Masks().Append(*mask);
+        }
+        asset->Effects().Append(effect);
+        asset->Trackers().Append(tracker);
+        opacity().Add(project::KeyFrame(0, 50.0f));
+        opacity().Add(project::KeyFrame(400, 80.0f));
+        for (const project::LayerPtr& layer :
+             {project::LayerPtr(asset), project::LayerPtr(camera), project::LayerPtr(grade)}) {
+            layer->SetParentComposition(shot);
+            shot->Layers().Append(layer);
+        }
+        model = std::make_shared<CompositionModel>(document, shot);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+    }
+    ~ShotFixture() {
+        recorder.SetModel(nullptr);
+        model->SetActions(nullptr);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        document->SetProject(nullptr);
+    }
+
+    project::KeyFrameList& opacity() { return asset->Animation().KeyFrames("opacity"); }
+    // Observes the model, sets the actions and runs Initialize, then forgets what it heard.
+    void Start(bool withActions = true) {
+        recorder.SetModel(model);
+        if (withActions)
+            model->SetActions(std::make_shared<CompositionActions>(model, nullptr, KtID::Generate()));
+        model->Initialize();
+        recorder.Clear();
+    }
+    common::CommonModel::DataRecord Selection() const { return model->Selection(); }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::SolidAssetPtr plane =
+        project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 320, 180, project::PAR_Square);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+    std::shared_ptr<project::testsupport::FakePlugin> plugin =
+        std::make_shared<project::testsupport::FakePlugin>();
+    project::EffectInstancePtr effect;
+    project::AssetLayerPtr asset;
+    project::MaskPtr mask0;
+    project::MaskPtr mask1;
+    project::TrackerPtr tracker =
+        project::Tracker::Create(L"Tracker", {10.0f, 10.0f}, {20.0f, 20.0f}, 8.0f, 16.0f);
+    project::CameraLayerPtr camera = project::CameraLayer::Create(L"Camera", 0.0f, 1000.0f, 1000.0f, 10.0f);
+    project::GradeLayerPtr grade = project::GradeLayer::Create(L"Grade", 320, 180);
+    CompositionModelPtr model;
+    RecordingObserver recorder;
+};
+
+} // namespace comptest
