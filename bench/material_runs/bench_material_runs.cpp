@@ -114,7 +114,7 @@ struct Fixture {
                 oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point),
                 KtMatrix44_32f::Translation(480.0f * float(i + 1), 540.0f, 300.0f), 0);
             light->visible = true;
-            light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+            light->color = kcore::KtColorRGBA_32f{1, 1, 1, 1};
             light->intensity = 1.0f;
             light->reach = 2000.0f;
             lights.Append(light);

@@ -81,7 +81,8 @@ public:
     std::array<float, 4> colour{1.0f, 0.0f, 0.0f, 1.0f};
     int contentCalls = 0;
     int maskCalls = 0;
-    TriangleListPtr lastList;
+    // Weak: the list holds its material, so a strong reference back would keep both alive for good.
+    std::weak_ptr<TriangleList> lastList;
 };
 
 // What one render call of the recording plug-in received.

@@ -106,8 +106,8 @@ inline TextLayer::FormatPtr Format(int size = 14, float tracking = 0.0f, float l
     format->Tracking = tracking;
     format->Leading = leading;
     format->StrokeWidth = strokeWidth;
-    format->FillColor = kcore::KtColorRGBA_32f(1, 1, 1, 1);
-    format->StrokeColor = kcore::KtColorRGBA_32f(1, 0, 0, 1);
+    format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
+    format->StrokeColor = kcore::KtColorRGBA_32f{1, 0, 0, 1};
     return format;
 }
 

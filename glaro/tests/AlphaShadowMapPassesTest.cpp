@@ -470,7 +470,7 @@ TEST_F(ShadowMapPasses, TheShadowPassDarkensTheLitReceiverUnderTheCaster) {
                                              KtMatrix44_32f::Translation(Side / 2.0f, Side / 2.0f, 50.0f), 0);
     light->layerId = kcore::KtID::Generate();
     light->visible = true;
-    light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+    light->color = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     light->intensity = 0.25f;
     light->reach = 1000;
     light->castShadows = true;

@@ -28,6 +28,11 @@
 
 #include <boost/variant/get.hpp>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace scenetest;
 
 namespace {
@@ -338,6 +343,51 @@ TEST_F(CompositionScene, ACompositionThatContainsItselfShowsThePlaceholder) {
     const auto back = ListsOf(*otherScene->tree, backHere->ID());
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(InvalidMode(back[0]), 0);
+}
+
+// A chain of compositions, each holding the next, far deeper than a scene is built: built on a worker
+// thread with the default stack, the walk stops at the limit with the loop's placeholder and says so
+// once, flat or unrolled.
+TEST_F(CompositionScene, NestingBeyondTheLimitShowsThePlaceholderOnAWorkerThread) {
+    constexpr int depth = 10000;
+    constexpr auto limit = static_cast<int>(CompositionLayerMaterial::MaxNestingDepth);
+    for (const LayerDimensions dimensions : {LayerDimensions::Dimensions2D, LayerDimensions::Unrolled3D}) {
+        std::vector<CompositionAssetPtr> chain{NewComposition(L"Level", 320, 240)};
+        std::vector<AssetLayerPtr> links;
+        for (int i = 1; i < depth; ++i) {
+            chain.push_back(NewComposition(L"Level", 320, 240));
+            links.push_back(Nested(chain.back(), dimensions, 0, chain[chain.size() - 2]));
+        }
+        Solid(0, 100, LayerDimensions::Plane3D, chain.back());
+
+        CompositionLayerMaterialPtr scene;
+        ::testing::internal::CaptureStderr();
+        std::thread worker([&] { scene = Build(10, chain.front()); });
+        worker.join();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("deeper than 64 levels"), std::string::npos) << said;
+
+        // Levels 0 to limit - 1 are built; the layer that would enter the next shows placeholder 0.
+        auto level = scene;
+        for (int i = 0; i < limit - 1; ++i) {
+            const auto lists = ListsOf(*level->tree, links[i]->ID());
+            if (dimensions == LayerDimensions::Unrolled3D) {
+                ASSERT_TRUE(lists.empty()) << i;
+                continue;
+            }
+            ASSERT_EQ(lists.size(), 1u) << i;
+            level = std::dynamic_pointer_cast<CompositionLayerMaterial>(lists[0]->material);
+            ASSERT_TRUE(level) << i;
+            ASSERT_EQ(level->composition, chain[i + 1]);
+        }
+        const auto last = ListsOf(*level->tree, links[limit - 1]->ID());
+        ASSERT_EQ(last.size(), 1u) << static_cast<int>(dimensions);
+        EXPECT_EQ(InvalidMode(last[0]), 0);
+        std::thread releaser([&] { scene.reset(); });
+        releaser.join();
+    }
 }
 
 TEST_F(CompositionScene, FirstSetInsertionOfA3DNode) {

@@ -127,9 +127,9 @@ protected:
 std::shared_ptr<oxel::project::FontCache> FontRendering::fontCache_;
 
 TextLayer::FormatPtr Coloured(float r, float g, float b, float a, float strokeWidth = 0.0f,
-                              kcore::KtColorRGBA_32f stroke = kcore::KtColorRGBA_32f(1, 0, 0, 1)) {
+                              kcore::KtColorRGBA_32f stroke = kcore::KtColorRGBA_32f{1, 0, 0, 1}) {
     auto format = Format(14, 0.0f, 0.0f, strokeWidth);
-    format->FillColor = kcore::KtColorRGBA_32f(r, g, b, a);
+    format->FillColor = kcore::KtColorRGBA_32f{r, g, b, a};
     format->StrokeColor = stroke;
     return format;
 }
@@ -139,7 +139,7 @@ LightDataPtr PointLight(float x, float y, float z) {
         oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point),
         KtMatrix44_32f::Translation(x, y, z), 0);
     light->visible = true;
-    light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+    light->color = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     light->intensity = 0.4f;
     light->reach = 10000.0f;
     return light;

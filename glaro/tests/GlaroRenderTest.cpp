@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace oxel::glaro;
@@ -348,6 +350,63 @@ TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
     const std::uint8_t* middle = &frame[(18 * 64 + 32) * 4];
     EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0, 0, 255, 255}));
     EXPECT_EQ(std::vector<int>(frame.begin(), frame.begin() + 4), (std::vector<int>{0, 0, 255, 255}));
+}
+
+// An export of a composition nested 10,000 deep, each level holding the next as a flat layer, made
+// on a worker thread with the default stack as an export worker makes it: the frame is rendered, 64
+// levels deep, and the level that would go further shows the placeholder instead of the solid at
+// the bottom. A chain as deep as the limit shows that solid.
+TEST_F(Renders, ADeeplyNestedCompositionExportsOnAWorkerThread) {
+    const auto chainOf = [&](int depth) {
+        std::vector<oxel::project::CompositionAssetPtr> chain{NewComposition(64, 36)};
+        for (int i = 1; i < depth; ++i) {
+            chain.push_back(NewComposition(64, 36));
+            auto link = oxel::project::AssetLayer::Create(chain.back());
+            link->SetParentComposition(chain[chain.size() - 2]);
+            link->SetStartFrame(0);
+            link->SetEndFrame(50);
+            chain[chain.size() - 2]->Layers().Append(link);
+        }
+        chain.back()->Layers().Append(SolidLayer(chain.back(), {0, 1, 0, 1}, 64, 36));
+        return chain.front();
+    };
+    const auto exportOnAWorker = [&](const oxel::project::CompositionAssetPtr& composition) {
+        std::vector<std::uint8_t> frame(64 * 36 * 4, 0xEE);
+        // The engine's context goes to the worker for the export, current there as the caller's, and
+        // comes back afterwards.
+        glcontext::MakeCurrent({}, own.display);
+        std::string failure;
+        std::thread worker([&] {
+            if (!glcontext::MakeCurrent(own)) {
+                failure = "the context could not be made current on the worker";
+                return;
+            }
+            engine->BeginExport();
+            try {
+                engine->RenderFrame(composition, 3, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 36,
+                                    static_cast<std::uint32_t>(frame.size()), frame.data());
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            engine->EndExport();
+            glcontext::MakeCurrent({}, own.display);
+        });
+        worker.join();
+        glcontext::MakeCurrent(own);
+        EXPECT_EQ(failure, "");
+        const std::uint8_t* middle = &frame[(18 * 64 + 32) * 4];
+        return std::vector<int>(middle, middle + 4);
+    };
+    const std::vector<int> green{0, 255, 0, 255};
+    EXPECT_EQ(exportOnAWorker(chainOf(static_cast<int>(lib::CompositionLayerMaterial::MaxNestingDepth))),
+              green);
+    ::testing::internal::CaptureStderr();
+    const std::vector<int> deep = exportOnAWorker(chainOf(10000));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(deep, green);
+    EXPECT_NE(deep, (std::vector<int>{0xEE, 0xEE, 0xEE, 0xEE}));
+    EXPECT_NE(said.find("deeper than 64 levels"), std::string::npos) << said;
+    ExpectRestingState();
 }
 
 // A small golden: a red frame with a blue solid in its middle, fitted into a square export (bands

@@ -70,7 +70,7 @@ LightDataPtr PointLight(float x, float y, float z) {
         oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point),
         KtMatrix44_32f::Translation(x, y, z), 0);
     light->visible = true;
-    light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+    light->color = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     light->intensity = 1.0f;
     light->reach = 1000;
     return light;

@@ -82,8 +82,12 @@ public:
     }
     std::int32_t DrawSample(const CompositeRecord& record) override {
         samples.push_back(record);
-        if (record.lists)
-            sampleLists.push_back(*record.lists);
+        if (record.lists) {
+            std::vector<SampledList>& sampled = sampleLists.emplace_back();
+            for (const TriangleListPtr& list : *record.lists)
+                sampled.push_back({list->mode, list->kind, list->material.get(),
+                                   list->geometry.modelMatrices.size()});
+        }
         Renderer& renderer = *record.renderer;
         PingPong& pingPong = *renderer.pingPong;
         pingPong.AttachTarget(record.target);
@@ -96,7 +100,15 @@ public:
     bool recordOnly = true;
     std::vector<std::string> paths;
     std::vector<CompositeRecord> samples;
-    std::vector<TriangleListVector> sampleLists;
+    // What each sample's lists were, recorded without holding them: they hold this material, so
+    // keeping them here would keep both alive for good.
+    struct SampledList {
+        std::int32_t mode;
+        std::int32_t kind;
+        const AbstractMaterial* material;
+        std::size_t matrices;
+    };
+    std::vector<std::vector<SampledList>> sampleLists;
     std::array<float, 4> sampleColour{0, 0, 1, 1};
 };
 
@@ -329,12 +341,12 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesEverySampledEntry) {
         EXPECT_EQ(record.width, 32);
         EXPECT_EQ(record.height, 16);
         EXPECT_EQ(record.index, 0u);
-        const TriangleListVector& sampled = material->sampleLists[i];
+        const auto& sampled = material->sampleLists[i];
         ASSERT_EQ(sampled.size(), 1u);
-        EXPECT_EQ(sampled[0]->mode, 1);
-        EXPECT_EQ(sampled[0]->kind, 0);
-        EXPECT_EQ(sampled[0]->material, material);
-        EXPECT_EQ(sampled[0]->geometry.modelMatrices.size(), i == 0 ? 3u : 1u);
+        EXPECT_EQ(sampled[0].mode, 1);
+        EXPECT_EQ(sampled[0].kind, 0);
+        EXPECT_EQ(sampled[0].material, material.get());
+        EXPECT_EQ(sampled[0].matrices, i == 0 ? 3u : 1u);
     }
     EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, {0, 0, 255, 255}, 1);
 

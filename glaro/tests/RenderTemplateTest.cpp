@@ -61,7 +61,7 @@ TEST_F(RenderTemplate, ContentThenMasksThenEffectsOnTheIndexedList) {
     EXPECT_EQ(RenderOnce(*material, lists, 1), 0);
 
     EXPECT_EQ(material->contentCalls, 1);
-    EXPECT_EQ(material->lastList, lists[1]);
+    EXPECT_EQ(material->lastList.lock(), lists[1]);
     EXPECT_EQ(material->maskCalls, 1);
     ASSERT_EQ(plugin->renders.size(), 1u);
     EXPECT_EQ(plugin->renders[0].matrices[0][12], 3.0f) << "the effects get the indexed list's matrix";

@@ -63,7 +63,7 @@ LightDataPtr Light(float x, float y, float z) {
         oxel::project::LightLayer::Create(L"light", oxel::project::LightLayer::Point),
         KtMatrix44_32f::Translation(x, y, z), 0);
     light->visible = true;
-    light->color = kcore::KtColorRGBA_32f(1, 1, 1, 1);
+    light->color = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     light->intensity = 0.15f;
     light->reach = 100000.0f;
     return light;
@@ -101,7 +101,7 @@ protected:
 
     static TextLayer::FormatPtr Coloured(float r, float g, float b, float a, float stroke = 0.0f) {
         auto format = Format(14, 0.0f, 0.0f, stroke);
-        format->FillColor = kcore::KtColorRGBA_32f(r, g, b, a);
+        format->FillColor = kcore::KtColorRGBA_32f{r, g, b, a};
         return format;
     }
     // Looking down -z at the box laid out around the origin, pixel for pixel.

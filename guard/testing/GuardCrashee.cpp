@@ -73,16 +73,21 @@ void Say(const std::string& line) {
 
 } // namespace
 
+// The faults below are the crashes the guard must see as signals. UndefinedBehaviorSanitizer would
+// catch the null store and the division first and end the program its own way, so it does not look
+// at them.
+#define CRASHEE_FAULT __attribute__((noinline, no_sanitize("undefined")))
+
 extern "C" {
 
-__attribute__((noinline)) void CrasheeNullWrite(char* const volatile* heap1, char* const volatile* heap2) {
+CRASHEE_FAULT void CrasheeNullWrite(char* const volatile* heap1, char* const volatile* heap2) {
     // The stack holds the heap pointers while the fault happens.
     volatile char* keep1 = *heap1;
     volatile char* keep2 = *heap2;
     *static_cast<volatile int*>(nullptr) = int(keep1[0] + keep2[0]);
 }
 
-__attribute__((noinline)) int CrasheeDivide(int value, volatile int* zero) {
+CRASHEE_FAULT int CrasheeDivide(int value, volatile int* zero) {
     char* volatile keep1 = g_heap1;
     char* volatile keep2 = g_heap2;
     return value / *zero + keep1[0] + keep2[0];

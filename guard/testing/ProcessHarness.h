@@ -12,6 +12,25 @@
 
 namespace guardtest {
 
+// Why a full dump (every readable page) of a process of this build cannot be taken, or nullptr
+// when it can. AddressSanitizer and ThreadSanitizer map terabytes of shadow memory that all reads as
+// zeros: a full dump of such a process would be that long and fill the disk long before it ends.
+inline const char* FullDumpRefusal() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "a process under AddressSanitizer or ThreadSanitizer maps terabytes of readable shadow "
+           "memory, which a full dump would copy whole";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return "a process under AddressSanitizer or ThreadSanitizer maps terabytes of readable shadow "
+           "memory, which a full dump would copy whole";
+#else
+    return nullptr;
+#endif
+#else
+    return nullptr;
+#endif
+}
+
 // Makes this process the reaper of its orphaned descendants. Call once, before starting any.
 void BecomeSubreaper();
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <pthread.h>
@@ -155,6 +156,10 @@ TEST(CrashDump, DumpsOfACrashHoldThreadsModulesMemoryAndTheReportStreams) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " mode " + std::to_string(c.mode));
+        if (c.mode == kDumpModeFull && guardtest::FullDumpRefusal()) {
+            std::printf("full dump of %s left out: %s\n", c.action, guardtest::FullDumpRefusal());
+            continue;
+        }
         ScratchFolder folder;
         const std::string path = folder.File("crash.dmp");
         Crashee crashee("Halden_GuardTest", c.action,
@@ -298,6 +303,8 @@ TEST(CrashDump, DumpsOfACrashHoldThreadsModulesMemoryAndTheReportStreams) {
 }
 
 TEST(CrashDump, ASavedDumpReplacesAFileOrAPlantedLinkWithANew0600File) {
+    if (const char* refusal = guardtest::FullDumpRefusal())
+        GTEST_SKIP() << refusal;
     QuickReport report;
     Sleeper sleeper;
     const guardipc::GuardSharedBlock block = sleeper.Block();
@@ -406,6 +413,8 @@ TEST(CrashDump, AnUploadDumpStaysWithinTheUploadLimit) {
 
 // A writable private mapping past the end of its file cannot be read: a full dump leaves it out.
 TEST(CrashDump, AFullDumpLeavesOutMemoryThatCannotBeRead) {
+    if (const char* refusal = guardtest::FullDumpRefusal())
+        GTEST_SKIP() << refusal;
     QuickReport report;
     ScratchFolder folder;
     const std::string empty = folder.File("empty");

@@ -98,7 +98,7 @@ TEST_F(CartoonThroughTheHost, EdgesTakeTheEdgeColourOnlyAlongTheEdge) {
             p.StaticValue("edgeSize") = 1.0f;
             p.StaticValue("edgeThreshold") = threshold;
             p.StaticValue("posterize") = 256.0f;
-            p.StaticValue("edgeColor") = oxel::project::KtColorRGBA_32f(1, 0, 0, 1);
+            p.StaticValue("edgeColor") = oxel::project::KtColorRGBA_32f{1, 0, 0, 1};
         });
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)

@@ -53,7 +53,7 @@ TEST_F(NeonGlowThroughTheHost, HaloAroundTheSquareAndTheLayerInTheMiddle) {
         p.StaticValue("edgeShift") = 4.0f;
         p.StaticValue("radius") = 8.0f;
         p.StaticValue("blendType") = blend;
-        p.StaticValue("color") = oxel::project::KtColorRGBA_32f(0, 1, 0, 1);
+        p.StaticValue("color") = oxel::project::KtColorRGBA_32f{0, 1, 0, 1};
         Texture source{input};
         std::array<int, 4> g{};
         plugin->GetRenderGrowth(instance.get(), source.Record(), input.width, input.height, 1.0f, 1.0f, false,

@@ -101,7 +101,7 @@ TEST(ParticleRecord, StateCopiesAreExactAndTouchNothingElse) {
 TEST(ParticleRecord, CopiesHoldDetailsOfTheirOwn) {
     Particle a;
     a.Life = 0.25;
-    a.Details().Color = kcore::KtColorRGBA_32f(0.1f, 0.2f, 0.3f, 0.4f);
+    a.Details().Color = kcore::KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.4f};
     a.Details().ID.Serial = 7;
     a.RecordMotionBlurState(2, 3);
     a.Details().TexturePath = SharedText(std::wstring(L"a.png"));

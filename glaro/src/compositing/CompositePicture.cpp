@@ -285,7 +285,7 @@ void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& ma
 std::shared_ptr<SolidLayerMaterial> CreateCompositingMaterial(std::int32_t width, std::int32_t height,
                                                               float pixelAspect) {
     const oxel::project::SolidAssetPtr solid = oxel::project::SolidAsset::Create(
-        L"", kcore::KtColorRGBA_32f(0.0f, 0.0f, 0.0f, 0.0f), width, height, oxel::project::PAR_Square);
+        L"", kcore::KtColorRGBA_32f{0.0f, 0.0f, 0.0f, 0.0f}, width, height, oxel::project::PAR_Square);
     return std::make_shared<SolidLayerMaterial>(solid, pixelAspect, 0, 0, 0, 0, 0, 0, MaskDataList{},
                                                 oxel::project::EffectInstanceList{}, MaterialCacheNone);
 }

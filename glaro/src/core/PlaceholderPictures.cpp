@@ -96,7 +96,7 @@ KtTexturePtr BuildPlaceholderPicture(Renderer& renderer, bool card) {
 
     const ProjectPtr project = std::make_shared<Project>();
     const kcore::KtColorRGBA_32f colour =
-        card ? kcore::KtColorRGBA_32f(1, 0, 0, 1) : kcore::KtColorRGBA_32f(0, 0, 0, 0);
+        card ? kcore::KtColorRGBA_32f{1, 0, 0, 1} : kcore::KtColorRGBA_32f{0, 0, 0, 0};
     const CompositionAssetPtr composition = PlaceholderScene(project, card, colour, width, height);
 
     PingPong& pingPong = *renderer.pingPong;

@@ -39,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
@@ -55,13 +56,36 @@ namespace {
 // itself).
 thread_local std::vector<kcore::KtID> compositionPath;
 
+// Whether the walk that began with the outermost composition on this thread has said that it stopped
+// at the nesting limit: a document says so once per scene, however many branches reach the limit.
+thread_local bool depthLimitReported = false;
+
 bool OnPath(const kcore::KtID& id) {
     return std::find(compositionPath.begin(), compositionPath.end(), id) != compositionPath.end();
 }
 
+// Whether a composition may not be entered from here: it is already being walked, or the walk is as
+// deep as a scene is built.
+bool Refused(const kcore::KtID& id) {
+    if (OnPath(id))
+        return true;
+    if (compositionPath.size() < CompositionLayerMaterial::MaxNestingDepth)
+        return false;
+    if (!depthLimitReported) {
+        depthLimitReported = true;
+        std::cerr << "Compositions nest deeper than " << CompositionLayerMaterial::MaxNestingDepth
+                  << " levels; the deeper ones show the invalid-layer placeholder" << std::endl;
+    }
+    return true;
+}
+
 class PathEntry {
 public:
-    explicit PathEntry(const kcore::KtID& id) { compositionPath.push_back(id); }
+    explicit PathEntry(const kcore::KtID& id) {
+        if (compositionPath.empty())
+            depthLimitReported = false;
+        compositionPath.push_back(id);
+    }
     ~PathEntry() { compositionPath.pop_back(); }
     PathEntry(const PathEntry&) = delete;
     PathEntry& operator=(const PathEntry&) = delete;
@@ -260,7 +284,7 @@ void LayerVisitor::AssetLayerStep(const LayerPtr& layer, const Times& t, bool mo
         m1 *= World(layer, motionBlurred ? t.b : t.a);
     }
 
-    const bool reentry = asset && asset->Type() == AssetType::CompositionAsset && OnPath(asset->ID());
+    const bool reentry = asset && asset->Type() == AssetType::CompositionAsset && Refused(asset->ID());
     if (assetLayer->AssetType() == AssetType::CompositionAsset && dimensions == LayerDimensions::Unrolled3D &&
         asset && asset->Type() == AssetType::CompositionAsset && !reentry) {
         const auto nested = std::static_pointer_cast<CompositionAsset>(asset);
@@ -389,7 +413,7 @@ void CompositionLayerMaterial::ConstructCompositionTree(const CompositionAssetPt
                                                         const std::shared_ptr<PrimitiveTree>& walkTree,
                                                         const std::shared_ptr<RenderSettings>& settings,
                                                         bool includeLights) {
-    if (OnPath(walked->ID()))
+    if (OnPath(walked->ID()) || compositionPath.size() >= MaxNestingDepth)
         return;
     const PathEntry entry(walked->ID());
     LayerVisitor visitor{*this, counter, walked,  walkProject, walkTree,     walked->Settings().FrameRate(),

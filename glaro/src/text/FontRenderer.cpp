@@ -173,7 +173,7 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
         if (!layout.LookUp(t->Character, font, glyph))
             continue;
         UploadMatrix(matrixLocation, current * glyphTransform);
-        const kcore::KtColorRGBA_32f none(0.0f, 0.0f, 0.0f, 0.0f);
+        const kcore::KtColorRGBA_32f none{0.0f, 0.0f, 0.0f, 0.0f};
         SendColourIfChanged(colourLocation, t->Format ? t->Format->FillColor : none, layout.drawColour);
         DrawGlyphFill(*glyph, stream);
         if (font.strokeWidth != 0.0f) {

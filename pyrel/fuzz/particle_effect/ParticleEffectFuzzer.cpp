@@ -14,6 +14,7 @@
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>
 #include <pyrel/Force.h>
+#include <pyrel/ForceStrategy.h>
 #include <pyrel/Particle3DEffect.h>
 #include <pyrel/ParticleSystem.h>
 #include <pyrel/Preset3DEffect.h>
@@ -129,7 +130,7 @@ void Use(const ColliderPtr& collider, const ForceStrategyPtr& strategy) {
             collider->IsMasking(p, KtPoint3_32f(0, 300, 0));
             collider->Collision(p, KtPoint3_32f(0, 300, 0), point, normal);
             collider->SweptCollision(p, point, normal);
-            // A turbulence law is not built here: its 13.5 MB field would dominate every run.
+            // The field of a turbulence law is not built here (see Evaluate): it answers (0, 0, 0).
             if (strategy)
                 strategy->Force(p, collider, 3u, 40.0);
         }
@@ -167,6 +168,12 @@ bool AtMost(const PropertyManager& properties, const char* key, float limit) {
 // step and the particles of an effect, not the work of a long pre-roll or of a million births a
 // step, which would only measure the machine here.
 bool Bounded(const Particle3DEffect& effect, float rateLimit) {
+    // A simulation builds the 13.5 MB field of every turbulence law it runs (about 2 s under the
+    // fuzzer's instrumentation), which would dominate every run that has one: the law is read,
+    // written and asked for its unbuilt force, but not simulated.
+    for (const ForcePtr& force : effect.Forces())
+        if (force->Strategy() && force->Strategy()->Type() == ForceStrategy::Turbulence)
+            return false;
     const PropertyManager& properties = effect.Animation();
     if (!AtMost(properties, "timeScale", 1000.0f) || !properties.HasProperty("timeShift"))
         return false;

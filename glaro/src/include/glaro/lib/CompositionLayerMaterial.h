@@ -5,7 +5,8 @@
 // of a render or as the material of a nested composition layer.
 //
 // Building runs on the engine's thread. A composition that contains itself, at any depth, shows the
-// invalid-layer placeholder where it would enter itself again.
+// invalid-layer placeholder where it would enter itself again; so does a composition that would be
+// nested deeper than MaxNestingDepth levels, with one line on the error stream per scene.
 
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/LightUniforms.h>
@@ -18,6 +19,7 @@
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +34,12 @@ public:
     bool DrawsWithTheSharedPaths() const override { return true; }
     CompositionLayerMaterial* AsComposition() override { return this; }
     const CompositionLayerMaterial* AsComposition() const override { return this; }
+
+    // How many compositions deep a scene is built, the outermost counted. Each level is built, drawn
+    // and freed by calls inside the level above it, so this bounds the stack a scene needs on any
+    // thread (export and prefetch workers have smaller stacks than the main thread).
+    static constexpr std::size_t MaxNestingDepth = 64;
+
     // The scene of the composition at the frame (counted at frameRate, the composition's own):
     // times from trunc(frame x 1000 / frameRate), the composition's frame count as length, no
     // effects or masks. Empty when the composition's width or height is 0.
