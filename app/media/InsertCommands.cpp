@@ -169,7 +169,9 @@ void InsertLayerCmd::Revert() {
     shot->Layers().Remove(m_layer);
     const DisconnectAssetLayerFunctor disconnect(assets);
     disconnect(m_layer);
-    NotificationsOf(m_compositionModel)->NotifyRemoved(LayerCode(m_layer), m_layer->ID(), QVariant());
+    // The layer travels with its removal: the composite shot's model withdraws its rows from it.
+    NotificationsOf(m_compositionModel)
+        ->NotifyRemoved(LayerCode(m_layer), m_layer->ID(), QVariant::fromValue(m_layer));
     // Last, so that observers of the removal still reach the composite shot through the layer.
     m_layer->ClearParentComposition();
 }

@@ -26,17 +26,13 @@ namespace {
 class MediaOperationsTest : public MediaFixture {
 protected:
     ~MediaOperationsTest() override {
-        SetApplicationMessageHandler({});
         if (document->GetGlaro()) {
             document->GetRenderContext()->MakeCurrent();
             document->SetGlaro(nullptr);
         }
     }
-    // A real render engine, and the warnings it causes written down instead of shown.
+    // A real render engine; the warnings it causes are written down by the fixture.
     void WithEngine() {
-        SetApplicationMessageHandler([this](QMessageBox::Icon, QWidget*, const QString& text) {
-            warnings.push_back(text.toStdString());
-        });
         const auto context = document->GetRenderContext();
         context->MakeCurrent();
         document->SetGlaro(glaro::Glaro::Create(context, project, document->GetFontCache(),
@@ -57,7 +53,6 @@ protected:
         QImage(4, 4, QImage::Format_ARGB32).save(path, "png");
         return path;
     }
-    std::vector<std::string> warnings;
 };
 
 } // namespace
@@ -249,15 +244,16 @@ TEST_F(MediaOperationsTest, EditsPushOnlyWhatChangesAndWarnOfLargeSizes) {
     }
     MediaModel::EditComposition(model, shot->ID(), renamed, true);
     EXPECT_EQ(Stack().count(), 2);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(messages.empty());
     CompositionAssetInfo huge = renamed;
     huge.width = 65536;
     huge.height = 65536;
     MediaModel::EditComposition(model, shot->ID(), huge, true);
     EXPECT_EQ(Stack().count(), 3);
     EXPECT_EQ(shot->Width(), 65536) << "the check runs after the edit";
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("65536 x 65536"), std::string::npos);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("65536 x 65536"), std::string::npos);
+    expectedMessages = messages;
 }
 
 TEST_F(MediaOperationsTest, AReloadTellsTheBinAndEveryViewOfTheAsset) {

@@ -12,6 +12,7 @@
 #include <media/MediaCommands.h>
 #include <media/MediaModel.h>
 
+#include <common/ApplicationMessage.h>
 #include <common/CommandProcessor.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
@@ -115,8 +116,14 @@ protected:
         observer.SetModel(model);
         Processor().GetUndoStack()->clear();
         log.clear();
+        // A failed command would show a box that waits for a click: the tests read it instead.
+        SetApplicationMessageHandler([this](QMessageBox::Icon, QWidget*, const QString& text) {
+            messages.push_back(text.toStdString());
+        });
     }
+    void TearDown() override { EXPECT_EQ(messages, expectedMessages) << "messages the program showed"; }
     ~MediaFixture() override {
+        SetApplicationMessageHandler({});
         observer.SetModel(nullptr);
         Processor().GetUndoStack()->clear();
         document->SetMainWindow(nullptr);
@@ -318,6 +325,8 @@ protected:
         project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
     Names names;
     std::vector<std::string> log;
+    std::vector<std::string> messages;
+    std::vector<std::string> expectedMessages;
     RecordingObserver observer{names, log};
     MediaModelPtr model;
 
