@@ -538,3 +538,99 @@ TEST(TrackObjectHandles, ModelSelectionAndLeavingTheScene) {
     delete other;
     EXPECT_EQ(f.view.scene()->items().size(), before - 4);
 }
+
+TEST(TimelineView, SnapSignalsCarryTheViewTypeAndTheFramesGlobalPoint) {
+    ViewFixture f;
+    ASSERT_TRUE(kittest::ShowExposed(f.view));
+    QSignalSpy start(&f.view, &AbstractTimelineGpxView::SignalObjectStartSnap);
+    QSignalSpy end(&f.view, &AbstractTimelineGpxView::SignalObjectEndSnap);
+    f.view.StartSnapFlags().frame = 10;
+    f.view.StartSnapFlags().ids.append(f.id);
+    f.view.ShowStartSnap(16, 10);
+    ASSERT_EQ(start.count(), 1);
+    EXPECT_EQ(start.at(0).at(0).toInt(), AbstractTimelineGpxView::ViewLayerTimeline);
+    EXPECT_EQ(start.at(0).at(1).toPoint(), f.view.mapToGlobal(f.At(10, 0)));
+    EXPECT_EQ(f.view.StartSnapFlags().flags, 16);
+    EXPECT_EQ(f.view.StartSnapFlags().ids.size(), 1);
+    f.view.ShowStartSnap(0, 12);
+    EXPECT_EQ(start.count(), 2) << "no flags still tell the panel, which hides the indicator";
+    EXPECT_EQ(f.view.StartSnapFlags().flags, 0);
+    EXPECT_EQ(f.view.StartSnapFlags().frame, 0);
+    EXPECT_TRUE(f.view.StartSnapFlags().ids.isEmpty());
+    f.view.ShowEndSnap(4, 20);
+    ASSERT_EQ(end.count(), 1);
+    EXPECT_EQ(end.at(0).at(1).toPoint(), f.view.mapToGlobal(f.At(20, 0)));
+    EXPECT_EQ(f.view.EndSnapFlags().flags, 4);
+}
+
+TEST(TimelineView, MarginsArePaintedFlatOrWithTheGradient) {
+    const int flags[] = {AutoScrollingGpxView::Margins,
+                         AutoScrollingGpxView::Margins | AutoScrollingGpxView::GradientMargins};
+    for (int flag : flags) {
+        ViewFixture f(flag);
+        f.object->hide();
+        ASSERT_TRUE(kittest::ShowExposed(f.view));
+        const QImage picture = kittest::Grab(*f.Viewport());
+        const std::string name = "timeline-margin-" + std::to_string(flag);
+        if (flag & AutoScrollingGpxView::GradientMargins) {
+            const int h = f.view.height();
+            const auto sunken = [h](int y) { return kittest::Grey(kittest::GreyGradientAt(57, 68, y, h)); };
+            EXPECT_TRUE(kittest::PixelIs(picture, QPoint(5, 40), sunken(40), 2, name));
+            EXPECT_TRUE(kittest::PixelIs(picture, QPoint(9, 40), sunken(40), 2, name + "-edge"));
+            EXPECT_TRUE(kittest::PixelIs(picture, QPoint(5, 0), kittest::Over(sunken(0), QColor(0, 0, 0, 63)),
+                                         2, name + "-shadow"));
+        } else {
+            EXPECT_TRUE(kittest::PixelIs(picture, QPoint(5, 40), kittest::Grey(70), 0, name));
+            EXPECT_TRUE(kittest::PixelIs(picture, QPoint(9, 40), kittest::Grey(67), 0, name + "-edge"));
+        }
+        EXPECT_TRUE(kittest::PixelIs(picture, QPoint(12, 40), kittest::Grey(77), 0, name + "-content"));
+    }
+}
+
+TEST(TimelineView, InactiveViewsDrawTheInactivePictureAndEmptyPlaces) {
+    ViewFixture f;
+    QPixmap red(10, 20);
+    red.fill(Qt::red);
+    QPixmap blue(10, 20);
+    blue.fill(Qt::blue);
+    TrackObjectHandleItem* start = f.object->StartHandle();
+    start->SetPixmap(red);
+    start->SetInactivePixmap(blue);
+    ASSERT_TRUE(kittest::ShowExposed(f.view));
+    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*f.Viewport()), f.At(10, 5), Qt::red, 0, "handle-active"));
+    f.view.SetActive(false);
+    EXPECT_FALSE(f.view.IsActive());
+    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*f.Viewport()), f.At(10, 5), Qt::blue, 0, "handle-inactive"));
+    f.view.SetActive(true);
+
+    const auto emptyAt = [&](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(f.Viewport()->mapToGlobal(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        return f.view.IsEmptyAt(&event);
+    };
+    EXPECT_FALSE(emptyAt(f.At(10))) << "a handle";
+    EXPECT_TRUE(emptyAt(f.At(27))) << "the root is no selectable object";
+    EXPECT_TRUE(emptyAt(f.At(15, 100))) << "below the root";
+}
+
+TEST(TimelinePictures, LoadAtTheSizesTheItemsUse) {
+    const struct {
+        const char* path;
+        QSize size;
+    } pictures[] = {
+        {":/Icons/Special/special_slider_scale_small.png", {16, 16}},
+        {":/Icons/Special/special_slider_scale_large.png", {24, 24}},
+        {":/Icons/Special/special_timeline_in_handle.png", {8, 19}},
+        {":/Icons/Special/special_timeline_in_handle_over.png", {8, 19}},
+        {":/Icons/Special/special_timeline_out_handle.png", {8, 19}},
+        {":/Icons/Special/special_timeline_out_handle_over.png", {8, 19}},
+        {":/Icons/Special/special_timeline_playhead.png", {9, 35}},
+        {":/Icons/Special/special_timeline_playhead_over.png", {9, 35}},
+        {":/Icons/Special/special_timeline_playhead_snapping.png", {9, 35}},
+    };
+    for (const auto& p : pictures) {
+        const QImage image(QString::fromLatin1(p.path));
+        EXPECT_FALSE(image.isNull()) << p.path;
+        EXPECT_EQ(image.size(), p.size) << p.path;
+    }
+}
