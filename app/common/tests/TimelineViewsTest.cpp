@@ -330,7 +330,7 @@ TEST(TimelineView, HoldingThePointerBelowTheViewScrollsDownAndTheBandKeepsItsAnc
     ViewFixture f;
     f.view.Root()->setRect(0, 0, 4000, 2000);
     f.view.UpdateSceneRect();
-    f.view.move(1300, 200);
+    f.view.move(1250, 900);
     ASSERT_TRUE(kittest::ShowExposed(f.view));
     const QPoint pointer = f.view.mapToGlobal(QPoint(100, f.view.height() + 30));
     QScrollBar* vertical = f.view.verticalScrollBar();
