@@ -30,11 +30,11 @@ public:
     // The key sequences stored for an identifier (empty for an unknown one).
     QList<QKeySequence> Sequences(std::int32_t shortcutId) const;
 
-    // Gives the action the identifier's key sequences and remembers it under owner until it is
-    // destroyed.
+    // Gives the action the identifier's key sequences and a tooltip naming the first, and remembers
+    // it under owner until it is destroyed.
     void RegisterAction(std::int32_t shortcutId, QAction* action, const kcore::KtID& owner);
-    // Off clears the action's shortcuts; on gives it back its identifier's sequences. An action not
-    // registered under owner is left as it is.
+    // Off clears the action's shortcuts, registered or not; on gives it back its identifier's
+    // sequences. On leaves an action not registered under owner as it is.
     void EnableShortcut(QAction* action, bool enable, const kcore::KtID& owner);
     void EnableShortcuts(const QList<QAction*>& actions, bool enable, const kcore::KtID& owner);
     // Forgets every registration made under owner.
@@ -44,6 +44,10 @@ private slots:
     void SlotActionDestroyed(QObject* action);
 
 private:
+    // The built-in table of the program's resources; an unreadable or malformed table leaves every
+    // identifier without keys.
+    void LoadSequences(const QString& path);
+
     struct Registration {
         kcore::KtID owner;
         std::int32_t shortcutId = 0;
