@@ -8,7 +8,9 @@
 #include <common/ColorControlWidget.h>
 #include <common/DragMimeType.h>
 #include <common/DropManager.h>
+#include <common/HistogramLevelsWidget.h>
 #include <common/InLineEdit.h>
+#include <common/PluginHostServices.h>
 #include <common/PropertyTreeLabel.h>
 #include <common/PropertyTreeTitleWidget.h>
 #include <common/RotationControlWidget.h>
@@ -151,6 +153,19 @@ TEST(PropertyTree, ControlLinesHoldTheDetailWidgets) {
     EXPECT_TRUE(histogram->isVisible());
     EXPECT_EQ(h.tree->visualItemRect(wide).width(), h.tree->viewport()->width());
     EXPECT_EQ(histogram->geometry().topLeft(), h.tree->visualItemRect(wide).topLeft());
+
+    // The levels row takes the channel and the histograms the effect hands its control.
+    auto* levelsControl = qobject_cast<HistogramLevelsWidget*>(histogram);
+    ASSERT_NE(levelsControl, nullptr);
+    h.tree->SetHistogramControlValue(levels, PluginHostServices::DataCodeInteger, QVariant(2));
+    EXPECT_EQ(levelsControl->Channel(), 2);
+    auto data = std::make_shared<PluginHostServices::HistogramData>();
+    data->count = 4;
+    data->all = data->red = data->green = data->blue = data->alpha = QVector<float>{1, 2, 3, 4};
+    h.tree->SetHistogramControlValue(levels, PluginHostServices::DataCodeHistogram,
+                                     QVariant::fromValue(data));
+    h.tree->SetHistogramControlValue(angle, PluginHostServices::DataCodeInteger,
+                                     QVariant(1)); // not a levels row
 
     QTreeWidgetItem* line = angleRow->child(0);
     auto* filler = line->data(3, Qt::UserRole).value<QWidget*>();
@@ -481,6 +496,9 @@ TEST(PropertyTree, StartDragOnlyFromDraggableRows) {
     layer->SetExpanded(true);
     h.tree->setDragEnabled(true);
     h.tree->AddItem(layer);
+    // The test moves the server's pointer: its window lies where no other test window does.
+    h.window.move(1300, 40);
+    h.window.resize(520, 300);
     ASSERT_TRUE(kittest::ShowExposed(h.window));
     QTreeWidgetItem* layerRow = h.tree->TreeWidgetItem(layer->ObjectID());
     QTreeWidgetItem* propertyRow = h.tree->TreeWidgetItem(property->ObjectID());
@@ -496,22 +514,25 @@ TEST(PropertyTree, StartDragOnlyFromDraggableRows) {
     h.tree->StartDrag();
     EXPECT_EQ(h.tree->findChild<QDrag*>(), nullptr);
 
-    // Over the layer the drag runs in its own loop until a timer cancels it.
-    ASSERT_TRUE(pointAt(layerRow));
+    // Over the layer the drag runs in its own loop until a timer cancels it. Another test program
+    // may move the pointer meanwhile; then the drag is tried again.
     QStringList formats;
     const auto takeFormats = [&] {
         if (QDrag* drag = h.tree->findChild<QDrag*>(); drag != nullptr && formats.isEmpty())
             formats = drag->mimeData()->formats();
     };
-    QTimer::singleShot(50, h.tree, [&] {
-        takeFormats();
-        QDrag::cancel();
-    });
-    h.tree->StartDrag();
-    takeFormats(); // when the server refused the drag, it ended at once
+    for (int attempt = 0; attempt < 3 && formats.isEmpty(); ++attempt) {
+        ASSERT_TRUE(pointAt(layerRow));
+        QTimer::singleShot(50, h.tree, [&] {
+            takeFormats();
+            QDrag::cancel();
+        });
+        h.tree->StartDrag();
+        takeFormats(); // when the server refused the drag, it ended at once
+        QTest::qWait(100);
+    }
     EXPECT_TRUE(formats.contains(DragMimeType(QStringLiteral("composition-layer"))))
         << formats.join(", ").toStdString();
-    QTest::qWait(100);
 }
 
 TEST(PropertyTree, DropIndicatorSpansTheViewportAtTheDropLine) {
