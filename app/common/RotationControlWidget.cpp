@@ -5,6 +5,7 @@
 #include <common/LabelScrubber.h>
 #include <common/Theme.h>
 
+#include <QPointer>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -99,7 +100,8 @@ struct RotationControlWidget::Private {
     LabelScrubber* turnsScrubber = nullptr;
     LabelScrubber* degreesScrubber = nullptr;
     bool multiTurn = false;
-    RotationControlRichWidget* richWidget = nullptr;
+    // A tree row may host the rich widget and delete it before this control goes.
+    QPointer<RotationControlRichWidget> richWidget;
 };
 
 RotationControlWidget::RotationControlWidget(int treeMode, const RotationControlFactoryData& data, QWidget* parent)

@@ -1,12 +1,12 @@
 #pragma once
-// A row of the property trees: the data item behind a row (an object, a group of properties or one
-// property) with the object-type code, name, key, value control and flags the trees build the row
-// from. Items live in one tree under a root; a parent owns its children. The control code decides
-// the control widget, the QVariant form of the row's value and how that value is named in the undo
-// history.
+// A row of the property trees, on the model side: one project object, group of properties or
+// property, with everything the tree needs to build and keep its row (the kind of row, the type
+// codes, name, property key, the value control and the data it is made from, the identifiers of
+// the object and of its owner, and a few flags). Items form a tree under one root; a parent owns
+// its children, a child knows its parent weakly. Nothing here refers to widgets: the tree links an
+// item to its rows by the item's object id.
 
 #include <common/DataType.h>
-#include <common/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 
@@ -23,7 +23,6 @@ namespace oxel::ui::common {
 
 class TreeItem;
 using TreeItemPtr = std::shared_ptr<TreeItem>;
-using TreeItemWeakPtr = std::weak_ptr<TreeItem>;
 
 class TreeItem : public std::enable_shared_from_this<TreeItem> {
 public:
@@ -56,93 +55,112 @@ public:
         ControlHiddenSwitch = 1025,
     };
 
-    enum Kind : std::int32_t { KindRoot = 1000, KindObject = 1001, KindGroup = 1002, KindProperty = 1003 };
-    // Row options: shown in trees of mode 1000 (1) and 1001 (2); keyframable (8) unless 4 is set.
-    enum RowOption : std::int32_t {
-        RowInTimelineTree = 1,
-        RowInControlsTree = 2,
-        RowNoKeyToggle = 4,
-        RowKeyframable = 8
+    enum Kind : std::int32_t {
+        KindRoot = 1000,
+        KindObject = 1001,
+        KindGroup = 1002,
+        KindProperty = 1003,
     };
-    enum StateFlag : std::int32_t { StateVisible = 1, StateExpanded = 2, StateAnimatable = 4 };
+    enum RowOption : std::uint32_t {
+        ShownInListTree = 1,     // rows of trees of mode 1000
+        ShownInControlsTree = 2, // rows of trees of mode 1001
+        NoKeyFrameToggle = 4,    // even with CanKeyFrame
+        CanKeyFrame = 8,
+    };
+    enum StateFlag : std::uint32_t {
+        Visible = 1,
+        Expanded = 2,
+        Animatable = 4,
+    };
 
     static TreeItemPtr CreateRootItem();
-    static TreeItemPtr CreateObjectItem(DataType objectType, const QString& name, std::int32_t rowOptions,
+    // Note the order of the identifiers: the object's, then its owner's.
+    static TreeItemPtr CreateObjectItem(DataType objectType, const QString& name, std::uint32_t rowOptions,
                                         const kcore::KtID& objectId, const kcore::KtID& ownerId);
     static TreeItemPtr CreateGroupItem(const kcore::KtID& ownerId, std::int32_t subType, const QString& name,
-                                       Control controlType, std::int32_t rowOptions, const QVariant& data,
+                                       Control controlType, std::uint32_t rowOptions, const QVariant& data,
                                        const kcore::KtID& objectId);
     static TreeItemPtr CreatePropertyItem(const kcore::KtID& ownerId, const QString& name,
                                           const std::string& key, Control controlType,
-                                          std::int32_t rowOptions, const QVariant& data,
+                                          std::uint32_t rowOptions, const QVariant& data,
                                           const kcore::KtID& objectId);
+
+    TreeItem(const TreeItem&) = delete;
+    TreeItem& operator=(const TreeItem&) = delete;
 
     std::int32_t ItemKind() const { return m_kind; }
     DataType ObjectType() const { return m_objectType; }
     std::int32_t SubType() const { return m_subType; }
     const QString& Name() const { return m_name; }
-    void SetName(const QString& name) { m_name = name; }
     const std::string& Key() const { return m_key; }
     Control ControlType() const { return m_controlType; }
-    std::int32_t RowOptions() const { return m_rowOptions; }
+    std::uint32_t RowOptions() const { return m_rowOptions; }
     const QVariant& Data() const { return m_data; }
     QVariant& Data() { return m_data; }
     const kcore::KtID& ObjectID() const { return m_objectId; }
     const kcore::KtID& OwnerID() const { return m_ownerId; }
-    void SetOwnerID(const kcore::KtID& id) { m_ownerId = id; }
-    std::int32_t ControlMode() const { return m_controlMode; }
-    void SetControlMode(std::int32_t mode) { m_controlMode = mode; }
+    int ControlMode() const { return m_controlMode; }
     const QString& CacheKey() const { return m_cacheKey; }
+    int TreeOrder() const { return m_treeOrder; }
+
+    void SetName(const QString& name) { m_name = name; }
+    void SetOwnerID(const kcore::KtID& id) { m_ownerId = id; }
+    void SetControlMode(int mode) { m_controlMode = mode; }
     void SetCacheKey(const QString& key) { m_cacheKey = key; }
-    std::int32_t TreeOrder() const { return m_treeOrder; }
-    void SetTreeOrder(std::int32_t order) { m_treeOrder = order; }
+    void SetTreeOrder(int order) { m_treeOrder = order; }
 
-    bool IsVisible() const { return (m_state & StateVisible) != 0; }
-    void SetVisible(bool on) { SetState(StateVisible, on); }
-    bool IsExpanded() const { return (m_state & StateExpanded) != 0; }
-    void SetExpanded(bool on) { SetState(StateExpanded, on); }
-    bool IsAnimatable() const { return (m_state & StateAnimatable) != 0; }
-    void SetAnimatable(bool on) { SetState(StateAnimatable, on); }
+    bool IsVisible() const { return (m_state & Visible) != 0; }
+    bool IsExpanded() const { return (m_state & Expanded) != 0; }
+    bool IsAnimatable() const { return (m_state & Animatable) != 0; }
+    void SetVisible(bool on) { SetState(Visible, on); }
+    void SetExpanded(bool on) { SetState(Expanded, on); }
+    void SetAnimatable(bool on) { SetState(Animatable, on); }
 
-    const TreeItemWeakPtr& Parent() const { return m_parent; }
+    const std::weak_ptr<TreeItem>& Parent() const { return m_parent; }
     QList<TreeItemPtr>& Children() { return m_children; }
     const QList<TreeItemPtr>& Children() const { return m_children; }
 
-    // Throws std::domain_error "Child already inserted" for a child already in the list, and
-    // std::out_of_range for a position outside 0..count; the list is then unchanged.
-    void InsertChild(qsizetype index, const TreeItemPtr& child);
+    // Throws std::domain_error "Child already inserted" when child is one already, and
+    // std::out_of_range when index is outside 0 to the number of children; the item is then
+    // unchanged.
+    void InsertChild(int index, const TreeItemPtr& child);
     void AppendChild(const TreeItemPtr& child);
-    // Throws std::domain_error "Child does not exist" when the child is not in the list.
+    // Throws std::domain_error "Child does not exist".
     void RemoveChild(const TreeItemPtr& child);
     void ClearChildren();
-    // The index among the parent's children; 0 without a parent.
-    qsizetype Row() const;
-    // The ancestor directly below the root (the item itself when it is top level or has no parent).
-    TreeItemWeakPtr TopLevelItem();
-
-protected:
-    TreeItem() = default; // made only by the factories
+    // 0 without a parent.
+    int Row() const;
+    // The ancestor directly below the root (the item itself when it is one, or has no parent).
+    std::weak_ptr<TreeItem> TopLevelItem();
 
 private:
-    void SetState(std::int32_t bit, bool on) { m_state = on ? (m_state | bit) : (m_state & ~bit); }
+    TreeItem(std::int32_t kind, DataType objectType, std::int32_t subType, const QString& name,
+             const std::string& key, Control controlType, std::uint32_t rowOptions, const QVariant& data,
+             const kcore::KtID& objectId, const kcore::KtID& ownerId);
+    void SetState(StateFlag flag, bool on) {
+        m_state = on ? (m_state | flag) : (m_state & ~std::uint32_t(flag));
+    }
 
-    std::int32_t m_kind = KindRoot;
-    DataType m_objectType = DataTypeNone;
-    std::int32_t m_subType = 1000;
+    std::int32_t m_kind;
+    DataType m_objectType;
+    std::int32_t m_subType;
     QString m_name;
     std::string m_key;
-    Control m_controlType = ControlNone;
-    std::int32_t m_rowOptions = 0;
+    Control m_controlType;
+    std::uint32_t m_rowOptions;
     QVariant m_data;
     kcore::KtID m_objectId;
-    TreeItemWeakPtr m_parent;
+    std::weak_ptr<TreeItem> m_parent;
     QList<TreeItemPtr> m_children;
     QString m_cacheKey;
-    std::int32_t m_controlMode = 1001;
+    int m_controlMode;
     kcore::KtID m_ownerId;
-    std::int32_t m_state = StateVisible;
-    std::int32_t m_treeOrder = 0;
+    std::uint32_t m_state = Visible;
+    int m_treeOrder = 0;
 };
+
+// Registers TreeItemPtr under "oxel::ui::common::TreeItemPtr"; later calls do nothing.
+void RegisterTreeItemMetaType();
 
 } // namespace oxel::ui::common
 

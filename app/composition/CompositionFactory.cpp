@@ -15,9 +15,9 @@ namespace {
 using common::DataType;
 using common::TreeItem;
 
-constexpr std::int32_t kObjectRowOptions = TreeItem::RowInTimelineTree | TreeItem::RowInControlsTree;
-constexpr std::int32_t kPropertyRowOptions =
-    TreeItem::RowInTimelineTree | TreeItem::RowInControlsTree | TreeItem::RowKeyframable;
+constexpr std::uint32_t kObjectRowOptions = TreeItem::ShownInListTree | TreeItem::ShownInControlsTree;
+constexpr std::uint32_t kPropertyRowOptions =
+    TreeItem::ShownInListTree | TreeItem::ShownInControlsTree | TreeItem::CanKeyFrame;
 
 QString Text(const std::wstring& name) {
     return QString::fromStdWString(name);

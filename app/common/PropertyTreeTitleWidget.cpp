@@ -1,0 +1,183 @@
+#include <common/PropertyTreeTitleWidget.h>
+
+#include <UiTheme.h>
+#include <common/Icon.h>
+#include <common/PropertyTreeControlWidget.h>
+#include <common/PropertyTreeLabel.h>
+#include <common/Theme.h>
+#include <common/ToolButton.h>
+#include <common/TreeItemHelpers.h>
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace oxel::ui::common {
+
+struct PropertyTreeTitleWidget::TitlePrivate {
+    QWidget* controlRow = nullptr;
+    PropertyTreeLabel* label = nullptr;
+    ToolButton* keyFrameToggle = nullptr;
+    ToolButton* detailButton = nullptr;
+    Icon* notAnimatable = nullptr;
+    QIcon toggleIcon;
+    QIcon keyFrameOnFrameIcon;
+};
+
+namespace {
+
+PropertyTreeControlWidget* ValueCell(QWidget* controlRow) {
+    return qobject_cast<PropertyTreeControlWidget*>(controlRow);
+}
+
+} // namespace
+
+PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const TreeItemPtr& item,
+                                                 QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
+    : PropertyTreeWidget(item, treeItem, treeMode, parent), m_t(std::make_unique<TitlePrivate>()) {
+    m_t->controlRow = controlRow;
+    m_t->keyFrameOnFrameIcon.addFile(QStringLiteral(":/Icons/16/keyframe_on_frame.png"), QSize(),
+                                     QIcon::Normal, QIcon::On);
+    m_t->keyFrameOnFrameIcon.addFile(QStringLiteral(":/Icons/16/keyframe_on_frame_hover.png"), QSize(),
+                                     QIcon::Active, QIcon::On);
+
+    m_t->label = new PropertyTreeLabel(item->Name(), HeadingFont(11), this);
+    m_t->label->SetColor(QColor(128, 128, 128, 255), true);
+    m_t->label->setContentsMargins(0, 0, 5, 0);
+    m_t->label->setFixedHeight(20);
+
+    const TreeItem::Control type = item->ControlType();
+    PropertyTreeControlWidget* cell = ValueCell(controlRow);
+    if (treeMode == 1001 && type != TreeItem::ControlHistogramLevels &&
+        type != TreeItem::ControlColorCorrection && type != TreeItem::ControlNoControl && cell != nullptr &&
+        cell->DetailWidget() != nullptr) {
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/Icons/16/detailed_display_on.png"), QSize(), QIcon::Normal, QIcon::On);
+        icon.addFile(QStringLiteral(":/Icons/16/detailed_display_off.png"), QSize(), QIcon::Normal,
+                     QIcon::Off);
+        m_t->detailButton = new ToolButton(icon, ToolButton::NoBackground | ToolButton::Checkable,
+                                           QSize(30, 20), 0, BorderGreyColor());
+        connect(m_t->detailButton, &QAbstractButton::clicked, this,
+                &PropertyTreeWidget::SlotExpansionChanged);
+    }
+
+    const int depth = Depth(treeItem);
+    const int indent = treeMode == 1001 ? 20 * (depth - 1) : 20 * depth;
+
+    const std::uint32_t options = item->RowOptions();
+    if ((options & TreeItem::CanKeyFrame) && !(options & TreeItem::NoKeyFrameToggle)) {
+        QIcon& icon = m_t->toggleIcon;
+        icon.addFile(QStringLiteral(":/Icons/16/keyframes_on.png"), QSize(), QIcon::Normal, QIcon::On);
+        icon.addFile(QStringLiteral(":/Icons/16/keyframes_on_hover.png"), QSize(), QIcon::Active, QIcon::On);
+        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off.png"), QSize(), QIcon::Normal, QIcon::Off);
+        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off_hover.png"), QSize(), QIcon::Active,
+                     QIcon::Off);
+        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off.png"), QSize(), QIcon::Disabled, QIcon::On);
+        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off.png"), QSize(), QIcon::Disabled, QIcon::Off);
+        m_t->keyFrameToggle = new ToolButton(icon, ToolButton::NoBackground | ToolButton::Checkable,
+                                             QSize(20, 20), 0, BorderGreyColor());
+        connect(m_t->keyFrameToggle, &QAbstractButton::clicked, this,
+                &PropertyTreeTitleWidget::SlotSetPropertyIsAnimated);
+    }
+
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    if (treeMode == 1001 && m_t->detailButton != nullptr)
+        grid->addWidget(m_t->detailButton, 0, 0);
+    else
+        grid->setColumnMinimumWidth(0, 30);
+    grid->setColumnMinimumWidth(1, std::max(0, indent));
+    if (m_t->keyFrameToggle != nullptr) {
+        grid->addWidget(m_t->keyFrameToggle, 0, 2);
+    } else {
+        m_t->notAnimatable = new Icon(QPixmap(QStringLiteral(":/Icons/16/property_not_animatable_icon.png")),
+                                      QSize(20, 19), 0);
+        grid->addWidget(m_t->notAnimatable, 0, 2);
+    }
+
+    RowLayout()->addLayout(grid, 0);
+    RowLayout()->addWidget(m_t->label, 0);
+    RowLayout()->addStretch(0);
+    setMinimumWidth(RowLayout()->sizeHint().width());
+}
+
+PropertyTreeTitleWidget::~PropertyTreeTitleWidget() = default;
+
+void PropertyTreeTitleWidget::SetName(const QString& name) {
+    if (m_t->label == nullptr)
+        return;
+    m_t->label->setText(name);
+    m_t->label->UpdateTextRect();
+    setMinimumWidth(RowLayout()->sizeHint().width());
+}
+
+void PropertyTreeTitleWidget::SetControlMode(int mode) {
+    if (auto* cell = qobject_cast<PropertyTreeWidget*>(m_t->controlRow))
+        cell->SetControlMode(mode);
+}
+
+void PropertyTreeTitleWidget::SetDetailButtonChecked(bool checked) {
+    if (m_t->detailButton != nullptr)
+        m_t->detailButton->setChecked(checked);
+}
+
+PropertyTreeLabel* PropertyTreeTitleWidget::TitleLabel() const {
+    return m_t->label;
+}
+
+QWidget* PropertyTreeTitleWidget::ControlRow() const {
+    return m_t->controlRow;
+}
+
+ToolButton* PropertyTreeTitleWidget::KeyFrameToggle() const {
+    return m_t->keyFrameToggle;
+}
+
+ToolButton* PropertyTreeTitleWidget::DetailButton() const {
+    return m_t->detailButton;
+}
+
+Icon* PropertyTreeTitleWidget::NotAnimatableIcon() const {
+    return m_t->notAnimatable;
+}
+
+void PropertyTreeTitleWidget::SetKeyFrameState(int flags) {
+    if (m_t->keyFrameToggle == nullptr)
+        return;
+    if (flags & Animated) {
+        m_t->keyFrameToggle->setChecked(true);
+        m_t->keyFrameToggle->setIcon((flags & KeyFrameOnFrame) ? m_t->keyFrameOnFrameIcon : m_t->toggleIcon);
+    } else {
+        m_t->keyFrameToggle->setIcon(m_t->toggleIcon);
+        m_t->keyFrameToggle->setChecked(false);
+    }
+}
+
+void PropertyTreeTitleWidget::SlotSetPropertyIsAnimated(bool isAnimatad) {
+    QTreeWidgetItem* row = TreeWidgetItem();
+    if (row != nullptr && TreeWidget() != nullptr && !row->isSelected()) {
+        TreeWidget()->clearSelection();
+        row->setSelected(true);
+    }
+    if (PropertyTreeControlWidget* cell = ValueCell(m_t->controlRow))
+        cell->SetPropertyAnimated(isAnimatad);
+}
+
+void PropertyTreeTitleWidget::paintEvent(QPaintEvent*) {
+    PropertyTreeControlWidget* cell = ValueCell(m_t->controlRow);
+    const bool expandedDetail = cell != nullptr && cell->DetailWidget() != nullptr &&
+                                TreeWidgetItem() != nullptr && TreeWidgetItem()->isExpanded();
+    QPainter painter(this);
+    const QRect r = rect();
+    painter.fillRect(expandedDetail ? r.adjusted(0, 0, 0, -1) : r, QColor(84, 84, 84, 255));
+    painter.setPen(BorderGreyColor());
+    painter.drawLine(0, r.top(), 0, r.bottom());
+    painter.setPen(expandedDetail ? QColor(77, 77, 77, 255) : BorderGreyColor());
+    painter.drawLine(0, r.bottom(), r.width(), r.bottom());
+}
+
+} // namespace oxel::ui::common

@@ -1,0 +1,178 @@
+// The property tree's two hot paths on a layer with five effects (151 rows, 145 of them number
+// rows with a slider control): building its rows when the layer is selected, against a bare tree
+// filled with as many rows each carrying one plain widget; and one refresh pass of the rows, as
+// playback does on every frame, against setting the same controls' values directly.
+
+#include "InterleavedRuns.h"
+
+#include <common/AbstractControl.h>
+#include <common/EarlyInit.h>
+#include <common/PropertyTree.h>
+#include <common/PropertyTreeControlWidget.h>
+#include <common/SliderControl.h>
+
+#include <project/PropertyManager.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace oxel::ui::common;
+namespace project = oxel::project;
+
+namespace {
+
+constexpr int kEffects = 5;
+constexpr int kPropertiesPerEffect = 29;
+constexpr int kRows = 1 + kEffects * (1 + kPropertiesPerEffect);
+
+class BenchCell : public PropertyTreeControlWidget {
+public:
+    BenchCell(const TreeItemPtr& item, QTreeWidgetItem* row, int mode, project::PropertyManager* manager)
+        : PropertyTreeControlWidget(item, row, mode), m_manager(manager) {}
+    project::PropertyManager* PropertyManager() override { return m_manager; }
+    QVariant Value() override {
+        return QVariant(boost::get<float>(m_manager->StaticValue(TreeItem()->Key().c_str())));
+    }
+    void PreviewStaticValue(TreeItem::Control, std::string, QVariant, int) override {}
+    void CommitStaticValue(TreeItem::Control, std::string, QVariant, QVariant) override {}
+
+private:
+    project::PropertyManager* m_manager;
+};
+
+class BenchTree : public PropertyTree {
+public:
+    explicit BenchTree(project::PropertyManager* manager)
+        : PropertyTree(ControlsMode, kcore::KtID::Generate()), m_manager(manager) {}
+    PropertyTreeWidget* CreateRowWidget(const TreeItemPtr& item, QTreeWidgetItem* row,
+                                        QWidget* parent) override {
+        if (item->ObjectType() == DataTypePropertyRow)
+            return new BenchCell(item, row, TreeMode(), m_manager);
+        return new PropertyTreeWidget(item, row, TreeMode(), parent);
+    }
+    // What a concrete tree does on a refresh: read each property and hand it to its row.
+    void RefreshItem(const TreeItemPtr& item) override {
+        if (item->ObjectType() == DataTypePropertyRow)
+            if (auto* cell = dynamic_cast<BenchCell*>(ValueWidget(item->ObjectID())))
+                cell->SetPropertyValue(item->Key(), cell->Value());
+        for (const TreeItemPtr& child : item->Children())
+            RefreshItem(child);
+    }
+
+private:
+    project::PropertyManager* m_manager;
+};
+
+struct Layer {
+    project::PropertyManager manager;
+    TreeItemPtr root = TreeItem::CreateRootItem();
+    TreeItemPtr layer;
+    Layer() {
+        const kcore::KtID layerId = kcore::KtID::Generate();
+        layer = TreeItem::CreateObjectItem(DataTypeAssetLayer, QStringLiteral("Layer"), 3, layerId, layerId);
+        root->AppendChild(layer);
+        for (int e = 0; e < kEffects; ++e) {
+            auto effect = TreeItem::CreateObjectItem(DataTypeVisualEffect, QStringLiteral("Effect %1").arg(e),
+                                                     3, kcore::KtID::Generate(), layerId);
+            layer->AppendChild(effect);
+            for (int p = 0; p < kPropertiesPerEffect; ++p) {
+                const std::string key = "P" + std::to_string(e) + "_" + std::to_string(p);
+                manager.CreateProperty(key.c_str(), project::PropertyValue(float(p)),
+                                       project::PropertyManager::Animatable);
+                effect->AppendChild(TreeItem::CreatePropertyItem(
+                    effect->ObjectID(), QString::fromStdString(key), key, TreeItem::ControlFloat, 3,
+                    QVariant(), kcore::KtID::Generate()));
+            }
+        }
+    }
+};
+
+// The rows of the layer as the user sees them on selecting it: the layer and its effects unfolded.
+void BuildRows(BenchTree& tree, Layer& data) {
+    tree.AddItem(data.layer);
+    tree.SetCurrentObjectItem(data.layer);
+    tree.TreeWidgetItem(data.layer->ObjectID())->setExpanded(true);
+    for (const TreeItemPtr& effect : data.layer->Children())
+        tree.TreeWidgetItem(effect->ObjectID())->setExpanded(true);
+}
+
+int CountRows(QTreeWidgetItem* row) {
+    int n = 1;
+    for (int i = 0; i < row->childCount(); ++i)
+        n += CountRows(row->child(i));
+    return n;
+}
+
+void BuildPropertyRows(benchmark::State& state) {
+    Layer data;
+    BenchTree tree(&data.manager);
+    for (auto _ : state) {
+        BuildRows(tree, data);
+        state.PauseTiming();
+        if (CountRows(tree.invisibleRootItem()) - 1 != kRows)
+            state.SkipWithError("wrong row count");
+        tree.Clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BuildBareRows(benchmark::State& state) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    for (auto _ : state) {
+        for (int i = 0; i < kRows; ++i) {
+            auto* item = new QTreeWidgetItem(&tree);
+            tree.setItemWidget(item, 0, new QWidget());
+        }
+        state.PauseTiming();
+        tree.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void RefreshPropertyRows(benchmark::State& state) {
+    Layer data;
+    BenchTree tree(&data.manager);
+    BuildRows(tree, data);
+    for (auto _ : state)
+        tree.RefreshItem(data.layer);
+}
+
+void SetControlValuesDirectly(benchmark::State& state) {
+    Layer data;
+    std::vector<std::unique_ptr<SliderControl>> controls;
+    std::vector<std::string> keys;
+    for (const TreeItemPtr& effect : data.layer->Children())
+        for (const TreeItemPtr& property : effect->Children()) {
+            controls.push_back(
+                std::make_unique<SliderControl>(1002, 1001, -2147483648.0, 2147483647.0, QString(), QString(),
+                                                QList<double>{0.0, 0.5, 1.0}, QColor(), QColor()));
+            keys.push_back(property->Key());
+        }
+    for (auto _ : state)
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            controls[i]->SetValue(QVariant(boost::get<float>(data.manager.StaticValue(keys[i].c_str()))));
+}
+
+BENCHMARK(BuildPropertyRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildBareRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefreshPropertyRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetControlValuesDirectly)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxel::ui::common::EarlyInit();
+    QApplication app(argc, argv);
+    return benchsupport::RunInterleaved(argc, argv);
+}
