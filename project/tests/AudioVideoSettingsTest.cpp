@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 using namespace oxel::project;
 using AVS = AudioVideoSettings;
@@ -252,7 +253,10 @@ TEST(AudioVideoSettingsXml, ReaderAcceptsLooseNumbersAndRefusesBadShapes) {
         {L"", "Wrong tag name\nAudioVideoSettings"},
         {L"<AudioVideoSettings Version=", "Wrong tag name\nAudioVideoSettings"},
     };
-    for (const auto& [text, message] : cases) {
+    for (const auto& entry : cases) {
+        // Named references, not a structured binding: clang 14 cannot capture a binding in a lambda.
+        const auto& text = std::get<0>(entry);
+        const auto& message = std::get<1>(entry);
         SCOPED_TRACE(Narrow(text));
         EXPECT_EQ(ThrownMessage([&] { AVS s(text); }), message);
 
