@@ -37,6 +37,9 @@ struct BarGeometry {
                p.y() <= H + stopHeight - 2;
     }
     double ValueAt(int px) const {
+        // A part too narrow for a bar has no positions between its ends.
+        if (q() <= 1)
+            return 0.0;
         double t = 0.0;
         if (kMargin < px && px < W - kMargin - 3)
             t = static_cast<double>(px - kMargin - 1) / (q() - 1);
@@ -229,7 +232,7 @@ void InputLevels::paintEvent(QPaintEvent*) {
 
     const auto& h = m_d->histograms;
     const qsizetype n = h[0].size();
-    if (n > 0) {
+    if (n > 0 && g.q() > 0) {
         painter.save();
         if (!enabled)
             painter.setOpacity(0.5);

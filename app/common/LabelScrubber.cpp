@@ -133,30 +133,31 @@ LabelScrubber::LabelScrubber(int valueType, double minimum, double maximum, int 
 
 LabelScrubber::~LabelScrubber() = default;
 
-QVariant LabelScrubber::Value() const {
-    switch (m_d->valueType) {
-    case IntType:
-        return QVariant(static_cast<int>(m_d->value));
-    case UnsignedType:
-        return QVariant(static_cast<unsigned int>(std::max(0.0, m_d->value)));
-    case FloatType:
-        return QVariant(static_cast<float>(m_d->value));
+namespace {
+
+// The value in the form of the value type; whole numbers are truncated, and kept within their
+// type, as a range may reach past it.
+QVariant AsValueType(int valueType, double value) {
+    switch (valueType) {
+    case LabelScrubber::IntType:
+        return QVariant(static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0)));
+    case LabelScrubber::UnsignedType:
+        return QVariant(static_cast<unsigned int>(std::clamp(std::trunc(value), 0.0, 4294967295.0)));
+    case LabelScrubber::FloatType:
+        return QVariant(static_cast<float>(value));
     default:
-        return QVariant(m_d->value);
+        return QVariant(value);
     }
 }
 
+} // namespace
+
+QVariant LabelScrubber::Value() const {
+    return AsValueType(m_d->valueType, m_d->value);
+}
+
 QVariant LabelScrubber::CommittedValue() const {
-    switch (m_d->valueType) {
-    case IntType:
-        return QVariant(static_cast<int>(m_d->committed));
-    case UnsignedType:
-        return QVariant(static_cast<unsigned int>(std::max(0.0, m_d->committed)));
-    case FloatType:
-        return QVariant(static_cast<float>(m_d->committed));
-    default:
-        return QVariant(m_d->committed);
-    }
+    return AsValueType(m_d->valueType, m_d->committed);
 }
 
 void LabelScrubber::SetValue(const QVariant& value) {

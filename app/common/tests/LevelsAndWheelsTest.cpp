@@ -242,6 +242,24 @@ TEST(HistogramLevels, HistogramColumnsPerChannelWithinEachArraysLength) {
     EXPECT_TRUE(kittest::PixelIs(picture(), {127 + 5, 109 + 6}, black.pixelColor(5, 6), 0, "Levels-black-stop"));
 }
 
+TEST(HistogramLevels, APartTooNarrowForABarReportsOnlyNumbers) {
+    kittest::BackgroundWindow host(QSize(60, 140));
+    auto* input = host.Add(new InputLevels());
+    input->resize(13, 117);
+    ASSERT_TRUE(kittest::ShowExposed(host.window));
+    QSignalSpy changed(input, &InputLevels::SignalInputLevelChanged);
+    for (int x = 0; x < 13; ++x) {
+        Send(input, QEvent::MouseButtonPress, QPoint(x, 112), Qt::LeftButton, Qt::LeftButton);
+        Send(input, QEvent::MouseMove, QPoint(12 - x, 112), Qt::NoButton, Qt::LeftButton);
+        Send(input, QEvent::MouseButtonRelease, QPoint(12 - x, 112), Qt::LeftButton, Qt::NoButton);
+    }
+    EXPECT_GT(changed.count(), 0);
+    for (int stop : {InputLevels::BlackStop, InputLevels::WhiteStop, InputLevels::GammaStop})
+        EXPECT_TRUE(std::isfinite(input->StopValue(stop))) << stop;
+    input->SetHistograms({QVector<float>(64, 1.0f), {}, {}, {}, {}});
+    (void)kittest::Grab(*input);
+}
+
 TEST(WheelOverlay, PressesSetHueAndSaturationFromTheCentre) {
     kittest::BackgroundWindow host(QSize(160, 160));
     auto* wheel = host.Add(new WheelOverlay(WheelOverlay::Midtones));

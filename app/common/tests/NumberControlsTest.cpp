@@ -211,6 +211,29 @@ TEST(LabelScrubber, ValidatorsAreLocaleFreeAndEvenOnlyTakesAnyEvenNumber) {
         EXPECT_EQ(rate(*c.scrubber, c.text), c.state) << c.text;
 }
 
+TEST(LabelScrubber, ValuesKeepToTheirTypes) {
+    const struct {
+        int type;
+        double shown;
+        QVariant expected;
+    } cases[] = {
+        {LabelScrubber::IntType, 2.9, QVariant(2)},
+        {LabelScrubber::IntType, -2.9, QVariant(-2)},
+        {LabelScrubber::UnsignedType, 6e9, QVariant(4294967295u)},
+        {LabelScrubber::UnsignedType, -3.0, QVariant(0u)},
+        {LabelScrubber::FloatType, 0.1, QVariant(0.1f)},
+        {LabelScrubber::DoubleType, 0.1, QVariant(0.1)},
+    };
+    for (const auto& c : cases) {
+        LabelScrubber scrubber(c.type, -1e10, 1e10, 0);
+        QSignalSpy changed(&scrubber, &LabelScrubber::SignalValueChanged);
+        scrubber.SlotSetValue(c.shown);
+        EXPECT_EQ(scrubber.Value(), c.expected) << c.type << " " << c.shown;
+        EXPECT_EQ(scrubber.Value().metaType(), c.expected.metaType()) << c.type;
+        EXPECT_EQ(changed.count(), 0);
+    }
+}
+
 TEST(Slider, DragsReportZeroAndTheReleaseOneWhileKeysAndModelValuesReportNothing) {
     auto* slider = new Slider(0, 100, 0, {0.0, 0.5, 1.0}, QColor(), QColor());
     slider->setFixedSize(200, 20);
