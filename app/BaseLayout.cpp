@@ -30,11 +30,8 @@ int Clamp(std::int64_t value) {
 } // namespace
 
 BaseLayout::BaseLayout(QWidget* parent, const QMargins& margins)
-    : QLayout(parent),
-      m_marginLeft(margins.left()),
-      m_marginTop(margins.top()),
-      m_marginRight(margins.right()),
-      m_marginBottom(margins.bottom()) {}
+    : QLayout(parent), m_marginLeft(margins.left()), m_marginTop(margins.top()),
+      m_marginRight(margins.right()), m_marginBottom(margins.bottom()) {}
 
 BaseLayout::~BaseLayout() {
     // No MarkDirty here: the parent widget may be on its way out already.
@@ -283,7 +280,8 @@ void BaseLayout::DistributeSpace(std::vector<LayoutSlot>& slotList, int n, int p
                 rest -= affected;
             }
             // With less room than the gaps alone nothing is left for the items, not less than nothing.
-            slot.size = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(slot.minimumSize, slotCap)));
+            slot.size = static_cast<int>(
+                std::max<std::int64_t>(0, std::min<std::int64_t>(slot.minimumSize, slotCap)));
             slot.done = true;
         }
     } else if (space < hintSum + gapSum) {
@@ -350,8 +348,8 @@ void BaseLayout::DistributeSpace(std::vector<LayoutSlot>& slotList, int n, int p
                 if (stretchSum <= 0.0)
                     w += fixedSpace / open;
                 else
-                    w = static_cast<std::int64_t>(static_cast<double>(w) +
-                                                  static_cast<double>(fixedSpace) * slot.stretch / stretchSum);
+                    w = static_cast<std::int64_t>(static_cast<double>(w) + static_cast<double>(fixedSpace) *
+                                                                               slot.stretch / stretchSum);
                 slot.size = RoundFixed(w);
                 w -= static_cast<std::int64_t>(slot.size) * 256;
                 if (slot.size < slot.SmartHint())

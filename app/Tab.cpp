@@ -62,8 +62,8 @@ Tab::Tab(AbstractPanel* panel, QWidget* parent) : QWidget(parent), m_d(std::make
 
     m_d->title = new common::Label(panel->PanelTitle().toUpper(), HeadingFont(), this);
     m_d->title->SetElidedMaximumWidth(200);
-    m_d->closeButton =
-        new common::ToolButton(CloseIcon(), common::ToolButton::NoBackground | common::ToolButton::SizedByIcon, this);
+    m_d->closeButton = new common::ToolButton(
+        CloseIcon(), common::ToolButton::NoBackground | common::ToolButton::SizedByIcon, this);
     m_d->closeButton->setVisible(panel->IsClosable());
 
     auto* layout = new QHBoxLayout(this);

@@ -159,8 +159,10 @@ TabBar::TabBar(const kcore::KtID& containerId, QWidget* parent)
 
     connect(m_d->left, &QAbstractButton::clicked, this, &TabBar::SlotScrollTabs);
     connect(m_d->right, &QAbstractButton::clicked, this, &TabBar::SlotScrollTabs);
-    connect(m_scrollArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TabBar::SlotScrollRangeChanged);
-    connect(m_scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TabBar::SlotScrollValueChanged);
+    connect(m_scrollArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &TabBar::SlotScrollRangeChanged);
+    connect(m_scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TabBar::SlotScrollValueChanged);
     connect(m_d->floatAction, &QAction::triggered, this, &TabBar::SlotUndockContainer);
     m_d->overlay->raise();
 }
@@ -530,7 +532,8 @@ bool TabBar::eventFilter(QObject* watched, QEvent* event) {
             const auto data = ReadTabDragData(drop->mimeData());
             if (!IsTab(source) || !data)
                 return QWidget::eventFilter(watched, event);
-            m_d->strip->DropOnScrollButton(static_cast<Tab*>(source), watched == m_d->left, data->sourceContainerId);
+            m_d->strip->DropOnScrollButton(static_cast<Tab*>(source), watched == m_d->left,
+                                           data->sourceContainerId);
             drop->acceptProposedAction();
             return true;
         }

@@ -183,8 +183,8 @@ QList<kcore::KtID> TabLayout::PanelIds() const {
     return ids;
 }
 
-void TabLayout::ShowGhost(const kcore::KtID& draggedTabId, const kcore::KtID& targetTabId, bool before, int width,
-                          const QImage& image) {
+void TabLayout::ShowGhost(const kcore::KtID& draggedTabId, const kcore::KtID& targetTabId, bool before,
+                          int width, const QImage& image) {
     ResetSpacers();
     const int s = IndexOfId(draggedTabId);
     const int t = IndexOfId(targetTabId);

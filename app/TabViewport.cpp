@@ -134,7 +134,8 @@ bool TabViewport::event(QEvent* event) {
         if (!tab)
             return QWidget::event(event);
         if (data)
-            RemoveAndInsert(tab, data->sourceContainerId, m_layout->SpacerIndexBeside(m_layout->LastTabId(), false));
+            RemoveAndInsert(tab, data->sourceContainerId,
+                            m_layout->SpacerIndexBeside(m_layout->LastTabId(), false));
         drop->acceptProposedAction();
         return true;
     }
@@ -216,7 +217,8 @@ bool TabViewport::eventFilter(QObject* watched, QEvent* event) {
             dragged->repaint();
             m_layout->MoveTabBeside(hovered->TabId(), dragged->TabId(), before);
         } else {
-            RemoveAndInsert(dragged, data->sourceContainerId, m_layout->SpacerIndexBeside(hovered->TabId(), before));
+            RemoveAndInsert(dragged, data->sourceContainerId,
+                            m_layout->SpacerIndexBeside(hovered->TabId(), before));
         }
         drop->acceptProposedAction();
         return true;

@@ -82,7 +82,11 @@ constexpr int kBig = 16777215;
 
 TEST(BaseLayoutTest, SharesSpaceByTheFixedPointAlgorithm) {
     const std::vector<DistributeCase> cases = {
-        {"stretches 1 and 3", {{0, 0, kBig, true, 1.0}, {0, 0, kBig, true, 3.0}}, -1, 400, {{0, 100}, {100, 300}}},
+        {"stretches 1 and 3",
+         {{0, 0, kBig, true, 1.0}, {0, 0, kBig, true, 3.0}},
+         -1,
+         400,
+         {{0, 100}, {100, 300}}},
         {"carry goes to the middle",
          {{0, 0, kBig, true, 1.0}, {0, 0, kBig, true, 1.0}, {0, 0, kBig, true, 1.0}},
          -1,
@@ -99,9 +103,21 @@ TEST(BaseLayoutTest, SharesSpaceByTheFixedPointAlgorithm) {
          241,
          {{0, 50}, {50, 95}, {145, 96}}},
         {"one item that cannot grow", {{0, 100, 100, false, 0.0}}, -1, 300, {{100, 100}}},
-        {"stretch beside a fixed hint", {{0, 0, kBig, false, 1.0}, {0, 50, kBig, false, 0.0}}, -1, 300, {{0, 250}, {250, 50}}},
-        {"two non-growing items share", {{0, 50, kBig, false, 0.0}, {0, 50, kBig, false, 0.0}}, -1, 300, {{0, 150}, {150, 150}}},
-        {"hints cut evenly", {{20, 100, kBig, false, 0.0}, {20, 100, kBig, false, 0.0}}, -1, 140, {{0, 70}, {70, 70}}},
+        {"stretch beside a fixed hint",
+         {{0, 0, kBig, false, 1.0}, {0, 50, kBig, false, 0.0}},
+         -1,
+         300,
+         {{0, 250}, {250, 50}}},
+        {"two non-growing items share",
+         {{0, 50, kBig, false, 0.0}, {0, 50, kBig, false, 0.0}},
+         -1,
+         300,
+         {{0, 150}, {150, 150}}},
+        {"hints cut evenly",
+         {{20, 100, kBig, false, 0.0}, {20, 100, kBig, false, 0.0}},
+         -1,
+         140,
+         {{0, 70}, {70, 70}}},
         {"spacing 5",
          {{0, 0, kBig, true, 1.0}, {0, 0, kBig, true, 1.0}, {0, 0, kBig, true, 1.0}},
          5,
@@ -250,7 +266,8 @@ TEST(ContainerSplitterTest, TakesItsFixedSizeAndHoverCursor) {
     EXPECT_FALSE(upright.GetID().IsNull());
     EXPECT_NE(upright.GetID(), lying.GetID());
 
-    for (const auto& [orientation, shape] : {std::pair{1, Qt::SizeHorCursor}, std::pair{2, Qt::SizeVerCursor}}) {
+    for (const auto& [orientation, shape] :
+         {std::pair{1, Qt::SizeHorCursor}, std::pair{2, Qt::SizeVerCursor}}) {
         QWidget window;
         window.resize(200, 200);
         window.move(420, 320);
