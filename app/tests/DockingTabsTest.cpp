@@ -547,6 +547,32 @@ TEST(DockingTabBar, IsBuiltToItsMeasures) {
     EXPECT_EQ(f.bar->ContextMenu()->actions().first()->text(), QStringLiteral("Float container"));
 }
 
+TEST(DockingTabBar, OffersItsMenuOnlyInADockedContainer) {
+    {
+        FakeContainer floating(4095, true);
+        TabBar bar(KtID::Generate(), &floating);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), bar.mapToGlobal(QPoint(5, 5)));
+        menu.ignore();
+        QApplication::sendEvent(&bar, &menu);
+        EXPECT_FALSE(menu.isAccepted());
+    }
+    QWidget plain;
+    TabBar loose(KtID::Generate(), &plain);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), loose.mapToGlobal(QPoint(5, 5)));
+    menu.ignore();
+    QApplication::sendEvent(&loose, &menu);
+    EXPECT_FALSE(menu.isAccepted());
+
+    // A docked container's bar opens its menu; closing it at once ends the run.
+    FakeContainer docked(4095, false);
+    TabBar bar(KtID::Generate(), &docked);
+    QTimer::singleShot(100, [&] { bar.ContextMenu()->close(); });
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), bar.mapToGlobal(QPoint(5, 5)));
+    open.ignore();
+    QApplication::sendEvent(&bar, &open);
+    EXPECT_TRUE(open.isAccepted());
+}
+
 TEST(DockingTabBar, RemovingTheCurrentTabActivatesItsNeighbour) {
     struct Case {
         const char* name;
