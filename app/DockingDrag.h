@@ -1,0 +1,63 @@
+#pragma once
+// What the docking drags carry and how their drop targets read them: the tab and container
+// payloads, the drag's source, the panel-type test of drop targets and the shared cursor picture.
+
+#include <kcore/KtID.h>
+
+#include <QByteArray>
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+
+class QDropEvent;
+class QMimeData;
+class QObject;
+class QWidget;
+
+namespace oxel::ui {
+
+QString TabMimeType();
+QString ContainerMimeType();
+
+struct TabDragData {
+    kcore::KtID sourceContainerId;
+    qint32 width = 0;
+    qint32 panelType = 0;
+};
+
+// The source container's identifier as text, the tab's width and the panel type bit.
+QByteArray WriteTabDragData(const kcore::KtID& sourceContainerId, qint32 width, qint32 panelType);
+// Nothing for a short stream or an identifier text that is not one.
+std::optional<TabDragData> ReadTabDragData(const QMimeData* mime);
+
+QByteArray WriteContainerDragData(const kcore::KtID& containerId);
+std::optional<kcore::KtID> ReadContainerDragData(const QMimeData* mime);
+
+// The object that started the running drag. Synthetic drop events cannot carry one, so tests set
+// it here (active false goes back to the real source).
+QObject* DragSource(const QDropEvent* event);
+void SetDragSourceForTesting(QObject* source, bool active);
+
+// A panel type is accepted when all its bits are in the mask, type 0 only by mask 0.
+bool AcceptsPanelType(int mask, int panelType);
+
+// The picture of a dragged tab, when the source widget is a tab; a null picture otherwise.
+QPixmap DragCursorPixmap(QWidget* source);
+
+// The source widget's class is the panel tab.
+bool IsTab(const QObject* object);
+bool IsTabSpacer(const QObject* object);
+
+} // namespace oxel::ui
+
+namespace oxel::ui::common {
+class SignalSlotController;
+}
+
+#include <memory>
+
+namespace oxel::ui {
+// The application's signal hub, through which docking requests go; null without an application.
+std::shared_ptr<common::SignalSlotController> DockingHub();
+} // namespace oxel::ui
