@@ -77,7 +77,7 @@ inline ::testing::AssertionResult Activate(QWidget& window) {
 // Runs a step that needs window to be the active window, again (up to attempts times) when another
 // test program took the focus away during it. The step reports what went wrong, as an assertion
 // result, instead of failing the test.
-template <class Step>::testing::AssertionResult WhileActive(QWidget& window, Step step, int attempts = 3) {
+template <class Step>::testing::AssertionResult WhileActive(QWidget& window, Step step, int attempts = 6) {
     ::testing::AssertionResult result = ::testing::AssertionFailure() << "not tried";
     for (int attempt = 0; attempt < attempts; ++attempt) {
         result = Activate(window);
