@@ -28,6 +28,32 @@ void LayOutNumbers(QWidget* owner, const Scrubbers& scrubbers) {
     layout->addSpacing(0);
 }
 
+// The vector's and the point's float components: the one the scrubber shows takes its number.
+template <typename Value>
+void TakeComponent(const Scrubbers& scrubbers, LabelScrubber* scrubber, Value& value) {
+    const int index = ComponentIndexOf(scrubbers, scrubber);
+    if (index >= 0)
+        value[index] = scrubber->Value().toFloat();
+}
+
+// The vector's and the point's reading of an event on their scrubbers: an interaction's start
+// keeps the value, a typed edit ended on focus out takes the scrubber's number and calls
+// `onCommit` when the edit was kept.
+template <typename Value, typename OnCommit>
+void FilterComponentEvent(const Scrubbers& scrubbers, const QObject* watched, QEvent* event, Value& current,
+                          Value& committed, OnCommit onCommit) {
+    const int index = ComponentIndexOf(scrubbers, watched);
+    if (StartsComponentInteraction(event) && index >= 0) {
+        scrubbers[index]->StoreCommittedValue();
+        committed = current;
+    } else if (bool kept = false;
+               LabelScrubber* scrubber = EndComponentEditOnFocusOut(scrubbers, watched, event, &kept)) {
+        TakeComponent(scrubbers, scrubber, current);
+        if (kept)
+            onCommit();
+    }
+}
+
 } // namespace
 
 // ---- Scale ---------------------------------------------------------------------------------------
@@ -234,9 +260,7 @@ LabelScrubber* Vector3DControlWidget::ScrubberZ() const {
 }
 
 void Vector3DControlWidget::UpdateFrom(LabelScrubber* scrubber) {
-    const int index = ComponentIndexOf(m_d->scrubbers, scrubber);
-    if (index >= 0)
-        m_d->current[index] = scrubber->Value().toFloat();
+    TakeComponent(m_d->scrubbers, scrubber, m_d->current);
 }
 
 void Vector3DControlWidget::SlotValueChanged(int32_t notifyChangedType) {
@@ -250,16 +274,8 @@ void Vector3DControlWidget::SlotValueCommitted() {
 }
 
 bool Vector3DControlWidget::eventFilter(QObject* watched, QEvent* event) {
-    const int index = ComponentIndexOf(m_d->scrubbers, watched);
-    if (StartsComponentInteraction(event) && index >= 0) {
-        m_d->scrubbers[index]->StoreCommittedValue();
-        m_d->committed = m_d->current;
-    } else if (bool committed = false; LabelScrubber* scrubber = EndComponentEditOnFocusOut(
-                                           m_d->scrubbers, watched, event, &committed)) {
-        UpdateFrom(scrubber);
-        if (committed)
-            emit SignalValueCommitted();
-    }
+    FilterComponentEvent(m_d->scrubbers, watched, event, m_d->current, m_d->committed,
+                         [this] { emit SignalValueCommitted(); });
     return QWidget::eventFilter(watched, event);
 }
 
@@ -358,9 +374,7 @@ LabelScrubber* Point3DControlWidget::ScrubberZ() const {
 }
 
 void Point3DControlWidget::UpdateFrom(LabelScrubber* scrubber) {
-    const int index = ComponentIndexOf(m_d->scrubbers, scrubber);
-    if (index >= 0)
-        m_d->current[index] = scrubber->Value().toFloat();
+    TakeComponent(m_d->scrubbers, scrubber, m_d->current);
 }
 
 void Point3DControlWidget::SlotPointValueChanged(int32_t notifyChangedType) {
@@ -374,16 +388,8 @@ void Point3DControlWidget::SlotPointSlideModeFinished() {
 }
 
 bool Point3DControlWidget::eventFilter(QObject* watched, QEvent* event) {
-    const int index = ComponentIndexOf(m_d->scrubbers, watched);
-    if (StartsComponentInteraction(event) && index >= 0) {
-        m_d->scrubbers[index]->StoreCommittedValue();
-        m_d->committed = m_d->current;
-    } else if (bool committed = false; LabelScrubber* scrubber = EndComponentEditOnFocusOut(
-                                           m_d->scrubbers, watched, event, &committed)) {
-        UpdateFrom(scrubber);
-        if (committed)
-            emit SignalEditingFinished();
-    }
+    FilterComponentEvent(m_d->scrubbers, watched, event, m_d->current, m_d->committed,
+                         [this] { emit SignalEditingFinished(); });
     return QWidget::eventFilter(watched, event);
 }
 
