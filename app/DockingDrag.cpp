@@ -2,6 +2,7 @@
 
 #include <common/DragMimeType.h>
 
+#include <QApplication>
 #include <QDataStream>
 #include <QDropEvent>
 #include <QMetaObject>
@@ -110,6 +111,21 @@ bool AcceptsPanelType(int mask, int panelType) {
     if (panelType == 0)
         return mask == 0;
     return (panelType & mask) == panelType;
+}
+
+bool AcceptTabDragEnter(QDragEnterEvent* drag, int mask) {
+    const auto data = ReadTabDragData(drag->mimeData());
+    if (data && AcceptsPanelType(mask, data->panelType)) {
+        drag->acceptProposedAction();
+        return true;
+    }
+    drag->ignore();
+    return false;
+}
+
+bool DragPress::StartsDragAt(const QPoint& at) const {
+    return position != QPoint(-1, -1) &&
+           (at - position).manhattanLength() > QApplication::startDragDistance();
 }
 
 bool IsTab(const QObject* object) {

@@ -6,10 +6,12 @@
 
 #include <QByteArray>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 
 #include <optional>
 
+class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
 class QObject;
@@ -41,6 +43,25 @@ void SetDragSourceForTesting(QObject* source, bool active);
 
 // A panel type is accepted when all its bits are in the mask, type 0 only by mask 0.
 bool AcceptsPanelType(int mask, int panelType);
+// Accepts a tab's drag entering a target that takes the panel types of the mask, ignores any
+// other; whether it was accepted.
+bool AcceptTabDragEnter(QDragEnterEvent* drag, int mask);
+
+// A left press on a tab or a bar that becomes a drag once the pointer has gone past the drag
+// distance. After a refused drag the press position is (-1, -1): no second drag starts from that
+// press.
+struct DragPress {
+    QPoint position;
+    bool pressed = false;
+
+    void Press(const QPoint& at) {
+        position = at;
+        pressed = true;
+    }
+    void Release() { pressed = false; }
+    void Refuse() { position = QPoint(-1, -1); }
+    bool StartsDragAt(const QPoint& at) const;
+};
 
 // The picture of a dragged tab, when the source widget is a tab; a null picture otherwise.
 QPixmap DragCursorPixmap(QWidget* source);

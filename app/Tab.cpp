@@ -45,8 +45,7 @@ struct Tab::Private {
     QPointer<AbstractPanel> panel;
     bool current = false;
     bool ghost = false;
-    QPoint pressPosition;
-    bool pressed = false;
+    DragPress press;
     QPixmap widgetPixmap;
     std::unique_ptr<QMenu> contextMenu = std::make_unique<QMenu>();
     common::Label* title = nullptr;
@@ -170,24 +169,22 @@ bool Tab::event(QEvent* event) {
         if (m_d->panel)
             emit SignalTabClicked(m_d->panelId);
         if (m_d->panel && m_d->panel->IsMovable() && mouse->button() == Qt::LeftButton) {
-            m_d->pressPosition = mouse->position().toPoint();
-            m_d->pressed = true;
+            m_d->press.Press(mouse->position().toPoint());
             event->accept();
             return true;
         }
         return QWidget::event(event);
     }
     case QEvent::MouseButtonRelease:
-        m_d->pressed = false;
+        m_d->press.Release();
         event->accept();
         return true;
     case QEvent::MouseMove: {
-        if (!m_d->pressed)
+        if (!m_d->press.pressed)
             return QWidget::event(event);
         event->accept();
         const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (m_d->pressPosition != QPoint(-1, -1) &&
-            (position - m_d->pressPosition).manhattanLength() > QApplication::startDragDistance())
+        if (m_d->press.StartsDragAt(position))
             StartDrag(position);
         return true;
     }
@@ -255,7 +252,7 @@ void Tab::StartDrag(const QPoint& position) {
     if (result == Qt::IgnoreAction) {
         if (m_d->panel)
             emit SignalTabEnableGhost(m_d->panelId, QImage(), false);
-        m_d->pressPosition = QPoint(-1, -1);
+        m_d->press.Refuse();
     }
     emit SignalEnableScreenDropOverlay(false);
 }

@@ -107,8 +107,7 @@ void TabScrollButton::paintEvent(QPaintEvent*) {
 struct TabBar::Private {
     kcore::KtID containerId;
     bool activeContainer = false;
-    bool pressed = false;
-    QPoint pressPosition;
+    DragPress press;
     std::unique_ptr<QMenu> contextMenu = std::make_unique<QMenu>();
     QHash<kcore::KtID, Tab*> tabs;
     TabViewport* strip = nullptr;
@@ -461,7 +460,7 @@ void TabBar::StartContainerDrag(const QPoint& position) {
     drag->setPixmap(ContainerDragPixmap());
     SlotEnableScreenDropOverlay(true);
     if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction)
-        m_d->pressPosition = QPoint(-1, -1);
+        m_d->press.Refuse();
     SlotEnableScreenDropOverlay(false);
 }
 
@@ -472,22 +471,20 @@ bool TabBar::event(QEvent* event) {
         if (mouse->button() != Qt::LeftButton)
             return QWidget::event(event);
         Post(FieldPanelActive, CurrentTabPanelId());
-        m_d->pressPosition = mouse->position().toPoint();
-        m_d->pressed = true;
+        m_d->press.Press(mouse->position().toPoint());
         event->accept();
         return true;
     }
     case QEvent::MouseButtonRelease:
-        m_d->pressed = false;
+        m_d->press.Release();
         event->accept();
         return true;
     case QEvent::MouseMove: {
-        if (!m_d->pressed)
+        if (!m_d->press.pressed)
             return QWidget::event(event);
         event->accept();
         const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (m_d->pressPosition != QPoint(-1, -1) &&
-            (position - m_d->pressPosition).manhattanLength() > QApplication::startDragDistance())
+        if (m_d->press.StartsDragAt(position))
             StartContainerDrag(position);
         return true;
     }
@@ -508,16 +505,10 @@ bool TabBar::event(QEvent* event) {
 bool TabBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_d->left || watched == m_d->right) {
         switch (event->type()) {
-        case QEvent::DragEnter: {
-            auto* drag = static_cast<QDragEnterEvent*>(event);
-            const auto data = ReadTabDragData(drag->mimeData());
-            if (data && AcceptsPanelType(AcceptedPanelTypes(), data->panelType)) {
-                drag->acceptProposedAction();
+        case QEvent::DragEnter:
+            if (AcceptTabDragEnter(static_cast<QDragEnterEvent*>(event), AcceptedPanelTypes()))
                 return true;
-            }
-            drag->ignore();
             return QWidget::eventFilter(watched, event);
-        }
         case QEvent::DragMove:
             if (rect().contains(mapFromGlobal(QCursor::pos())))
                 m_d->strip->AutoScroll();

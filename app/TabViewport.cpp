@@ -151,16 +151,10 @@ bool TabViewport::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
-    case QEvent::DragEnter: {
-        auto* drag = static_cast<QDragEnterEvent*>(event);
-        const auto data = ReadTabDragData(drag->mimeData());
-        if (data && Accepts(data->panelType)) {
-            drag->acceptProposedAction();
+    case QEvent::DragEnter:
+        if (AcceptTabDragEnter(static_cast<QDragEnterEvent*>(event), m_bar->AcceptedPanelTypes()))
             return true;
-        }
-        drag->ignore();
         return QWidget::eventFilter(watched, event);
-    }
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (CursorInside())

@@ -6,8 +6,6 @@
 #include <QHoverEvent>
 #include <QPainter>
 
-#include <array>
-
 namespace oxel::ui::common {
 namespace {
 
@@ -18,90 +16,57 @@ enum StateGroup { UncheckedGroup = 0, CheckedGroup = 4, PartialGroup = 8 };
 
 } // namespace
 
-struct CheckBox::Private {
-    std::array<QPixmap, 12> pictures;
-    bool committedChecked = false;
-    bool hovered = false;
-};
-
-CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent), m_d(std::make_unique<Private>()) {
-    SetUp();
-}
-
-CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent), m_d(std::make_unique<Private>()) {
-    SetUp();
-}
-
-CheckBox::~CheckBox() = default;
-
-void CheckBox::SetUp() {
-    const char* const names[] = {"unchecked",         "unchecked_disabled", "unchecked_over", "unchecked_pressed",
-                                 "checked",           "checked_disabled",   "checked_over",   "checked_pressed",
-                                 "tri_state",         "tri_state_disabled", "tri_state_over", "tri_state_pressed"};
-    for (std::size_t i = 0; i < m_d->pictures.size(); ++i)
-        m_d->pictures[i] = QPixmap(QStringLiteral(":/Icons/Special/%1.png").arg(QLatin1String(names[i])));
+PicturedCheckBox::PicturedCheckBox(const QString& text, QSize indicatorSize,
+                                   std::initializer_list<const char*> pictureNames, QWidget* parent)
+    : QCheckBox(text, parent), m_indicatorSize(indicatorSize) {
+    for (const char* name : pictureNames)
+        m_pictures.emplace_back(QStringLiteral(":/Icons/Special/%1.png").arg(QLatin1String(name)));
     setAttribute(Qt::WA_Hover);
-    setFixedHeight(kCheckBoxIndicatorSize.height());
+    setFixedHeight(indicatorSize.height());
     setFont(HeadingFont(12));
     SetTextColor(QColor(191, 191, 191));
     setFocusPolicy(Qt::NoFocus);
 }
 
-QVariant CheckBox::Value() const {
-    return QVariant(isChecked());
-}
+PicturedCheckBox::~PicturedCheckBox() = default;
 
-QVariant CheckBox::CommittedValue() const {
-    return QVariant(m_d->committedChecked);
-}
-
-void CheckBox::SetValue(const QVariant& value) {
-    setChecked(value.toBool());
-}
-
-void CheckBox::SetTextColor(const QColor& color) {
+void PicturedCheckBox::SetTextColor(const QColor& color) {
     QPalette changed = palette();
     changed.setColor(QPalette::WindowText, color);
     setPalette(changed);
 }
 
-void CheckBox::MoveIndicatorTo(const QPoint& point) {
-    setGeometry(QRect(point, kCheckBoxIndicatorSize));
-    update();
-}
-
-QPixmap CheckBox::CurrentPicture() const {
-    int group = UncheckedGroup;
-    if (checkState() == Qt::Checked)
-        group = CheckedGroup;
-    else if (checkState() == Qt::PartiallyChecked)
-        group = PartialGroup;
-    if (!isEnabled())
-        return m_d->pictures[group + Disabled];
-    if (isDown())
-        return m_d->pictures[group + Pressed];
-    if (m_d->hovered)
-        return m_d->pictures[group + Over];
-    return m_d->pictures[group + Plain];
-}
-
-QSize CheckBox::sizeHint() const {
+QSize PicturedCheckBox::sizeHint() const {
     if (text().isEmpty())
-        return kCheckBoxIndicatorSize;
+        return m_indicatorSize;
     return QCheckBox::sizeHint();
 }
 
-bool CheckBox::event(QEvent* event) {
+QPixmap PicturedCheckBox::Face(int group, bool over) const {
+    if (!isEnabled())
+        return m_pictures[group + Disabled];
+    if (isDown())
+        return m_pictures[group + Pressed];
+    if (over)
+        return m_pictures[group + Over];
+    return m_pictures[group + Plain];
+}
+
+bool PicturedCheckBox::Hovered() const {
+    return m_hovered;
+}
+
+void PicturedCheckBox::PlaceIndicatorAt(const QPoint& point) {
+    setGeometry(QRect(point, m_indicatorSize));
+    update();
+}
+
+bool PicturedCheckBox::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::FocusIn:
-        m_d->committedChecked = isChecked();
-        break;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
     case QEvent::HoverMove:
-        m_d->hovered = rect().contains(static_cast<QHoverEvent*>(event)->position().toPoint());
+        m_hovered = rect().contains(static_cast<QHoverEvent*>(event)->position().toPoint());
         update();
         break;
     default:
@@ -110,7 +75,7 @@ bool CheckBox::event(QEvent* event) {
     return QCheckBox::event(event);
 }
 
-void CheckBox::paintEvent(QPaintEvent*) {
+void PicturedCheckBox::paintEvent(QPaintEvent*) {
     QColor textColor = palette().color(QPalette::WindowText);
     textColor.setAlpha(isEnabled() ? 255 : 64);
     if (palette().color(QPalette::WindowText) != textColor) {
@@ -119,17 +84,66 @@ void CheckBox::paintEvent(QPaintEvent*) {
         setPalette(changed);
     }
     QPainter painter(this);
-    painter.drawPixmap(QRect(QPoint(0, 0), kCheckBoxIndicatorSize), CurrentPicture());
+    painter.drawPixmap(QRect(QPoint(0, 0), m_indicatorSize), CurrentPicture());
     if (!text().isEmpty()) {
         painter.setFont(font());
         painter.setPen(textColor);
-        painter.drawText(QPoint(kCheckBoxIndicatorSize.width() + 6, font().pixelSize() - 1), text());
+        painter.drawText(QPoint(m_indicatorSize.width() + 6, font().pixelSize() - 1), text());
     }
     if (hasFocus()) {
         painter.setPen(HighlightPen());
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(1, 1, 10, 10));
+        painter.drawRect(QRect(1, 1, m_indicatorSize.width() - 3, m_indicatorSize.height() - 3));
     }
+}
+
+CheckBox::CheckBox(QWidget* parent) : CheckBox(QString(), parent) {}
+
+CheckBox::CheckBox(const QString& text, QWidget* parent)
+    : PicturedCheckBox(text, kCheckBoxIndicatorSize,
+                       {"unchecked", "unchecked_disabled", "unchecked_over", "unchecked_pressed", "checked",
+                        "checked_disabled", "checked_over", "checked_pressed", "tri_state",
+                        "tri_state_disabled", "tri_state_over", "tri_state_pressed"},
+                       parent) {}
+
+CheckBox::~CheckBox() = default;
+
+QVariant CheckBox::Value() const {
+    return QVariant(isChecked());
+}
+
+QVariant CheckBox::CommittedValue() const {
+    return QVariant(m_committedChecked);
+}
+
+void CheckBox::SetValue(const QVariant& value) {
+    setChecked(value.toBool());
+}
+
+void CheckBox::MoveIndicatorTo(const QPoint& point) {
+    PlaceIndicatorAt(point);
+}
+
+QPixmap CheckBox::CurrentPicture() const {
+    int group = UncheckedGroup;
+    if (checkState() == Qt::Checked)
+        group = CheckedGroup;
+    else if (checkState() == Qt::PartiallyChecked)
+        group = PartialGroup;
+    return Face(group, Hovered());
+}
+
+bool CheckBox::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusIn:
+        m_committedChecked = isChecked();
+        break;
+    default:
+        break;
+    }
+    return PicturedCheckBox::event(event);
 }
 
 } // namespace oxel::ui::common

@@ -7,11 +7,46 @@
 
 #include <QCheckBox>
 
-#include <memory>
+#include <initializer_list>
+#include <vector>
 
 namespace oxel::ui::common {
 
-class CheckBox : public QCheckBox, public AbstractControl {
+// A check box drawn with pictures of the special icons, four for each state (plain, disabled, hovered,
+// pressed), its text beside the indicator and a focus frame inside it.
+class PicturedCheckBox : public QCheckBox {
+    Q_OBJECT
+
+public:
+    ~PicturedCheckBox() override;
+
+    void SetTextColor(const QColor& color);
+    // The picture painted now.
+    virtual QPixmap CurrentPicture() const = 0;
+
+    QSize sizeHint() const override;
+
+protected:
+    // `pictureNames` are four for the unchecked state, then four for each further state.
+    PicturedCheckBox(const QString& text, QSize indicatorSize,
+                     std::initializer_list<const char*> pictureNames, QWidget* parent);
+
+    // The face of the state whose four pictures begin at `group`.
+    QPixmap Face(int group, bool over) const;
+    bool Hovered() const;
+    // Puts the indicator, alone, at the point.
+    void PlaceIndicatorAt(const QPoint& point);
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<QPixmap> m_pictures;
+    QSize m_indicatorSize;
+    bool m_hovered = false;
+};
+
+class CheckBox : public PicturedCheckBox, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 
@@ -28,23 +63,15 @@ public:
     QVariant CommittedValue() const override;
     void SetValue(const QVariant& value) override;
 
-    void SetTextColor(const QColor& color);
     // Puts the indicator, alone, at the point.
     void MoveIndicatorTo(const QPoint& point);
-    // The picture painted now.
-    QPixmap CurrentPicture() const;
-
-    QSize sizeHint() const override;
+    QPixmap CurrentPicture() const override;
 
 protected:
     bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void SetUp();
-
-    struct Private;
-    std::unique_ptr<Private> m_d;
+    bool m_committedChecked = false;
 };
 
 } // namespace oxel::ui::common

@@ -7,51 +7,50 @@
 #include <common/Theme.h>
 #include <common/ToolButton.h>
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-
-#include <array>
 
 namespace oxel::ui::common {
 namespace {
 
-using Scrubbers = std::array<LabelScrubber*, 3>;
+using Scrubbers = ComponentScrubbers;
 
-int IndexOf(const Scrubbers& scrubbers, const QObject* object) {
-    for (int i = 0; i < 3; ++i)
-        if (scrubbers[i] == object)
-            return i;
-    return -1;
+// The numbers in a row at the right, a letter's width from the edge, as the vector and the point
+// show them.
+void LayOutNumbers(QWidget* owner, const Scrubbers& scrubbers) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, QFontMetrics(LabelScrubberFont()).horizontalAdvance(QStringLiteral("W")),
+                               0);
+    layout->addStretch(1);
+    for (LabelScrubber* scrubber : scrubbers)
+        layout->addWidget(scrubber);
+    layout->addSpacing(0);
 }
 
-int EditorIndexOf(const Scrubbers& scrubbers, const QObject* object) {
-    for (int i = 0; i < 3; ++i)
-        if (scrubbers[i]->InlineEditor() == object)
-            return i;
-    return -1;
+// The vector's and the point's float components: the one the scrubber shows takes its number.
+template <typename Value>
+void TakeComponent(const Scrubbers& scrubbers, LabelScrubber* scrubber, Value& value) {
+    const int index = ComponentIndexOf(scrubbers, scrubber);
+    if (index >= 0)
+        value[index] = scrubber->Value().toFloat();
 }
 
-bool StartsInteraction(const QEvent* event) {
-    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
-           event->type() == QEvent::FocusIn;
-}
-
-// The three scrubbers in a row at the right, with the given right margin.
-Scrubbers MakeScrubbers(QWidget* owner, int valueType, double minimum, double maximum,
-                        const std::array<QString, 3>& labels) {
-    Scrubbers scrubbers{};
-    for (int i = 0; i < 3; ++i)
-        scrubbers[i] = MakeComponentScrubber(valueType, minimum, maximum, labels[i]);
-    owner->setFixedHeight(20);
-    owner->setMinimumWidth(120);
-    return scrubbers;
-}
-
-void Watch(QObject* filter, const Scrubbers& scrubbers) {
-    for (LabelScrubber* scrubber : scrubbers) {
-        scrubber->installEventFilter(filter);
-        scrubber->InlineEditor()->installEventFilter(filter);
+// The vector's and the point's reading of an event on their scrubbers: an interaction's start
+// keeps the value, a typed edit ended on focus out takes the scrubber's number and calls
+// `onCommit` when the edit was kept.
+template <typename Value, typename OnCommit>
+void FilterComponentEvent(const Scrubbers& scrubbers, const QObject* watched, QEvent* event, Value& current,
+                          Value& committed, OnCommit onCommit) {
+    const int index = ComponentIndexOf(scrubbers, watched);
+    if (StartsComponentInteraction(event) && index >= 0) {
+        scrubbers[index]->StoreCommittedValue();
+        committed = current;
+    } else if (bool kept = false;
+               LabelScrubber* scrubber = EndComponentEditOnFocusOut(scrubbers, watched, event, &kept)) {
+        TakeComponent(scrubbers, scrubber, current);
+        if (kept)
+            onCommit();
     }
 }
 
@@ -76,8 +75,9 @@ double& Component(project::Scale3D& scale, int i) {
 
 Scale3DControlWidget::Scale3DControlWidget(int layoutKind, double minimum, double maximum, QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
-    m_d->scrubbers = MakeScrubbers(this, LabelScrubber::DoubleType, minimum, maximum,
-                                   {QStringLiteral("%,"), QStringLiteral("%,"), QStringLiteral("%")});
+    m_d->scrubbers =
+        MakeComponentScrubbers(this, LabelScrubber::DoubleType, minimum, maximum,
+                               {QStringLiteral("%,"), QStringLiteral("%,"), QStringLiteral("%")});
     QIcon icon;
     icon.addPixmap(QPixmap(QStringLiteral(":/Icons/16/chain.png")), QIcon::Normal, QIcon::Off);
     icon.addPixmap(QPixmap(QStringLiteral(":/Icons/16/chain_unchain.png")), QIcon::Normal, QIcon::On);
@@ -91,7 +91,8 @@ Scale3DControlWidget::Scale3DControlWidget(int layoutKind, double minimum, doubl
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(
-        0, 0, metrics.horizontalAdvance(QStringLiteral("W")) - metrics.horizontalAdvance(QStringLiteral("%")), 0);
+        0, 0, metrics.horizontalAdvance(QStringLiteral("W")) - metrics.horizontalAdvance(QStringLiteral("%")),
+        0);
     if (layoutKind == ButtonBesideNumbers) {
         layout->addStretch(1);
         layout->addWidget(m_d->linkButton);
@@ -102,11 +103,13 @@ Scale3DControlWidget::Scale3DControlWidget(int layoutKind, double minimum, doubl
     for (LabelScrubber* scrubber : m_d->scrubbers)
         layout->addWidget(scrubber);
 
-    Watch(this, m_d->scrubbers);
+    WatchComponentScrubbers(this, m_d->scrubbers);
     m_d->linkButton->installEventFilter(this);
     for (LabelScrubber* scrubber : m_d->scrubbers) {
-        connect(scrubber, &LabelScrubber::SignalMouseRelease, this, &Scale3DControlWidget::SlotScaleSlideModeFinished);
-        connect(scrubber, &LabelScrubber::SignalValueChanged, this, &Scale3DControlWidget::SlotScaleValueChanged);
+        connect(scrubber, &LabelScrubber::SignalMouseRelease, this,
+                &Scale3DControlWidget::SlotScaleSlideModeFinished);
+        connect(scrubber, &LabelScrubber::SignalValueChanged, this,
+                &Scale3DControlWidget::SlotScaleValueChanged);
     }
 }
 
@@ -156,7 +159,7 @@ LabelScrubber* Scale3DControlWidget::ScrubberZ() const {
 }
 
 void Scale3DControlWidget::UpdateFrom(LabelScrubber* scrubber) {
-    const int edited = IndexOf(m_d->scrubbers, scrubber);
+    const int edited = ComponentIndexOf(m_d->scrubbers, scrubber);
     if (edited < 0)
         return;
     const double v = scrubber->Value().toDouble();
@@ -190,24 +193,18 @@ void Scale3DControlWidget::SlotScaleSlideModeFinished() {
 }
 
 bool Scale3DControlWidget::eventFilter(QObject* watched, QEvent* event) {
-    const int index = IndexOf(m_d->scrubbers, watched);
-    if (StartsInteraction(event) && (index >= 0 || watched == m_d->linkButton)) {
+    const int index = ComponentIndexOf(m_d->scrubbers, watched);
+    if (StartsComponentInteraction(event) && (index >= 0 || watched == m_d->linkButton)) {
         if (index >= 0)
             m_d->scrubbers[index]->StoreCommittedValue();
         m_d->committed = m_d->current;
         m_d->current.linked = m_d->linkButton->isChecked();
-    } else if (event->type() == QEvent::FocusOut) {
-        const int editor = EditorIndexOf(m_d->scrubbers, watched);
-        if (editor >= 0) {
-            LabelScrubber* scrubber = m_d->scrubbers[editor];
-            const auto end = scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
-            if (end != LabelScrubber::InlineEditEnd::Untouched) {
-                UpdateFrom(scrubber);
-                m_d->current.linked = m_d->linkButton->Value().toBool();
-                if (end == LabelScrubber::InlineEditEnd::Committed)
-                    emit SignalEditingFinished();
-            }
-        }
+    } else if (bool committed = false; LabelScrubber* scrubber = EndComponentEditOnFocusOut(
+                                           m_d->scrubbers, watched, event, &committed)) {
+        UpdateFrom(scrubber);
+        m_d->current.linked = m_d->linkButton->Value().toBool();
+        if (committed)
+            emit SignalEditingFinished();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -222,18 +219,13 @@ struct Vector3DControlWidget::Private {
 
 Vector3DControlWidget::Vector3DControlWidget(int, const Vector3DControlFactoryData& range, QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
-    m_d->scrubbers = MakeScrubbers(this, LabelScrubber::FloatType, range.minimum, range.maximum,
-                                   {QStringLiteral(","), QStringLiteral(","), QString()});
-    auto* layout = new QHBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, QFontMetrics(LabelScrubberFont()).horizontalAdvance(QStringLiteral("W")), 0);
-    layout->addStretch(1);
-    for (LabelScrubber* scrubber : m_d->scrubbers)
-        layout->addWidget(scrubber);
-    layout->addSpacing(0);
-    Watch(this, m_d->scrubbers);
+    m_d->scrubbers = MakeComponentScrubbers(this, LabelScrubber::FloatType, range.minimum, range.maximum,
+                                            {QStringLiteral(","), QStringLiteral(","), QString()});
+    LayOutNumbers(this, m_d->scrubbers);
+    WatchComponentScrubbers(this, m_d->scrubbers);
     for (LabelScrubber* scrubber : m_d->scrubbers) {
-        connect(scrubber, &LabelScrubber::SignalMouseRelease, this, &Vector3DControlWidget::SlotValueCommitted);
+        connect(scrubber, &LabelScrubber::SignalMouseRelease, this,
+                &Vector3DControlWidget::SlotValueCommitted);
         connect(scrubber, &LabelScrubber::SignalValueChanged, this, &Vector3DControlWidget::SlotValueChanged);
     }
 }
@@ -268,9 +260,7 @@ LabelScrubber* Vector3DControlWidget::ScrubberZ() const {
 }
 
 void Vector3DControlWidget::UpdateFrom(LabelScrubber* scrubber) {
-    const int index = IndexOf(m_d->scrubbers, scrubber);
-    if (index >= 0)
-        m_d->current[index] = scrubber->Value().toFloat();
+    TakeComponent(m_d->scrubbers, scrubber, m_d->current);
 }
 
 void Vector3DControlWidget::SlotValueChanged(int32_t notifyChangedType) {
@@ -284,22 +274,8 @@ void Vector3DControlWidget::SlotValueCommitted() {
 }
 
 bool Vector3DControlWidget::eventFilter(QObject* watched, QEvent* event) {
-    const int index = IndexOf(m_d->scrubbers, watched);
-    if (StartsInteraction(event) && index >= 0) {
-        m_d->scrubbers[index]->StoreCommittedValue();
-        m_d->committed = m_d->current;
-    } else if (event->type() == QEvent::FocusOut) {
-        const int editor = EditorIndexOf(m_d->scrubbers, watched);
-        if (editor >= 0) {
-            LabelScrubber* scrubber = m_d->scrubbers[editor];
-            const auto end = scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
-            if (end != LabelScrubber::InlineEditEnd::Untouched) {
-                UpdateFrom(scrubber);
-                if (end == LabelScrubber::InlineEditEnd::Committed)
-                    emit SignalValueCommitted();
-            }
-        }
-    }
+    FilterComponentEvent(m_d->scrubbers, watched, event, m_d->current, m_d->committed,
+                         [this] { emit SignalValueCommitted(); });
     return QWidget::eventFilter(watched, event);
 }
 
@@ -315,19 +291,15 @@ struct Point3DControlWidget::Private {
 
 Point3DControlWidget::Point3DControlWidget(int, const Point3DControlFactoryData& range, QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
-    m_d->scrubbers = MakeScrubbers(this, LabelScrubber::DoubleType, range.minimum, range.maximum,
-                                   {QStringLiteral(","), QStringLiteral(","), QString()});
-    auto* layout = new QHBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, QFontMetrics(LabelScrubberFont()).horizontalAdvance(QStringLiteral("W")), 0);
-    layout->addStretch(1);
-    for (LabelScrubber* scrubber : m_d->scrubbers)
-        layout->addWidget(scrubber);
-    layout->addSpacing(0);
-    Watch(this, m_d->scrubbers);
+    m_d->scrubbers = MakeComponentScrubbers(this, LabelScrubber::DoubleType, range.minimum, range.maximum,
+                                            {QStringLiteral(","), QStringLiteral(","), QString()});
+    LayOutNumbers(this, m_d->scrubbers);
+    WatchComponentScrubbers(this, m_d->scrubbers);
     for (LabelScrubber* scrubber : m_d->scrubbers) {
-        connect(scrubber, &LabelScrubber::SignalMouseRelease, this, &Point3DControlWidget::SlotPointSlideModeFinished);
-        connect(scrubber, &LabelScrubber::SignalValueChanged, this, &Point3DControlWidget::SlotPointValueChanged);
+        connect(scrubber, &LabelScrubber::SignalMouseRelease, this,
+                &Point3DControlWidget::SlotPointSlideModeFinished);
+        connect(scrubber, &LabelScrubber::SignalValueChanged, this,
+                &Point3DControlWidget::SlotPointValueChanged);
     }
 }
 
@@ -402,9 +374,7 @@ LabelScrubber* Point3DControlWidget::ScrubberZ() const {
 }
 
 void Point3DControlWidget::UpdateFrom(LabelScrubber* scrubber) {
-    const int index = IndexOf(m_d->scrubbers, scrubber);
-    if (index >= 0)
-        m_d->current[index] = scrubber->Value().toFloat();
+    TakeComponent(m_d->scrubbers, scrubber, m_d->current);
 }
 
 void Point3DControlWidget::SlotPointValueChanged(int32_t notifyChangedType) {
@@ -418,22 +388,8 @@ void Point3DControlWidget::SlotPointSlideModeFinished() {
 }
 
 bool Point3DControlWidget::eventFilter(QObject* watched, QEvent* event) {
-    const int index = IndexOf(m_d->scrubbers, watched);
-    if (StartsInteraction(event) && index >= 0) {
-        m_d->scrubbers[index]->StoreCommittedValue();
-        m_d->committed = m_d->current;
-    } else if (event->type() == QEvent::FocusOut) {
-        const int editor = EditorIndexOf(m_d->scrubbers, watched);
-        if (editor >= 0) {
-            LabelScrubber* scrubber = m_d->scrubbers[editor];
-            const auto end = scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
-            if (end != LabelScrubber::InlineEditEnd::Untouched) {
-                UpdateFrom(scrubber);
-                if (end == LabelScrubber::InlineEditEnd::Committed)
-                    emit SignalEditingFinished();
-            }
-        }
-    }
+    FilterComponentEvent(m_d->scrubbers, watched, event, m_d->current, m_d->committed,
+                         [this] { emit SignalEditingFinished(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace oxel::ui::common {
 namespace {
@@ -122,6 +124,49 @@ struct StopPictures {
     }
 };
 
+static_assert(static_cast<int>(InputLevels::NoStop) == static_cast<int>(OutputLevels::NoStop));
+constexpr int kNoStop = InputLevels::NoStop;
+
+// What the input and the output parts share: the stop pictures, the bar's geometry and the stop the
+// pointer is over or drags.
+struct StopBar {
+    StopPictures pictures;
+    BarGeometry geometry;
+    int hover = kNoStop;
+    int drag = kNoStop;
+    bool pressed = false;
+
+    explicit StopBar(int frameHeight) {
+        geometry.H = frameHeight;
+        if (!pictures.disabled.isNull()) {
+            geometry.stopWidth = pictures.disabled.width();
+            geometry.stopHeight = pictures.disabled.height();
+        }
+    }
+
+    BarGeometry For(const QWidget* part) const {
+        BarGeometry g = geometry;
+        g.W = part->width();
+        return g;
+    }
+
+    // The first of `stops` whose picture (its left edge given by `pictureX`) is under the point.
+    template <typename PictureX>
+    int StopAt(const BarGeometry& g, const QPoint& p, std::initializer_list<int> stops,
+               PictureX pictureX) const {
+        for (int stop : stops)
+            if (g.OnStop(pictureX(stop) - kMargin + 4, p))
+                return stop;
+        return kNoStop;
+    }
+
+    // Ends a drag; the stop that was dragged, or kNoStop.
+    int EndDrag() {
+        pressed = false;
+        return std::exchange(drag, kNoStop);
+    }
+};
+
 } // namespace
 
 // ---- Input part ----------------------------------------------------------------------------------
@@ -132,19 +177,10 @@ struct InputLevels::Private {
     double black = 0.0;
     double white = 1.0;
     double gammaPosition = 0.5;
-    int hover = NoStop;
-    int drag = NoStop;
-    bool pressed = false;
-    StopPictures pictures;
-    BarGeometry geometry;
+    StopBar bar{110};
 };
 
 InputLevels::InputLevels(QWidget* parent) : QWidget(parent), m_d(std::make_unique<Private>()) {
-    m_d->geometry.H = 110;
-    if (!m_d->pictures.disabled.isNull()) {
-        m_d->geometry.stopWidth = m_d->pictures.disabled.width();
-        m_d->geometry.stopHeight = m_d->pictures.disabled.height();
-    }
     setMouseTracking(true);
     setFixedHeight(117);
 }
@@ -204,16 +240,15 @@ void InputLevels::SetHistograms(const std::array<QVector<float>, 5>& histograms)
 }
 
 int InputLevels::HoverStop() const {
-    return m_d->hover;
+    return m_d->bar.hover;
 }
 
 int InputLevels::DragStop() const {
-    return m_d->drag;
+    return m_d->bar.drag;
 }
 
 int InputLevels::StopPictureX(int stop) const {
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    const BarGeometry g = m_d->bar.For(this);
     const int xb = g.X(m_d->black);
     const int xw = g.X(m_d->white);
     if (stop == BlackStop)
@@ -224,8 +259,7 @@ int InputLevels::StopPictureX(int stop) const {
 }
 
 void InputLevels::paintEvent(QPaintEvent*) {
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    const BarGeometry g = m_d->bar.For(this);
     const bool enabled = isEnabled();
     QPainter painter(this);
     DrawFrame(painter, g, enabled);
@@ -266,28 +300,23 @@ void InputLevels::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     for (int stop : {BlackStop, GammaStop, WhiteStop})
-        painter.drawPixmap(StopPictureX(stop), g.s(), m_d->pictures.For(stop, m_d->hover == stop, enabled));
+        painter.drawPixmap(StopPictureX(stop), g.s(),
+                           m_d->bar.pictures.For(stop, m_d->bar.hover == stop, enabled));
 }
 
 void InputLevels::mouseMoveEvent(QMouseEvent* event) {
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    const BarGeometry g = m_d->bar.For(this);
     const QPoint p = event->position().toPoint();
     const int xb = g.X(m_d->black);
     const int xw = g.X(m_d->white);
-    m_d->hover = NoStop;
-    for (int stop : {BlackStop, WhiteStop, GammaStop}) {
-        if (g.OnStop(StopPictureX(stop) - kMargin + 4, p)) {
-            m_d->hover = stop;
-            break;
-        }
-    }
-    if (m_d->pressed && m_d->drag != NoStop) {
+    m_d->bar.hover = m_d->bar.StopAt(g, p, {BlackStop, WhiteStop, GammaStop},
+                                     [this](int which) { return StopPictureX(which); });
+    if (m_d->bar.pressed && m_d->bar.drag != NoStop) {
         const double t = g.ValueAt(p.x());
-        if (m_d->drag == BlackStop) {
+        if (m_d->bar.drag == BlackStop) {
             if (t < m_d->white)
                 m_d->black = t;
-        } else if (m_d->drag == WhiteStop) {
+        } else if (m_d->bar.drag == WhiteStop) {
             if (t > m_d->black)
                 m_d->white = t;
         } else {
@@ -298,7 +327,7 @@ void InputLevels::mouseMoveEvent(QMouseEvent* event) {
                 position = 1.0;
             m_d->gammaPosition = std::clamp(position, 0.0, 1.0);
         }
-        emit SignalInputLevelChanged(static_cast<InputStop>(m_d->drag), 0);
+        emit SignalInputLevelChanged(static_cast<InputStop>(m_d->bar.drag), 0);
     }
     update();
 }
@@ -309,16 +338,15 @@ void InputLevels::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_d->pressed = true;
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    m_d->bar.pressed = true;
+    const BarGeometry g = m_d->bar.For(this);
     const QPoint p = event->position().toPoint();
-    for (int stop : {BlackStop, WhiteStop, GammaStop}) {
-        if (g.OnStop(StopPictureX(stop) - kMargin + 4, p)) {
-            m_d->drag = stop;
-            update();
-            return;
-        }
+    if (const int stop = m_d->bar.StopAt(g, p, {BlackStop, WhiteStop, GammaStop},
+                                         [this](int which) { return StopPictureX(which); });
+        stop != NoStop) {
+        m_d->bar.drag = stop;
+        update();
+        return;
     }
     if (!g.InStrip(p))
         return;
@@ -344,7 +372,7 @@ void InputLevels::mousePressEvent(QMouseEvent* event) {
     } else {
         m_d->white = t;
     }
-    m_d->drag = chosen;
+    m_d->bar.drag = chosen;
     emit SignalInputLevelChanged(static_cast<InputStop>(chosen), 1);
     update();
 }
@@ -352,10 +380,8 @@ void InputLevels::mousePressEvent(QMouseEvent* event) {
 void InputLevels::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    m_d->pressed = false;
-    if (m_d->drag != NoStop)
-        emit SignalInputLevelCommitted(static_cast<InputStop>(m_d->drag));
-    m_d->drag = NoStop;
+    if (const int stop = m_d->bar.EndDrag(); stop != NoStop)
+        emit SignalInputLevelCommitted(static_cast<InputStop>(stop));
     update();
 }
 
@@ -364,19 +390,10 @@ void InputLevels::mouseReleaseEvent(QMouseEvent* event) {
 struct OutputLevels::Private {
     double black = 0.0;
     double white = 1.0;
-    int hover = NoStop;
-    int drag = NoStop;
-    bool pressed = false;
-    StopPictures pictures;
-    BarGeometry geometry;
+    StopBar bar{15};
 };
 
 OutputLevels::OutputLevels(QWidget* parent) : QWidget(parent), m_d(std::make_unique<Private>()) {
-    m_d->geometry.H = 15;
-    if (!m_d->pictures.disabled.isNull()) {
-        m_d->geometry.stopWidth = m_d->pictures.disabled.width();
-        m_d->geometry.stopHeight = m_d->pictures.disabled.height();
-    }
     setMouseTracking(true);
 }
 
@@ -401,18 +418,16 @@ void OutputLevels::SetStopValue(int stop, double value) {
 }
 
 int OutputLevels::HoverStop() const {
-    return m_d->hover;
+    return m_d->bar.hover;
 }
 
 int OutputLevels::StopPictureX(int stop) const {
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    const BarGeometry g = m_d->bar.For(this);
     return g.PictureX(g.X(stop == BlackStop ? m_d->black : m_d->white));
 }
 
 void OutputLevels::paintEvent(QPaintEvent*) {
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    const BarGeometry g = m_d->bar.For(this);
     const bool enabled = isEnabled();
     QPainter painter(this);
     DrawFrame(painter, g, enabled);
@@ -427,27 +442,22 @@ void OutputLevels::paintEvent(QPaintEvent*) {
     painter.drawRect(QRect(kMargin + 1, 1, g.q(), g.s() - 1));
     painter.restore();
     for (int stop : {BlackStop, WhiteStop})
-        painter.drawPixmap(StopPictureX(stop), g.s(), m_d->pictures.For(stop, m_d->hover == stop, enabled));
+        painter.drawPixmap(StopPictureX(stop), g.s(),
+                           m_d->bar.pictures.For(stop, m_d->bar.hover == stop, enabled));
 }
 
 void OutputLevels::mouseMoveEvent(QMouseEvent* event) {
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    const BarGeometry g = m_d->bar.For(this);
     const QPoint p = event->position().toPoint();
-    m_d->hover = NoStop;
-    for (int stop : {BlackStop, WhiteStop}) {
-        if (g.OnStop(StopPictureX(stop) - kMargin + 4, p)) {
-            m_d->hover = stop;
-            break;
-        }
-    }
-    if (m_d->pressed && m_d->drag != NoStop) {
+    m_d->bar.hover =
+        m_d->bar.StopAt(g, p, {BlackStop, WhiteStop}, [this](int which) { return StopPictureX(which); });
+    if (m_d->bar.pressed && m_d->bar.drag != NoStop) {
         const double t = g.ValueAt(p.x());
-        if (m_d->drag == BlackStop)
+        if (m_d->bar.drag == BlackStop)
             m_d->black = t;
         else
             m_d->white = t;
-        emit SignalOutputLevelChanged(static_cast<OutputStop>(m_d->drag), 0);
+        emit SignalOutputLevelChanged(static_cast<OutputStop>(m_d->bar.drag), 0);
     }
     update();
 }
@@ -458,38 +468,35 @@ void OutputLevels::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_d->pressed = true;
-    BarGeometry g = m_d->geometry;
-    g.W = width();
+    m_d->bar.pressed = true;
+    const BarGeometry g = m_d->bar.For(this);
     const QPoint p = event->position().toPoint();
-    for (int stop : {BlackStop, WhiteStop}) {
-        if (g.OnStop(StopPictureX(stop) - kMargin + 4, p)) {
-            m_d->drag = stop;
-            update();
-            return;
-        }
+    if (const int stop =
+            m_d->bar.StopAt(g, p, {BlackStop, WhiteStop}, [this](int which) { return StopPictureX(which); });
+        stop != NoStop) {
+        m_d->bar.drag = stop;
+        update();
+        return;
     }
     if (!g.InStrip(p))
         return;
     const double t = g.ValueAt(p.x());
     if (std::abs(t - m_d->black) < std::abs(t - m_d->white)) {
-        m_d->drag = BlackStop;
+        m_d->bar.drag = BlackStop;
         m_d->black = t;
     } else {
-        m_d->drag = WhiteStop;
+        m_d->bar.drag = WhiteStop;
         m_d->white = t;
     }
-    emit SignalOutputLevelChanged(static_cast<OutputStop>(m_d->drag), 0);
+    emit SignalOutputLevelChanged(static_cast<OutputStop>(m_d->bar.drag), 0);
     update();
 }
 
 void OutputLevels::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    m_d->pressed = false;
-    if (m_d->drag != NoStop)
-        emit SignalOutputLevelCommitted(static_cast<OutputStop>(m_d->drag));
-    m_d->drag = NoStop;
+    if (const int stop = m_d->bar.EndDrag(); stop != NoStop)
+        emit SignalOutputLevelCommitted(static_cast<OutputStop>(stop));
     update();
 }
 
@@ -522,7 +529,8 @@ HistogramLevelsWidget::HistogramLevelsWidget(int, const HistogramFactoryData& da
     setFixedSize(278, 155);
     m_d->input->installEventFilter(this);
     m_d->output->installEventFilter(this);
-    connect(m_d->input, &InputLevels::SignalInputLevelChanged, this, &HistogramLevelsWidget::SlotInputLevelChanged);
+    connect(m_d->input, &InputLevels::SignalInputLevelChanged, this,
+            &HistogramLevelsWidget::SlotInputLevelChanged);
     connect(m_d->input, &InputLevels::SignalInputLevelCommitted, this,
             &HistogramLevelsWidget::SlotInputLevelCommitted);
     connect(m_d->output, &OutputLevels::SignalOutputLevelChanged, this,
@@ -616,28 +624,32 @@ const std::string& HistogramLevelsWidget::KeyOf(int index) const {
     return index >= 1 && index <= 25 ? m_d->keys[index - 1] : none;
 }
 
+const std::string& HistogramLevelsWidget::KeepStop(int place, double value) {
+    const int index = 5 * GroupIndex() + place + 1;
+    m_d->current.insert(index, value);
+    return KeyOf(index);
+}
+
 void HistogramLevelsWidget::SlotInputLevelChanged(InputLevels::InputStop type, int32_t notifyChangeType) {
-    const int index = 5 * GroupIndex() + (type - InputLevels::BlackStop) + 1;
-    m_d->current.insert(index, m_d->input->StopValue(type));
-    emit SignalValueChanged(TreeItem::ControlFloat, KeyOf(index), notifyChangeType);
+    emit SignalValueChanged(TreeItem::ControlFloat,
+                            KeepStop(type - InputLevels::BlackStop, m_d->input->StopValue(type)),
+                            notifyChangeType);
 }
 
 void HistogramLevelsWidget::SlotInputLevelCommitted(InputLevels::InputStop type) {
-    const int index = 5 * GroupIndex() + (type - InputLevels::BlackStop) + 1;
-    m_d->current.insert(index, m_d->input->StopValue(type));
-    emit SignalValueCommitted(TreeItem::ControlFloat, KeyOf(index));
+    emit SignalValueCommitted(TreeItem::ControlFloat,
+                              KeepStop(type - InputLevels::BlackStop, m_d->input->StopValue(type)));
 }
 
 void HistogramLevelsWidget::SlotOutputLevelChanged(OutputLevels::OutputStop type, int32_t notifyChangeType) {
-    const int index = 5 * GroupIndex() + (type - OutputLevels::BlackStop) + 4;
-    m_d->current.insert(index, m_d->output->StopValue(type));
-    emit SignalValueChanged(TreeItem::ControlFloat, KeyOf(index), notifyChangeType);
+    emit SignalValueChanged(TreeItem::ControlFloat,
+                            KeepStop(type - OutputLevels::BlackStop + 3, m_d->output->StopValue(type)),
+                            notifyChangeType);
 }
 
 void HistogramLevelsWidget::SlotOutputLevelCommitted(OutputLevels::OutputStop type) {
-    const int index = 5 * GroupIndex() + (type - OutputLevels::BlackStop) + 4;
-    m_d->current.insert(index, m_d->output->StopValue(type));
-    emit SignalValueCommitted(TreeItem::ControlFloat, KeyOf(index));
+    emit SignalValueCommitted(TreeItem::ControlFloat,
+                              KeepStop(type - OutputLevels::BlackStop + 3, m_d->output->StopValue(type)));
 }
 
 bool HistogramLevelsWidget::eventFilter(QObject* watched, QEvent* event) {

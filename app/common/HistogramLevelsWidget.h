@@ -129,7 +129,8 @@ public:
 signals:
     void SignalValueChanged(oxel::ui::common::TreeItem::Control controlType, const std::string& propertyName,
                             int32_t notifyChangedType);
-    void SignalValueCommitted(oxel::ui::common::TreeItem::Control controlType, const std::string& propertyName);
+    void SignalValueCommitted(oxel::ui::common::TreeItem::Control controlType,
+                              const std::string& propertyName);
 
 public slots:
     void SlotInputLevelChanged(oxel::ui::common::InputLevels::InputStop type, int32_t notifyChangeType);
@@ -144,6 +145,8 @@ private:
     int GroupIndex() const;
     // The key of an index 1 to 25.
     const std::string& KeyOf(int index) const;
+    // Keeps the value of the stop at `place` (0 to 4) among the shown group's five; gives its key.
+    const std::string& KeepStop(int place, double value);
 
     struct Private;
     std::unique_ptr<Private> m_d;

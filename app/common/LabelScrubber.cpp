@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDoubleValidator>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -509,7 +510,8 @@ void LabelScrubber::mouseMoveEvent(QMouseEvent* event) {
         return;
     m_d->indeterminate = false;
     const double d = (global.x() - m_d->pressPos.x()) - (global.y() - m_d->pressPos.y());
-    double candidate = m_d->dragScale == 0.0 ? m_d->committed + d : m_d->committed + d / 100.0 * m_d->dragScale;
+    double candidate =
+        m_d->dragScale == 0.0 ? m_d->committed + d : m_d->committed + d / 100.0 * m_d->dragScale;
     if (m_d->options & EvenOnly) {
         candidate = std::trunc(candidate);
         if (std::fmod(candidate, 2.0) != 0.0)
@@ -530,7 +532,8 @@ void LabelScrubber::mouseReleaseEvent(QMouseEvent* event) {
         m_d->sliding = false;
         const QPoint global = event->globalPosition().toPoint();
         const bool near = std::abs(global.x() - m_d->pressPos.x()) <= 5;
-        const bool quick = m_d->pressTime.isValid() && m_d->pressTime.msecsTo(QDateTime::currentDateTime()) <= 1000;
+        const bool quick =
+            m_d->pressTime.isValid() && m_d->pressTime.msecsTo(QDateTime::currentDateTime()) <= 1000;
         if (near && quick) {
             OpenEditor();
             unsetCursor();
@@ -579,6 +582,51 @@ LabelScrubber* MakeComponentScrubber(int valueType, double minimum, double maxim
     scrubber->SetLabelFont(LabelScrubberFont());
     scrubber->SetLabel(label);
     return scrubber;
+}
+
+ComponentScrubbers MakeComponentScrubbers(QWidget* owner, int valueType, double minimum, double maximum,
+                                          const std::array<QString, 3>& labels) {
+    ComponentScrubbers scrubbers{};
+    for (int i = 0; i < 3; ++i)
+        scrubbers[i] = MakeComponentScrubber(valueType, minimum, maximum, labels[i]);
+    owner->setFixedHeight(20);
+    owner->setMinimumWidth(120);
+    return scrubbers;
+}
+
+void WatchComponentScrubbers(QObject* filter, const ComponentScrubbers& scrubbers) {
+    for (LabelScrubber* scrubber : scrubbers) {
+        scrubber->installEventFilter(filter);
+        scrubber->InlineEditor()->installEventFilter(filter);
+    }
+}
+
+int ComponentIndexOf(const ComponentScrubbers& scrubbers, const QObject* object) {
+    for (int i = 0; i < 3; ++i)
+        if (scrubbers[i] == object)
+            return i;
+    return -1;
+}
+
+bool StartsComponentInteraction(const QEvent* event) {
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+           event->type() == QEvent::FocusIn;
+}
+
+LabelScrubber* EndComponentEditOnFocusOut(const ComponentScrubbers& scrubbers, const QObject* watched,
+                                          QEvent* event, bool* committed) {
+    if (event->type() != QEvent::FocusOut)
+        return nullptr;
+    for (LabelScrubber* scrubber : scrubbers) {
+        if (scrubber->InlineEditor() != watched)
+            continue;
+        const auto end = scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
+        if (end == LabelScrubber::InlineEditEnd::Untouched)
+            return nullptr;
+        *committed = end == LabelScrubber::InlineEditEnd::Committed;
+        return scrubber;
+    }
+    return nullptr;
 }
 
 } // namespace oxel::ui::common

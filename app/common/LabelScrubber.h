@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -127,5 +128,24 @@ private:
 // A scrubber for one component of a composite control: one decimal, 19 pixels high, the kit's
 // scrubber font, and the text behind the number.
 LabelScrubber* MakeComponentScrubber(int valueType, double minimum, double maximum, const QString& label);
+
+// The x, y and z scrubbers of a composite control. The control watches each scrubber and its inline
+// editor, so it can keep the value held when an interaction began and end a typed edit on focus out.
+using ComponentScrubbers = std::array<LabelScrubber*, 3>;
+
+// Three component scrubbers with the given texts; `owner` becomes a row 20 pixels high and at least
+// 120 wide.
+ComponentScrubbers MakeComponentScrubbers(QWidget* owner, int valueType, double minimum, double maximum,
+                                          const std::array<QString, 3>& labels);
+void WatchComponentScrubbers(QObject* filter, const ComponentScrubbers& scrubbers);
+// The index of the scrubber that is `object`, or -1.
+int ComponentIndexOf(const ComponentScrubbers& scrubbers, const QObject* object);
+// A press, double click or focus in: the value held before it is the one an Escape brings back.
+bool StartsComponentInteraction(const QEvent* event);
+// When `event` is the focus leaving the inline editor of one of the scrubbers, ends that edit and
+// returns the scrubber if its value was touched (`committed` tells whether the edit was kept rather
+// than cancelled); nullptr otherwise.
+LabelScrubber* EndComponentEditOnFocusOut(const ComponentScrubbers& scrubbers, const QObject* watched,
+                                          QEvent* event, bool* committed);
 
 } // namespace oxel::ui::common

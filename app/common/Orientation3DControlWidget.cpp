@@ -4,31 +4,15 @@
 #include <common/DataMetaTypes.h>
 #include <common/LabelScrubber.h>
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-
-#include <array>
 
 namespace oxel::ui::common {
 
 struct Orientation3DControlWidget::Private {
     project::Orientation3D current;
     project::Orientation3D committed;
-    std::array<LabelScrubber*, 3> scrubbers{};
-
-    int IndexOf(const QObject* object) const {
-        for (int i = 0; i < 3; ++i)
-            if (scrubbers[i] == object)
-                return i;
-        return -1;
-    }
-    int EditorIndexOf(const QObject* object) const {
-        for (int i = 0; i < 3; ++i)
-            if (scrubbers[i]->InlineEditor() == object)
-                return i;
-        return -1;
-    }
+    ComponentScrubbers scrubbers{};
 };
 
 namespace {
@@ -44,9 +28,8 @@ const QChar kDegreeSign(0x00B0);
 Orientation3DControlWidget::Orientation3DControlWidget(int, double minimum, double maximum, QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
     const QString withComma = QStringLiteral("%1,").arg(kDegreeSign);
-    const QString labels[] = {withComma, withComma, QString(kDegreeSign)};
-    for (int i = 0; i < 3; ++i)
-        m_d->scrubbers[i] = MakeComponentScrubber(LabelScrubber::DoubleType, minimum, maximum, labels[i]);
+    m_d->scrubbers = MakeComponentScrubbers(this, LabelScrubber::DoubleType, minimum, maximum,
+                                            {withComma, withComma, QString(kDegreeSign)});
     const QFontMetrics metrics(LabelScrubberFont());
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
@@ -55,14 +38,12 @@ Orientation3DControlWidget::Orientation3DControlWidget(int, double minimum, doub
     layout->addStretch(1);
     for (LabelScrubber* scrubber : m_d->scrubbers)
         layout->addWidget(scrubber);
-    setFixedHeight(20);
-    setMinimumWidth(120);
+    WatchComponentScrubbers(this, m_d->scrubbers);
     for (LabelScrubber* scrubber : m_d->scrubbers) {
-        scrubber->installEventFilter(this);
-        scrubber->InlineEditor()->installEventFilter(this);
         connect(scrubber, &LabelScrubber::SignalMouseRelease, this,
                 &Orientation3DControlWidget::SlotPointSlideModeFinished);
-        connect(scrubber, &LabelScrubber::SignalValueChanged, this, &Orientation3DControlWidget::SlotPointValueChanged);
+        connect(scrubber, &LabelScrubber::SignalValueChanged, this,
+                &Orientation3DControlWidget::SlotPointValueChanged);
     }
 }
 
@@ -97,7 +78,7 @@ LabelScrubber* Orientation3DControlWidget::ScrubberZ() const {
 }
 
 void Orientation3DControlWidget::UpdateFrom(LabelScrubber* scrubber) {
-    const int index = m_d->IndexOf(scrubber);
+    const int index = ComponentIndexOf(m_d->scrubbers, scrubber);
     if (index >= 0)
         Component(m_d->current, index) = static_cast<float>(scrubber->DoubleValue());
 }
@@ -113,22 +94,15 @@ void Orientation3DControlWidget::SlotPointSlideModeFinished() {
 }
 
 bool Orientation3DControlWidget::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    const int index = m_d->IndexOf(watched);
-    if (index >= 0 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::FocusIn)) {
+    const int index = ComponentIndexOf(m_d->scrubbers, watched);
+    if (StartsComponentInteraction(event) && index >= 0) {
         m_d->scrubbers[index]->StoreCommittedValue();
         m_d->committed = m_d->current;
-    } else if (type == QEvent::FocusOut) {
-        const int editor = m_d->EditorIndexOf(watched);
-        if (editor >= 0) {
-            LabelScrubber* scrubber = m_d->scrubbers[editor];
-            const auto end = scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
-            if (end != LabelScrubber::InlineEditEnd::Untouched) {
-                UpdateFrom(scrubber);
-                if (end == LabelScrubber::InlineEditEnd::Committed)
-                    emit SignalEditingFinished();
-            }
-        }
+    } else if (bool committed = false; LabelScrubber* scrubber = EndComponentEditOnFocusOut(
+                                           m_d->scrubbers, watched, event, &committed)) {
+        UpdateFrom(scrubber);
+        if (committed)
+            emit SignalEditingFinished();
     }
     return QWidget::eventFilter(watched, event);
 }
