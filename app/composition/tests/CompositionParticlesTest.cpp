@@ -94,5 +94,30 @@ TEST_F(CompositionParticlesTest, ALayerLinkToTheRemovedLayerIsClearedAndRestored
     EXPECT_EQ(f.shot->Layers()[1], project::LayerPtr(f.camera));
 }
 
+TEST_F(CompositionParticlesTest, AForceMovedInItsListMovesItsRowAndSelectsItsLayer) {
+    ParticleShot p(f);
+    const pyrel::ForcePtr second =
+        pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Attraction);
+    second->SetParentID(p.effect->ID());
+    p.particles->Forces().Append(second);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    const common::TreeItemPtr forces = f.model->FindObjectInfo(second->ID())->Parent().lock();
+    ASSERT_EQ(forces->Children().size(), 2);
+    EXPECT_EQ(forces->Children()[1]->ObjectID(), second->ID());
+
+    p.particles->Forces().Remove(second);
+    p.particles->Forces().Insert(0, second);
+    f.recorder.Clear();
+    f.model->NotifyDataChanged(common::DataTypeForce, second->ID(), common::DataFieldForceIndex, 1, 0);
+    EXPECT_EQ(forces->Children()[0]->ObjectID(), second->ID());
+    // Its layer is selected at once; outside a transaction the moved force itself then is.
+    const QList<Delivery> selections = f.recorder.Of("select");
+    ASSERT_EQ(selections.size(), 2);
+    EXPECT_EQ(selections[0].selection,
+              (CommonModel::SelectionByType{{common::DataType3DEffectLayer, {p.layer->ID()}}}));
+    EXPECT_EQ(f.Selection().selection,
+              (CommonModel::SelectionByType{{common::DataTypeForce, {second->ID()}}}));
+}
+
 } // namespace
 } // namespace comptest
