@@ -181,12 +181,32 @@ void TreeItemCache::RefreshPropertyModified(DataType type, const QVariant& objec
     const kcore::KtID id = DataUtilities::GetObjectId(type, object);
     const bool modified = IsPropertyModified(type, object, key);
     const TreeItemPtr objectRow = Item(id);
+    // The particle parts have no rows of their own in the tree's sense of an object: their state
+    // belongs to the object that owns them, and a free emitter's system to its free particle system.
+    TreeItemPtr stop = objectRow;
+    switch (objectRow->ObjectType()) {
+    case DataTypeEffect3D:
+    case DataTypeEmitterShape:
+    case DataTypeDirectionStrategy:
+    case DataTypeDeflector:
+    case DataTypeDeflectorCollider:
+    case DataTypeForceCollider:
+    case DataTypeForceStrategy:
+        stop = Item(objectRow->OwnerID());
+        break;
+    default:
+        break;
+    }
+    if (stop->ObjectType() == DataTypeEmitterSystem && Contains(objectRow->OwnerID()))
+        if (const TreeItemPtr parent = Item(objectRow->OwnerID())->Parent().lock();
+            parent && parent->ObjectType() == DataTypeFreeParticleSystem)
+            stop = parent;
     for (const TreeItemPtr& row : PropertyItems(id, key)) {
         if (row->ObjectType() == DataTypeNone || row->IsAnimatable() == modified)
             continue;
         row->SetAnimatable(modified);
         Post(model, row, DataField(5604), QVariant::fromValue(row));
-        PropagateStatesUp(row, RefreshModified, objectRow, model);
+        PropagateStatesUp(row, RefreshModified, stop, model);
     }
 }
 

@@ -477,3 +477,37 @@ TEST_F(CompositionCommandsTest, RemovingLayersOneAfterAnotherInOneTransaction) {
 
 } // namespace
 } // namespace comptest
+
+namespace comptest {
+namespace {
+
+TEST_F(CompositionCommandsTest, StaticValueTextsNameTheRowOrTheKey) {
+    const QVariant layer = Hold(project::LayerPtr(f.asset));
+    const common::TreeItemPtr row = f.model->PropertyItem(f.asset->ID(), "rotationZ");
+    SetStaticPropertyDataCmd byRow(f.model, row, common::DataTypeAssetLayer, layer, 30.0f, nullptr);
+    EXPECT_EQ(byRow.text(), "SetDataProperty(0->30)");
+    // "scaleLinked" is a switch without a row: the key names it.
+    auto* byKey = new SetStaticPropertyDataCmd(f.model, common::DataTypeAssetLayer, layer,
+                                               common::TreeItem::ControlSwitch, "scaleLinked", false, true);
+    EXPECT_EQ(byKey->text(), "SetDataProperty (true->false)");
+    CommandProcessor::Instance().Push(byKey);
+    EXPECT_TRUE(CommandProcessor::Instance().GetUndoStack()->command(0)->text().startsWith(
+        "Set AssetLayer scaleLinked ("));
+    EXPECT_FALSE(boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked")));
+}
+
+TEST_F(CompositionCommandsTest, ReparentingAnAnimatedScaleTellsOncePerKeyFrame) {
+    project::KeyFrameList& scale = f.grade->Animation().KeyFrames("scale");
+    for (int time : {0, 40, 80})
+        scale.Add(project::KeyFrame(time, project::Scale3D{100, 100, 100}));
+    CommandProcessor::Instance().Push(new SetParentLayerCmd(f.model, f.grade, project::LayerPtr()));
+    EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->command(0)->text(), "Set Parent Layer('<None>')");
+    EXPECT_EQ(f.recorder.Lines().count("property 1504 scale"), 3);
+    f.recorder.Clear();
+    CommandProcessor::Instance().Undo();
+    EXPECT_EQ(f.recorder.Lines().count("property 1504 scale"), 3);
+    EXPECT_EQ(f.recorder.Lines().count("property 1504 position"), 1);
+}
+
+} // namespace
+} // namespace comptest

@@ -8,6 +8,8 @@
 #include <project/Effect3DLayer.h>
 #include <pyrel/Particle3DEffect.h>
 
+#include <PyrelTestSupport.h>
+
 namespace comptest {
 namespace {
 
@@ -92,6 +94,98 @@ TEST_F(CompositionParticlesTest, ALayerLinkToTheRemovedLayerIsClearedAndRestored
     common::CommandProcessor::Instance().Undo();
     EXPECT_EQ(boost::get<KtID>(collider.StaticValue("layerID")), f.camera->ID());
     EXPECT_EQ(f.shot->Layers()[1], project::LayerPtr(f.camera));
+}
+
+TEST_F(CompositionParticlesTest, AForceMovedInItsListMovesItsRowAndSelectsItsLayer) {
+    ParticleShot p(f);
+    const pyrel::ForcePtr second =
+        pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Attraction);
+    second->SetParentID(p.effect->ID());
+    p.particles->Forces().Append(second);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    const common::TreeItemPtr forces = f.model->FindObjectInfo(second->ID())->Parent().lock();
+    ASSERT_EQ(forces->Children().size(), 2);
+    EXPECT_EQ(forces->Children()[1]->ObjectID(), second->ID());
+
+    p.particles->Forces().Remove(second);
+    p.particles->Forces().Insert(0, second);
+    f.recorder.Clear();
+    f.model->NotifyDataChanged(common::DataTypeForce, second->ID(), common::DataFieldForceIndex, 1, 0);
+    EXPECT_EQ(forces->Children()[0]->ObjectID(), second->ID());
+    // Its layer is selected at once; outside a transaction the moved force itself then is.
+    const QList<Delivery> selections = f.recorder.Of("select");
+    ASSERT_EQ(selections.size(), 2);
+    EXPECT_EQ(selections[0].selection,
+              (CommonModel::SelectionByType{{common::DataType3DEffectLayer, {p.layer->ID()}}}));
+    EXPECT_EQ(f.Selection().selection,
+              (CommonModel::SelectionByType{{common::DataTypeForce, {second->ID()}}}));
+}
+
+TEST_F(CompositionParticlesTest, EveryParticleListMoveTellsTheEffectItsDataChanged) {
+    ParticleShot p(f);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    const struct {
+        common::DataType type;
+        KtID id;
+        common::DataField field;
+    } cases[] = {
+        {common::DataTypeEmitterSystem, p.emitter->ID(), common::DataFieldEmitterSystemIndex},
+        {common::DataTypeDeflector, p.deflector->ID(), common::DataFieldDeflectorIndex},
+        {common::DataTypeForce, p.force->ID(), common::DataFieldForceIndex},
+        {common::DataTypeParticleSystem, p.system->ID(), common::DataFieldParticleSystemIndex},
+    };
+    for (const auto& c : cases) {
+        pyrel::PyrelTestAccess::SolverOf(*p.particles).ResetPending = false;
+        f.model->NotifyDataChanged(c.type, c.id, c.field, 1, 0);
+        EXPECT_TRUE(pyrel::PyrelTestAccess::SolverOf(*p.particles).ResetPending) << c.type;
+    }
+    // A mask moving in its layer is none of the effect's business.
+    pyrel::PyrelTestAccess::SolverOf(*p.particles).ResetPending = false;
+    f.model->NotifyDataChanged(common::DataTypeMask, f.mask0->ID(), common::DataFieldMaskIndex, 1, 0);
+    EXPECT_FALSE(pyrel::PyrelTestAccess::SolverOf(*p.particles).ResetPending);
+}
+
+// A keyed property of a particle part marks the rows up to the object the part belongs to: the
+// force for its strategy, the free particle system for its emitter's shape; nothing above them.
+TEST_F(CompositionParticlesTest, AModifiedPartMarksItsOwnerAndStopsThere) {
+    ParticleShot p(f);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
+    const pyrel::EmitterSystemPtr inner = p.freeSystem->FreeEmitterSystem();
+    ASSERT_TRUE(inner);
+    const struct {
+        common::DataType type;
+        KtID id;
+        project::PropertyManager* properties;
+        KtID expectedStop;
+    } cases[] = {
+        {common::DataTypeForceStrategy, p.force->Strategy()->ID(), &p.force->Strategy()->Animation(),
+         p.force->ID()},
+        {common::DataTypeEmitterShape, inner->Shape()->ID(), &inner->Shape()->Animation(),
+         p.freeSystem->ID()},
+    };
+    for (const auto& c : cases) {
+        std::string key;
+        for (const std::string& name : c.properties->PropertyNames())
+            if (c.properties->CanAnimate(name.c_str()) && f.model->PropertyItem(c.id, name)) {
+                key = name;
+                break;
+            }
+        ASSERT_FALSE(key.empty()) << c.type;
+        const common::TreeItemPtr stop = f.model->FindObjectInfo(c.expectedStop);
+        const common::TreeItemPtr above = stop->Parent().lock();
+        ASSERT_FALSE(stop->IsAnimatable());
+        const bool aboveBefore = above->IsAnimatable();
+
+        c.properties->KeyFrames(key.c_str()).Add(project::KeyFrame(0, c.properties->StaticValue(key.c_str())));
+        f.model->NotifyPropertyChanged(c.type, c.id, key, KtID(), common::DataFieldIgnored, 1);
+        EXPECT_TRUE(f.model->PropertyItem(c.id, key)->IsAnimatable()) << c.type;
+        EXPECT_TRUE(stop->IsAnimatable()) << c.type;
+        EXPECT_EQ(above->IsAnimatable(), aboveBefore) << c.type;
+
+        c.properties->KeyFrames(key.c_str()).Clear();
+        f.model->NotifyPropertyChanged(c.type, c.id, key, KtID(), common::DataFieldIgnored, 1);
+        EXPECT_FALSE(stop->IsAnimatable()) << c.type;
+    }
 }
 
 } // namespace
