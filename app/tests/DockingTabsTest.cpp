@@ -764,13 +764,18 @@ TEST(DockingTabBar, AcceptsOnlyPanelTypesItsContainerTakes) {
 }
 
 TEST(DockingTabBar, ARealTabDragDropsOntoAnotherBar) {
-    BarFixture source(400, QPoint(420, 300));
-    BarFixture target(400, QPoint(420, 420));
+    // The drop target is found by the X server at the pointer's place, so both windows stay clear of
+    // the places where the other test programs on this server show theirs, and on top of anything shown
+    // there since.
+    BarFixture source(400, QPoint(20, 800));
+    BarFixture target(400, QPoint(20, 920));
     TestPanel* moving = source.Add(QStringLiteral("moving"));
     source.Add(QStringLiteral("staying"));
     TestPanel* there = target.Add(QStringLiteral("there"));
     ASSERT_TRUE(kittest::ShowExposed(source.window));
     ASSERT_TRUE(kittest::ShowExposed(target.window));
+    source.window.raise();
+    target.window.raise();
     QSignalSpy inserted(Hub().get(), &common::SignalSlotController::SignalInsertPanel);
     Tab* tab = source.TabFor(moving);
     Tab* onto = target.TabFor(there);
