@@ -5,6 +5,7 @@
 // leave the actual and the expected picture in the build folder when they fail.
 
 #include <QApplication>
+#include <QDir>
 #include <QColor>
 #include <QEnterEvent>
 #include <QImage>
@@ -20,7 +21,37 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace kittest {
+
+// A real drag grabs the X server's pointer, and the server grants one grab at a time: the test
+// programs running side by side on one server take turns for their real drags through a lock file
+// of the display, held for the object's life.
+class RealDragTurn {
+public:
+    RealDragTurn() {
+        QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+        display.remove(QLatin1Char(':'));
+        const QByteArray path = (QDir::tempPath() + QStringLiteral("/lorvex-real-drag-") + display +
+                                 QStringLiteral(".lock"))
+                                    .toLocal8Bit();
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~RealDragTurn() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RealDragTurn(const RealDragTurn&) = delete;
+    RealDragTurn& operator=(const RealDragTurn&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2000) {
     return QTest::qWaitFor(condition, milliseconds);

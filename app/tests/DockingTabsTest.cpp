@@ -330,6 +330,7 @@ TEST(DockingTab, PayloadOutlineAndDragPictureAreExact) {
 }
 
 TEST(DockingTab, ADragThatNobodyTakesEndsTheGhostAndBlocksUntilTheNextPress) {
+    const kittest::RealDragTurn turn;
     BarFixture f;
     TestPanel* panel = f.Add(QStringLiteral("Media"));
     ASSERT_TRUE(kittest::ShowExposed(f.window));
@@ -764,6 +765,7 @@ TEST(DockingTabBar, AcceptsOnlyPanelTypesItsContainerTakes) {
 }
 
 TEST(DockingTabBar, ARealTabDragDropsOntoAnotherBar) {
+    const kittest::RealDragTurn turn;
     // The drop target is found by the X server at the pointer's place, so both windows stay clear of
     // the places where the other test programs on this server show theirs, and on top of anything shown
     // there since.
@@ -793,6 +795,7 @@ TEST(DockingTabBar, ARealTabDragDropsOntoAnotherBar) {
 }
 
 TEST(DockingTabBar, AContainerDragThatNobodyTakesBlocksUntilTheNextPress) {
+    const kittest::RealDragTurn turn;
     BarFixture f;
     f.Add(QStringLiteral("one"), -1, true);
     ASSERT_TRUE(kittest::ShowExposed(f.window));

@@ -490,6 +490,7 @@ TEST(DropManager, ObjectPayloadReaderRefusesBrokenData) {
 }
 
 TEST(PropertyTree, StartDragOnlyFromDraggableRows) {
+    const kittest::RealDragTurn turn;
     TreeHost h(PropertyTree::ListMode);
     auto layer = AddLayer(h.root, QStringLiteral("Layer"));
     auto property = AddProperty(layer, QStringLiteral("P"), "P", TreeItem::ControlText);
