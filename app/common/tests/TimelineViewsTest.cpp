@@ -325,6 +325,7 @@ TEST(TimelineView, RubberBandSelectsWhatItTouchesOncePerChange) {
 }
 
 TEST(TimelineView, HoldingThePointerBelowTheViewScrollsDownAndTheBandKeepsItsAnchor) {
+    const kittest::RealDragTurn turn; // moves the server's one pointer
     // A tall root that scrolls vertically, the view where no other test window lies, and the
     // server's pointer held 30 pixels below the view's bottom edge.
     ViewFixture f;

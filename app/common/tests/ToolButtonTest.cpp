@@ -371,6 +371,7 @@ TEST(ToolButton, HoveringOpensOneRichTooltipThatAnyClickCloses) {
 }
 
 TEST(CustomTooltip, ItsSizeIsTheWrappedTextPlusMarginsAndThePicture) {
+    const kittest::RealDragTurn turn; // moves the server's one pointer
     const QString shortText = "Crop";
     const QString longText = "Drag across the viewer to draw a mask around the part of the layer that stays "
                              "visible; hold Shift to keep the proportions.";
