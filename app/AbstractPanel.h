@@ -1,18 +1,28 @@
 #pragma once
 // The base of every dockable panel of the effects screen: its kind and its identifier, by which
-// containers, tabs and the signal hub refer to it.
+// containers, tabs and the signal hub refer to it; the docking flags they read and set; its
+// shortcuts and background; and the drop target that docks a dragged tab or container beside it.
+// Concrete panels derive from it directly: the focus walk recognises a panel by its direct base.
 
+#include <WindowSystemModel.h>
 #include <common/PanelType.h>
 
 #include <kcore/KtID.h>
 
+#include <QList>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+
+class QAction;
 
 namespace oxel::ui {
 
-class AbstractPanel : public QWidget {
+class EffectsPanelManager;
+class PanelOverlay;
+
+class AbstractPanel : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:
@@ -22,8 +32,19 @@ public:
     virtual common::PanelType GetPanelType() const;
     // The title its tab shows; every concrete panel gives its own.
     virtual QString PanelTitle() const;
+    // The actions whose shortcuts follow the panel's activation; the widget's own actions here.
+    virtual QList<QAction*> PanelActions() const;
+    // Closes the panel through the manager under its own type (the manager deletes it).
+    virtual void ClosePanel(const std::shared_ptr<EffectsPanelManager>& manager);
     // The tool strip its tab bar shows beside the tabs while the panel is current; none here.
     virtual QWidget* ToolsWidget() const;
+    // Puts the shortcuts of PanelActions on or takes them off, under the panel's identifier.
+    virtual void ActivateShortcuts(bool enable);
+    // Told to every panel whenever the active panel changes; nothing here.
+    virtual void SetActive(bool active, AbstractPanel* activePanel);
+    // Told when the panel becomes, or stops being, its container's current panel; nothing here.
+    virtual void StoreActiveState(bool current);
+
     const kcore::KtID& GetPanelID() const;
 
     // The container the panel was last inserted into.
@@ -50,9 +71,31 @@ public:
     bool IsActivationRequested() const;
     void SetActivationRequested(bool requested);
 
+    // The drop zone highlighted while a docking drag hovers: 0 top, 1 right, 2 bottom, 3 left, 5 none.
+    std::int32_t Zone() const;
+    PanelOverlay* Overlay() const;
+
+signals:
+    void SignalSetOverlayZone(int32_t zone);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    void SetZone(std::int32_t zone);
+    void HideOverlay();
+
     struct Private;
     std::unique_ptr<Private> m_d;
 };
+
+// The panel that holds object, walking up its parents: the first whose class derives directly
+// from the panel base. Null when the walk meets an object without a base class or runs out.
+AbstractPanel* EnclosingPanel(QObject* object);
 
 } // namespace oxel::ui

@@ -15,27 +15,12 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <cstring>
-
 namespace oxel::ui {
 namespace {
 
 std::shared_ptr<common::SignalSlotController> Hub() {
     common::OxelApplication* app = common::OxelApplication::Instance();
     return app != nullptr ? app->GetDocument()->GetSignalSlotController() : nullptr;
-}
-
-// The panel whose class derives directly from the panel base, walking up from object; null when
-// none. A class between the base and a concrete panel would hide the panel from this walk.
-AbstractPanel* EnclosingPanel(QObject* object) {
-    for (; object != nullptr; object = object->parent()) {
-        const QMetaObject* base = object->metaObject()->superClass();
-        if (base == nullptr)
-            return nullptr;
-        if (std::strcmp(base->className(), "oxel::ui::AbstractPanel") == 0)
-            return static_cast<AbstractPanel*>(object);
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -91,4 +91,13 @@ void SignalSlotController::EmitSetControlPanelActiveItem(const kcore::KtID& item
     emit SignalSetControlPanelActiveItem(itemID);
 }
 
+void SignalSlotController::EmitTextEditingBegin(SignalSlotController* hub) {
+    if (hub != nullptr)
+        emit hub->SignalTextEditingBegin();
+}
+void SignalSlotController::EmitTextEditingEnd(SignalSlotController* hub) {
+    if (hub != nullptr)
+        emit hub->SignalTextEditingEnd();
+}
+
 } // namespace oxel::ui::common

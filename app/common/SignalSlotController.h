@@ -53,6 +53,9 @@ public:
     void EmitSequencePlayForwardsPauseViewer();
     void EmitCompositionPlayForwardsPauseViewer();
     void EmitSetControlPanelActiveItem(const kcore::KtID& itemID);
+    // The viewer's text tool announces on the given hub that text editing begins and ends.
+    static void EmitTextEditingBegin(SignalSlotController* hub);
+    static void EmitTextEditingEnd(SignalSlotController* hub);
 
 signals:
     void SignalAppActivateStateChanged(bool);

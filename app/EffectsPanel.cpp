@@ -1,0 +1,35 @@
+#include "EffectsPanel.h"
+
+#include <effects/EffectsPanelWidget.h>
+
+#include <QVBoxLayout>
+
+namespace oxel::ui {
+
+EffectsPanel::EffectsPanel(const effects::EffectsModelPtr& model, QWidget* parent)
+    : AbstractPanel(kcore::KtID::Generate(), common::PanelTypeEffects, parent),
+      m_widget(new effects::EffectsPanelWidget(model, GetPanelID())) {
+    SetFloatable(true);
+    SetMovable(true);
+    SetClosable(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_widget);
+}
+
+EffectsPanel::~EffectsPanel() = default;
+
+QString EffectsPanel::PanelTitle() const {
+    return tr("Effects");
+}
+
+void EffectsPanel::SetActive(bool active, AbstractPanel*) {
+    m_widget->SetActive(active);
+}
+
+effects::EffectsPanelWidget* EffectsPanel::Widget() const {
+    return m_widget;
+}
+
+} // namespace oxel::ui

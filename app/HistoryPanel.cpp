@@ -1,0 +1,32 @@
+#include "HistoryPanel.h"
+
+#include <common/CommandProcessor.h>
+#include <common/HistoryWidget.h>
+
+#include <QVBoxLayout>
+
+namespace oxel::ui {
+
+HistoryPanel::HistoryPanel(QWidget* parent)
+    : AbstractPanel(kcore::KtID::Generate(), common::PanelTypeHistory, parent),
+      m_widget(new common::HistoryWidget(common::CommandProcessor::Instance().GetUndoStack())) {
+    SetFloatable(true);
+    SetMovable(true);
+    SetClosable(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_widget);
+}
+
+HistoryPanel::~HistoryPanel() = default;
+
+QString HistoryPanel::PanelTitle() const {
+    return tr("History");
+}
+
+common::HistoryWidget* HistoryPanel::Widget() const {
+    return m_widget;
+}
+
+} // namespace oxel::ui

@@ -1,0 +1,47 @@
+#include "MediaPanel.h"
+
+#include <media/MediaPanelWidget.h>
+
+#include <QVBoxLayout>
+
+namespace oxel::ui {
+
+MediaPanel::MediaPanel(const media::MediaModelPtr& model, QWidget* parent)
+    : AbstractPanel(kcore::KtID::Generate(), common::PanelTypeMedia, parent),
+      m_widget(new media::MediaPanelWidget(model, GetPanelID(), this)) {
+    SetFloatable(true);
+    SetMovable(true);
+    SetClosable(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_widget);
+    connect(m_widget, &media::MediaPanelWidget::SignalRenameCompositionPanel, this,
+            &MediaPanel::SlotNotifyRenameCompositionPanel);
+}
+
+MediaPanel::~MediaPanel() = default;
+
+QString MediaPanel::PanelTitle() const {
+    return tr("Media");
+}
+
+QList<QAction*> MediaPanel::PanelActions() const {
+    return m_widget->Actions();
+}
+
+void MediaPanel::SetActive(bool active, AbstractPanel*) {
+    m_widget->SetActive(active);
+}
+
+media::MediaPanelWidget* MediaPanel::Widget() const {
+    return m_widget;
+}
+
+void MediaPanel::SlotNotifyRenameCompositionPanel(kcore::KtID compositionId) {
+    if (const auto windows = std::static_pointer_cast<WindowSystemModel>(Model()))
+        windows->NotifyDataChanged(static_cast<common::DataType>(DataTypeTimeline), compositionId,
+                                   static_cast<common::DataField>(FieldCompositionRenamed), 1, QVariant());
+}
+
+} // namespace oxel::ui

@@ -1,0 +1,99 @@
+#include "TextPanel.h"
+
+#include <composition/TextPanelWidget.h>
+
+#include <project/CompositionAsset.h>
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace oxel::ui {
+
+namespace {
+
+// The composite shot's notice that a key event waits for the viewer's text tool.
+constexpr int kDataTypePendingKey = 2206;
+constexpr int kFieldPendingKey = 1800;
+
+bool IsEditingKey(int key) {
+    return (key >= Qt::Key_Escape && key <= Qt::Key_Delete) || (key >= Qt::Key_Home && key <= Qt::Key_Down);
+}
+
+kcore::KtID CompositionIdOf(const composition::CompositionModelPtr& model) {
+    const auto shot = model ? model->Composition() : nullptr;
+    return shot ? shot->ID() : kcore::KtID();
+}
+
+} // namespace
+
+TextPanel::TextPanel(QWidget* parent) : TextPanel(nullptr, parent) {}
+
+TextPanel::TextPanel(composition::TextPanelWidget* widget, QWidget* parent)
+    : AbstractPanel(kcore::KtID::Generate(), common::PanelTypeText, parent), m_widget(widget) {
+    if (m_widget == nullptr)
+        m_widget = new composition::TextPanelWidget(GetPanelID());
+    SetFloatable(true);
+    SetMovable(true);
+    SetClosable(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_widget);
+}
+
+TextPanel::~TextPanel() = default;
+
+QString TextPanel::PanelTitle() const {
+    return tr("Text");
+}
+
+void TextPanel::SetCompositionModel(const composition::CompositionModelPtr& model) {
+    const kcore::KtID id = CompositionIdOf(model);
+    if (id == m_compositionId)
+        return;
+    m_compositionId = id;
+    m_model = model;
+    m_widget->SetCompositionModel(model);
+}
+
+void TextPanel::Reset() {
+    m_compositionId = kcore::KtID();
+    m_widget->Clear();
+}
+
+const kcore::KtID& TextPanel::ViewerPanelId() const {
+    return m_viewerPanelId;
+}
+
+void TextPanel::SetViewerPanelId(const kcore::KtID& id) {
+    m_viewerPanelId = id;
+}
+
+const kcore::KtID& TextPanel::CompositionId() const {
+    return m_compositionId;
+}
+
+composition::TextPanelWidget* TextPanel::Widget() const {
+    return m_widget;
+}
+
+void TextPanel::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (!m_model || !m_widget->HasTextLayer())
+        return;
+    const QString text = event->text();
+    // An empty text that is not null counts as the character 0, which is not printable.
+    const bool printable = !text.isEmpty() && text.at(0).isPrint();
+    if (!text.isNull() && (printable || IsEditingKey(event->key()))) {
+        if (const auto windows = std::static_pointer_cast<WindowSystemModel>(Model()))
+            windows->NotifyDataChanged(static_cast<common::DataType>(DataTypePanel), m_viewerPanelId,
+                                       static_cast<common::DataField>(FieldPanelActive), 1, QVariant());
+        m_model->SetLastKeyEvent(*event);
+        m_model->NotifyDataChanged(static_cast<common::DataType>(kDataTypePendingKey), GetPanelID(),
+                                   static_cast<common::DataField>(kFieldPendingKey), 1, QVariant());
+        return;
+    }
+    m_model->SetLastKeyEvent(QKeyEvent(QEvent::None, 0, Qt::NoModifier, QString(), false, 1));
+}
+
+} // namespace oxel::ui
