@@ -681,16 +681,32 @@ TEST(DockingContainer, SizesCentresAndMaximises) {
         EXPECT_EQ(floating->geometry(), QRect(497, 317, 406, 366));
     }
 
-    Container* docked = s.Dock();
-    s.layout->activate();
+    // A hidden container: the toolkit itself then leaves the parent's layout alone.
+    struct CountingLayout : ContainerLayout {
+        using ContainerLayout::ContainerLayout;
+        void invalidate() override {
+            ++invalidated;
+            ContainerLayout::invalidate();
+        }
+        int invalidated = 0;
+    };
+    QWidget host;
+    auto* layout = new CountingLayout(&host, QMargins());
+    auto* docked = new Container(s.model, s.panels, false, false, &host);
+    docked->hide();
+    layout->AppendWidget(docked, &host, 1.0);
+    layout->invalidated = 0;
     ASSERT_EQ(docked->metaObject()->indexOfProperty("ContainerSize"), docked->metaObject()->propertyOffset());
     ASSERT_TRUE(docked->setProperty("ContainerSize", QSize(300, 200)));
     EXPECT_EQ(docked->property("ContainerSize").toSize(), QSize(300, 200));
     EXPECT_EQ(docked->minimumSize(), QSize(300, 200));
     EXPECT_EQ(docked->maximumSize(), QSize(300, 200));
+    EXPECT_GE(layout->invalidated, 1) << "the parent's layout is marked dirty";
+    layout->invalidated = 0;
     docked->setProperty("ContainerSize", QSize(-1, 200));
     docked->setProperty("ContainerSize", QSize(250, -5));
     EXPECT_EQ(docked->minimumSize(), QSize(300, 200));
+    EXPECT_EQ(layout->invalidated, 0);
 
     floating->SlotMaximizeWindow();
     EXPECT_EQ(floating->geometry(), MaximisedGeometry(floating->screen()));
