@@ -116,6 +116,9 @@ Container::Container(const WindowSystemModelPtr& model,
 }
 
 Container::~Container() {
+    // The panels that go with the container must not call back into it.
+    for (AbstractPanel* panel : std::as_const(m_d->panels))
+        disconnect(panel, &QObject::destroyed, this, nullptr);
     if (m_d->model)
         m_d->model->RemoveObserver(m_d->tabBar);
 }
@@ -168,6 +171,9 @@ void Container::AddPanel(int position, AbstractPanel* panel) {
     if (panel->IsCurrent())
         m_d->pageStack->setCurrentWidget(panel);
     connect(panel, &AbstractPanel::SignalSetOverlayZone, m_d->tabBar, &TabBar::SlotSetOverlayZone);
+    // A panel deleted while still listed here must not be reached through the table.
+    const kcore::KtID id = panel->GetPanelID();
+    connect(panel, &QObject::destroyed, this, [this, id] { m_d->panels.remove(id); });
     UpdatePanelRules();
 }
 
@@ -176,6 +182,7 @@ void Container::RemovePanel(AbstractPanel* panel) {
         return;
     panel->SetInFloatingWindow(false);
     disconnect(panel, nullptr, m_d->tabBar, nullptr);
+    disconnect(panel, &QObject::destroyed, this, nullptr);
     m_d->tabBar->RemoveTab(panel->GetPanelID());
     m_d->pageStack->removeWidget(panel);
     m_d->panels.remove(panel->GetPanelID());

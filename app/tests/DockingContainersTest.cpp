@@ -534,6 +534,13 @@ TEST(DockingContainer, TakesPanelsInAndLetsThemGo) {
     floating->RemovePanel(two);
     EXPECT_FALSE(two->IsInFloatingWindow());
     delete two;
+
+    // A panel deleted while listed leaves the table.
+    const KtID oneId = one->GetPanelID();
+    delete one;
+    EXPECT_FALSE(b->Panels().contains(oneId));
+    b->UpdatePanelRules();
+    EXPECT_EQ(b->CurrentPanel(), nullptr);
 }
 
 TEST(DockingContainer, PanelKindsDecideWhatItTakesAndWhetherItCloses) {
