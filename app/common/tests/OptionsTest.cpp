@@ -34,14 +34,22 @@ using namespace oxel::ui::common;
 
 namespace {
 
-// Types text into the field as a user does (replacing what it shows) and leaves it.
-void TypeAndLeave(QLineEdit* field, const QString& text, QWidget* next) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-    next->setFocus();
-    QCoreApplication::processEvents();
+// Types text into the field as a user does (replacing what it shows) and leaves it for next. The
+// focus moves only in the active window: the step is tried again when another test program took
+// the focus meanwhile.
+::testing::AssertionResult TypeAndLeave(QWidget& window, QLineEdit* field, const QString& text, QWidget* next,
+                                        const QString& shown) {
+    return kittest::WhileActive(window, [&]() -> ::testing::AssertionResult {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        next->setFocus();
+        QCoreApplication::processEvents();
+        if (field->text() != shown)
+            return ::testing::AssertionFailure() << "shows " << field->text().toStdString();
+        return ::testing::AssertionSuccess();
+    });
 }
 
 class OptionsTest : public ::testing::Test {
@@ -52,9 +60,6 @@ protected:
         window.move(80, 80);
         sink = new QLineEdit(&window);
     }
-    // Focus changes need the window active.
-    ::testing::AssertionResult Active() { return kittest::Activate(window); }
-
     apptest::SettingsSandbox sandbox;
     QWidget window;
     QLineEdit* sink = nullptr;
@@ -68,7 +73,6 @@ TEST_F(OptionsTest, GeneralFieldsAreCorrectedWhenLeftAndDurationsWhenCommitted) 
     EXPECT_EQ(pane->UndoLevels()->text(), "50");
     EXPECT_EQ(pane->CompositionLength()->text(), "00:00:30:00");
     ASSERT_TRUE(kittest::ShowExposed(window));
-    ASSERT_TRUE(Active());
 
     struct Case {
         LineEdit* field;
@@ -80,33 +84,27 @@ TEST_F(OptionsTest, GeneralFieldsAreCorrectedWhenLeftAndDurationsWhenCommitted) 
           Case{pane->UndoLevels(), "0", "1"}, Case{pane->UndoLevels(), "25", "25"},
           Case{pane->SequenceObjectLength(), "1001", "1000"}, Case{pane->SequenceObjectLength(), "", "1"}}) {
         SCOPED_TRACE(std::string(c.typed) + " -> " + c.left);
-        c.field->setFocus();
-        c.field->selectAll();
-        QTest::keyClick(c.field, Qt::Key_Backspace);
-        QTest::keyClicks(c.field, c.typed);
+        // Marked while typed.
+        c.field->setText(c.typed);
         const bool wrong = QString(c.typed) != c.left;
         EXPECT_EQ(c.field->DisplayMode(), wrong ? LineEdit::AlertDisplay : LineEdit::NormalDisplay);
-        sink->setFocus();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(c.field->text(), c.left);
+        EXPECT_TRUE(TypeAndLeave(window, c.field, c.typed, sink, c.left));
         EXPECT_EQ(c.field->DisplayMode(), LineEdit::NormalDisplay);
     }
 
-    TypeAndLeave(pane->CompositionLength(), "00:00:00:00", sink);
+    EXPECT_TRUE(TypeAndLeave(window, pane->CompositionLength(), "00:00:00:00", sink, "00:00:00:01"));
     EXPECT_EQ(pane->CompositionLength()->Frame(), 1);
-    EXPECT_EQ(pane->CompositionLength()->text(), "00:00:00:01");
-    TypeAndLeave(pane->EditorSequenceLength(), "00:00:00:10", sink);
+    EXPECT_TRUE(TypeAndLeave(window, pane->EditorSequenceLength(), "00:00:00:10", sink, "00:00:01:00"));
     EXPECT_EQ(pane->EditorSequenceLength()->Frame(), 30);
-    EXPECT_EQ(pane->EditorSequenceLength()->text(), "00:00:01:00");
 
     // The undo history goes only when the number of levels changes.
     QUndoStack* stack = CommandProcessor::Instance().GetUndoStack();
     stack->clear();
     stack->push(new QUndoCommand("kept"));
-    TypeAndLeave(pane->UndoLevels(), "50", sink);
+    EXPECT_TRUE(TypeAndLeave(window, pane->UndoLevels(), "50", sink, "50"));
     pane->ApplyChanges();
     EXPECT_EQ(stack->count(), 1);
-    TypeAndLeave(pane->UndoLevels(), "40", sink);
+    EXPECT_TRUE(TypeAndLeave(window, pane->UndoLevels(), "40", sink, "40"));
     pane->ApplyChanges();
     EXPECT_EQ(stack->count(), 0);
     EXPECT_EQ(stack->undoLimit(), 40);
@@ -207,11 +205,8 @@ TEST_F(OptionsTest, TheCachePaneCountsItsFilesAndAsksBeforeClearing) {
     EXPECT_EQ(pane->Days()->text(), "12");
     EXPECT_TRUE(pane->DatabasePath()->isReadOnly() && pane->FolderPath()->isReadOnly());
     ASSERT_TRUE(kittest::ShowExposed(window));
-    ASSERT_TRUE(Active());
-    TypeAndLeave(pane->Days(), "", sink);
-    EXPECT_EQ(pane->Days()->text(), "0");
-    TypeAndLeave(pane->Days(), "400", sink);
-    EXPECT_EQ(pane->Days()->text(), "365");
+    EXPECT_TRUE(TypeAndLeave(window, pane->Days(), "", sink, "0"));
+    EXPECT_TRUE(TypeAndLeave(window, pane->Days(), "400", sink, "365"));
 
     const QString database = pane->DatabasePath()->text();
     prompts.files = {QString(), "/elsewhere/new.db", QString()};

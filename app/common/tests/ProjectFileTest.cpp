@@ -415,6 +415,28 @@ TEST_F(ProjectFileTest, WakingAddsAQuarterToTheBarAndWakesSleepingMedia) {
     EXPECT_TRUE(values.isEmpty());
 }
 
+// The closing figures of the project file: run by hand with --gtest_also_run_disabled_tests.
+TEST_F(ProjectFileTest, DISABLED_SaveAndLoadTimesOfAThousandAssets) {
+    const project::ProjectPtr big = project::Project::Create(nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        const QString path = Path(QStringLiteral("stills/%1.png").arg(i));
+        ASSERT_TRUE(mediafiles::WriteImage(path, Qt::blue, 4, 4));
+        big->Assets().All().Append(project::ImageAsset::Create(path.toStdWString()));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(WriteProjectFile(Path("big.lvjp"), big, {}, {}, {}, "2"), 0);
+    const qint64 save = clock.elapsed();
+    clock.restart();
+    const Read read = ReadFile(Path("big.lvjp"));
+    const qint64 load = clock.elapsed();
+    ASSERT_EQ(read.code, 0);
+    EXPECT_EQ(read.project->Assets().All().size(), 1000u);
+    std::printf("1000 image assets, %lld bytes: save %lld ms, load %lld ms\n",
+                static_cast<long long>(QFileInfo(Path("big.lvjp")).size()), static_cast<long long>(save),
+                static_cast<long long>(load));
+}
+
 // The saving child: a 2 MB project of one of two names, saved again and again, alternately.
 TEST(ProjectFileChild, DISABLED_SaveAgainAndAgain) {
     const QString path = qEnvironmentVariable("LORVEX_SAVE_PATH");
