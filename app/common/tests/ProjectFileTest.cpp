@@ -417,11 +417,17 @@ TEST_F(ProjectFileTest, WakingAddsAQuarterToTheBarAndWakesSleepingMedia) {
 
 // The closing figures of the project file: run by hand with --gtest_also_run_disabled_tests.
 TEST_F(ProjectFileTest, DISABLED_SaveAndLoadTimesOfAThousandAssets) {
+    // Half of them movies, half stills, each of its own file.
     const project::ProjectPtr big = project::Project::Create(nullptr);
     for (int i = 0; i < 1000; ++i) {
-        const QString path = Path(QStringLiteral("stills/%1.png").arg(i));
-        ASSERT_TRUE(mediafiles::WriteImage(path, Qt::blue, 4, 4));
-        big->Assets().All().Append(project::ImageAsset::Create(path.toStdWString()));
+        const QString path = Path(QStringLiteral("files/%1.%2").arg(i).arg(i % 2 ? "png" : "avi"));
+        if (i % 2) {
+            ASSERT_TRUE(mediafiles::WriteImage(path, Qt::blue, 4, 4));
+            big->Assets().All().Append(project::ImageAsset::Create(path.toStdWString()));
+        } else {
+            mediafiles::WriteClip(path);
+            big->Assets().All().Append(big->Media().CreateMediaAsset(path.toStdWString()));
+        }
     }
     QElapsedTimer clock;
     clock.start();
@@ -432,7 +438,7 @@ TEST_F(ProjectFileTest, DISABLED_SaveAndLoadTimesOfAThousandAssets) {
     const qint64 load = clock.elapsed();
     ASSERT_EQ(read.code, 0);
     EXPECT_EQ(read.project->Assets().All().size(), 1000u);
-    std::printf("1000 image assets, %lld bytes: save %lld ms, load %lld ms\n",
+    std::printf("500 movies and 500 stills, %lld bytes: save %lld ms, load %lld ms\n",
                 static_cast<long long>(QFileInfo(Path("big.lvjp")).size()), static_cast<long long>(save),
                 static_cast<long long>(load));
 }

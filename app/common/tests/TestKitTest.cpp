@@ -26,9 +26,9 @@ TEST(TestKit, TheNotificationSpyNamesWhatAModelPosts) {
     model->NotifyPropertyChanged(static_cast<DataType>(1500), layer, "opacity", kcore::KtID(),
                                  static_cast<DataField>(1000), 1);
     model->NotifyRemoved(static_cast<DataType>(1500), layer, QVariant());
-    EXPECT_EQ(spy.lines, (std::vector<std::string>{"inserted 1500 layer", "changed 1500 layer field 3001",
-                                                   "property 1500 layer opacity field 1000",
-                                                   "removed 1500 layer"}));
+    EXPECT_EQ(spy.lines,
+              (std::vector<std::string>{"inserted 1500 layer", "changed 1500 layer field 3001",
+                                        "property 1500 layer opacity field 1000", "removed 1500 layer"}));
     ASSERT_EQ(spy.notifications.size(), 4u);
     EXPECT_EQ(spy.notifications[1].value, QVariant(true));
 }
@@ -46,10 +46,10 @@ TEST(TestKit, ScriptedPromptsAnswerFromTheirQueuesThenAsACancellingUser) {
     EXPECT_FALSE(UserPrompts::Current().ChooseColor(nullptr, Qt::red, "Colour", {}).isValid());
     ShowApplicationMessage(QMessageBox::Warning, nullptr, "Careful");
     const std::string title = PromptTitle().toStdString();
-    EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{"question|" + title + "|First?", "question|" + title + "|Second?",
-                                                        "question|" + title + "|Third?",
-                                                        "open|Open|/start|Projects (*.lvjp)", "folder|Folder|/start",
-                                                        "color|Colour", "warning|" + title + "|Careful"}));
+    EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{
+                                   "question|" + title + "|First?", "question|" + title + "|Second?",
+                                   "question|" + title + "|Third?", "open|Open|/start|Projects (*.lvjp)",
+                                   "folder|Folder|/start", "color|Colour", "warning|" + title + "|Careful"}));
     EXPECT_TRUE(prompts.asked[4].file.options.testFlag(QFileDialog::ShowDirsOnly));
 }
 
