@@ -447,7 +447,11 @@ TEST_F(ProjectFileTest, DISABLED_SaveAndLoadTimesOfAThousandAssets) {
 TEST(ProjectFileChild, DISABLED_SaveAgainAndAgain) {
     const QString path = qEnvironmentVariable("LORVEX_SAVE_PATH");
     const project::ProjectPtr project = project::Project::Create(nullptr);
-    for (int i = 0;; ++i) {
+    // Killed by the test long before; the limits only end a child whose test went away.
+    const pid_t parent = ::getppid();
+    QElapsedTimer running;
+    running.start();
+    for (int i = 0; running.elapsed() < 60000 && ::getppid() == parent; ++i) {
         project->SetName(std::wstring(2 * 1024 * 1024, i % 2 ? L'b' : L'a'));
         ASSERT_EQ(WriteProjectFile(path, project, {}, {}, {}, "2"), 0);
         if (i == 0) {
