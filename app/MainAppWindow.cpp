@@ -264,6 +264,20 @@ void MainAppWindow::SlotLoadProject(const QString& chosen) {
         common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
         return;
     }
+    // The screens that exist take back their texts; the saved screen shows, the effects screen when
+    // the file names none.
+    for (const auto& [type, text] : {std::pair{int(common::ScreenTypeEffects), effectsScreen},
+                                     std::pair{int(common::ScreenTypeExport), exportScreen}})
+        if (m_d->screenManager->HasScreen(type))
+            m_d->screenManager->Screen(type)->LoadXml(text);
+    bool isNumber = false;
+    int screen = currentScreen.toInt(&isNumber);
+    if (!isNumber || screen < common::ScreenTypeHome || screen > common::ScreenTypeHelp)
+        screen = common::ScreenTypeEffects;
+    if (m_d->screenManager->Screen(screen) != nullptr) {
+        m_d->model->SetCurrentScreen(screen);
+        m_d->model->NotifyWindow(FieldShowCurrentScreen);
+    }
     RememberRecentProject(QFileInfo(path).absoluteFilePath());
     if (common::OfflineFilesDialog::HasOfflineFiles(document)) {
         auto* dialog = new common::OfflineFilesDialog(document, this);
@@ -306,7 +320,12 @@ void MainAppWindow::SlotSaveAsProject() {
 bool MainAppWindow::SaveProjectAs(const QString& path) {
     const project::ProjectPtr project = Document()->GetProject();
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (common::WriteProjectFile(absolute, project, QString(), QString(), QString(),
+    // The screens that exist give their texts; the effects screen's layout only when it is kept.
+    const auto text = [this](int type) {
+        return m_d->screenManager->HasScreen(type) ? m_d->screenManager->Screen(type)->SaveXml() : QString();
+    };
+    const QString effects = common::GetSerializeScreenLayout() ? text(common::ScreenTypeEffects) : QString();
+    if (common::WriteProjectFile(absolute, project, QString(), effects, text(common::ScreenTypeExport),
                                  QString::number(m_d->model->CurrentScreen())) != common::ProjectFileOk) {
         common::ShowApplicationMessage(QMessageBox::Critical, this,
                                        tr("The project could not be saved to \"%1\".").arg(absolute));

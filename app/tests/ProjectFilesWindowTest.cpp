@@ -8,6 +8,7 @@
 #include "WidgetTestSupport.h"
 
 #include <MainAppWindow.h>
+#include <WindowSystemModel.h>
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
 #include <common/FileMenuButtons.h>
@@ -17,6 +18,7 @@
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
+#include <common/ScreenType.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/Project.h>
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -92,12 +95,22 @@ TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList)
     ASSERT_NE(created, nullptr);
     EXPECT_TRUE(menu->Items().at(2)->isEnabled());
 
+    // The user works on the export screen, whose settings go into the file.
+    const auto show = [&window](int screen) {
+        window.Model()->SetCurrentScreen(screen);
+        window.Model()->NotifyWindow(FieldShowCurrentScreen);
+    };
+    show(ScreenTypeExport);
+
     // Save with no file name yet asks where, as Save As does.
     prompts.files = {first};
     Choose(menu, 2);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].file.kind, FileChooserRequest::SaveFile);
     ASSERT_TRUE(QFileInfo::exists(first));
+    QFile saved(first);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Type=\"Export\"")) << "the export screen's text is in the file";
     created->SetName(L"Changed after the first save");
     Choose(menu, 2);
     EXPECT_EQ(prompts.asked.size(), 1u) << "a named project saves without asking";
@@ -113,7 +126,9 @@ TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList)
     EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), second + ".lvjp");
     EXPECT_TRUE(messages.empty()) << messages.front();
 
-    // The recent list holds both, newest first; the first comes back from it with its change.
+    // The recent list holds both, newest first; the first comes back from it with its change, on
+    // the screen it was saved on.
+    show(ScreenTypeHome);
     menu->UpdateRecentProjects();
     EXPECT_EQ(menu->RecentProjects(), (QStringList{second + ".lvjp", first}));
     menu->show();
@@ -125,6 +140,7 @@ TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList)
     ASSERT_NE(document->GetProject(), nullptr);
     EXPECT_EQ(document->GetProject()->Name(), L"Changed after the first save");
     EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), first);
+    EXPECT_EQ(window.Model()->CurrentScreen(), ScreenTypeExport);
     EXPECT_EQ(menu->RecentProjects(), (QStringList{first, second + ".lvjp"}));
     EXPECT_TRUE(messages.empty());
 
