@@ -266,6 +266,43 @@ TEST_F(ProjectFileTest, OnlyRelativeFileNamesOfMediaAndImagesAreResolved) {
     EXPECT_EQ(RewriteAssetPaths("not xml", "/work/p.lvjp", false), "not xml");
 }
 
+TEST_F(ProjectFileTest, OnlyUsersThatStillExistAreLinkedBack) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    const std::string clip = small.clip->ID().ToStdString();
+    const std::string gone = kcore::KtID::Generate().ToStdString();
+    const auto xml = [&](const std::string& instances, const std::string& id) {
+        return QString::fromStdString("<Project><AssetList><Assets><MediaAsset>" + id + "<Instances>" +
+                                      instances + "</Instances></MediaAsset></Assets></AssetList></Project>");
+    };
+    const std::string idElement = "<ID>" + clip + "</ID>";
+    struct Case {
+        const char* name;
+        std::string instances;
+        std::string id;
+        bool result;
+        std::size_t users;
+    };
+    const std::vector<Case> cases = {
+        {"a clip of the sequence", "<Instance ID=\"" + small.video->ID().ToStdString() + "\" Type=\"0\"/>",
+         idElement, true, 1},
+        {"its sound, by type 1", "<Instance ID=\"" + small.audio->ID().ToStdString() + "\" Type=\"1\"/>",
+         idElement, true, 1},
+        {"a user of type 3", "<Instance ID=\"" + small.video->ID().ToStdString() + "\" Type=\"3\"/>",
+         idElement, true, 0},
+        {"a user that is gone", "<Instance ID=\"" + gone + "\" Type=\"0\"/>", idElement, true, 0},
+        {"a layer of a composition that is gone",
+         "<Instance ID=\"" + small.layer->ID().ToStdString() + "\" Type=\"2\" CompID=\"" + gone + "\"/>",
+         idElement, true, 0},
+        {"an asset without ID", "", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        small.clip->Instances().Clear();
+        EXPECT_EQ(RestoreAssetInstances(small.project, xml(c.instances, c.id)), c.result);
+        EXPECT_EQ(small.clip->Instances().size(), c.users);
+    }
+}
+
 TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
     SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
     const QString good = Path("good.lvjp");

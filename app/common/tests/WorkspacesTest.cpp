@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <unistd.h>
@@ -165,17 +166,26 @@ TEST_F(WorkspacesTest, TheListingReadsBothFoldersAndSkipsWhatIsNoWorkspace) {
     Write(user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn",
           File("0", "Future", "1"));
     Write(user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn", "<Other/>");
-    Write(user + "/unreadable.lvdn", File("0", "Hidden"));
-    QFile::setPermissions(user + "/unreadable.lvdn", QFileDevice::Permissions());
+    // A file that cannot be opened hides no other (root opens it all the same).
+    const QString unreadable =
+        user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn";
+    Write(unreadable, File("0", "Hidden"));
+    QFile::setPermissions(unreadable, QFileDevice::Permissions());
+    const bool root = ::geteuid() == 0;
     Write(user + "/ignored.txt", File("0", "Text"));
 
     const QList<WorkspaceInfo> first = ListWorkspaces();
-    EXPECT_EQ(Names(first), (QStringList{"Editing*", "Mine"}));
-    ASSERT_EQ(first.size(), 2);
-    EXPECT_EQ(first[1].id, id);
-    EXPECT_EQ(first[1].layout, L"<Screen/>");
+    QStringList names = Names(first);
+    if (root)
+        names.removeAll("Hidden");
+    EXPECT_EQ(names, (QStringList{"Editing*", "Mine"}));
+    const auto mine =
+        std::find_if(first.begin(), first.end(), [](const WorkspaceInfo& w) { return w.name == L"Mine"; });
+    ASSERT_NE(mine, first.end());
+    EXPECT_EQ(mine->id, id);
+    EXPECT_EQ(mine->layout, L"<Screen/>");
     EXPECT_NE(ListWorkspaces()[0].id, first[0].id) << "a built-in workspace gets a fresh id at every listing";
-    QFile::setPermissions(user + "/unreadable.lvdn", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(unreadable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(WorkspacesTest, SavingReplacesASameNamedWorkspaceOnlyOnceTheNewFileIsWritten) {
