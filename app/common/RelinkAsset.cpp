@@ -65,7 +65,52 @@ void RelinkTheOthers(OxelDocument& document, const project::ProjectPtr& project,
     }
 }
 
+class RelinkDialogsPrompts final : public UserPrompts {
+public:
+    RelinkDialogsPrompts(RelinkDialogs* dialogs, UserPrompts* previous)
+        : dialogs(dialogs), previous(previous) {}
+    QMessageBox::StandardButton MessageBox(QWidget* parent, const MessageBoxRequest& request) override {
+        return Behind().MessageBox(parent, request);
+    }
+    QString ChooseFile(QWidget* parent, const FileChooserRequest& request) override {
+        if (request.kind == FileChooserRequest::OpenFile)
+            return dialogs->OpenFile(parent, request.caption, request.folder, request.filter);
+        if (request.kind == FileChooserRequest::ExistingFolder)
+            return dialogs->ChooseFolder(parent, request.caption, request.folder);
+        return Behind().ChooseFile(parent, request);
+    }
+    QColor ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
+                       QColorDialog::ColorDialogOptions options) override {
+        return Behind().ChooseColor(parent, initial, title, options);
+    }
+    UserPrompts& Behind() {
+        if (previous != nullptr)
+            return *previous;
+        UserPrompts::Replace(nullptr);
+        UserPrompts& program = UserPrompts::Current();
+        UserPrompts::Replace(this);
+        return program;
+    }
+
+    RelinkDialogs* dialogs;
+    UserPrompts* previous;
+};
+
+std::unique_ptr<RelinkDialogsPrompts>& InstalledRelinkDialogs() {
+    static std::unique_ptr<RelinkDialogsPrompts> installed;
+    return installed;
+}
+
 } // namespace
+
+void RelinkDialogs::Replace(RelinkDialogs* dialogs) {
+    std::unique_ptr<RelinkDialogsPrompts>& installed = InstalledRelinkDialogs();
+    UserPrompts* previous = installed ? installed->previous : UserPrompts::Replacement();
+    std::unique_ptr<RelinkDialogsPrompts> next =
+        dialogs != nullptr ? std::make_unique<RelinkDialogsPrompts>(dialogs, previous) : nullptr;
+    UserPrompts::Replace(next ? next.get() : previous);
+    installed = std::move(next);
+}
 
 RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent) {
     RelinkOutcome outcome;

@@ -47,6 +47,20 @@ void NotifyRelinkedAssets(OxelDocument& document, const std::vector<project::Ass
 // have come back.
 void RefreshAfterRelink(OxelDocument& document);
 
+// The two choosers of the flow alone, for suites that answer only those: while installed, they
+// stand in front of the user prompts for opening a file and choosing a folder; every other prompt
+// goes on to the prompts that were in use. Replace(nullptr) puts those back; the replacement is
+// not owned.
+class RelinkDialogs {
+public:
+    virtual ~RelinkDialogs() = default;
+    virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter) = 0;
+    virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
+
+    static void Replace(RelinkDialogs* dialogs);
+};
+
 // The whole flow for the media panel: ask, relink, tell the models. True when a path was chosen
 // and stored.
 bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);

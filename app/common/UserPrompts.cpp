@@ -75,6 +75,10 @@ void UserPrompts::Replace(UserPrompts* prompts) {
     g_replacement = prompts;
 }
 
+UserPrompts* UserPrompts::Replacement() {
+    return g_replacement;
+}
+
 QString PromptTitle() {
     return QString::fromLatin1(identity::kDisplayName);
 }

@@ -50,6 +50,8 @@ public:
     // replacement is not owned.
     static UserPrompts& Current();
     static void Replace(UserPrompts* prompts);
+    // The replacement in use; null while the program's own prompts answer.
+    static UserPrompts* Replacement();
 };
 
 // The application's name, the title of every message box.

@@ -7,6 +7,7 @@
 
 #include <common/ApplicationMessage.h>
 #include <common/CommonModel.h>
+#include <common/RelinkAsset.h>
 #include <common/UserPrompts.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,32 @@ TEST(TestKit, ScriptedPromptsAnswerFromTheirQueuesThenAsACancellingUser) {
                                    "question|" + title + "|Third?", "open|Open|/start|Projects (*.lvjp)",
                                    "folder|Folder|/start", "color|Colour", "warning|" + title + "|Careful"}));
     EXPECT_TRUE(prompts.asked[4].file.options.testFlag(QFileDialog::ShowDirsOnly));
+}
+
+} // namespace
+
+namespace {
+
+// The relink flow's older seam answers the two choosers and lets every other prompt through.
+TEST(TestKit, RelinkDialogsStandInFrontOfThePromptsForTheirTwoChoosers) {
+    apptest::ScriptedPrompts prompts;
+    struct Dialogs : RelinkDialogs {
+        QString OpenFile(QWidget*, const QString& caption, const QString&, const QString&) override {
+            return "/file/" + caption;
+        }
+        QString ChooseFolder(QWidget*, const QString& caption, const QString&) override {
+            return "/folder/" + caption;
+        }
+    } dialogs;
+    RelinkDialogs::Replace(&dialogs);
+    EXPECT_EQ(ChooseOpenFileName(nullptr, "a", "/", "*"), "/file/a");
+    EXPECT_EQ(ChooseExistingFolder(nullptr, "b", "/"), "/folder/b");
+    prompts.files = {"/saved"};
+    EXPECT_EQ(ChooseSaveFileName(nullptr, "c", "/", "*"), "/saved");
+    EXPECT_EQ(AskQuestion(nullptr, "Sure?"), QMessageBox::No);
+    RelinkDialogs::Replace(nullptr);
+    EXPECT_EQ(&UserPrompts::Current(), &prompts);
+    EXPECT_EQ(prompts.Lines().size(), 2u);
 }
 
 } // namespace
