@@ -138,6 +138,14 @@ TEST_F(OptionsTest, TheDialogResetsAppliesAndCancels) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_TRUE(dialog->Tabs()[0]->isChecked());
     EXPECT_EQ(dialog->Pages()->currentWidget(), general);
+    // The checked tab in the selection blue, the other dark grey, the pane's page mid grey.
+    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*dialog->Tabs()[0]), QPoint(2, 2), QColor(64, 128, 255), 2,
+                                 "tab-checked"));
+    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*dialog->Tabs()[1]), QPoint(2, 2), QColor(64, 64, 64), 2,
+                                 "tab-unchecked"));
+    const QImage page = kittest::Grab(*general);
+    EXPECT_TRUE(kittest::PixelIs(page, QPoint(page.width() / 2, page.height() - 20), QColor(81, 81, 81), 2,
+                                 "options-page"));
     QTest::mouseClick(dialog->Tabs()[1], Qt::LeftButton);
     EXPECT_EQ(dialog->Pages()->currentWidget(), dialog->Panes()[1]);
     EXPECT_TRUE(dialog->Tabs()[1]->isChecked());
