@@ -17,6 +17,7 @@
 #include <common/WarningWidget.h>
 
 #include <project/AssetList.h>
+#include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
@@ -144,8 +145,16 @@ TEST_F(OfflineFilesDialogTest, ACancelledOrUnreadableChoiceKeepsTheRow) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
-    // Cancelled: the row, the count and the dialog stay; the timeline is refreshed all the same.
+    // Cancelled: the row, the count and the dialog stay; the timeline on view, a composite shot
+    // here, is refreshed all the same.
+    const auto shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project->Assets().All().Append(shot);
+    window.Name(shot->ID(), "Shot");
+    project->Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    project->Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
     DoubleClick(dialog, Row(dialog, "a.avi"));
+    EXPECT_EQ(window.lines, Lines{"composition Shot: 1404 Shot field 2609"});
     EXPECT_EQ(prompts.Lines().size(), 1u);
     EXPECT_EQ(
         prompts.Lines()[0].rfind("open|Choose a file to relink 'a.avi'|" + Path("old").toStdString(), 0), 0u);
