@@ -49,7 +49,9 @@ int SourceLength(const project::AssetPtr& asset, double frameRate) {
         return 0;
     if (asset->Type() == project::AssetType::CompositionAsset)
         return std::static_pointer_cast<project::CompositionAsset>(asset)->Settings().FrameCount(frameRate);
-    const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
+    const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+    if (!media)
+        return 0;
     if (media->HasVideo() && media->VideoStream())
         return media->VideoStream()->FrameCount(frameRate);
     if (media->HasAudio() && media->AudioStream())

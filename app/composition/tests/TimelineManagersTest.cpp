@@ -12,6 +12,8 @@
 #include <common/KeyFrameTimes.h>
 #include <common/KeyFrameUtilities.h>
 
+#include <project/testing/LayerTestSupport.h>
+
 #include <QAction>
 #include <QUndoStack>
 
@@ -296,6 +298,24 @@ TEST_F(LayerDragTest, RangesKeepLayersInsideTheShotAndTheirSources) {
     EXPECT_EQ(Range(), (std::pair{0, 0}));
     layers.BeginDrag(source, 1002);
     EXPECT_EQ(Range(), (std::pair{39, 79}));
+}
+
+TEST_F(LayerDragTest, OfflineMediaLimitsTheStartEdgeByItsSourceStartOnly) {
+    const auto missing = std::make_shared<layertest::FakeAsset>(project::AssetType::MediaAsset, 8, 8);
+    missing->offline_ = true;
+    f.project->Assets().All().Append(missing);
+    const auto layer = project::AssetLayer::Create(missing);
+    layer->SetParentComposition(f.shot);
+    f.shot->Layers().Append(layer);
+    f.model->NotifyInserted(common::DataTypeAssetLayer, layer->ID(), Hold(project::LayerPtr(layer)));
+    layer->SetStartFrame(10);
+    layer->SetEndFrame(40);
+    layer->SetAssetInstanceStart(5);
+    f.model->Select({{common::DataTypeAssetLayer, {layer->ID()}}}, common::DataTypeNone, KtID());
+    view->layers.BeginDrag(layer, 1000);
+    EXPECT_EQ(Range(), (std::pair{5, 29}));
+    view->layers.BeginDrag(layer, 1003);
+    EXPECT_EQ(Range(), (std::pair{29, 60}));
 }
 
 TEST_F(LayerDragTest, EdgeAndBodyDragsRecordOneStepThatTheViewDoesNotHear) {
