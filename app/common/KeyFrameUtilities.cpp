@@ -14,10 +14,8 @@ constexpr double kHandleFactor = 0.33;
 } // namespace
 
 void KeyFrameUtilities::RecalculateAutoControlPoints(project::KeyFrameList& list) {
-    // Recalculating changes key frames of the list, so walk the identifiers rather than the list.
-    for (const kcore::KtID& id : list.Identifiers())
-        if (list.Exists(id))
-            RecalculateControlPointsAround(list.GetByID(id), list);
+    // Only control points change on the way: the list keeps its order while it is walked.
+    list.ForEach([&list](project::KeyFrame& keyFrame) { RecalculateControlPointsAround(keyFrame, list); });
 }
 
 void KeyFrameUtilities::RecalculateControlPoints(project::KeyFrame& keyFrame, project::KeyFrameList& list) {

@@ -390,6 +390,24 @@ TEST_F(LayerDragTest, ADragThatRecordedNothingLeavesNoShiftBehind) {
     EXPECT_EQ(Times(f.grade), (std::vector<int>{600}));
 }
 
+class ParticleShiftTest : public TimelineManagersTest {
+protected:
+    ParticleShot p{f};
+};
+
+TEST_F(ParticleShiftTest, OverLifeCurvesHaveNoRowAndStayInParticleLife) {
+    const QVariant system = Hold(p.system);
+    f.AddKeyFrame(common::DataTypeParticleSystem, system, "alpha", KeyFrame(500, 1.0f));
+    common::DataUtilities::GetKeyFrames(common::DataTypeParticleSystem, system, "scaleOverlife")
+        .Add(KeyFrame(500, 1.0f));
+    view->keyFrames.ShiftLayerKeyFrames(p.Layer(), 120);
+    const auto& keys = [&](const char* key) -> project::KeyFrameList& {
+        return common::DataUtilities::GetKeyFrames(common::DataTypeParticleSystem, system, key);
+    };
+    EXPECT_TRUE(keys("alpha").Exists(620));
+    EXPECT_TRUE(keys("scaleOverlife").Exists(500));
+}
+
 TEST(KeyFrameUtilitiesTest, SmoothHandlesFollowTheNeighbours) {
     project::KeyFrameList list;
     for (int t : {400, 1000, 2000})
