@@ -13,6 +13,7 @@
 #include <common/DataUtilities.h>
 #include <common/KtIDMetaType.h>
 #include <common/tests/RecordingMainWindow.h>
+#include <media/MediaModel.h>
 
 #include <project/BinFolder.h>
 #include <project/TextLayer.h>
@@ -190,6 +191,51 @@ TEST_F(LayerCommandsTest, ACompositeShotAssetBringsItsModelFirstAndTakesItAwayLa
     auto* solid = new InsertAssetCmd(f.model, plane);
     EXPECT_EQ(solid->childCount(), 0);
     delete solid;
+}
+
+// A main window whose media screen hands the media-model messages to a real media bin model.
+class MediaWindow : public QWidget, public appmessages::Receiver {
+public:
+    explicit MediaWindow(const std::shared_ptr<media::MediaModel>& model) : m_model(model) {
+        appmessages::RegisterReceiver(winId(), this, this);
+    }
+    ~MediaWindow() override { appmessages::UnregisterReceiver(winId(), this); }
+    void HandleAppMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        if (message != common::AppMessageMediaModelChange)
+            return;
+        const auto operation = std::int32_t(wParam);
+        const common::ModelChangeRecord& record = *common::ModelChangeRecordOf(lParam);
+        if (operation == common::ModelChangeInserted)
+            m_model->NotifyInserted(common::DataType(record.dataType), *record.object,
+                                    record.InsertedValue(operation));
+        else if (operation == common::ModelChangeRemoved)
+            m_model->NotifyRemoved(common::DataType(record.dataType), *record.object, QVariant());
+    }
+
+private:
+    std::shared_ptr<media::MediaModel> m_model;
+};
+
+TEST_F(LayerCommandsTest, TheMediaBinModelHoldsOneModelPerCompositeShot) {
+    const auto bin = std::make_shared<media::MediaModel>(f.document);
+    bin->Populate();
+    MediaWindow screen(bin);
+    f.document->SetMainWindow(&screen);
+    CommandProcessor::Instance().Push(new InsertAssetCmd(f.model, nested));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(' ').toStdString();
+    ASSERT_TRUE(bin->FindCompositionModel(nested->ID()));
+    EXPECT_EQ(bin->FindCompositionModel(nested->ID())->Composition(), nested);
+
+    // A second model for the same shot is refused by the bin: nothing is recorded.
+    const int steps = Stack()->count();
+    CommandProcessor::Instance().Push(new InsertCompositionModelCmd(f.model, nested));
+    EXPECT_EQ(Stack()->count(), steps);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages.front().contains("Comp model already exists"));
+
+    CommandProcessor::Instance().Undo();
+    EXPECT_FALSE(bin->FindCompositionModel(nested->ID()));
+    f.document->SetMainWindow(&window);
 }
 
 TEST_F(LayerCommandsTest, InsertLayerAppendsAtTheCountAndRefusesBeyond) {
