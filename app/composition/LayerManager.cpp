@@ -136,6 +136,12 @@ void LayerManager::Prepare(const project::LayerPtr& layer, int handle) {
     // The dragged layer always moves, selected or not.
     if (std::find(layers.begin(), layers.end(), layer) == layers.end())
         layers.push_back(layer);
+    m_saved.clear();
+    for (const project::LayerPtr& s : layers) {
+        const auto source = SourceLayer(s);
+        m_saved.insert(s->ID(),
+                       Saved{s->StartFrame(), s->EndFrame(), source ? source->AssetInstanceStart() : 0});
+    }
 
     const int n = m_frameCount;
     std::optional<int> before;
@@ -182,6 +188,32 @@ void LayerManager::Prepare(const project::LayerPtr& layer, int handle) {
     m_range = {before.value_or(0), after.value_or(0)};
 }
 
+void LayerManager::Abandon() {
+    // A failed gesture leaves the layers and their key frames as the drag found them.
+    try {
+        const CompositionModelPtr model = Model();
+        KeyFrameManager& keyFrames = m_view.TimelineKeyFrameManager();
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+            if (!model->ObjectIndex().Contains(it.key()))
+                continue;
+            const project::LayerPtr layer = model->GetLayer(it.key());
+            if (m_editMode == EditStart)
+                keyFrames.ShiftLayerKeyFrames(layer, 0);
+            layer->SetStartFrame(it->start);
+            layer->SetEndFrame(it->end);
+            if (const auto source = SourceLayer(layer))
+                source->SetAssetInstanceStart(it->sourceStart);
+            const DataType type = LayerType(layer);
+            model->NotifyDataChanged(type, layer->ID(), common::DataFieldLayerStart, 1, QVariant());
+            model->NotifyDataChanged(type, layer->ID(), common::DataFieldLayerEnd, 1, QVariant());
+        }
+        keyFrames.ClearShiftStartTimes();
+    } catch (const std::exception& e) {
+        qCWarning(lcLayerManager) << "layers not restored:" << e.what();
+    }
+    Reset();
+}
+
 void LayerManager::EndDrag(const project::LayerPtr&, int) {
     m_view.ShowStartSnap(0, 0);
     m_view.ShowEndSnap(0, 0);
@@ -224,7 +256,7 @@ void LayerManager::ResizeStart(const project::LayerPtr& layer, int newStart, int
             LiveStart(target, newStart + offset, dragStart + offset, mode);
     } catch (const std::exception& e) {
         qCWarning(lcLayerManager) << "layer start drag abandoned:" << e.what();
-        Reset();
+        Abandon();
     }
 }
 
@@ -240,7 +272,7 @@ void LayerManager::ResizeEnd(const project::LayerPtr& layer, int newEnd, int mod
         }
     } catch (const std::exception& e) {
         qCWarning(lcLayerManager) << "layer end drag abandoned:" << e.what();
-        Reset();
+        Abandon();
     }
 }
 
@@ -258,7 +290,7 @@ void LayerManager::Move(const project::LayerPtr& layer, int newStart, int mode) 
         }
     } catch (const std::exception& e) {
         qCWarning(lcLayerManager) << "layer move abandoned:" << e.what();
-        Reset();
+        Abandon();
     }
 }
 
@@ -339,7 +371,7 @@ void LayerManager::Record(Commit kind, const project::LayerPtr& layer, int newVa
         Reset();
     } catch (const std::exception& e) {
         qCWarning(lcLayerManager) << "layer drag not recorded:" << e.what();
-        Reset();
+        Abandon();
     }
 }
 

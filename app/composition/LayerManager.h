@@ -49,6 +49,7 @@ private:
     enum class Commit { Start, End, Move };
     CompositionModelPtr Model() const;
     void Reset();
+    void Abandon();
     void Prepare(const project::LayerPtr& layer, int handle);
     // The dragged layer first, then every other selected layer with its offset.
     QList<std::pair<project::LayerPtr, int>> Targets(const project::LayerPtr& layer) const;
@@ -64,6 +65,12 @@ private:
     int m_editMode = EditNone;
     std::pair<int, int> m_span{0, 0};
     bool m_committed = false;
+    struct Saved {
+        int start;
+        int end;
+        int sourceStart;
+    };
+    QHash<kcore::KtID, Saved> m_saved; // every moving layer as the drag found it
 };
 
 } // namespace oxel::ui::composition

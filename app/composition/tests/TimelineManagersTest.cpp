@@ -348,6 +348,39 @@ TEST_F(LayerDragTest, EdgeAndBodyDragsRecordOneStepThatTheViewDoesNotHear) {
     EXPECT_EQ(layers.EditModeValue(), 1000);
 }
 
+// Throws once, from the first end-frame notice of the layer it watches.
+class FailingObserver : public CommonModel::Observer {
+public:
+    explicit FailingObserver(const KtID& layer) : m_layer(layer) {}
+    ~FailingObserver() override { SetModel(nullptr); }
+    void OnDataChanged(const CommonModel::Notification& n) override {
+        if (armed && n.id == m_layer && n.field == common::DataFieldLayerEnd) {
+            armed = false;
+            throw std::runtime_error("observer failed");
+        }
+    }
+    bool armed = true;
+
+private:
+    KtID m_layer;
+};
+
+TEST_F(LayerDragTest, AFailedLiveStepPutsTheLayersBackAsTheDragFoundThem) {
+    SelectBoth();
+    FailingObserver failing(f.grade->ID());
+    failing.SetModel(f.model);
+    LayerManager& layers = view->layers;
+    layers.BeginDrag(source, 1003);
+    layers.ResizeEnd(source, 45, 0);
+    EXPECT_FALSE(failing.armed);
+    EXPECT_EQ((std::pair{source->EndFrame(), f.grade->EndFrame()}), (std::pair{40, 90}));
+    EXPECT_EQ(layers.EditModeValue(), 1000);
+    // The abandoned gesture records nothing.
+    const int steps = Stack()->count();
+    layers.CommitResizeEnd(source, 45, 40);
+    EXPECT_EQ(Stack()->count(), steps);
+}
+
 TEST_F(LayerDragTest, AStartDragMovesTheSourceAndKeepsKeyFramesInShotTime) {
     f.AddKeyFrame(f.grade, "opacity", KeyFrame(400, 1.0f)); // frame 30 of the shot
     SelectBoth();
