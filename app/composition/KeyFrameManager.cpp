@@ -344,6 +344,16 @@ void KeyFrameManager::ResolveCollisions(const common::TreeItemPtr& row) {
 void KeyFrameManager::SetKeyFrameType(int type) {
     if (type < project::KeyFrame::Linear || type > 6)
         return;
+    // A drag under way keeps its own cache.
+    struct KeepDrag {
+        KeyFrameManager& manager;
+        QHash<kcore::KtID, Entry> cache;
+        QList<kcore::KtID> order;
+        ~KeepDrag() {
+            manager.m_cache = std::move(cache);
+            manager.m_order = std::move(order);
+        }
+    } keep{*this, m_cache, m_order};
     BuildCache();
     const CompositionModelPtr model = Model();
     common::ScopedTransaction transaction(tr("Set KeyFrame Type"));
@@ -361,8 +371,6 @@ void KeyFrameManager::SetKeyFrameType(int type) {
             objectType, object, common::DataFieldKeyFrameType,
             QVariant::fromValue(project::KeyFrame::KeyFrameType(type)), QVariant::fromValue(current)));
     }
-    m_cache.clear();
-    m_order.clear();
 }
 
 void KeyFrameManager::Navigate(bool forwards) {
