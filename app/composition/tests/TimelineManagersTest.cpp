@@ -198,6 +198,9 @@ TEST_F(TimelineManagersTest, NavigationSelectsTheNearestKeyFrameTheLaterRowWinni
     KeyFrameManager& keys = view->keyFrames;
     keys.Navigate(true); // no selected row: nothing
     EXPECT_EQ(f.shot->CurrentTimeIndicator(), 0);
+    SelectKeys({f.model->PropertyItem(f.asset->ID(), "rotationZ")->ObjectID()}, {});
+    keys.Navigate(true); // only a static property: nothing
+    EXPECT_EQ(f.shot->CurrentTimeIndicator(), 0);
 
     f.grade->MoveLayer(10);
     f.AddKeyFrame(f.grade, "opacity", KeyFrame(0, 20.0f)); // frame 10, as the asset's key at 400 ms
