@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QThread>
+#include <QTimer>
 
 namespace oxel::ui::media {
 
@@ -37,6 +38,22 @@ constexpr QSize kThumbnailBox(60, 60);
 bool IsAssetType(int type) {
     return type >= DataTypeMediaAsset && type <= DataTypeCompositionAsset;
 }
+
+// Qt sorts a sorted tree again after every change of a row (a widget set, a row hidden): a batch
+// of changes pauses sorting and sorts once at its end.
+class SortingPause {
+public:
+    explicit SortingPause(QTreeWidget* tree) : m_tree(tree), m_wasEnabled(tree->isSortingEnabled()) {
+        m_tree->setSortingEnabled(false);
+    }
+    ~SortingPause() { m_tree->setSortingEnabled(m_wasEnabled); }
+    SortingPause(const SortingPause&) = delete;
+    SortingPause& operator=(const SortingPause&) = delete;
+
+private:
+    QTreeWidget* m_tree;
+    bool m_wasEnabled;
+};
 
 void AssertGuiThread() {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
@@ -55,6 +72,10 @@ struct MediaTreeWidget::Private {
     bool panelActive = false;
     bool applicationActive = true;
     bool resizePending = false;
+    // Hidden while the model announces a whole project: a shown view lays out every row widget
+    // again on each insertion.
+    bool populating = false;
+    bool hiddenBeforePopulation = false;
     int groupMode = kGroupByFolder;
     int viewMode = 1001;
     int arrangeMode = kArrangeByName;
@@ -214,8 +235,31 @@ void MediaTreeWidget::AddTypeGroup(const QString& name, int type) {
     resizeColumnToContents(SortColumn());
 }
 
+void MediaTreeWidget::HideDuringPopulation() {
+    if (m_d->populating || !m_d->model || m_d->model->IsPopulated())
+        return;
+    m_d->populating = true;
+    m_d->hiddenBeforePopulation = isHidden();
+    hide();
+    // Sorted once at the end instead of after every row and every row widget.
+    setSortingEnabled(false);
+    // The model announces a project in one call: the next turn of the event loop comes after it.
+    QTimer::singleShot(0, this, [this] {
+        m_d->populating = false;
+        setSortingEnabled(true);
+        if (m_d->resizePending && !CommandProcessor::Instance().IsInTransaction()) {
+            resizeColumnToContents(SortColumn());
+            m_d->resizePending = false;
+        }
+        if (!m_d->hiddenBeforePopulation)
+            show();
+    });
+}
+
 void MediaTreeWidget::OnInserted(DataType type, const kcore::KtID& id, const QVariant& value) {
     AssertGuiThread();
+    if (type == DataTypeBinFolder || IsAssetType(type))
+        HideDuringPopulation();
     if (type == DataTypeBinFolder) {
         if (const auto folder = value.value<project::BinFolderPtr>())
             InsertFolderItem(folder);
@@ -504,6 +548,7 @@ void MediaTreeWidget::SetGroupMode(int mode) {
     hide();
     {
         const SignalBlocker blocker(this);
+        const SortingPause pause(this);
         const bool byMedia = mode == kGroupByMedia;
         QList<TreeWidgetItem*> assets;
         for (TreeWidgetItem* row : std::as_const(m_d->rows)) {
@@ -524,7 +569,6 @@ void MediaTreeWidget::SetGroupMode(int mode) {
             }
             RestoreItemState(row);
         }
-        sortItems(SortColumn(), static_cast<Qt::SortOrder>(SortOrder()));
         resizeColumnToContents(SortColumn());
     }
     if (!wasHidden)
@@ -553,6 +597,7 @@ void MediaTreeWidget::SetSearchText(const QString& text) {
 }
 
 void MediaTreeWidget::ApplySearchFilter() {
+    const SortingPause pause(this);
     const QString& text = m_d->searchText;
     for (TreeWidgetItem* row : std::as_const(m_d->rows)) {
         if (row->IsFolder())
@@ -621,7 +666,7 @@ void MediaTreeWidget::HideDuringTransaction() {
 }
 
 void MediaTreeWidget::ResizeOrDefer() {
-    if (CommandProcessor::Instance().IsInTransaction())
+    if (m_d->populating || CommandProcessor::Instance().IsInTransaction())
         m_d->resizePending = true;
     else
         resizeColumnToContents(SortColumn());

@@ -121,6 +121,7 @@ private:
     void RestoreTypeGroupExpansion();
     void UpdateTypeGroupVisibility();
     void HideDuringTransaction();
+    void HideDuringPopulation();
     void ResizeOrDefer();
     void RequestThumbnail(common::DataType type, const kcore::KtID& id);
     void EmitLoadAssetCallback(const kcore::KtID& id, int status, int frameCode, const QImage& image);
