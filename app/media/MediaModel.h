@@ -25,8 +25,13 @@
 
 #include <memory>
 
+class QObject;
+
 namespace oxel::ui::media {
 
+class AbstractMediaWidget;
+class BinFolderTreeWidget;
+class TreeWidgetItem;
 class MediaModel;
 using MediaModelPtr = std::shared_ptr<MediaModel>;
 
@@ -100,6 +105,19 @@ public:
                           const common::MediaAssetInfo& info);
     // Reads the asset's file again and tells every view that shows it.
     static void ReloadAsset(const MediaModelPtr& model, const project::AssetPtr& asset);
+
+    // --- the rows of the media tree ------------------------------------------------------------------
+    static TreeWidgetItem* MakeFolderItem(const project::BinFolderPtr& folder);
+    static TreeWidgetItem* MakeAssetItem(const project::AssetPtr& asset);
+    // The receiver becomes the row's parent and the target of its signals.
+    static BinFolderTreeWidget* MakeFolderItemWidget(const MediaModelPtr& model,
+                                                     const project::BinFolderPtr& folder, QObject* receiver);
+    // Null for an asset of an unknown kind.
+    static AbstractMediaWidget* MakeAssetItemWidget(const MediaModelPtr& model,
+                                                    const project::AssetPtr& asset, QObject* receiver);
+    // Folders always match; media and images by name or file name, planes and composite shots by
+    // name, ignoring case.
+    static bool MatchesSearch(const QString& text, const TreeWidgetItem* item);
 
 protected:
     using common::CommonModel::AfterDataChanged;

@@ -1,0 +1,267 @@
+// The thread library first: a header of it names a member "emit", which Qt's headers define away.
+#include <common/ActiveObject.h>
+
+#include <media/MediaActiveObject.h>
+
+#include <media/KtAbstractMediaFile.h>
+#include <media/KtMediaResult.h>
+#include <media/KtMediaTypes.h>
+#include <project/AudioVideoSettings.h>
+#include <project/MediaVideoStream.h>
+#include <vimra/Vimra.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+#include <cmath>
+
+namespace oxel::ui::media {
+
+QImage ScaleThumbnail(const QImage& image, double par, const QSize& box) {
+    const float h = static_cast<float>(image.height());
+    const float w = static_cast<float>(image.width() * par);
+    // A picture without area (or a ratio that makes none) cannot be scaled: no division by zero.
+    if (!(w > 0.0f) || !(h > 0.0f) || !std::isfinite(w) || !std::isfinite(h) || box.isEmpty())
+        return QImage();
+    float width;
+    float height;
+    if (w > h) {
+        height = static_cast<float>(box.height());
+        width = w * (static_cast<float>(box.height()) / h);
+    } else {
+        width = static_cast<float>(box.width());
+        height = h * (static_cast<float>(box.width()) / w);
+    }
+    const QImage scaled =
+        image.scaled(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)),
+                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull())
+        return QImage();
+    QImage canvas(box, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint(static_cast<int>((box.width() - scaled.width()) * 0.5),
+                             static_cast<int>((box.height() - scaled.height()) * 0.5)),
+                      scaled);
+    painter.end();
+    return canvas;
+}
+
+MediaActiveObject::MediaActiveObject(const std::shared_ptr<common::OxelDocument>& document, int cacheMode)
+    : m_document(document), m_cacheMode(cacheMode),
+      m_offlineImage(QStringLiteral(":/Icons/Special/offline_file_large.png")),
+      m_audioImage(QStringLiteral(":/Icons/Special/audio_file.png")) {
+    if (m_cacheMode == 1) {
+        m_cacheName = QString::fromStdString(kcore::KtID::Generate().ToStdString());
+        const QString temp = QDir::tempPath();
+        // Only an absolute folder that now exists: anything else would put files in the
+        // working directory.
+        if (QDir::isAbsolutePath(temp) && QDir(temp).mkdir(m_cacheName))
+            m_cachePath = temp + QLatin1Char('/') + m_cacheName + QLatin1Char('/');
+    }
+    if (m_document) {
+        const std::weak_ptr<common::OxelDocument> weak = m_document;
+        m_registrar = [weak](const project::MediaAssetPtr& asset) {
+            const std::shared_ptr<common::OxelDocument> doc = weak.lock();
+            return doc && doc->GetVimra() && doc->GetVimra()->AddAsset(asset);
+        };
+    }
+    m_worker = std::make_unique<common::ActiveObject>(m_document ? m_document->GetGuardClient() : nullptr);
+}
+
+MediaActiveObject::~MediaActiveObject() {
+    m_worker->Clear();
+    if (!m_cachePath.isEmpty())
+        QDir(m_cachePath).removeRecursively();
+    m_worker.reset();
+}
+
+void MediaActiveObject::LoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box,
+                                           LoadAssetCallback callback) {
+    m_worker->Post([this, asset, box, callback] { DoLoadAssetThumbnail(asset, box, callback); });
+}
+
+void MediaActiveObject::LoadMediaFrame(const project::MediaAssetPtr& asset, int frame, const QSize& box,
+                                       LoadAssetCallback callback) {
+    m_worker->Post([this, asset, frame, box, callback] { DoLoadMediaFrame(asset, frame, box, callback); });
+}
+
+void MediaActiveObject::LoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
+                                           LoadAssetCallback callback) {
+    m_worker->Post([this, asset, box, callback] { DoLoadImageThumbnail(asset, box, callback); });
+}
+
+void MediaActiveObject::Clear() {
+    m_worker->Clear();
+}
+
+QString MediaActiveObject::CachePath() const {
+    return m_cachePath;
+}
+
+QString MediaActiveObject::CacheFile(const kcore::KtID& id) const {
+    if (m_cachePath.isEmpty())
+        return QString();
+    return m_cachePath + QString::fromStdString(id.ToStdString()) + QStringLiteral(".png");
+}
+
+const QImage& MediaActiveObject::OfflineImage() const {
+    return m_offlineImage;
+}
+
+const QImage& MediaActiveObject::AudioImage() const {
+    return m_audioImage;
+}
+
+void MediaActiveObject::SetAudioRegistrar(AudioRegistrar registrar) {
+    m_registrar = std::move(registrar);
+}
+
+int MediaActiveObject::ReadFrame(const project::MediaAssetPtr& asset, int frame, bool singleFrame,
+                                 QImage& picture) {
+    const project::MediaVideoStreamPtr video = asset->VideoStream();
+    if (!video)
+        return kstw::media::kMediaNotOpen;
+    picture = QImage(video->Width(), video->Height(), QImage::Format_ARGB32);
+    if (picture.isNull())
+        return 10;
+    return video->GetFrame(frame, kstw::media::FourChannels, picture.bits(),
+                           static_cast<int>(picture.sizeInBytes()), nullptr, singleFrame ? 1 : 0);
+}
+
+void MediaActiveObject::DoLoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box,
+                                             const LoadAssetCallback& callback) {
+    const QString cacheFile = m_cacheMode == 1 ? CacheFile(asset->ID()) : QString();
+    const bool cached = !cacheFile.isEmpty() && QFile::exists(cacheFile);
+    const kcore::KtID id = asset->ID();
+    if (asset->Type() == project::AssetType::MediaAsset) {
+        const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
+        if (cached && !media->IsDirty()) {
+            const QImage image(cacheFile);
+            if (!image.isNull()) {
+                callback(id, 0, 0, image);
+                return;
+            }
+        }
+        {
+            kcore::thread::KtScopedLock guard(media->Mutex());
+            // The main window lets files sleep while the application is inactive.
+            if (media->MediaFile() != nullptr && media->MediaFile()->Status() == kstw::media::kMediaClosed)
+                media->Wake();
+        }
+        const int status = media->MediaFile() != nullptr ? media->MediaFile()->Status()
+                                                         : static_cast<int>(media->MediaFileStatus());
+        if (status != 0) {
+            callback(id, status, 0, m_offlineImage);
+            return;
+        }
+        if (media->HasAudio() && m_registrar)
+            m_registrar(media);
+        if (!media->HasVideo()) {
+            callback(id, 0, 1, m_audioImage);
+            return;
+        }
+        QImage frame;
+        const int code = ReadFrame(media, 0, true, frame);
+        if (code != 0) {
+            callback(id, 0, code, m_offlineImage);
+            return;
+        }
+        const QImage thumbnail = ScaleThumbnail(
+            frame, project::AudioVideoSettings::PARValue(media->VideoStream()->AspectRatio()), box);
+        if (thumbnail.isNull()) {
+            callback(id, 0, 10, m_offlineImage);
+            return;
+        }
+        if (!cacheFile.isEmpty())
+            thumbnail.save(cacheFile);
+        // Cleared before the result is posted: a result the GUI thread marks dirty again (the
+        // application being inactive) must keep its mark.
+        media->SetDirty(false);
+        callback(id, 0, 0, thumbnail);
+        return;
+    }
+    if (asset->Type() == project::AssetType::ImageAsset) {
+        const auto still = std::static_pointer_cast<project::ImageAsset>(asset);
+        if (cached && !still->IsDirty()) {
+            const QImage image(cacheFile);
+            if (!image.isNull()) {
+                callback(id, 0, 0, image);
+                return;
+            }
+        }
+        const QImage image(QString::fromStdWString(still->Filename()));
+        if (image.isNull()) {
+            callback(id, 0, 10, m_offlineImage);
+            return;
+        }
+        const QImage thumbnail =
+            ScaleThumbnail(image, project::AudioVideoSettings::PARValue(still->PixelAspectRatio()), box);
+        if (thumbnail.isNull()) {
+            callback(id, 0, 10, m_offlineImage);
+            return;
+        }
+        if (!cacheFile.isEmpty())
+            thumbnail.save(cacheFile);
+        still->SetDirty(false);
+        callback(id, 0, 0, thumbnail);
+    }
+}
+
+void MediaActiveObject::DoLoadMediaFrame(const project::MediaAssetPtr& asset, int frame, const QSize& box,
+                                         const LoadAssetCallback& callback) {
+    const kcore::KtID id = asset->ID();
+    if (asset->IsOffline()) {
+        callback(id, 9, 0, QImage());
+        return;
+    }
+    const int status = asset->MediaFile() != nullptr ? asset->MediaFile()->Status()
+                                                     : static_cast<int>(asset->MediaFileStatus());
+    if (status != 0) {
+        callback(id, status, 0, QImage());
+        return;
+    }
+    if (!asset->HasVideo()) {
+        callback(id, 0, 1, QImage());
+        return;
+    }
+    QImage picture;
+    const int code = ReadFrame(asset, frame, false, picture);
+    if (code != 0) {
+        callback(id, 0, code, QImage());
+        return;
+    }
+    if (box.isEmpty()) {
+        callback(id, 0, 0, picture);
+        return;
+    }
+    const QImage thumbnail = ScaleThumbnail(
+        picture, project::AudioVideoSettings::PARValue(asset->VideoStream()->AspectRatio()), box);
+    if (thumbnail.isNull())
+        callback(id, 0, 10, m_offlineImage);
+    else
+        callback(id, 0, 0, thumbnail);
+}
+
+void MediaActiveObject::DoLoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
+                                             const LoadAssetCallback& callback) {
+    const kcore::KtID id = asset->ID();
+    if (asset->IsOffline()) {
+        callback(id, 9, 0, m_offlineImage);
+        return;
+    }
+    const QImage image(QString::fromStdWString(asset->Filename()));
+    if (image.isNull()) {
+        callback(id, 0, 10, m_offlineImage);
+        return;
+    }
+    const QImage thumbnail =
+        ScaleThumbnail(image, project::AudioVideoSettings::PARValue(asset->PixelAspectRatio()), box);
+    if (thumbnail.isNull())
+        callback(id, 0, 10, m_offlineImage);
+    else
+        callback(id, 0, 0, thumbnail);
+}
+
+} // namespace oxel::ui::media

@@ -1,0 +1,83 @@
+#pragma once
+// The media tree's thumbnail worker: one thread that reads frame 0 of media files and image files
+// and scales them to thumbnails, one task at a time in posting order, and hands each result to a
+// callback on that thread. The first thumbnail made of a media asset with sound registers its
+// sound with the playback library, which then conforms it. In cache mode 1 the thumbnails are also
+// kept as PNG files in a folder of their own under the temporary folder, for the worker's life.
+
+#include <common/OxelDocument.h>
+
+#include <kcore/KtID.h>
+#include <project/AbstractAsset.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace oxel::ui::common {
+class ActiveObject;
+}
+
+namespace oxel::ui::media {
+
+// The picture scaled to cover the box (cropped along its longer side) and centred on a transparent
+// box of that size; par is the pixel aspect ratio. A null image for a picture that cannot be scaled
+// (a size of zero, a ratio that is not positive and finite).
+QImage ScaleThumbnail(const QImage& image, double par, const QSize& box);
+
+class MediaActiveObject {
+public:
+    // (asset id, status, frame code, picture); called on the worker thread.
+    using LoadAssetCallback = std::function<void(const kcore::KtID&, int, int, QImage)>;
+    // Registers a media asset's sound; the playback library's AddAsset unless replaced.
+    using AudioRegistrar = std::function<bool(const project::MediaAssetPtr&)>;
+
+    MediaActiveObject(const std::shared_ptr<common::OxelDocument>& document, int cacheMode);
+    // Drops the tasks not yet started, waits for a running one, removes the cache folder and ends
+    // the thread.
+    ~MediaActiveObject();
+    MediaActiveObject(const MediaActiveObject&) = delete;
+    MediaActiveObject& operator=(const MediaActiveObject&) = delete;
+
+    void LoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box, LoadAssetCallback callback);
+    void LoadMediaFrame(const project::MediaAssetPtr& asset, int frame, const QSize& box,
+                        LoadAssetCallback callback);
+    void LoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
+                            LoadAssetCallback callback);
+    // Drops the tasks not yet started; returns once a running task has finished.
+    void Clear();
+
+    // Empty when caching is off, also in mode 1 when the folder could not be made.
+    QString CachePath() const;
+    QString CacheFile(const kcore::KtID& id) const;
+    const QImage& OfflineImage() const;
+    const QImage& AudioImage() const;
+    // Only before the first task is posted.
+    void SetAudioRegistrar(AudioRegistrar registrar);
+
+private:
+    void DoLoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box,
+                              const LoadAssetCallback& callback);
+    void DoLoadMediaFrame(const project::MediaAssetPtr& asset, int frame, const QSize& box,
+                          const LoadAssetCallback& callback);
+    void DoLoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
+                              const LoadAssetCallback& callback);
+    // 0 and the frame in picture, or the reader's code.
+    static int ReadFrame(const project::MediaAssetPtr& asset, int frame, bool singleFrame, QImage& picture);
+
+    std::shared_ptr<common::OxelDocument> m_document;
+    int m_cacheMode;
+    QString m_cacheName;
+    QString m_cachePath;
+    QImage m_offlineImage;
+    QImage m_audioImage;
+    AudioRegistrar m_registrar;
+    std::unique_ptr<common::ActiveObject> m_worker; // last: its thread runs tasks that use the rest
+};
+
+} // namespace oxel::ui::media
