@@ -1,5 +1,7 @@
 #include "GlTest.h"
 
+#include <glaro/gl/GlStateRecord.h>
+
 #include <string>
 
 namespace glaro::testing {
@@ -22,6 +24,8 @@ const kcore::gl::GlApi& RealGl() {
 
 void GlTest::SetUp() {
     kcore::gl::Gl() = RealGl();
+    // An earlier test may have changed the state with direct GL calls, round the engine's record.
+    kcore::gl::GlStateRecord::Forget();
     while (glGetError() != GL_NO_ERROR) {
     }
 }

@@ -187,7 +187,7 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
     renderer.EndPass(manager, 1, 1);
     EXPECT_EQ(GlStateSnapshot::Capture().blendEquationRgb, GL_MAX);
     glBlendEquation(GL_FUNC_ADD);
-    glDisable(GL_BLEND);
+    kcore::gl::Gl().Disable(GL_BLEND);
 }
 
 TEST(AlphaShadowMapRuns, ARunIsTheListsOfOneMaterialThatCastShadows) {

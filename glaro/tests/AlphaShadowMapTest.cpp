@@ -204,7 +204,7 @@ protected:
         glUniform3f(text.lightPosLocation, 0, 0, 10);
         glUniform4f(text.fontFillColorLocation, 1, 1, 1, 1);
         glUniform1f(text.opacityAmountLocation, 1);
-        glEnable(GL_BLEND);
+        kcore::gl::Gl().Enable(GL_BLEND);
         if (mode == 0)
             glBlendFunc(GL_ONE, GL_ONE);
         else
@@ -214,7 +214,7 @@ protected:
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, quad);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glDisableVertexAttribArray(0);
-        glDisable(GL_BLEND);
+        kcore::gl::Gl().Disable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
         glBlendFunc(GL_ONE, GL_ONE);
         glUseProgram(0);
@@ -354,12 +354,12 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     frameBuffer.Bind();
 
     Clears() = 0;
-    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    kcore::gl::Gl().ClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     ClearShadowMapTextures(frameBuffer, manager, 0, maps, 0, 3);
     EXPECT_EQ(Clears(), 1) << "the shared texture is cleared once";
     EXPECT_EQ(GlStateSnapshot::Capture().clearColor, (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(ReadTexture(*shared).At(3, 3)[3], 0);
-    glClearColor(0, 0, 0, 0);
+    kcore::gl::Gl().ClearColor(0, 0, 0, 0);
     EXPECT_EQ(ReadTexture(*shared).At(3, 3)[0], 0);
     EXPECT_EQ(ReadTexture(*other).At(3, 3)[0], 9);
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
@@ -368,7 +368,7 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     // After a maximum pass blending is still on with GL_MAX: the clear clears all the same and
     // leaves that state as it found it.
     WriteTexture(*shared, ImageRGBA8(8, 8, 9));
-    glEnable(GL_BLEND);
+    kcore::gl::Gl().Enable(GL_BLEND);
     glBlendEquation(GL_MAX);
     ClearShadowMapTextures(frameBuffer, manager, 0, maps, 0, 0);
     EXPECT_EQ(ReadTexture(*shared).At(3, 3)[0], 0);
@@ -376,7 +376,7 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     EXPECT_TRUE(afterClear.blend);
     EXPECT_EQ(afterClear.blendEquationRgb, GL_MAX);
     glBlendEquation(GL_FUNC_ADD);
-    glDisable(GL_BLEND);
+    kcore::gl::Gl().Disable(GL_BLEND);
     frameBuffer.Bind();
 
     DrawBufferCalls() = 0;
@@ -396,7 +396,7 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     passBuffer.AttachTexture(shared, GL_COLOR_ATTACHMENT0_EXT);
     passBuffer.AttachTexture(other, GL_COLOR_ATTACHMENT2_EXT);
     passBuffer.AttachTexture(spare, GL_COLOR_ATTACHMENT3_EXT);
-    glEnable(GL_BLEND);
+    kcore::gl::Gl().Enable(GL_BLEND);
     glBlendEquation(GL_MAX);
     renderer.EndPass(manager, 1, 3);
     GlStateSnapshot state = GlStateSnapshot::Capture();
@@ -434,9 +434,9 @@ protected:
         const kcore::gl::KtShaderProgramPtr& program =
             blur ? renderer->BlurProgram() : renderer->PropagateProgram();
         const BlurUniforms& u = blur ? renderer->BlurProgramUniforms() : renderer->PropagateUniforms();
-        glActiveTexture(GL_TEXTURE1);
+        kcore::gl::Gl().ActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, blurMap->Id());
-        glActiveTexture(GL_TEXTURE0);
+        kcore::gl::Gl().ActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, colorMap->Id());
         glUseProgram(program->Id());
         float projection[16];
@@ -462,9 +462,9 @@ protected:
         glDisableVertexAttribArray(0);
         glDisableVertexAttribArray(8);
         glUseProgram(0);
-        glActiveTexture(GL_TEXTURE1);
+        kcore::gl::Gl().ActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, 0);
-        glActiveTexture(GL_TEXTURE0);
+        kcore::gl::Gl().ActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, 0);
         const ImageRGBAF image = target.ReadFloat();
         target.Unbind();

@@ -32,8 +32,6 @@
 
 #include <kcore/matl/KtPoint.h>
 
-#include <glaro/lib/ClearBounds.h>
-
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -590,8 +588,8 @@ TEST_F(CompositionRender, AFailingBatchLeavesTheRestingStateAndTheNextFrameDraws
     const auto scene = Scene();
     const auto throwing = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
     throwing->content = [](Renderer& r, int) -> std::int32_t {
-        glEnable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE2);
+        kcore::gl::Gl().Enable(GL_BLEND);
+        kcore::gl::Gl().ActiveTexture(GL_TEXTURE2);
         r.shaderManager->UseTableProgram(kcore::gl::KtShaderProgramTable::ColorRGBA, KtMatrix44_32f().Data(),
                                          GL_TEXTURE0, 0, 0);
         throw std::runtime_error("no room");

@@ -301,7 +301,7 @@ TEST_F(CompositionScene, CameraShadowMapsAndAnEmptyComposition) {
     EXPECT_FALSE(scene->camera);
     EXPECT_FALSE(scene->ownCamera);
     EXPECT_TRUE(scene->tree->nodes.empty());
-    EXPECT_EQ(scene->tree->lastMaterialKind, 6);
+    EXPECT_EQ(scene->tree->lastMaterialKind, PrimitiveTree::NoVisible3DKind);
     EXPECT_EQ((std::vector<int>{scene->shadowMaps->maximumMaps, scene->shadowMaps->mapWidth,
                                 scene->shadowMaps->mapHeight}),
               (std::vector<int>{50, 2048, 2048}));

@@ -219,7 +219,7 @@ protected:
         GlTest::SetUp();
         renderer->pingPong->Bind();
         renderer->pingPong->Target()->SetDimensions(Size, Size, 3);
-        renderer->pingPong->ClearTarget(*renderer->shaderManager);
+        renderer->pingPong->Clear(*renderer->shaderManager);
     }
     void TearDown() override {
         renderer->shaderManager->ReleaseProgram();

@@ -8,7 +8,6 @@
 #include "MaterialTestSupport.h"
 #include <glaro/facade/GlaroImpl.h>
 #include <glaro/facade/GlaroRender.h>
-#include <glaro/lib/ClearBounds.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

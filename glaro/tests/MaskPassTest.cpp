@@ -123,7 +123,7 @@ protected:
             pingPong->Unbind();
         pingPong = std::make_shared<PingPong>(size, size, bpc, *activeCaches);
         pingPong->Bind();
-        pingPong->ClearTarget(*shaders);
+        pingPong->Clear(*shaders);
         pingPong->Target()->SetDimensions(size, size, downsample);
         downsample_ = downsample;
     }

@@ -85,8 +85,8 @@ public:
         if (record.lists) {
             std::vector<SampledList>& sampled = sampleLists.emplace_back();
             for (const TriangleListPtr& list : *record.lists)
-                sampled.push_back({list->mode, list->kind, list->material.get(),
-                                   list->geometry.modelMatrices.size()});
+                sampled.push_back(
+                    {list->mode, list->kind, list->material.get(), list->geometry.modelMatrices.size()});
         }
         Renderer& renderer = *record.renderer;
         PingPong& pingPong = *renderer.pingPong;
@@ -175,7 +175,7 @@ protected:
         GlTest::SetUp();
         renderer->pingPong->Bind();
         renderer->pingPong->Target()->SetDimensions(Size, Size, 3);
-        renderer->pingPong->ClearTarget(*renderer->shaderManager);
+        renderer->pingPong->Clear(*renderer->shaderManager);
         *renderer->renderSettings = RenderSettings{};
         renderer->motionBlurRenderer->active = false;
         renderer->canvasCache->working.clear();
@@ -295,7 +295,7 @@ TEST_F(MaterialDraw, FallbackQuadDrawsTheCurrentPictureFlipped) {
     WriteTexture(*renderer->pingPong->CanvasA()->Texture(), picture);
     renderer->pingPong->CanvasA()->SetDimensions(Size, Size, 3);
     for (bool noTarget : {true, false}) {
-        renderer->pingPong->ClearTarget(*renderer->shaderManager);
+        renderer->pingPong->Clear(*renderer->shaderManager);
         auto material = std::make_shared<PathMaterial>();
         const TriangleListVector lists =
             noTarget ? TriangleListVector{Entry(material, 0, 0, false)} : TriangleListVector{};
@@ -371,7 +371,7 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesTextWithItsOwnEnvironment) {
     std::shared_ptr<DepthMap> noDepth;
     for (const auto& [kind, expected] : {std::pair{std::int32_t(TextMaterialKind), Rgba8{128, 0, 0, 128}},
                                          {ImageMaterialKind, {255, 255, 255, 255}}}) {
-        renderer->pingPong->ClearTarget(*renderer->shaderManager);
+        renderer->pingPong->Clear(*renderer->shaderManager);
         auto material = std::make_shared<PathMaterial>(kind);
         material->recordOnly = false;
         material->sampleColour = {1, 1, 1, 1};
@@ -413,8 +413,8 @@ TEST_F(MaterialDraw, TexturedVerticesDraw) {
     const KtShaderProgramTable& table = *renderer->shaderManager->ProgramTable();
     Canvas& canvas = *renderer->pingPong->Target();
     const float s = float(Size);
-    const float quad[16] = {0, 0, 0, 0, s, 0, 1, 0, 0, s, 0, 1, s, s, 1, 1};
-    const auto draw = [&](std::int32_t count, int program) {
+    const TexturedQuad quad{0, 0, s, s, 0, 0, 1, 1};
+    const auto draw = [&](int program) {
         GlApiPatch patch;
         patch.Table().UseProgram = CountUseProgram;
         patch.Table().Viewport = CountViewport;
@@ -424,17 +424,14 @@ TEST_F(MaterialDraw, TexturedVerticesDraw) {
         patch.Table().Uniform1i = CountSampler;
         patch.Table().Uniform2fv = CountVec2;
         Counted() = {};
-        DrawCanvasStrip(canvas, quad, count, GL_TRIANGLE_STRIP, Size, Size, 3, table, program);
+        DrawCanvasQuad(canvas, quad, Size, Size, 3, table, program);
     };
-
-    draw(0, KtShaderProgramTable::TextureRGBA);
-    EXPECT_EQ(Counted().total, 0) << "no vertex, no GL call";
 
     // The sampler goes to unit 0 except for the programs without one; FragCoord also gets its
     // base texture size (0, 0).
     for (const int program : {int(KtShaderProgramTable::Default), int(KtShaderProgramTable::ColorRGBA),
                               int(KtShaderProgramTable::TextureRGBA), int(KtShaderProgramTable::FragCoord)}) {
-        draw(4, program);
+        draw(program);
         const KtShaderProgramTable::Locations& locations = table.LocationsAt(program);
         const bool sampler =
             program != KtShaderProgramTable::Default && program != KtShaderProgramTable::ColorRGBA;

@@ -9,8 +9,6 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
-#include <glaro/lib/ClearBounds.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,13 +157,13 @@ TEST_F(PingPongPair, ReleasingAndExchangingTheSource) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST_F(PingPongPair, ClearCanvasBlanksTheWholeTextureAndLeavesThePairAlone) {
+TEST_F(PingPongPair, ClearingAnOutsideCanvasBlanksItsWholeTextureAndLeavesThePairAlone) {
     pingPong->Bind();
     const CanvasPtr t = NewCanvas(4, 200);
     t->SetDimensions(2, 2, 2); // only a corner in use: the clear still covers every texel
     const KtTexturePtr aTexture = pingPong->CanvasA()->Texture();
     const KtTexturePtr bTexture = pingPong->Target()->Texture();
-    pingPong->ClearCanvas(t, *shaders);
+    pingPong->Clear(*shaders, ClearArea::Whole(), t);
     EXPECT_EQ(pingPong->CanvasA()->Texture(), aTexture);
     EXPECT_EQ(pingPong->Target()->Texture(), bTexture);
     EXPECT_EQ(Attached(), bTexture->Id());
@@ -179,21 +177,21 @@ TEST_F(PingPongPair, ClearCanvasBlanksTheWholeTextureAndLeavesThePairAlone) {
     EXPECT_EQ(state.currentProgram, 0);
 }
 
-TEST_F(PingPongPair, ClearSourceBlanksCanvasAOnly) {
+TEST_F(PingPongPair, ClearingTheSourceBlanksCanvasAOnly) {
     pingPong->Bind();
     glaro::testing::WriteTexture(*pingPong->CanvasA()->Texture(), ImageRGBA8(8, 8, 50));
     glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 60));
     const KtTexturePtr aTexture = pingPong->CanvasA()->Texture();
-    pingPong->ClearSource(*shaders);
+    pingPong->Clear(*shaders, ClearArea::Whole(), PingPongCanvas::Source);
     EXPECT_EQ(pingPong->CanvasA()->Texture(), aTexture);
     pingPong->Unbind();
     EXPECT_PIXEL_NEAR(ReadTexture(*aTexture), 7, 7, {0, 0, 0, 0});
     EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 7, 7, {60, 60, 60, 60});
 }
 
-// ClearTarget writes exactly what the transparent fill over the texture writes, whatever state the
-// caller left on (blending, a scissor, a colour mask), and keeps the fill's lasting state.
-TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
+// A whole clear of the target writes exactly what the transparent fill over the texture writes, whatever
+// state the caller left on (blending, a scissor, a colour mask), and keeps the fill's lasting state.
+TEST_F(PingPongPair, ClearingTheTargetWritesWhatTheFillWouldInEveryState) {
     struct Row {
         const char* name;
         void (*on)();
@@ -203,21 +201,21 @@ TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
         {"resting", [] {}, [] {}},
         {"blending",
          [] {
-             glEnable(GL_BLEND);
+             Gl().Enable(GL_BLEND);
              glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
          },
          [] {
-             glDisable(GL_BLEND);
+             Gl().Disable(GL_BLEND);
              glBlendFunc(GL_ONE, GL_ZERO);
          }},
         {"scissor",
          [] {
-             glEnable(GL_SCISSOR_TEST);
-             glScissor(0, 0, 4, 4);
+             Gl().Enable(GL_SCISSOR_TEST);
+             Gl().Scissor(0, 0, 4, 4);
          },
-         [] { glDisable(GL_SCISSOR_TEST); }},
-        {"colour mask", [] { glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE); },
-         [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
+         [] { Gl().Disable(GL_SCISSOR_TEST); }},
+        {"colour mask", [] { Gl().ColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE); },
+         [] { Gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
     };
     const KtTexturePtr target = pingPong->Target()->Texture();
     const auto after = [&](const Row& row, bool fill) {
@@ -227,7 +225,7 @@ TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
         if (fill)
             FillRectangle(8, 8, *shaders, 0, 0, 0, 0, 0, 0);
         else
-            pingPong->ClearTarget(*shaders);
+            pingPong->Clear(*shaders);
         row.off();
         pingPong->Unbind();
         return ReadTexture(*target);
@@ -239,11 +237,11 @@ TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
     EXPECT_PIXEL_NEAR(after(rows[0], false), 7, 7, {0, 0, 0, 0});
 
     // The caller's clear colour and scissor box survive; the viewport is the texture's, no program.
-    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
-    glScissor(1, 2, 3, 4);
-    glViewport(0, 0, 2, 2);
+    Gl().ClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    Gl().Scissor(1, 2, 3, 4);
+    Gl().Viewport(0, 0, 2, 2);
     pingPong->Bind();
-    pingPong->ClearTarget(*shaders);
+    pingPong->Clear(*shaders);
     pingPong->Unbind();
     GLfloat colour[4];
     GLint box[4], viewport[4], program = -1;
@@ -256,13 +254,13 @@ TEST_F(PingPongPair, ClearTargetWritesWhatTheFillWouldInEveryState) {
     EXPECT_EQ(viewport[2], 8);
     EXPECT_EQ(program, 0);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    glClearColor(0, 0, 0, 0);
+    Gl().ClearColor(0, 0, 0, 0);
 }
 
 // The bounded clear blanks the request's used area at the downsample and its margin (2 texels and
 // a fiftieth of the used extent) within the texture, and leaves every other texel's picture; with
 // the bounded clears switched off it blanks the whole texture.
-TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
+TEST_F(PingPongPair, ClearingTheUsedAreaBlanksItAndItsMarginOnly) {
     struct Row {
         const char* name;
         std::int32_t width, height;
@@ -281,11 +279,11 @@ TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
         const CanvasPtr canvas = NewCanvas(128, 90);
         pingPong->AttachTarget(canvas);
         settings->boundedClears = row.bounded;
-        pingPong->ClearTargetUsed(*shaders, row.width, row.height, row.downsample);
+        pingPong->Clear(*shaders, ClearArea::Used(row.width, row.height, row.downsample));
         settings->boundedClears = true;
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[2], 128) << "the viewport is the texture's, as after ClearTarget";
+        EXPECT_EQ(viewport[2], 128) << "the viewport is the texture's, as after a whole clear";
         pingPong->AttachTarget(canvas);
         ImageRGBA8 expected(128, 128, 90);
         for (int y = 0; y < row.clearedHeight; ++y)
@@ -297,7 +295,7 @@ TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
     // The source's variant clears canvas A the same way and leaves canvas B alone.
     glaro::testing::WriteTexture(*pingPong->CanvasA()->Texture(), ImageRGBA8(8, 8, 50));
     glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 60));
-    pingPong->ClearSourceUsed(*shaders, 3, 2, 3);
+    pingPong->Clear(*shaders, ClearArea::Used(3, 2, 3), PingPongCanvas::Source);
     pingPong->Unbind();
     const ImageRGBA8 a = ReadTexture(*pingPong->CanvasA()->Texture());
     EXPECT_PIXEL_NEAR(a, 4, 3, {0, 0, 0, 0});
@@ -310,7 +308,7 @@ TEST_F(PingPongPair, ClearTargetUsedBlanksTheUsedAreaAndItsMarginOnly) {
 // margin beside and above it (or the rest of the texture); under a state in which the draw would
 // not overwrite, or with the bounded clears switched off, it clears the used area as well. A colour
 // mask keeps its channels in the bounded clears as in a glClear.
-TEST_F(PingPongPair, ClearTargetAroundUsedLeavesTheUsedAreaToTheDraw) {
+TEST_F(PingPongPair, ClearingAroundTheUsedAreaLeavesItToTheDraw) {
     struct Row {
         const char* name;
         std::int32_t width, height;
@@ -334,14 +332,14 @@ TEST_F(PingPongPair, ClearTargetAroundUsedLeavesTheUsedAreaToTheDraw) {
         pingPong->AttachTarget(canvas);
         settings->boundedClears = row.bounded;
         if (row.blending) {
-            glEnable(GL_BLEND);
+            Gl().Enable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ZERO);
         }
         if (row.maskAlpha)
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-        pingPong->ClearTargetAroundUsed(*shaders, row.width, row.height, 2, row.wholeTexture);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDisable(GL_BLEND);
+            Gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        pingPong->Clear(*shaders, ClearArea::AroundUsed(row.width, row.height, 2, row.wholeTexture));
+        Gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        Gl().Disable(GL_BLEND);
         settings->boundedClears = true;
         pingPong->AttachTarget(canvas);
         ImageRGBA8 expected(128, 128, 90);
@@ -386,9 +384,9 @@ TEST_F(PingPongPair, AMultisampleDrawIsResolvedIntoTheTarget) {
     const KtRenderBufferPtr buffer = caches->CreateRenderBuffer(std::min(4, maxSamples), GL_RGBA, 8, 8);
     pingPong->AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
     EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
-    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    Gl().ClearColor(0.2f, 0.4f, 0.6f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
+    Gl().ClearColor(0, 0, 0, 0);
     pingPong->ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
     EXPECT_FALSE(pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT));
     GLint bound = 0;
@@ -432,9 +430,9 @@ TEST_F(PingPongPair, AResolveRegionLimitsTheBlit) {
         pingPong->Bind();
         const KtRenderBufferPtr buffer = caches->CreateRenderBuffer(std::min(4, maxSamples), GL_RGBA, 8, 8);
         pingPong->AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
-        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        Gl().ClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
+        Gl().ClearColor(0, 0, 0, 0);
         pingPong->SetResolveRegion(c.region);
         LoggedBlits().clear();
         {

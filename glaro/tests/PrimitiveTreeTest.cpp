@@ -428,7 +428,7 @@ struct Runs : testing::Test {
 } // namespace
 
 TEST_F(Runs, FlatAnd3DListsFormRunsInOrder) {
-    EXPECT_EQ(tree.lastMaterialKind, 6);
+    EXPECT_EQ(tree.lastMaterialKind, PrimitiveTree::NoVisible3DKind);
     tree.AddTriangleList(Flat());
     tree.AddTriangleList(Flat());
     tree.AddTriangleList(Plane(0));
@@ -436,7 +436,7 @@ TEST_F(Runs, FlatAnd3DListsFormRunsInOrder) {
     tree.AddTriangleList(Plane(5));
     tree.AddTriangleList(Flat());
     EXPECT_EQ(Shape(), "2D(2) 3D(s+,sorted 0,lights 0) 2D(1)");
-    EXPECT_EQ(tree.lastMaterialKind, 6);
+    EXPECT_EQ(tree.lastMaterialKind, PrimitiveTree::NoVisible3DKind);
     EXPECT_EQ(tree.nodes.size(), tree.nodeLights.size());
     EXPECT_EQ(tree.nodes.size(), tree.nodeSortedLists.size());
 }

@@ -237,26 +237,3 @@ TEST_F(ResultCapture, CanvasCopyKeepsOrReversesTheRowsAndLeavesNoAttachment) {
     }
     renderer->pingPong->Bind();
 }
-
-TEST_F(ResultCapture, ClearingTheSpareCanvasKeepsThePicture) {
-    PingPong& pingPong = *renderer->pingPong;
-    // Without a bound source the picture is canvas A and the spare is the target.
-    FillCanvas(*pingPong.CanvasA(), {10, 20, 30, 255});
-    FillCanvas(*pingPong.Target(), {40, 50, 60, 255});
-    pingPong.ClearSpare(*renderer->shaderManager);
-    EXPECT_TRUE(Uniform(*pingPong.CanvasA()->Texture(), {10, 20, 30, 255}));
-    EXPECT_TRUE(Uniform(*pingPong.Target()->Texture(), {0, 0, 0, 0}));
-    EXPECT_EQ(BoundOnUnit0(), GLint(pingPong.CanvasA()->Texture()->Id()));
-
-    // With a bound source the picture is that canvas, and canvas A is spare.
-    auto texture = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA,
-                                                          GL_UNSIGNED_BYTE, GL_NEAREST);
-    const auto picture = std::make_shared<Canvas>(texture);
-    FillCanvas(*picture, {1, 2, 3, 4});
-    pingPong.BindTexture(picture);
-    pingPong.ClearSpare(*renderer->shaderManager);
-    EXPECT_TRUE(Uniform(*pingPong.CanvasA()->Texture(), {0, 0, 0, 0}));
-    EXPECT_TRUE(Uniform(*texture, {1, 2, 3, 4}));
-    EXPECT_EQ(pingPong.Source(), picture);
-    EXPECT_EQ(BoundOnUnit0(), GLint(texture->Id()));
-}

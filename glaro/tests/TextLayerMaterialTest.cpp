@@ -17,8 +17,6 @@
 #include <project/LightLayer.h>
 #include <project/Project.h>
 
-#include <glaro/lib/ClearBounds.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -280,7 +278,7 @@ TEST_F(TextMaterial, LightPassesAddUpInALightMapOfThePicturesUsedSize) {
         Canvas::Create(std::int32_t(picture->RenderedWidth()), std::int32_t(picture->RenderedHeight()), 1000);
     single->SetDimensions(Width, Height, 3);
     pingPong.AttachTarget(single);
-    pingPong.ClearTarget(*renderer->shaderManager);
+    pingPong.Clear(*renderer->shaderManager);
     glViewport(0, 0, GLsizei(pingPong.Target()->RenderedWidth()),
                GLsizei(pingPong.Target()->RenderedHeight()));
     const float size[2] = {float(pingPong.Target()->RenderedWidth()),

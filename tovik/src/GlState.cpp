@@ -2,6 +2,7 @@
 #include "GlState.h"
 
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glcontext/GlContext.h>
 
 #ifndef GL_CONTEXT_LOST
@@ -58,6 +59,11 @@ void FlushGl() {
 void UnbindArrayBuffer() {
     if (const kcore::gl::GlApi* gl = UsableGl(); gl && gl->BindBuffer)
         gl->BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void ForgetEngineGlState() {
+    if (UsableGl())
+        kcore::gl::GlStateRecord::Forget();
 }
 
 } // namespace oxel::tovik

@@ -18,5 +18,8 @@ unsigned ReadGlErrorOnce();
 void FlushGl();
 // Modules draw from client memory: a vertex buffer left bound would be read instead.
 void UnbindArrayBuffer();
+// After a module's GL work: the module's own calls went round the engine's state record, which
+// reads the state back from GL when next asked.
+void ForgetEngineGlState();
 
 } // namespace oxel::tovik

@@ -156,6 +156,7 @@ void PluginFile::Impl::LoadPlugin() {
     DrainGlErrors();
     owner->CreateAPI(host, api, nullptr);
     result = SendLoadStep(host, api, OxelRenderSetup);
+    ForgetEngineGlState();
     if (result != OxelNotifySuccess)
         throw std::runtime_error("RenderSetup returned error " + std::to_string(result));
     if (const unsigned error = ReadGlErrorOnce(); error != 0)
@@ -377,8 +378,10 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     CreateAPI(host, api, instance);
     api.messageData = record;
     impl_->Send(host, api, OxelRender);
-    if (withContext)
+    if (withContext) {
         DrainGlErrors();
+        ForgetEngineGlState();
+    }
     return 0;
 }
 

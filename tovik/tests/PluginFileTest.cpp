@@ -7,6 +7,7 @@
 #include "PluginFile.h"
 
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,24 @@ TEST_F(GlAroundModuleCalls, AVideoModuleDrawsFromClientMemoryWithNoArrayBufferBo
     file.Render(&instance, &record);
     EXPECT_EQ(bound, 0);
     gl.DeleteBuffers(1, &buffer);
+}
+
+// The module's own GL calls go round the engine's state record: after the render the record reads
+// back what the module left.
+TEST_F(GlAroundModuleCalls, AfterARenderTheEngineReadsBackTheStateTheModuleLeft) {
+    Hooks hooks([](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+        if (call == OxelRender)
+            glEnable(GL_BLEND);
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    tagOxelRenderContext record{};
+    kcore::gl::Gl().Disable(GL_BLEND);
+    ASSERT_FALSE(kcore::gl::GlStateRecord::IsEnabled(GL_BLEND));
+    file.Render(&instance, &record);
+    EXPECT_TRUE(kcore::gl::GlStateRecord::IsEnabled(GL_BLEND));
+    kcore::gl::Gl().Disable(GL_BLEND);
 }
 
 TEST_F(GlAroundModuleCalls, WithoutACurrentContextNoGlIsTouched) {

@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/ResourceCacheManager.h>
 
 namespace oxel::glaro::lib {
@@ -46,10 +47,7 @@ void ResourceCacheManager::Upload(const KtTexturePtr& texture, std::int32_t widt
     const GlApi& gl = Gl();
     // The caller may be in the middle of a pass: its framebuffer and viewport are given back, so
     // that making a texture never makes it detach and re-attach its targets.
-    GLint framebuffer = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
-    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
-    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    const ScopedFramebufferAndViewport callers;
     if (!uploadFrameBuffer_)
         uploadFrameBuffer_ = std::make_shared<KtFrameBuffer>();
     gl.Viewport(0, 0, width, height);
@@ -65,8 +63,6 @@ void ResourceCacheManager::Upload(const KtTexturePtr& texture, std::int32_t widt
     gl.RasterPos2f(0, 0);
     gl.DrawPixels(width, height, format, type, pixels);
     uploadFrameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
-    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     gl.MatrixMode(GL_PROJECTION);
     gl.LoadIdentity();
     gl.MatrixMode(GL_MODELVIEW);

@@ -193,7 +193,8 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         const PixelRect filled = use.box ? *use.box : PixelRect{0, 0, buffer->Width(), buffer->Height()};
         const bool copyCovers = settings.boundedMultisampleBatches && target && filled.x >= 0 &&
                                 filled.y >= 0 && filled.x + filled.width <= std::int32_t(usedWidth) &&
-                                filled.y + filled.height <= std::int32_t(usedHeight) && DrawOverwrites();
+                                filled.y + filled.height <= std::int32_t(usedHeight) &&
+                                kcore::gl::GlStateRecord::DrawOverwrites();
         if (!use.refilled && !copyCovers)
             FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
         // A material whose draw writes what it covers without reading the buffer decides itself
@@ -307,7 +308,7 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         pingPong.FrameBuffer()->Bind();
     }
-    pingPong.ClearCanvas(batchCanvas, *renderer.shaderManager);
+    pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), batchCanvas);
 
     const CanvasPtr source = pingPong.Source();
     if (pingPong.HasBoundSource())

@@ -1,7 +1,7 @@
 #include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/ClearBounds.h>
 
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/VertexStream.h>
@@ -10,6 +10,7 @@
 
 namespace oxel::glaro::lib {
 
+using namespace kcore::gl;
 using kcore::matl::KtMatrix44_32f;
 using kcore::matl::KtPoint3_32f;
 
@@ -34,37 +35,21 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
     return box.Rect(margin);
 }
 
-bool DrawOverwrites() {
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    static constexpr GLenum kSampleSwitches[] = {GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE,
-                                                 GL_SAMPLE_MASK};
-    for (const GLenum s : kSampleSwitches)
-        if (gl.IsEnabled(s))
-            return false;
-    if (!FragmentsWritePlainly(true))
-        return false;
-    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
-    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return mask[0] && mask[1] && mask[2] && mask[3];
-}
-
 void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,
                      const std::optional<PixelRect>& box) {
-    if (!DrawOverwrites()) {
+    if (!GlStateRecord::DrawOverwrites()) {
         const ScissorScope scissor(box);
         FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
     // The fill's quad covers its viewport, cut by the box or else by the scissor already in force;
     // a clear heeds only the scissor.
     PixelRect area{0, 0, std::max(width, 0), std::max(height, 0)};
     if (box) {
         area = area.Intersection(*box);
-    } else if (gl.IsEnabled(GL_SCISSOR_TEST)) {
-        GLint scissor[4] = {0, 0, 0, 0};
-        gl.GetIntegerv(GL_SCISSOR_BOX, scissor);
-        area = area.Intersection(PixelRect{scissor[0], scissor[1], scissor[2], scissor[3]});
+    } else if (GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) {
+        const GlRect scissor = GlStateRecord::ScissorBox();
+        area = area.Intersection(PixelRect{scissor.x, scissor.y, scissor.width, scissor.height});
     }
     TakeFillState(width, height, shaders);
     if (!area.Empty())
@@ -83,33 +68,20 @@ void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shade
 }
 
 void ClearToTransparent(const PixelRect& rect) {
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
     const ScissorScope scissor(rect);
-    GLfloat clearColour[4] = {0, 0, 0, 0};
-    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
+    Gl().Clear(GL_COLOR_BUFFER_BIT);
 }
 
-ScissorScope::ScissorScope(const std::optional<PixelRect>& box) : active_(box.has_value()) {
-    if (!active_)
-        return;
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    wasOn_ = gl.IsEnabled(GL_SCISSOR_TEST);
-    gl.GetIntegerv(GL_SCISSOR_BOX, saved_);
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(box->x, box->y, box->width, box->height);
+namespace {
+std::optional<GlRect> AsGlRect(const std::optional<PixelRect>& box) {
+    if (!box)
+        return std::nullopt;
+    return GlRect{box->x, box->y, box->width, box->height};
 }
+} // namespace
 
-ScissorScope::~ScissorScope() {
-    if (!active_)
-        return;
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    gl.Scissor(saved_[0], saved_[1], saved_[2], saved_[3]);
-    if (!wasOn_)
-        gl.Disable(GL_SCISSOR_TEST);
-}
+ScissorScope::ScissorScope(const std::optional<PixelRect>& box) : scissor_(AsGlRect(box)) {}
 
 ResolveRegionScope::ResolveRegionScope(PingPong& pingPong, const std::optional<PixelRect>& box)
     : pingPong_(pingPong), saved_(pingPong.ResolveRegion()) {

@@ -27,10 +27,9 @@ namespace {
 // The subdivision limit of planar quads, in pixels.
 constexpr std::int32_t kPlanarLimit = 200;
 
-// x, y, s, t of the four corners of a canvas's used area, as a triangle strip.
-std::array<float, 16> CanvasStrip(const Canvas& canvas, std::uint32_t width, std::uint32_t height) {
-    const float w = float(width), h = float(height), s = canvas.MaxS(), t = canvas.MaxT();
-    return {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
+// A canvas's used area shown over a width x height rectangle.
+TexturedQuad CanvasQuad(const Canvas& canvas, std::uint32_t width, std::uint32_t height) {
+    return TexturedQuad{0, 0, float(width), float(height), 0, 0, canvas.MaxS(), canvas.MaxT()};
 }
 
 KtMatrix44_32f FromColumnMajor(const float m[16]) {
@@ -46,11 +45,8 @@ GLenum TargetOf(const CanvasPtr& canvas) {
 
 } // namespace
 
-std::int32_t DrawCanvasStrip(Canvas& canvas, const float* vertices, std::int32_t count, std::uint32_t mode,
-                             std::uint32_t width, std::uint32_t height, int downsample,
-                             const KtShaderProgramTable& programs, int program) {
-    if (count == 0)
-        return 0;
+void DrawCanvasQuad(Canvas& canvas, const TexturedQuad& quad, std::uint32_t width, std::uint32_t height,
+                    int downsample, const KtShaderProgramTable& programs, int program) {
     canvas.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
     float projection[16];
     SetOrthographicViewport(width, height, std::int32_t(canvas.RenderedWidth()),
@@ -67,10 +63,9 @@ std::int32_t DrawCanvasStrip(Canvas& canvas, const float* vertices, std::int32_t
     }
     const GLenum target = canvas.Texture()->Target();
     gl.Enable(target);
-    DrawClientVertices(TexturedQuadLayout(), vertices, count, mode);
+    DrawTexturedQuad(quad);
     gl.Disable(target);
     gl.UseProgram(0);
-    return 0;
 }
 
 void DrawLayerQuadIntoTarget(PingPong& pingPong, std::int32_t key, const CanvasPtr& destination,
@@ -84,13 +79,12 @@ void DrawLayerQuadIntoTarget(PingPong& pingPong, std::int32_t key, const CanvasP
         if (!skipCopy) {
             // The blend program reads the destination on unit 1 and writes the whole combination, so
             // the target starts as a copy of the destination.
-            pingPong.ClearTarget(manager);
+            pingPong.Clear(manager);
             gl.ActiveTexture(GL_TEXTURE0);
             destination->BindTexture();
             manager.ReleaseProgram();
-            const std::array<float, 16> strip = CanvasStrip(*destination, width, height);
-            DrawCanvasStrip(*pingPong.Target(), strip.data(), 4, GL_TRIANGLE_STRIP, width, height, downsample,
-                            *manager.ProgramTable(), tableProgram);
+            DrawCanvasQuad(*pingPong.Target(), CanvasQuad(*destination, width, height), width, height,
+                           downsample, *manager.ProgramTable(), tableProgram);
             gl.BindTexture(destinationTarget, 0);
             pingPong.Source()->BindTexture();
         }

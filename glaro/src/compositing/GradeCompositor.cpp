@@ -141,13 +141,13 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     // With a buffer the resolve at the end writes the whole map unless a resolve region holds it back:
     // the map's own clear would never be read, and the buffer's clear leaves the same state.
     if (!buffer || pingPong.ResolveRegion())
-        pingPong.ClearTarget(manager);
+        pingPong.Clear(manager);
     const auto attachBuffer = [&] {
         if (!buffer)
             return;
         pingPong.AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
         // The buffer is bound in place of the map, over the map's texture size.
-        pingPong.ClearTarget(manager);
+        pingPong.Clear(manager);
     };
 
     const std::array<float, 4> colour = ShapeColour(list);
@@ -207,7 +207,7 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& manager = *renderer.shaderManager;
     const std::int32_t width = picture->RequestedWidth(), height = picture->RequestedHeight();
-    pingPong.ClearTarget(manager);
+    pingPong.Clear(manager);
     float projection[16];
     SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height),
                             std::int32_t(pingPong.Target()->RenderedWidth()),
@@ -275,15 +275,11 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
         const bool covers = quadWidth > 0 && quadHeight > 0 && left <= 0.0f && bottom <= 0.0f &&
                             right >= float(width) && top >= float(height) &&
                             target.RenderedWidth() >= usedWidth && target.RenderedHeight() >= usedHeight &&
-                            DrawOverwrites();
+                            kcore::gl::GlStateRecord::DrawOverwrites();
         if (!covers) {
-            GLint activeUnit = GL_TEXTURE0, unit0 = 0;
-            gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+            const kcore::gl::ScopedTextureUnit unit0(GL_TEXTURE0);
             gl.ActiveTexture(GL_TEXTURE0);
-            gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &unit0);
             CopyCanvasIntoBuffer(pingPong, manager, multisample, *picture, width, height, downsample);
-            gl.BindTexture(GL_TEXTURE_2D, GLuint(unit0));
-            gl.ActiveTexture(GLenum(activeUnit));
         }
     }
 

@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/LayerRender.h>
 #include <glaro/lib/Renderer.h>
@@ -11,15 +12,16 @@ namespace oxel::glaro::lib {
 namespace {
 
 // Runs the stage render on the ping-pong framebuffer and gives the caller its framebuffer binding
-// back: a module asking for a layer may have bound one of its own. Exceptions become `failure`,
-// since these renders are answered across the module boundary.
+// back: a module asking for a layer may have bound one of its own, round the state record, which
+// therefore reads the state back first. Exceptions become `failure`, since these renders are
+// answered across the module boundary.
 template <typename Render>
 std::int32_t OnPingPong(Renderer& renderer, std::int32_t failure, const char* name, Render&& render) {
     const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    GLint previous = 0;
-    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    kcore::gl::GlStateRecord::Forget();
+    const GLuint previous = kcore::gl::GlStateRecord::DrawFramebuffer();
     const GLuint own = renderer.pingPong->FrameBuffer()->Id();
-    if (GLuint(previous) != own)
+    if (previous != own)
         renderer.pingPong->Bind();
     std::int32_t status = failure;
     try {
@@ -29,8 +31,8 @@ std::int32_t OnPingPong(Renderer& renderer, std::int32_t failure, const char* na
     } catch (...) {
         std::cerr << name << ": the layer could not be rendered" << std::endl;
     }
-    if (GLuint(previous) != own)
-        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(previous));
+    if (previous != own)
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, previous);
     return status;
 }
 

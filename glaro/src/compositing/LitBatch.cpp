@@ -233,7 +233,7 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
     lightMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
 
     pingPong.AttachTarget(lightMap);
-    pingPong.ClearTarget(*renderer.shaderManager);
+    pingPong.Clear(*renderer.shaderManager);
     try {
         drawPasses(ranges, passes);
     } catch (...) {

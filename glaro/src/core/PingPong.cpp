@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
@@ -7,9 +8,9 @@
 #include <glaro/lib/VertexStream.h>
 
 #include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/ClearBounds.h>
 
 #include <algorithm>
+#include <array>
 
 namespace oxel::glaro::lib {
 
@@ -102,30 +103,6 @@ void PingPong::AttachTarget(CanvasPtr canvas) {
     canvasB_->Swap(*canvas);
 }
 
-bool FragmentsWritePlainly(bool scissorAllowed) {
-    const GlApi& gl = Gl();
-    static constexpr GLenum kSwitches[] = {
-        GL_BLEND,     GL_DEPTH_TEST,     GL_STENCIL_TEST,       GL_ALPHA_TEST,
-        GL_CULL_FACE, GL_COLOR_LOGIC_OP, GL_RASTERIZER_DISCARD, GL_POLYGON_STIPPLE};
-    for (const GLenum s : kSwitches)
-        if (gl.IsEnabled(s))
-            return false;
-    if (!scissorAllowed && gl.IsEnabled(GL_SCISSOR_TEST))
-        return false;
-    GLint clipPlanes = 0;
-    gl.GetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
-    for (GLint i = 0; i < clipPlanes; ++i)
-        if (gl.IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
-            return false;
-    GLint polygonMode[2] = {0, 0};
-    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
-    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL;
-}
-
-bool FillIsPlainClear() {
-    return FragmentsWritePlainly(false);
-}
-
 namespace {
 
 // Clears the texels of `rect` in the attached texture to transparent black under a plain state.
@@ -138,8 +115,7 @@ void ClearTexels(const KtTexture& texture, const PixelRect& rect) {
     const GlApi& gl = Gl();
     const bool whole = rect.x == 0 && rect.y == 0 && rect.width == std::int32_t(texture.Width()) &&
                        rect.height == std::int32_t(texture.Height());
-    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
-    gl.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    const std::array<GLboolean, 4> mask = GlStateRecord::ColourMask();
     if (!whole && gl.ClearTexSubImage && mask[0] && mask[1] && mask[2] && mask[3]) {
         // Without data the texels are filled with zeros: transparent black in every format.
         gl.ClearTexSubImage(texture.Id(), 0, rect.x, rect.y, 0, rect.width, rect.height, 1, GL_RGBA,
@@ -157,11 +133,6 @@ bool PingPong::BoundedClears() const {
 
 std::int32_t ClearMargin(std::uint32_t used) {
     return 2 + std::int32_t(used / 50u);
-}
-
-void PingPong::ClearTarget(ShaderManager& shaders) {
-    const KtTexturePtr texture = canvasB_->Texture();
-    ClearTargetArea(shaders, std::int32_t(texture->Width()), std::int32_t(texture->Height()));
 }
 
 namespace {
@@ -183,34 +154,43 @@ UsedArea BoundedClearArea(const KtTexture& texture, std::int32_t width, std::int
 
 } // namespace
 
-void PingPong::ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
-                               int downsample) {
-    if (!BoundedClears()) {
-        ClearTarget(shaders);
-        return;
-    }
-    const UsedArea area = BoundedClearArea(*canvasB_->Texture(), width, height, downsample);
-    ClearTargetArea(shaders, area.width, area.height);
-}
-
-void PingPong::ClearTargetAroundUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
-                                     int downsample, bool wholeTexture) {
-    if (!BoundedClears()) {
-        ClearTarget(shaders);
+void PingPong::Clear(ShaderManager& shaders, const ClearArea& area, PingPongCanvas canvas) {
+    if (canvas == PingPongCanvas::Source) {
+        Swap();
+        Clear(shaders, area, PingPongCanvas::Target);
+        Swap();
         return;
     }
     const KtTexturePtr texture = canvasB_->Texture();
-    const UsedArea area = BoundedClearArea(*texture, width, height, downsample);
-    ClearTargetArea(shaders, wholeTexture ? std::int32_t(texture->Width()) : area.width,
-                    wholeTexture ? std::int32_t(texture->Height()) : area.height, area.usedWidth,
-                    area.usedHeight);
+    const auto textureWidth = std::int32_t(texture->Width()), textureHeight = std::int32_t(texture->Height());
+    if (area.part == ClearArea::Part::Whole || !BoundedClears()) {
+        ClearTargetArea(shaders, textureWidth, textureHeight);
+        return;
+    }
+    const UsedArea used = BoundedClearArea(*texture, area.width, area.height, area.downsample);
+    if (area.part == ClearArea::Part::Used) {
+        ClearTargetArea(shaders, used.width, used.height);
+        return;
+    }
+    ClearTargetArea(shaders, area.wholeTexture ? textureWidth : used.width,
+                    area.wholeTexture ? textureHeight : used.height, used.usedWidth, used.usedHeight);
+}
+
+void PingPong::Clear(ShaderManager& shaders, const ClearArea& area, const CanvasPtr& canvas) {
+    AttachTarget(canvas);
+    Clear(shaders, area, PingPongCanvas::Target);
+    AttachTarget(canvas);
+}
+
+bool PingPong::ContentMayStandInForClear() const {
+    return BoundedClears() && GlStateRecord::FragmentsWritePlainly(false);
 }
 
 void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
                                std::int32_t keepWidth, std::int32_t keepHeight) {
     const KtTexturePtr texture = canvasB_->Texture();
     const auto width = std::int32_t(texture->Width()), height = std::int32_t(texture->Height());
-    if (!FillIsPlainClear()) {
+    if (!GlStateRecord::FragmentsWritePlainly(false)) {
         // Only the plain clear is bounded; a fill under the caller's state covers the texture.
         FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
@@ -228,38 +208,6 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
     // The area around the kept corner: the strip to its right, full height, and the one above it.
     ClearTexels(*texture, PixelRect{keepWidth, 0, areaWidth - keepWidth, areaHeight});
     ClearTexels(*texture, PixelRect{0, keepHeight, keepWidth, areaHeight - keepHeight});
-}
-
-void PingPong::ClearSource(ShaderManager& shaders) {
-    Swap();
-    ClearTarget(shaders);
-    Swap();
-}
-
-void PingPong::ClearSourceUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
-                               int downsample) {
-    Swap();
-    ClearTargetUsed(shaders, width, height, downsample);
-    Swap();
-}
-
-void PingPong::ClearSpare(ShaderManager& shaders) {
-    if (!boundSource_) {
-        ClearTarget(shaders);
-        return;
-    }
-    // Swap drops the bound source, which holds the picture: keep it and make it current again.
-    const CanvasPtr picture = boundSource_;
-    Swap();
-    ClearTarget(shaders);
-    Swap();
-    RebindSource(picture);
-}
-
-void PingPong::ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders) {
-    AttachTarget(canvas);
-    ClearTarget(shaders);
-    AttachTarget(canvas);
 }
 
 void PingPong::ResolveMultisample(std::uint32_t attachment) {

@@ -326,7 +326,7 @@ void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t g
     CompositionLayerMaterial* composition = material ? material->AsComposition() : nullptr;
     if (!composition) {
         // Only a composition can lie beneath a grade layer; anything else shows nothing through it.
-        pingPong->ClearCanvas(gradeCanvas, *shaderManager);
+        pingPong->Clear(*shaderManager, ClearArea::Whole(), gradeCanvas);
         return;
     }
     const GlApi& gl = Gl();
@@ -535,14 +535,14 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
 
     pp.Bind();
     for (const CanvasPtr& canvas : {parked, target, grade})
-        pp.ClearCanvas(canvas, *shaderManager);
+        pp.Clear(*shaderManager, ClearArea::Whole(), canvas);
     pp.AttachTarget(target);
     if (callerBound) {
         pp.ReleaseBoundSource();
         pp.Reattach();
     }
     pp.ExchangeSource(parked);
-    pp.ClearTarget(*shaderManager);
+    pp.Clear(*shaderManager);
 
     // Gives the caller's canvas A, target, bound source and viewport back; `picture` is where the
     // finished picture is then found (the parked canvas when it was canvas A's).

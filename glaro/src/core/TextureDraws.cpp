@@ -15,25 +15,21 @@ bool AnyNonZero(const float colour[4]) {
     return colour[0] != 0.0f || colour[1] != 0.0f || colour[2] != 0.0f || colour[3] != 0.0f;
 }
 
-// A w x h strip of (x, y, s, t) vertices over texture coordinates 0..maxS, 0..maxT, rows reversed
-// when flip is set.
-void StripVertices(float w, float h, float maxS, float maxT, bool flip, float out[16]) {
-    const float bottom = flip ? maxT : 0.0f;
-    const float top = flip ? 0.0f : maxT;
-    const float strip[16] = {0, 0, 0, bottom, w, 0, maxS, bottom, 0, h, 0, top, w, h, maxS, top};
-    std::copy(strip, strip + 16, out);
+// A w x h rectangle over texture coordinates 0..maxS, 0..maxT, rows reversed when flip is set.
+TexturedQuad PictureQuad(float w, float h, float maxS, float maxT, bool flip) {
+    return TexturedQuad{0, 0, w, h, 0, flip ? maxT : 0.0f, maxS, flip ? 0.0f : maxT};
 }
 
-// Draws the strip with the current program from the texture bound on unit 0, blended over what is
+// Draws the quad with the current program from the texture bound on unit 0, blended over what is
 // there when `blend` is set.
-void DrawStrip(const float strip[16], std::uint32_t textureTarget, bool blend) {
+void DrawPicture(const TexturedQuad& quad, std::uint32_t textureTarget, bool blend) {
     const GlApi& gl = Gl();
     if (blend) {
         gl.Enable(GL_BLEND);
         gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
     gl.Enable(textureTarget);
-    DrawClientVertices(TexturedQuadLayout(), strip, 4, GL_TRIANGLE_STRIP);
+    DrawTexturedQuad(quad);
     gl.Disable(textureTarget);
     if (blend) {
         gl.Disable(GL_BLEND);
@@ -77,9 +73,8 @@ void CopyTextureThroughProgram(std::int32_t width, std::int32_t height, const Kt
     SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), width,
                             height, 1.0f, projection);
     shaders.UseTableProgram(program, projection, GL_TEXTURE0, 0.0f, 0.0f);
-    float strip[16];
-    StripVertices(static_cast<float>(width), static_cast<float>(height), 1.0f, 1.0f, flip, strip);
-    DrawStrip(strip, target->Target(), AnyNonZero(colour));
+    DrawPicture(PictureQuad(static_cast<float>(width), static_cast<float>(height), 1.0f, 1.0f, flip),
+                target->Target(), AnyNonZero(colour));
 
     shaders.ReleaseProgram();
     gl.BindTexture(source->Target(), 0);
@@ -106,10 +101,9 @@ void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsamp
                             static_cast<std::int32_t>(destination->RenderedWidth()),
                             static_cast<std::int32_t>(destination->RenderedHeight()), 1.0f, projection);
     shaders.UseTableProgram(program, projection, GL_TEXTURE0, 0.0f, 0.0f);
-    float strip[16];
-    StripVertices(static_cast<float>(width), static_cast<float>(height), source->MaxS(), source->MaxT(), flip,
-                  strip);
-    DrawStrip(strip, source->Texture()->Target(), AnyNonZero(clearColour));
+    DrawPicture(PictureQuad(static_cast<float>(width), static_cast<float>(height), source->MaxS(),
+                            source->MaxT(), flip),
+                source->Texture()->Target(), AnyNonZero(clearColour));
 
     shaders.ReleaseProgram();
     source->UnbindTexture();

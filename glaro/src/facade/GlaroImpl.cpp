@@ -1,6 +1,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/facade/GlaroImpl.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/SequencePrefetcher.h>
 
@@ -112,6 +113,8 @@ ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {
     impl_.inBracket = true;
     impl_.savedContext = glcontext::Current();
     glcontext::MakeCurrent(impl_.ownContext);
+    // Between two entries the caller's own GL calls (Qt's among them) went round the state record.
+    kcore::gl::GlStateRecord::Forget();
 }
 
 ContextBracket::~ContextBracket() {

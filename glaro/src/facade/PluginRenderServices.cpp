@@ -1,4 +1,5 @@
 #include <glaro/PluginRenderServices.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtTexture.h>
 #include <glaro/lib/LayerRender.h>
 #include <glaro/lib/Renderer.h>
@@ -12,12 +13,15 @@ PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t
                                                                     std::int32_t internalFormat,
                                                                     std::int32_t option, std::uint32_t format,
                                                                     std::uint32_t type, const void* pixels) {
+    // A module calls in from the middle of its render, after GL calls of its own.
+    kcore::gl::GlStateRecord::Forget();
     const kcore::gl::KtTexturePtr texture = renderer_.resourceCaches->CreateTexture(
         width, height, internalFormat, option, format, type, pixels, 0);
     return {texture->Id(), texture->Width(), texture->Height()};
 }
 
 bool PluginRenderServices::ReturnTexture(std::uint32_t name) {
+    kcore::gl::GlStateRecord::Forget();
     return renderer_.resourceCaches->ReleaseTexture(name) == 1;
 }
 

@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,7 @@ void InitialiseGl() {
 #define KCORE_GL_LOAD(member, symbol) api.member = symbol;
     KCORE_GL_FUNCTIONS(KCORE_GL_LOAD)
 #undef KCORE_GL_LOAD
+    GlStateRecord::Track(api);
 }
 
 } // namespace kcore::gl

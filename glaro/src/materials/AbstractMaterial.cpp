@@ -1,13 +1,13 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/BatchScreenBox.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CameraFacing.h>
-#include <glaro/lib/ClearBounds.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/Compositor.h>
@@ -191,16 +191,17 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // A content stage that clears the target itself would only clear it again.
     std::int32_t areaWidth = 0, areaHeight = 0;
     const TriangleList* content = index < lists.size() ? lists[index].get() : nullptr;
-    const bool clearTarget = !renderer.renderSettings->boundedClears || !FillIsPlainClear() || !content ||
+    const bool clearTarget = !content || !pingPong.ContentMayStandInForClear() ||
                              !ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
     if (masks.IsEmpty() && effects.Count() == 0 && ContentArea(areaWidth, areaHeight)) {
         if (clearTarget)
-            pingPong.ClearTargetUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
-        pingPong.ClearSourceUsed(*renderer.shaderManager, areaWidth, areaHeight, downsample);
+            pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample));
+        pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
+                       PingPongCanvas::Source);
     } else {
         if (clearTarget)
-            pingPong.ClearTarget(*renderer.shaderManager);
-        pingPong.ClearSource(*renderer.shaderManager);
+            pingPong.Clear(*renderer.shaderManager);
+        pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
     }
     renderer.shaderManager->ReleaseProgram();
 
@@ -277,12 +278,12 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             }
             const CanvasPtr grown = std::make_shared<Canvas>(texture);
             pingPong.Reattach();
-            pingPong.ClearCanvas(grown, shaders);
+            pingPong.Clear(shaders, ClearArea::Whole(), grown);
             grown->SetDimensions(size.width, size.height, downsample);
             pingPong.AttachTarget(grown);
         } else {
             target->SetDimensions(size.width, size.height, downsample);
-            pingPong.ClearTarget(shaders);
+            pingPong.Clear(shaders);
         }
 
         const Canvas& destination = *pingPong.Target();
@@ -294,6 +295,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                                 static_cast<std::int32_t>(destination.RenderedHeight()), 1.0f, matrices[1]);
         PluginRenderServices services(renderer);
         try {
+            const kcore::gl::ForeignGlCalls module;
             plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
                            destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
                            factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
@@ -468,11 +470,10 @@ std::int32_t AbstractMaterial::Composite(const CanvasPtr& target, std::shared_pt
         const float t1 = source.MaxT();
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
-        const float vertices[16] = {0, 0, 0, t1, w, 0, s1, t1, 0, h, 0, 0, w, h, s1, 0};
         renderer.shaderManager->ReleaseProgram();
-        DrawCanvasStrip(*pingPong.Target(), vertices, 4, GL_TRIANGLE_STRIP, std::uint32_t(std::max(width, 0)),
-                        std::uint32_t(std::max(height, 0)), downsample,
-                        *renderer.shaderManager->ProgramTable(), KtShaderProgramTable::TextureRGBA);
+        DrawCanvasQuad(*pingPong.Target(), TexturedQuad{0, 0, w, h, 0, t1, s1, 0},
+                       std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), downsample,
+                       *renderer.shaderManager->ProgramTable(), KtShaderProgramTable::TextureRGBA);
         return 0;
     }
     ListRange usable;
@@ -697,7 +698,7 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
 
     if (!record.multisample) {
         pingPong->AttachTarget(runTarget);
-        pingPong->ClearTarget(shaders);
+        pingPong->Clear(shaders);
         pingPong->AttachTarget(runTarget);
     } else {
         const GlApi& gl = Gl();
@@ -719,7 +720,7 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
                 FillTransparent(std::int32_t(texture->Width()), std::int32_t(texture->Height()), shaders,
                                 PixelRect{b.x - 1, b.y - 1, b.width + 2, b.height + 2});
             } else {
-                pingPong->ClearTarget(shaders);
+                pingPong->Clear(shaders);
             }
             pingPong->AttachTarget(runTarget);
         }
@@ -729,7 +730,7 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
     // A bounded sample resolves into the base canvas, which ends up as the result; the texture
     // cleared here ends up in the base canvas, which nothing reads after the draw.
     if (!record.bounds || !record.multisample || !record.base)
-        pingPong->ClearTarget(shaders);
+        pingPong->Clear(shaders);
     static const LightList noLights;
     {
         const ResolveRegionScope region(*pingPong, record.multisample ? record.bounds : std::nullopt);

@@ -647,8 +647,8 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
     const bool motionBlurActive = motionBlur && motionBlur->active && settings.viewKind == NoViewerCamera;
 
     if (target)
-        pingPong.ClearCanvas(target, shaders);
-    pingPong.ClearTarget(shaders);
+        pingPong.Clear(shaders, ClearArea::Whole(), target);
+    pingPong.Clear(shaders);
 
     std::shared_ptr<DepthMap> depthMap;
     if (viewCamera && viewCamera->RenderCamera() && viewCamera->RenderCamera()->depthOfField) {

@@ -89,7 +89,7 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
         canvases[i]->SetDimensions(width, height, downsample);
     pingPong.Bind();
     accumulation->SetDimensions(width, height, downsample);
-    pingPong.ClearCanvas(accumulation, shaders);
+    pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
 
     const float aspect = static_cast<float>(pixelAspect);
     for (const VisualObjectTransitionPtr& item : trackEntries) {

@@ -44,7 +44,7 @@ std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     target->SetDimensions(width, height, downsample);
     // The colour covers the used area, drawn over whatever it held; a reader takes at most the
     // margin beyond it.
-    pingPong.ClearTargetAroundUsed(shaders, width, height, downsample, false);
+    pingPong.Clear(shaders, ClearArea::AroundUsed(width, height, downsample, false));
 
     float projection[16];
     SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)),

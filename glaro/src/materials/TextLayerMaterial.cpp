@@ -98,7 +98,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         target->SetDimensions(w, h, downsample);
         if (multisample)
             pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
-        pingPong.ClearTarget(shaders);
+        pingPong.Clear(shaders);
         float columns[16];
         SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(target->RenderedWidth()),
                                 std::int32_t(target->RenderedHeight()), scale, columns);
@@ -125,7 +125,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         target->SetDimensions(w, h, downsample);
         if (multisample)
             pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
-        pingPong.ClearTarget(shaders);
+        pingPong.Clear(shaders);
         gl.Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
         const bool usesLightMap = firstLight > 0 && lightMap;
         if (usesLightMap) {
@@ -201,13 +201,12 @@ std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
     pingPong.AttachTarget(sample);
     const CanvasPtr source = pingPong.Source();
     const float s = source->MaxS(), t = source->MaxT();
-    const float quad[16] = {0, 0, 0, 0, w, 0, s, 0, 0, h, 0, t, w, h, s, t};
     renderer.shaderManager->ReleaseProgram();
     // The target (now holding the sample canvas's texture and size) is sized for the draw, not the
     // source: the picture keeps its own used size for the draws after this one.
-    DrawCanvasStrip(*pingPong.Target(), quad, 4, GL_TRIANGLE_STRIP, std::uint32_t(w), std::uint32_t(h),
-                    record.downsample, *renderer.shaderManager->ProgramTable(),
-                    KtShaderProgramTable::TextureRGBA);
+    DrawCanvasQuad(*pingPong.Target(), TexturedQuad{0, 0, w, h, 0, 0, s, t}, std::uint32_t(w),
+                   std::uint32_t(h), record.downsample, *renderer.shaderManager->ProgramTable(),
+                   KtShaderProgramTable::TextureRGBA);
     pingPong.AttachTarget(sample);
     const TriangleListVector* lists = record.lists;
     if (lists && record.index < lists->size() && (*lists)[record.index] &&
@@ -289,7 +288,7 @@ std::int32_t TextLayerMaterial::Draw3D(const CanvasPtr& picture, const TriangleL
         const CanvasPtr target = pingPong.Target();
         target->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
         pingPong.Swap();
-        pingPong.ClearTarget(*renderer.shaderManager);
+        pingPong.Clear(*renderer.shaderManager);
     }
     const TriangleListPtr& first = lists[std::size_t(range.first)];
     if (first)

@@ -1,5 +1,6 @@
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/DepthMap.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
@@ -306,7 +307,7 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& shaders = *renderer.shaderManager;
     if (transitionSide)
-        pingPong.ClearCanvas(destination, shaders);
+        pingPong.Clear(shaders, ClearArea::Whole(), destination);
     if (!list || !list->material) {
         destination->SetDimensions(scratch->RequestedWidth(), scratch->RequestedHeight(), downsample);
         return;
@@ -335,7 +336,7 @@ void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item
     const GlApi& gl = Gl();
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& shaders = *renderer.shaderManager;
-    pingPong.ClearTarget(shaders);
+    pingPong.Clear(shaders);
     std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
     auto* video = dynamic_cast<project::AbstractPluginVideoTransition*>(plugin.get());
     if (!video)
@@ -353,6 +354,7 @@ void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item
     std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
     PluginRenderServices services(renderer);
     try {
+        const kcore::gl::ForeignGlCalls module;
         video->Render(item.transition.get(), &services, pingPong.FrameBuffer()->Id(), item.direction,
                       item.layersPresent, fromRecord, toRecord, outputRecord, output.RequestedWidth(),
                       output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,

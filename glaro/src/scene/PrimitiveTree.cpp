@@ -67,11 +67,8 @@ bool StrictlyLess(float a, float b) {
     return !kcore::matl::IsEqual(a, b) && a < b;
 }
 
-// lastMaterialKind when no visible 3D list set it: any kind but a grade layer's would do.
-constexpr std::int32_t kNoMaterialKind = 6;
-
 std::int32_t MaterialKindOf(const TriangleList& list) {
-    return list.material ? list.material->kind : kNoMaterialKind;
+    return list.material ? list.material->kind : PrimitiveTree::NoVisible3DKind;
 }
 
 } // namespace
@@ -317,7 +314,7 @@ void PrimitiveTree::AddTriangleList(const TriangleListPtr& list) {
             StartNode(std::make_shared<PrimitiveTreeNode2D>(list));
         else
             nodes.back()->Insert(list);
-        lastMaterialKind = kNoMaterialKind;
+        lastMaterialKind = NoVisible3DKind;
         return;
     }
     if (SortKind(*list) != 1)
@@ -331,7 +328,7 @@ void PrimitiveTree::AddTriangleList(const TriangleListPtr& list) {
     } else {
         nodes.back()->Insert(list);
     }
-    lastMaterialKind = list->visible ? MaterialKindOf(*list) : kNoMaterialKind;
+    lastMaterialKind = list->visible ? MaterialKindOf(*list) : NoVisible3DKind;
 }
 
 void PrimitiveTree::AddLight(const LightDataPtr& light) {

@@ -125,7 +125,8 @@ struct GlApi {
 // The table the engine calls through. Empty until InitialiseGl has run.
 GLARO_API GlApi& Gl();
 
-// Initialises GLEW on the context current on this thread and fills the table. Safe to call again.
+// Initialises GLEW on the context current on this thread and fills the table, with the state
+// record's entries (GlStateRecord.h) over the functions they track. Safe to call again.
 // Throws std::runtime_error with GLEW's reason when no context is current or GLEW refuses it.
 GLARO_API void InitialiseGl();
 

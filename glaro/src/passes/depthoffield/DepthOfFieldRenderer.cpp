@@ -375,32 +375,31 @@ void DepthOfFieldRenderer::Build() {
     auto depthBlur = BuildProgram(" DepthOfFieldRenderer-DepthBlurPass Log ", PassVertexSource(),
                                   DepthBlurFragmentSource(), true);
     DepthBlurUniforms& d = depthBlurUniforms_;
-    const auto at = [&depthBlur](const char* name) { return depthBlur->GetUniformLocation(name); };
-    d.clipEyeMatrix = at("clipEyeMatrix");
-    d.prevDepthMap = at("prevDepthMap");
-    d.prevColorMap = at("prevColorMap");
-    d.depthMap = at("depthMap");
-    d.colorMap = at("colorMap");
-    d.blurMap = at("blurMap");
-    d.pass = at("pass");
-    d.textureBounds = at("textureBounds");
-    d.prevColorMapBounds = at("prevColorMapBounds");
-    d.blurMapBounds = at("blurMapBounds");
-    d.prevDepthMapBounds = at("prevDepthMapBounds");
-    d.depthMapBounds = at("depthMapBounds");
-    d.prevDepthMapDim = at("prevDepthMapDim");
-    d.prevColorMapDim = at("prevColorMapDim");
-    d.depthMapDim = at("depthMapDim");
-    d.colorMapDim = at("colorMapDim");
-    d.blurMapDim = at("blurMapDim");
-    d.prevDepthMapTopRight = at("prevDepthMapTopRight");
-    d.prevColorTopRight = at("prevColorTopRight");
-    d.depthMapTopRight = at("depthMapTopRight");
-    d.colorTopRight = at("colorTopRight");
-    d.blurTopRight = at("blurTopRight");
-    d.maxNumOfSamplesPerPass = at("maxNumOfSamplesPerPass");
-    d.maxCoC = at("maxCoC");
-    d.passIndex = at("passIndex");
+    d.clipEyeMatrix = depthBlur->GetUniformLocation("clipEyeMatrix");
+    d.prevDepthMap = depthBlur->GetUniformLocation("prevDepthMap");
+    d.prevColorMap = depthBlur->GetUniformLocation("prevColorMap");
+    d.depthMap = depthBlur->GetUniformLocation("depthMap");
+    d.colorMap = depthBlur->GetUniformLocation("colorMap");
+    d.blurMap = depthBlur->GetUniformLocation("blurMap");
+    d.pass = depthBlur->GetUniformLocation("pass");
+    d.textureBounds = depthBlur->GetUniformLocation("textureBounds");
+    d.prevColorMapBounds = depthBlur->GetUniformLocation("prevColorMapBounds");
+    d.blurMapBounds = depthBlur->GetUniformLocation("blurMapBounds");
+    d.prevDepthMapBounds = depthBlur->GetUniformLocation("prevDepthMapBounds");
+    d.depthMapBounds = depthBlur->GetUniformLocation("depthMapBounds");
+    d.prevDepthMapDim = depthBlur->GetUniformLocation("prevDepthMapDim");
+    d.prevColorMapDim = depthBlur->GetUniformLocation("prevColorMapDim");
+    d.depthMapDim = depthBlur->GetUniformLocation("depthMapDim");
+    d.colorMapDim = depthBlur->GetUniformLocation("colorMapDim");
+    d.blurMapDim = depthBlur->GetUniformLocation("blurMapDim");
+    d.prevDepthMapTopRight = depthBlur->GetUniformLocation("prevDepthMapTopRight");
+    d.prevColorTopRight = depthBlur->GetUniformLocation("prevColorTopRight");
+    d.depthMapTopRight = depthBlur->GetUniformLocation("depthMapTopRight");
+    d.colorTopRight = depthBlur->GetUniformLocation("colorTopRight");
+    d.blurTopRight = depthBlur->GetUniformLocation("blurTopRight");
+    d.maxNumOfSamplesPerPass = depthBlur->GetUniformLocation("maxNumOfSamplesPerPass");
+    d.maxCoC = depthBlur->GetUniformLocation("maxCoC");
+    d.passIndex = depthBlur->GetUniformLocation("passIndex");
     gl.UseProgram(0);
     depthBlurProgram_ = std::move(depthBlur);
 
@@ -533,13 +532,13 @@ void DepthOfFieldRenderer::QuadLoop(PingPong& pingPong, int downsample, const Ca
                             matrix);
     const float fw = static_cast<float>(w);
     const float fh = static_cast<float>(h);
-    const float quad[16] = {0, 0, 0, 0, fw, 0, 1, 0, 0, fh, 0, 1, fw, fh, 1, 1};
+    const TexturedQuad quad{0, 0, fw, fh, 0, 0, 1, 1};
     setUniforms(matrix);
     for (std::int32_t i = 0; i < passCount; ++i) {
         if (i > 0)
             gl.Flush();
         gl.Uniform1f(passIndexLocation, static_cast<float>(i));
-        DrawClientVertices(TexturedQuadLayout(), quad, 4, GL_TRIANGLE_STRIP);
+        DrawTexturedQuad(quad);
     }
 }
 
@@ -715,11 +714,11 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& pingPon
     gl.ActiveTexture(GL_TEXTURE0);
 
     pp.ExchangeSource(destination);
-    pp.ClearTarget(shaders);
+    pp.Clear(shaders);
     for (std::int32_t pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
             pp.Swap();
-            pp.ClearTarget(shaders);
+            pp.Clear(shaders);
         }
         shaders.UseProgram(depthBlurProgram_);
         DepthBlurPass(GL_TEXTURE3, GL_TEXTURE4, GL_TEXTURE2, GL_TEXTURE0, GL_TEXTURE1, pass, pp, downsample,
@@ -786,7 +785,7 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     // untouched (the source canvas may be that very canvas).
     for (std::int32_t pass = 0; pass < 2; ++pass) {
         pp.BindTexture(blur);
-        pp.ClearTarget(shaders);
+        pp.Clear(shaders);
         shaders.UseProgram(spreadProgram_);
         QuadLoop(pp, downsample, *blur, spreadUniforms_.passIndex, passCount, [&](const float matrix[16]) {
             SetBoxPassUniforms(matrix, spreadUniforms_, cameraScale, GL_TEXTURE0, *blur, pass,
@@ -803,7 +802,7 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     shaders.Unbind();
 
     pp.BindTexture(source);
-    pp.ClearTarget(shaders);
+    pp.Clear(shaders);
     shaders.UseProgram(blurProgram_);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, blur->Texture()->Id());
@@ -817,7 +816,7 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     pp.Swap();
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    pp.ClearTarget(shaders);
+    pp.Clear(shaders);
     shaders.UseProgram(blurProgram_);
     const Canvas& colour = *pp.Source();
     QuadLoop(pp, downsample, colour, blurUniforms_.passIndex, passCount, [&](const float matrix[16]) {

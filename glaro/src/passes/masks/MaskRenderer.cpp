@@ -51,10 +51,6 @@ void ReleaseMap(const GlApi& gl, std::uint32_t unit) {
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-std::int32_t Location(const KtShaderProgram& program, const char* name) {
-    return program.GetUniformLocation(name);
-}
-
 } // namespace
 
 std::vector<std::uint8_t> MaskRenderer::RadialDistancePixels() {
@@ -200,7 +196,7 @@ MaskRenderer::MaskRenderer() {
     stencil->BindAttribLocation(0, "in_Position");
     stencil->Link(log);
     stencil->Use();
-    stencilClipEyeMatrix_ = Location(*stencil, "clipEyeMatrix");
+    stencilClipEyeMatrix_ = stencil->GetUniformLocation("clipEyeMatrix");
     gl.UseProgram(0);
     stencilProgram_ = std::move(stencil);
 
@@ -211,20 +207,20 @@ MaskRenderer::MaskRenderer() {
     mask->BindAttribLocation(8, "in_TexCoord");
     mask->Link(log);
     mask->Use();
-    maskUniforms_.clipEyeMatrix = Location(*mask, "clipEyeMatrix");
-    maskUniforms_.interiorMap = Location(*mask, "interiorMap");
-    maskUniforms_.distanceMap = Location(*mask, "distanceMap");
-    maskUniforms_.prevMap = Location(*mask, "prevMap");
-    maskUniforms_.textureMapDim = Location(*mask, "textureMapDim");
-    maskUniforms_.textureTopRight = Location(*mask, "textureTopRight");
-    maskUniforms_.prevTopRight = Location(*mask, "prevTopRight");
-    maskUniforms_.blendMode = Location(*mask, "blendMode");
-    maskUniforms_.opacity = Location(*mask, "opacity");
-    maskUniforms_.expand = Location(*mask, "expand");
-    maskUniforms_.maxExpand = Location(*mask, "maxExpand");
-    maskUniforms_.blur = Location(*mask, "blur");
-    maskUniforms_.featherMultipliers = Location(*mask, "featherMultipliers");
-    maskUniforms_.invert = Location(*mask, "invert");
+    maskUniforms_.clipEyeMatrix = mask->GetUniformLocation("clipEyeMatrix");
+    maskUniforms_.interiorMap = mask->GetUniformLocation("interiorMap");
+    maskUniforms_.distanceMap = mask->GetUniformLocation("distanceMap");
+    maskUniforms_.prevMap = mask->GetUniformLocation("prevMap");
+    maskUniforms_.textureMapDim = mask->GetUniformLocation("textureMapDim");
+    maskUniforms_.textureTopRight = mask->GetUniformLocation("textureTopRight");
+    maskUniforms_.prevTopRight = mask->GetUniformLocation("prevTopRight");
+    maskUniforms_.blendMode = mask->GetUniformLocation("blendMode");
+    maskUniforms_.opacity = mask->GetUniformLocation("opacity");
+    maskUniforms_.expand = mask->GetUniformLocation("expand");
+    maskUniforms_.maxExpand = mask->GetUniformLocation("maxExpand");
+    maskUniforms_.blur = mask->GetUniformLocation("blur");
+    maskUniforms_.featherMultipliers = mask->GetUniformLocation("featherMultipliers");
+    maskUniforms_.invert = mask->GetUniformLocation("invert");
     gl.UseProgram(0);
     maskProgram_ = std::move(mask);
 
@@ -341,7 +337,7 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
         matrix[i] = matrixIn[i];
     if (intermediate) {
         pingPong.AttachTarget(intermediate);
-        pingPong.ClearTarget(shaders);
+        pingPong.Clear(shaders);
         const Canvas& fresh = *pingPong.Target();
         SetOrthographicViewport(std::uint32_t(fresh.RequestedWidth()), std::uint32_t(fresh.RequestedHeight()),
                                 std::int32_t(fresh.RenderedWidth()), std::int32_t(fresh.RenderedHeight()),

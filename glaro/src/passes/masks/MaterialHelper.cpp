@@ -44,7 +44,7 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
                                "renderer and caches");
 
     const CanvasPtr target = pingPong->Target();
-    pingPong->ClearTarget(*shaders);
+    pingPong->Clear(*shaders);
     target->SetDimensions(width, height, downsample);
 
     const kcore::gl::KtVertexBufferObjectPtr streamBuffer = renderer.StreamBuffer();

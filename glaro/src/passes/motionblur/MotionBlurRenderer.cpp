@@ -248,12 +248,6 @@ std::array<float, 4> Homogeneous(const KtMatrix44_32f& m, const KtPoint3_32f& p)
     return out;
 }
 
-void FillWholeTexture(const Canvas& canvas, ShaderManager& shaders) {
-    const KtTexturePtr texture = canvas.Texture();
-    FillRectangle(static_cast<std::int32_t>(texture->Width()), static_cast<std::int32_t>(texture->Height()),
-                  shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-}
-
 void Orthographic(const Canvas& canvas, float out[16]) {
     SetOrthographicViewport(static_cast<std::uint32_t>(std::max(canvas.RequestedWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(canvas.RequestedHeight(), 0)),
@@ -343,7 +337,7 @@ void MotionBlurRenderer::RenderVelocityTerm(ShaderManager& shaders, const Canvas
     pingPong.AttachTarget(scratch);
     const CanvasPtr target = pingPong.Target();
     target->SetDimensions(assetWidth, assetHeight, downsample);
-    FillWholeTexture(*target, shaders);
+    pingPong.Clear(shaders);
 
     KtMatrix44_32f projection;
     float matrix[16];
@@ -412,7 +406,7 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
     const std::int32_t h = result->RequestedHeight();
     pingPong.Target()->SetDimensions(w, h, downsample);
     pingPong.ExchangeSource(result);
-    FillWholeTexture(*pingPong.Target(), shaders);
+    pingPong.Clear(shaders);
 
     shaders.UseProgram(blurProgram_);
     float matrix[16];

@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/AlphaShadowMapCache.h>
@@ -66,10 +67,6 @@ std::string BlurChannel(const char* channel) {
            "\t\tresult." +
            c + " = (sum." + c + " / taps." + c + ") * ((end." + c + " - start." + c + ") / (sizes." + c +
            " * 2.0));\n";
-}
-
-void LookUp(const KtShaderProgram& program, std::int32_t& location, const char* name) {
-    location = program.GetUniformLocation(name);
 }
 
 // Even, at most 24 and not below 0: the planes one shadow-map draw may take when f fit.
@@ -200,30 +197,30 @@ void AlphaShadowMapRenderer::BuildPrograms() {
     };
     blurProgram_ = build(ShadowBlurFragmentSource());
     BlurUniforms& blur = blurUniforms_;
-    LookUp(*blurProgram_, blur.clipEyeMatrix, "clipEyeMatrix");
-    LookUp(*blurProgram_, blur.colorMap, "colorMap");
-    LookUp(*blurProgram_, blur.blurMap, "blurMap");
-    LookUp(*blurProgram_, blur.pass, "pass");
-    LookUp(*blurProgram_, blur.colorMapDim, "colorMapDim");
-    LookUp(*blurProgram_, blur.blurAmount, "blurAmount");
-    LookUp(*blurProgram_, blur.maxBlurAmount, "maxBlurAmount");
-    LookUp(*blurProgram_, blur.maxNumOfSamplesPerPass, "maxNumOfSamplesPerPass");
-    LookUp(*blurProgram_, blur.passIndex, "passIndex");
-    LookUp(*blurProgram_, blur.blurWeight, "blurWeight");
+    blur.clipEyeMatrix = blurProgram_->GetUniformLocation("clipEyeMatrix");
+    blur.colorMap = blurProgram_->GetUniformLocation("colorMap");
+    blur.blurMap = blurProgram_->GetUniformLocation("blurMap");
+    blur.pass = blurProgram_->GetUniformLocation("pass");
+    blur.colorMapDim = blurProgram_->GetUniformLocation("colorMapDim");
+    blur.blurAmount = blurProgram_->GetUniformLocation("blurAmount");
+    blur.maxBlurAmount = blurProgram_->GetUniformLocation("maxBlurAmount");
+    blur.maxNumOfSamplesPerPass = blurProgram_->GetUniformLocation("maxNumOfSamplesPerPass");
+    blur.passIndex = blurProgram_->GetUniformLocation("passIndex");
+    blur.blurWeight = blurProgram_->GetUniformLocation("blurWeight");
     gl.UseProgram(0);
 
     if (log)
         std::cout << " AlphaShadowMapRenderer-PropagateBlurTerm Log " << std::endl;
     propagateProgram_ = build(PropagateBlurTermFragmentSource());
     BlurUniforms& propagate = propagateUniforms_;
-    LookUp(*propagateProgram_, propagate.clipEyeMatrix, "clipEyeMatrix");
-    LookUp(*propagateProgram_, propagate.colorMap, "colorMap");
-    LookUp(*propagateProgram_, propagate.pass, "pass");
-    LookUp(*propagateProgram_, propagate.colorMapDim, "colorMapDim");
-    LookUp(*propagateProgram_, propagate.blurAmount, "blurAmount");
-    LookUp(*propagateProgram_, propagate.maxBlurAmount, "maxBlurAmount");
-    LookUp(*propagateProgram_, propagate.maxNumOfSamplesPerPass, "maxNumOfSamplesPerPass");
-    LookUp(*propagateProgram_, propagate.passIndex, "passIndex");
+    propagate.clipEyeMatrix = propagateProgram_->GetUniformLocation("clipEyeMatrix");
+    propagate.colorMap = propagateProgram_->GetUniformLocation("colorMap");
+    propagate.pass = propagateProgram_->GetUniformLocation("pass");
+    propagate.colorMapDim = propagateProgram_->GetUniformLocation("colorMapDim");
+    propagate.blurAmount = propagateProgram_->GetUniformLocation("blurAmount");
+    propagate.maxBlurAmount = propagateProgram_->GetUniformLocation("maxBlurAmount");
+    propagate.maxNumOfSamplesPerPass = propagateProgram_->GetUniformLocation("maxNumOfSamplesPerPass");
+    propagate.passIndex = propagateProgram_->GetUniformLocation("passIndex");
     gl.UseProgram(0);
     if (log)
         std::cout << " End AlphaShadowMapRenderer Log " << std::endl;
@@ -315,9 +312,7 @@ void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager&, std::int
     // glClear rather than a drawn rectangle: the same transparent black, unaffected by the blending a
     // maximum pass leaves on, and far cheaper on maps of 2048 x 2048.
     const GlApi& gl = Gl();
-    GLfloat clearColour[4] = {0, 0, 0, 0};
-    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
     for (std::int32_t i = first; i <= last; ++i) {
         const KtTexturePtr& texture = maps.at(std::size_t(i)).at(std::size_t(mapIndex));
         if (std::find(done.begin(), done.end(), texture->Id()) != done.end())
@@ -328,7 +323,6 @@ void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager&, std::int
         gl.Clear(GL_COLOR_BUFFER_BIT);
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     }
-    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
 std::int32_t AttachShadowMapTargets(KtFrameBuffer& frameBuffer, const std::vector<KtTexturePtr>& textures) {

@@ -19,6 +19,7 @@
 #include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/lib/Canvas.h>
 #include <glaro/lib/MaskData.h>
+#include <glaro/lib/MaterialKind.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/TriangleList.h>
 
@@ -49,21 +50,6 @@ struct CompositeRecord;
 
 using GlaroCameraPtr = std::shared_ptr<oxel::glaro::GlaroCamera>;
 using LightList = kcore::KtList<std::shared_ptr<LightData>, std::vector>;
-
-// The material kinds; the numbers are compared by the render passes.
-enum MaterialKind : std::int32_t {
-    CompositionMaterialKind = 0,
-    DefaultParticleMaterialKind = 1,
-    PreviewParticleMaterialKind = 2,
-    EditorSequenceMaterialKind = 3,
-    GradeMaterialKind = 4,
-    ImageMaterialKind = 5,
-    InvalidMaterialKind = 6,
-    SolidMaterialKind = 7,
-    TextMaterialKind = 8,
-    VideoMaterialKind = 9,
-    WorldGridMaterialKind = 10,
-};
 
 // 1: Render keeps a copy of its first finished picture and shows that copy on every later call.
 enum MaterialCache : std::int32_t {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include <GL/glew.h>
+#include <glaro/gl/GlStateRecord.h>
 
 namespace oxel::glaro::lib {
 
@@ -29,39 +29,30 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
                                              std::int32_t viewportWidth, std::int32_t viewportHeight,
                                              std::int32_t margin = 2);
 
-// Whether a quad drawn now writes its fragments' colours over whatever the bound framebuffer held, at
-// every sample it covers: nothing may blend, test, mask, cull or clip them. The scissor test is left
-// out: callers weigh it themselves.
-bool DrawOverwrites();
-
 // Leaves the state FillRectangle(width, height, shaders, ...) leaves behind: its viewport, no
 // program, no array buffer, its attributes disabled; for a clear that stands in for that fill.
 void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders);
 
 // A glClear of `rect` alone to transparent black; the clear colour and the scissor come back as
-// they were.
+// the state record held them.
 void ClearToTransparent(const PixelRect& rect);
 
 // Writes transparent black where FillRectangle(width, height, shaders, 0, 0, 0, 0, 0, 0) would, over
 // `box` only when one is given (as under a ScissorScope of it), and leaves the state that fill leaves
-// (its viewport, no program, no array buffer, its attributes disabled). Where DrawOverwrites holds, a
-// scissored glClear writes those same samples: no program runs over each of them.
+// (its viewport, no program, no array buffer, its attributes disabled). Where the state record says
+// a draw overwrites (GlStateRecord::DrawOverwrites), a scissored glClear writes those same samples:
+// no program runs over each of them.
 void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,
                      const std::optional<PixelRect>& box);
 
-// Keeps GL's scissor test to a box while it lives (nothing without one), then puts back the switch
-// and rectangle it found.
+// The state record's scissor setter for a pixel rectangle: GL's scissor test kept to the box while
+// it lives (nothing without one), the switch and rectangle put back afterwards.
 class ScissorScope {
 public:
     explicit ScissorScope(const std::optional<PixelRect>& box);
-    ~ScissorScope();
-    ScissorScope(const ScissorScope&) = delete;
-    ScissorScope& operator=(const ScissorScope&) = delete;
 
 private:
-    bool active_;
-    bool wasOn_ = false;
-    GLint saved_[4] = {0, 0, 0, 0};
+    kcore::gl::ScopedScissor scissor_;
 };
 
 // Sets the ping-pong's resolve region while it lives and puts back the one it found, however the

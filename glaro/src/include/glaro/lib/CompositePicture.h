@@ -18,6 +18,7 @@
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/TriangleList.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <kcore/matl/KtMatrix.h>
 
@@ -31,13 +32,11 @@ class AbstractCompositor;
 class Renderer;
 class ShaderManager;
 
-// Sizes `canvas` for width x height at the downsample index and draws `count` vertices (x, y, s, t)
-// with `mode` through table program `program` (its sampler on unit 0) in the canvas's used area,
-// with the canvas texture's target enabled around the draw. Returns 0; draws nothing for 0
-// vertices. No program is in use afterwards.
-std::int32_t DrawCanvasStrip(Canvas& canvas, const float* vertices, std::int32_t count, std::uint32_t mode,
-                             std::uint32_t width, std::uint32_t height, int downsample,
-                             const kcore::gl::KtShaderProgramTable& programs, int program);
+// Sizes `canvas` for width x height at the downsample index and draws the quad (DrawTexturedQuad)
+// through table program `program` (its sampler on unit 0) in the canvas's used area, with the canvas
+// texture's target enabled around the draw. No program is in use afterwards.
+void DrawCanvasQuad(Canvas& canvas, const TexturedQuad& quad, std::uint32_t width, std::uint32_t height,
+                    int downsample, const kcore::gl::KtShaderProgramTable& programs, int program);
 
 // Prepares the draw of a layer picture into `destination` with the blend of `key`: in place (the
 // destination attached as the ping-pong's target, unit 0 active) or through a copy (the ping-pong's

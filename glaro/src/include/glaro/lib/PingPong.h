@@ -22,6 +22,32 @@ class ResourceCacheManager;
 class ShaderManager;
 struct RenderSettings;
 
+// The part of a canvas a clear is for. Whole: its whole texture. Used: what a width x height request
+// uses of it at the downsample (Canvas::UsedSize), widened on the far sides by ClearMargin texels
+// and kept within the texture; the rest keeps its picture, so only for a canvas that is then drawn
+// inside that area and read no further out than the margin. AroundUsed: that area without the used
+// part itself (or the whole texture without it, when wholeTexture), for a picture the caller draws
+// next over the whole used area with a draw that writes its colours over what the texels held;
+// where the state would not let that draw overwrite, the used part is cleared too.
+struct ClearArea {
+    enum class Part : std::uint8_t { Whole, Used, AroundUsed };
+    Part part = Part::Whole;
+    std::int32_t width = 0, height = 0;
+    int downsample = 0;
+    bool wholeTexture = false;
+
+    static ClearArea Whole() { return {}; }
+    static ClearArea Used(std::int32_t width, std::int32_t height, int downsample) {
+        return {Part::Used, width, height, downsample, false};
+    }
+    static ClearArea AroundUsed(std::int32_t width, std::int32_t height, int downsample, bool wholeTexture) {
+        return {Part::AroundUsed, width, height, downsample, wholeTexture};
+    }
+};
+
+// The ping-pong's own canvases a clear can be for.
+enum class PingPongCanvas : std::uint8_t { Target, Source };
+
 class PingPong {
 public:
     // Two textures of width x height in the internal format of `bpc` (exactSize 0, so a larger
@@ -62,35 +88,20 @@ public:
     // drawing goes into the canvas's former texture; a second call with the same canvas undoes it.
     // Assumes the framebuffer is bound.
     void AttachTarget(CanvasPtr canvas);
-    // Fills canvas B's whole texture with transparent black (FillRectangle); sets the viewport to
-    // the texture size.
-    void ClearTarget(ShaderManager& shaders);
-    // ClearTarget limited to the texels a width x height request uses in canvas B's texture at the
-    // downsample (Canvas::UsedSize), widened on the far sides by ClearMargin texels and kept within
-    // the texture; the rest of the texture keeps its picture. Only for a canvas that is then drawn
-    // inside that area and read no further out than the margin. Leaves the state ClearTarget leaves.
-    void ClearTargetUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height, int downsample);
-    // For a picture that the caller draws next over the whole used area of the request, with the
-    // GL state found here and a draw that writes its colours over what the texels held: the clear
-    // of ClearTargetUsed (or of ClearTarget when `wholeTexture`) without the used area itself,
-    // which that draw writes anyway. Under a state that would not let the draw overwrite (one
-    // that blends, tests, culls, clips or scissors) it clears as ClearTarget does, used area
-    // included; with the bounded clears switched off the whole texture. Leaves the state
-    // ClearTarget leaves.
-    void ClearTargetAroundUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height,
-                               int downsample, bool wholeTexture);
-    // Swap, ClearTarget, Swap: canvas A's texture cleared, a bound source dropped.
-    void ClearSource(ShaderManager& shaders);
-    // Swap, ClearTargetUsed, Swap.
-    void ClearSourceUsed(ShaderManager& shaders, std::int32_t width, std::int32_t height, int downsample);
-    // Clears the ping-pong texture that holds no picture to transparent black over its whole
-    // texture: with a bound source canvas A (Swap, ClearTarget, Swap, and the bound source made
-    // current again), without one canvas B. The current source keeps its picture and stays bound on
-    // unit 0. Assumes the framebuffer is bound.
-    void ClearSpare(ShaderManager& shaders);
-    // AttachTarget, ClearTarget, AttachTarget: the canvas's whole texture cleared, the ping-pong as
-    // it was.
-    void ClearCanvas(const CanvasPtr& canvas, ShaderManager& shaders);
+    // The one clear: `area` of a canvas to transparent black, of the target (canvas B), of the source
+    // (canvas A: Swap, the clear, Swap; a bound source is dropped) or of an outside canvas attached
+    // in the target's place for the clear (the ping-pong as it was afterwards). The clear decides
+    // how: a bounded area stops where the render settings allow bounded clears (else the whole
+    // texture is cleared), and under a state where the transparent fill would not simply overwrite
+    // (blending, tests, a scissor, a mask) it is that fill over the whole texture, as FillRectangle
+    // draws it. It leaves the state the fill leaves: the texture's viewport, no program, no array
+    // buffer. Assumes the framebuffer is bound.
+    void Clear(ShaderManager& shaders, const ClearArea& area = ClearArea::Whole(),
+               PingPongCanvas canvas = PingPongCanvas::Target);
+    void Clear(ShaderManager& shaders, const ClearArea& area, const CanvasPtr& canvas);
+    // Whether a content stage that writes every texel of the used area may stand in for the target's
+    // clear of it: only when the clears may be bounded and the state lets a draw simply overwrite.
+    bool ContentMayStandInForClear() const;
     // Blits the multisample framebuffer into the framebuffer over canvas B's texture size, or only
     // over the resolve region (clipped to that size) while one is set, then detaches `attachment`
     // from the multisample framebuffer and binds the ping-pong framebuffer.
@@ -120,8 +131,8 @@ public:
 
 private:
     bool BoundedClears() const;
-    // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see ClearTarget),
-    // except the lower-left keepWidth x keepHeight texels when the clear is a plain one.
+    // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see Clear), except
+    // the lower-left keepWidth x keepHeight texels when the clear is a plain one.
     void ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
                          std::int32_t keepWidth = 0, std::int32_t keepHeight = 0);
 

@@ -12,6 +12,7 @@
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/ItemSet.h>
 #include <glaro/lib/LightData.h>
+#include <glaro/lib/MaterialKind.h>
 #include <glaro/lib/Reorientation.h>
 #include <glaro/lib/TriangleList.h>
 #include <glaro/lib/TriangleListRoles.h>
@@ -136,9 +137,12 @@ public:
     void SortedListReorientate(PrimitiveGroups& groups, const ViewFrustumPtr& frustum, bool includeFlatNodes,
                                RenderPassType mode);
 
-    // The material kind of the last visible 3D list added; 6 at construction and after a 2D or an
-    // invisible 3D list.
-    std::int32_t lastMaterialKind = 6;
+    // What lastMaterialKind holds when no visible 3D list set it: any kind but a grade layer's would
+    // do, since only a grade layer starts a 3D node of its own.
+    static constexpr std::int32_t NoVisible3DKind = InvalidMaterialKind;
+    // The material kind of the last visible 3D list added; NoVisible3DKind at construction and after
+    // a 2D or an invisible 3D list.
+    std::int32_t lastMaterialKind = NoVisible3DKind;
     std::vector<PrimitiveTreeNodePtr> nodes;
     // Per node: the lights met while it was the last node.
     std::vector<std::vector<LightDataPtr>> nodeLights;

@@ -39,7 +39,7 @@ struct RenderSettings {
     std::shared_ptr<Camera> camera;
     std::int32_t renderMode = 0; // 1 for export frames, 0 for viewer frames
     std::int32_t batchLimit = 0; // how many further like entries one draw batch takes in
-    // The clears that may stop at a picture's used area (PingPong::ClearTargetUsed and its callers)
+    // The clears that may stop at a picture's used area (PingPong::Clear of a used area)
     // do so, and a multisampled batch keeps its buffer's fill, copy and resolves to the part of the
     // target it can draw into. Both on; a test switches them off to draw the same frame with
     // whole-texture clears and resolves.

@@ -1,0 +1,130 @@
+#pragma once
+// The engine's record of the GL state it changes, one per thread for the context current on it, so
+// that asking what a draw will do, or putting a setting back, costs no glGet or glIsEnabled. The
+// table that InitialiseGl fills keeps the record up to date: its entries for the switches, masks,
+// clear colour, scissor, viewport, framebuffer, program, texture unit and array-buffer bindings
+// write the record as they call GL. A value the record does not hold yet (after a context change
+// or Forget) is read back from GL once, when it is first asked for.
+//
+// GL calls that bypass the table (a module's own, Qt's, a test's direct ones) leave the record
+// behind: whoever lets such code run in the engine's context calls Forget afterwards.
+//
+// Include GLEW through GlApi.h first: this header names GL types.
+
+#include <glaro/GlaroApi.h>
+#include <glaro/gl/GlApi.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kcore::gl {
+
+// A rectangle in window coordinates, as glScissor and glViewport take it.
+struct GlRect {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+    friend bool operator==(const GlRect&, const GlRect&) = default;
+};
+
+class GLARO_API GlStateRecord {
+public:
+    GlStateRecord() = delete;
+
+    // Every value unknown: each is read back from GL when next asked for.
+    static void Forget();
+
+    // glIsEnabled, from the record for the switches it keeps (the tests, blend, cull, logic
+    // operation, stipple, discard, multisample coverage, scissor and the first eight clip planes).
+    static bool IsEnabled(GLenum capability);
+    static std::array<GLboolean, 4> ColourMask();
+    static std::array<GLfloat, 4> ClearColour();
+    static GlRect ScissorBox();
+    static GlRect Viewport();
+    // The framebuffer drawn into (GL_DRAW_FRAMEBUFFER_BINDING).
+    static GLuint DrawFramebuffer();
+    static GLenum ActiveTexture();
+    // The GL_TEXTURE_2D binding of a texture unit (GL_TEXTURE0 + i).
+    static GLuint Texture2D(GLenum unit);
+    static GLuint Program();
+    static GLuint ArrayBuffer();
+
+    // Whether fragments reach the colour buffer untouched by any test, blend, cull, clip, stipple or
+    // logic operation, scissoring aside when allowed, and filled (not drawn as lines or points).
+    static bool FragmentsWritePlainly(bool scissorAllowed);
+    // Whether a quad drawn now writes its colours over whatever the bound framebuffer held at every
+    // sample it covers: FragmentsWritePlainly with the scissor left to the caller, no multisample
+    // coverage change and every colour channel written.
+    static bool DrawOverwrites();
+
+    // Puts the record's entries into a freshly filled table, over the GL functions they call.
+    static void Track(GlApi& table);
+};
+
+// The scoped setters: each sets one piece of state through the table while it lives and puts back
+// what the record held, also when the scope is left by an exception.
+
+// Keeps GL's scissor test to a box while it lives (nothing without one).
+class GLARO_API ScopedScissor {
+public:
+    explicit ScopedScissor(const std::optional<GlRect>& box);
+    ~ScopedScissor();
+    ScopedScissor(const ScopedScissor&) = delete;
+    ScopedScissor& operator=(const ScopedScissor&) = delete;
+
+private:
+    bool active_;
+    bool wasOn_ = false;
+    GlRect saved_;
+};
+
+class GLARO_API ScopedClearColour {
+public:
+    ScopedClearColour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+    ~ScopedClearColour();
+    ScopedClearColour(const ScopedClearColour&) = delete;
+    ScopedClearColour& operator=(const ScopedClearColour&) = delete;
+
+private:
+    std::array<GLfloat, 4> saved_;
+};
+
+// The framebuffer bound and the viewport in force when it was made come back when it goes; in
+// between the owner binds and sets what it needs.
+class GLARO_API ScopedFramebufferAndViewport {
+public:
+    ScopedFramebufferAndViewport();
+    ~ScopedFramebufferAndViewport();
+    ScopedFramebufferAndViewport(const ScopedFramebufferAndViewport&) = delete;
+    ScopedFramebufferAndViewport& operator=(const ScopedFramebufferAndViewport&) = delete;
+
+private:
+    GLuint framebuffer_;
+    GlRect viewport_;
+};
+
+// The active texture unit and the 2D texture bound on `unit` come back when it goes.
+class GLARO_API ScopedTextureUnit {
+public:
+    explicit ScopedTextureUnit(GLenum unit);
+    ~ScopedTextureUnit();
+    ScopedTextureUnit(const ScopedTextureUnit&) = delete;
+    ScopedTextureUnit& operator=(const ScopedTextureUnit&) = delete;
+
+private:
+    GLenum active_;
+    GLenum unit_;
+    GLuint texture_;
+};
+
+// Brackets code whose GL calls go round the table (a module's render): when it ends, however it
+// ends, the record reads the state back from GL as it is next asked for.
+class GLARO_API ForeignGlCalls {
+public:
+    ForeignGlCalls() = default;
+    ~ForeignGlCalls() { GlStateRecord::Forget(); }
+    ForeignGlCalls(const ForeignGlCalls&) = delete;
+    ForeignGlCalls& operator=(const ForeignGlCalls&) = delete;
+};
+
+} // namespace kcore::gl

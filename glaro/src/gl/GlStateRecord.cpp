@@ -1,0 +1,461 @@
+#include <glaro/gl/GlStateRecord.h>
+
+// After GLEW (through GlApi.h), whose gl.h guard keeps GLX's gl.h out.
+#include <GL/glx.h>
+
+#include <cstddef>
+
+namespace kcore::gl {
+
+namespace {
+
+// The switches the record keeps, by bit: the ones the overwrite and plain-fill questions ask
+// about, then the first clip planes.
+constexpr GLenum kSwitches[] = {GL_BLEND,
+                                GL_DEPTH_TEST,
+                                GL_STENCIL_TEST,
+                                GL_ALPHA_TEST,
+                                GL_CULL_FACE,
+                                GL_COLOR_LOGIC_OP,
+                                GL_RASTERIZER_DISCARD,
+                                GL_POLYGON_STIPPLE,
+                                GL_SCISSOR_TEST,
+                                GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                GL_SAMPLE_COVERAGE,
+                                GL_SAMPLE_MASK};
+constexpr int kSwitchCount = int(std::size(kSwitches));
+constexpr int kKeptClipPlanes = 8;
+constexpr int kKeptUnits = 32;
+
+int SwitchBit(GLenum capability) {
+    for (int i = 0; i < kSwitchCount; ++i)
+        if (kSwitches[i] == capability)
+            return i;
+    if (capability >= GL_CLIP_PLANE0 && capability < GLenum(GL_CLIP_PLANE0 + kKeptClipPlanes))
+        return kSwitchCount + int(capability - GL_CLIP_PLANE0);
+    return -1;
+}
+
+struct Record {
+    void* context = nullptr;
+    // Properties of the context, not of its state: kept across Forget.
+    GLint clipPlanes = -1;
+    GLint maxViewport[2] = {-1, -1};
+
+    std::uint32_t switchesKnown = 0, switchesOn = 0;
+    bool polygonModeKnown = false;
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+    bool colourMaskKnown = false;
+    std::array<GLboolean, 4> colourMask{};
+    bool clearColourKnown = false;
+    std::array<GLfloat, 4> clearColour{};
+    bool scissorKnown = false;
+    GlRect scissor;
+    bool viewportKnown = false;
+    GlRect viewport;
+    bool drawFramebufferKnown = false, readFramebufferKnown = false;
+    GLuint drawFramebuffer = 0, readFramebuffer = 0;
+    bool activeUnitKnown = false;
+    GLenum activeUnit = GL_TEXTURE0;
+    std::uint32_t texturesKnown = 0;
+    std::array<GLuint, kKeptUnits> textures{};
+    bool programKnown = false;
+    GLuint program = 0;
+    bool arrayBufferKnown = false;
+    GLuint arrayBuffer = 0;
+};
+
+thread_local Record record;
+
+// The record of the context current now: a record kept for another context starts over.
+Record& Current() {
+    void* context = glXGetCurrentContext();
+    if (context != record.context) {
+        record = Record{};
+        record.context = context;
+    }
+    return record;
+}
+
+// The GL functions behind the record's entries.
+GlApi& Real() {
+    static GlApi real;
+    return real;
+}
+
+GLint ReadInteger(GLenum name) {
+    GLint value = 0;
+    Gl().GetIntegerv(name, &value);
+    return value;
+}
+
+GlRect ReadRect(GLenum name) {
+    GLint v[4] = {0, 0, 0, 0};
+    Gl().GetIntegerv(name, v);
+    return GlRect{v[0], v[1], v[2], v[3]};
+}
+
+void SetSwitch(GLenum capability, bool on) {
+    const int bit = SwitchBit(capability);
+    if (bit < 0)
+        return;
+    Record& r = Current();
+    r.switchesKnown |= 1u << bit;
+    if (on)
+        r.switchesOn |= 1u << bit;
+    else
+        r.switchesOn &= ~(1u << bit);
+}
+
+GLenum KnownActiveUnit(Record& r) {
+    if (!r.activeUnitKnown) {
+        r.activeUnit = GLenum(ReadInteger(GL_ACTIVE_TEXTURE));
+        r.activeUnitKnown = true;
+    }
+    return r.activeUnit;
+}
+
+void GLAPIENTRY TrackEnable(GLenum capability) {
+    Real().Enable(capability);
+    SetSwitch(capability, true);
+}
+
+void GLAPIENTRY TrackDisable(GLenum capability) {
+    Real().Disable(capability);
+    SetSwitch(capability, false);
+}
+
+void GLAPIENTRY TrackColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
+    Real().ColorMask(red, green, blue, alpha);
+    Record& r = Current();
+    r.colourMask = {red, green, blue, alpha};
+    r.colourMaskKnown = true;
+}
+
+void GLAPIENTRY TrackClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    Real().ClearColor(red, green, blue, alpha);
+    Record& r = Current();
+    r.clearColour = {red, green, blue, alpha};
+    r.clearColourKnown = true;
+}
+
+void GLAPIENTRY TrackScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    Real().Scissor(x, y, width, height);
+    // A negative size is refused and changes nothing.
+    if (width < 0 || height < 0)
+        return;
+    Record& r = Current();
+    r.scissor = GlRect{x, y, width, height};
+    r.scissorKnown = true;
+}
+
+void GLAPIENTRY TrackViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    Real().Viewport(x, y, width, height);
+    if (width < 0 || height < 0)
+        return;
+    Record& r = Current();
+    if (r.maxViewport[0] < 0)
+        Gl().GetIntegerv(GL_MAX_VIEWPORT_DIMS, r.maxViewport);
+    // GL keeps the size within its limits: read back what it made of a size beyond them.
+    if (width > r.maxViewport[0] || height > r.maxViewport[1]) {
+        r.viewportKnown = false;
+        return;
+    }
+    r.viewport = GlRect{x, y, width, height};
+    r.viewportKnown = true;
+}
+
+void GLAPIENTRY TrackBindFramebuffer(GLenum target, GLuint framebuffer) {
+    Real().BindFramebuffer(target, framebuffer);
+    Record& r = Current();
+    if (target == GL_FRAMEBUFFER_EXT || target == GL_DRAW_FRAMEBUFFER_EXT) {
+        r.drawFramebuffer = framebuffer;
+        r.drawFramebufferKnown = true;
+    }
+    if (target == GL_FRAMEBUFFER_EXT || target == GL_READ_FRAMEBUFFER_EXT) {
+        r.readFramebuffer = framebuffer;
+        r.readFramebufferKnown = true;
+    }
+}
+
+void GLAPIENTRY TrackDeleteFramebuffers(GLsizei count, const GLuint* names) {
+    Real().DeleteFramebuffers(count, names);
+    Record& r = Current();
+    // Deleting a bound framebuffer binds framebuffer 0 in its place.
+    for (GLsizei i = 0; i < count; ++i) {
+        if (names[i] == 0)
+            continue;
+        if (r.drawFramebufferKnown && r.drawFramebuffer == names[i])
+            r.drawFramebuffer = 0;
+        if (r.readFramebufferKnown && r.readFramebuffer == names[i])
+            r.readFramebuffer = 0;
+    }
+}
+
+void GLAPIENTRY TrackActiveTexture(GLenum unit) {
+    Real().ActiveTexture(unit);
+    Record& r = Current();
+    r.activeUnit = unit;
+    r.activeUnitKnown = true;
+}
+
+void GLAPIENTRY TrackBindTexture(GLenum target, GLuint texture) {
+    Real().BindTexture(target, texture);
+    if (target != GL_TEXTURE_2D)
+        return;
+    Record& r = Current();
+    const GLenum unit = KnownActiveUnit(r);
+    const std::uint32_t index = unit - GL_TEXTURE0;
+    if (index >= std::uint32_t(kKeptUnits))
+        return;
+    r.textures[index] = texture;
+    r.texturesKnown |= 1u << index;
+}
+
+void GLAPIENTRY TrackDeleteTextures(GLsizei count, const GLuint* names) {
+    Real().DeleteTextures(count, names);
+    Record& r = Current();
+    // Deleting a bound texture leaves its units with texture 0.
+    for (GLsizei i = 0; i < count; ++i)
+        for (int unit = 0; unit < kKeptUnits && names[i] != 0; ++unit)
+            if ((r.texturesKnown & (1u << unit)) != 0 && r.textures[std::size_t(unit)] == names[i])
+                r.textures[std::size_t(unit)] = 0;
+}
+
+void GLAPIENTRY TrackUseProgram(GLuint program) {
+    Real().UseProgram(program);
+    Record& r = Current();
+    r.program = program;
+    r.programKnown = true;
+}
+
+void GLAPIENTRY TrackBindBuffer(GLenum target, GLuint buffer) {
+    Real().BindBuffer(target, buffer);
+    if (target != GL_ARRAY_BUFFER)
+        return;
+    Record& r = Current();
+    r.arrayBuffer = buffer;
+    r.arrayBufferKnown = true;
+}
+
+void GLAPIENTRY TrackDeleteBuffers(GLsizei count, const GLuint* names) {
+    Real().DeleteBuffers(count, names);
+    Record& r = Current();
+    for (GLsizei i = 0; i < count; ++i)
+        if (r.arrayBufferKnown && names[i] != 0 && r.arrayBuffer == names[i])
+            r.arrayBuffer = 0;
+}
+
+} // namespace
+
+void GlStateRecord::Track(GlApi& table) {
+    Real() = table;
+    table.Enable = TrackEnable;
+    table.Disable = TrackDisable;
+    table.ColorMask = TrackColorMask;
+    table.ClearColor = TrackClearColor;
+    table.Scissor = TrackScissor;
+    table.Viewport = TrackViewport;
+    table.BindFramebuffer = TrackBindFramebuffer;
+    table.DeleteFramebuffers = TrackDeleteFramebuffers;
+    table.ActiveTexture = TrackActiveTexture;
+    table.BindTexture = TrackBindTexture;
+    table.DeleteTextures = TrackDeleteTextures;
+    table.UseProgram = TrackUseProgram;
+    table.BindBuffer = TrackBindBuffer;
+    table.DeleteBuffers = TrackDeleteBuffers;
+    Forget();
+}
+
+void GlStateRecord::Forget() {
+    Record& r = Current();
+    Record fresh;
+    fresh.context = r.context;
+    fresh.clipPlanes = r.clipPlanes;
+    fresh.maxViewport[0] = r.maxViewport[0];
+    fresh.maxViewport[1] = r.maxViewport[1];
+    r = fresh;
+}
+
+bool GlStateRecord::IsEnabled(GLenum capability) {
+    const int bit = SwitchBit(capability);
+    if (bit < 0)
+        return Gl().IsEnabled(capability) == GL_TRUE;
+    Record& r = Current();
+    const std::uint32_t mask = 1u << bit;
+    if ((r.switchesKnown & mask) == 0) {
+        if (Gl().IsEnabled(capability) == GL_TRUE)
+            r.switchesOn |= mask;
+        else
+            r.switchesOn &= ~mask;
+        r.switchesKnown |= mask;
+    }
+    return (r.switchesOn & mask) != 0;
+}
+
+std::array<GLboolean, 4> GlStateRecord::ColourMask() {
+    Record& r = Current();
+    if (!r.colourMaskKnown) {
+        Gl().GetBooleanv(GL_COLOR_WRITEMASK, r.colourMask.data());
+        r.colourMaskKnown = true;
+    }
+    return r.colourMask;
+}
+
+std::array<GLfloat, 4> GlStateRecord::ClearColour() {
+    Record& r = Current();
+    if (!r.clearColourKnown) {
+        Gl().GetFloatv(GL_COLOR_CLEAR_VALUE, r.clearColour.data());
+        r.clearColourKnown = true;
+    }
+    return r.clearColour;
+}
+
+GlRect GlStateRecord::ScissorBox() {
+    Record& r = Current();
+    if (!r.scissorKnown) {
+        r.scissor = ReadRect(GL_SCISSOR_BOX);
+        r.scissorKnown = true;
+    }
+    return r.scissor;
+}
+
+GlRect GlStateRecord::Viewport() {
+    Record& r = Current();
+    if (!r.viewportKnown) {
+        r.viewport = ReadRect(GL_VIEWPORT);
+        r.viewportKnown = true;
+    }
+    return r.viewport;
+}
+
+GLuint GlStateRecord::DrawFramebuffer() {
+    Record& r = Current();
+    if (!r.drawFramebufferKnown) {
+        r.drawFramebuffer = GLuint(ReadInteger(GL_DRAW_FRAMEBUFFER_BINDING_EXT));
+        r.drawFramebufferKnown = true;
+    }
+    return r.drawFramebuffer;
+}
+
+GLenum GlStateRecord::ActiveTexture() {
+    return KnownActiveUnit(Current());
+}
+
+GLuint GlStateRecord::Texture2D(GLenum unit) {
+    Record& r = Current();
+    const std::uint32_t index = unit - GL_TEXTURE0;
+    const bool kept = index < std::uint32_t(kKeptUnits);
+    if (kept && (r.texturesKnown & (1u << index)) != 0)
+        return r.textures[index];
+    const GLenum active = KnownActiveUnit(r);
+    if (active != unit)
+        Real().ActiveTexture(unit);
+    const auto texture = GLuint(ReadInteger(GL_TEXTURE_BINDING_2D));
+    if (active != unit)
+        Real().ActiveTexture(active);
+    if (kept) {
+        r.textures[index] = texture;
+        r.texturesKnown |= 1u << index;
+    }
+    return texture;
+}
+
+GLuint GlStateRecord::Program() {
+    Record& r = Current();
+    if (!r.programKnown) {
+        r.program = GLuint(ReadInteger(GL_CURRENT_PROGRAM));
+        r.programKnown = true;
+    }
+    return r.program;
+}
+
+GLuint GlStateRecord::ArrayBuffer() {
+    Record& r = Current();
+    if (!r.arrayBufferKnown) {
+        r.arrayBuffer = GLuint(ReadInteger(GL_ARRAY_BUFFER_BINDING));
+        r.arrayBufferKnown = true;
+    }
+    return r.arrayBuffer;
+}
+
+bool GlStateRecord::FragmentsWritePlainly(bool scissorAllowed) {
+    static constexpr GLenum kBlocking[] = {
+        GL_BLEND,     GL_DEPTH_TEST,     GL_STENCIL_TEST,       GL_ALPHA_TEST,
+        GL_CULL_FACE, GL_COLOR_LOGIC_OP, GL_RASTERIZER_DISCARD, GL_POLYGON_STIPPLE};
+    for (const GLenum s : kBlocking)
+        if (IsEnabled(s))
+            return false;
+    if (!scissorAllowed && IsEnabled(GL_SCISSOR_TEST))
+        return false;
+    Record& r = Current();
+    if (r.clipPlanes < 0)
+        r.clipPlanes = ReadInteger(GL_MAX_CLIP_PLANES);
+    for (GLint i = 0; i < r.clipPlanes; ++i)
+        if (IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
+            return false;
+    if (!r.polygonModeKnown) {
+        Gl().GetIntegerv(GL_POLYGON_MODE, r.polygonMode);
+        r.polygonModeKnown = true;
+    }
+    return r.polygonMode[0] == GL_FILL && r.polygonMode[1] == GL_FILL;
+}
+
+bool GlStateRecord::DrawOverwrites() {
+    for (const GLenum s : {GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE, GL_SAMPLE_MASK})
+        if (IsEnabled(s))
+            return false;
+    if (!FragmentsWritePlainly(true))
+        return false;
+    const std::array<GLboolean, 4> mask = ColourMask();
+    return mask[0] && mask[1] && mask[2] && mask[3];
+}
+
+ScopedScissor::ScopedScissor(const std::optional<GlRect>& box) : active_(box.has_value()) {
+    if (!active_)
+        return;
+    wasOn_ = GlStateRecord::IsEnabled(GL_SCISSOR_TEST);
+    saved_ = GlStateRecord::ScissorBox();
+    const GlApi& gl = Gl();
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(box->x, box->y, box->width, box->height);
+}
+
+ScopedScissor::~ScopedScissor() {
+    if (!active_)
+        return;
+    const GlApi& gl = Gl();
+    gl.Scissor(saved_.x, saved_.y, saved_.width, saved_.height);
+    if (!wasOn_)
+        gl.Disable(GL_SCISSOR_TEST);
+}
+
+ScopedClearColour::ScopedClearColour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+    : saved_(GlStateRecord::ClearColour()) {
+    Gl().ClearColor(red, green, blue, alpha);
+}
+
+ScopedClearColour::~ScopedClearColour() {
+    Gl().ClearColor(saved_[0], saved_[1], saved_[2], saved_[3]);
+}
+
+ScopedFramebufferAndViewport::ScopedFramebufferAndViewport()
+    : framebuffer_(GlStateRecord::DrawFramebuffer()), viewport_(GlStateRecord::Viewport()) {}
+
+ScopedFramebufferAndViewport::~ScopedFramebufferAndViewport() {
+    const GlApi& gl = Gl();
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer_);
+    gl.Viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+}
+
+ScopedTextureUnit::ScopedTextureUnit(GLenum unit)
+    : active_(GlStateRecord::ActiveTexture()), unit_(unit), texture_(GlStateRecord::Texture2D(unit)) {}
+
+ScopedTextureUnit::~ScopedTextureUnit() {
+    const GlApi& gl = Gl();
+    gl.ActiveTexture(unit_);
+    gl.BindTexture(GL_TEXTURE_2D, texture_);
+    gl.ActiveTexture(active_);
+}
+
+} // namespace kcore::gl

@@ -1,0 +1,253 @@
+// The engine's record of the GL state: it answers what GL holds after every change made through the
+// table, reads back only after Forget, puts settings back through its scoped setters however a scope
+// ends, and lets the clears decide without asking GL anything.
+
+#include "GlTest.h"
+
+#include <glaro/gl/GlStateRecord.h>
+#include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/KtTexture.h>
+#include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderSettings.h>
+#include <glaro/lib/ResourceCacheManager.h>
+#include <glaro/lib/ShaderManager.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+using namespace kcore::gl;
+using glaro::testing::GlApiPatch;
+using glaro::testing::GlTest;
+using glaro::testing::RealGl;
+using oxel::glaro::lib::ClearArea;
+
+namespace {
+
+int& Queries() {
+    static int n = 0;
+    return n;
+}
+void GLAPIENTRY CountGetIntegerv(GLenum name, GLint* values) {
+    ++Queries();
+    RealGl().GetIntegerv(name, values);
+}
+void GLAPIENTRY CountGetFloatv(GLenum name, GLfloat* values) {
+    ++Queries();
+    RealGl().GetFloatv(name, values);
+}
+void GLAPIENTRY CountGetBooleanv(GLenum name, GLboolean* values) {
+    ++Queries();
+    RealGl().GetBooleanv(name, values);
+}
+GLboolean GLAPIENTRY CountIsEnabled(GLenum capability) {
+    ++Queries();
+    return RealGl().IsEnabled(capability);
+}
+
+// Counts every state query made through the table while it lives.
+class QueryCount {
+public:
+    QueryCount() {
+        patch_.Table().GetIntegerv = CountGetIntegerv;
+        patch_.Table().GetFloatv = CountGetFloatv;
+        patch_.Table().GetBooleanv = CountGetBooleanv;
+        patch_.Table().IsEnabled = CountIsEnabled;
+        Queries() = 0;
+    }
+    int Count() const { return Queries(); }
+
+private:
+    GlApiPatch patch_;
+};
+
+GLint Integer(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+GlRect Rect(GLenum name) {
+    GLint v[4] = {0, 0, 0, 0};
+    glGetIntegerv(name, v);
+    return GlRect{v[0], v[1], v[2], v[3]};
+}
+
+class GlState : public GlTest {
+protected:
+    void TearDown() override {
+        Reset();
+        GlTest::TearDown();
+    }
+    // The resting state, through the table.
+    static void Reset() {
+        const GlApi& gl = Gl();
+        gl.Disable(GL_BLEND);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_CLIP_PLANE0);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.ClearColor(0, 0, 0, 0);
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.UseProgram(0);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        GlStateRecord::Forget();
+    }
+};
+
+// Each change through the table is what the record then answers, and what GL holds; the answers
+// come without a query.
+TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
+    const GlApi& gl = Gl();
+    KtFrameBuffer frameBuffer;
+    auto texture =
+        std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+    gl.Enable(GL_BLEND);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.ColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    gl.ClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    gl.Scissor(1, 2, 3, 4);
+    gl.Viewport(5, 6, 7, 8);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, frameBuffer.Id());
+    gl.ActiveTexture(GL_TEXTURE3);
+    gl.BindTexture(GL_TEXTURE_2D, texture->Id());
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.UseProgram(0);
+
+    const QueryCount queries;
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_BLEND));
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(GlStateRecord::ColourMask(), (std::array<GLboolean, 4>{GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE}));
+    EXPECT_EQ(GlStateRecord::ClearColour(), (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(GlStateRecord::ScissorBox(), (GlRect{1, 2, 3, 4}));
+    EXPECT_EQ(GlStateRecord::Viewport(), (GlRect{5, 6, 7, 8}));
+    EXPECT_EQ(GlStateRecord::DrawFramebuffer(), frameBuffer.Id());
+    EXPECT_EQ(GlStateRecord::ActiveTexture(), GLenum(GL_TEXTURE3));
+    EXPECT_EQ(GlStateRecord::Texture2D(GL_TEXTURE3), texture->Id());
+    EXPECT_EQ(GlStateRecord::ArrayBuffer(), 0u);
+    EXPECT_EQ(GlStateRecord::Program(), 0u);
+    EXPECT_EQ(queries.Count(), 0);
+
+    EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 2, 3, 4}));
+    EXPECT_EQ(Rect(GL_VIEWPORT), (GlRect{5, 6, 7, 8}));
+    EXPECT_EQ(GLuint(Integer(GL_FRAMEBUFFER_BINDING_EXT)), frameBuffer.Id());
+    EXPECT_EQ(GLuint(Integer(GL_TEXTURE_BINDING_2D)), texture->Id());
+
+    // Deleting what is bound leaves name 0 bound, in GL and in the record.
+    const GLuint textureName = texture->Id();
+    texture.reset();
+    EXPECT_EQ(GlStateRecord::Texture2D(GL_TEXTURE3), 0u);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_NE(textureName, 0u);
+}
+
+// A change made round the table stays unseen until Forget; then the record reads it back once.
+TEST_F(GlState, ForgetReadsBackWhatDirectCallsChanged) {
+    Gl().Disable(GL_SCISSOR_TEST);
+    Gl().ClearColor(0, 0, 0, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) << "the record saw no change";
+    GlStateRecord::Forget();
+    {
+        const QueryCount queries;
+        EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+        EXPECT_EQ(GlStateRecord::ClearColour(), (std::array<GLfloat, 4>{1.0f, 0.0f, 0.0f, 1.0f}));
+        EXPECT_EQ(queries.Count(), 2);
+        EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+        EXPECT_EQ(GlStateRecord::ClearColour()[0], 1.0f);
+        EXPECT_EQ(queries.Count(), 2) << "read back once";
+    }
+    // The bracket round a module's calls forgets as it closes, also when the module throws.
+    try {
+        const ForeignGlCalls module;
+        glDisable(GL_SCISSOR_TEST);
+        throw std::runtime_error("module failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+}
+
+// Whether a draw overwrites every texel it covers, for each state that keeps it from doing so.
+TEST_F(GlState, DrawOverwritesOnlyUnderAPlainState) {
+    struct Row {
+        const char* name;
+        void (*on)();
+        bool plainWithScissor, plain, overwrites;
+    };
+    const Row rows[] = {
+        {"resting", [] {}, true, true, true},
+        {"blend", [] { Gl().Enable(GL_BLEND); }, false, false, false},
+        {"depth test", [] { Gl().Enable(GL_DEPTH_TEST); }, false, false, false},
+        {"scissor", [] { Gl().Enable(GL_SCISSOR_TEST); }, true, false, true},
+        {"clip plane", [] { Gl().Enable(GL_CLIP_PLANE0); }, false, false, false},
+        {"colour mask", [] { Gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }, true, true, false},
+        {"lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reset();
+        row.on();
+        EXPECT_EQ(GlStateRecord::FragmentsWritePlainly(true), row.plainWithScissor);
+        EXPECT_EQ(GlStateRecord::FragmentsWritePlainly(false), row.plain);
+        EXPECT_EQ(GlStateRecord::DrawOverwrites(), row.overwrites);
+    }
+}
+
+// The scoped setters put back what the record held, however their scope ends.
+TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
+    const GlApi& gl = Gl();
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Scissor(0, 0, 9, 9);
+    gl.ClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    gl.Viewport(0, 0, 16, 16);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    KtFrameBuffer other;
+    try {
+        const ScopedScissor scissor(GlRect{1, 1, 2, 2});
+        const ScopedClearColour clear(0, 0, 0, 0);
+        const ScopedFramebufferAndViewport framebuffer;
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 1, 2, 2}));
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, other.Id());
+        gl.Viewport(0, 0, 3, 3);
+        throw std::runtime_error("draw failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{0, 0, 9, 9}));
+    GLfloat colour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    EXPECT_EQ(colour[0], 0.5f);
+    EXPECT_EQ(Rect(GL_VIEWPORT), (GlRect{0, 0, 16, 16}));
+    EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+}
+
+// The ping-pong's clears, bounded or not, take their decisions from the record: once it holds the
+// state, a clear asks GL nothing.
+TEST_F(GlState, ClearsAskGlNothing) {
+    oxel::glaro::lib::ResourceCacheManager caches(100, 70);
+    oxel::glaro::lib::ShaderManager shaders(false);
+    auto settings = std::make_shared<oxel::glaro::lib::RenderSettings>();
+    oxel::glaro::lib::PingPong pingPong(16, 16, 1000, caches, settings);
+    pingPong.Bind();
+    pingPong.Clear(shaders);
+    {
+        const QueryCount queries;
+        pingPong.Clear(shaders);
+        pingPong.Clear(shaders, ClearArea::Used(8, 8, 2));
+        pingPong.Clear(shaders, ClearArea::AroundUsed(8, 8, 2, false));
+        Gl().Enable(GL_BLEND);
+        pingPong.Clear(shaders, ClearArea::Used(8, 8, 2));
+        Gl().Disable(GL_BLEND);
+        EXPECT_EQ(queries.Count(), 0);
+    }
+    pingPong.Unbind();
+}
+
+} // namespace
