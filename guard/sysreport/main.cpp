@@ -131,7 +131,8 @@ std::string MesaVersion() {
             }
         }
     }
-    dlclose(egl);
+    // libEGL stays loaded until this short process ends: unloading it unloads Mesa's EGL library,
+    // whose blocks kept for the life of the process would then be lost while still allocated.
     return version;
 }
 

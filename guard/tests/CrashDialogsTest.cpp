@@ -262,6 +262,8 @@ TEST_F(CrashDialogs, SaveWritesAFullDumpWhereTheUserChoseAndCloses) {
 
 // With the real writer: a full dump of a live process lands at the chosen path, 0600.
 TEST_F(CrashDialogs, SaveWithTheRealWriterLeavesA0600FullDump) {
+    if (const char* refusal = guardtest::FullDumpRefusal())
+        GTEST_SKIP() << refusal;
     CrashDialogServices().writeDump = RealWriter();
     const pid_t child = fork();
     if (child == 0) {

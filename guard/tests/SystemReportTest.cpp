@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 using guardtest::ScratchFolder;
 using oxel::ui::crash::CollectSystemReport;
@@ -100,4 +102,22 @@ TEST(SystemReport, TheReportProgramDescribesTheMachineButNeverTheEnvironmentOrTh
     EXPECT_EQ(report.find("s3cr3t-value"), std::string::npos);
     EXPECT_EQ(report.find(home.Path()), std::string::npos);
     EXPECT_EQ(report.find(temp.folder.Path()), std::string::npos);
+}
+
+// The helper ends with success and says nothing on its error stream (a sanitizer build reports
+// there what the helper left behind at its end).
+TEST(SystemReport, TheReportProgramEndsCleanly) {
+    ScratchFolder folder;
+    const std::string file = folder.File("report.txt");
+    std::ofstream{file};
+    QProcess helper;
+    helper.start(QString::fromStdString(guardtest::ProgramFolder() + "/Halden_SysReport"),
+                 {QStringLiteral("-t"), QString::fromStdString(file)});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_EQ(helper.readAllStandardError().toStdString(), "");
+    std::ifstream in(file);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}).find("OpenGL (Mesa): ") !=
+                std::string::npos);
 }
