@@ -16,10 +16,10 @@ endif()
 function(lorvex_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(LORVEX_SANITIZE AND "OpenGL::GL" IN_LIST ARG_LIBS)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KeepGlDriverLoaded.cpp)
-    target_compile_definitions(${name} PRIVATE
-      LORVEX_GL_DRIVER_FOLDER="/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri")
+  # The application's test programs draw through the program's render context, whether or not
+  # they name OpenGL themselves.
+  if("OpenGL::GL" IN_LIST ARG_LIBS OR "app_test_support" IN_LIST ARG_LIBS)
+    lorvex_keep_gl_driver_loaded(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(NOT ARG_SOURCES MATCHES "TestMain")

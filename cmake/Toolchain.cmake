@@ -27,6 +27,17 @@ if(LORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lorvex_keep_gl_driver_loaded(<target>): in AddressSanitizer builds, a program that draws with GL
+# keeps Mesa's driver loaded to its end, so that LeakSanitizer sees the driver's process-lifetime
+# blocks under a name the suppression file gives (cmake/KeepGlDriverLoaded.cpp). Nothing otherwise.
+function(lorvex_keep_gl_driver_loaded target)
+  if(LORVEX_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KeepGlDriverLoaded.cpp)
+    target_compile_definitions(${target} PRIVATE
+      LORVEX_GL_DRIVER_FOLDER="/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri")
+  endif()
+endfunction()
+
 if(LORVEX_SANITIZE_THREAD)
   if(LORVEX_SANITIZE)
     message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot be used in one build")

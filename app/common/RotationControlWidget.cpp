@@ -102,6 +102,9 @@ struct RotationControlWidget::Private {
     bool multiTurn = false;
     // A tree row may host the rich widget and delete it before this control goes.
     QPointer<RotationControlRichWidget> richWidget;
+    // The rich widget's dial, for the event filter: its events still arrive while the rich widget
+    // is being destroyed, when the rich widget may no longer be read as one. Compared only.
+    QPointer<QObject> dial;
 };
 
 RotationControlWidget::RotationControlWidget(int treeMode, const RotationControlFactoryData& data, QWidget* parent)
@@ -147,6 +150,7 @@ RotationControlWidget::RotationControlWidget(int treeMode, const RotationControl
     }
     if (m_d->richWidget != nullptr) {
         oxel::ui::common::Dial* dial = m_d->richWidget->Dial();
+        m_d->dial = dial;
         dial->installEventFilter(this);
         connect(dial, &Dial::SignalValueChanged, this, &RotationControlWidget::SlotDialValueChanged);
         connect(dial, &Dial::SignalEditingFinished, this, &RotationControlWidget::SlotDialEditingFinished);
@@ -315,7 +319,7 @@ bool RotationControlWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool isTurns = m_d->turnsScrubber != nullptr && watched == m_d->turnsScrubber;
     const bool isDegrees = watched == m_d->degreesScrubber;
-    const bool isDial = m_d->richWidget != nullptr && watched == m_d->richWidget->Dial();
+    const bool isDial = watched != nullptr && watched == m_d->dial.data();
     if ((isTurns || isDegrees || isDial) &&
         (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::FocusIn)) {
         if (isTurns)

@@ -201,6 +201,20 @@ TEST(RotationControl, TurnsAndDegreesInSinglePrecision) {
     EXPECT_EQ(rotation.RichWidget()->AbsoluteLabel()->text(), "Absolute:");
 }
 
+// The row that shows the rich widget deletes it while the control lives on: the dial's last
+// events pass the control's filter while the rich widget is half destroyed.
+TEST(RotationControl, ARichWidgetDeletedByItsRowLeavesTheControlWorking) {
+    RotationControlWidget rotation(1001, RotationControlFactoryData());
+    auto* row = new QWidget;
+    rotation.RichWidget()->setParent(row);
+    delete row;
+    EXPECT_EQ(rotation.RichWidget(), nullptr);
+    EXPECT_EQ(rotation.RichDial(), nullptr);
+    rotation.SetValue(QVariant(-450.0f));
+    EXPECT_EQ(rotation.Value(), QVariant(-450.0f));
+    EXPECT_EQ(rotation.DegreesScrubber()->ShownText(), QStringLiteral("-90.0"));
+}
+
 TEST(RotationControl, ARangeWithinOneTurnHasNoTurnsAndItsDialStopsAtTheEnd) {
     RotationControlWidget treeRow(1000, RotationControlFactoryData(0.0f, 359.9f, 0));
     EXPECT_EQ(treeRow.TurnsScrubber(), nullptr);
