@@ -8,14 +8,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTest>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -75,24 +75,21 @@ struct Results {
     };
     MediaActiveObject::LoadAssetCallback Callback() {
         return [this](const KtID& id, int status, int code, QImage image) {
-            QMutexLocker lock(&mutex);
+            const std::lock_guard lock(mutex);
             list.push_back({id, status, code, image});
-            arrived.wakeAll();
+            arrived.notify_all();
         };
     }
     bool WaitFor(std::size_t count) {
-        QMutexLocker lock(&mutex);
-        while (list.size() < count)
-            if (!arrived.wait(&mutex, 10000))
-                return false;
-        return true;
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return list.size() >= count; });
     }
     Result At(std::size_t i) {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard lock(mutex);
         return list.at(i);
     }
-    QMutex mutex;
-    QWaitCondition arrived;
+    std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<Result> list;
 };
 
