@@ -75,6 +75,8 @@ enum DataType : std::int32_t {
     DataTypeFieldRow = 2110, // made by the group-row factory; edits a field of its object
     DataTypePropertyRow = 2111,
 
+    DataTypeMediaPanelState = 2203, // its fields are metadata keys or preview requests
+
     DataTypeKeyFrame = 2300,
     DataTypeCompositionModel = 2301, // the user-interface model of a composite shot
 
@@ -243,6 +245,16 @@ enum DataField : std::int32_t {
     DataFieldTrackerDestination = 7004,
     DataFieldTrackerTransformation = 7005,
     DataFieldTrackingPointVisible = 8000,
+
+    // The media panel's state (type 2203): two preview requests, then the project metadata keys
+    // that hold the panel's modes.
+    DataFieldMediaPanelPreviewAsset = 1600,
+    DataFieldMediaPanelClearPreview = 1602,
+    DataFieldMediaPanelViewMode = 4600,
+    DataFieldMediaPanelArrangeMode = 4601,
+    DataFieldMediaPanelGroupMode = 4602,
+    DataFieldMediaPanelSortOrder = 4603,
+    DataFieldMediaPanelSearching = 4604,
 };
 
 inline size_t qHash(DataType key, size_t seed = 0) noexcept {

@@ -342,13 +342,13 @@ void MediaTreeWidget::OnRemoved(DataType type, const kcore::KtID& id) {
 
 void MediaTreeWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataField field) {
     AssertGuiThread();
-    if (type == kMediaPanelState) {
+    if (type == common::DataTypeMediaPanelState) {
         const project::ProjectPtr project = m_d->model ? m_d->model->Project() : project::ProjectPtr();
         if (!project || id != project->ID())
             return;
         const project::ProjectMetadata& metadata = project->Metadata();
         switch (static_cast<int>(field)) {
-        case kPanelFieldViewMode: {
+        case common::DataFieldMediaPanelViewMode: {
             const int mode = metadata.IntegerValue(id, field);
             if (mode != m_d->viewMode) {
                 m_d->viewMode = mode;
@@ -359,21 +359,21 @@ void MediaTreeWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataFi
             doItemsLayout();
             break;
         }
-        case kPanelFieldArrangeMode: {
+        case common::DataFieldMediaPanelArrangeMode: {
             const int mode = metadata.IntegerValue(id, field);
             m_d->arrangeMode = mode;
             sortItems(SortColumn(), static_cast<Qt::SortOrder>(SortOrder()));
             break;
         }
-        case kPanelFieldGroupMode:
+        case common::DataFieldMediaPanelGroupMode:
             m_d->groupMode = metadata.IntegerValue(id, field);
             if (m_d->searchText.isEmpty())
                 SetGroupMode(m_d->groupMode);
             break;
-        case kPanelFieldSortOrder:
+        case common::DataFieldMediaPanelSortOrder:
             SetSortOrder(metadata.IntegerValue(id, field));
             break;
-        case kPanelFieldSearching:
+        case common::DataFieldMediaPanelSearching:
             ApplySearchFilter();
             break;
         default:
@@ -592,8 +592,8 @@ void MediaTreeWidget::SetSearchText(const QString& text) {
     const project::ProjectPtr project = m_d->model ? m_d->model->Project() : project::ProjectPtr();
     if (!project)
         return;
-    project->Metadata().SetBooleanValue(project->ID(), kPanelFieldSearching, !text.isEmpty());
-    Notify(kMediaPanelState, project->ID(), kPanelFieldSearching);
+    project->Metadata().SetBooleanValue(project->ID(), common::DataFieldMediaPanelSearching, !text.isEmpty());
+    Notify(common::DataTypeMediaPanelState, project->ID(), common::DataFieldMediaPanelSearching);
 }
 
 void MediaTreeWidget::ApplySearchFilter() {
@@ -786,7 +786,7 @@ void MediaTreeWidget::SlotLoadAssetCallback(QString idText, int status, int fram
             still->Data()->SetDirty(true);
     }
     if (SingleSelectedFileAsset() == id)
-        Notify(kMediaPanelState, id, kPanelFieldPreviewAsset);
+        Notify(common::DataTypeMediaPanelState, id, common::DataFieldMediaPanelPreviewAsset);
 }
 
 void MediaTreeWidget::SlotCheckOfflineAssets(bool active) {
@@ -806,7 +806,7 @@ void MediaTreeWidget::SlotCheckOfflineAssets(bool active) {
                 if (auto* widget = dynamic_cast<MediaAssetTreeWidget*>(WidgetByID(asset->ID())))
                     widget->SetFileStatus(status);
                 if (asset->ID() == selected)
-                    Notify(kMediaPanelState, asset->ID(), kPanelFieldPreviewAsset);
+                    Notify(common::DataTypeMediaPanelState, asset->ID(), common::DataFieldMediaPanelPreviewAsset);
             } else if (media->IsDirty()) {
                 m_d->worker->LoadAssetThumbnail(asset, kThumbnailBox, callback);
             }
@@ -816,7 +816,7 @@ void MediaTreeWidget::SlotCheckOfflineAssets(bool active) {
                 if (auto* widget = dynamic_cast<ImageAssetTreeWidget*>(WidgetByID(asset->ID())))
                     widget->SetFileStatus(9);
                 if (asset->ID() == selected)
-                    Notify(kMediaPanelState, asset->ID(), kPanelFieldPreviewAsset);
+                    Notify(common::DataTypeMediaPanelState, asset->ID(), common::DataFieldMediaPanelPreviewAsset);
             } else if (still->IsDirty()) {
                 m_d->worker->LoadAssetThumbnail(asset, kThumbnailBox, callback);
             }

@@ -35,17 +35,6 @@ Q_DECLARE_INTERFACE(oxel::ui::media::MediaModelObserver, "MediaModelObserver")
 
 namespace oxel::ui::media {
 
-// The media panel's state: its notifications name the project, their fields say what changed.
-inline constexpr common::DataType kMediaPanelState = static_cast<common::DataType>(2203);
-inline constexpr common::DataField kPanelFieldPreviewAsset = static_cast<common::DataField>(1600);
-inline constexpr common::DataField kPanelFieldClearPreview = static_cast<common::DataField>(1602);
-// Project metadata keys (under the project's identifier) and the fields that announce them.
-inline constexpr common::DataField kPanelFieldViewMode = static_cast<common::DataField>(4600);
-inline constexpr common::DataField kPanelFieldArrangeMode = static_cast<common::DataField>(4601);
-inline constexpr common::DataField kPanelFieldGroupMode = static_cast<common::DataField>(4602);
-inline constexpr common::DataField kPanelFieldSortOrder = static_cast<common::DataField>(4603);
-inline constexpr common::DataField kPanelFieldSearching = static_cast<common::DataField>(4604);
-
 class MediaTreeWidget : public common::AbstractTreeWidget, public MediaModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::media::MediaModelObserver)

@@ -62,8 +62,8 @@ std::shared_ptr<OxelDocument> MakeDocument() {
 
 void SetGrouping(const MediaModelPtr& model, int mode) {
     const project::ProjectPtr p = model->Project();
-    p->Metadata().SetIntegerValue(p->ID(), kPanelFieldGroupMode, mode);
-    model->NotifyDataChanged(kMediaPanelState, p->ID(), kPanelFieldGroupMode, 1, QVariant());
+    p->Metadata().SetIntegerValue(p->ID(), DataFieldMediaPanelGroupMode, mode);
+    model->NotifyDataChanged(DataTypeMediaPanelState, p->ID(), DataFieldMediaPanelGroupMode, 1, QVariant());
 }
 
 void PopulateMediaTree(benchmark::State& state) {
@@ -79,7 +79,7 @@ void PopulateMediaTree(benchmark::State& state) {
         tree->show();
         tree->CreateTypeGroups();
         tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
-                               DataTypeCompositionAsset, kMediaPanelState});
+                               DataTypeCompositionAsset, DataTypeMediaPanelState});
         QCoreApplication::processEvents();
         state.ResumeTiming();
         model->Populate();

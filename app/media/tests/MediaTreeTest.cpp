@@ -32,7 +32,7 @@ protected:
         tree->resize(400, 580);
         tree->CreateTypeGroups();
         tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
-                               DataTypeCompositionAsset, kMediaPanelState});
+                               DataTypeCompositionAsset, DataTypeMediaPanelState});
         model->Populate();
         log.clear();
         EXPECT_TRUE(kittest::ShowExposed(host.window));
@@ -50,7 +50,7 @@ protected:
     // The panel's way of changing its state: the metadata, then the notice.
     void SetPanel(DataField field, int value) {
         project->Metadata().SetIntegerValue(project->ID(), field, value);
-        model->NotifyDataChanged(kMediaPanelState, project->ID(), field, 1, QVariant());
+        model->NotifyDataChanged(DataTypeMediaPanelState, project->ID(), field, 1, QVariant());
     }
     std::vector<std::string> Names(QTreeWidgetItem* parent) const {
         std::vector<std::string> out;
@@ -101,11 +101,11 @@ TEST_F(TreeTest, ArrangedByTypeDescendingKindsRunDownNamesStayAscending) {
     InsertAsset(model, nullptr,
                 oxel::project::SolidAsset::Create(L"A plane", {0, 0, 1, 1}, 8, 8, oxel::project::PAR_Square),
                 0);
-    SetPanel(kPanelFieldArrangeMode, 1001);
-    SetPanel(kPanelFieldSortOrder, 1);
+    SetPanel(DataFieldMediaPanelArrangeMode, 1001);
+    SetPanel(DataFieldMediaPanelSortOrder, 1);
     EXPECT_EQ(Names(nullptr), (std::vector<std::string>{"F", "A plane", "B plane", "Shot", "Clip 01"}))
         << "plane, composition, avi descending";
-    SetPanel(kPanelFieldSortOrder, 0);
+    SetPanel(DataFieldMediaPanelSortOrder, 0);
     EXPECT_EQ(Names(nullptr), (std::vector<std::string>{"F", "Clip 01", "Shot", "A plane", "B plane"}));
 }
 
@@ -143,7 +143,7 @@ TEST_F(TreeTest, RegroupingKeepsTheSameRowWidgetsAndHiddenStates) {
     for (const KtID& id : {clip->ID(), still->ID(), plane->ID(), shot->ID(), f->ID(), g->ID()})
         widgets[id] = tree->WidgetByID(id);
     Row(shot->ID())->setHidden(true);
-    SetPanel(kPanelFieldGroupMode, 1000);
+    SetPanel(DataFieldMediaPanelGroupMode, 1000);
     EXPECT_EQ(tree->GroupMode(), 1000);
     EXPECT_TRUE(Row(f)->isHidden());
     EXPECT_EQ(Row(clip->ID())->parent(), Group(1401));
@@ -151,7 +151,7 @@ TEST_F(TreeTest, RegroupingKeepsTheSameRowWidgetsAndHiddenStates) {
     EXPECT_EQ(Row(plane->ID())->ParentID(), g->ID()) << "role 2 keeps the folder";
     EXPECT_FALSE(Group(1402)->isHidden());
     EXPECT_TRUE(Row(shot->ID())->isHidden());
-    SetPanel(kPanelFieldGroupMode, 1001);
+    SetPanel(DataFieldMediaPanelGroupMode, 1001);
     EXPECT_EQ(Row(plane->ID())->parent(), Row(g));
     EXPECT_TRUE(Group(1401)->isHidden());
     EXPECT_FALSE(Row(f)->isHidden());
@@ -169,17 +169,17 @@ TEST_F(TreeTest, MovesKeepWidgetsAndStayInTheirTypeGroup) {
     MoveAsset(model, nullptr, g, clip);
     EXPECT_EQ(Row(clip->ID())->parent(), Row(g));
     EXPECT_EQ(tree->itemWidget(Row(clip->ID()), 0), widget);
-    SetPanel(kPanelFieldGroupMode, 1000);
+    SetPanel(DataFieldMediaPanelGroupMode, 1000);
     Processor().Undo();
     EXPECT_EQ(Row(clip->ID())->parent(), Group(1401)) << "a moved asset stays visible in its group";
     EXPECT_TRUE(Row(clip->ID())->ParentID().IsNull());
-    SetPanel(kPanelFieldGroupMode, 1001);
+    SetPanel(DataFieldMediaPanelGroupMode, 1001);
     EXPECT_EQ(Row(clip->ID())->parent(), nullptr);
     EXPECT_EQ(tree->itemWidget(Row(clip->ID()), 0), widget);
 }
 
 TEST_F(TreeTest, ARealFolderMadeWhileGroupedByTypeIsHidden) {
-    SetPanel(kPanelFieldGroupMode, 1000);
+    SetPanel(DataFieldMediaPanelGroupMode, 1000);
     const auto made = NewFolder(model, nullptr, "Late");
     EXPECT_TRUE(Row(made->ID())->isHidden());
 }
@@ -200,7 +200,7 @@ TEST_F(TreeTest, SearchingGroupsByTypeAndClearingGoesBackToFolders) {
     tree->SetSearchText("clip");
     EXPECT_TRUE(tree->ShowsTypeGroups());
     EXPECT_EQ(tree->GroupMode(), 1001) << "the stored mode stays";
-    EXPECT_TRUE(project->Metadata().BooleanValue(project->ID(), kPanelFieldSearching));
+    EXPECT_TRUE(project->Metadata().BooleanValue(project->ID(), DataFieldMediaPanelSearching));
     EXPECT_FALSE(Row(clip->ID())->isHidden());
     EXPECT_TRUE(Row(still->ID())->isHidden()) << "neither still.png nor its name holds clip";
     EXPECT_TRUE(Group(1402)->isHidden());
@@ -212,7 +212,7 @@ TEST_F(TreeTest, SearchingGroupsByTypeAndClearingGoesBackToFolders) {
     EXPECT_EQ(Row(still->ID())->parent(), Row(f));
     EXPECT_FALSE(Row(plane->ID())->isHidden());
     EXPECT_TRUE(Group(1401)->isHidden());
-    EXPECT_FALSE(project->Metadata().BooleanValue(project->ID(), kPanelFieldSearching));
+    EXPECT_FALSE(project->Metadata().BooleanValue(project->ID(), DataFieldMediaPanelSearching));
 }
 
 TEST_F(TreeTest, CompositeShotsTellTheirPanelsOfRenamesAndRemovals) {

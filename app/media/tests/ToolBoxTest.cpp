@@ -111,11 +111,11 @@ TEST_F(ToolBoxTest, HeaderRefusesBinItemsWhileGroupedByTypeOrSearchedAndTakesFil
     QDragLeaveEvent leave;
     QApplication::sendEvent(header, &leave);
     EXPECT_FALSE(header->IsDragHovered());
-    metadata.SetIntegerValue(project->ID(), kPanelFieldGroupMode, 1000);
+    metadata.SetIntegerValue(project->ID(), DataFieldMediaPanelGroupMode, 1000);
     EXPECT_FALSE(Enter(header, items.get()).first);
     EXPECT_FALSE(header->IsDragHovered());
-    metadata.SetIntegerValue(project->ID(), kPanelFieldGroupMode, 1001);
-    metadata.SetBooleanValue(project->ID(), kPanelFieldSearching, true);
+    metadata.SetIntegerValue(project->ID(), DataFieldMediaPanelGroupMode, 1001);
+    metadata.SetBooleanValue(project->ID(), DataFieldMediaPanelSearching, true);
     EXPECT_FALSE(Enter(header, items.get()).first);
 
     QMimeData files;
