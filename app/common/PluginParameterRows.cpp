@@ -43,8 +43,9 @@ void BuildPluginParameterRows(const TreeItemPtr& parent, const kcore::KtID& owne
     if (!node)
         return;
     const std::uint32_t keyFramed =
-        (animatable && (node->Options() & AbstractPluginUITreeNode::OptionAnimatable)) ? TreeItem::CanKeyFrame
-                                                                                       : 0;
+        (animatable && (node->Options() & AbstractPluginUITreeNode::OptionAnimatable))
+            ? std::uint32_t(TreeItem::CanKeyFrame)
+            : 0;
     const std::string key = node->PropertyManagerName();
     const auto addProperty = [&](TreeItem::Control control, const QVariant& data, std::uint32_t options,
                                  const std::string& rowKey) {

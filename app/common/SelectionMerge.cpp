@@ -3,7 +3,7 @@
 namespace oxel::ui::common {
 
 QList<kcore::KtID> MergeSelection(CommonModel::SelectionByType& target,
-                                  const CommonModel::SelectionByType& source, int mode) {
+                                  const CommonModel::SelectionByType& source, SelectionMergeMode mode) {
     QList<kcore::KtID> removed;
     for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
         const QList<kcore::KtID> current = target.value(it.key());
