@@ -115,6 +115,10 @@ public:
     void SetVisible(bool on) { SetState(Visible, on); }
     void SetExpanded(bool on) { SetState(Expanded, on); }
     void SetAnimatable(bool on) { SetState(Animatable, on); }
+    // The same bit seen as "the row's property has key frames or differs from its default", the
+    // sense in which the item cache keeps it.
+    bool IsModified() const { return IsAnimatable(); }
+    void SetModified(bool on) { SetAnimatable(on); }
 
     const std::weak_ptr<TreeItem>& Parent() const { return m_parent; }
     QList<TreeItemPtr>& Children() { return m_children; }

@@ -1,6 +1,17 @@
 #include <common/TreeItemCache.h>
 
+#include <common/ControlFactoryData.h>
 #include <common/DataUtilities.h>
+#include <common/DataUtilitiesPrivate.h>
+
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/EffectInstance.h>
+#include <project/LightLayer.h>
+#include <project/Transition.h>
+
+#include <QCoreApplication>
+#include <QSet>
 
 #include <project/PropertyManager.h>
 
@@ -14,6 +25,10 @@ struct TreeItemCache::Private {
     TreeItemPtr root = TreeItem::CreateRootItem();
     QHash<kcore::KtID, TreeItemPtr> byId;
     QMultiHash<QString, TreeItemPtr> byKey;
+
+    TreeItemPtr CachedAt(const QString& key) const {
+        return key.isEmpty() ? TreeItemPtr() : byKey.value(key);
+    }
 };
 
 namespace {
@@ -35,10 +50,30 @@ QString KeyTextOf(const TreeItemPtr& item) {
     case DataTypeFieldRow:
         return DataUtilities::FieldIdentifier(item->OwnerID(), item->SubType());
     case DataTypePropertyRow:
+        // The colour-correction row is found only through the keys of its nine properties.
+        if (item->ControlType() == TreeItem::ControlColorCorrection)
+            return QString();
         return DataUtilities::FieldIdentifier(item->OwnerID(), item->Key());
     default:
         return QString::fromStdString(item->ObjectID().ToStdString());
     }
+}
+
+// The keys a row is filed under besides its own: those of the properties a levels or
+// colour-correction row edits together.
+QStringList ExtraKeysOf(const TreeItemPtr& item) {
+    QStringList keys;
+    if (item->ObjectType() != DataTypePropertyRow)
+        return keys;
+    if (item->ControlType() == TreeItem::ControlHistogramLevels &&
+        item->Data().metaType() == QMetaType::fromType<HistogramFactoryData>())
+        for (const std::string& key : item->Data().value<HistogramFactoryData>().keys)
+            keys.append(DataUtilities::FieldIdentifier(item->OwnerID(), key));
+    if (item->ControlType() == TreeItem::ControlColorCorrection &&
+        item->Data().metaType() == QMetaType::fromType<ColorCorrectionControlFactoryData>())
+        for (const std::string& key : item->Data().value<ColorCorrectionControlFactoryData>().keys)
+            keys.append(DataUtilities::FieldIdentifier(item->OwnerID(), key));
+    return keys;
 }
 
 void Post(const CommonModelPtr& model, const TreeItemPtr& row, DataField field, const QVariant& value) {
@@ -46,22 +81,29 @@ void Post(const CommonModelPtr& model, const TreeItemPtr& row, DataField field, 
         model->NotifyDataChanged(row->ObjectType(), row->ObjectID(), field, 1, value);
 }
 
-// Groups take their state from their children, deepest first.
-void RefreshSubtreeStates(const TreeItemPtr& item, int mask) {
-    for (const TreeItemPtr& child : item->Children())
-        RefreshSubtreeStates(child, mask);
-    if (item->Children().isEmpty())
-        return;
+constexpr DataField kRowNameChanged = DataField(5602);
+constexpr DataField kRowControlModeChanged = DataField(5603);
+constexpr DataField kRowModifiedChanged = DataField(5604);
+
+// Sets the parent's derived states from its children.
+void RefreshFromChildren(const TreeItemPtr& parent, int mask, bool namedGroupsOnly,
+                         const CommonModelPtr& model) {
     bool anyVisible = false;
     bool anyModified = false;
-    for (const TreeItemPtr& child : item->Children()) {
+    for (const TreeItemPtr& child : parent->Children()) {
         anyVisible = anyVisible || child->IsVisible();
-        anyModified = anyModified || child->IsAnimatable();
+        anyModified = anyModified || child->IsModified();
     }
-    if ((mask & TreeItemCache::RefreshVisible) && item->ObjectType() == DataTypePropertyGroup)
-        item->SetVisible(anyVisible);
-    if (mask & TreeItemCache::RefreshModified)
-        item->SetAnimatable(anyModified);
+    if ((mask & TreeItemCache::RefreshVisible) &&
+        (!namedGroupsOnly || parent->ObjectType() == DataTypePropertyGroup) &&
+        parent->IsVisible() != anyVisible) {
+        parent->SetVisible(anyVisible);
+        Post(model, parent, DataFieldRowVisible, anyVisible);
+    }
+    if ((mask & TreeItemCache::RefreshModified) && parent->IsModified() != anyModified) {
+        parent->SetModified(anyModified);
+        Post(model, parent, kRowModifiedChanged, QVariant::fromValue(parent));
+    }
 }
 
 } // namespace
@@ -88,9 +130,11 @@ void TreeItemCache::Insert(DataType type, const QVariant& object, const TreeItem
     });
     ForEachInSubtree(item, [&](const TreeItemPtr& row) {
         const QString key = KeyTextOf(row);
+        for (const QString& extra : ExtraKeysOf(row))
+            m_d->byKey.insert(extra, row);
         if (row->ObjectType() == DataTypePropertyRow) {
             row->SetVisible(IsPropertyEnabled(type, object, row->Key()));
-            row->SetAnimatable(IsPropertyModified(type, object, row->Key()));
+            row->SetModified(IsPropertyModified(type, object, row->Key()));
         }
         if (!key.isEmpty()) {
             row->SetCacheKey(key);
@@ -98,15 +142,18 @@ void TreeItemCache::Insert(DataType type, const QVariant& object, const TreeItem
         }
         m_d->byId.insert(row->ObjectID(), row);
     });
-    RefreshSubtreeStates(item, mask);
+    RefreshSubtreeStates(item, mask, item->Parent().lock(), nullptr);
 }
 
 void TreeItemCache::Remove(const TreeItemPtr& item) {
     ForEachInSubtree(item, [&](const TreeItemPtr& row) {
-        if (!m_d->byId.contains(row->ObjectID()))
+        if (m_d->byId.value(row->ObjectID()) != row)
             throw std::domain_error("item not cached");
     });
+    // Only this subtree's own entries go: another row filed under the same text stays findable.
     ForEachInSubtree(item, [&](const TreeItemPtr& row) {
+        for (const QString& extra : ExtraKeysOf(row))
+            m_d->byKey.remove(extra, row);
         if (!row->CacheKey().isEmpty())
             m_d->byKey.remove(row->CacheKey(), row);
         m_d->byId.remove(row->ObjectID());
@@ -120,13 +167,16 @@ void TreeItemCache::MoveItem(const kcore::KtID& id, const kcore::KtID& parentId,
     const TreeItemPtr oldParent = row->Parent().lock();
     if (!oldParent)
         throw std::domain_error("group item does not exist");
-    const TreeItemPtr group = FindItemOfDataType(target, oldParent->ObjectType());
-    if (!group)
-        throw std::domain_error("group item does not exist");
-    const qsizetype oldIndex = row->Row();
+    // Detached first, so that the search never finds the row's own subtree.
+    const int oldIndex = row->Row();
     oldParent->RemoveChild(row);
+    const TreeItemPtr group = FindItemOfDataType(target, oldParent->ObjectType());
+    if (!group) {
+        oldParent->InsertChild(oldIndex, row);
+        throw std::domain_error("group item does not exist");
+    }
     try {
-        group->InsertChild(std::clamp<qsizetype>(index, 0, group->Children().size()), row);
+        group->InsertChild(int(std::clamp<qsizetype>(index, 0, group->Children().size())), row);
     } catch (...) {
         oldParent->InsertChild(oldIndex, row);
         throw;
@@ -202,15 +252,173 @@ void TreeItemCache::RefreshPropertyModified(DataType type, const QVariant& objec
             parent && parent->ObjectType() == DataTypeFreeParticleSystem)
             stop = parent;
     for (const TreeItemPtr& row : PropertyItems(id, key)) {
-        if (row->ObjectType() == DataTypeNone || row->IsAnimatable() == modified)
+        if (row->ObjectType() == DataTypeNone || row->IsModified() == modified)
             continue;
-        row->SetAnimatable(modified);
-        Post(model, row, DataField(5604), QVariant::fromValue(row));
+        row->SetModified(modified);
+        Post(model, row, kRowModifiedChanged, QVariant::fromValue(row));
         PropagateStatesUp(row, RefreshModified, stop, model);
     }
 }
 
-void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLayer>&, const CommonModelPtr&) {}
+void TreeItemCache::SetPropertyVisible(const kcore::KtID& id, const std::string& key, bool visible,
+                                       const CommonModelPtr& model) {
+    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, key))) {
+        row->SetVisible(visible);
+        Post(model, row, DataFieldRowVisible, visible);
+    }
+}
+
+void TreeItemCache::SetFieldVisible(const kcore::KtID& id, int field, bool visible,
+                                    const CommonModelPtr& model) {
+    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, field))) {
+        row->SetVisible(visible);
+        Post(model, row, DataFieldRowVisible, visible);
+    }
+}
+
+void TreeItemCache::SetGroupVisible(const kcore::KtID& id, const QString& suffix, bool visible,
+                                    const CommonModelPtr& model) {
+    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::NamedItemIdentifier(id, suffix))) {
+        row->SetVisible(visible);
+        Post(model, row, DataFieldRowVisible, visible);
+    }
+}
+
+void TreeItemCache::SetPropertyName(const kcore::KtID& id, const std::string& key, const QString& name,
+                                    const CommonModelPtr& model) {
+    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, key))) {
+        row->SetName(name);
+        Post(model, row, kRowNameChanged, name);
+    }
+}
+
+void TreeItemCache::SetPropertyControlMode(const kcore::KtID& id, const std::string& key, int mode,
+                                           const CommonModelPtr& model) {
+    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, key))) {
+        row->SetControlMode(mode);
+        Post(model, row, kRowControlModeChanged, mode);
+    }
+}
+
+void TreeItemCache::PropagateRowFlags(const TreeItemPtr& row, int options, const TreeItemPtr& ownerRow,
+                                      const CommonModelPtr& model) {
+    PropagateStatesUp(row, options, ownerRow, model);
+}
+
+namespace {
+
+constexpr int kControls2D = 1000;
+constexpr int kControls3D = 1001;
+
+// The rules that show a layer's rows, bound to one layer and one model.
+struct LayerRows {
+    TreeItemCache& cache;
+    kcore::KtID id;
+    const CommonModelPtr& model;
+
+    void Show(std::initializer_list<const char*> keys, bool visible) const {
+        for (const char* key : keys)
+            cache.SetPropertyVisible(id, key, visible, model);
+    }
+    void Field(int field, bool visible) const { cache.SetFieldVisible(id, field, visible, model); }
+    void RotationLabel(bool threeD) const {
+        cache.SetPropertyName(id, "rotationZ",
+                              threeD ? QCoreApplication::translate("TreeItemCache", "Rotation (Z)")
+                                     : QCoreApplication::translate("TreeItemCache", "Rotation"),
+                              model);
+    }
+    void Controls(bool threeD) const {
+        for (const char* key : {"anchorPoint", "position", "scale"})
+            cache.SetPropertyControlMode(id, key, threeD ? kControls3D : kControls2D, model);
+    }
+    // The transform of a flat layer, or of one turned in space.
+    void Transform(bool threeD, bool opacity) const {
+        Show({"opacity"}, opacity);
+        Show({"anchorPoint", "position", "scale"}, true);
+        Show({"orientation", "rotationX", "rotationY"}, threeD);
+        Show({"rotationZ"}, true);
+        RotationLabel(threeD);
+        Controls(threeD);
+    }
+    void Material(bool material, bool billboard) const {
+        cache.SetGroupVisible(id, QStringLiteral("/Material"), material, model);
+        Show({"illuminated", "receiveShadows", "castShadows", "castShadowsIfLayerDisabled"}, material);
+        Show({"billboardedShadows", "billboardedLights"}, billboard);
+        Show({"matAmbient", "matDiffuse", "matSpecular", "matShininess", "matEmissiveColor"}, material);
+    }
+};
+
+} // namespace
+
+void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLayer>& layer,
+                                     const CommonModelPtr& model) {
+    using project::LayerDimensions;
+    const LayerRows rows{*this, layer->ID(), model};
+    const LayerDimensions d = layer->Dimensions();
+    switch (layer->Type()) {
+    case project::LayerType::AssetLayer: {
+        const auto& asset = static_cast<const project::AssetLayer&>(*layer);
+        const bool video = asset.AssetHadVideo();
+        rows.Field(3001, video);
+        rows.Field(3002, asset.AssetHadAudio());
+        if (video) {
+            rows.Field(3009, d != LayerDimensions::Unrolled3D);
+            rows.Field(3101, d == LayerDimensions::Plane3D);
+            if (asset.AssetType() == project::AssetType::CompositionAsset)
+                rows.Field(3100, d == LayerDimensions::Unrolled3D);
+            if (d == LayerDimensions::Dimensions2D)
+                rows.Transform(false, true);
+            else
+                rows.Transform(true, d == LayerDimensions::Plane3D);
+        } else {
+            rows.Field(3009, false);
+            rows.Field(3101, false);
+            rows.Field(3100, false);
+        }
+        const bool material = video && d == LayerDimensions::Plane3D;
+        const project::AutoOrient orient = asset.AutoOrientation();
+        rows.Material(material, material && (orient == project::AutoOrient::TowardsActiveCamera ||
+                                             orient == project::AutoOrient::TowardsActiveCameraToo ||
+                                             orient == project::AutoOrient::TowardsTarget));
+        break;
+    }
+    case project::LayerType::CameraLayer:
+        rows.Show({"target"}, static_cast<const project::CameraLayer&>(*layer).AutoOrientation() ==
+                                  project::AutoOrient::TowardsTarget);
+        break;
+    case project::LayerType::LightLayer: {
+        const auto t = static_cast<const project::LightLayer&>(*layer).LightSourceType();
+        rows.Show({"position", "target", "orientation", "rotationX", "rotationY", "rotationZ",
+                   "shadowOpacity", "shadowDiffusion", "castShadows", "reach", "falloff"},
+                  t != project::LightLayer::Ambient);
+        rows.Show({"target"}, t == project::LightLayer::Spot || t == project::LightLayer::Directional);
+        rows.Show(
+            {"orientation", "rotationX", "rotationY", "rotationZ", "spotlightAngle", "spotlightFeather"},
+            t == project::LightLayer::Spot);
+        break;
+    }
+    case project::LayerType::GradeLayer:
+        if (d == LayerDimensions::Dimensions2D || d == LayerDimensions::Plane3D)
+            rows.Transform(d == LayerDimensions::Plane3D, true);
+        break;
+    case project::LayerType::PointLayer:
+        if (d == LayerDimensions::Dimensions2D || d == LayerDimensions::Plane3D) {
+            const bool threeD = d == LayerDimensions::Plane3D;
+            rows.Show({"orientation", "rotationX", "rotationY"}, threeD);
+            rows.RotationLabel(threeD);
+            rows.Controls(threeD);
+        }
+        break;
+    case project::LayerType::TextLayer: {
+        if (d == LayerDimensions::Dimensions2D || d == LayerDimensions::Plane3D)
+            rows.Transform(d == LayerDimensions::Plane3D, true);
+        rows.Material(d == LayerDimensions::Plane3D, false);
+        break;
+    }
+    case project::LayerType::Effect3DLayer:
+        break;
+    }
+}
 
 bool IsPropertyModified(DataType type, const QVariant& object, const std::string& key) {
     if (key.empty())
@@ -221,8 +429,23 @@ bool IsPropertyModified(DataType type, const QVariant& object, const std::string
     return !manager.KeyFrames(key.c_str()).IsEmpty() || !manager.IsDefault(key.c_str());
 }
 
-bool IsPropertyEnabled(DataType, const QVariant&, const std::string&) {
-    return true;
+bool IsPropertyEnabled(DataType type, const QVariant& object, const std::string& key) {
+    project::PropertyManager& manager = DataUtilities::GetPropertyManager(type, object);
+    if (!manager.HasProperty(key.c_str()))
+        return true;
+    std::shared_ptr<project::AbstractPluginInstance> instance;
+    if (type == DataTypeTransition)
+        instance = DataUtilities::detail::ObjectOf<project::Transition>(object);
+    else if (type == DataTypeVisualEffect || type == DataTypeAudioEffect)
+        instance = DataUtilities::detail::ObjectOf<project::EffectInstance>(object);
+    if (!instance)
+        return true;
+    try {
+        return instance->PropertyUIState(key.c_str()).visible;
+    } catch (const std::runtime_error&) {
+        // A property the plug-in gave no interface state has nothing that hides it.
+        return true;
+    }
 }
 
 TreeItemPtr FindItemOfDataType(const TreeItemPtr& root, DataType type) {
@@ -236,6 +459,13 @@ TreeItemPtr FindItemOfDataType(const TreeItemPtr& root, DataType type) {
     return {};
 }
 
+TreeItemPtr FindAncestorOfType(const TreeItemPtr& row, DataType type) {
+    for (TreeItemPtr r = row; r; r = r->Parent().lock())
+        if (r->ObjectType() == type)
+            return r;
+    return {};
+}
+
 TreeItemPtr FirstVisibleAncestorOrSelf(const TreeItemPtr& item) {
     for (TreeItemPtr row = item; row && row->ItemKind() != TreeItem::KindRoot; row = row->Parent().lock())
         if (row->IsVisible())
@@ -243,48 +473,41 @@ TreeItemPtr FirstVisibleAncestorOrSelf(const TreeItemPtr& item) {
     return {};
 }
 
-void PropagateStatesUp(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
-                       const CommonModelPtr& model) {
-    for (TreeItemPtr parent = row->Parent().lock(); parent && parent->ItemKind() != TreeItem::KindRoot;
-         parent = parent->Parent().lock()) {
-        bool anyVisible = false;
-        bool anyModified = false;
-        for (const TreeItemPtr& child : parent->Children()) {
-            anyVisible = anyVisible || child->IsVisible();
-            anyModified = anyModified || child->IsAnimatable();
-        }
-        if ((mask & TreeItemCache::RefreshVisible) && parent->IsVisible() != anyVisible) {
-            parent->SetVisible(anyVisible);
-            Post(model, parent, DataFieldRowVisible, anyVisible);
-        }
-        if ((mask & TreeItemCache::RefreshModified) && parent->IsAnimatable() != anyModified) {
-            parent->SetAnimatable(anyModified);
-            Post(model, parent, DataField(5604), QVariant::fromValue(parent));
-        }
-        if (parent == stop)
-            break;
-    }
+void RefreshSubtreeStates(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
+                          const CommonModelPtr& model) {
+    for (const TreeItemPtr& child : row->Children())
+        RefreshSubtreeStates(child, mask, stop, model);
+    const TreeItemPtr parent = row->Parent().lock();
+    if (!parent || parent == stop)
+        return;
+    RefreshFromChildren(parent, mask, true, model);
 }
 
-CommonModel::SelectionByType MergeSelection(const CommonModel::SelectionByType& anchor,
-                                            const CommonModel::SelectionByType& selection, bool toggle) {
-    CommonModel::SelectionByType result = selection;
-    for (auto it = anchor.constBegin(); it != anchor.constEnd(); ++it) {
-        QList<kcore::KtID> merged = selection.value(it.key());
-        for (const kcore::KtID& id : it.value()) {
-            if (merged.contains(id)) {
-                if (toggle)
-                    merged.removeAll(id);
-                continue;
-            }
-            merged.append(id);
-        }
-        if (merged.isEmpty())
-            result.remove(it.key());
-        else
-            result.insert(it.key(), merged);
-    }
-    return result;
+void PropagateStatesUp(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
+                       const CommonModelPtr& model) {
+    const TreeItemPtr stopParent = stop ? stop->Parent().lock() : TreeItemPtr();
+    for (TreeItemPtr r = row->Parent().lock(); r && r != stopParent && r->Parent().lock();
+         r = r->Parent().lock())
+        RefreshFromChildren(r, mask, false, model);
+}
+
+void NumberRows(const TreeItemPtr& row) {
+    int counter = 0;
+    const std::function<void(const TreeItemPtr&)> number = [&](const TreeItemPtr& r) {
+        r->SetTreeOrder(counter++);
+        for (const TreeItemPtr& child : r->Children())
+            number(child);
+    };
+    number(row);
+}
+
+void SetVisibleRecursive(const TreeItemPtr& row, bool visible, const CommonModelPtr& model) {
+    ForEachInSubtree(row, [&](const TreeItemPtr& r) {
+        if (r->IsVisible() == visible)
+            return;
+        r->SetVisible(visible);
+        Post(model, r, DataFieldRowVisible, visible);
+    });
 }
 
 } // namespace oxel::ui::common

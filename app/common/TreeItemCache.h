@@ -8,6 +8,7 @@
 // "group item does not exist".
 
 #include <common/CommonModel.h>
+#include <common/SelectionMerge.h>
 #include <common/TreeItem.h>
 
 #include <kcore/KtID.h>
@@ -69,6 +70,24 @@ public:
     // themselves are never rebuilt here.
     void UpdateLayerItems(const std::shared_ptr<project::AbstractLayer>& layer, const CommonModelPtr& model);
 
+    // Row updates by address; each acts only on a row cached under that address and, when model is
+    // given, posts 5601 (visible), 5602 (name) or 5603 (control mode) even when nothing changed.
+    void SetPropertyVisible(const kcore::KtID& id, const std::string& key, bool visible,
+                            const CommonModelPtr& model);
+    void SetFieldVisible(const kcore::KtID& id, int field, bool visible, const CommonModelPtr& model);
+    // suffix such as "/Material": the named group row directly below the object's row.
+    void SetGroupVisible(const kcore::KtID& id, const QString& suffix, bool visible,
+                         const CommonModelPtr& model);
+    void SetPropertyName(const kcore::KtID& id, const std::string& key, const QString& name,
+                         const CommonModelPtr& model);
+    void SetPropertyControlMode(const kcore::KtID& id, const std::string& key, int mode,
+                                const CommonModelPtr& model);
+
+    // After a row's visible (options 1) or modified (options 4) flag changed: brings its ancestors
+    // up to ownerRow in step.
+    static void PropagateRowFlags(const TreeItemPtr& row, int options, const TreeItemPtr& ownerRow,
+                                  const CommonModelPtr& model);
+
 private:
     struct Private;
     std::unique_ptr<Private> m_d;
@@ -79,6 +98,17 @@ bool IsPropertyEnabled(DataType type, const QVariant& object, const std::string&
 
 // The first row of root's subtree (root included, depth first) whose object type is type.
 TreeItemPtr FindItemOfDataType(const TreeItemPtr& root, DataType type);
+// The first of row, its parent, its grandparent, ... whose object type is type; empty when none.
+TreeItemPtr FindAncestorOfType(const TreeItemPtr& row, DataType type);
+// Recomputes, deepest first, every row of row's subtree that has children from those children:
+// visible (mask 1, named groups only) and modified (mask 4). stop (usually row's parent) is left
+// alone. Posts 5601/5604 for each change when model is given.
+void RefreshSubtreeStates(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
+                          const CommonModelPtr& model);
+// Numbers row and its descendants depth first into their tree order, row itself 0.
+void NumberRows(const TreeItemPtr& row);
+// Gives row and every descendant the visible flag, posting 5601 for each row that changed.
+void SetVisibleRecursive(const TreeItemPtr& row, bool visible, const CommonModelPtr& model);
 // The row itself when visible, else its nearest visible ancestor below the root; empty when none.
 TreeItemPtr FirstVisibleAncestorOrSelf(const TreeItemPtr& item);
 // Gives every ancestor from row's parent up to and including stop (never the root) the visible
@@ -86,10 +116,5 @@ TreeItemPtr FirstVisibleAncestorOrSelf(const TreeItemPtr& item);
 // change when model is given.
 void PropagateStatesUp(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
                        const CommonModelPtr& model);
-
-// Merges selection into anchor: per type of the anchor the new identifiers come first, then the
-// anchor's. Toggling drops an identifier that both hold from both; a type left empty goes.
-CommonModel::SelectionByType MergeSelection(const CommonModel::SelectionByType& anchor,
-                                            const CommonModel::SelectionByType& selection, bool toggle);
 
 } // namespace oxel::ui::common

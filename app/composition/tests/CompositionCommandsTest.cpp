@@ -111,7 +111,7 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
                                                  common::TreeItem::ControlFloat, "rotationZ", 45.0f);
          },
          "SetDataProperty (0->45)",
-         "Set AssetLayer rotationZ (45)",
+         "Set AssetLayer Rotation (45)", // the row label of a flat layer
          {"property 1500 rotationZ"},
          [](ShotFixture& f) {
              EXPECT_EQ(boost::get<float>(f.asset->Animation().StaticValue("rotationZ")), 45.0f);

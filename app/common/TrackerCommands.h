@@ -1,0 +1,67 @@
+#pragma once
+// Undoable insertion and removal of the feature trackers of asset layers, and the two list edits
+// they run (shared with the tracking dialogs). The model announces each edit.
+
+#include <common/CommonModel.h>
+#include <common/ModelCommand.h>
+
+#include <project/AbstractLayer.h>
+#include <project/Tracker.h>
+
+#include <memory>
+
+namespace oxel::ui::dialogs {
+
+// Inserts tracker before the entry at index of layer's trackers (index = count appends), makes
+// layer its parent and posts its insertion. std::out_of_range "index out of range" for an index
+// past the count and std::invalid_argument "Invalid layer type" for a layer that is not an asset
+// layer, both before anything changes.
+void InsertTrackerAt(const ui::common::CommonModelPtr& model, const project::TrackerPtr& tracker,
+                     const project::LayerPtr& layer, unsigned int index);
+// Erases the entry at index, posts the tracker's removal and clears its parent layer. Throws as
+// above when index is not the position of an entry.
+void RemoveTrackerAt(const ui::common::CommonModelPtr& model, const project::TrackerPtr& tracker,
+                     const project::LayerPtr& layer, unsigned int index);
+
+} // namespace oxel::ui::dialogs
+
+namespace oxel::ui::common {
+
+class TrackerCmd : public ModelCommand<CommonModelPtr> {
+public:
+    TrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+               const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
+
+protected:
+    void InsertTracker();
+    void RemoveTracker();
+
+    project::TrackerPtr m_tracker;
+    project::LayerPtr m_layer;
+    int m_index;
+};
+
+// Text "Insert Tracker". To append, pass the layer's tracker count as index.
+class InsertTrackerCmd : public TrackerCmd {
+public:
+    InsertTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+                     const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply() override { InsertTracker(); }
+    void Revert() override { RemoveTracker(); }
+};
+
+// Text "Remove Tracker". Takes the first position of tracker in the layer's list once, when made;
+// std::logic_error "tracker not found in list" when it is not there.
+class RemoveTrackerCmd : public TrackerCmd {
+public:
+    RemoveTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+                     const project::LayerPtr& layer, QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply() override { RemoveTracker(); }
+    void Revert() override { InsertTracker(); }
+};
+
+} // namespace oxel::ui::common
