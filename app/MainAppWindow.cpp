@@ -8,17 +8,23 @@
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
 #include <common/AssetFileMonitor.h>
+#include <common/CommandProcessor.h>
 #include <common/ExpressionEngine.h>
 #include <common/FileMenuWidget.h>
 #include <common/FloatingWindow.h>
+#include <common/OfflineFilesDialog.h>
 #include <common/OpenGLChecks.h>
+#include <common/OptionsDialog.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
 #include <common/OxelWebAssistant.h>
 #include <common/OxelWebControl.h>
+#include <common/ProjectFile.h>
+#include <common/ShortcutsController.h>
 #include <common/SignalSlotController.h>
 #include <common/Theme.h>
+#include <common/UserPrompts.h>
 #include <common/WindowBorder.h>
 #include <common/WindowMessages.h>
 
@@ -36,12 +42,14 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <stdexcept>
 #include <string>
@@ -185,7 +193,178 @@ void MainAppWindow::ConnectFileMenu() {
     common::OxelApplication* app = common::OxelApplication::Instance();
     if (app == nullptr || app->GetFileMenuWidget() == nullptr)
         return;
-    connect(app->GetFileMenuWidget(), &common::FileMenuWidget::SignalCloseApplication, this, &QWidget::close);
+    common::FileMenuWidget* menu = app->GetFileMenuWidget();
+    connect(menu, &common::FileMenuWidget::SignalCloseApplication, this, &QWidget::close);
+    connect(menu, &common::FileMenuWidget::SignalNewProject, this, &MainAppWindow::SlotNewProject);
+    connect(menu, &common::FileMenuWidget::SignalLoadProject, this,
+            static_cast<void (MainAppWindow::*)()>(&MainAppWindow::SlotLoadProject));
+    connect(menu, &common::FileMenuWidget::SignalSaveProject, this, &MainAppWindow::SlotSaveProject);
+    connect(menu, &common::FileMenuWidget::SignalSaveAsProject, this, &MainAppWindow::SlotSaveAsProject);
+    connect(menu, &common::FileMenuWidget::SignalShowOptionsDialog, this,
+            &MainAppWindow::SlotShowOptionsDialog);
+    // The menu connects its recent projects to the window itself only when the window was set
+    // before the menu was made.
+    disconnect(menu, &common::FileMenuWidget::SignalOpenRecentProject, this, nullptr);
+    connect(menu, &common::FileMenuWidget::SignalOpenRecentProject, this,
+            static_cast<void (MainAppWindow::*)(const QString&)>(&MainAppWindow::SlotLoadProject));
+    menu->UpdateRecentProjects();
+}
+
+bool MainAppWindow::BeginFileCommand() {
+    common::OxelApplication* app = common::OxelApplication::Instance();
+    if (app != nullptr && app->GetFileMenuWidget() != nullptr)
+        app->GetFileMenuWidget()->hide();
+    const auto document = Document();
+    // A file being read lets events run: a second project change must wait for it.
+    return document && !document->IsLoadingProject();
+}
+
+void MainAppWindow::SlotNewProject() {
+    if (!BeginFileCommand())
+        return;
+    OpenCommandLineProject();
+}
+
+void MainAppWindow::SlotLoadProject() {
+    SlotLoadProject(QString());
+}
+
+void MainAppWindow::SlotLoadProject(const QString& chosen) {
+    if (!BeginFileCommand())
+        return;
+    QString path = chosen;
+    if (path.isEmpty()) {
+        const QStringList recent = SettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"));
+        const QString folder =
+            recent.isEmpty() ? common::DesktopOrHomeFolder() : QFileInfo(recent.first()).absolutePath();
+        path = common::ChooseOpenFileName(this, tr("Open Project"), folder, tr("Project Files (*.lvjp)"));
+        if (path.isEmpty())
+            return;
+    }
+    const auto document = Document();
+    project::ProjectPtr project;
+    QString currentScreen, openCompositeShots, effectsScreen, exportScreen, errorText;
+    const int result =
+        common::ReadProjectFile(this, path, project, currentScreen, openCompositeShots, effectsScreen,
+                                exportScreen, document->GetPluginManager(), errorText);
+    if (result != common::ProjectFileOk) {
+        QString text = result == common::ProjectFileMissing ? tr("The project file could not be found.")
+                       : result == common::ProjectFileCannotOpen
+                           ? tr("The project file could not be opened.")
+                           : tr("The project file could not be loaded.");
+        if (!errorText.isEmpty())
+            text += QStringLiteral("\n\n") + errorText;
+        common::ShowApplicationMessage(QMessageBox::Critical, this, text);
+        return;
+    }
+    project->SetFilename(QFileInfo(path).absoluteFilePath().toStdWString());
+    try {
+        InstallProject(project);
+    } catch (const std::exception& e) {
+        common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    // The screens that exist take back their texts; the saved screen shows, the effects screen when
+    // the file names none.
+    for (const auto& [type, text] : {std::pair{int(common::ScreenTypeEffects), effectsScreen},
+                                     std::pair{int(common::ScreenTypeExport), exportScreen}})
+        if (m_d->screenManager->HasScreen(type))
+            m_d->screenManager->Screen(type)->LoadXml(text);
+    bool isNumber = false;
+    int screen = currentScreen.toInt(&isNumber);
+    if (!isNumber || screen < common::ScreenTypeHome || screen > common::ScreenTypeHelp)
+        screen = common::ScreenTypeEffects;
+    if (m_d->screenManager->Screen(screen) != nullptr) {
+        m_d->model->SetCurrentScreen(screen);
+        m_d->model->NotifyWindow(FieldShowCurrentScreen);
+    }
+    RememberRecentProject(QFileInfo(path).absoluteFilePath());
+    if (common::OfflineFilesDialog::HasOfflineFiles(document)) {
+        auto* dialog = new common::OfflineFilesDialog(document, this);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    }
+}
+
+void MainAppWindow::SlotSaveProject() {
+    if (!BeginFileCommand())
+        return;
+    const auto document = Document();
+    const project::ProjectPtr project = document->GetProject();
+    if (!project)
+        return;
+    if (project->Filename().empty()) {
+        SlotSaveAsProject();
+        return;
+    }
+    SaveProjectAs(QString::fromStdWString(project->Filename()));
+}
+
+void MainAppWindow::SlotSaveAsProject() {
+    if (!BeginFileCommand())
+        return;
+    const project::ProjectPtr project = Document()->GetProject();
+    if (!project)
+        return;
+    const QString start = project->Filename().empty() ? common::DesktopOrHomeFolder()
+                                                      : QString::fromStdWString(project->Filename());
+    QString path =
+        common::ChooseSaveFileName(this, tr("Save Project As"), start, tr("Project Files (*.lvjp)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".lvjp");
+    SaveProjectAs(path);
+}
+
+bool MainAppWindow::SaveProjectAs(const QString& path) {
+    const project::ProjectPtr project = Document()->GetProject();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The screens that exist give their texts; the effects screen's layout only when it is kept.
+    const auto text = [this](int type) {
+        return m_d->screenManager->HasScreen(type) ? m_d->screenManager->Screen(type)->SaveXml() : QString();
+    };
+    const QString effects = common::GetSerializeScreenLayout() ? text(common::ScreenTypeEffects) : QString();
+    if (common::WriteProjectFile(absolute, project, QString(), effects, text(common::ScreenTypeExport),
+                                 QString::number(m_d->model->CurrentScreen())) != common::ProjectFileOk) {
+        common::ShowApplicationMessage(QMessageBox::Critical, this,
+                                       tr("The project could not be saved to \"%1\".").arg(absolute));
+        return false;
+    }
+    project->SetFilename(absolute.toStdWString());
+    RememberRecentProject(absolute);
+    return true;
+}
+
+void MainAppWindow::SlotShowOptionsDialog() {
+    BeginFileCommand();
+    auto* dialog = new common::OptionsDialog(this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void MainAppWindow::InstallProject(const std::shared_ptr<project::Project>& project) {
+    const auto document = Document();
+    // The panels of the old project go with it, and so does its undo history.
+    document->GetShortcutsController()->ClearPanelActions();
+    common::CommandProcessor::Instance().GetUndoStack()->clear();
+    m_d->assetMonitor->Clear();
+    HandProjectToEngines(project);
+    m_d->ribbon->SetScreenEnabled(common::ScreenTypeExport, true);
+    if (common::OxelApplication* app = common::OxelApplication::Instance(); app && app->GetFileMenuWidget())
+        app->GetFileMenuWidget()->EnableSaveActions();
+}
+
+void MainAppWindow::RememberRecentProject(const QString& path) {
+    constexpr int kRecentProjects = 8;
+    QStringList recent = SettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"));
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > kRecentProjects)
+        recent.removeLast();
+    SetSettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"), recent);
+    if (common::OxelApplication* app = common::OxelApplication::Instance(); app && app->GetFileMenuWidget())
+        app->GetFileMenuWidget()->UpdateRecentProjects();
 }
 
 void MainAppWindow::OpenCommandLineProject() {
@@ -200,10 +379,8 @@ void MainAppWindow::OpenCommandLineProject() {
             block->renderBitDepth = depth == project::BPC_8BitInteger ? 8 : 16;
         project->SetSequence(StartSequence());
         project->SetExpressionEngine(std::make_shared<common::ExpressionEngine>(project));
-        m_d->assetMonitor->Clear();
-        HandProjectToEngines(project);
         // Of the project's screens only the export screen exists so far.
-        m_d->ribbon->SetScreenEnabled(common::ScreenTypeExport, true);
+        InstallProject(project);
     } catch (const std::exception& e) {
         common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
     }

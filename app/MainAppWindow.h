@@ -67,6 +67,18 @@ public:
     void OnDataChanged(const common::CommonModel::Notification& notification) override;
 
 public slots:
+    // The file menu's commands. None acts while a project file is being read. A new project and a
+    // successful open or save enable the menu's save entries and put the file first among the
+    // recent projects.
+    void SlotNewProject();
+    // Asks for the project file first.
+    void SlotLoadProject();
+    void SlotLoadProject(const QString& path);
+    // Without a file name yet, asks for one as Save As does.
+    void SlotSaveProject();
+    void SlotSaveAsProject();
+    void SlotShowOptionsDialog();
+
     // Deactivated with an open project, the window stops playback, puts the assets to sleep when
     // asked to, and remembers the project's files; activated again, it wakes them and lets the
     // models know which files changed. Nothing is remembered while an export or a track runs.
@@ -84,6 +96,11 @@ private:
     // document. Throws std::exception with the reason when the engine cannot take it.
     void HandProjectToEngines(const std::shared_ptr<project::Project>& project);
     void ShowCurrentScreen();
+    // Whether a file command may run now; hides the file menu first.
+    bool BeginFileCommand();
+    void InstallProject(const std::shared_ptr<project::Project>& project);
+    bool SaveProjectAs(const QString& path);
+    void RememberRecentProject(const QString& path);
     void FlashFloatingWindows();
 
     struct Private;

@@ -1,5 +1,7 @@
 #include <common/ApplicationMessage.h>
 
+#include <common/UserPrompts.h>
+
 #include <identity/ProgramIdentity.h>
 
 #include <QApplication>
@@ -26,8 +28,11 @@ void ShowApplicationMessage(QMessageBox::Icon icon, QWidget* parent, const QStri
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return;
-    QMessageBox box(icon, QString::fromLatin1(identity::kDisplayName), text, QMessageBox::Ok, parent);
-    box.exec();
+    MessageBoxRequest request;
+    request.icon = icon;
+    request.title = PromptTitle();
+    request.text = text;
+    UserPrompts::Current().MessageBox(parent, request);
 }
 
 void SetApplicationMessageHandler(ApplicationMessageHandler handler) {

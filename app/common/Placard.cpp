@@ -14,13 +14,25 @@ int Placard::BorderSides() const {
     return m_sides;
 }
 
-QColor Placard::InnerLineColor() const {
-    return m_inner;
+void Placard::SetBorderColor(const QColor& color) {
+    m_border = color;
 }
 
-void Placard::SetInnerLineColor(const QColor& color) {
+void Placard::SetInnerColor(const QColor& color) {
     m_inner = color;
-    update();
+}
+
+void Placard::SetGradientColors(const QColor& top, const QColor& bottom) {
+    m_top = top;
+    m_bottom = bottom;
+}
+
+QColor Placard::BorderColor() const {
+    return m_border;
+}
+
+QColor Placard::InnerColor() const {
+    return m_inner;
 }
 
 void Placard::paintEvent(QPaintEvent*) {

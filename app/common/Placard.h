@@ -17,9 +17,14 @@ public:
     Placard& operator=(const Placard&) = delete;
 
     int BorderSides() const;
-    QColor InnerLineColor() const;
+    // The colours take effect at the next repaint.
+    void SetBorderColor(const QColor& color);
     // Transparent (the default) draws no inner line.
-    void SetInnerLineColor(const QColor& color);
+    void SetInnerColor(const QColor& color);
+    // Both transparent: no fill.
+    void SetGradientColors(const QColor& top, const QColor& bottom);
+    QColor BorderColor() const;
+    QColor InnerColor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

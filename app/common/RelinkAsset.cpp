@@ -6,6 +6,7 @@
 #include <common/DataUtilities.h>
 #include <common/NotifyUtilities.h>
 #include <common/OxelDocument.h>
+#include <common/UserPrompts.h>
 #include <common/WindowMessages.h>
 
 #include <project/AssetList.h>
@@ -16,12 +17,11 @@
 #include <project/MediaManager.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
+#include <project/ProjectTextureImageCache.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace oxel::ui::common {
 namespace {
@@ -34,90 +34,107 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("NotifyUtilities", text);
 }
 
-class ProgramDialogs final : public RelinkDialogs {
+// Where the chooser starts: the old file's folder while it exists, else the desktop.
+QString StartFolder(const QFileInfo& old, bool sequence) {
+    const QString folder = old.absolutePath();
+    if (sequence ? old.isDir() : QFileInfo(folder).isDir())
+        return folder;
+    return DesktopOrHomeFolder();
+}
+
+// Qt's own dialog, so that the filter matches file names whatever their case ("CLIP.MOV" is a
+// movie) on every desktop.
+QString AskForFile(QWidget* parent, const QFileInfo& old, const QString& label) {
+    const QString filter =
+        QStringLiteral("%1 (*.%2);;%3").arg(label, old.suffix(), GetSupportedMediaFilesFilter());
+    return ChooseOpenFileName(parent, Tr("Choose a file to relink '%1'").arg(old.fileName()),
+                              StartFolder(old, false), filter, QFileDialog::DontUseNativeDialog);
+}
+
+void RelinkTheOthers(OxelDocument& document, const project::ProjectPtr& project, const std::wstring& oldPath,
+                     const std::wstring& newPath, RelinkOutcome& outcome) {
+    const BatchRelinker batch(oldPath, newPath, project);
+    for (const project::AssetPtr& other : batch.RelinkedAssets()) {
+        if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(other))
+            NotifyUtilities::RemovePixelData(document, image->Filename());
+        outcome.assets.push_back(other);
+    }
+    for (const std::shared_ptr<project::TextureImage>& image : batch.RelinkedTextureImages()) {
+        NotifyUtilities::RemovePixelData(document, image->FilePath());
+        outcome.textureImages.push_back(image);
+    }
+}
+
+class RelinkDialogsPrompts final : public UserPrompts {
 public:
-    QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
-                     const QString& filter) override {
-        const std::unique_ptr<QFileDialog> dialog = CreateRelinkFileDialog(parent, caption, folder, filter);
-        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    RelinkDialogsPrompts(RelinkDialogs* dialogs, UserPrompts* previous)
+        : dialogs(dialogs), previous(previous) {}
+    QMessageBox::StandardButton MessageBox(QWidget* parent, const MessageBoxRequest& request) override {
+        return Behind().MessageBox(parent, request);
     }
-    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
-        const std::unique_ptr<QFileDialog> dialog = CreateRelinkFolderDialog(parent, caption, folder);
-        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    QString ChooseFile(QWidget* parent, const FileChooserRequest& request) override {
+        if (request.kind == FileChooserRequest::OpenFile)
+            return dialogs->OpenFile(parent, request.caption, request.folder, request.filter);
+        if (request.kind == FileChooserRequest::ExistingFolder)
+            return dialogs->ChooseFolder(parent, request.caption, request.folder);
+        return Behind().ChooseFile(parent, request);
     }
+    QColor ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
+                       QColorDialog::ColorDialogOptions options) override {
+        return Behind().ChooseColor(parent, initial, title, options);
+    }
+    UserPrompts& Behind() {
+        if (previous != nullptr)
+            return *previous;
+        UserPrompts::Replace(nullptr);
+        UserPrompts& program = UserPrompts::Current();
+        UserPrompts::Replace(this);
+        return program;
+    }
+
+    RelinkDialogs* dialogs;
+    UserPrompts* previous;
 };
 
-RelinkDialogs* g_replacement = nullptr;
-
-// The model notices of a relinked asset: the media model, then every model showing an instance.
-void NotifyRelinked(const project::Project& project, WindowHandle window, const project::AssetPtr& asset) {
-    const DataType type = DataUtilities::AssetObjectType(static_cast<std::uint32_t>(asset->Type()));
-    SendMediaModelFieldsChanged(window, type, asset->ID(), {DataFieldAssetReloaded});
-    NotifyUtilities::NotifyAssetInstances(window, project.Assets(), asset, {DataFieldAsset});
+std::unique_ptr<RelinkDialogsPrompts>& InstalledRelinkDialogs() {
+    static std::unique_ptr<RelinkDialogsPrompts> installed;
+    return installed;
 }
 
 } // namespace
 
-RelinkDialogs& RelinkDialogs::Current() {
-    static ProgramDialogs program;
-    return g_replacement != nullptr ? *g_replacement : program;
-}
-
 void RelinkDialogs::Replace(RelinkDialogs* dialogs) {
-    g_replacement = dialogs;
+    std::unique_ptr<RelinkDialogsPrompts>& installed = InstalledRelinkDialogs();
+    UserPrompts* previous = installed ? installed->previous : UserPrompts::Replacement();
+    std::unique_ptr<RelinkDialogsPrompts> next =
+        dialogs != nullptr ? std::make_unique<RelinkDialogsPrompts>(dialogs, previous) : nullptr;
+    UserPrompts::Replace(next ? next.get() : previous);
+    installed = std::move(next);
 }
 
-std::unique_ptr<QFileDialog> CreateRelinkFileDialog(QWidget* parent, const QString& caption,
-                                                    const QString& folder, const QString& filter) {
-    auto dialog = std::make_unique<QFileDialog>(parent, caption, folder, filter);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    return dialog;
-}
-
-std::unique_ptr<QFileDialog> CreateRelinkFolderDialog(QWidget* parent, const QString& caption,
-                                                      const QString& folder) {
-    auto dialog = std::make_unique<QFileDialog>(parent, caption, folder);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setFileMode(QFileDialog::Directory);
-    return dialog;
-}
-
-bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent) {
+RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent) {
+    RelinkOutcome outcome;
     const project::ProjectPtr project = document.GetProject();
     const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
     const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset);
     const bool missing = (media && media->MediaFileStatus() == project::MediaAsset::Missing) ||
                          (image && image->Status() == project::ImageAsset::Missing);
     if (!project || !missing)
-        return false;
+        return outcome;
     const std::wstring oldPath = media ? media->Filename() : image->Filename();
     const bool sequence = media && media->IsImageSequence();
     if (oldPath.empty())
-        return false;
+        return outcome;
 
-    const QString old = QString::fromStdWString(oldPath);
-    const QFileInfo oldInfo(old);
-    QString folder = oldInfo.absolutePath();
-    if (!(sequence ? oldInfo.isDir() : QFileInfo(folder).isDir()))
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString label = image      ? Tr("Image Files")
-                          : sequence ? Tr("Image Sequence Path")
-                                     : Tr("Media Files");
-    QString answer;
-    if (sequence) {
-        answer = RelinkDialogs::Current().ChooseFolder(
-            parent, Tr("Choose a folder to relink '%1'").arg(oldInfo.fileName()), folder);
-    } else {
-        const QString filter =
-            QStringLiteral("%1 (*.%2);;%3").arg(label, oldInfo.suffix(), GetSupportedMediaFilesFilter());
-        answer = RelinkDialogs::Current().OpenFile(
-            parent, Tr("Choose a file to relink '%1'").arg(oldInfo.fileName()), folder, filter);
-    }
+    const QFileInfo old(QString::fromStdWString(oldPath));
+    const QString answer =
+        sequence ? ChooseExistingFolder(parent, Tr("Choose a folder to relink '%1'").arg(old.fileName()),
+                                        StartFolder(old, true),
+                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog)
+                 : AskForFile(parent, old, image ? Tr("Image Files") : Tr("Media Files"));
     if (answer.isEmpty())
-        return false;
+        return outcome;
+    outcome.chosen = true;
     const std::wstring newPath = QDir::toNativeSeparators(answer).toStdWString();
 
     if (media) {
@@ -127,22 +144,64 @@ bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget
         else
             project->Media().RelinkMediaFile(relinked, newPath);
         media->SetDirty(true);
+        outcome.online = media->MediaFileStatus() != project::MediaAsset::Missing;
     } else {
         image->SetFilename(newPath);
         image->SetDirty(true);
-        NotifyUtilities::RemovePixelData(document, newPath);
+        NotifyUtilities::RemovePixelData(document, image->Filename());
+        outcome.online = image->Status() != project::ImageAsset::Missing;
     }
+    outcome.assets.push_back(asset);
+    // A file that could not be read tells nothing about where the others went.
+    if (outcome.online)
+        RelinkTheOthers(document, project, oldPath, newPath, outcome);
+    return outcome;
+}
+
+RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>& image,
+                                   OxelDocument& document, QWidget* parent) {
+    RelinkOutcome outcome;
+    const project::ProjectPtr project = document.GetProject();
+    if (!project || !image || image->LoadSuccessful() || image->FilePath().empty())
+        return outcome;
+    const std::wstring oldPath = image->FilePath();
+    const QString answer = AskForFile(parent, QFileInfo(QString::fromStdWString(oldPath)), Tr("Image Files"));
+    if (answer.isEmpty())
+        return outcome;
+    outcome.chosen = true;
+    const std::wstring newPath = QDir::toNativeSeparators(answer).toStdWString();
+    project->TextureImageCache().RelinkCachedItem(
+        QDir::toNativeSeparators(QString::fromStdWString(oldPath)).toStdWString(), newPath);
+    NotifyUtilities::RemovePixelData(document, image->FilePath());
+    outcome.online = true;
+    outcome.textureImages.push_back(image);
+    RelinkTheOthers(document, project, oldPath, newPath, outcome);
+    return outcome;
+}
+
+void NotifyRelinkedAssets(OxelDocument& document, const std::vector<project::AssetPtr>& assets) {
+    const project::ProjectPtr project = document.GetProject();
+    if (!project)
+        return;
     const WindowHandle window = document.GetMainWindowHandle();
-    NotifyRelinked(*project, window, asset);
-
-    const BatchRelinker batch(oldPath, newPath, project);
-    for (const project::AssetPtr& other : batch.RelinkedAssets()) {
-        if (const auto otherImage = std::dynamic_pointer_cast<project::ImageAsset>(other))
-            NotifyUtilities::RemovePixelData(document, otherImage->Filename());
-        NotifyRelinked(*project, window, other);
+    for (const project::AssetPtr& asset : assets) {
+        const DataType type = DataUtilities::AssetObjectType(static_cast<std::uint32_t>(asset->Type()));
+        SendMediaModelFieldsChanged(window, type, asset->ID(), {DataFieldAssetReloaded});
+        NotifyUtilities::NotifyAssetInstances(window, project->Assets(), asset, {DataFieldAsset});
     }
+}
 
-    // The timeline the user works on shows the relinked files at once.
+void RefreshAfterRelink(OxelDocument& document) {
+    const project::ProjectPtr project = document.GetProject();
+    if (!project)
+        return;
+    const NotifyUtilities::Resimulate3DEffectLayersFunctor resimulate;
+    for (const project::AssetPtr& asset : project->Assets().All())
+        if (const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(asset))
+            for (const project::LayerPtr& layer : composition->Layers())
+                resimulate(layer);
+
+    const WindowHandle window = document.GetMainWindowHandle();
     project::ProjectMetadata& metadata = project->Metadata();
     const int timeline = metadata.IntegerValue(project->ID(), kCurrentTimelineKind);
     if (timeline == DataTypeSequence) {
@@ -160,6 +219,14 @@ bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget
                                               DataTypeCompositionAsset, &composition->ID(), &field);
         }
     }
+}
+
+bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent) {
+    const RelinkOutcome outcome = RelinkMissingAsset(asset, document, parent);
+    if (!outcome.chosen)
+        return false;
+    NotifyRelinkedAssets(document, outcome.assets);
+    RefreshAfterRelink(document);
     return true;
 }
 

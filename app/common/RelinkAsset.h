@@ -1,23 +1,56 @@
 #pragma once
-// The relink flow for one missing media or image file: the user is asked for the file (or, for an
-// image sequence, its folder), the asset is pointed at it, the other missing files of the same
-// folder follow (BatchRelinker), and every model and the render engine hear of it. The questions
-// go through RelinkDialogs, which tests replace. GUI thread only.
+// The relink flow for one missing file, shared by the media panel and the offline files dialog:
+// the user is asked (through UserPrompts) for the file or, for an image sequence, its folder; the
+// asset or particle texture is pointed at it; the other missing files of the same folder follow
+// (BatchRelinker) when the chosen one could be read; and the render engine forgets the relinked
+// images' pixels. The model notices are a separate step, so that a caller can first finish its
+// own bookkeeping: models may call back into the user interface while they are told. GUI thread
+// only.
 
 #include <project/AbstractAsset.h>
+#include <project/TextureImage.h>
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
-class QFileDialog;
 class QWidget;
 
 namespace oxel::ui::common {
 
 class OxelDocument;
 
-// The two questions of the flow. The answer is a path, empty when the user cancels.
+struct RelinkOutcome {
+    // The user was asked and chose a path (false: nothing was asked, or the user cancelled).
+    bool chosen = false;
+    // The chosen object can now be read. A media file the media library cannot open leaves its
+    // asset offline, with the chosen path stored.
+    bool online = false;
+    // Every asset whose stored path changed, the chosen one first; then the other files of the
+    // folder that were found.
+    std::vector<project::AssetPtr> assets;
+    std::vector<std::shared_ptr<project::TextureImage>> textureImages;
+};
+
+// Asks for and relinks a missing media or image asset. Asks nothing for any other asset, one that
+// is not missing or has no file name, or without an open project.
+RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);
+// The same for a particle texture that did not load.
+RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>& image,
+                                   OxelDocument& document, QWidget* parent);
+
+// Tells the media model and the models showing an instance that each asset's file changed.
+void NotifyRelinkedAssets(OxelDocument& document, const std::vector<project::AssetPtr>& assets);
+// Tells the timeline the user works on (metadata 4701/4702 of the project) to show its frame
+// again; 3D effect layers of every composition simulate again first, since their textures may
+// have come back.
+void RefreshAfterRelink(OxelDocument& document);
+
+// The two choosers of the flow alone, for suites that answer only those: while installed, they
+// stand in front of the user prompts for opening a file and choosing a folder; every other prompt
+// goes on to the prompts that were in use. Replace(nullptr) puts those back; the replacement is
+// not owned.
 class RelinkDialogs {
 public:
     virtual ~RelinkDialogs() = default;
@@ -25,21 +58,11 @@ public:
                              const QString& filter) = 0;
     virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
 
-    // The dialogs in use: the program's own unless replaced. Replace(nullptr) restores them; the
-    // replacement is not owned.
-    static RelinkDialogs& Current();
     static void Replace(RelinkDialogs* dialogs);
 };
 
-// The program's dialogs, not yet shown. Qt's own dialog, so that the filter matches file names
-// whatever their case ("CLIP.MOV" is a movie) on every desktop.
-std::unique_ptr<QFileDialog> CreateRelinkFileDialog(QWidget* parent, const QString& caption,
-                                                    const QString& folder, const QString& filter);
-std::unique_ptr<QFileDialog> CreateRelinkFolderDialog(QWidget* parent, const QString& caption,
-                                                      const QString& folder);
-
-// Relinks a missing media or image asset. False, asking nothing, for any other asset, one that is
-// not missing or has no file name, or without an open project; false when the user cancels.
+// The whole flow for the media panel: ask, relink, tell the models. True when a path was chosen
+// and stored.
 bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);
 
 } // namespace oxel::ui::common

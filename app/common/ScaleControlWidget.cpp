@@ -28,7 +28,7 @@ ScaleControlWidget::ScaleControlWidget(QWidget* parent) : QWidget(parent), m_d(s
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* placard = new Placard(4, this);
-    placard->SetInnerLineColor(QColor(255, 255, 255, 38));
+    placard->SetInnerColor(QColor(255, 255, 255, 38));
     outer->addWidget(placard);
 
     m_d->controls = new QHBoxLayout(placard);

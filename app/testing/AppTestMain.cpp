@@ -2,14 +2,18 @@
 // its render context) on Qt's xcb platform under the X server of scripts/test, and settings in a
 // private folder. Listing the tests makes no application object. Without a display or OpenGL the
 // run fails; it never skips. A failed test leaves a picture of every visible window beside the
-// test's output.
+// test's output. A test may run this program again as a child (see ChildTestRun) for work that
+// must happen in another process, such as a save that is killed: the child has only a core
+// application, no window system.
 
+#include "ChildTestRun.h"
 #include "SettingsSandbox.h"
 
 #include <common/EarlyInit.h>
 #include <common/OxelApplication.h>
 #include <common/XDisplay.h>
 
+#include <QCoreApplication>
 #include <QHashSeed>
 #include <QWidget>
 
@@ -54,6 +58,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+
+    if (qEnvironmentVariableIsSet(apptest::kChildTestVariable)) {
+        apptest::SettingsSandbox::EnterProcessSandbox();
+        QCoreApplication core(argc, argv);
+        return RUN_ALL_TESTS();
+    }
 
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");

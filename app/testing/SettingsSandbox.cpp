@@ -3,6 +3,7 @@
 #include <identity/ProgramIdentity.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -69,8 +70,34 @@ QVariant SettingsSandbox::ReadSystem(const QString& key) const {
     return QSettings(SystemFile(), QSettings::IniFormat).value(key);
 }
 
+void SettingsSandbox::WriteUser(const QString& key, const QVariant& value) const {
+    QSettings settings(UserFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QString SettingsSandbox::InstallFolder(const QString& name) const {
+    const QString folder = m_folder.path() + QStringLiteral("/install/") + name;
+    QDir().mkpath(folder);
+    WriteSystem(QStringLiteral("Paths/") + name, folder);
+    return folder;
+}
+
 QVariant SettingsSandbox::ReadUser(const QString& key) const {
     return QSettings(UserFile(), QSettings::IniFormat).value(key);
+}
+
+WorkingFolder::WorkingFolder() : m_previous(QDir::currentPath()) {
+    QDir::setCurrent(m_folder.path());
+}
+
+WorkingFolder::~WorkingFolder() {
+    QDir::setCurrent(m_previous);
+}
+
+bool WorkingFolder::Write(const QString& name, const QByteArray& bytes) const {
+    QFile file(QDir(m_folder.path()).filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace apptest

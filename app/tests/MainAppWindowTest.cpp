@@ -427,7 +427,10 @@ TEST_F(MainAppWindowTest, TheEventFilterClosesThePopUpsOnClicksOutsideAndOnEscap
     ASSERT_TRUE(kittest::ShowExposed(window));
     FileMenuWidget* file = app->GetFileMenuWidget();
     WorkspacesWidget* workspaces = app->GetWorkspacesWidget();
-    file->setGeometry(20, 40, 200, 300);
+    // The menu keeps its fixed size.
+    file->move(20, 40);
+    const int w = file->width();
+    const int h = file->height();
 
     // The press that lands, at (x, y) of the pop-up, on a target: whether the pop-up stays open and
     // whether the press was taken.
@@ -444,8 +447,8 @@ TEST_F(MainAppWindowTest, TheEventFilterClosesThePopUpsOnClicksOutsideAndOnEscap
         bool staysOpen;
     };
     const std::vector<Case> cases = {
-        {{10, 0}, true},     {{199, 289}, true}, {{100, 150}, true},  {{5, 150}, false},
-        {{100, 295}, false}, {{9, 0}, false},    {{200, 100}, false}, {{100, -1}, false},
+        {{10, 0}, true},         {{w - 1, h - 11}, true}, {{w / 2, h / 2}, true}, {{5, h / 2}, false},
+        {{w / 2, h - 5}, false}, {{9, 0}, false},         {{w, h / 2}, false},    {{w / 2, -1}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(press(window.Screens(), QPoint(), origin + c.offset), std::make_pair(c.staysOpen, false))

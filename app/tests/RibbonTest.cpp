@@ -18,10 +18,12 @@
 #include <common/WorkspacesWidget.h>
 
 #include <QAction>
+#include <QFile>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleOptionFocusRect>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -226,16 +228,22 @@ TEST_F(RibbonTest, DraggingTheRibbonOrATabMovesTheWindow) {
 }
 
 TEST_F(RibbonTest, TheMenusOpenJustInsideTheirButtons) {
+    // The recent list shows the projects whose files exist.
+    QTemporaryDir projects;
+    const QStringList recent{projects.filePath("a.lvjp"), projects.filePath("b.lvjp")};
+    for (const QString& path : recent)
+        QFile(path).open(QIODevice::WriteOnly);
     QSettings(sandbox.UserFile(), QSettings::IniFormat)
-        .setValue("MRU/Project", QStringList{"/a.lvjp", "/b.lvjp"});
+        .setValue("MRU/Project", recent + QStringList{"/gone.lvjp"});
     ASSERT_TRUE(kittest::ShowExposed(host));
     common::FileMenuWidget* file = app()->GetFileMenuWidget();
     ASSERT_NE(file, nullptr);
     ribbon->FileButton()->click();
     const QPoint anchor = ribbon->FileButton()->mapToGlobal(QPoint(1, ribbon->FileButton()->height() - 2));
     EXPECT_TRUE(file->isVisible());
-    EXPECT_EQ(file->geometry(), QRect(anchor - host.pos(), ribbon->FileButton()->size()));
-    EXPECT_EQ(file->RecentProjects(), QStringList({"/a.lvjp", "/b.lvjp"}));
+    // The menu keeps its own fixed size.
+    EXPECT_EQ(file->geometry(), QRect(anchor - host.pos(), QSize(400, 320)));
+    EXPECT_EQ(file->RecentProjects(), recent);
 
     // No effects screen, no workspace menu.
     common::WorkspacesWidget* workspaces = app()->GetWorkspacesWidget();

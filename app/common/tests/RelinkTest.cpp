@@ -4,6 +4,7 @@
 // program's own file dialog offering upper-case file names.
 
 #include "RecordingMainWindow.h"
+#include "ScriptedPrompts.h"
 #include "TestMediaFiles.h"
 
 #include <common/AssetQueries.h>
@@ -12,6 +13,7 @@
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/RelinkAsset.h>
+#include <common/UserPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
@@ -47,27 +49,19 @@ using Lines = std::vector<std::string>;
 namespace {
 
 // Answers the flow's questions with a prepared path and notes each question.
-class ScriptedDialogs : public RelinkDialogs {
+class ScriptedDialogs : public apptest::ScriptedPrompts {
 public:
-    QString OpenFile(QWidget*, const QString& caption, const QString& folder,
-                     const QString& filter) override {
-        asked.push_back("file|" + caption.toStdString() + "|" + folder.toStdString() + "|" +
-                        filter.toStdString());
-        return answer;
-    }
-    QString ChooseFolder(QWidget*, const QString& caption, const QString& folder) override {
-        asked.push_back("folder|" + caption.toStdString() + "|" + folder.toStdString());
-        return answer;
+    QString ChooseFile(QWidget* parent, const FileChooserRequest& request) override {
+        files = {answer};
+        return ScriptedPrompts::ChooseFile(parent, request);
     }
     QString answer;
-    Lines asked;
 };
 
 class RelinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        RelinkDialogs::Replace(&dialogs);
         document->SetMainWindow(&window);
         document->SetProject(project);
         window.Name(shot->ID(), "Shot");
@@ -78,7 +72,6 @@ protected:
         project->Assets().All().Append(otherShot);
     }
     void TearDown() override {
-        RelinkDialogs::Replace(nullptr);
         document->SetMainWindow(nullptr);
         document->SetProject(nullptr);
     }
@@ -253,8 +246,8 @@ TEST_F(RelinkTest, RelinkingAClipRelinksItsNeighboursAndTellsEveryModelOnce) {
     dialogs.answer = Path("new/a.avi");
     ASSERT_TRUE(RelinkAsset(a, *document, nullptr));
     const std::string filter = "Media Files (*.avi);;" + GetSupportedMediaFilesFilter().toStdString();
-    EXPECT_EQ(dialogs.asked,
-              (Lines{"file|Choose a file to relink 'a.avi'|" + Path("old").toStdString() + "|" + filter}));
+    EXPECT_EQ(dialogs.Lines(),
+              (Lines{"open|Choose a file to relink 'a.avi'|" + Path("old").toStdString() + "|" + filter}));
     EXPECT_EQ(a->MediaFileStatus(), project::MediaAsset::Ok);
     EXPECT_EQ(a->Filename(), WPath("new/a.avi"));
     EXPECT_TRUE(a->IsDirty());
@@ -279,12 +272,11 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
     project->Metadata().SetKtIDValue(project->ID(), 4702, otherShot->ID());
 
     // The old folder is gone too: the question starts on the desktop.
-    const std::string desktop =
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    const std::string desktop = DesktopOrHomeFolder().toStdString();
     dialogs.answer = Path("new/still.png");
     ASSERT_TRUE(RelinkAsset(still, *document, nullptr));
-    EXPECT_EQ(dialogs.asked,
-              (Lines{"file|Choose a file to relink 'still.png'|" + desktop + "|Image Files (*.png);;" +
+    EXPECT_EQ(dialogs.Lines(),
+              (Lines{"open|Choose a file to relink 'still.png'|" + desktop + "|Image Files (*.png);;" +
                      GetSupportedMediaFilesFilter().toStdString()}));
     EXPECT_EQ(still->Filename(), WPath("new/still.png"));
     EXPECT_EQ(still->Status(), project::ImageAsset::Ok);
@@ -299,7 +291,7 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
     dialogs.asked.clear();
     dialogs.answer = Path("new/frames");
     ASSERT_TRUE(RelinkAsset(frames, *document, nullptr));
-    EXPECT_EQ(dialogs.asked, (Lines{"folder|Choose a folder to relink 'frames'|" + desktop}));
+    EXPECT_EQ(dialogs.Lines(), (Lines{"folder|Choose a folder to relink 'frames'|" + desktop}));
     EXPECT_EQ(frames->Filename(), WPath("new/frames"));
     EXPECT_EQ(frames->MediaFileStatus(), project::MediaAsset::Ok);
     EXPECT_TRUE(frames->IsImageSequence());
@@ -310,9 +302,12 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
 TEST_F(RelinkTest, TheFileDialogOffersUpperCaseNames) {
     mediafiles::WriteClip(mediafiles::Place(folder.path(), "shots/CLIP.MOV"));
     ASSERT_TRUE(mediafiles::WriteImage(mediafiles::Place(folder.path(), "shots/notes.txt"), Qt::red));
-    const std::unique_ptr<QFileDialog> dialog =
-        CreateRelinkFileDialog(nullptr, "Choose a file to relink 'clip.mov'", Path("shots"),
-                               "Media Files (*.mov);;" + GetSupportedMediaFilesFilter());
+    // As the static chooser makes it, with the relink flow's options.
+    const auto dialog =
+        std::make_unique<QFileDialog>(nullptr, "Choose a file to relink 'clip.mov'", Path("shots"),
+                                      "Media Files (*.mov);;" + GetSupportedMediaFilesFilter());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
     QSignalSpy loaded(dialog.get(), &QFileDialog::directoryEntered);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));

@@ -225,7 +225,7 @@ TEST(ScaleControl, PlacardDrawsItsTopEdgeAndInnerLine) {
     kittest::BackgroundWindow background(QSize(120, 60));
     auto* placard = background.Add(new Placard(4), QPoint(10, 10));
     placard->resize(60, 20);
-    placard->SetInnerLineColor(QColor(255, 255, 255, 38));
+    placard->SetInnerColor(QColor(255, 255, 255, 38));
     ASSERT_TRUE(kittest::ShowExposed(background.window));
     const QImage picture = background.Picture(placard);
     const auto gradient = [](int y) { return kittest::Grey(kittest::GreyGradientAt(89, 76, y, 20)); };

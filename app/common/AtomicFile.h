@@ -1,0 +1,17 @@
+#pragma once
+// Writing a file so that a crash, a kill or a full disk at any moment leaves either the old file
+// or the new one whole at its name, never a torn one: the bytes go to a temporary file in the
+// same folder, which is synced and renamed over the target; then the folder is synced so that
+// the new name survives a power cut. Project files, workspaces and composition templates are
+// written through it.
+
+#include <QByteArray>
+#include <QString>
+
+namespace oxel::ui::common {
+
+// True when the whole text reached the disk under path. On false an existing file at path is
+// unchanged and no temporary file is left behind.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace oxel::ui::common

@@ -1,0 +1,62 @@
+#pragma once
+// The project file (".lvjp"): the open project with the texts the effects and export screens keep
+// in it, written as XML and read back into a new project. Asset file names may be stored relative
+// to the file's folder; the links from assets to the objects that use them are rebuilt on
+// reading, and sleeping media are woken. Saving replaces the file atomically, and a failed open
+// leaves everything as it was. GUI thread only.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace oxel::project {
+class AbstractPluginManager;
+class Project;
+} // namespace oxel::project
+
+namespace oxel::ui::common {
+
+class ProgressDialog;
+
+// Result codes of the two entry points.
+enum ProjectFileResult : int {
+    ProjectFileOk = 0,
+    ProjectFileMissing = 1,    // reading: no file at the path
+    ProjectFileCannotOpen = 2, // reading: cannot be read; writing: not written (the old file stays)
+    ProjectFileInvalid = 3,    // reading: not a project file, or the document model refused it
+};
+
+// Writes the project and the screens' XML texts (each may be empty) into the file at path. The
+// project is left as it was on every path.
+int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project>& project,
+                     const QString& openCompositeShots, const QString& effectsScreen,
+                     const QString& exportScreen, const QString& currentScreen);
+
+// Reads the file at path into a new project, behind a "LOAD PROJECT" progress dialog over parent.
+// The out texts receive the elements read, appended to what they held; project is assigned only
+// on success. On a failure of the content errorText gets the reason when there is one. Nothing
+// leaves it as an exception, and the document's "project load in progress" flag is set while it
+// runs.
+int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
+                    QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
+                    QString& exportScreen,
+                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText);
+
+// The project XML with the file names of media and image assets made relative to the project
+// file's folder, or, reading, relative names resolved against it. Unparsable text comes back
+// unchanged.
+QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative);
+// Rebuilds every asset's list of users from the project XML; false when the asset list or an
+// asset's ID is missing. Throws on an identifier text that is not one.
+bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml);
+// Wakes sleeping media and every image, advancing the dialog's bar by 25 over the assets.
+void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog);
+
+// A file's text: UTF-8 when the bytes are valid UTF-8, else Windows-1252, as the old program
+// wrote it.
+QString DecodeProjectFileText(const QByteArray& bytes);
+
+} // namespace oxel::ui::common

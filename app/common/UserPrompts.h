@@ -1,0 +1,82 @@
+#pragma once
+// The one way the user interface asks the user something: message boxes (question, information,
+// warning, critical), the open, save and folder choosers, and the colour chooser. The program's
+// prompts are Qt's static dialogs, titled with the application's name; a test installs its own
+// prompts, which answer from a script and record what was asked, so that nothing modal opens.
+// GUI thread only.
+
+#include <QColor>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace oxel::ui::common {
+
+// What a message box shows: its icon, title, text, informative text, buttons and default button.
+struct MessageBoxRequest {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QString informativeText;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+struct FileChooserRequest {
+    enum Kind { OpenFile, SaveFile, ExistingFolder };
+    Kind kind = OpenFile;
+    QString caption;
+    QString folder; // the starting folder or file
+    QString filter; // empty for folders
+    QFileDialog::Options options;
+};
+
+class UserPrompts {
+public:
+    virtual ~UserPrompts() = default;
+
+    // The button the user pressed (NoButton when the box was closed otherwise).
+    virtual QMessageBox::StandardButton MessageBox(QWidget* parent, const MessageBoxRequest& request) = 0;
+    // The chosen path; empty when the user cancelled.
+    virtual QString ChooseFile(QWidget* parent, const FileChooserRequest& request) = 0;
+    // The chosen colour; invalid when the user cancelled.
+    virtual QColor ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
+                               QColorDialog::ColorDialogOptions options) = 0;
+
+    // The prompts in use: the program's own unless replaced. Replace(nullptr) restores them; the
+    // replacement is not owned.
+    static UserPrompts& Current();
+    static void Replace(UserPrompts* prompts);
+    // The replacement in use; null while the program's own prompts answer.
+    static UserPrompts* Replacement();
+};
+
+// The application's name, the title of every message box.
+QString PromptTitle();
+
+// Shorthands over UserPrompts::Current(), with the application's name as title.
+QMessageBox::StandardButton AskQuestion(QWidget* parent, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                               QMessageBox::No,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton ShowInformation(QWidget* parent, const QString& text,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QMessageBox::StandardButton ShowWarning(QWidget* parent, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter, QFileDialog::Options options = {});
+QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter, QFileDialog::Options options = {});
+QString ChooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder,
+                             QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+
+// Where a chooser starts when the folder it would start in is gone: the desktop, or the home
+// folder when there is no desktop folder.
+QString DesktopOrHomeFolder();
+
+} // namespace oxel::ui::common

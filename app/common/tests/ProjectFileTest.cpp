@@ -1,0 +1,592 @@
+// The project file over real files in a temporary folder: a save and an open give back the project
+// with its asset paths, its asset-to-user links and the screens' texts; relative paths follow a
+// moved folder; every way a file can be refused leaves the open project alone; old files in the
+// Windows code page open; and a save that is killed, runs out of space or cannot write leaves the
+// old file whole.
+
+#include "ChildTestRun.h"
+#include "SettingsSandbox.h"
+#include "TestMediaFiles.h"
+
+#include <common/ApplicationSettings.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/ProgressDialog.h>
+#include <common/ProjectFile.h>
+
+#include <project/AbstractAssetInstance.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
+#include <project/AudioObject.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+#include <project/ProjectMetadata.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace oxel;
+using namespace oxel::ui::common;
+
+namespace {
+
+const QString kExportScreen =
+    QStringLiteral("<Screen Type=\"Export\" Preset=\"7\"><Pane Name=\"Video\"/></Screen>");
+const QString kEffectsScreen =
+    QStringLiteral("<Screen Type=\"Effects\" Version=\"0\"><ScreenLayout/></Screen>");
+const QString kOpenShots = QStringLiteral("<OpenCompositeShots Version=\"0\" TimelineType=\"1200\"/>");
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A project of a clip in the sequence's video and audio, a still on a composition's layer, and
+// the composition; the users are registered with the assets as the commands do.
+struct SmallProject {
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 100);
+    project::MediaAssetPtr clip;
+    project::ImageAssetPtr still;
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project::VisualObjectPtr video;
+    project::AudioObjectPtr audio;
+    project::AssetLayerPtr layer;
+
+    SmallProject(const QString& clipPath, const QString& stillPath) {
+        project->SetName(L"Small");
+        project->SetSequence(sequence);
+        clip = project->Media().CreateMediaAsset(clipPath.toStdWString());
+        still = project::ImageAsset::Create(stillPath.toStdWString());
+        for (const project::AssetPtr& asset :
+             {project::AssetPtr(clip), project::AssetPtr(still), project::AssetPtr(shot)})
+            project->Assets().All().Append(asset);
+        const auto videoTrack = project::VideoTrack::Create(sequence, L"V1");
+        const auto audioTrack = project::AudioTrack::Create(sequence, L"A1");
+        sequence->VideoTracks().Append(videoTrack);
+        sequence->AudioTracks().Append(audioTrack);
+        video = project::VisualObject::Create(clip, sequence);
+        video->SetEndFrame(3);
+        videoTrack->Objects().Insert(video, 0);
+        audio = project::AudioObject::Create(clip, sequence);
+        audio->SetEndFrame(3);
+        audioTrack->Objects().Insert(audio, 0);
+        clip->Instances().Append(video);
+        clip->Instances().Append(audio);
+        layer = project::AssetLayer::Create(still);
+        layer->SetParentComposition(shot);
+        shot->Layers().Append(layer);
+        still->Instances().Append(layer);
+    }
+};
+
+std::vector<kcore::KtID> InstanceIds(const project::AssetPtr& asset) {
+    std::vector<kcore::KtID> ids;
+    for (const auto& weak : asset->Instances())
+        if (const auto instance = weak.lock())
+            ids.push_back(instance->ID());
+    return ids;
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        mediafiles::WriteClip(Path("media/clip.avi"));
+        ASSERT_TRUE(mediafiles::WriteImage(Path("media/still.png"), Qt::green, 4, 4));
+    }
+    QString Path(const QString& relative) const { return mediafiles::Place(folder.path(), relative); }
+
+    struct Read {
+        int code = -1;
+        project::ProjectPtr project;
+        QString currentScreen, openShots, effects, exportScreen, error;
+    };
+    Read ReadFile(const QString& path) {
+        Read read;
+        read.code = ReadProjectFile(nullptr, path, read.project, read.currentScreen, read.openShots,
+                                    read.effects, read.exportScreen, nullptr, read.error);
+        return read;
+    }
+
+    apptest::SettingsSandbox sandbox;
+    QTemporaryDir folder;
+};
+
+TEST_F(ProjectFileTest, ASavedProjectOpensWithItsPathsLinksAndScreens) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    // The user looks at the composition; the file records the sequence while the layout is not kept.
+    small.project->Metadata().SetIntegerValue(small.project->ID(), 4701, 1404);
+    small.project->Metadata().SetKtIDValue(small.project->ID(), 4702, small.shot->ID());
+    const QString path = Path("project.lvjp");
+    ASSERT_EQ(WriteProjectFile(path, small.project, kOpenShots, kEffectsScreen, kExportScreen, "2"), 0);
+    EXPECT_EQ(small.project->Metadata().IntegerValue(small.project->ID(), 4701), 1404);
+    EXPECT_EQ(small.project->Metadata().KtIDValue(small.project->ID(), 4702), small.shot->ID());
+
+    QDomDocument file;
+    ASSERT_TRUE(file.setContent(ReadBytes(path)));
+    const QDomElement root = file.documentElement();
+    EXPECT_EQ(root.tagName(), "OxelProject");
+    EXPECT_EQ(root.attribute("AppVersion"), GetApplicationVersion(true));
+    EXPECT_EQ(root.attribute("CurrentScreen"), "2");
+    QStringList children;
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        children << child.tagName();
+    EXPECT_EQ(children, (QStringList{"Project", "OpenCompositeShots", "Screens"}));
+    const QDomElement screens = root.firstChildElement("Screens");
+    EXPECT_EQ(screens.elementsByTagName("Screen").size(), 2) << "the caller decides what the screens hand in";
+
+    const Read read = ReadFile(path);
+    ASSERT_EQ(read.code, 0) << read.error.toStdString();
+    ASSERT_NE(read.project, nullptr);
+    EXPECT_EQ(read.currentScreen, "2");
+    EXPECT_TRUE(read.openShots.contains("OpenCompositeShots"));
+    EXPECT_TRUE(read.effects.isEmpty()) << "the effects layout is handed back only when it is kept";
+    EXPECT_TRUE(read.exportScreen.contains("Preset=\"7\""));
+    EXPECT_EQ(read.project->Metadata().IntegerValue(read.project->ID(), 4701), 1200);
+    EXPECT_TRUE(read.project->Metadata().KtIDValue(read.project->ID(), 4702).IsNull());
+    EXPECT_NE(read.project->ExpressionEngine(), nullptr);
+
+    const auto clip =
+        std::dynamic_pointer_cast<project::MediaAsset>(read.project->Assets().GetByID(small.clip->ID()));
+    const auto still =
+        std::dynamic_pointer_cast<project::ImageAsset>(read.project->Assets().GetByID(small.still->ID()));
+    ASSERT_TRUE(clip && still);
+    EXPECT_EQ(clip->Filename(), Path("media/clip.avi").toStdWString());
+    EXPECT_EQ(clip->MediaFileStatus(), project::MediaAsset::Ok);
+    EXPECT_EQ(still->Status(), project::ImageAsset::Ok);
+    EXPECT_EQ(InstanceIds(clip), (std::vector<kcore::KtID>{small.video->ID(), small.audio->ID()}));
+    EXPECT_EQ(InstanceIds(still), (std::vector<kcore::KtID>{small.layer->ID()}));
+
+    // Kept layout: the effects screen gets its element back.
+    SetSerializeScreenLayout(true);
+    ASSERT_EQ(WriteProjectFile(path, small.project, kOpenShots, kEffectsScreen, kExportScreen, "2"), 0);
+    const Read kept = ReadFile(path);
+    ASSERT_EQ(kept.code, 0);
+    EXPECT_TRUE(kept.effects.contains("ScreenLayout"));
+    EXPECT_EQ(kept.project->Metadata().IntegerValue(kept.project->ID(), 4701), 1404);
+
+    // A rescue save: no texts at all still opens.
+    ASSERT_EQ(WriteProjectFile(path, small.project, {}, {}, {}, {}), 0);
+    const Read rescue = ReadFile(path);
+    EXPECT_EQ(rescue.code, 0);
+    EXPECT_TRUE(rescue.currentScreen.isEmpty());
+    EXPECT_TRUE(rescue.exportScreen.isEmpty());
+}
+
+TEST_F(ProjectFileTest, TwoSavesOfOneProjectGiveTheSameBytes) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    ASSERT_EQ(WriteProjectFile(Path("a.lvjp"), small.project, kOpenShots, {}, kExportScreen, "1"), 0);
+    ASSERT_EQ(WriteProjectFile(Path("b.lvjp"), small.project, kOpenShots, {}, kExportScreen, "1"), 0);
+    EXPECT_EQ(ReadBytes(Path("a.lvjp")), ReadBytes(Path("b.lvjp")));
+}
+
+TEST_F(ProjectFileTest, RelativePathsFollowTheMovedFolder) {
+    SetSavePathsAsRelative(true);
+    mediafiles::WriteClip(Path("job/media/clip.avi"));
+    ASSERT_TRUE(mediafiles::WriteImage(Path("job/media/deep/still.png"), Qt::red, 4, 4));
+    SmallProject small(Path("job/media/clip.avi"), Path("job/media/deep/still.png"));
+    ASSERT_EQ(WriteProjectFile(Path("job/project.lvjp"), small.project, {}, {}, {}, "2"), 0);
+    QDomDocument file;
+    ASSERT_TRUE(file.setContent(ReadBytes(Path("job/project.lvjp"))));
+    QStringList stored;
+    const QDomNodeList names = file.elementsByTagName("Filename");
+    for (int i = 0; i < names.size(); ++i)
+        stored << names.at(i).toElement().text();
+    EXPECT_EQ(stored, (QStringList{"media/clip.avi", "media/deep/still.png"}));
+
+    ASSERT_TRUE(QDir(folder.path()).rename("job", "moved"));
+    const Read read = ReadFile(Path("moved/project.lvjp"));
+    ASSERT_EQ(read.code, 0) << read.error.toStdString();
+    const auto clip =
+        std::dynamic_pointer_cast<project::MediaAsset>(read.project->Assets().GetByID(small.clip->ID()));
+    const auto still =
+        std::dynamic_pointer_cast<project::ImageAsset>(read.project->Assets().GetByID(small.still->ID()));
+    EXPECT_EQ(clip->Filename(), Path("moved/media/clip.avi").toStdWString());
+    EXPECT_EQ(clip->MediaFileStatus(), project::MediaAsset::Ok);
+    EXPECT_EQ(still->Filename(), Path("moved/media/deep/still.png").toStdWString());
+    EXPECT_EQ(still->Status(), project::ImageAsset::Ok);
+}
+
+TEST_F(ProjectFileTest, OnlyRelativeFileNamesOfMediaAndImagesAreResolved) {
+    const QString xml =
+        QStringLiteral("<Project><AssetList><Assets>"
+                       "<MediaAsset><ID>1</ID><Filename>media\\clip.avi</Filename></MediaAsset>"
+                       "<MediaAsset><ID>2</ID><Filename>C:\\Footage\\Day1\\a.avi</Filename></MediaAsset>"
+                       "<ImageAsset><ID>3</ID><Filename>../up/./still.png</Filename></ImageAsset>"
+                       "<ImageAsset><ID>4</ID><Filename>/abs/still.png</Filename></ImageAsset>"
+                       "<SolidAsset><ID>5</ID><Filename>solid.png</Filename></SolidAsset>"
+                       "<MediaAsset><ID>6</ID><Deep><Filename>deep.avi</Filename></Deep></MediaAsset>"
+                       "</Assets></AssetList></Project>");
+    QDomDocument rewritten;
+    ASSERT_TRUE(rewritten.setContent(RewriteAssetPaths(xml, "/work/job/project.lvjp", false)));
+    QStringList names;
+    const QDomNodeList filenames = rewritten.elementsByTagName("Filename");
+    for (int i = 0; i < filenames.size(); ++i)
+        names << filenames.at(i).toElement().text();
+    EXPECT_EQ(names, (QStringList{"/work/job/media/clip.avi", "C:\\Footage\\Day1\\a.avi",
+                                  "/work/up/still.png", "/abs/still.png", "solid.png", "deep.avi"}));
+    EXPECT_EQ(RewriteAssetPaths("not xml", "/work/p.lvjp", false), "not xml");
+}
+
+TEST_F(ProjectFileTest, OnlyUsersThatStillExistAreLinkedBack) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    const std::string clip = small.clip->ID().ToStdString();
+    const std::string gone = kcore::KtID::Generate().ToStdString();
+    const auto xml = [&](const std::string& instances, const std::string& id) {
+        return QString::fromStdString("<Project><AssetList><Assets><MediaAsset>" + id + "<Instances>" +
+                                      instances + "</Instances></MediaAsset></Assets></AssetList></Project>");
+    };
+    const std::string idElement = "<ID>" + clip + "</ID>";
+    struct Case {
+        const char* name;
+        std::string instances;
+        std::string id;
+        bool result;
+        std::size_t users;
+    };
+    const std::vector<Case> cases = {
+        {"a clip of the sequence", "<Instance ID=\"" + small.video->ID().ToStdString() + "\" Type=\"0\"/>",
+         idElement, true, 1},
+        {"its sound, by type 1", "<Instance ID=\"" + small.audio->ID().ToStdString() + "\" Type=\"1\"/>",
+         idElement, true, 1},
+        {"a user of type 3", "<Instance ID=\"" + small.video->ID().ToStdString() + "\" Type=\"3\"/>",
+         idElement, true, 0},
+        {"a user that is gone", "<Instance ID=\"" + gone + "\" Type=\"0\"/>", idElement, true, 0},
+        {"a layer of a composition that is gone",
+         "<Instance ID=\"" + small.layer->ID().ToStdString() + "\" Type=\"2\" CompID=\"" + gone + "\"/>",
+         idElement, true, 0},
+        {"an asset without ID", "", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        small.clip->Instances().Clear();
+        EXPECT_EQ(RestoreAssetInstances(small.project, xml(c.instances, c.id)), c.result);
+        EXPECT_EQ(small.clip->Instances().size(), c.users);
+    }
+}
+
+TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    const QString good = Path("good.lvjp");
+    ASSERT_EQ(WriteProjectFile(good, small.project, kOpenShots, {}, kExportScreen, "2"), 0);
+    const QByteArray valid = ReadBytes(good);
+    const auto edited = [&](const std::function<void(QDomDocument&)>& edit) {
+        QDomDocument document;
+        document.setContent(valid);
+        edit(document);
+        return document.toByteArray(1);
+    };
+    const auto projectElement = [](QDomDocument& d) {
+        return d.documentElement().firstChildElement("Project");
+    };
+    const QString newer =
+        "This project file was saved by a newer version of Lorvex than what you are using.\n\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int code;
+        QString errorStart; // empty: no reason given
+    };
+    const std::vector<Case> cases = {
+        {"not well-formed", "<OxelProject><Project>", 3, {}},
+        {"another root", "<Other><Project/><Screens/></Other>", 3, {}},
+        {"no Project",
+         edited([&](QDomDocument& d) { d.documentElement().removeChild(projectElement(d)); }),
+         3,
+         {}},
+        {"no Screens",
+         edited([](QDomDocument& d) {
+             d.documentElement().removeChild(d.documentElement().firstChildElement("Screens"));
+         }),
+         3,
+         {}},
+        {"a Screen without Type",
+         edited([](QDomDocument& d) {
+             d.documentElement().firstChildElement("Screens").appendChild(d.createElement("Screen"));
+         }),
+         3,
+         {}},
+        {"a Screen of another Type",
+         edited([](QDomDocument& d) {
+             QDomElement other = d.createElement("Screen");
+             other.setAttribute("Type", "Other");
+             d.documentElement().firstChildElement("Screens").appendChild(other);
+         }),
+         3,
+         {}},
+        {"a newer version",
+         edited([&](QDomDocument& d) { projectElement(d).setAttribute("Version", "999"); }), 3, newer},
+        {"a damaged Instance identifier", edited([](QDomDocument& d) {
+             d.elementsByTagName("Instance").at(0).toElement().setAttribute("ID", "not-an-id");
+         }),
+         3, "?"},
+    };
+    const project::ProjectPtr open = project::Project::Create(nullptr);
+    const std::shared_ptr<OxelDocument> document = OxelApplication::Instance()->GetDocument();
+    document->SetProject(open);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(Path("bad.lvjp"), c.bytes));
+        const Read read = ReadFile(Path("bad.lvjp"));
+        EXPECT_EQ(read.code, c.code);
+        EXPECT_EQ(read.project, nullptr);
+        if (c.errorStart.isEmpty())
+            EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+        else if (c.errorStart == "?")
+            EXPECT_FALSE(read.error.isEmpty());
+        else
+            EXPECT_TRUE(read.error.startsWith(c.errorStart)) << read.error.toStdString();
+        EXPECT_EQ(document->GetProject(), open);
+        EXPECT_FALSE(document->IsLoadingProject());
+    }
+    EXPECT_EQ(ReadFile(Path("nothing-here.lvjp")).code, 1);
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(WriteBytes(Path("locked.lvjp"), valid));
+        QFile::setPermissions(Path("locked.lvjp"), QFileDevice::WriteOwner);
+        EXPECT_EQ(ReadFile(Path("locked.lvjp")).code, 2);
+    }
+    document->SetProject(nullptr);
+}
+
+TEST_F(ProjectFileTest, TheLoadInProgressFlagIsSetWhileEventsRun) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    ASSERT_EQ(WriteProjectFile(Path("p.lvjp"), small.project, {}, {}, {}, "2"), 0);
+    const std::shared_ptr<OxelDocument> document = OxelApplication::Instance()->GetDocument();
+    std::vector<bool> seen;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { seen.push_back(document->IsLoadingProject()); });
+    probe.start(0);
+    EXPECT_EQ(ReadFile(Path("p.lvjp")).code, 0);
+    probe.stop();
+    ASSERT_FALSE(seen.empty()) << "events run while the file loads";
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
+    EXPECT_FALSE(document->IsLoadingProject());
+}
+
+TEST_F(ProjectFileTest, FilesOfTheWindowsCodePageOpen) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    for (const Case& c :
+         {Case{"UTF-8", "K\xc3\xa4se \xe2\x82\xac", QString::fromUtf8("Käse €")},
+          Case{"Windows-1252", "K\xe4se \x80 \x93q\x94 \x9f", QString::fromUtf8("Käse € “q” Ÿ")},
+          Case{"ASCII", "plain", "plain"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeProjectFileText(c.bytes), c.text);
+    }
+
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    small.project->SetName(L"\u20ac K\u00e4se");
+    ASSERT_EQ(WriteProjectFile(Path("utf8.lvjp"), small.project, {}, {}, {}, "2"), 0);
+    QByteArray bytes = ReadBytes(Path("utf8.lvjp"));
+    EXPECT_TRUE(bytes.contains("\xe2\x82\xac K\xc3\xa4se")) << "written as UTF-8, as declared";
+    bytes.replace("\xe2\x82\xac K\xc3\xa4se", "\x80 K\xe4se");
+    ASSERT_TRUE(WriteBytes(Path("old.lvjp"), bytes));
+    const Read read = ReadFile(Path("old.lvjp"));
+    ASSERT_EQ(read.code, 0);
+    EXPECT_EQ(read.project->Name(), L"\u20ac K\u00e4se");
+}
+
+TEST_F(ProjectFileTest, WakingAddsAQuarterToTheBarAndWakesSleepingMedia) {
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    small.clip->Sleep();
+    ASSERT_EQ(small.clip->MediaFile()->Status(), 19);
+    const auto offline = small.project->Media().CreateMediaAsset(Path("gone/none.avi").toStdWString());
+    small.project->Assets().All().Append(offline);
+    ProgressDialog dialog("LOAD PROJECT", ProgressDialog::NoCancelButton, nullptr);
+    dialog.ProgressBar()->setRange(0, 100);
+    dialog.ProgressBar()->setValue(50);
+    QSignalSpy values(dialog.ProgressBar(), &QProgressBar::valueChanged);
+    LoadAssets(small.project, &dialog);
+    QList<int> seen;
+    for (const QList<QVariant>& value : values)
+        seen << value.at(0).toInt();
+    EXPECT_EQ(seen, (QList<int>{56, 62, 68, 75}));
+    EXPECT_NE(small.clip->MediaFile()->Status(), 19);
+    EXPECT_EQ(small.clip->MediaFileStatus(), project::MediaAsset::Ok);
+
+    const project::ProjectPtr empty = project::Project::Create(nullptr);
+    dialog.ProgressBar()->setValue(50);
+    values.clear();
+    LoadAssets(empty, &dialog);
+    EXPECT_TRUE(values.isEmpty());
+}
+
+// The closing figures of the project file: run by hand with --gtest_also_run_disabled_tests.
+TEST_F(ProjectFileTest, DISABLED_SaveAndLoadTimesOfAThousandAssets) {
+    // Half of them movies, half stills, each of its own file.
+    const project::ProjectPtr big = project::Project::Create(nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        const QString path = Path(QStringLiteral("files/%1.%2").arg(i).arg(i % 2 ? "png" : "avi"));
+        if (i % 2) {
+            ASSERT_TRUE(mediafiles::WriteImage(path, Qt::blue, 4, 4));
+            big->Assets().All().Append(project::ImageAsset::Create(path.toStdWString()));
+        } else {
+            mediafiles::WriteClip(path);
+            big->Assets().All().Append(big->Media().CreateMediaAsset(path.toStdWString()));
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(WriteProjectFile(Path("big.lvjp"), big, {}, {}, {}, "2"), 0);
+    const qint64 save = clock.elapsed();
+    clock.restart();
+    const Read read = ReadFile(Path("big.lvjp"));
+    const qint64 load = clock.elapsed();
+    ASSERT_EQ(read.code, 0);
+    EXPECT_EQ(read.project->Assets().All().size(), 1000u);
+    std::printf("500 movies and 500 stills, %lld bytes: save %lld ms, load %lld ms\n",
+                static_cast<long long>(QFileInfo(Path("big.lvjp")).size()), static_cast<long long>(save),
+                static_cast<long long>(load));
+}
+
+// The saving child: a 2 MB project of one of two names, saved again and again, alternately.
+TEST(ProjectFileChild, DISABLED_SaveAgainAndAgain) {
+    const QString path = qEnvironmentVariable("LORVEX_SAVE_PATH");
+    const project::ProjectPtr project = project::Project::Create(nullptr);
+    // Killed by the test long before; the limits only end a child whose test went away.
+    const pid_t parent = ::getppid();
+    QElapsedTimer running;
+    running.start();
+    for (int i = 0; running.elapsed() < 60000 && ::getppid() == parent; ++i) {
+        project->SetName(std::wstring(2 * 1024 * 1024, i % 2 ? L'b' : L'a'));
+        ASSERT_EQ(WriteProjectFile(path, project, {}, {}, {}, "2"), 0);
+        if (i == 0) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+// The child that cannot write a file longer than LORVEX_SIZE_LIMIT bytes.
+TEST(ProjectFileChild, DISABLED_SaveBeyondTheFileSizeLimit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = qEnvironmentVariable("LORVEX_SIZE_LIMIT").toULongLong();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const project::ProjectPtr project = project::Project::Create(nullptr);
+    project->SetName(std::wstring(1024 * 1024, L'b'));
+    std::printf("result %d\n",
+                WriteProjectFile(qEnvironmentVariable("LORVEX_SAVE_PATH"), project, {}, {}, {}, "2"));
+    std::fflush(stdout);
+}
+
+// The name of the project a file holds, when the file is a whole project file.
+std::optional<QString> WholeProjectName(const QString& path) {
+    QDomDocument document;
+    if (!document.setContent(ReadBytes(path)))
+        return std::nullopt;
+    const QDomElement name =
+        document.documentElement().firstChildElement("Project").firstChildElement("Name");
+    if (name.isNull())
+        return std::nullopt;
+    return name.text();
+}
+
+TEST_F(ProjectFileTest, ASaveKilledAtAnyMomentLeavesOneWholeVersion) {
+    const QString path = Path("killed/project.lvjp");
+    const project::ProjectPtr timing = project::Project::Create(nullptr);
+    timing->SetName(std::wstring(2 * 1024 * 1024, L'a'));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(WriteProjectFile(path, timing, {}, {}, {}, "2"), 0);
+    const qint64 saveMicroseconds = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+    ASSERT_GE(QFileInfo(path).size(), 2 * 1024 * 1024);
+    const QString all_a(2 * 1024 * 1024, 'a');
+    const QString all_b(2 * 1024 * 1024, 'b');
+    constexpr int kKills = 50;
+    for (int i = 0; i < kKills; ++i) {
+        SCOPED_TRACE(i);
+        QTemporaryDir output;
+        const auto child =
+            apptest::StartChildTest("ProjectFileChild.DISABLED_SaveAgainAndAgain",
+                                    {{"LORVEX_SAVE_PATH", path.toStdString()}}, output.path().toStdString());
+        ASSERT_GT(child->Pid(), 0);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return child->Output().find("ready") != std::string::npos; }, 30000))
+            << child->Errors();
+        // The instants spread over three saves.
+        std::this_thread::sleep_for(std::chrono::microseconds(saveMicroseconds * 3 * i / kKills));
+        ::kill(child->Pid(), SIGKILL);
+        ASSERT_TRUE(child->Wait(10000).has_value());
+        const std::optional<QString> name = WholeProjectName(path);
+        ASSERT_TRUE(name.has_value()) << "a torn file after the kill";
+        EXPECT_TRUE(*name == all_a || *name == all_b);
+    }
+}
+
+TEST_F(ProjectFileTest, ASaveThatRunsOutOfSpaceLeavesTheOldFile) {
+    const QString path = Path("full/project.lvjp");
+    const project::ProjectPtr old = project::Project::Create(nullptr);
+    old->SetName(L"the old one");
+    ASSERT_EQ(WriteProjectFile(path, old, {}, {}, {}, "2"), 0);
+    const QByteArray before = ReadBytes(path);
+    QTemporaryDir output;
+    const auto child = apptest::StartChildTest(
+        "ProjectFileChild.DISABLED_SaveBeyondTheFileSizeLimit",
+        {{"LORVEX_SAVE_PATH", path.toStdString()}, {"LORVEX_SIZE_LIMIT", std::to_string(512 * 1024)}},
+        output.path().toStdString());
+    ASSERT_TRUE(child->Wait(30000).has_value());
+    EXPECT_NE(child->Output().find("result 2"), std::string::npos) << child->Output() << child->Errors();
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(QDir(Path("full")).entryList(QDir::Files), QStringList{"project.lvjp"})
+        << "no temporary file left";
+}
+
+TEST_F(ProjectFileTest, ASaveIntoAFolderWithoutWritePermissionFails) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const QString path = Path("locked/project.lvjp");
+    const project::ProjectPtr old = project::Project::Create(nullptr);
+    ASSERT_EQ(WriteProjectFile(path, old, {}, {}, {}, "2"), 0);
+    const QByteArray before = ReadBytes(path);
+    QFile::setPermissions(Path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    old->SetName(L"changed");
+    EXPECT_EQ(WriteProjectFile(path, old, {}, {}, {}, "2"), 2);
+    QFile::setPermissions(Path("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+} // namespace
