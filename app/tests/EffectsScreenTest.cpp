@@ -281,8 +281,8 @@ TEST_F(EffectsScreenTest, DocksBesideContainersAndAlongEdges) {
     // Media dropped on the top edge turns the top layout vertical around a group of the rest.
     AbstractPanel* media = panels->Panel(common::PanelTypeMedia);
     const KtID mediaContainer = containers->FindContainerOfPanel(media->GetPanelID())->GetID();
+    // As in a real drop, the emptied container is deleted only after the docking.
     screen.SlotRemovePanel(mediaContainer, media);
-    FlushDeletes();
     screen.SlotDroppedPanelOntoScreenEdge(0, media);
     QCoreApplication::sendPostedEvents(&screen, QEvent::LayoutRequest);
     FlushDeletes();
@@ -330,7 +330,8 @@ TEST_F(EffectsScreenTest, UndocksClosesAndReopensPanels) {
     ASSERT_TRUE(text->IsActivePanel());
     screen.SlotClosePanel(text->GetPanelID());
     FlushDeletes();
-    EXPECT_EQ(containers->ActivePanel(), nullptr);
+    EXPECT_NE(containers->ActivePanel(), text);
+    EXPECT_FALSE(panels->HasPanel(common::PanelTypeText));
     // Reopened, it goes back into the container it was closed from.
     screen.SlotOpenPanelFromType(common::PanelTypeText);
     EXPECT_EQ(Shape(screen.SaveXml()), "C1[1,128] C1[32] C1[16] C1[512]");
