@@ -5,6 +5,7 @@
 #include "ContainerSplitter.h"
 
 #include <QWidget>
+#include <QXmlStreamWriter>
 
 namespace oxel::ui {
 
@@ -271,6 +272,35 @@ void ContainerLayout::Simplify() {
     ShowAll();
     MarkDirty();
     group->deleteLater();
+}
+
+void ContainerLayout::WriteXml(QXmlStreamWriter& writer) const {
+    for (const LayoutEntry* entry : m_items) {
+        QWidget* widget = entry->item ? entry->item->widget() : nullptr;
+        const QString stretch = QString::number(entry->stretch, 'g', 6);
+        if (const auto* container = qobject_cast<const Container*>(widget)) {
+            writer.writeStartElement(QStringLiteral("Container"));
+            writer.writeAttribute(QStringLiteral("IsUndocked"), container->IsFloating() ? QStringLiteral("1") : QStringLiteral("0"));
+            writer.writeAttribute(QStringLiteral("HasFocus"), container->HasFocusFlag() ? QStringLiteral("1") : QStringLiteral("0"));
+            writer.writeAttribute(QStringLiteral("Stretch"), stretch);
+            container->WritePanelsXml(writer);
+            writer.writeEndElement();
+        } else if (const auto* group = qobject_cast<const ContainerGroup*>(widget)) {
+            const ContainerLayout* inner = group->Layout();
+            writer.writeStartElement(QStringLiteral("ContainerGroup"));
+            writer.writeAttribute(QStringLiteral("Stretch"), stretch);
+            writer.writeStartElement(QStringLiteral("ContainerLayout"));
+            writer.writeAttribute(QStringLiteral("Orientation"), QString::number(inner->Orientation()));
+            writer.writeAttribute(QStringLiteral("Spacing"), QString::number(inner->Spacing()));
+            writer.writeAttribute(QStringLiteral("MarginsLeft"), QString::number(inner->m_marginLeft));
+            writer.writeAttribute(QStringLiteral("MarginsTop"), QString::number(inner->m_marginTop));
+            writer.writeAttribute(QStringLiteral("MarginsRight"), QString::number(inner->m_marginRight));
+            writer.writeAttribute(QStringLiteral("MarginsBottom"), QString::number(inner->m_marginBottom));
+            inner->WriteXml(writer);
+            writer.writeEndElement();
+            writer.writeEndElement();
+        }
+    }
 }
 
 } // namespace oxel::ui

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QXmlStreamWriter;
+
 namespace oxel::ui {
 
 class ContainerLayout : public BaseLayout {
@@ -53,6 +55,12 @@ public:
     // before it, or after it for the first item. Nothing while the layout holds a single item.
     void RemoveSplitterBeside(const kcore::KtID& id);
     void ShowAll();
+    // Containers and groups in layout order with their stretches; splitters are not written.
+    void WriteXml(QXmlStreamWriter& writer) const;
+    int MarginLeft() const { return m_marginLeft; }
+    int MarginTop() const { return m_marginTop; }
+    int MarginRight() const { return m_marginRight; }
+    int MarginBottom() const { return m_marginBottom; }
     void ShowSplitters();
     // Puts the first item of the group in the group's place and deletes the group later.
     void UnwrapGroup(const kcore::KtID& groupId);

@@ -1,6 +1,7 @@
 #include <ScreenManager.h>
 
 #include <AbstractScreen.h>
+#include <EffectsScreen.h>
 #include <ExportScreen.h>
 #include <HelpScreen.h>
 #include <HomeScreen.h>
@@ -12,6 +13,10 @@ namespace oxel::ui {
 ScreenManager::ScreenManager(MainAppWindow* window) : m_window(window) {
     m_creators.insert(common::ScreenTypeHome, [](QWidget* parent, const WindowSystemModelPtr& model) {
         return ScreenCreation{new HomeScreen(parent, model), nullptr};
+    });
+    m_creators.insert(common::ScreenTypeEffects, [](QWidget* parent, const WindowSystemModelPtr& model) {
+        auto* screen = new EffectsScreen(parent, model);
+        return ScreenCreation{screen, screen->GetPanelManager()};
     });
     m_creators.insert(common::ScreenTypeExport, [](QWidget* parent, const WindowSystemModelPtr& model) {
         return ScreenCreation{new ExportScreen(parent, model), nullptr};

@@ -43,6 +43,10 @@ void WindowSystemModel::SetEffectsScreenText(const QString& text) {
     m_d->effectsScreen = text;
 }
 
+QString WindowSystemModel::EffectsScreenText() const {
+    return m_d->effectsScreen;
+}
+
 void WindowSystemModel::SetExportScreenText(const QString& text) {
     m_d->exportScreen = text;
 }

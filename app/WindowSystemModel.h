@@ -51,6 +51,8 @@ public:
     // The opened project's texts (empty when it had none).
     void SetOpenCompositeShotsText(const QString& text);
     void SetEffectsScreenText(const QString& text);
+    // The effects screen's text that came with the project; empty when it brought none.
+    QString EffectsScreenText() const;
     void SetExportScreenText(const QString& text);
 
     // The open composite shots, unless the project brought its own layout (which holds them).

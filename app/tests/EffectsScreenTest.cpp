@@ -1,0 +1,339 @@
+// The effects screen's layout text (reading, repair, validation, the storage form and the built-in
+// default) and the screen that builds it and carries out docking requests, on the X server with
+// the application's real signal hub and window-system model.
+
+#include "WidgetTestSupport.h"
+
+#include <AbstractPanel.h>
+#include <Container.h>
+#include <ContainerGroup.h>
+#include <ContainerLayout.h>
+#include <ContainerManager.h>
+#include <EffectsLayoutMarshall.h>
+#include <EffectsPanelManager.h>
+#include <EffectsScreen.h>
+#include <WindowSystemModel.h>
+#include <common/ScreenXmlException.h>
+
+#include <SettingsSandbox.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace oxel::ui;
+using kcore::KtID;
+
+namespace {
+
+void FlushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString BuiltIn() {
+    QFile file(":/Data/XML/DefaultScreenLayout.xml");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+struct Nodes {
+    QWidget host;
+    WindowSystemModelPtr model = WindowSystemModel::Create();
+    std::shared_ptr<ContainerManager> containers = std::make_shared<ContainerManager>(model);
+    std::shared_ptr<EffectsPanelManager> panels = std::make_shared<EffectsPanelManager>(&host, model);
+    EffectsLayoutMarshall marshall{nullptr, model, containers, panels};
+
+    // The error text of reading, repairing and validating text; empty when it loads.
+    QString Load(const QString& text) {
+        try {
+            marshall.ReadScreen(text);
+            marshall.ApplyOpenCompositeShots({}, false, false);
+            marshall.Validate();
+        } catch (const common::ScreenXmlException& e) {
+            return e.Text();
+        }
+        return QString();
+    }
+};
+
+QString Panel(int type, bool current = true, bool active = false) {
+    return QString("<Panel Type=\"%1\" IsCurrentPanel=\"%2\" IsActive=\"%3\"/>")
+        .arg(type)
+        .arg(current ? 1 : 0)
+        .arg(active ? 1 : 0);
+}
+
+// A valid version-1 layout: one container per required panel, Sequence active.
+QString Layout(const QString& extra = QString(), const QString& screenAttributes = "Version=\"1\"") {
+    return QString("<Screen %1><ScreenLayout Orientation=\"1\" Spacing=\"0\">"
+                   "<Container HasFocus=\"0\" Stretch=\"1\">%2%3</Container>"
+                   "<Container HasFocus=\"0\" Stretch=\"1\">%4%5</Container>"
+                   "<Container HasFocus=\"1\" Stretch=\"1\">%6</Container>%7"
+                   "</ScreenLayout></Screen>")
+        .arg(screenAttributes, Panel(1), Panel(128, false), Panel(32), Panel(512, false), Panel(16, true, true),
+             extra);
+}
+
+// Tag, Stretch and children of every layout item, in order: "C0.55[1,2,1024,2048]".
+QString Shape(const QDomElement& layout) {
+    QStringList items;
+    for (QDomElement e = layout.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == "Container") {
+            QStringList types;
+            for (QDomElement p = e.firstChildElement("Panel"); !p.isNull(); p = p.nextSiblingElement("Panel"))
+                types << p.attribute("Type");
+            items << "C" + e.attribute("Stretch") + "[" + types.join(',') + "]";
+        } else if (e.tagName() == "ContainerGroup") {
+            const QDomElement inner = e.firstChildElement("ContainerLayout");
+            items << "G" + e.attribute("Stretch") + "o" + inner.attribute("Orientation") + "(" + Shape(inner) + ")";
+        }
+    }
+    return items.join(' ');
+}
+
+QString Shape(const QString& text) {
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(text)) << text.toStdString();
+    return Shape(document.documentElement().firstChildElement("ScreenLayout"));
+}
+
+const QString kDefaultShape = "C0.55[1,2,1024,2048] G2o2(G1o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])";
+
+} // namespace
+
+TEST(ScreenLayoutXml, ReadingAndValidationFailWithTheirTexts) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString error;
+    };
+    const QString c = "<Container HasFocus=\"0\" Stretch=\"1\">%1</Container>";
+    const std::vector<Case> cases{
+        {"valid", Layout(), ""},
+        {"focus text", Layout().replace("HasFocus=\"0\"", "HasFocus=\"true\""), "Attribute conversion error"},
+        {"orientation 3", Layout().replace("Orientation=\"1\"", "Orientation=\"3\""), "Invalid attribute value"},
+        {"type 3", Layout(c.arg(Panel(3))), "Invalid attribute value"},
+        {"timeline without shot", Layout(c.arg(Panel(64))), "Missing attribute"},
+        {"type 8 cannot be built", Layout(c.arg(Panel(8))), "Failed to load panel"},
+        {"two active", Layout(c.arg(Panel(2, true, true))), "Two panels are active"},
+        {"no active", Layout().replace("IsActive=\"1\"", "IsActive=\"0\""), "No active panel found"},
+        {"no text panel", Layout().replace("Type=\"128\"", "Type=\"256\""), "Concrete panel type not found"},
+        {"no current panel", Layout(c.arg(Panel(2, false))), "Failed to validate Effects Screen"},
+        {"empty container", Layout(c.arg("")), "Failed to validate Effects Screen"},
+        {"newer version", Layout({}, "Version=\"2\""), "Invalid version"},
+        {"cut short", Layout().left(Layout().indexOf("</Container>")), "Failed to load container panels"},
+        {"floating without current",
+         Layout().replace("</Screen>", "<FloatingWindow HasFocus=\"0\" Geometry=\"\">" + Panel(2, false) +
+                                           "</FloatingWindow></Screen>"),
+         "Floating container doesn't have a current panel"},
+    };
+    for (const Case& test : cases) {
+        Nodes nodes;
+        EXPECT_EQ(nodes.Load(test.text), test.error) << test.name;
+    }
+}
+
+TEST(ScreenLayoutXml, OldVersionsGetTheirMissingPanelsAndEmptyGroupsGo) {
+    Nodes nodes;
+    const QString group = "<ContainerGroup Stretch=\"1\"><ContainerLayout Orientation=\"2\" Spacing=\"-3\" "
+                          "MarginsLeft=\"-1\" MarginsTop=\"0\" MarginsRight=\"0\" MarginsBottom=\"0\"/>"
+                          "</ContainerGroup><ContainerGroup Stretch=\"1\"/>";
+    ASSERT_EQ(nodes.Load(Layout(group, "")), "");
+    EXPECT_EQ(nodes.marshall.Version(), 0);
+    const auto& root = nodes.marshall.Root();
+    EXPECT_EQ(root->children.size(), 3u); // the two empty groups are gone
+    const auto typesOf = [&](int anchor) {
+        QList<int> types;
+        for (const auto& [id, panel] : nodes.marshall.PanelTable())
+            if (panel->owner == nodes.marshall.PanelTable().at(nodes.marshall.FindPanelNode(anchor, {}))->owner)
+                types << panel->Type;
+        std::sort(types.begin(), types.end());
+        return types;
+    };
+    EXPECT_EQ(typesOf(1), (QList<int>{1, 128, 1024}));
+    EXPECT_EQ(typesOf(32), (QList<int>{32, 512}));
+}
+
+TEST(ScreenLayoutXml, TheBuiltInLayoutLoadsWithoutFallback) {
+    Nodes nodes;
+    EXPECT_EQ(nodes.Load(BuiltIn()), "");
+    EXPECT_EQ(Shape(BuiltIn()), "C0.55[1,2,1024,2048] G2.0o2(G1.0o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])");
+}
+
+TEST(ScreenLayoutXml, OpenCompositeShotsReadAndRejectTheirFaults) {
+    const KtID x = KtID::Generate();
+    const QString text = QString("<OpenCompositeShots Version=\"0\" TimelineType=\"1404\" TimelineId=\"%1\">"
+                                 "<CompositeShot Name=\"A\" CompositionId=\"%1\"/></OpenCompositeShots>")
+                             .arg(QString::fromStdString(x.ToStdString()));
+    const OpenCompositeShotsRecord record = EffectsLayoutMarshall::ReadOpenCompositeShots(text);
+    EXPECT_EQ(record.TimelineType, 1404);
+    EXPECT_EQ(record.TimelineId, x);
+    EXPECT_EQ(record.compositions, QList<KtID>{x});
+    EXPECT_EQ(EffectsLayoutMarshall::ReadOpenCompositeShots("").TimelineType, 1200);
+    for (const QString& bad : {QString(text).replace("1404", "1300"), QString(text).replace("Version=\"0\"", "Version=\"1\""),
+                               QString(text).left(40)})
+        EXPECT_THROW(EffectsLayoutMarshall::ReadOpenCompositeShots(bad), common::ScreenXmlException) << bad.toStdString();
+}
+
+TEST(ScreenLayoutXml, TheStorageFormKeepsNestedGroupsAndMakesSequenceActive) {
+    // [E / G(G1(A / C) | G2(B / timeline))]: the timeline goes, the nested groups stay.
+    const QString shot = "<Panel Type=\"64\" IsCurrentPanel=\"1\" IsActive=\"1\" CompositionId=\"" +
+                         QString::fromStdString(KtID::Generate().ToStdString()) + "\"/>";
+    const auto group = [](const QString& orientation, const QString& inside) {
+        return "<ContainerGroup Stretch=\"1\"><ContainerLayout Orientation=\"" + orientation +
+               "\" Spacing=\"0\" MarginsLeft=\"0\" MarginsTop=\"0\" MarginsRight=\"0\" MarginsBottom=\"0\">" +
+               inside + "</ContainerLayout></ContainerGroup>";
+    };
+    const auto container = [](const QString& panels) {
+        return "<Container HasFocus=\"0\" Stretch=\"1\">" + panels + "</Container>";
+    };
+    const QString text =
+        "<Screen Version=\"1\"><ScreenLayout Orientation=\"2\" Spacing=\"0\">" + container(Panel(1)) +
+        group("1", group("2", container(Panel(32) + Panel(512, false)) + container(Panel(128))) +
+                       group("2", container(Panel(16, true, false)) + container(shot))) +
+        "</ScreenLayout><FloatingWindow HasFocus=\"0\" Geometry=\"\">" + shot + "</FloatingWindow></Screen>";
+    const QString stored = MarkSequencePanelActive(StripLayoutForStorage(text));
+    EXPECT_EQ(Shape(stored), "C1[1] G1o1(G1o2(C1[32,512] C1[128]) G1o2(C1[16]))");
+    EXPECT_FALSE(stored.contains("FloatingWindow"));
+    Nodes nodes;
+    EXPECT_EQ(nodes.Load(stored), "");
+    const auto sequence = nodes.marshall.PanelTable().at(nodes.marshall.FindPanelNode(16, {}));
+    EXPECT_TRUE(sequence->IsActive);
+    EXPECT_TRUE(sequence->IsCurrentPanel);
+}
+
+class EffectsScreenTest : public ::testing::Test {
+protected:
+    apptest::SettingsSandbox sandbox;
+    apptest::WorkingFolder folder;
+    WindowSystemModelPtr model = WindowSystemModel::Create();
+
+    void TearDown() override { FlushDeletes(); }
+};
+
+TEST_F(EffectsScreenTest, BuildsTheDefaultLayoutAndWritesItBack) {
+    EffectsScreen screen(nullptr, model);
+    screen.resize(1400, 800);
+    ASSERT_TRUE(kittest::ShowExposed(screen));
+    ContainerLayout* top = screen.TopLayout();
+    EXPECT_EQ(top->Orientation(), 1);
+    EXPECT_EQ(top->Spacing(), 0);
+    EXPECT_EQ(top->MarginLeft(), 5);
+    ASSERT_EQ(top->count(), 3); // container, splitter, group
+    EXPECT_NE(qobject_cast<Container*>(top->itemAt(0)->widget()), nullptr);
+    auto* group = qobject_cast<ContainerGroup*>(top->itemAt(2)->widget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Layout()->Orientation(), 2);
+    EXPECT_DOUBLE_EQ(top->StretchAt(2), 2.0);
+
+    const QString saved = screen.SaveXml();
+    EXPECT_EQ(Shape(saved), kDefaultShape);
+    AbstractPanel* active = screen.GetContainerManager()->ActivePanel();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetPanelType(), common::PanelTypeMedia);
+    EXPECT_TRUE(active->IsCurrent());
+    EXPECT_TRUE(screen.GetPanelManager()->Panel(common::PanelTypeViewer)->IsCurrent());
+    EXPECT_TRUE(screen.GetPanelManager()->Panel(common::PanelTypeEffects)->IsCurrent());
+    kittest::Grab(screen).save(QDir(QCoreApplication::applicationDirPath()).filePath("effects-screen-default.png"));
+
+    // The written text builds the same screen again.
+    model->SetEffectsScreenText(saved);
+    EffectsScreen again(nullptr, model);
+    EXPECT_EQ(Shape(again.SaveXml()), kDefaultShape);
+}
+
+TEST_F(EffectsScreenTest, ALayoutThatCannotBeBuiltGivesTheDefault) {
+    for (const QString& text : {Layout("<Container HasFocus=\"0\" Stretch=\"1\">" + Panel(8) + "</Container>"),
+                                QString("<Screen><ScreenLayout"), QString("not xml")}) {
+        model->SetEffectsScreenText(text);
+        EffectsScreen screen(nullptr, model);
+        EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape) << text.toStdString();
+    }
+    // A broken custom default falls back to the built-in one.
+    ASSERT_TRUE(folder.Write("customScreenXml.xml", "<Screen><ScreenLayout Orientation=\"1\" Spacing=\"0\"/></Screen>"));
+    model->SetEffectsScreenText("x");
+    EffectsScreen screen(nullptr, model);
+    EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape);
+}
+
+TEST_F(EffectsScreenTest, DocksBesideContainersAndAlongEdges) {
+    model->SetEffectsScreenText(Layout());
+    EffectsScreen screen(nullptr, model);
+    screen.resize(1200, 700);
+    ASSERT_TRUE(kittest::ShowExposed(screen));
+    const auto panels = screen.GetPanelManager();
+    const auto containers = screen.GetContainerManager();
+    ASSERT_EQ(Shape(screen.SaveXml()), "C1[1,128] C1[32,512] C1[16]");
+
+    // Text dropped below the Viewer's container: the layout is horizontal, so a vertical group.
+    AbstractPanel* text = panels->Panel(common::PanelTypeText);
+    Container* viewer = containers->FindContainerOfPanel(panels->PanelId(common::PanelTypeViewer));
+    screen.SlotRemovePanel(containers->FindContainerOfPanel(text->GetPanelID())->GetID(), text);
+    screen.SlotCreateNewContainer(viewer->GetID(), 2, text);
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1] G1o2(C1[32,512] C1[128]) C1[16]");
+    EXPECT_TRUE(text->IsActivePanel());
+
+    // Media dropped on the top edge turns the top layout vertical around a group of the rest.
+    AbstractPanel* media = panels->Panel(common::PanelTypeMedia);
+    const KtID mediaContainer = containers->FindContainerOfPanel(media->GetPanelID())->GetID();
+    // As in a real drop, the emptied container is deleted only after the docking.
+    screen.SlotRemovePanel(mediaContainer, media);
+    screen.SlotDroppedPanelOntoScreenEdge(0, media);
+    QCoreApplication::sendPostedEvents(&screen, QEvent::LayoutRequest);
+    FlushDeletes();
+    EXPECT_EQ(screen.TopLayout()->Orientation(), 2);
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1] G1o1(G1o2(C1[32,512] C1[128]) C1[16])");
+
+    // Unknown identifiers change nothing; an insert into a missing container docks at the edge.
+    const QString before = Shape(screen.SaveXml());
+    screen.SlotMoveContainer(KtID::Generate(), 1, KtID::Generate());
+    screen.SlotDroppedContainerOntoScreenEdge(1, KtID::Generate());
+    screen.SlotUndockContainer(KtID::Generate());
+    screen.SlotClosePanel(KtID::Generate());
+    EXPECT_EQ(Shape(screen.SaveXml()), before);
+}
+
+TEST_F(EffectsScreenTest, UndocksClosesAndReopensPanels) {
+    model->SetEffectsScreenText(Layout());
+    EffectsScreen screen(nullptr, model);
+    screen.resize(1200, 700);
+    ASSERT_TRUE(kittest::ShowExposed(screen));
+    const auto panels = screen.GetPanelManager();
+    const auto containers = screen.GetContainerManager();
+
+    AbstractPanel* layer = panels->Panel(common::PanelTypeLayer);
+    const Container* viewerContainer = containers->FindContainerOfPanel(layer->GetPanelID());
+    const KtID viewerContainerId = viewerContainer->GetID();
+    layer->resize(400, 300);
+    screen.SlotUndockPanel(layer->GetPanelID());
+    Container* floating = containers->FindContainerOfPanel(layer->GetPanelID());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->IsFloating());
+    EXPECT_TRUE(layer->IsInFloatingWindow());
+    EXPECT_TRUE(screen.SaveXml().contains("FloatingWindow"));
+
+    // Closing the floating window closes its panel; reopening puts it at the right edge.
+    screen.SlotWindowClosed(floating->GetID());
+    FlushDeletes();
+    EXPECT_FALSE(panels->HasPanel(common::PanelTypeLayer));
+    screen.SlotOpenPanelFromType(common::PanelTypeLayer);
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1,128] C1[32] C1[16] C1[512]");
+
+    // Closing the active panel of a container that keeps others activates none.
+    AbstractPanel* text = panels->Panel(common::PanelTypeText);
+    screen.SlotSetPanelActive(text);
+    ASSERT_TRUE(text->IsActivePanel());
+    screen.SlotClosePanel(text->GetPanelID());
+    FlushDeletes();
+    EXPECT_NE(containers->ActivePanel(), text);
+    EXPECT_FALSE(panels->HasPanel(common::PanelTypeText));
+    // Reopened, it goes back into the container it was closed from.
+    screen.SlotOpenPanelFromType(common::PanelTypeText);
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1,128] C1[32] C1[16] C1[512]");
+    EXPECT_TRUE(containers->FindContainer(viewerContainerId) != nullptr);
+}
