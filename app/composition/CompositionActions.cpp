@@ -39,6 +39,10 @@ void CompositionActions::ShowContextMenu(int type, const std::shared_ptr<common:
     m_calls << QStringLiteral("ShowContextMenu(%1)").arg(type);
 }
 
+void CompositionActions::ToggleKeyFrames() {
+    m_calls << QStringLiteral("ToggleKeyFrames()");
+}
+
 void CompositionActions::SlotShowCompositionSettings() {
     m_calls << QStringLiteral("SlotShowCompositionSettings()");
 }

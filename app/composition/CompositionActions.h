@@ -37,6 +37,8 @@ public:
     void CheckSnapMode(int mode);
     void ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>& row,
                          const QPoint& globalPosition);
+    // Switches the key frames of the selected animatable property rows on or off at the playhead.
+    void ToggleKeyFrames();
 
     // What was asked of the actions so far, one line per call, for the callers' tests.
     const QStringList& Calls() const { return m_calls; }

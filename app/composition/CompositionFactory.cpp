@@ -32,7 +32,8 @@ TreeItemPtr Group(DataType type, const char* label, const kcore::KtID& owner) {
 void AppendPropertyRows(const TreeItemPtr& parent, const kcore::KtID& owner,
                         const project::PropertyManager& manager) {
     for (const std::string& key : manager.PropertyNames()) {
-        if (!manager.CanAnimate(key.c_str()))
+        // A particle system's over-life curves count in particle life and are edited elsewhere.
+        if (!manager.CanAnimate(key.c_str()) || key.find("Overlife") != std::string::npos)
             continue;
         const TreeItem::Control control =
             common::DataUtilities::ControlTypeOfValue(manager.StaticValue(key.c_str()));

@@ -221,6 +221,7 @@ struct CompositionModel::Private {
     std::shared_ptr<CompositionActions> actions;
     bool building = false;
     bool movingToEdit = false;
+    bool followsPlayhead = false;
     bool selectsOnTransactionEnd = true;
     unsigned insertionDepth = 0;
 
@@ -571,6 +572,12 @@ bool CompositionModel::IsMovingToEdit() const {
 }
 void CompositionModel::SetMovingToEdit(bool moving) {
     m_d->movingToEdit = moving;
+}
+bool CompositionModel::FollowsPlayhead() const {
+    return m_d->followsPlayhead;
+}
+void CompositionModel::SetFollowsPlayhead(bool follows) {
+    m_d->followsPlayhead = follows;
 }
 bool CompositionModel::SelectsOnTransactionEnd() const {
     return m_d->selectsOnTransactionEnd;
@@ -1049,7 +1056,12 @@ void CompositionModel::AfterInserted(const Notification& n) {
     }
 }
 
-void CompositionModel::BeforeRemoved(const Notification& n) {
+void CompositionModel::BeforeRemoved(const Notification& posted) {
+    // Masks, 2D effects, forces and deflectors are withdrawn without their object: the cache has it.
+    Notification filled = posted;
+    if (!posted.value.isValid() && m_d->items.Contains(posted.id))
+        filled.value = ObjectAsVariant(posted.id);
+    const Notification& n = filled;
     CommonModel::BeforeRemoved(n);
     const auto post = [this](DataType type, const QVariant& object) {
         PostRemoved(
@@ -1313,7 +1325,16 @@ void CompositionModel::BeforeDataChanged(const Notification& n) {
     case common::DataFieldForceIndex:
     case common::DataFieldParticleSystemIndex: {
         const TreeItemPtr row = d.items.Item(n.id);
-        const KtID owner = row->OwnerID();
+        // A move between owners has already given the object its new parent reference.
+        KtID owner = row->OwnerID();
+        if (field == common::DataFieldParticleSystemIndex)
+            owner = GetParticleSystem(n.id)->ParentID();
+        else if (field == common::DataFieldEmitterSystemIndex)
+            owner = GetEmitterSystem(n.id)->ParentID();
+        else if (field == common::DataFieldForceIndex)
+            owner = GetForce(n.id)->ParentID();
+        else
+            owner = GetDeflector(n.id)->ParentID();
         d.items.MoveItem(n.id, owner, index, owner);
         const project::LayerPtr layer = OwnerLayer(row->ObjectType(), ObjectAsVariant(n.id));
         if (layer->Type() == project::LayerType::Effect3DLayer)
@@ -1508,6 +1529,14 @@ void CompositionModel::SetSelection(const DataRecord& record) {
 }
 
 // --- guards and meta-types ----------------------------------------------------------------------
+
+FollowPlayheadGuard::FollowPlayheadGuard(CompositionModel& model)
+    : m_model(model), m_previous(model.FollowsPlayhead()) {
+    m_model.SetFollowsPlayhead(true);
+}
+FollowPlayheadGuard::~FollowPlayheadGuard() {
+    m_model.SetFollowsPlayhead(m_previous);
+}
 
 MovingToEditGuard::MovingToEditGuard(CompositionModel& model)
     : m_model(model), m_previous(model.IsMovingToEdit()) {

@@ -172,6 +172,10 @@ public:
     bool IsBuilding() const;
     bool IsMovingToEdit() const;
     void SetMovingToEdit(bool moving);
+    // Set while navigation, playback or tracking move the current time: the timebar then scrolls
+    // to the playhead.
+    bool FollowsPlayhead() const;
+    void SetFollowsPlayhead(bool follows);
     bool SelectsOnTransactionEnd() const;
     void SetSelectsOnTransactionEnd(bool selects);
     std::shared_ptr<CompositionActions> Actions() const;
@@ -217,7 +221,19 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-// Scope guards of the two flags.
+// Scope guards of the flags.
+class FollowPlayheadGuard {
+public:
+    explicit FollowPlayheadGuard(CompositionModel& model);
+    ~FollowPlayheadGuard();
+    FollowPlayheadGuard(const FollowPlayheadGuard&) = delete;
+    FollowPlayheadGuard& operator=(const FollowPlayheadGuard&) = delete;
+
+private:
+    CompositionModel& m_model;
+    bool m_previous;
+};
+
 class MovingToEditGuard {
 public:
     explicit MovingToEditGuard(CompositionModel& model);

@@ -5,41 +5,10 @@
 
 #include <composition/RemoveLayerCmd.h>
 
-#include <project/Effect3DLayer.h>
-#include <pyrel/Particle3DEffect.h>
-
 #include <PyrelTestSupport.h>
 
 namespace comptest {
 namespace {
-
-struct ParticleShot {
-    explicit ParticleShot(ShotFixture& f) {
-        particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
-        emitter = particles->EmitterSystems().Front();
-        system->SetParentID(emitter->ID());
-        emitter->ParticleSystems().Append(system);
-        freeSystem->SetParentID(emitter->ID());
-        emitter->FreeEmitters().Append(freeSystem);
-        deflector->SetParentID(effect->ID());
-        particles->Deflectors().Append(deflector);
-        force->SetParentID(effect->ID());
-        particles->Forces().Append(force);
-        layer = project::Effect3DLayer::Create(effect, L"Particles");
-        layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
-    }
-    project::LayerPtr Layer() const { return layer; }
-
-    project::Effect3DPtr effect = pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point);
-    std::shared_ptr<pyrel::Particle3DEffect> particles;
-    pyrel::EmitterSystemPtr emitter;
-    pyrel::ParticleSystemPtr system = pyrel::ParticleSystem::Create();
-    pyrel::ParticleSystemPtr freeSystem = pyrel::ParticleSystem::CreateFreeEmitters();
-    pyrel::DeflectorPtr deflector = pyrel::Deflector::Create(pyrel::Collider::Layer);
-    pyrel::ForcePtr force = pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional);
-    project::Effect3DLayerPtr layer;
-};
 
 class CompositionParticlesTest : public ::testing::Test {
 protected:
@@ -176,7 +145,8 @@ TEST_F(CompositionParticlesTest, AModifiedPartMarksItsOwnerAndStopsThere) {
         ASSERT_FALSE(stop->IsAnimatable());
         const bool aboveBefore = above->IsAnimatable();
 
-        c.properties->KeyFrames(key.c_str()).Add(project::KeyFrame(0, c.properties->StaticValue(key.c_str())));
+        c.properties->KeyFrames(key.c_str())
+            .Add(project::KeyFrame(0, c.properties->StaticValue(key.c_str())));
         f.model->NotifyPropertyChanged(c.type, c.id, key, KtID(), common::DataFieldIgnored, 1);
         EXPECT_TRUE(f.model->PropertyItem(c.id, key)->IsAnimatable()) << c.type;
         EXPECT_TRUE(stop->IsAnimatable()) << c.type;

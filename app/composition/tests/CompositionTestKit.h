@@ -6,17 +6,21 @@
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 
+#include <common/ApplicationMessage.h>
 #include <common/CommandProcessor.h>
 #include <common/DataMetaTypes.h>
+#include <common/DataUtilities.h>
 #include <common/OxelApplication.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
+#include <project/Effect3DLayer.h>
 #include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/testing/FakePlugin.h>
+#include <pyrel/Particle3DEffect.h>
 
 #include <QString>
 #include <QStringList>
@@ -136,6 +140,9 @@ private:
 // camera C, grade G]; A's "opacity" has key frames at 0 and 400 ms.
 struct ShotFixture {
     ShotFixture() {
+        // A failed edit reports itself in a box, which would wait for a click.
+        common::SetApplicationMessageHandler(
+            [this](QMessageBox::Icon, QWidget*, const QString& text) { messages << text; });
         common::RegisterDataMetaTypes();
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
@@ -168,6 +175,7 @@ struct ShotFixture {
         model->SetActions(nullptr);
         common::CommandProcessor::Instance().GetUndoStack()->clear();
         document->SetProject(nullptr);
+        common::SetApplicationMessageHandler(nullptr);
     }
 
     project::KeyFrameList& opacity() { return asset->Animation().KeyFrames("opacity"); }
@@ -180,6 +188,21 @@ struct ShotFixture {
         recorder.Clear();
     }
     common::CommonModel::DataRecord Selection() const { return model->Selection(); }
+    // Adds a key frame straight to an object's list and tells the model once it is listening, as
+    // code outside the key-frame commands does.
+    KtID AddKeyFrame(common::DataType type, const QVariant& object, const std::string& key,
+                     const project::KeyFrame& keyFrame) {
+        common::DataUtilities::GetKeyFrames(type, object, key).Add(keyFrame);
+        if (model->IsEnabled())
+            model->NotifyKeyFrameInserted(type, common::DataUtilities::GetObjectId(type, object), key,
+                                          keyFrame.ID());
+        return keyFrame.ID();
+    }
+    KtID AddKeyFrame(const project::LayerPtr& layer, const std::string& key,
+                     const project::KeyFrame& keyFrame) {
+        return AddKeyFrame(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), Hold(layer),
+                           key, keyFrame);
+    }
 
     std::shared_ptr<common::OxelDocument> document;
     project::ProjectPtr project = project::Project::Create(nullptr);
@@ -199,6 +222,37 @@ struct ShotFixture {
     project::GradeLayerPtr grade = project::GradeLayer::Create(L"Grade", 320, 180);
     CompositionModelPtr model;
     RecordingObserver recorder;
+    QStringList messages; // the failure reports of the application's message boxes
+};
+
+// A 3D-effect layer appended to the shot: a particle effect whose first emitter system holds an
+// ordinary and a free particle system, with one deflector and one force.
+struct ParticleShot {
+    explicit ParticleShot(ShotFixture& f) {
+        particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
+        emitter = particles->EmitterSystems().Front();
+        system->SetParentID(emitter->ID());
+        emitter->ParticleSystems().Append(system);
+        freeSystem->SetParentID(emitter->ID());
+        emitter->FreeEmitters().Append(freeSystem);
+        deflector->SetParentID(effect->ID());
+        particles->Deflectors().Append(deflector);
+        force->SetParentID(effect->ID());
+        particles->Forces().Append(force);
+        layer = project::Effect3DLayer::Create(effect, L"Particles");
+        layer->SetParentComposition(f.shot);
+        f.shot->Layers().Append(layer);
+    }
+    project::LayerPtr Layer() const { return layer; }
+
+    project::Effect3DPtr effect = pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point);
+    std::shared_ptr<pyrel::Particle3DEffect> particles;
+    pyrel::EmitterSystemPtr emitter;
+    pyrel::ParticleSystemPtr system = pyrel::ParticleSystem::Create();
+    pyrel::ParticleSystemPtr freeSystem = pyrel::ParticleSystem::CreateFreeEmitters();
+    pyrel::DeflectorPtr deflector = pyrel::Deflector::Create(pyrel::Collider::Layer);
+    pyrel::ForcePtr force = pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional);
+    project::Effect3DLayerPtr layer;
 };
 
 } // namespace comptest

@@ -1,0 +1,172 @@
+#include <composition/LayerMover.h>
+
+#include <composition/KeyFrameCommands.h>
+#include <composition/PropertyDataCommands.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DataMetaTypes.h>
+#include <common/DataUtilities.h>
+
+#include <project/KeyFrameList.h>
+#include <project/PropertyManager.h>
+
+#include <QLoggingCategory>
+#include <QObject>
+
+namespace oxel::ui::composition {
+namespace {
+
+namespace du = common::DataUtilities;
+using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
+
+Q_LOGGING_CATEGORY(lcLayerMover, "lorvex.composition.layermover")
+
+constexpr const char* kPosition = "position";
+
+DataType LayerType(const project::LayerPtr& layer) {
+    return du::LayerObjectType(std::uint32_t(layer->Type()));
+}
+
+KtPoint3_32f PositionAt(const CompositionModelPtr& model, const project::LayerPtr& layer, int time) {
+    const project::ProjectPtr project = model->Project();
+    std::shared_ptr<project::AbstractExpressionEngine> none;
+    std::shared_ptr<project::AbstractExpressionEngine>& engine = project ? project->ExpressionEngine() : none;
+    return boost::get<KtPoint3_32f>(
+        layer->Animation().ValueAtTime(kPosition, time, engine, model->Composition()));
+}
+
+int PlayheadTime(const CompositionModelPtr& model, const project::LayerPtr& layer) {
+    return layer->PlayheadRelativeTime(model->Project()->Assets());
+}
+
+} // namespace
+
+KtVector3_32f LayerMover::Offset(int code) {
+    switch (code) {
+    case 1001:
+        return KtVector3_32f(1.0f, 0.0f, 0.0f);
+    case 1002:
+        return KtVector3_32f(0.0f, 1.0f, 0.0f);
+    case 1003:
+        return KtVector3_32f(0.0f, -1.0f, 0.0f);
+    case 2000:
+        return KtVector3_32f(-10.0f, 0.0f, 0.0f);
+    case 2001:
+        return KtVector3_32f(10.0f, 0.0f, 0.0f);
+    case 2002:
+        return KtVector3_32f(0.0f, 10.0f, 0.0f);
+    case 2003:
+        return KtVector3_32f(0.0f, -10.0f, 0.0f);
+    default:
+        return KtVector3_32f(-1.0f, 0.0f, 0.0f);
+    }
+}
+
+LayerMover::LayerMover(const CompositionModelPtr& model) : m_model(model) {
+    const CommonModel::DataRecord selection = model->Selection();
+    for (auto it = selection.selection.cbegin(); it != selection.selection.cend(); ++it)
+        for (const kcore::KtID& id : it.value()) {
+            if (!model->ObjectIndex().Contains(id))
+                continue;
+            const common::TreeItemPtr top = model->FindObjectInfo(id)->TopLevelItem().lock();
+            if (!top || !model->ObjectIndex().Contains(top->ObjectID()))
+                continue;
+            const project::LayerPtr layer = model->GetLayer(top->ObjectID());
+            if (m_startPositions.contains(layer->ID()) || !layer->Animation().HasProperty(kPosition))
+                continue;
+            m_layers.append(layer->ID());
+            m_startPositions.insert(layer->ID(), PositionAt(model, layer, PlayheadTime(model, layer)));
+        }
+}
+
+LayerMover::~LayerMover() noexcept {
+    if (m_committed)
+        return;
+    try {
+        Commit();
+    } catch (const std::exception& e) {
+        qCWarning(lcLayerMover) << "Move Layer(s) could not be recorded:" << e.what();
+    } catch (...) {
+        qCWarning(lcLayerMover) << "Move Layer(s) could not be recorded";
+    }
+}
+
+bool LayerMover::Holds(const kcore::KtID& layer) const {
+    return m_model->ObjectIndex().Contains(layer);
+}
+
+void LayerMover::Move(int code) {
+    const KtVector3_32f d = Offset(code);
+    for (const kcore::KtID& id : m_layers) {
+        if (!Holds(id))
+            continue;
+        const project::LayerPtr layer = m_model->GetLayer(id);
+        project::PropertyManager& manager = layer->Animation();
+        if (!m_moveTimes.contains(id))
+            m_moveTimes.insert(id, PlayheadTime(m_model, layer));
+        const int t = m_moveTimes.value(id);
+        const KtPoint3_32f p = PositionAt(m_model, layer, t);
+        const KtPoint3_32f moved(p.x + d.x, p.y + d.y, p.z + d.z);
+        const DataType type = LayerType(layer);
+        if (manager.IsStatic(kPosition)) {
+            manager.StaticValue(kPosition) = moved;
+            m_model->NotifyPropertyChanged(type, id, kPosition, kcore::KtID(), common::DataFieldNone, 0);
+            continue;
+        }
+        project::KeyFrameList& keys = manager.KeyFrames(kPosition);
+        if (keys.Exists(t)) {
+            project::KeyFrame& keyFrame = keys.At(t);
+            keyFrame.SetValue(moved);
+            m_model->NotifyPropertyChanged(type, id, kPosition, keyFrame.ID(), common::DataFieldKeyFrameData,
+                                           1);
+            continue;
+        }
+        const project::KeyFrame keyFrame(t, moved);
+        keys.Add(keyFrame);
+        m_model->NotifyKeyFrameInserted(type, id, kPosition, keyFrame.ID());
+        m_createdKeyFrames.insert(id, keyFrame.ID());
+    }
+}
+
+void LayerMover::Commit() {
+    if (m_committed)
+        return;
+    m_committed = true;
+    common::ScopedTransaction transaction(QObject::tr("Move Layer(s)"));
+    common::CommandProcessor& processor = common::CommandProcessor::Instance();
+    for (const kcore::KtID& id : m_layers) {
+        // A layer that was never moved has nothing to record.
+        if (!Holds(id) || !m_moveTimes.contains(id))
+            continue;
+        const project::LayerPtr layer = m_model->GetLayer(id);
+        project::PropertyManager& manager = layer->Animation();
+        const int t = m_moveTimes.value(id);
+        const DataType type = LayerType(layer);
+        const QVariant object = QVariant::fromValue(layer);
+        const KtPoint3_32f p = PositionAt(m_model, layer, t);
+        const KtPoint3_32f s = m_startPositions.value(id);
+        const kcore::KtID created = m_createdKeyFrames.value(id);
+        if (manager.IsStatic(kPosition)) {
+            processor.Push(new SetStaticPropertyDataCmd(m_model, type, object,
+                                                        common::TreeItem::ControlPoint3D, kPosition,
+                                                        QVariant::fromValue(p), QVariant::fromValue(s)));
+        } else if (created.IsNull()) {
+            processor.Push(
+                new SetKeyFrameDataCmd(m_model, common::TreeItem::ControlPoint3D, kPosition,
+                                       QObject::tr("Layer"), t, type, object, common::DataFieldKeyFrameData,
+                                       du::PropertyValueToVariant(common::TreeItem::ControlPoint3D, p),
+                                       du::PropertyValueToVariant(common::TreeItem::ControlPoint3D, s)));
+        } else {
+            project::KeyFrameList& keys = manager.KeyFrames(kPosition);
+            if (!keys.Exists(created))
+                continue;
+            const project::KeyFrame copy = keys.GetByID(created);
+            keys.Remove(created);
+            m_model->NotifyKeyFrameRemoved(type, id, kPosition, created);
+            processor.Push(new InsertKeyFrameCmd(m_model, type, object, kPosition, copy));
+        }
+    }
+}
+
+} // namespace oxel::ui::composition
