@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -133,6 +134,23 @@ TEST(KtMatrix, RotateIsRightHandedAboutTheNormalisedAxisAndAppendsOnTheRight) {
     M tr = M::Translation(10, 0, 0);
     tr.Rotate(0, 0, 1, 90 * kDeg);
     ExpectNear(TransformPoint3(tr, P3(1, 0, 0)), P3(10, 1, 0));
+}
+
+TEST(KtMatrix, OrthoMapsTheBoxOntoClipSpaceAndIgnoresAFlatBox) {
+    // The 2D pane projection: a 1920 x 1080 frame, world (0, 0) at its centre.
+    M flat;
+    flat.Ortho(0, 1920, 0, 1080, 0, 1).Translate(960, 540, 0);
+    ExpectNear(TransformPoint3(flat, P3(0, 0, 0)), P3(0, 0, -1));
+    ExpectNear(TransformPoint3(flat, P3(960, 540, 0)), P3(1, 1, -1));
+    ExpectNear(TransformPoint3(flat, P3(-960, -540, 1)), P3(-1, -1, -3));
+
+    const M start = M::Translation(1, 2, 3);
+    for (const auto& box : {std::array<float, 6>{5, 5, 0, 1, 0, 1}, std::array<float, 6>{0, 1, 2, 2, 0, 1},
+                            std::array<float, 6>{0, 1, 0, 1, 4, 4}}) {
+        M m = start;
+        m.Ortho(box[0], box[1], box[2], box[3], box[4], box[5]);
+        EXPECT_EQ(m, start);
+    }
 }
 
 TEST(KtQuaternionMatrix, QuaternionMatrixEqualsTheAxisRotation) {

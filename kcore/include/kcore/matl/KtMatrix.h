@@ -151,6 +151,18 @@ public:
         }
         return *this;
     }
+    // this = this . O, O the orthographic projection of the box onto clip space (-1 .. 1 on each
+    // axis, z negated). A box of zero extent on any axis leaves the matrix unchanged.
+    KtMatrix& Ortho(float left, float right, float bottom, float top, float nearPlane, float farPlane) {
+        if (left == right || bottom == top || nearPlane == farPlane)
+            return *this;
+        KtMatrix o;
+        o.m_ = {2.0f / (right - left), 0, 0, -(right + left) / (right - left),
+                0, 2.0f / (top - bottom), 0, -(top + bottom) / (top - bottom),
+                0, 0, -2.0f / (farPlane - nearPlane), -(farPlane + nearPlane) / (farPlane - nearPlane),
+                0, 0, 0, 1};
+        return *this *= o;
+    }
     // this = this . R, R the right-handed turn by angle (radians) about the axis (x, y, z). The axis
     // is normalised first; sine and cosine are taken in double precision and rounded to float.
     KtMatrix& Rotate(float x, float y, float z, float angle) {

@@ -1,0 +1,147 @@
+#include <viewer/AbstractViewModel.h>
+
+#include <viewer/TimelineObject.h>
+
+#include <common/DataMetaTypes.h>
+#include <common/OxelDocument.h>
+#include <common/OxelRenderContext.h>
+
+#include <project/Project.h>
+#include <project/ProjectMetadata.h>
+#include <pyrel/Collider.h>
+#include <pyrel/Deflector.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/Force.h>
+#include <pyrel/ParticleSystem.h>
+
+#include <stdexcept>
+
+namespace oxel::ui::viewer {
+
+using common::DataType;
+using kcore::KtID;
+
+namespace {
+constexpr std::uint32_t kViewerToolModeKey = 4700;
+constexpr DataType kActivePaneType = DataType(2204);
+constexpr int kActivePaneField = 1710;
+// Eight bits per channel for every pane, whatever the project's colour depth.
+constexpr std::int32_t kViewBpc = 1000;
+} // namespace
+
+AbstractViewModel::AbstractViewModel(int position, const std::shared_ptr<ViewerData>& panelData)
+    : m_position(position), m_panelData(panelData) {}
+
+AbstractViewModel::~AbstractViewModel() = default;
+
+project::PanelRenderState::State& AbstractViewModel::ViewState() {
+    project::PanelRenderState& panel = PanelState();
+    return panel.ViewState(panel.ViewStateForPosition(panel.Layout(), m_position));
+}
+
+const project::PanelRenderState::State& AbstractViewModel::ViewState() const {
+    const project::PanelRenderState& panel = PanelState();
+    return panel.ViewState(panel.ViewStateForPosition(panel.Layout(), m_position));
+}
+
+bool AbstractViewModel::IsActivePosition() const {
+    const project::PanelRenderState& panel = PanelState();
+    return panel.ActivePositionInLayout(panel.Layout()) == m_position;
+}
+
+void AbstractViewModel::MakeActive() {
+    project::PanelRenderState& panel = PanelState();
+    panel.SetActivePositionInLayout(panel.Layout(), m_position);
+    NotifyDataChanged(kActivePaneType, Document()->GetProject()->ID(), kActivePaneField, 1);
+}
+
+void AbstractViewModel::SetToolModeID(int id) {
+    m_toolModeId = id;
+    const project::ProjectPtr project = Document()->GetProject();
+    project->Metadata().SetIntegerValue(project->ID(), kViewerToolModeKey, id);
+}
+
+std::shared_ptr<common::OxelRenderContext> AbstractViewModel::RenderContext() const {
+    return Document()->GetRenderContext();
+}
+
+bool AbstractViewModel::IsCameraView() const {
+    const project::PanelRenderState::ViewType type = ViewState().type;
+    return type != project::PanelRenderState::View2D && type != project::PanelRenderState::ViewActiveCamera;
+}
+
+void AbstractViewModel::SetViewportSize(int width, int height) {
+    m_viewportSize[0] = width;
+    m_viewportSize[1] = height;
+    m_renderFlags.overlayDirty = true;
+}
+
+void AbstractViewModel::CreateView(unsigned width, unsigned height, glaro::Downsample downsample) {
+    if (const std::shared_ptr<common::OxelRenderContext> context = RenderContext())
+        context->MakeCurrent();
+    glaro::GlaroViewPtr view;
+    try {
+        view = m_camera ? glaro::GlaroView::Create(m_camera, width, height, downsample, kViewBpc)
+                        : glaro::GlaroView::Create(width, height, downsample, kViewBpc);
+    } catch (const std::exception&) {
+        view.reset();
+    }
+    // The pane keeps showing its old view rather than none at all.
+    if (!view)
+        throw std::runtime_error("Could not recreate the GlaroView in the Viewer Panel");
+    m_viewportSize[2] = int(width);
+    m_viewportSize[3] = int(height);
+    view->Canvas()->Update(width, height, downsample);
+    view->Options() = ViewState().options;
+    m_view = view;
+}
+
+std::shared_ptr<TimelineObject> AbstractViewModel::MakeTimelineObject(const KtID& id, DataType type) const {
+    const QVariant object = ObjectAsVariant(id);
+    switch (int(type)) {
+    case 1500:
+    case 1501:
+    case 1502:
+    case 1503:
+    case 1504:
+    case 1505:
+    case 1506:
+        return TimelineObject::Create(object.value<project::LayerPtr>());
+    case common::DataTypeMask:
+        return TimelineObject::Create(object.value<project::MaskPtr>());
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        return TimelineObject::Create(object.value<project::EffectInstancePtr>());
+    case common::DataTypeEmitterSystem:
+        return TimelineObject::Create(object.value<pyrel::EmitterSystemPtr>());
+    case common::DataTypeEmitterShape:
+        return TimelineObject::Create(object.value<pyrel::EmitterShapePtr>());
+    case common::DataTypeDeflector:
+        return TimelineObject::Create(object.value<pyrel::DeflectorPtr>());
+    case common::DataTypeForce:
+        return TimelineObject::Create(object.value<pyrel::ForcePtr>());
+    case common::DataTypeDeflectorCollider:
+        return TimelineObject::Create(object.value<pyrel::ColliderPtr>(), TimelineObject::OwnerDeflector);
+    case common::DataTypeForceCollider:
+        return TimelineObject::Create(object.value<pyrel::ColliderPtr>(), TimelineObject::OwnerForce);
+    case common::DataTypeVisualObject:
+        return TimelineObject::Create(object.value<project::VisualObjectPtr>());
+    case common::DataTypeTrackingPoint:
+        return TimelineObject::Create(object.value<project::TrackingPointPtr>());
+    default:
+        // Includes the codes whose objects (3D effects, direction and force strategies, particle
+        // systems) no timeline object can hold.
+        throw std::domain_error("Unknown object type");
+    }
+}
+
+kcore::matl::KtMatrix44_32f AbstractViewModel::FlatProjection(int width, int height,
+                                                              double pixelAspectRatio) {
+    kcore::matl::KtMatrix44_32f m;
+    m.Ortho(0.0f, float(width), 0.0f, float(height), 0.0f, 1.0f)
+        .Translate(0.5f * float(width), 0.5f * float(height), 0.0f)
+        .Scale(float(1.0 / pixelAspectRatio), 1.0f, 1.0f);
+    return m;
+}
+
+} // namespace oxel::ui::viewer
