@@ -1,6 +1,6 @@
 #include <viewer/CompositionViewModel.h>
 
-#include <viewer/EditingServicesSeam.h>
+#include <common/TreeItemCache.h>
 
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
@@ -221,7 +221,7 @@ KtMatrix44_32f CompositionViewModel::EyeMatrix(bool flat) const {
 KtID CompositionViewModel::TreeAncestor(const KtID& id, DataType type) const {
     if (!m_model->ObjectIndex().Contains(id))
         return KtID();
-    const common::TreeItemPtr item = FindAncestorOfType(m_model->FindObjectInfo(id), type);
+    const common::TreeItemPtr item = common::FindAncestorOfType(m_model->FindObjectInfo(id), type);
     return item ? item->ObjectID() : KtID();
 }
 
