@@ -1,6 +1,5 @@
 #include <viewer/CompositionViewModel.h>
 
-
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
 
