@@ -555,7 +555,7 @@ void MainAppWindow::ShowCurrentScreen() {
                                           QVariant());
     }
     if (common::OxelApplication* app = common::OxelApplication::Instance())
-        emit app->GetWebControl()->Assistant()->SignalUserNowViewingScreen(ScreenTypeName(type));
+        app->GetWebControl()->NotifyUserNowViewingScreen(ScreenTypeName(type));
     common::RestoreOverrideCursor();
 }
 
