@@ -5,6 +5,7 @@
 #include <common/WebPage.h>
 #include <common/WebSupport.h>
 
+#include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
@@ -31,6 +32,13 @@ WebViewWidget::WebViewWidget(const std::shared_ptr<OxelWebControl>& control, con
     m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     // The window's dark grey until a page is drawn.
     m_page->setBackgroundColor(QColor(38, 38, 38));
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_view)}) {
+        QPalette colours = widget->palette();
+        colours.setColor(QPalette::Window, QColor(38, 38, 38));
+        colours.setColor(QPalette::Base, QColor(38, 38, 38));
+        widget->setPalette(colours);
+        widget->setAutoFillBackground(true);
+    }
     setObjectName(QStringLiteral("WebViewWidget"));
 
     connect(m_timer, &QTimer::timeout, this, &WebViewWidget::SlotLoadTimeout);

@@ -4,6 +4,9 @@
 
 #include "SettingsSandbox.h"
 
+#include <common/AboutDialog.h>
+#include <common/CustomTooltip.h>
+#include <common/ApplicationSettings.h>
 #include <common/OxelWebAssistant.h>
 #include <common/OxelWebControl.h>
 #include <common/WebDialog.h>
@@ -22,6 +25,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTextEdit>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -476,6 +480,44 @@ TEST(WebAssistant, TheBrowserOpensOnlyWebAddresses) {
     EXPECT_EQ(recorder.opened,
               (QList<QUrl>{QUrl("https://example.invalid/page"), QUrl("http://example.invalid/")}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(AboutDialog, ShowsVersionAndLicenceAndClosesOnReleases) {
+    QPointer<AboutDialog> about = new AboutDialog(nullptr);
+    EXPECT_EQ(about->size(), QSize(640, 440));
+    EXPECT_EQ(about->minimumSize(), about->maximumSize());
+    EXPECT_EQ(about->VersionText(), GetApplicationVersion(true) + " (64-bit)");
+    EXPECT_TRUE(about->LicenceBox()->toPlainText().startsWith("Lorvex"));
+    about->open();
+    QTRY_VERIFY(about->isVisible());
+
+    // A release over the licence box keeps it open; one over the picture closes it.
+    // The dialog holds the mouse grab: positions are its own.
+    QTest::mouseClick(about, Qt::LeftButton, {}, about->LicenceBox()->geometry().center());
+    EXPECT_TRUE(about->isVisible());
+    QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(about.isNull());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+
+    // Any key release closes another one.
+    QPointer<AboutDialog> second = new AboutDialog(nullptr);
+    second->open();
+    QTRY_VERIFY(second->isVisible());
+    QTest::keyClick(second, Qt::Key_A);
+    QTRY_VERIFY(second.isNull());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
+TEST(CustomTooltip, ClosingTwiceSignalsOnce) {
+    QPointer<CustomTooltip> tip = new CustomTooltip(QStringLiteral("tip"), nullptr, QPixmap());
+    QSignalSpy closed(tip.data(), &CustomTooltip::SignalClosed);
+    tip->show();
+    QTRY_VERIFY(tip->isVisible());
+    tip->close();
+    tip->close();
+    EXPECT_EQ(closed.size(), 1);
+    QTRY_VERIFY(tip.isNull());
 }
 
 #include "WebPanesTest.moc"
