@@ -39,7 +39,7 @@ public:
     void SetContentByteArray(const QByteArray& content, const QString& mimeType, const QString& baseUrl);
 
 protected:
-    virtual QWebEnginePage* Page() const = 0;
+    virtual QWebEnginePage* Page() = 0;
 
 private:
     // The engine takes content through a data address of at most 2 MB; larger content is

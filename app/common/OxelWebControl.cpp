@@ -283,7 +283,7 @@ void OxelWebControl::ShowWebControl() {
     show();
 }
 
-QWebEnginePage* OxelWebControl::Page() const {
+QWebEnginePage* OxelWebControl::Page() {
     return m_d->page;
 }
 

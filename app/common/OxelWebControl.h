@@ -83,7 +83,7 @@ public:
     void ShowWebControl() override;
 
 protected:
-    QWebEnginePage* Page() const override;
+    QWebEnginePage* Page() override;
 
 private:
     struct Private;

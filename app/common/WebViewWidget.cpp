@@ -17,28 +17,21 @@ namespace oxel::ui::common {
 
 WebViewWidget::WebViewWidget(const std::shared_ptr<OxelWebControl>& control, const QString& name, QWidget* parent)
     : AbstractWebWidget(parent), m_control(control), m_wrapper(std::make_shared<WebViewWrapper>(name, this)),
-      m_name(name), m_view(new QWebEngineView(this)), m_page(new WebPage(control->Profile(), this)),
+      m_name(name), m_view(nullptr), m_page(new WebPage(control->Profile(), this)),
       m_timer(new QTimer(this)) {
     m_timer->setTimerType(Qt::PreciseTimer);
     m_debugMode = ReadWebDebugMode();
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    m_view->setPage(m_page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_view->setAcceptDrops(false);
     m_page->SetDelegateLinks(true);
     m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     // The window's dark grey until a page is drawn.
     m_page->setBackgroundColor(QColor(38, 38, 38));
-    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_view)}) {
-        QPalette colours = widget->palette();
-        colours.setColor(QPalette::Window, QColor(38, 38, 38));
-        colours.setColor(QPalette::Base, QColor(38, 38, 38));
-        widget->setPalette(colours);
-        widget->setAutoFillBackground(true);
-    }
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(38, 38, 38));
+    setPalette(colours);
+    setAutoFillBackground(true);
     setObjectName(QStringLiteral("WebViewWidget"));
 
     connect(m_timer, &QTimer::timeout, this, &WebViewWidget::SlotLoadTimeout);
@@ -55,10 +48,21 @@ WebViewWidget::WebViewWidget(const std::shared_ptr<OxelWebControl>& control, con
         if (OxelWebControl::AcceptCertificateErrors(debugMode, error.description(), error.url()))
             error.acceptCertificate();
     });
-    if (m_debugMode) {
+    if (m_debugMode)
         m_page->SetDebugMode(true);
-        m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
-    }
+}
+
+QWebEngineView* WebViewWidget::EnsureView() {
+    // The view comes with the first page: its drawing turns the window into a GL surface, which
+    // a window that never shows a page is spared.
+    if (m_view != nullptr)
+        return m_view;
+    m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(m_debugMode ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    m_view->setAcceptDrops(false);
+    layout()->addWidget(m_view);
+    return m_view;
 }
 
 WebViewWidget::~WebViewWidget() {
@@ -85,8 +89,8 @@ QUrl WebViewWidget::FallbackUrl() const {
     return m_fallback;
 }
 
-QWebEngineView* WebViewWidget::View() const {
-    return m_view;
+QWebEngineView* WebViewWidget::View() {
+    return EnsureView();
 }
 
 QList<WebDialog*> WebViewWidget::Dialogs() const {
@@ -107,6 +111,7 @@ void WebViewWidget::LoadUrl(const QUrl& url, const QUrl& fallbackUrl, int timeou
     m_timer->stop();
     if (!url.isValid())
         return;
+    EnsureView();
     m_control->LoadInto(m_page, url);
     if (fallbackUrl.isValid()) {
         m_fallback = fallbackUrl;
@@ -131,7 +136,8 @@ void WebViewWidget::UpdatePositionDependentActions(int, int) {}
 
 void WebViewWidget::ShowWebControl() {}
 
-QWebEnginePage* WebViewWidget::Page() const {
+QWebEnginePage* WebViewWidget::Page() {
+    EnsureView();
     return m_page;
 }
 

@@ -32,7 +32,7 @@ public:
     const QString& PageName() const;
     bool IsLoaded() const;
     QUrl FallbackUrl() const;
-    QWebEngineView* View() const;
+    QWebEngineView* View();
     // The open web dialogs by identifier.
     QList<WebDialog*> Dialogs() const;
 
@@ -44,7 +44,7 @@ public:
     void ShowWebControl() override;
 
 protected:
-    QWebEnginePage* Page() const override;
+    QWebEnginePage* Page() override;
 
 private slots:
     void SlotUserClickedLink(bool hasFrame, QUrl requestedUrl);
@@ -53,6 +53,8 @@ private slots:
     void SlotFinishedLoading(bool ok);
 
 private:
+    QWebEngineView* EnsureView();
+
     std::shared_ptr<OxelWebControl> m_control;
     std::shared_ptr<WebViewWrapper> m_wrapper;
     QString m_name;
