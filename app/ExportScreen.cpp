@@ -50,7 +50,7 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
     m_d->model = std::make_shared<exportscreen::ExportScreenModel>(app->GetDocument());
     m_d->youTubePane = new exportscreen::YouTubePane(this);
     m_d->computerPane = new exportscreen::ComputerPane(this);
-    m_d->webView = new common::WebViewWidget(m_d->webControl, kPageName, false, this);
+    m_d->webView = new common::WebViewWidget(m_d->webControl, kPageName, this);
     m_d->webView->setAutoFillBackground(true);
     m_d->paneStack = new QStackedWidget(this);
     m_d->youTubeTab =
@@ -101,14 +101,14 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
     connect(m_d->youTubeTab, &QPushButton::clicked, this, &ExportScreen::SlotYouTubeTabClicked);
     connect(m_d->computerTab, &QPushButton::clicked, this, &ExportScreen::SlotComputerTabClicked);
 
-    m_d->webControl->WebViewConstructed(kPageName, m_d->webView->PageWrapper());
+    m_d->webControl->NotifyWebViewConstructed(kPageName, m_d->webView->GetWebViewWrapper());
     LoadXml(model ? model->ExportScreenXml() : QString());
 }
 
 ExportScreen::~ExportScreen() {
     m_d->youTubePane->SetModel(nullptr);
     m_d->computerPane->SetModel(nullptr);
-    m_d->webControl->WebViewDestroyed(kPageName);
+    m_d->webControl->NotifyWebViewDestroyed(kPageName);
 }
 
 common::ScreenType ExportScreen::GetScreenType() const {
@@ -209,7 +209,7 @@ void ExportScreen::SetDestination(int destination) {
     other->setChecked(false);
     m_d->paneStack->setCurrentIndex(chosen->TabType());
     m_d->destination = destination;
-    m_d->webControl->ExportDestinationChanged(message);
+    m_d->webControl->NotifyExportDestinationChanged(message);
 }
 
 int ExportScreen::Destination() const {

@@ -555,11 +555,19 @@ void MainAppWindow::ShowCurrentScreen() {
                                           QVariant());
     }
     if (common::OxelApplication* app = common::OxelApplication::Instance())
-        emit app->GetWebControl()->Assistant()->SignalUserNowViewingScreen(ScreenTypeName(type));
+        app->GetWebControl()->NotifyUserNowViewingScreen(ScreenTypeName(type));
     common::RestoreOverrideCursor();
 }
 
 bool MainAppWindow::event(QEvent* event) {
+    // A web pane's first page turns the window into a GL surface, which gives it a new native
+    // window: messages keep reaching it under the new handle.
+    if (event->type() == QEvent::WinIdChange && m_d->handle != 0 && internalWinId() != 0 &&
+        WId(m_d->handle) != internalWinId()) {
+        appmessages::UnregisterReceiver(m_d->handle, this);
+        m_d->handle = internalWinId();
+        appmessages::RegisterReceiver(m_d->handle, this, this);
+    }
     if (event->type() == QEvent::WindowStateChange) {
         m_d->model->NotifyWindow(FieldWindowStateChanged);
         // Without a window manager nothing places a maximised window: it takes its work area.

@@ -392,7 +392,7 @@ void RibbonBar::SlotRedoTextChanged(const QString& text) {
 }
 
 void RibbonBar::SlotLogoClicked() {
-    auto* dialog = new common::AboutDialog(Document(), this, false);
+    auto* dialog = new common::AboutDialog(this);
     dialog->open();
 }
 

@@ -11,18 +11,18 @@ namespace oxel::ui {
 common::WebViewWidget* AddWebScreenPage(QWidget* screen, const QString& pageName) {
     const std::shared_ptr<common::OxelWebControl> control =
         common::OxelApplication::Instance()->GetWebControl();
-    auto* view = new common::WebViewWidget(control, pageName, false, screen);
+    auto* view = new common::WebViewWidget(control, pageName, screen);
     auto* row = new QHBoxLayout(screen);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(view);
-    control->WebViewConstructed(pageName, view->PageWrapper());
+    control->NotifyWebViewConstructed(pageName, view->GetWebViewWrapper());
     return view;
 }
 
 void RemoveWebScreenPage(const QString& pageName) {
     if (common::OxelApplication* app = common::OxelApplication::Instance())
-        app->GetWebControl()->WebViewDestroyed(pageName);
+        app->GetWebControl()->NotifyWebViewDestroyed(pageName);
 }
 
 } // namespace oxel::ui

@@ -26,6 +26,7 @@ struct CustomTooltip::Private {
     QTimer* timer = nullptr;
     QRect textRect;
     bool closing = false;
+    bool closedSignalled = false;
 };
 
 CustomTooltip::CustomTooltip(const QString& text, ToolButton* button, const QPixmap& picture, QWidget* parent)
@@ -103,7 +104,12 @@ void CustomTooltip::showEvent(QShowEvent* event) {
 }
 
 void CustomTooltip::closeEvent(QCloseEvent* event) {
+    // The application-wide filter ends with the window, not only with the object.
+    qApp->removeEventFilter(this);
     QWidget::closeEvent(event);
+    if (m_d->closedSignalled)
+        return;
+    m_d->closedSignalled = true;
     emit SignalClosed();
 }
 

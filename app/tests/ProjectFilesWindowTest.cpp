@@ -18,6 +18,8 @@
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
+#include <common/OxelWebAssistant.h>
+#include <common/OxelWebControl.h>
 #include <common/ScreenType.h>
 
 #include <guardipc/GuardSharedBlock.h>
@@ -150,11 +152,22 @@ TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList)
     EXPECT_EQ(messages, (std::vector<std::string>{"The project file could not be found."}));
     EXPECT_EQ(document->GetProject(), open);
 
-    // While a file is read, no other project command runs.
+    // While a file is read, no other project command runs, not even one a web page asks for.
+    OxelWebAssistant* assistant = app->GetWebControl()->Assistant();
     document->SetLoadingProject(true);
     Choose(menu, 0);
+    assistant->newProject();
+    assistant->openRecentProject(first);
     EXPECT_EQ(document->GetProject(), open);
     document->SetLoadingProject(false);
+    // Afterwards the page opens a recent project, and only a recent one.
+    const QString elsewhere = QDir(folder.path()).filePath("elsewhere.lvjp");
+    ASSERT_TRUE(QFile::copy(first, elsewhere));
+    assistant->openRecentProject(elsewhere);
+    EXPECT_EQ(document->GetProject(), open);
+    assistant->openRecentProject(first);
+    ASSERT_NE(document->GetProject(), open);
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), first);
 
     menu->show();
     QTest::mouseClick(menu->OptionsButton(), Qt::LeftButton);

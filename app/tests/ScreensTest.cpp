@@ -134,7 +134,7 @@ TEST(WebScreens, EachAnnouncesItsPageWhileItLives) {
         EXPECT_EQ(exporting.GetScreenType(), common::ScreenTypeExport);
         ASSERT_EQ(constructed.count(), 3);
         EXPECT_EQ(constructed.at(0).at(0).toString(), "home");
-        EXPECT_EQ(constructed.at(0).at(1).value<QObject*>(), home.WebView()->PageWrapper());
+        EXPECT_EQ(constructed.at(0).at(1).value<QObject*>(), home.WebView()->GetWebViewWrapper());
         EXPECT_EQ(constructed.at(1).at(0).toString(), "help");
         EXPECT_EQ(constructed.at(2).at(0).toString(), "export");
         EXPECT_EQ(home.WebView()->objectName(), "WebViewWidget");

@@ -240,7 +240,11 @@ TEST_F(OxelApplicationTest, SettingTheMainWindowTwiceMakesOnePairOfHiddenPopUps)
         EXPECT_TRUE(popUp->isHidden());
         EXPECT_EQ(popUp->parentWidget(), &first);
     }
-    EXPECT_EQ(app->GetWebControl()->objectName(), "ControlWrapper");
+    EXPECT_EQ(app->GetWebControl()->objectName(), "OxelWebControl");
+    QString wrapperName;
+    QMetaObject::invokeMethod(app->GetWebControl()->GetWebViewWrapper(), "SlotGetName",
+                              Q_RETURN_ARG(QString, wrapperName));
+    EXPECT_EQ(wrapperName, "ControlWrapper");
     EXPECT_EQ(app->GetWebControl()->parentWidget(), nullptr);
     EXPECT_EQ(QApplication::startDragDistance(), 5);
     EXPECT_EQ(QCoreApplication::organizationName(), "Kestrow");

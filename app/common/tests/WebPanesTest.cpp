@@ -1,0 +1,523 @@
+// The web panes over the real browser engine under the X server of scripts/test: the control page
+// and its script channel, failure reports, link delegation, the fallback, web dialogs and the web
+// assistant. Pages come from the shipped control page and a local server on 127.0.0.1 only.
+
+#include "SettingsSandbox.h"
+
+#include <common/AboutDialog.h>
+#include <common/CustomTooltip.h>
+#include <common/ApplicationSettings.h>
+#include <common/OxelWebAssistant.h>
+#include <common/OxelWebControl.h>
+#include <common/WebDialog.h>
+#include <common/WebPage.h>
+#include <common/WebSupport.h>
+#include <common/WebViewWidget.h>
+
+#include <servicestatus/ServiceStatus.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTextEdit>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace oxel::ui::common;
+
+namespace {
+
+// Answers "/page" (two links), "/next" and "/other" with 200, "/missing" with 404 and a body, and
+// never answers "/silent". Records each request's head.
+class FixtureServer : public QObject {
+public:
+    FixtureServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    Answer(socket, *buffer);
+                    buffer->clear();
+                });
+            }
+        });
+    }
+
+    QString Url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    int Count(const QString& path) const {
+        int n = 0;
+        for (const QByteArray& head : requests)
+            n += head.startsWith("GET " + path.toUtf8() + " ") ? 1 : 0;
+        return n;
+    }
+    QByteArray Head(const QString& path) const {
+        for (const QByteArray& head : requests)
+            if (head.startsWith("GET " + path.toUtf8() + " "))
+                return head;
+        return {};
+    }
+
+    QList<QByteArray> requests;
+
+private:
+    void Answer(QTcpSocket* socket, const QByteArray& head) {
+        requests.append(head);
+        const QByteArray path = head.split(' ').value(1);
+        if (path == "/silent")
+            return;
+        QByteArray status = "200 OK", body = "<html><body>plain</body></html>";
+        if (path == "/missing") {
+            status = "404 Not Found";
+            body = "<html><body>not here</body></html>";
+        } else if (path == "/page") {
+            body = "<html><body><a id='link' href='" + Url("/next").toUtf8() + "'>next</a>"
+                   "<a id='window' target='_blank' href='" + Url("/other").toUtf8() + "'>other</a></body></html>";
+        } else if (path == "/favicon.ico") {
+            status = "404 Not Found";
+            body.clear();
+        }
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+};
+
+QVariant Evaluate(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 5000))
+        return QVariant();
+    return result;
+}
+
+// The calls the control page's functions received, as JSON text.
+QString Calls(OxelWebControl& control) {
+    return Evaluate(control.ControlPage(), QStringLiteral("JSON.stringify(window.calls || [])")).toString();
+}
+
+QJsonArray CallsArray(OxelWebControl& control) {
+    return QJsonDocument::fromJson(Calls(control).toUtf8()).array();
+}
+
+// Wraps the shipped page's functions so that every call is written down and still answered.
+void RecordControlCalls(OxelWebControl& control) {
+    Evaluate(control.ControlPage(),
+             QStringLiteral("window.calls = []; (function () { var c = window.control;"
+                            " var can = c.canLoadUrl, err = c.notifyError;"
+                            " c.canLoadUrl = function (u, n, f) { calls.push(['can', u, n, f]); return can(u, n, f); };"
+                            " c.notifyError = function (u, e, s, m) { calls.push(['err', u, e, s, m]); err(u, e, s, m); };"
+                            "})(); true"));
+}
+
+// A web control over the shipped control page, installed as the content folder of a sandbox.
+struct ControlFixture {
+    ControlFixture() {
+        const QString folder = sandbox.InstallFolder(QStringLiteral("Content"));
+        QFile::copy(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"), folder + QStringLiteral("/control.html"));
+        control = std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
+    }
+    ::testing::AssertionResult Ready() {
+        if (!QTest::qWaitFor([&] { return Evaluate(control->ControlPage(), "typeof window.OxelApplication").toString() == "object"; }, 10000))
+            return ::testing::AssertionFailure() << "the channel objects never arrived";
+        RecordControlCalls(*control);
+        return ::testing::AssertionSuccess();
+    }
+
+    apptest::SettingsSandbox sandbox;
+    std::shared_ptr<OxelWebControl> control;
+};
+
+// config.xml in a folder of this process's own, in place of the program's folder.
+struct ConfigFile {
+    explicit ConfigFile(const QByteArray& text) {
+        QFile file(folder.filePath(QStringLiteral("config.xml")));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        SetWebConfigFolder(folder.path());
+    }
+    ~ConfigFile() { SetWebConfigFolder(QString()); }
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST(WebSupport, StatusAndConnectionTables) {
+    const std::pair<int, int> statuses[] = {{200, 0},   {399, 0},   {400, 302}, {401, 204}, {403, 201},
+                                            {404, 203}, {405, 202}, {407, 105}, {409, 206}, {410, 207},
+                                            {418, 302}, {422, 299}, {500, 401}, {501, 402}, {503, 403},
+                                            {502, 499}, {599, 499}};
+    for (const auto& [status, error] : statuses)
+        EXPECT_EQ(NetworkErrorFromHttpStatus(status), error) << status;
+    const std::pair<int, int> codes[] = {{-3, 5},    {-6, 203},   {-7, 4},     {-118, 4}, {-100, 2},
+                                         {-101, 2},  {-324, 2},   {-102, 1},   {-105, 3}, {-106, 3},
+                                         {-109, 3},  {-137, 3},   {-107, 6},   {-200, 6}, {-299, 6},
+                                         {-130, 101}, {-111, 101}, {-301, 301}, {-302, 301}, {-2, 99}, {-300, 99}};
+    for (const auto& [code, error] : codes)
+        EXPECT_EQ(NetworkErrorFromConnectionCode(code), error) << code;
+    // The status of a 404 reaches the page as "not found", whose text the page shows.
+    EXPECT_EQ(servicestatus::ToUploadError(NetworkErrorFromHttpStatus(404)), 25);
+    EXPECT_EQ(servicestatus::ToUploadError(NetworkErrorFromHttpStatus(500)), 33);
+}
+
+TEST(WebSupport, PageActionsKeepTheirScriptNumbers) {
+    EXPECT_EQ(EngineWebAction(8), QWebEnginePage::Back);
+    EXPECT_EQ(EngineWebAction(4), QWebEnginePage::CopyLinkToClipboard);
+    EXPECT_EQ(EngineWebAction(11), QWebEnginePage::Reload);
+    EXPECT_EQ(EngineWebAction(2), QWebEnginePage::NoWebAction);
+    EXPECT_EQ(EngineWebAction(5), QWebEnginePage::NoWebAction);
+    for (int action = 0; action <= 16; ++action) {
+        const bool refused = action >= 1 && action <= 10 && action != 4;
+        EXPECT_EQ(IsScriptWebActionAllowed(action, false), !refused) << action;
+        EXPECT_TRUE(IsScriptWebActionAllowed(action, true)) << action;
+    }
+}
+
+TEST(WebSupport, ConfigValues) {
+    struct Case {
+        const char* text;
+        const char* debug;
+        bool debugMode;
+    } cases[] = {
+        {"<config><debug>1</debug></config>", "1", true},
+        {"<config><debug>0</debug></config>", "0", false},
+        {"<config><debug>yes</debug></config>", "yes", false},
+        {"<config><debug>0</debug><debug>2</debug></config>", "2", true},
+        {"<config><debug>3</debug><debug><x/></debug><debug>0</debug></config>", "3", true},
+        {"<config><debug>4</debug><broken></config>", "4", true},
+        {"<config><Debug>1</Debug></config>", "", false},
+    };
+    for (const Case& c : cases) {
+        ConfigFile file(c.text);
+        EXPECT_EQ(ReadWebConfigValue(QStringLiteral("debug")), QString::fromLatin1(c.debug)) << c.text;
+        EXPECT_EQ(ReadWebDebugMode(), c.debugMode) << c.text;
+    }
+    EXPECT_TRUE(ReadWebConfigValue(QStringLiteral("debug")).isEmpty());
+}
+
+TEST(WebControl, LoadsTheShippedPageAndAnswersThroughTheChannel) {
+    ControlFixture fixture;
+    OxelWebControl& control = *fixture.control;
+    EXPECT_TRUE(control.StartUrl().isLocalFile());
+    EXPECT_TRUE(control.StartUrl().toLocalFile().endsWith("/control.html"));
+    EXPECT_EQ(control.objectName(), "OxelWebControl");
+    EXPECT_FALSE(control.DebugMode());
+    EXPECT_TRUE(control.UserAgent().startsWith("Lorvex-lnx64/"));
+    ASSERT_TRUE(fixture.Ready());
+
+    // A new document gets the objects again and the wrapper says so.
+    QSignalSpy cleared(control.GetWebViewWrapper(), SIGNAL(SignalJavaScriptWindowObjectCleared()));
+    control.LoadUrl(control.StartUrl(), QUrl(), 0);
+    ASSERT_TRUE(cleared.wait(5000));
+    ASSERT_TRUE(fixture.Ready());
+    Evaluate(control.ControlPage(),
+             "OxelApplication.getProgramVersion(function (v) { window.version = v; });"
+             "OxelApplication.getProgramPlatform(function (v) { window.platform = v; });"
+             "WebControlWrapper.SlotGetName(function (v) { window.wrapperName = v; }); true");
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.wrapperName").toString(),
+                              QStringLiteral("ControlWrapper"), 5000);
+    EXPECT_EQ(Evaluate(control.ControlPage(), "window.version").toString(), control.Assistant()->getProgramVersion());
+    EXPECT_EQ(Evaluate(control.ControlPage(), "window.platform").toString(), "x86");
+}
+
+TEST(WebControl, ReportsEachFailedLoadOnceWithItsHeaders) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    FixtureServer server;
+    WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    WebViewWidget other(fixture.control, QStringLiteral("help"), nullptr);
+    pane.LoadUrl(QUrl(server.Url("/missing")), QUrl(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(CallsArray(*fixture.control).size(), 1, 10000);
+    const QJsonArray call = CallsArray(*fixture.control).at(0).toArray();
+    EXPECT_EQ(call.at(0).toString(), "err");
+    EXPECT_EQ(call.at(1).toString(), server.Url("/missing"));
+    EXPECT_EQ(call.at(2).toInt(), 203);
+    EXPECT_EQ(call.at(3).toInt(), 404);
+    EXPECT_EQ(call.at(4).toString(), servicestatus::UploadErrorText(25));
+
+    const QByteArray head = server.Head("/missing");
+    EXPECT_TRUE(head.contains("X-Oxel: true")) << head.constData();
+    EXPECT_TRUE(head.contains(QByteArray("User-Agent: ") + fixture.control->UserAgent() + "\r\n")) << head.constData();
+
+    // A good load afterwards adds nothing: the failure was told once, by its own pane only.
+    QSignalSpy finished(pane.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
+    pane.LoadUrl(QUrl(server.Url("/next")), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(CallsArray(*fixture.control).size(), 1) << Calls(*fixture.control).toStdString();
+
+    // Texts with quotes and line breaks reach the page unchanged.
+    const QString message = servicestatus::UploadErrorText(13);
+    const QString address = QStringLiteral("http://127.0.0.1/\"quoted\"\\\u2028");
+    fixture.control->NotifyError(message, address, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(CallsArray(*fixture.control).size(), 2, 5000);
+    const QJsonArray second = CallsArray(*fixture.control).at(1).toArray();
+    EXPECT_EQ(second.at(1).toString(), address);
+    EXPECT_EQ(second.at(4).toString(), message);
+}
+
+TEST(WebControl, ARefusedConnectionIsReported) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    pane.LoadUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), QUrl(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(CallsArray(*fixture.control).size(), 1, 10000);
+    const QJsonArray call = CallsArray(*fixture.control).at(0).toArray();
+    EXPECT_EQ(call.at(2).toInt(), 1);
+    EXPECT_EQ(call.at(3).toInt(), 0);
+    EXPECT_EQ(call.at(4).toString(), servicestatus::UploadErrorText(12));
+}
+
+TEST(WebViewWidget, LinkClicksAreDecidedByTheControlPage) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    FixtureServer server;
+    WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    pane.resize(400, 300);
+    pane.show();
+    QSignalSpy finished(pane.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
+    pane.LoadUrl(QUrl(server.Url("/page")), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(10000));
+    QWebEnginePage* page = pane.View()->page();
+
+    // A plain link: asked with the pane's name and "1", allowed by the shipped page, loaded.
+    Evaluate(page, "document.getElementById('link').click(); true");
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/next") == 1, 10000);
+    QJsonArray call = CallsArray(*fixture.control).at(0).toArray();
+    EXPECT_EQ(call.at(0).toString(), "can");
+    EXPECT_EQ(call.at(1).toString(), server.Url("/next"));
+    EXPECT_EQ(call.at(2).toString(), "home");
+    EXPECT_EQ(call.at(3).toString(), "1");
+
+    // A link that asks for a new window is asked about with "0" and loads nothing.
+    pane.LoadUrl(QUrl(server.Url("/page")), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(10000));
+    Evaluate(page, "document.getElementById('window').click(); true");
+    QTRY_COMPARE_WITH_TIMEOUT(CallsArray(*fixture.control).size(), 2, 10000);
+    call = CallsArray(*fixture.control).at(1).toArray();
+    EXPECT_EQ(call.at(1).toString(), server.Url("/other"));
+    EXPECT_EQ(call.at(3).toString(), "0");
+
+    // Without canLoadUrl nothing loads.
+    Evaluate(fixture.control->ControlPage(), "delete window.control.canLoadUrl; true");
+    Evaluate(page, "document.getElementById('link').click(); true");
+    QTest::qWait(1500);
+    EXPECT_EQ(server.Count("/other"), 0);
+    EXPECT_EQ(server.Count("/next"), 1);
+    EXPECT_EQ(page->url(), QUrl(server.Url("/page")));
+}
+
+TEST(WebViewWidget, FallsBackAfterItsTimeout) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    FixtureServer server;
+    WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    pane.LoadUrl(QUrl(server.Url("/silent")), QUrl(server.Url("/page")), 2);
+    EXPECT_EQ(pane.FallbackUrl(), QUrl(server.Url("/page")));
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/page") == 1, 6000);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GE(elapsed, 1900);
+    EXPECT_LE(elapsed, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.IsLoaded(), 10000);
+
+    // The wrapper's loads and invalid addresses arm no fallback.
+    QMetaObject::invokeMethod(pane.GetWebViewWrapper(), "SlotLoadUrl", Q_ARG(QString, server.Url("/next")));
+    EXPECT_TRUE(pane.FallbackUrl().isEmpty());
+    pane.LoadUrl(QUrl(), QUrl(server.Url("/page")), 1);
+    EXPECT_TRUE(pane.FallbackUrl().isEmpty());
+}
+
+TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
+    ControlFixture fixture;
+    auto pane = std::make_unique<WebViewWidget>(fixture.control, QStringLiteral("home"), nullptr);
+    QObject* first = nullptr;
+    QObject* second = nullptr;
+    QMetaObject::invokeMethod(pane->GetWebViewWrapper(), "SlotCreateDialog", Q_RETURN_ARG(QObject*, first),
+                              Q_ARG(QString, "one"), Q_ARG(QString, "first"), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(pane->GetWebViewWrapper(), "SlotCreateDialog", Q_RETURN_ARG(QObject*, second),
+                              Q_ARG(QString, "two"), Q_ARG(QString, "second"), Q_ARG(bool, true));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(pane->Dialogs().size(), 2);
+    WebDialog* one = pane->Dialogs().at(0)->Wrapper() == first ? pane->Dialogs().at(0) : pane->Dialogs().at(1);
+    QPointer<WebDialog> two = pane->Dialogs().at(0) == one ? pane->Dialogs().at(1) : pane->Dialogs().at(0);
+    EXPECT_NE(one->Id(), two->Id());
+    EXPECT_FALSE(one->isVisible());
+    EXPECT_TRUE(two->isModal() || two->windowModality() == Qt::WindowModal);
+
+    auto* wrapper = static_cast<WebDialogWrapper*>(first);
+    wrapper->SlotSetVisible(true);
+    QTRY_VERIFY(one->isVisible());
+    QObject* paneWrapper = wrapper->SlotWebViewWrapper();
+    QString name;
+    QMetaObject::invokeMethod(paneWrapper, "SlotGetName", Q_RETURN_ARG(QString, name));
+    EXPECT_EQ(name, "one");
+
+    QSignalSpy fromDialog(one, &WebDialog::SignalWebDialogClosed);
+    QSignalSpy fromWrapper(wrapper, &WebDialogWrapper::SignalWebDialogClosed);
+    const kcore::KtID id = one->Id();
+    wrapper->SlotClose();
+    QTRY_COMPARE(fromWrapper.size(), 1);
+    EXPECT_EQ(fromDialog.size(), 1);
+    EXPECT_EQ(fromWrapper.at(0).at(0).value<kcore::KtID>(), id);
+    QTRY_COMPARE(pane->Dialogs().size(), 1);
+    EXPECT_EQ(pane->Dialogs().at(0), two.data());
+
+    pane.reset();
+    EXPECT_TRUE(two.isNull());
+}
+
+TEST(WebControl, TheStartWaitIsBounded) {
+    FixtureServer server;
+    ConfigFile config("<config><webControlUrl>" + server.Url("/silent").toUtf8() + "</webControlUrl></config>");
+    QElapsedTimer clock;
+    clock.start();
+    OxelWebControl control(QStringLiteral("ControlWrapper"), nullptr);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(control.StartUrl(), QUrl(server.Url("/silent")));
+    EXPECT_GE(elapsed, OxelWebControl::kStartWait.count() - 100);
+    EXPECT_LE(elapsed, OxelWebControl::kStartWait.count() + 3000);
+    EXPECT_EQ(server.Count("/silent"), 1);
+
+    // An invalid address is not waited for at all.
+    ConfigFile invalid("<config><webControlUrl>http://[::1</webControlUrl></config>");
+    clock.restart();
+    OxelWebControl quick(QStringLiteral("ControlWrapper"), nullptr);
+    EXPECT_FALSE(quick.StartUrl().isValid());
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+namespace {
+
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+
+class MainWindowStandIn : public QWidget {
+    Q_OBJECT
+public:
+    QStringList calls;
+public slots:
+    void SlotNewProject() { calls.append("new"); }
+    void SlotLoadProject(const QString& path) { calls.append("load " + path); }
+    void SlotShowAboutDialog() { calls.append("about"); }
+};
+
+} // namespace
+
+TEST(WebAssistant, RecentProjectsAreCleanedAndOnlyThoseOpen) {
+    apptest::SettingsSandbox sandbox;
+    QTemporaryDir folder;
+    const QString first = folder.filePath("first.lvjp"), fourth = folder.filePath("fourth.lvjp");
+    for (const QString& path : {first, fourth}) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+    }
+    sandbox.WriteUser("MRU/Project", QStringList{first, folder.filePath("gone.lvjp"), folder.path() + "/", fourth});
+    OxelWebAssistant assistant;
+    MainWindowStandIn window;
+    assistant.SetMainWindow(&window);
+    EXPECT_EQ(assistant.getRecentProjects().toStringList(), (QStringList{first, fourth}));
+    EXPECT_EQ(sandbox.ReadUser("MRU/Project").toStringList(), (QStringList{first, fourth}));
+
+    assistant.openRecentProject(fourth);
+    assistant.openRecentProject(QStringLiteral("/etc/passwd"));
+    assistant.openRecentProject(folder.filePath("gone.lvjp"));
+    assistant.openProject();
+    assistant.newProject();
+    assistant.showAboutDialog();
+    EXPECT_EQ(window.calls, (QStringList{"load " + fourth, "load ", "new", "about"}));
+    EXPECT_EQ(assistant.getProgramWidth(), window.width());
+    EXPECT_EQ(assistant.getProgramPlatform(), "x86");
+}
+
+TEST(WebAssistant, TheBrowserOpensOnlyWebAddresses) {
+    BrowserRecorder recorder;
+    for (const char* scheme : {"http", "https", "file", "ftp"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "Open");
+    OxelWebAssistant assistant;
+    for (const char* text : {"https://example.invalid/page", "http://example.invalid/", "file:///bin/sh", "/bin/sh",
+                             "ftp://example.invalid/", "javascript:alert(1)", "http:relative"})
+        assistant.launchBrowser(QString::fromLatin1(text));
+    for (const char* scheme : {"http", "https", "file", "ftp"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(recorder.opened,
+              (QList<QUrl>{QUrl("https://example.invalid/page"), QUrl("http://example.invalid/")}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(AboutDialog, ShowsVersionAndLicenceAndClosesOnReleases) {
+    QPointer<AboutDialog> about = new AboutDialog(nullptr);
+    EXPECT_EQ(about->size(), QSize(640, 440));
+    EXPECT_EQ(about->minimumSize(), about->maximumSize());
+    EXPECT_EQ(about->VersionText(), GetApplicationVersion(true) + " (64-bit)");
+    EXPECT_TRUE(about->LicenceBox()->toPlainText().startsWith("Lorvex"));
+    about->open();
+    QTRY_VERIFY(about->isVisible());
+
+    // A release over the licence box keeps it open; one over the picture closes it.
+    // The dialog holds the mouse grab: positions are its own.
+    QTest::mouseClick(about, Qt::LeftButton, {}, about->LicenceBox()->geometry().center());
+    EXPECT_TRUE(about->isVisible());
+    QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(about.isNull());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+
+    // Any key release closes another one.
+    QPointer<AboutDialog> second = new AboutDialog(nullptr);
+    second->open();
+    QTRY_VERIFY(second->isVisible());
+    QTest::keyClick(second, Qt::Key_A);
+    QTRY_VERIFY(second.isNull());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
+TEST(CustomTooltip, ClosingTwiceSignalsOnce) {
+    QPointer<CustomTooltip> tip = new CustomTooltip(QStringLiteral("tip"), nullptr, QPixmap());
+    QSignalSpy closed(tip.data(), &CustomTooltip::SignalClosed);
+    tip->show();
+    QTRY_VERIFY(tip->isVisible());
+    tip->close();
+    tip->close();
+    EXPECT_EQ(closed.size(), 1);
+    QTRY_VERIFY(tip.isNull());
+}
+
+#include "WebPanesTest.moc"
