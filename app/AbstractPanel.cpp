@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -123,6 +124,13 @@ bool AbstractPanel::IsClosable() const {
 
 void AbstractPanel::SetClosable(bool closable) {
     m_d->closable = closable;
+}
+
+void AbstractPanel::HostWidget(QWidget* widget) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
 }
 
 bool AbstractPanel::IsInFloatingWindow() const {

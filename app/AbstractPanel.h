@@ -79,6 +79,9 @@ signals:
     void SignalSetOverlayZone(int32_t zone);
 
 protected:
+    // Lays the panel's one hosted widget out edge to edge, as every panel that hosts a page does.
+    void HostWidget(QWidget* widget);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

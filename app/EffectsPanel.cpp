@@ -2,8 +2,6 @@
 
 #include <effects/EffectsPanelWidget.h>
 
-#include <QVBoxLayout>
-
 namespace oxel::ui {
 
 EffectsPanel::EffectsPanel(const effects::EffectsModelPtr& model, QWidget* parent)
@@ -12,10 +10,7 @@ EffectsPanel::EffectsPanel(const effects::EffectsModelPtr& model, QWidget* paren
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
+    HostWidget(m_widget);
 }
 
 EffectsPanel::~EffectsPanel() = default;

@@ -2,8 +2,6 @@
 
 #include <composition/FeatureTrackingPanelWidget.h>
 
-#include <QVBoxLayout>
-
 namespace oxel::ui {
 
 FeatureTrackingPanel::FeatureTrackingPanel(QWidget* parent)
@@ -12,10 +10,7 @@ FeatureTrackingPanel::FeatureTrackingPanel(QWidget* parent)
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
+    HostWidget(m_widget);
 }
 
 FeatureTrackingPanel::~FeatureTrackingPanel() = default;

@@ -3,8 +3,6 @@
 #include <common/CommandProcessor.h>
 #include <common/HistoryWidget.h>
 
-#include <QVBoxLayout>
-
 namespace oxel::ui {
 
 HistoryPanel::HistoryPanel(QWidget* parent)
@@ -13,10 +11,7 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
+    HostWidget(m_widget);
 }
 
 HistoryPanel::~HistoryPanel() = default;

@@ -4,8 +4,6 @@
 
 #include <project/CompositionAsset.h>
 
-#include <QVBoxLayout>
-
 namespace oxel::ui {
 
 LifeTimePanel::LifeTimePanel(QWidget* parent)
@@ -14,10 +12,7 @@ LifeTimePanel::LifeTimePanel(QWidget* parent)
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
+    HostWidget(m_widget);
 }
 
 LifeTimePanel::~LifeTimePanel() = default;

@@ -2,8 +2,6 @@
 
 #include <media/MediaPanelWidget.h>
 
-#include <QVBoxLayout>
-
 namespace oxel::ui {
 
 MediaPanel::MediaPanel(const media::MediaModelPtr& model, QWidget* parent)
@@ -12,10 +10,7 @@ MediaPanel::MediaPanel(const media::MediaModelPtr& model, QWidget* parent)
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
+    HostWidget(m_widget);
     connect(m_widget, &media::MediaPanelWidget::SignalRenameCompositionPanel, this,
             &MediaPanel::SlotNotifyRenameCompositionPanel);
 }

@@ -5,7 +5,6 @@
 #include <project/CompositionAsset.h>
 
 #include <QKeyEvent>
-#include <QVBoxLayout>
 
 namespace oxel::ui {
 
@@ -35,10 +34,7 @@ TextPanel::TextPanel(composition::TextPanelWidget* widget, QWidget* parent)
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
+    HostWidget(m_widget);
 }
 
 TextPanel::~TextPanel() = default;
