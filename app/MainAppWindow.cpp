@@ -350,7 +350,9 @@ void MainAppWindow::InstallProject(const std::shared_ptr<project::Project>& proj
     common::CommandProcessor::Instance().GetUndoStack()->clear();
     m_d->assetMonitor->Clear();
     HandProjectToEngines(project);
-    m_d->ribbon->SetScreenEnabled(common::ScreenTypeExport, true);
+    // The project screen comes with the project life cycle; the others take a project as it is.
+    for (const common::ScreenType screen : {common::ScreenTypeEffects, common::ScreenTypeExport})
+        m_d->ribbon->SetScreenEnabled(screen, true);
     if (common::OxelApplication* app = common::OxelApplication::Instance(); app && app->GetFileMenuWidget())
         app->GetFileMenuWidget()->EnableSaveActions();
 }

@@ -8,6 +8,7 @@
 #include "WidgetTestSupport.h"
 
 #include <MainAppWindow.h>
+#include <RibbonBar.h>
 #include <WindowSystemModel.h>
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
@@ -96,6 +97,8 @@ TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList)
     const oxel::project::ProjectPtr created = document->GetProject();
     ASSERT_NE(created, nullptr);
     EXPECT_TRUE(menu->Items().at(2)->isEnabled());
+    EXPECT_TRUE(window.Ribbon()->IsScreenEnabled(ScreenTypeEffects)) << "a project opens the edit screen";
+    EXPECT_TRUE(window.Ribbon()->IsScreenEnabled(ScreenTypeExport));
 
     // The user works on the export screen, whose settings go into the file.
     const auto show = [&window](int screen) {
