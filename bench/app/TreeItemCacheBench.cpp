@@ -40,6 +40,9 @@ struct LayerRows {
     project::LayerPtr layer;
     TreeItemPtr row;
     std::vector<std::string> keys;
+    // Each field row's properties belong to an object of their own, as an effect's rows do, so
+    // that an (object, key) pair names one or two rows.
+    std::vector<kcore::KtID> owners;
 };
 
 // One layer's subtree, its property rows spread over its field rows, keys taken from the layer.
@@ -52,16 +55,17 @@ LayerRows BuildLayer(const TreeItemPtr& root, int index) {
         TreeItem::CreateObjectItem(DataTypeGradeLayer, QStringLiteral("Grade"), 3, id, root->ObjectID());
     std::vector<TreeItemPtr> fields;
     for (int f = 0; f < kFields; ++f) {
+        rows.owners.push_back(kcore::KtID::Generate());
         fields.push_back(TreeItem::CreateGroupItem(id, kFirstField + f, QString::number(f),
                                                    TreeItem::ControlSwitch, 3, QVariant(),
                                                    kcore::KtID::Generate()));
         rows.row->AppendChild(fields.back());
     }
     for (int p = 0; p < kPropertiesPerLayer; ++p) {
-        const std::string& key = rows.keys[p % rows.keys.size()];
-        fields[p % kFields]->AppendChild(TreeItem::CreatePropertyItem(id, QString::fromStdString(key), key,
-                                                                      TreeItem::ControlFloat, 3, QVariant(),
-                                                                      kcore::KtID::Generate()));
+        const std::string& key = rows.keys[(p / kFields) % rows.keys.size()];
+        fields[p % kFields]->AppendChild(
+            TreeItem::CreatePropertyItem(rows.owners[p % kFields], QString::fromStdString(key), key,
+                                         TreeItem::ControlFloat, 3, QVariant(), kcore::KtID::Generate()));
     }
     return rows;
 }
@@ -78,10 +82,12 @@ struct Cache {
         for (int i = 0; i < kLookups; ++i) {
             const LayerRows& rows = layers[random() % layers.size()];
             Query query;
+            const int field = static_cast<int>(random() % kFields);
             query.id = rows.layer->ID();
+            query.owner = rows.owners[field];
             query.key = rows.keys[random() % rows.keys.size()];
-            query.field = kFirstField + static_cast<int>(random() % kFields);
-            query.keyText = DataUtilities::FieldIdentifier(query.id, query.key);
+            query.field = kFirstField + field;
+            query.keyText = DataUtilities::FieldIdentifier(query.owner, query.key);
             query.fieldText = DataUtilities::FieldIdentifier(query.id, query.field);
             queries.push_back(query);
         }
@@ -97,7 +103,8 @@ struct Cache {
     }
 
     struct Query {
-        kcore::KtID id;
+        kcore::KtID id;    // the layer, owner of the field rows
+        kcore::KtID owner; // of the property rows
         std::string key;
         int field = 0;
         QString keyText;
@@ -118,7 +125,7 @@ void CachePropertyItems(benchmark::State& state) {
     Cache& c = Shared();
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
-            benchmark::DoNotOptimize(c.cache.PropertyItems(q.id, q.key));
+            benchmark::DoNotOptimize(c.cache.PropertyItems(q.owner, q.key));
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
