@@ -384,6 +384,7 @@ TEST_F(DropManagerTest, MovesAskForThePlaceAndAltMoves) {
     EXPECT_TRUE(eventAccepted);
     EXPECT_EQ(validator.calls, QStringList({"valid", "index", "frame"}));
     ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.first().at(0).metaType(), QMetaType::fromName("oxel::ui::common::DropManager::DropData"));
     const DropData data = moved.first().at(0).value<DropData>();
     EXPECT_EQ(data.GlobalPosition, viewport->mapToGlobal(QPoint(40, 50)));
     EXPECT_EQ(data.IndicatorPosition, QPoint(7, 9));
