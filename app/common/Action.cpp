@@ -57,7 +57,8 @@ void Action::EndHold() {
     if (!m_holding)
         return;
     m_holding = false;
-    qApp->removeEventFilter(this);
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
     if (m_holder) {
         disconnect(m_holder.data(), &QObject::destroyed, this, &Action::EndHold);
         if (QWidget::keyboardGrabber() == m_holder)

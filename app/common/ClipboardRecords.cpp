@@ -54,8 +54,8 @@ int WriteList(const QList<Ptr>& objects, QDataStream& stream, WriteOne writeOne)
     return kRecordOk;
 }
 
-// readOne(xml) makes the object of one record or answers a failure code through code. The count
-// is not trusted: the data end first when it lies.
+// readOne(stream, xml, object) makes the object of one record and answers its code; the rest of the
+// record, if any, it reads itself. The count is not trusted: the data end first when it lies.
 template <class Ptr, class ReadOne> int ReadList(QDataStream& stream, QList<Ptr>& objects, ReadOne readOne) {
     quint32 count = 0;
     stream >> count;
@@ -110,6 +110,7 @@ int AssetsFromMediaData(const project::ProjectPtr& project, const QByteArray& me
         try {
             asset = project->Assets().GetByID(kcore::KtID(name.toStdString()));
         } catch (const std::exception&) {
+            // A text that is no identifier names no asset.
         }
         if (asset)
             assets.append(asset);

@@ -240,7 +240,7 @@ struct DropManager::Private {
     }
 
     Step InsertLayers(const QList<project::LayerPtr>& layers) {
-        return [this, layers](const DropData& data) {
+        return [this, layers, composition = composition](const DropData& data) {
             QHash<int, QList<QVariant>> objects;
             bool needsCamera = false;
             for (const project::LayerPtr& layer : layers) {
@@ -345,18 +345,22 @@ struct DropManager::Private {
 
     // A drag from this program runs its own event loop, which still holds the pointer while the
     // drop is answered: until that loop has ended, the work waits.
+    // A drag that outlasts its drop by this much (it never should) no longer holds the work back.
     void RunLater(std::vector<Step> steps, int dragLoopLevel) {
+        constexpr int kDragEndPolls = 400;
         if (steps.empty())
             return;
-        RunAfterDrag(std::make_shared<const std::vector<Step>>(std::move(steps)), dropData, dragLoopLevel);
+        RunAfterDrag(std::make_shared<const std::vector<Step>>(std::move(steps)), dropData, dragLoopLevel,
+                     kDragEndPolls);
     }
 
     void RunAfterDrag(const std::shared_ptr<const std::vector<Step>>& steps, const DropData& data,
-                      int dragLoopLevel) {
+                      int dragLoopLevel, int pollsLeft) {
         constexpr int kDragEndPollMs = 5;
         QTimer::singleShot(dragLoopLevel > 0 ? kDragEndPollMs : 0, manager, [=, this] {
-            if (dragLoopLevel > 0 && QThread::currentThread()->loopLevel() >= dragLoopLevel) {
-                RunAfterDrag(steps, data, dragLoopLevel);
+            if (dragLoopLevel > 0 && pollsLeft > 0 &&
+                QThread::currentThread()->loopLevel() >= dragLoopLevel) {
+                RunAfterDrag(steps, data, dragLoopLevel, pollsLeft - 1);
                 return;
             }
             ScopedTransaction transaction(DropManager::tr("Drop Objects"));
