@@ -2,6 +2,7 @@
 
 #include <common/Theme.h>
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QPen>
 
@@ -28,6 +29,14 @@ void DrawPressedShadow(QPainter& painter, int height, int left, int top, int rig
         QPen(QBrush(VerticalGreyGradient(height, 52, 62)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawLine(left, top + 2, left, bottom);
     painter.drawLine(right, top + 2, right, bottom);
+}
+
+PanelFace PanelFaceOf(const QAbstractButton& button) {
+    if (button.isDown() || button.isChecked())
+        return PanelFace::Pressed;
+    if (!button.isEnabled())
+        return PanelFace::Disabled;
+    return button.underMouse() ? PanelFace::RaisedOver : PanelFace::Raised;
 }
 
 void DrawPanelFace(QPainter& painter, const QSize& size, PanelFace face) {

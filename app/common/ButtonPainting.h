@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLinearGradient>
 
+class QAbstractButton;
 class QPainter;
 
 namespace oxel::ui::common {
@@ -22,6 +23,8 @@ void DrawPressedShadow(QPainter& painter, int height, int left, int top, int rig
 // (sunken gradient with its shadow), raised (lighter while under the mouse, with a faint inner
 // line) or disabled (raised, no inner line), always in a border-grey outline.
 enum class PanelFace { Pressed, Raised, RaisedOver, Disabled };
+// The face for the button's state now: pressed while down or on.
+PanelFace PanelFaceOf(const QAbstractButton& button);
 void DrawPanelFace(QPainter& painter, const QSize& size, PanelFace face);
 
 // An icon that shows one picture whatever its mode and state: the face a button chose for itself,

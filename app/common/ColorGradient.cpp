@@ -1,5 +1,6 @@
 #include <common/ColorGradient.h>
 
+#include <common/ApplicationConstants.h>
 #include <common/Theme.h>
 #include <common/UserPrompts.h>
 
@@ -54,7 +55,7 @@ struct ColorGradient::Private {
     int startLocation = -1;
     bool pressed = false;
     bool draggedAway = false;
-    QColor selectedColor{Qt::black};
+    QColor selectedColor = DefaultGradientStopColor();
     QImage gradientImage;
     QColor startColor;
     QColor endColor;
@@ -155,7 +156,7 @@ void ColorGradient::SelectStop(int location) {
 
 void ColorGradient::ClearSelection() {
     m_d->selected = -1;
-    m_d->selectedColor = Qt::black;
+    m_d->selectedColor = DefaultGradientStopColor();
     emit SignalSelectedStopChanged(false);
     update();
 }
@@ -299,7 +300,7 @@ void ColorGradient::mousePressEvent(QMouseEvent* event) {
     SavePreviousValue();
     m_d->action = Inserting;
     if (!m_d->selectedColor.isValid())
-        m_d->selectedColor = Qt::black;
+        m_d->selectedColor = DefaultGradientStopColor();
     m_d->current.insert(location, m_d->selectedColor);
     m_d->selected = location;
     EmitSelection();

@@ -64,12 +64,7 @@ QRect CommandLinkButton::DescriptionRect() const {
 
 void CommandLinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    PanelFace face = PanelFace::Disabled;
-    if (isDown() || isChecked())
-        face = PanelFace::Pressed;
-    else if (isEnabled())
-        face = underMouse() ? PanelFace::RaisedOver : PanelFace::Raised;
-    DrawPanelFace(painter, size(), face);
+    DrawPanelFace(painter, size(), PanelFaceOf(*this));
     const QRect inner = rect().adjusted(1, 1, -2, -2);
     if (isDefault()) {
         painter.setBrush(Qt::NoBrush);

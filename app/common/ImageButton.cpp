@@ -40,12 +40,7 @@ QSize ImageButton::sizeHint() const {
 
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    PanelFace face = PanelFace::Disabled;
-    if (isDown() || isChecked())
-        face = PanelFace::Pressed;
-    else if (isEnabled())
-        face = underMouse() ? PanelFace::RaisedOver : PanelFace::Raised;
-    DrawPanelFace(painter, size(), face);
+    DrawPanelFace(painter, size(), PanelFaceOf(*this));
     if (hasFocus()) {
         painter.setPen(HighlightBlueColor());
         painter.setBrush(Qt::NoBrush);

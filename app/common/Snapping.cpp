@@ -98,16 +98,14 @@ template <class ObjectPtr> struct EdgeCandidate {
     ObjectPtr object;
 };
 
-// Each object offers its nearer edge (the start when both are as near), if nearer than half the
-// window.
-template <class ObjectPtr>
-bool FindEdgeSnap(const QList<ObjectPtr>& inWindow, int first, int position, int last, int& snappedFrame,
+// Each object that forEachInWindow hands on, in its order, offers its nearer edge (the start when
+// both are as near), if nearer than half the window.
+template <class ObjectPtr, class ForEachInWindow>
+bool FindEdgeSnap(ForEachInWindow&& forEachInWindow, int first, int position, int last, int& snappedFrame,
                   QList<ObjectPtr>& objects) {
-    if (inWindow.isEmpty())
-        return false;
     const std::int64_t half = HalfWindow(first, last);
     Candidates<EdgeCandidate<ObjectPtr>> candidates;
-    for (const ObjectPtr& object : inWindow) {
+    forEachInWindow([&](const ObjectPtr& object) {
         const int start = object->StartFrame();
         const int end = object->EndFrame();
         const std::int64_t ds = Distance(start, position);
@@ -116,19 +114,13 @@ bool FindEdgeSnap(const QList<ObjectPtr>& inWindow, int first, int position, int
             candidates.Add(de, {end, object});
         else if (ds < half)
             candidates.Add(ds, {start, object});
-    }
+    });
     if (candidates.IsEmpty())
         return false;
     snappedFrame = candidates.Nearest().frame;
     candidates.ForEachNearest(
         [&](const EdgeCandidate<ObjectPtr>& candidate) { objects.append(candidate.object); });
     return true;
-}
-
-void AppendInRange(const project::SequenceObjectList& list, int first, int last,
-                   QList<project::SequenceObjectPtr>& into) {
-    for (const project::SequenceObjectPtr& object : list.FindInRange(first, last))
-        into.append(object);
 }
 
 bool OverlapsWindow(int start, int end, int first, int last) {
@@ -155,24 +147,31 @@ bool IsWithinSnapDistance(int windowStart, int position, int windowEnd, int fram
 
 bool FindSequenceObjectSnap(const project::EditorSequencePtr& sequence, int windowStart, int position,
                             int windowEnd, int& snappedFrame, QList<project::SequenceObjectPtr>& objects) {
-    QList<project::SequenceObjectPtr> inWindow;
-    for (const project::VideoTrackPtr& track : sequence->VideoTracks())
-        AppendInRange(track->Objects(), windowStart, windowEnd, inWindow);
-    for (const project::AudioTrackPtr& track : sequence->AudioTracks())
-        AppendInRange(track->Objects(), windowStart, windowEnd, inWindow);
+    const auto inWindow = [&](const auto& visit) {
+        const auto visitTrack = [&](const project::SequenceObjectList& list) {
+            for (const project::SequenceObjectPtr& object : list.FindInRange(windowStart, windowEnd))
+                visit(object);
+        };
+        for (const project::VideoTrackPtr& track : sequence->VideoTracks())
+            visitTrack(track->Objects());
+        for (const project::AudioTrackPtr& track : sequence->AudioTracks())
+            visitTrack(track->Objects());
+    };
     return FindEdgeSnap(inWindow, windowStart, position, windowEnd, snappedFrame, objects);
 }
 
 bool FindLayerSnap(const project::CompositionAssetPtr& composition, int windowStart, int position,
                    int windowEnd, int& snappedFrame, QList<project::LayerPtr>& layers,
                    const QList<kcore::KtID>& excludedLayers) {
-    QList<project::LayerPtr> inWindow;
-    for (const project::LayerPtr& layer : composition->Layers()) {
-        if (excludedLayers.contains(layer->ID()))
-            continue;
-        if (OverlapsWindow(layer->StartFrame(), layer->EndFrame(), windowStart, windowEnd))
-            inWindow.append(layer);
-    }
+    const auto inWindow = [&](const auto& visit) {
+        for (const project::LayerPtr& layer : composition->Layers()) {
+            if (!OverlapsWindow(layer->StartFrame(), layer->EndFrame(), windowStart, windowEnd))
+                continue;
+            if (!excludedLayers.isEmpty() && excludedLayers.contains(layer->ID()))
+                continue;
+            visit(layer);
+        }
+    };
     return FindEdgeSnap(inWindow, windowStart, position, windowEnd, snappedFrame, layers);
 }
 

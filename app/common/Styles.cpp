@@ -83,26 +83,11 @@ int ButtonFocusStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-HyperlinkButtonStyleXP::HyperlinkButtonStyleXP() : QProxyStyle(FusionBase()) {}
-
 void HyperlinkButtonStyleXP::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                            QPainter* painter, const QWidget* widget) const {
     if (element == PE_FrameFocusRect)
         return;
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
-}
-
-void HyperlinkButtonStyleXP::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                         const QWidget* widget) const {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || button == nullptr) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-    // The base style also marks focus on the panel it draws for a pressed button.
-    QStyleOptionButton unfocused = *button;
-    unfocused.state &= ~State_HasFocus;
-    QProxyStyle::drawControl(element, &unfocused, painter, widget);
+    ButtonFocusStyle::drawPrimitive(element, option, painter, widget);
 }
 
 MenuStyleXP::MenuStyleXP() : QProxyStyle(FusionBase()) {}

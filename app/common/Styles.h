@@ -46,15 +46,12 @@ class CommandLinkButtonStyleXP : public ButtonFocusStyle {
 using CommandLinkButtonStyleVista = CommandLinkButtonStyleXP;
 
 // The flat link-like button: no focus frame at all, every other element the base style's.
-class HyperlinkButtonStyleXP : public QProxyStyle {
+class HyperlinkButtonStyleXP : public ButtonFocusStyle {
     Q_OBJECT
 
 public:
-    HyperlinkButtonStyleXP();
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget = nullptr) const override;
 };
 
 // Small icons of 48 pixels; every other metric is the base style's.
