@@ -457,6 +457,13 @@ TEST(ColoredCheckBox, PaintsItsSwatchAndOnlyTheChosenEdges) {
     EXPECT_EQ(box->Edges(), 15);
     EXPECT_EQ(box->InnerCheckBox()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(box->InnerCheckBox()->geometry(), QRect(QPoint(14, 8), QSize(13, 13)));
+    {
+        // Once placed, its indicator asks for no further paint.
+        kittest::PaintCounter paints(box);
+        box->update();
+        QTest::qWait(100);
+        EXPECT_LE(paints.count, 2);
+    }
 
     const QColor grey = Grey(77);
     const QColor swatch(200, 100, 0);

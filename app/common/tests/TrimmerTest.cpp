@@ -149,6 +149,10 @@ TEST(Trimmer, ALeftPressJumpsThenScrubsAndTheReleaseFinishes) {
     EXPECT_EQ(host.trimmer->Position(), 200);
     QTest::mouseMove(host.slider, QPoint(2, y));
     EXPECT_EQ(host.trimmer->Position(), 0);
+    // Playback setting the position during the drag is no edit of the user's.
+    host.trimmer->SetPosition(150);
+    host.trimmer->SetPosition(0);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"E", "0", "0", "0"}));
     QTest::mouseRelease(host.slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, y));
     EXPECT_EQ(events.log, (std::vector<std::string>{"E", "0", "0", "0", "1"}));
     EXPECT_FALSE(host.slider->isSliderDown());
