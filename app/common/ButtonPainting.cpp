@@ -2,6 +2,8 @@
 
 #include <common/Theme.h>
 
+#include <UiTheme.h>
+
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPen>
@@ -64,6 +66,17 @@ void DrawPanelFace(QPainter& painter, const QSize& size, PanelFace face) {
         painter.drawRect(outline);
         return;
     }
+}
+
+void DrawBarFrame(QPainter& painter, int left, int width, int bottom, bool enabled) {
+    const int right = left + width + 1;
+    painter.setPen(enabled ? DarkGreyColor() : BorderGreyColor());
+    painter.drawLine(left, 0, left, bottom);
+    painter.drawLine(left, 0, right, 0);
+    painter.drawLine(right, 0, right, bottom);
+    painter.drawLine(left, bottom, right, bottom);
+    painter.setPen(enabled ? QColor(95, 95, 95) : QColor(86, 86, 86));
+    painter.drawLine(left, bottom + 1, right, bottom + 1);
 }
 
 QIcon SinglePictureIcon(const QPixmap& picture) {

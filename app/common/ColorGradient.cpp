@@ -1,6 +1,7 @@
 #include <common/ColorGradient.h>
 
 #include <common/ApplicationConstants.h>
+#include <common/ButtonPainting.h>
 #include <common/Theme.h>
 #include <common/UserPrompts.h>
 
@@ -213,13 +214,7 @@ void ColorGradient::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     QPainter painter(this);
 
-    painter.setPen(enabled ? DarkGreyColor() : BorderGreyColor());
-    painter.drawLine(m, 0, m, H);
-    painter.drawLine(m, 0, W + m + 1, 0);
-    painter.drawLine(W + m + 1, 0, W + m + 1, H);
-    painter.drawLine(m, H, W + m + 1, H);
-    painter.setPen(enabled ? QColor(95, 95, 95) : QColor(86, 86, 86));
-    painter.drawLine(m, H + 1, W + m + 1, H + 1);
+    DrawBarFrame(painter, m, W, H, enabled);
 
     QLinearGradient gradient(0, 0, W - 1, 0);
     for (auto it = m_d->current.cbegin(); it != m_d->current.cend(); ++it) {

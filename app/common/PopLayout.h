@@ -1,7 +1,8 @@
 #pragma once
 // A one-row layout that places its items left to right at their own sizes. When the row is wider
 // than the space, the items that fit from the left stay and every later one gets an empty
-// rectangle, so that items drop off the row's end instead of squeezing the others. Items that
+// rectangle (a widget, which cannot be smaller than its minimum, is moved out of sight), so that
+// items drop off the row's end instead of squeezing the others. Items that
 // expand horizontally share what width is left. Items are top-aligned and never stretched
 // vertically.
 
