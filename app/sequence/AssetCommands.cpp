@@ -52,7 +52,8 @@ project::AssetPtr LayerAsset(const project::ProjectPtr& project, const project::
 
 // --- assets --------------------------------------------------------------------------------------
 
-InsertAssetCmd::InsertAssetCmd(const SequenceModelPtr& model, const project::AssetPtr& asset, QUndoCommand* parent)
+InsertAssetCmd::InsertAssetCmd(const SequenceModelPtr& model, const project::AssetPtr& asset,
+                               QUndoCommand* parent)
     : SequenceModelCmd(model, ValidatedParent(
                                   [&] {
                                       ProjectOf(model);
@@ -92,7 +93,8 @@ void InsertAssetCmd::Revert() {
 // --- composite-shot models -----------------------------------------------------------------------
 
 InsertCompositionModelCmd::InsertCompositionModelCmd(const SequenceModelPtr& model,
-                                                     const project::AssetPtr& composition, QUndoCommand* parent)
+                                                     const project::AssetPtr& composition,
+                                                     QUndoCommand* parent)
     : SequenceModelCmd(model, ValidatedParent(
                                   [&] {
                                       if (!std::dynamic_pointer_cast<project::CompositionAsset>(composition))
@@ -139,7 +141,8 @@ InsertLayerCmd::~InsertLayerCmd() = default;
 
 void InsertLayerCmd::Apply() {
     const project::ProjectPtr project = ProjectOf(Model());
-    const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(m_composition));
+    const auto shot =
+        std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(m_composition));
     if (!shot)
         return;
     const common::DataType type = LayerType(m_layer);
@@ -150,8 +153,8 @@ void InsertLayerCmd::Apply() {
         media::AddAssetInstance(asset, std::static_pointer_cast<project::AssetLayer>(m_layer));
     const kcore::KtID id = m_layer->ID();
     const QVariant value = QVariant::fromValue(m_layer);
-    common::SendCompositionModelChangeMessage(MainWindow(Model()), &m_composition, common::ModelChangeInserted, type,
-                                              &id, &value);
+    common::SendCompositionModelChangeMessage(MainWindow(Model()), &m_composition,
+                                              common::ModelChangeInserted, type, &id, &value);
 }
 
 void InsertLayerCmd::Revert() {
@@ -167,8 +170,8 @@ void InsertLayerCmd::Revert() {
             media::RemoveAssetInstance(asset, std::static_pointer_cast<project::AssetLayer>(m_layer));
     const kcore::KtID id = m_layer->ID();
     const kcore::KtID composition = shot->ID();
-    common::SendCompositionModelChangeMessage(MainWindow(Model()), &composition, common::ModelChangeRemoved, type,
-                                              &id, nullptr);
+    common::SendCompositionModelChangeMessage(MainWindow(Model()), &composition, common::ModelChangeRemoved,
+                                              type, &id, nullptr);
     m_layer->ClearParentComposition();
 }
 

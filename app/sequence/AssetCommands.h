@@ -18,7 +18,8 @@ class InsertAssetCmd : public SequenceModelCmd {
 public:
     // A composite shot gets its model first, by a child command. std::invalid_argument "Unknown
     // asset type" for an asset of no known kind.
-    InsertAssetCmd(const SequenceModelPtr& model, const project::AssetPtr& asset, QUndoCommand* parent = nullptr);
+    InsertAssetCmd(const SequenceModelPtr& model, const project::AssetPtr& asset,
+                   QUndoCommand* parent = nullptr);
     ~InsertAssetCmd() override;
 
 protected:
@@ -53,8 +54,8 @@ public:
     // The composite shot is found again at every apply; when the project does not hold it nothing
     // happens. An asset layer whose asset the project does not hold throws std::domain_error
     // "Instance's asset point is null" here and before any change.
-    InsertLayerCmd(const SequenceModelPtr& model, const project::LayerPtr& layer, const kcore::KtID& composition,
-                   int index, QUndoCommand* parent = nullptr);
+    InsertLayerCmd(const SequenceModelPtr& model, const project::LayerPtr& layer,
+                   const kcore::KtID& composition, int index, QUndoCommand* parent = nullptr);
     ~InsertLayerCmd() override;
 
 protected:

@@ -22,9 +22,11 @@ QVariant SetDataCmd::LookUpObject(const SequenceModelPtr& model, DataType type, 
     case common::DataTypeAudioTrack:
         return QVariant::fromValue(std::dynamic_pointer_cast<project::AudioTrack>(model->GetTrack(id)));
     case common::DataTypeVisualObject:
-        return QVariant::fromValue(std::dynamic_pointer_cast<project::VisualObject>(model->GetSequenceObject(id)));
+        return QVariant::fromValue(
+            std::dynamic_pointer_cast<project::VisualObject>(model->GetSequenceObject(id)));
     case common::DataTypeAudioObject:
-        return QVariant::fromValue(std::dynamic_pointer_cast<project::AudioObject>(model->GetSequenceObject(id)));
+        return QVariant::fromValue(
+            std::dynamic_pointer_cast<project::AudioObject>(model->GetSequenceObject(id)));
     case common::DataTypeTransition:
         return QVariant::fromValue(model->GetTransition(id));
     case common::DataTypeVisualEffect:
@@ -38,8 +40,8 @@ QVariant SetDataCmd::LookUpObject(const SequenceModelPtr& model, DataType type, 
 SetDataCmd::SetDataCmd(const SequenceModelPtr& model, DataType type, const kcore::KtID& id, DataField field,
                        const QVariant& newValue, QUndoCommand* parent)
     // The old value is read before the base joins the open transaction, so a failed read leaves it.
-    : SetDataCmd(model, type, id, field, newValue, du::GetFieldValue(type, LookUpObject(model, type, id), field),
-                 parent, 0) {
+    : SetDataCmd(model, type, id, field, newValue,
+                 du::GetFieldValue(type, LookUpObject(model, type, id), field), parent, 0) {
     setText(tr("SetData(%1)").arg(newValue.toString()));
 }
 
@@ -94,14 +96,16 @@ struct SetStaticPropertyDataCmd::Target {
 };
 
 SetStaticPropertyDataCmd::SetStaticPropertyDataCmd(const SequenceModelPtr& model, DataType type,
-                                                   const QVariant& object, int controlType, const std::string& key,
-                                                   const QVariant& newValue, QUndoCommand* parent)
-    : SetStaticPropertyDataCmd(model, Target(model, type, object, controlType, key, nullptr), newValue, parent) {}
+                                                   const QVariant& object, int controlType,
+                                                   const std::string& key, const QVariant& newValue,
+                                                   QUndoCommand* parent)
+    : SetStaticPropertyDataCmd(model, Target(model, type, object, controlType, key, nullptr), newValue,
+                               parent) {}
 
 SetStaticPropertyDataCmd::SetStaticPropertyDataCmd(const SequenceModelPtr& model, DataType type,
-                                                   const QVariant& object, int controlType, const std::string& key,
-                                                   const QVariant& newValue, const QVariant& oldValue,
-                                                   QUndoCommand* parent)
+                                                   const QVariant& object, int controlType,
+                                                   const std::string& key, const QVariant& newValue,
+                                                   const QVariant& oldValue, QUndoCommand* parent)
     : SetStaticPropertyDataCmd(model, Target(model, type, object, controlType, key, &oldValue), newValue,
                                parent) {}
 
@@ -116,8 +120,8 @@ SetStaticPropertyDataCmd::SetStaticPropertyDataCmd(const SequenceModelPtr& model
 SetStaticPropertyDataCmd::~SetStaticPropertyDataCmd() = default;
 
 QString SetStaticPropertyDataCmd::Write(const QVariant& value) {
-    const QString valueText = du::SetPropertyStaticValue(du::GetPropertyManager(m_type, m_object),
-                                                         common::TreeItem::Control(m_controlType), m_key, value);
+    const QString valueText = du::SetPropertyStaticValue(
+        du::GetPropertyManager(m_type, m_object), common::TreeItem::Control(m_controlType), m_key, value);
     Model()->NotifyPropertyChanged(m_type, m_id, m_key, kcore::KtID(), common::DataFieldNone, 1);
     return QObject::tr("Set %1 %2 (%3)").arg(du::ObjectTypeName(m_type), m_propertyName, valueText);
 }

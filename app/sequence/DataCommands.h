@@ -43,8 +43,8 @@ protected:
 
 private:
     SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, const QVariant& oldValue, QUndoCommand* parent,
-               int);
+               common::DataField field, const QVariant& newValue, const QVariant& oldValue,
+               QUndoCommand* parent, int);
     void Write(const QVariant& value, bool keepText);
 
     common::DataType m_type;

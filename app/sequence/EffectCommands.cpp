@@ -15,7 +15,8 @@ QString NameOf(const project::EffectInstancePtr& effect) {
     return QString::fromStdWString(effect->Name());
 }
 
-int IndexIn(const project::SequenceObjectPtr& clip, const project::EffectInstancePtr& effect, const char* error) {
+int IndexIn(const project::SequenceObjectPtr& clip, const project::EffectInstancePtr& effect,
+            const char* error) {
     std::size_t index = 0;
     if (!clip->Effects().IndexOf(effect, index))
         throw std::logic_error(error);
@@ -53,15 +54,18 @@ struct MoveEffectCmd::Source {
     project::SequenceObjectPtr clip;
     int index;
     Source(const SequenceModelPtr& model, const project::EffectInstancePtr& e)
-        : effect(e), clip(model->GetSequenceObject(e->ParentID())), index(IndexIn(clip, e, "Source index invalid")) {}
+        : effect(e), clip(model->GetSequenceObject(e->ParentID())),
+          index(IndexIn(clip, e, "Source index invalid")) {}
 };
 
 MoveEffectCmd::MoveEffectCmd(const SequenceModelPtr& model, const project::EffectInstancePtr& effect,
-                             const project::SequenceObjectPtr& targetClip, int targetIndex, QUndoCommand* parent)
+                             const project::SequenceObjectPtr& targetClip, int targetIndex,
+                             QUndoCommand* parent)
     : MoveEffectCmd(model, Source(model, effect), targetClip, targetIndex, parent) {}
 
 MoveEffectCmd::MoveEffectCmd(const SequenceModelPtr& model, const Source& source,
-                             const project::SequenceObjectPtr& targetClip, int targetIndex, QUndoCommand* parent)
+                             const project::SequenceObjectPtr& targetClip, int targetIndex,
+                             QUndoCommand* parent)
     : SequenceModelCmd(model, parent), m_effect(source.effect), m_sourceClip(source.clip),
       m_sourceIndex(source.index), m_targetClip(targetClip), m_targetIndex(targetIndex) {
     setText(tr("Move Effect ('%1')").arg(NameOf(m_effect)));
@@ -81,8 +85,8 @@ void MoveEffectCmd::Move(const project::SequenceObjectPtr& from, int fromIndex,
     const project::AbstractPluginPtr plugin = m_effect->Plugin();
     if (plugin && (plugin->Type() == project::AbstractPlugin::TypeVideoEffect ||
                    plugin->Type() == project::AbstractPlugin::TypeAudioEffect))
-        Model()->NotifyDataChanged(EffectObjectType(m_effect), m_effect->ID(), common::DataFieldEffectIndex, 1,
-                                   QVariant());
+        Model()->NotifyDataChanged(EffectObjectType(m_effect), m_effect->ID(), common::DataFieldEffectIndex,
+                                   1, QVariant());
 }
 
 void MoveEffectCmd::Apply() {
@@ -104,7 +108,8 @@ struct RemoveEffectCmd::Found {
           index(IndexIn(clip, effect, "Index invalid")) {}
 };
 
-RemoveEffectCmd::RemoveEffectCmd(const SequenceModelPtr& model, const kcore::KtID& effect, QUndoCommand* parent)
+RemoveEffectCmd::RemoveEffectCmd(const SequenceModelPtr& model, const kcore::KtID& effect,
+                                 QUndoCommand* parent)
     : RemoveEffectCmd(model, Found(model, effect), parent) {}
 
 RemoveEffectCmd::RemoveEffectCmd(const SequenceModelPtr& model, const Found& found, QUndoCommand* parent)

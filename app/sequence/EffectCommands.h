@@ -33,7 +33,8 @@ public:
     // effect's clip must be in the model ("Unknown sequence object id") and hold the effect
     // (std::logic_error "Source index invalid").
     MoveEffectCmd(const SequenceModelPtr& model, const project::EffectInstancePtr& effect,
-                  const project::SequenceObjectPtr& targetClip, int targetIndex, QUndoCommand* parent = nullptr);
+                  const project::SequenceObjectPtr& targetClip, int targetIndex,
+                  QUndoCommand* parent = nullptr);
     ~MoveEffectCmd() override;
 
 protected:
@@ -42,8 +43,8 @@ protected:
 
 private:
     struct Source;
-    MoveEffectCmd(const SequenceModelPtr& model, const Source& source, const project::SequenceObjectPtr& targetClip,
-                  int targetIndex, QUndoCommand* parent);
+    MoveEffectCmd(const SequenceModelPtr& model, const Source& source,
+                  const project::SequenceObjectPtr& targetClip, int targetIndex, QUndoCommand* parent);
     void Move(const project::SequenceObjectPtr& from, int fromIndex, const project::SequenceObjectPtr& to,
               int toIndex);
 

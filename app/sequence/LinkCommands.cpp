@@ -4,22 +4,24 @@ namespace oxel::ui::sequence {
 
 LinkObjectCmd::LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
                              const project::SequenceObjectPtr& b, QUndoCommand* parent)
-    : LinkObjectCmd(model, a, b, QT_TRANSLATE_NOOP("AbstractCommand", "Link Objects ('%1' and '%2')"), parent) {}
+    : LinkObjectCmd(model, a, b, QT_TRANSLATE_NOOP("AbstractCommand", "Link Objects ('%1' and '%2')"),
+                    parent) {}
 
 LinkObjectCmd::LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
                              const project::SequenceObjectPtr& b, const char* text, QUndoCommand* parent)
     : SequenceModelCmd(model, parent), m_visual(a->Type() == project::ObjectType_Visual ? a : b),
       m_audio(b->Type() == project::ObjectType_Audio ? b : a) {
-    setText(tr(text).arg(QString::fromStdWString(m_visual->Name()), QString::fromStdWString(m_audio->Name())));
+    setText(
+        tr(text).arg(QString::fromStdWString(m_visual->Name()), QString::fromStdWString(m_audio->Name())));
 }
 
 LinkObjectCmd::~LinkObjectCmd() = default;
 
 void LinkObjectCmd::Notify() {
-    Model()->NotifyDataChanged(common::DataTypeVisualObject, m_visual->ID(), common::DataFieldVisualObjectLink, 1,
-                               QVariant());
-    Model()->NotifyDataChanged(common::DataTypeAudioObject, m_audio->ID(), common::DataFieldAudioObjectLink, 1,
-                               QVariant());
+    Model()->NotifyDataChanged(common::DataTypeVisualObject, m_visual->ID(),
+                               common::DataFieldVisualObjectLink, 1, QVariant());
+    Model()->NotifyDataChanged(common::DataTypeAudioObject, m_audio->ID(), common::DataFieldAudioObjectLink,
+                               1, QVariant());
 }
 
 void LinkObjectCmd::Link() {
@@ -44,7 +46,8 @@ void LinkObjectCmd::Revert() {
 
 UnlinkObjectCmd::UnlinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
                                  const project::SequenceObjectPtr& b, QUndoCommand* parent)
-    : LinkObjectCmd(model, a, b, QT_TRANSLATE_NOOP("AbstractCommand", "Unlink Objects ('%1' and '%2')"), parent) {}
+    : LinkObjectCmd(model, a, b, QT_TRANSLATE_NOOP("AbstractCommand", "Unlink Objects ('%1' and '%2')"),
+                    parent) {}
 
 UnlinkObjectCmd::~UnlinkObjectCmd() = default;
 

@@ -49,7 +49,8 @@ std::size_t InstanceIndex(const project::AssetPtr& asset, const SequenceObjectPt
 
 // Takes the clip off its track, as InsertObjectCmd's undo and RemoveObjectCmd's redo do; every
 // check comes before the first change.
-void TakeOff(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, const SequenceObjectPtr& object) {
+void TakeOff(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+             const SequenceObjectPtr& object) {
     const common::DataType type = ClipObjectType(object);
     const project::AssetPtr asset = AssetOf(model, object);
     const std::size_t index = InstanceIndex(asset, object);
@@ -59,8 +60,8 @@ void TakeOff(const SequenceModelPtr& model, const project::SequenceTrackPtr& tra
     object->ClearParentTrackID();
 }
 
-void PutOn(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, const SequenceObjectPtr& object,
-           int startFrame, const int* endFrame) {
+void PutOn(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+           const SequenceObjectPtr& object, int startFrame, const int* endFrame) {
     const common::DataType type = ClipObjectType(object);
     const project::AssetPtr asset = AssetOf(model, object);
     track->Objects().Insert(object, startFrame);
@@ -76,7 +77,8 @@ void PutOn(const SequenceModelPtr& model, const project::SequenceTrackPtr& track
 // --- insertion -----------------------------------------------------------------------------------
 
 InsertObjectCmd::InsertObjectCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
-                                 const SequenceObjectPtr& object, int startFrame, int endFrame, QUndoCommand* parent)
+                                 const SequenceObjectPtr& object, int startFrame, int endFrame,
+                                 QUndoCommand* parent)
     : SequenceModelCmd(model, parent), m_track(track), m_object(object), m_startFrame(startFrame),
       m_endFrame(endFrame) {
     setText(tr("Insert Object ('%1')").arg(NameOf(object)));
@@ -115,7 +117,8 @@ struct RemoveObjectCmd::Plan {
     }
 };
 
-RemoveObjectCmd::RemoveObjectCmd(const SequenceModelPtr& model, const kcore::KtID& object, QUndoCommand* parent)
+RemoveObjectCmd::RemoveObjectCmd(const SequenceModelPtr& model, const kcore::KtID& object,
+                                 QUndoCommand* parent)
     : RemoveObjectCmd(model, Plan(model, object), parent) {}
 
 RemoveObjectCmd::RemoveObjectCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent)
@@ -145,10 +148,11 @@ MoveObjectCmd::MoveObjectCmd(const SequenceModelPtr& model, const SequenceObject
     : MoveObjectCmd(model, object, newStart, model->GetTrack(object->ParentTrackID()), destination, parent) {}
 
 MoveObjectCmd::MoveObjectCmd(const SequenceModelPtr& model, const SequenceObjectPtr& object, int newStart,
-                             const project::SequenceTrackPtr& source, const project::SequenceTrackPtr& destination,
-                             QUndoCommand* parent)
-    : SequenceModelCmd(model, parent), m_object(object), m_newStart(newStart), m_oldStart(object->StartFrame()),
-      m_source(source), m_destination(destination), m_trackChanged(source != destination) {
+                             const project::SequenceTrackPtr& source,
+                             const project::SequenceTrackPtr& destination, QUndoCommand* parent)
+    : SequenceModelCmd(model, parent), m_object(object), m_newStart(newStart),
+      m_oldStart(object->StartFrame()), m_source(source), m_destination(destination),
+      m_trackChanged(source != destination) {
     setText(tr("Move Object ('%1')").arg(NameOf(object)));
 }
 
@@ -157,8 +161,8 @@ MoveObjectCmd::~MoveObjectCmd() = default;
 void MoveObjectCmd::MoveWithin(int start) {
     const common::DataType type = ClipObjectType(m_object);
     m_source->Objects().Move(m_object, start, true);
-    Model()->NotifyDataChanged(type, m_object->ID(), ClipField(m_object, common::DataFieldVisualObjectStart), 1,
-                               QVariant());
+    Model()->NotifyDataChanged(type, m_object->ID(), ClipField(m_object, common::DataFieldVisualObjectStart),
+                               1, QVariant());
     Model()->NotifyDataChanged(type, m_object->ID(), ClipField(m_object, common::DataFieldVisualObjectEnd), 1,
                                QVariant());
 }
@@ -221,7 +225,9 @@ struct ResizeObjectCmd::Plan {
     }
 
     void Remove(const TransitionPtr& t) { children.push_back({t, common::DataFieldNone, 0}); }
-    void SetLength(const TransitionPtr& t, int v) { children.push_back({t, common::DataFieldTransitionLength, v}); }
+    void SetLength(const TransitionPtr& t, int v) {
+        children.push_back({t, common::DataFieldTransitionLength, v});
+    }
     void SetStart(const TransitionPtr& t, int v) {
         children.push_back({t, common::DataFieldTransitionRelativeStart, v});
     }
@@ -311,8 +317,8 @@ ResizeObjectCmd::ResizeObjectCmd(const SequenceModelPtr& model, const Plan& plan
         if (child.field == common::DataFieldNone)
             new RemoveTransitionCmd(model, child.transition, this);
         else
-            new SetDataCmd(model, common::DataTypeTransition, child.transition->ID(), child.field, child.value,
-                           this);
+            new SetDataCmd(model, common::DataTypeTransition, child.transition->ID(), child.field,
+                           child.value, this);
     }
 }
 
@@ -325,11 +331,11 @@ void ResizeObjectCmd::Set(int start, int end) {
     if (m_endChanged)
         m_object->SetEndFrame(end);
     if (m_startChanged)
-        Model()->NotifyDataChanged(type, m_object->ID(), ClipField(m_object, common::DataFieldVisualObjectStart), 1,
-                                   QVariant());
+        Model()->NotifyDataChanged(type, m_object->ID(),
+                                   ClipField(m_object, common::DataFieldVisualObjectStart), 1, QVariant());
     if (m_endChanged)
-        Model()->NotifyDataChanged(type, m_object->ID(), ClipField(m_object, common::DataFieldVisualObjectEnd), 1,
-                                   QVariant());
+        Model()->NotifyDataChanged(type, m_object->ID(),
+                                   ClipField(m_object, common::DataFieldVisualObjectEnd), 1, QVariant());
 }
 
 void ResizeObjectCmd::Apply() {

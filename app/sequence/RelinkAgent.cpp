@@ -5,11 +5,11 @@
 #include <common/CommandProcessor.h>
 
 #include <QDebug>
-#include <QHash>
 #include <QList>
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 namespace oxel::ui::sequence {
 
@@ -20,14 +20,17 @@ using project::SequenceObjectPtr;
 // the same order in every run.
 template <typename Value> struct OrderedTable {
     QList<KtID> keys;
-    QHash<KtID, Value> values;
+    std::unordered_map<KtID, Value> values;
     void Set(const KtID& key, const Value& value) {
-        if (!values.contains(key))
+        if (values.count(key) == 0)
             keys.append(key);
-        values.insert(key, value);
+        values[key] = value;
     }
-    bool Contains(const KtID& key) const { return values.contains(key); }
-    Value At(const KtID& key) const { return values.value(key); }
+    bool Contains(const KtID& key) const { return values.count(key) != 0; }
+    Value At(const KtID& key) const {
+        const auto it = values.find(key);
+        return it != values.end() ? it->second : Value();
+    }
 };
 
 struct RelinkAgent::Private {
@@ -36,8 +39,8 @@ struct RelinkAgent::Private {
     OrderedTable<SequenceObjectPtr> linkedCopies;
     OrderedTable<QList<SequenceObjectPtr>> visualPieces;
     OrderedTable<QList<SequenceObjectPtr>> audioPieces;
-    QHash<KtID, SequenceObjectPtr> pieceSources;
-    QHash<KtID, KtID> partners;
+    std::unordered_map<KtID, SequenceObjectPtr> pieceSources;
+    std::unordered_map<KtID, KtID> partners;
     bool finished = false;
     int exceptionsAtStart = std::uncaught_exceptions();
 };
@@ -70,17 +73,18 @@ void RelinkAgent::AddCopy(const SequenceObjectPtr& copied, const SequenceObjectP
     if (copied->LinkedObjectID().IsNull())
         return;
     m_d->copies.Set(copied->ID(), copy);
-    m_d->partners.insert(copied->LinkedObjectID(), copied->ID());
+    m_d->partners[copied->LinkedObjectID()] = copied->ID();
 }
 
 void RelinkAgent::AddLinkedCopy(const SequenceObjectPtr& copied, const SequenceObjectPtr& copy) {
-    const auto it = m_d->partners.constFind(copied->ID());
-    if (it != m_d->partners.constEnd())
-        m_d->linkedCopies.Set(*it, copy);
+    const auto it = m_d->partners.find(copied->ID());
+    if (it != m_d->partners.end())
+        m_d->linkedCopies.Set(it->second, copy);
 }
 
 void RelinkAgent::AddPiece(const SequenceObjectPtr& object, const SequenceObjectPtr& piece) {
-    const SequenceObjectPtr source = m_d->pieceSources.value(object->ID(), object);
+    const auto known = m_d->pieceSources.find(object->ID());
+    const SequenceObjectPtr source = known != m_d->pieceSources.end() ? known->second : object;
     if (source->LinkedObjectID().IsNull() || !piece)
         return;
     const auto append = [](OrderedTable<QList<SequenceObjectPtr>>& table, const KtID& key,
@@ -93,7 +97,7 @@ void RelinkAgent::AddPiece(const SequenceObjectPtr& object, const SequenceObject
         append(m_d->visualPieces, source->ID(), piece);
     else if (source->Type() == project::ObjectType_Audio)
         append(m_d->audioPieces, source->LinkedObjectID(), piece);
-    m_d->pieceSources.insert(piece->ID(), source);
+    m_d->pieceSources[piece->ID()] = source;
 }
 
 void RelinkAgent::Finish() {

@@ -38,7 +38,9 @@ public:
 
     // The names the timeline's edits use for the same reports.
     void AddVisual(const kcore::KtID& key, const project::SequenceObjectPtr& copy) { SetCopy(key, copy); }
-    void AddAudio(const kcore::KtID& key, const project::SequenceObjectPtr& copy) { SetLinkedCopy(key, copy); }
+    void AddAudio(const kcore::KtID& key, const project::SequenceObjectPtr& copy) {
+        SetLinkedCopy(key, copy);
+    }
     void AddSplit(const project::SequenceObjectPtr& object, const project::SequenceObjectPtr& piece) {
         AddPiece(object, piece);
     }

@@ -65,7 +65,8 @@ void ChangeObserver::SlotTimeout() {
             m_model.NotifyPropertyChanged(common::DataType(c.type), c.id, c.key, c.keyFrame,
                                           common::DataField(c.field), 1);
         else
-            m_model.NotifyDataChanged(common::DataType(c.type), c.id, common::DataField(c.field), 1, QVariant());
+            m_model.NotifyDataChanged(common::DataType(c.type), c.id, common::DataField(c.field), 1,
+                                      QVariant());
     }
 }
 

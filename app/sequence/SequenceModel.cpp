@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <unordered_map>
 
 #include <algorithm>
 #include <mutex>
@@ -28,10 +29,12 @@ using kcore::KtID;
 struct SequenceModel::Private {
     project::EditorSequencePtr sequence;
     common::OxelDocumentPtr document;
-    QHash<KtID, project::SequenceTrackPtr> tracks;
-    QHash<KtID, project::SequenceObjectPtr> objects;
-    QHash<KtID, project::EffectInstancePtr> effects;
-    QHash<KtID, project::TransitionPtr> transitions;
+    // Standard maps: a QHash keyed by KtID hashes differently in translation units that do not see
+    // the program's qHash, and its shared template code then misses what another unit inserted.
+    std::unordered_map<KtID, project::SequenceTrackPtr> tracks;
+    std::unordered_map<KtID, project::SequenceObjectPtr> objects;
+    std::unordered_map<KtID, project::EffectInstancePtr> effects;
+    std::unordered_map<KtID, project::TransitionPtr> transitions;
     common::TreeItemCache items;
     common::SequenceToolMode toolMode = common::SequenceToolSelection;
     TreeItemPtr currentItem;
@@ -50,7 +53,7 @@ struct SequenceModel::Private {
             effect->SetHostInstanceData(nullptr);
     }
     void ClearCaches() {
-        for (const project::EffectInstancePtr& effect : std::as_const(effects))
+        for (const auto& [id, effect] : effects)
             ReleaseHostData(effect);
         tracks.clear();
         objects.clear();
@@ -112,19 +115,22 @@ QVariant TypedClip(const project::SequenceObjectPtr& clip) {
     return QVariant::fromValue(std::static_pointer_cast<project::AudioObject>(clip));
 }
 
-template <typename Map> void CacheOrThrow(Map& map, const KtID& id, const typename Map::mapped_type& object,
-                                          const char* duplicate) {
-    if (map.contains(id))
+template <typename Map>
+void CacheOrThrow(Map& map, const KtID& id, const typename Map::mapped_type& object, const char* duplicate) {
+    if (!map.emplace(id, object).second)
         throw std::domain_error(duplicate);
-    map.insert(id, object);
 }
 
-template <typename Map> typename Map::mapped_type CachedOrThrow(const Map& map, const KtID& id,
-                                                                const char* missing) {
-    const auto it = map.constFind(id);
-    if (it == map.constEnd())
+template <typename Map>
+typename Map::mapped_type CachedOrThrow(const Map& map, const KtID& id, const char* missing) {
+    const auto it = map.find(id);
+    if (it == map.end())
         throw std::domain_error(missing);
-    return *it;
+    return it->second;
+}
+
+template <typename Map> bool Holds(const Map& map, const KtID& id) {
+    return map.count(id) != 0;
 }
 
 qsizetype IndexOfEffect(const project::SequenceObjectPtr& clip, const project::EffectInstancePtr& effect) {
@@ -185,7 +191,9 @@ void SequenceModel::Refresh() {
     FlagScope refreshing(m_d->refreshing, true);
     struct TransactionNotice {
         common::CommandProcessor& processor;
-        explicit TransactionNotice(common::CommandProcessor& p) : processor(p) { processor.NotifyTransactionBegin(); }
+        explicit TransactionNotice(common::CommandProcessor& p) : processor(p) {
+            processor.NotifyTransactionBegin();
+        }
         ~TransactionNotice() { processor.NotifyTransactionEnd(); }
     } notice(processor);
 
@@ -244,7 +252,7 @@ project::TransitionPtr SequenceModel::GetTransition(const KtID& id) const {
 }
 
 bool SequenceModel::ContainsObject(const KtID& id) const {
-    return m_d->objects.contains(id);
+    return Holds(m_d->objects, id);
 }
 
 QVariant SequenceModel::ObjectVariant(const KtID& id) const {
@@ -337,14 +345,15 @@ void SequenceModel::BeforeInserted(const Notification& n) {
         d.items.Insert(n.type, QVariant::fromValue(transition), item, kRowStates);
     } else if (IsEffect(n.type)) {
         const auto effect = n.value.value<project::EffectInstancePtr>();
-        if (d.effects.contains(n.id))
+        if (Holds(d.effects, n.id))
             throw std::domain_error("Effect Id already in cache.");
         effect->SetHostInstanceData(
             static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
-        d.effects.insert(n.id, effect);
+        d.effects.emplace(n.id, effect);
         const project::SequenceObjectPtr clip = GetSequenceObject(effect->ParentID());
         const qsizetype index = IndexOfEffect(clip, effect);
-        const TreeItemPtr group = common::FindItemOfDataType(FindCachedObject(clip->ID()), common::DataTypeEffectsGroup);
+        const TreeItemPtr group =
+            common::FindItemOfDataType(FindCachedObject(clip->ID()), common::DataTypeEffectsGroup);
         if (!group)
             throw std::domain_error("group item does not exist");
         const TreeItemPtr item = SequenceFactory::BuildEffectItem(effect);
@@ -369,10 +378,10 @@ void SequenceModel::AfterInserted(const Notification& n) {
             NotifyInserted(EffectObjectType(effect), effect->ID(), QVariant::fromValue(effect));
         // A transition between two clips is announced by whichever of them comes second.
         if (const project::TransitionPtr in = clip->IncomingTransition();
-            in && (in->FromObject().IsNull() || d.objects.contains(in->FromObject())))
+            in && (in->FromObject().IsNull() || Holds(d.objects, in->FromObject())))
             NotifyInserted(common::DataTypeTransition, in->ID(), QVariant::fromValue(in));
         if (const project::TransitionPtr out = clip->OutgoingTransition();
-            out && (out->ToObject().IsNull() || d.objects.contains(out->ToObject())))
+            out && (out->ToObject().IsNull() || Holds(d.objects, out->ToObject())))
             NotifyInserted(common::DataTypeTransition, out->ID(), QVariant::fromValue(out));
     }
 }
@@ -393,10 +402,10 @@ void SequenceModel::BeforeRemoved(const Notification& n) {
         for (const project::EffectInstancePtr& effect : effects)
             NotifyRemoved(EffectObjectType(effect), effect->ID(), QVariant::fromValue(effect));
         if (const project::TransitionPtr in = clip->IncomingTransition();
-            in && (in->FromObject().IsNull() || d.objects.contains(in->FromObject())))
+            in && (in->FromObject().IsNull() || Holds(d.objects, in->FromObject())))
             NotifyRemoved(common::DataTypeTransition, in->ID(), QVariant::fromValue(in));
         if (const project::TransitionPtr out = clip->OutgoingTransition();
-            out && (out->ToObject().IsNull() || d.objects.contains(out->ToObject())))
+            out && (out->ToObject().IsNull() || Holds(d.objects, out->ToObject())))
             NotifyRemoved(common::DataTypeTransition, out->ID(), QVariant::fromValue(out));
     }
     // Nothing the views are about to drop stays selected.
@@ -416,23 +425,21 @@ void SequenceModel::AfterRemoved(const Notification& n) {
             d.currentItem.reset();
     };
     if (IsTrack(n.type)) {
-        if (!d.tracks.remove(n.id))
+        if (d.tracks.erase(n.id) == 0)
             throw std::domain_error("Track Id not in cache.");
     } else if (IsClip(n.type)) {
-        if (!d.objects.contains(n.id))
+        if (d.objects.erase(n.id) == 0)
             throw std::domain_error("Object Id not in cache.");
-        d.objects.remove(n.id);
         dropItem(n.id);
     } else if (n.type == common::DataTypeTransition) {
-        if (!d.transitions.contains(n.id))
+        if (d.transitions.erase(n.id) == 0)
             throw std::domain_error("Transition Id not in cache.");
-        d.transitions.remove(n.id);
         dropItem(n.id);
     } else if (IsEffect(n.type)) {
         const auto it = d.effects.find(n.id);
         if (it == d.effects.end())
             throw std::domain_error("Effect Id not in cache.");
-        d.ReleaseHostData(*it);
+        d.ReleaseHostData(it->second);
         d.effects.erase(it);
         dropItem(n.id);
         if (d.pluginData)
@@ -447,14 +454,15 @@ void SequenceModel::BeforeDataChanged(const Notification& n) {
     Private& d = *m_d;
     if (n.type >= common::DataTypeMediaAsset && n.type <= common::DataTypeCompositionAsset) {
         const bool color = n.type == common::DataTypeSolidAsset && n.field == common::DataFieldPlaneColor;
-        const bool source = n.type != common::DataTypeSolidAsset &&
-                            (n.field == common::DataFieldAsset || n.field == common::DataFieldCompositionDuration ||
-                             n.field == common::DataFieldCompositionFrameRate ||
-                             n.field == common::DataFieldMediaFrameRate ||
-                             n.field == common::DataFieldMediaPixelAspectRatio ||
-                             n.field == common::DataFieldImagePixelAspectRatio);
+        const bool source =
+            n.type != common::DataTypeSolidAsset &&
+            (n.field == common::DataFieldAsset || n.field == common::DataFieldCompositionDuration ||
+             n.field == common::DataFieldCompositionFrameRate || n.field == common::DataFieldMediaFrameRate ||
+             n.field == common::DataFieldMediaPixelAspectRatio ||
+             n.field == common::DataFieldImagePixelAspectRatio);
         const project::ProjectPtr project = GetProject();
-        const project::AssetPtr asset = (color || source) && project ? project->Assets().GetByID(n.id) : nullptr;
+        const project::AssetPtr asset =
+            (color || source) && project ? project->Assets().GetByID(n.id) : nullptr;
         if (asset) {
             // A copy: the clips' observers may add or remove instances.
             const project::AssetInstanceList instances = asset->Instances();
@@ -467,7 +475,7 @@ void SequenceModel::BeforeDataChanged(const Notification& n) {
                 const bool audio = kind == project::AbstractAssetInstance::AudioObjectInstance;
                 if (!(visual || (audio && source)))
                     continue;
-                if (!d.objects.contains(instance->ID()))
+                if (!Holds(d.objects, instance->ID()))
                     throw std::domain_error("Asset instance Id not in cache.");
                 NotifyDataChanged(visual ? common::DataTypeVisualObject : common::DataTypeAudioObject,
                                   instance->ID(), n.field, 1, QVariant());
@@ -487,8 +495,8 @@ void SequenceModel::BeforeDataChanged(const Notification& n) {
         item->SetOwnerID(clip->ID());
         group->InsertChild(int(index), item);
     }
-    d.changeObserver->DataChanged(CurrentMode(),
-                                  ChangeObserver::PendingChange{n.type, n.id, n.field, std::string(), KtID()});
+    d.changeObserver->DataChanged(
+        CurrentMode(), ChangeObserver::PendingChange{n.type, n.id, n.field, std::string(), KtID()});
 }
 
 void SequenceModel::BeforePropertyChanged(const Notification& n) {
@@ -520,7 +528,8 @@ void SequenceModel::BeforePropertyChanged(const Notification& n) {
     const std::int32_t mode = CurrentMode();
     if (IsEffect(n.type) && mode == 1)
         GetEffect(n.id)->NotifyPropertyChanged(n.key.c_str());
-    d.changeObserver->PropertyChanged(mode, ChangeObserver::PendingChange{n.type, n.id, n.field, n.key, n.keyFrame});
+    d.changeObserver->PropertyChanged(
+        mode, ChangeObserver::PendingChange{n.type, n.id, n.field, n.key, n.keyFrame});
 }
 
 void SequenceModel::AfterPropertyChanged(const Notification& n) {
@@ -535,21 +544,21 @@ void SequenceModel::AfterPropertyChanged(const Notification& n) {
 
 namespace {
 
-using Selection = common::CommonModel::SelectionByType;
+using IdsByType = common::CommonModel::SelectionByType;
 
-void DropEmpty(Selection& selection) {
+void DropEmpty(IdsByType& selection) {
     for (auto it = selection.begin(); it != selection.end();)
         it = it->isEmpty() ? selection.erase(it) : std::next(it);
 }
 
 // The keys of a selection in ascending order, so that no merge depends on the hash's order.
-QList<DataType> KeysOf(const Selection& selection) {
+QList<DataType> KeysOf(const IdsByType& selection) {
     QList<DataType> keys = selection.keys();
     std::sort(keys.begin(), keys.end());
     return keys;
 }
 
-void Union(Selection& n, const Selection& p) {
+void Union(IdsByType& n, const IdsByType& p) {
     for (DataType key : KeysOf(p)) {
         QList<KtID>& list = n[key];
         for (const KtID& id : p.value(key))
@@ -564,7 +573,7 @@ void Union(Selection& n, const Selection& p) {
 void SequenceModel::SetSelection(const DataRecord& record) {
     Private& d = *m_d;
     DataRecord rewritten = record;
-    Selection n = record.selection;
+    SelectionByType n = record.selection;
     const int options = record.payload.canConvert<int>() ? record.payload.toInt() : 0;
     const bool area = (options & common::SelectionOptionArea) != 0;
     const bool control = record.modifiers.testFlag(Qt::ControlModifier);
@@ -572,7 +581,7 @@ void SequenceModel::SetSelection(const DataRecord& record) {
     // Every step of one rubber-band drag is merged with the selection from before the drag.
     if (!area)
         d.previousSelection = CurrentSelection().selection;
-    Selection p = d.previousSelection;
+    SelectionByType p = d.previousSelection;
     if (area) {
         n.remove(common::DataTypeTransition);
     } else if (n.contains(common::DataTypeTransition)) {
@@ -612,7 +621,7 @@ void SequenceModel::SetSelection(const DataRecord& record) {
                         kept.append(id);
                 return kept;
             };
-            Selection merged;
+            SelectionByType merged;
             for (DataType key : KeysOf(n))
                 merged[key] = rest(key, n.value(key));
             for (DataType key : KeysOf(p))
@@ -679,8 +688,8 @@ DataType EffectObjectType(const project::EffectInstancePtr& effect) {
     return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
 }
 
-
-FollowPlayheadGuard::FollowPlayheadGuard(SequenceModel& model) : m_model(model), m_previous(model.FollowPlayhead()) {
+FollowPlayheadGuard::FollowPlayheadGuard(SequenceModel& model)
+    : m_model(model), m_previous(model.FollowPlayhead()) {
     m_model.SetFollowPlayhead(true);
 }
 

@@ -51,23 +51,24 @@ int SequencePluginInstanceData::Set(const kcore::KtID& effect, const std::string
         return 0;
     }
     if (code == common::DataFieldPluginUIStoredValue)
-        m_histograms.insert(effect, value);
-    model->PostPropertyChanged(common::CommonModel::Notification{
-        ownerRow ? ownerRow->ObjectType() : common::DataTypeNone, effect, value, common::DataField(code), key,
-        kcore::KtID(), 1});
+        m_histograms[effect] = value;
+    model->PostPropertyChanged(
+        common::CommonModel::Notification{ownerRow ? ownerRow->ObjectType() : common::DataTypeNone, effect,
+                                          value, common::DataField(code), key, kcore::KtID(), 1});
     return 0;
 }
 
 bool SequencePluginInstanceData::HasHistogramData(const kcore::KtID& effect) const {
-    return m_histograms.contains(effect);
+    return m_histograms.count(effect) != 0;
 }
 
 QVariant SequencePluginInstanceData::HistogramData(const kcore::KtID& effect) const {
-    return m_histograms.value(effect);
+    const auto it = m_histograms.find(effect);
+    return it != m_histograms.end() ? it->second : QVariant();
 }
 
 void SequencePluginInstanceData::RemoveHistogramData(const kcore::KtID& effect) {
-    m_histograms.remove(effect);
+    m_histograms.erase(effect);
 }
 
 } // namespace oxel::ui::sequence

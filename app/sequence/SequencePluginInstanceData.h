@@ -9,11 +9,11 @@
 
 #include <kcore/KtID.h>
 
-#include <QHash>
 #include <QVariant>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace oxel::ui::sequence {
 
@@ -33,7 +33,7 @@ public:
 
 private:
     std::weak_ptr<SequenceModel> m_model;
-    QHash<kcore::KtID, QVariant> m_histograms;
+    std::unordered_map<kcore::KtID, QVariant> m_histograms;
 };
 
 } // namespace oxel::ui::sequence

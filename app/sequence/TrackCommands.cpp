@@ -66,7 +66,8 @@ InsertTrackCmd::~InsertTrackCmd() = default;
 
 void InsertTrackCmd::Apply() {
     const common::DataType type = TrackType(m_track);
-    OnList(Model(), m_track, [this](auto& list, const auto& typed) { list.Insert(std::size_t(m_index), typed); });
+    OnList(Model(), m_track,
+           [this](auto& list, const auto& typed) { list.Insert(std::size_t(m_index), typed); });
     Model()->NotifyInserted(type, m_track->ID(), Payload(m_track));
 }
 
@@ -80,14 +81,15 @@ void InsertTrackCmd::Revert() {
 
 MoveTrackCmd::MoveTrackCmd(const SequenceModelPtr& model, const SequenceTrackPtr& track, int destination,
                            QUndoCommand* parent)
-    : MoveTrackCmd(model, track,
-                   [&] {
-                       const int index = IndexOf(model, track);
-                       if (index < 0)
-                           throw std::logic_error("Source index invalid");
-                       return index;
-                   }(),
-                   destination, parent) {}
+    : MoveTrackCmd(
+          model, track,
+          [&] {
+              const int index = IndexOf(model, track);
+              if (index < 0)
+                  throw std::logic_error("Source index invalid");
+              return index;
+          }(),
+          destination, parent) {}
 
 MoveTrackCmd::MoveTrackCmd(const SequenceModelPtr& model, const SequenceTrackPtr& track, int source,
                            int destination, QUndoCommand* parent)
@@ -152,7 +154,8 @@ void RemoveTrackCmd::Apply() {
 }
 
 void RemoveTrackCmd::Revert() {
-    OnList(Model(), m_track, [this](auto& list, const auto& typed) { list.Insert(std::size_t(m_index), typed); });
+    OnList(Model(), m_track,
+           [this](auto& list, const auto& typed) { list.Insert(std::size_t(m_index), typed); });
     Model()->NotifyInserted(TrackType(m_track), m_track->ID(), Payload(m_track));
 }
 

@@ -55,8 +55,10 @@ QVariant Payload(const project::TransitionPtr& transition) {
 
 // --- insertion -----------------------------------------------------------------------------------
 
-InsertTransitionCmd::InsertTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
-                                         TransitionPlacement placement, const project::SequenceObjectPtr& first,
+InsertTransitionCmd::InsertTransitionCmd(const SequenceModelPtr& model,
+                                         const project::TransitionPtr& transition,
+                                         TransitionPlacement placement,
+                                         const project::SequenceObjectPtr& first,
                                          const project::SequenceObjectPtr& second, QUndoCommand* parent)
     : SequenceModelCmd(model, parent), m_transition(transition), m_placement(placement), m_first(first),
       m_second(second) {
@@ -100,11 +102,11 @@ struct MoveTransitionCmd::Ends {
 MoveTransitionCmd::MoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
                                      TransitionPlacement placement, const project::SequenceObjectPtr& first,
                                      const project::SequenceObjectPtr& second, QUndoCommand* parent)
-    : MoveTransitionCmd(model, Ends{transition, RemoveTransitionCmd::EndsOf(model, transition)}, placement, first,
-                        second, parent) {}
+    : MoveTransitionCmd(model, Ends{transition, RemoveTransitionCmd::EndsOf(model, transition)}, placement,
+                        first, second, parent) {}
 
-MoveTransitionCmd::MoveTransitionCmd(const SequenceModelPtr& model, const Ends& ends, TransitionPlacement placement,
-                                     const project::SequenceObjectPtr& first,
+MoveTransitionCmd::MoveTransitionCmd(const SequenceModelPtr& model, const Ends& ends,
+                                     TransitionPlacement placement, const project::SequenceObjectPtr& first,
                                      const project::SequenceObjectPtr& second, QUndoCommand* parent)
     : SequenceModelCmd(model, parent), m_transition(ends.transition), m_placement(placement),
       m_oldFrom(ends.clips.first), m_oldTo(ends.clips.second), m_first(first), m_second(second) {
@@ -162,8 +164,8 @@ RemoveTransitionCmd::EndsOf(const SequenceModelPtr& model, const project::Transi
             to.IsNull() ? nullptr : model->GetSequenceObject(to)};
 }
 
-RemoveTransitionCmd::RemoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
-                                         QUndoCommand* parent)
+RemoveTransitionCmd::RemoveTransitionCmd(const SequenceModelPtr& model,
+                                         const project::TransitionPtr& transition, QUndoCommand* parent)
     : RemoveTransitionCmd(model, transition, EndsOf(model, transition), parent) {}
 
 RemoveTransitionCmd::RemoveTransitionCmd(

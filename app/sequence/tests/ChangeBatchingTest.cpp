@@ -49,8 +49,9 @@ TEST_F(ChangeBatchingTest, ABurstOfIntermediateChangesEndsInOneFinalChangeAnInte
     ASSERT_TRUE(WaitFor(4));
     EXPECT_GE(sinceLast.elapsed(), 55);
     QTest::qWait(150);
-    EXPECT_EQ(spy.Take(), (Lines{"changed 1203 V field 2102 (intermediate)", "changed 1203 V field 2102 (intermediate)",
-                                 "changed 1203 V field 2102 (intermediate)", "changed 1203 V field 2102"}));
+    EXPECT_EQ(spy.Take(),
+              (Lines{"changed 1203 V field 2102 (intermediate)", "changed 1203 V field 2102 (intermediate)",
+                     "changed 1203 V field 2102 (intermediate)", "changed 1203 V field 2102"}));
 }
 
 TEST_F(ChangeBatchingTest, EveryObjectOfABurstGetsItsFinalChangeAndAFinalChangeCancelsOnlyItsOwn) {
@@ -60,7 +61,8 @@ TEST_F(ChangeBatchingTest, EveryObjectOfABurstGetsItsFinalChangeAndAFinalChangeC
     Intermediate(a, common::DataFieldAudioObjectEnd);
     Intermediate(v, common::DataFieldVisualObjectEnd);
     // W's final change is delivered now; A's and V's are still owed.
-    model->NotifyDataChanged(common::DataTypeVisualObject, w->ID(), common::DataFieldVisualObjectEnd, 1, QVariant());
+    model->NotifyDataChanged(common::DataTypeVisualObject, w->ID(), common::DataFieldVisualObjectEnd, 1,
+                             QVariant());
     spy.Take();
     ASSERT_TRUE(WaitFor(2));
     QTest::qWait(100);
@@ -70,7 +72,8 @@ TEST_F(ChangeBatchingTest, EveryObjectOfABurstGetsItsFinalChangeAndAFinalChangeC
 TEST_F(ChangeBatchingTest, AFinalChangeWithinTheIntervalLeavesNothingToRepeat) {
     Start();
     Intermediate(v, common::DataFieldVisualObjectEnd);
-    model->NotifyDataChanged(common::DataTypeVisualObject, v->ID(), common::DataFieldVisualObjectEnd, 1, QVariant());
+    model->NotifyDataChanged(common::DataTypeVisualObject, v->ID(), common::DataFieldVisualObjectEnd, 1,
+                             QVariant());
     QTest::qWait(150);
     EXPECT_EQ(spy.Take(), (Lines{"changed 1203 V field 2102 (intermediate)", "changed 1203 V field 2102"}));
 }
@@ -78,10 +81,12 @@ TEST_F(ChangeBatchingTest, AFinalChangeWithinTheIntervalLeavesNothingToRepeat) {
 TEST_F(ChangeBatchingTest, PropertyChangesReachTheEffectWhenFinalAndAreRepeatedAfterABurst) {
     Start();
     blur->calls.clear();
-    model->NotifyPropertyChanged(common::DataTypeVisualEffect, b->ID(), "amount", KtID(), common::DataFieldNone, 0);
+    model->NotifyPropertyChanged(common::DataTypeVisualEffect, b->ID(), "amount", KtID(),
+                                 common::DataFieldNone, 0);
     EXPECT_EQ(blur->CountOf(project::testsupport::PluginCall::NotifyPropertyChanged), 0);
     ASSERT_TRUE(WaitFor(2));
-    EXPECT_EQ(spy.Take(), (Lines{"property 1900 B amount field 1000 (intermediate)", "property 1900 B amount field 1000"}));
+    EXPECT_EQ(spy.Take(), (Lines{"property 1900 B amount field 1000 (intermediate)",
+                                 "property 1900 B amount field 1000"}));
     ASSERT_EQ(blur->CountOf(project::testsupport::PluginCall::NotifyPropertyChanged), 1);
     EXPECT_EQ(blur->calls.back().key, "amount");
 
@@ -100,6 +105,7 @@ TEST_F(ChangeBatchingTest, AHistogramIsKeptPerEffectAndSentAgainOnRequest) {
     ASSERT_TRUE(data);
     EXPECT_EQ(data->Set(b->ID(), "amount", common::DataFieldPluginUIStoredValue, 1), 0);
     EXPECT_EQ(data->Set(b->ID(), "amount", common::DataFieldPluginUIStoredValue, 2), 0);
+    EXPECT_TRUE(data->HasHistogramData(b->ID()));
     EXPECT_EQ(spy.Take(), (Lines{"property 1900 B amount field 6001", "property 1900 B amount field 6001"}));
 
     spy.notifications.clear();

@@ -10,7 +10,6 @@
 #include <common/DataType.h>
 #include <common/Scale3DLinked.h>
 
-
 namespace seqtest {
 namespace {
 
@@ -60,8 +59,8 @@ TEST_F(CommandsTest, SetDataFindsItsObjectAgainAtEveryStep) {
     EXPECT_EQ(sequence->Name(), L"Cut");
     // The second form keeps the caller's old value and its text is not translated.
     v->SetEndFrame(45); // as a live preview left it
-    auto* trimmed = new SetDataCmd(model, common::DataTypeVisualObject, v->ID(), common::DataFieldVisualObjectEnd,
-                                   45, 50);
+    auto* trimmed = new SetDataCmd(model, common::DataTypeVisualObject, v->ID(),
+                                   common::DataFieldVisualObjectEnd, 45, 50);
     EXPECT_EQ(trimmed->OldValue().toInt(), 50);
     Processor().Push(trimmed);
     Processor().Undo();
@@ -75,7 +74,8 @@ TEST_F(CommandsTest, SetDataFailuresLeaveTheTransactionAsItWas) {
     common::ScopedTransaction transaction(QStringLiteral("Edit"));
     const int children = Processor().OpenTransaction()->childCount();
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
-                  new SetDataCmd(model, common::DataType(1300), v->ID(), common::DataFieldVisualObjectName, 1);
+                  new SetDataCmd(model, common::DataType(1300), v->ID(), common::DataFieldVisualObjectName,
+                                 1);
               }),
               "Unknown type");
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
@@ -108,11 +108,15 @@ TEST_F(CommandsTest, SetStaticPropertyWritesTheLinkedCompanionAndNamesTheRow) {
     EXPECT_DOUBLE_EQ(v->ScaleX(), 50.0);
     EXPECT_TRUE(v->IsScaleLinked());
     EXPECT_TRUE(History().back().startsWith("Set VisualObject Scale (")) << History().back().toStdString();
-    EXPECT_EQ(spy.Take(), (Lines{"property 1203 V scale field 1000"}));
+    // The property change, then the rows that now show a changed value.
+    const TreeItemPtr row = model->PropertyItem(v->ID(), "scale");
+    EXPECT_EQ(spy.Take().front(), "property 1203 V scale field 1000");
+    EXPECT_TRUE(row->IsModified());
     Processor().Undo();
     EXPECT_DOUBLE_EQ(v->ScaleX(), 100.0);
     EXPECT_FALSE(v->IsScaleLinked());
-    EXPECT_EQ(spy.Take(), (Lines{"property 1203 V scale field 1000"}));
+    EXPECT_EQ(spy.Take().front(), "property 1203 V scale field 1000");
+    EXPECT_FALSE(row->IsModified());
 
     // A property without a row in the model is named by its key; the old value can be the caller's.
     const QVariant audio = Hold(Loose<project::AudioObject>(tone, "Loose"));
@@ -131,12 +135,11 @@ TEST_F(CommandsTest, InsertEffectPutsTheEffectAtItsPlaceAndUndoTakesOutExactlyIt
     const auto added = project::EffectInstance::Create(blur);
     Name(added->ID(), "N");
 
-    CycleChecked(new InsertEffectCmd(model, v, added, 0), before,
-                 [&] {
-                     std::string s = before;
-                     s.replace(s.find(" +B +B2"), 7, " +N +B +B2");
-                     return s;
-                 }());
+    CycleChecked(new InsertEffectCmd(model, v, added, 0), before, [&] {
+        std::string s = before;
+        s.replace(s.find(" +B +B2"), 7, " +N +B +B2");
+        return s;
+    }());
     EXPECT_EQ(History(), (QStringList{"Insert Effect ('Blur') *"}));
     EXPECT_EQ(added->ParentID(), v->ID());
     ASSERT_FALSE(spy.notifications.empty());
@@ -180,7 +183,8 @@ TEST_F(CommandsTest, MoveEffectCountsTheTargetAfterTheRemovalAndUndoRestoresTheP
 
     // The effect must be in its clip's list when the command is made.
     v->Effects().Remove(third);
-    EXPECT_EQ(ErrorOf<std::logic_error>([&] { new MoveEffectCmd(model, third, w, 0); }), "Source index invalid");
+    EXPECT_EQ(ErrorOf<std::logic_error>([&] { new MoveEffectCmd(model, third, w, 0); }),
+              "Source index invalid");
 }
 
 TEST_F(CommandsTest, RemoveEffectPutsTheEffectBackInItsPlace) {
@@ -193,24 +197,27 @@ TEST_F(CommandsTest, RemoveEffectPutsTheEffectBackInItsPlace) {
     after.replace(after.find(" +B2"), 4, "");
     CycleChecked(new RemoveEffectCmd(model, second->ID()), before, after);
     EXPECT_EQ(History(), (QStringList{"Remove Effect ('B2') *"}));
+    EXPECT_TRUE(second->ParentID().IsNull());
+    Processor().Undo();
     EXPECT_EQ(second->ParentID(), v->ID());
     EXPECT_EQ(model->FindCachedObject(second->ID())->Row(), 1);
 
     const auto stray = AddEffect(w, blur, "S");
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { new RemoveEffectCmd(model, stray->ID()); }), "Unknown Effect id");
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { new RemoveEffectCmd(model, stray->ID()); }),
+              "Unknown Effect id");
 }
 
 TEST_F(CommandsTest, CommandsJoinTheOpenTransactionUnlessGivenAParent) {
     {
         common::ScopedTransaction transaction(QStringLiteral("Rename Both"));
-        auto* first = new SetDataCmd(model, common::DataTypeVisualObject, v->ID(), common::DataFieldVisualObjectName,
-                                     QStringLiteral("V2"));
+        auto* first = new SetDataCmd(model, common::DataTypeVisualObject, v->ID(),
+                                     common::DataFieldVisualObjectName, QStringLiteral("V2"));
         EXPECT_EQ(first->id(), -1);
         Processor().Push(first);
         QUndoCommand holder;
-        auto* child = new SetDataCmd(model, common::DataTypeVisualObject, w->ID(), common::DataFieldVisualObjectName,
-                                     QStringLiteral("W2"), &holder);
-        EXPECT_EQ(child->parent(), &holder);
+        new SetDataCmd(model, common::DataTypeVisualObject, w->ID(), common::DataFieldVisualObjectName,
+                       QStringLiteral("W2"), &holder);
+        EXPECT_EQ(holder.childCount(), 1);
         Processor().Push(new SetDataCmd(model, common::DataTypeVisualObject, w->ID(),
                                         common::DataFieldVisualObjectName, QStringLiteral("W2")));
     }

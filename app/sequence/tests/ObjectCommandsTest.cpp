@@ -53,7 +53,7 @@ TEST_F(ObjectCommandsTest, InsertObjectPlacesTheClipAsAnInstanceOfItsAsset) {
     const auto clip = Loose<project::VisualObject>(plane, "N", 3);
     const std::string before = Snapshot();
     std::string after = Replace(before, "Video 2:", "Video 2: N[10,30)");
-    after = Replace(after, "Plane uses: W", "Plane uses: W N");
+    after = Replace(after, "Plane uses: W", "Plane uses: N W");
     Cycle(new InsertObjectCmd(model, sequence->VideoTracks()[1], clip, 10, 30), before, after);
     EXPECT_EQ(History(), (QStringList{"Insert Object ('N') *"}));
     EXPECT_EQ(model->GetSequenceObject(clip->ID()), clip);
@@ -74,7 +74,8 @@ TEST_F(ObjectCommandsTest, InsertObjectRefusesBeforeItChangesAnything) {
     }
     {
         const auto odd = std::make_shared<OddClip>(plane, sequence);
-        std::unique_ptr<InsertObjectCmd> command(new InsertObjectCmd(model, sequence->VideoTracks()[1], odd, 0, 4));
+        std::unique_ptr<InsertObjectCmd> command(
+            new InsertObjectCmd(model, sequence->VideoTracks()[1], odd, 0, 4));
         EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { command->redo(); }), "Unknown object type");
     }
     EXPECT_EQ(Snapshot(), before);
@@ -85,11 +86,12 @@ TEST_F(ObjectCommandsTest, RemoveObjectUnlinksAndDetachesFirstAndUndoRestoresAll
     model->Refresh();
     spy.Take();
     const std::string before = Snapshot();
-    std::string after = Replace(before, "Video 1: V[0,50) ~A <I(-->V 10@-5) >T(V->W 10@-5) +B W",
-                                "Video 1: W");
-    after = Replace(after, "<T(V->W 10@-5)", "<T(-->W 10@-5)");
+    // The transition between V and W leaves both.
+    std::string after =
+        Replace(before, "Video 1: V[0,50) ~A <I(-->V 10@-5) >T(V->W 10@-5) +B W[50,100) <T(V->W 10@-5)",
+                "Video 1: W[50,100)");
     after = Replace(after, "A[0,50) ~V", "A[0,50)");
-    after = Replace(after, "Movie uses: V A", "Movie uses: A");
+    after = Replace(after, "Movie uses: A V", "Movie uses: A");
     auto* command = new RemoveObjectCmd(model, v->ID());
     ASSERT_EQ(command->childCount(), 3);
     EXPECT_EQ(command->child(0)->text(), "Unlink Objects ('V' and 'A')");
@@ -128,7 +130,8 @@ TEST_F(ObjectCommandsTest, MovesKeepTheLengthAndPostTheirFieldsInOrder) {
 
     // To another track: the track first.
     Processor().Push(new MoveObjectCmd(model, a, 30, sequence->AudioTracks()[1]));
-    EXPECT_EQ(spy.Take(), (Lines{"changed 1204 A field 2205", "changed 1204 A field 2201", "changed 1204 A field 2202"}));
+    EXPECT_EQ(spy.Take(),
+              (Lines{"changed 1204 A field 2205", "changed 1204 A field 2201", "changed 1204 A field 2202"}));
     EXPECT_EQ(a->ParentTrackID(), Audio(1).ID());
     EXPECT_EQ(a->Length(), 50);
     Processor().Undo();
@@ -163,34 +166,156 @@ TEST_F(ObjectCommandsTest, ATrimFitsTheEdgeTransitionsIntoTheNewLength) {
         int length;
         QStringList children;
     } rows[] = {
-        {"a shared IN leaves with the start", Shared, 10, -5, None, 0, 0, true, 80,
+        {"a shared IN leaves with the start",
+         Shared,
+         10,
+         -5,
+         None,
+         0,
+         0,
+         true,
+         80,
          {"Remove Transition ('Cross Dissolve')"}},
-        {"a shared OUT leaves with the end", None, 0, 0, Shared, 10, -5, false, 80,
+        {"a shared OUT leaves with the end",
+         None,
+         0,
+         0,
+         Shared,
+         10,
+         -5,
+         false,
+         80,
          {"Remove Transition ('Cross Dissolve')"}},
-        {"a fade-in longer than the clip", Fade, 30, 0, None, 0, 0, false, 20, {"Set Transition Length (20)"}},
+        {"a fade-in longer than the clip",
+         Fade,
+         30,
+         0,
+         None,
+         0,
+         0,
+         false,
+         20,
+         {"Set Transition Length (20)"}},
         {"a fade-in that fits", Fade, 30, 0, None, 0, 0, false, 40, {}},
-        {"a shared IN reaching past the new end", Shared, 30, -10, None, 0, 0, false, 15,
+        {"a shared IN reaching past the new end",
+         Shared,
+         30,
+         -10,
+         None,
+         0,
+         0,
+         false,
+         15,
          {"Set Transition Length (25)"}},
-        {"a fade-out longer than the clip", None, 0, 0, Fade, 20, 0, true, 15, {"Set Transition Length (15)"}},
-        {"a shared OUT starting before the new start", None, 0, 0, Shared, 30, -20, true, 15,
+        {"a fade-out longer than the clip",
+         None,
+         0,
+         0,
+         Fade,
+         20,
+         0,
+         true,
+         15,
+         {"Set Transition Length (15)"}},
+        {"a shared OUT starting before the new start",
+         None,
+         0,
+         0,
+         Shared,
+         30,
+         -20,
+         true,
+         15,
          {"Set Relative Start Frame (-15)", "Set Transition Length (25)"}},
-        {"a fade-in and a shared OUT that overlap, OUT removed", Fade, 30, 0, Shared, 10, -5, true, 20,
+        {"a fade-in and a shared OUT that overlap, OUT removed",
+         Fade,
+         30,
+         0,
+         Shared,
+         10,
+         -5,
+         true,
+         20,
          {"Remove Transition ('Cross Dissolve')", "Set Transition Length (20)"}},
-        {"a fade-in and a shared OUT that overlap, OUT moved", Fade, 10, 0, Shared, 20, -15, true, 20,
+        {"a fade-in and a shared OUT that overlap, OUT moved",
+         Fade,
+         10,
+         0,
+         Shared,
+         20,
+         -15,
+         true,
+         20,
          {"Set Relative Start Frame (-10)", "Set Transition Length (15)"}},
-        {"a shared IN and a fade-out that overlap, IN removed", Shared, 10, -5, Fade, 30, 0, false, 20,
+        {"a shared IN and a fade-out that overlap, IN removed",
+         Shared,
+         10,
+         -5,
+         Fade,
+         30,
+         0,
+         false,
+         20,
          {"Remove Transition ('Cross Dissolve')", "Set Transition Length (20)"}},
-        {"a shared IN and a fade-out that overlap, IN shortened", Shared, 20, -5, Fade, 10, 0, false, 20,
+        {"a shared IN and a fade-out that overlap, IN shortened",
+         Shared,
+         20,
+         -5,
+         Fade,
+         10,
+         0,
+         false,
+         20,
          {"Set Transition Length (15)"}},
-        {"two fades, start trimmed, the fade-in fits", Fade, 10, 0, Fade, 20, 0, true, 25,
+        {"two fades, start trimmed, the fade-in fits",
+         Fade,
+         10,
+         0,
+         Fade,
+         20,
+         0,
+         true,
+         25,
          {"Set Transition Length (15)"}},
-        {"two fades, start trimmed, the fade-in does not", Fade, 30, 0, Fade, 20, 0, true, 25,
+        {"two fades, start trimmed, the fade-in does not",
+         Fade,
+         30,
+         0,
+         Fade,
+         20,
+         0,
+         true,
+         25,
          {"Remove Transition ('Cross Dissolve')", "Set Transition Length (25)"}},
-        {"two fades, end trimmed, the fade-out fits", Fade, 20, 0, Fade, 20, 0, false, 30,
+        {"two fades, end trimmed, the fade-out fits",
+         Fade,
+         20,
+         0,
+         Fade,
+         20,
+         0,
+         false,
+         30,
          {"Set Transition Length (10)"}},
-        {"two fades, end trimmed, the fade-out does not", Fade, 20, 0, Fade, 30, 0, false, 25,
+        {"two fades, end trimmed, the fade-out does not",
+         Fade,
+         20,
+         0,
+         Fade,
+         30,
+         0,
+         false,
+         25,
          {"Remove Transition ('Cross Dissolve')", "Set Transition Length (25)"}},
-        {"both shared, the end trimmed", Shared, 10, -5, Shared, 10, -5, false, 60,
+        {"both shared, the end trimmed",
+         Shared,
+         10,
+         -5,
+         Shared,
+         10,
+         -5,
+         false,
+         60,
          {"Remove Transition ('Cross Dissolve')"}},
         {"nothing at the edges", None, 0, 0, None, 0, 0, true, 5, {}},
     };
@@ -203,8 +328,8 @@ TEST_F(ObjectCommandsTest, ATrimFitsTheEdgeTransitionsIntoTheNewLength) {
             Join(row.in == Shared ? Cut<project::VisualObject>(track, plane, "P", 40, 100) : nullptr, c, "IN",
                  row.inLength, row.inStart);
         if (row.out != None)
-            Join(c, row.out == Shared ? Cut<project::VisualObject>(track, plane, "Q", 200, 260) : nullptr, "OUT",
-                 row.outLength, row.outStart);
+            Join(c, row.out == Shared ? Cut<project::VisualObject>(track, plane, "Q", 200, 260) : nullptr,
+                 "OUT", row.outLength, row.outStart);
         model->Refresh();
         const auto in = c->IncomingTransition();
         const auto out = c->OutgoingTransition();
@@ -249,7 +374,8 @@ TEST_F(ObjectCommandsTest, TransitionsAttachDetachAndMoveToTheClipsFoundAtFirst)
     std::string joined = Replace(before, "W[50,100) <T(V->W 10@-5)", "W[50,100) <T(V->W 10@-5) >X(W->C 0@0)");
     joined = Replace(joined, "C[0,40)", "C[0,40) <X(W->C 0@0)");
     Cycle(new InsertTransitionCmd(model, between, TransitionPlacementBetween, w, c), before, joined);
-    EXPECT_EQ(History(), (QStringList{"Insert Transition ('Cross Dissolve') into Object ('W') and Object ('C') *"}));
+    EXPECT_EQ(History(),
+              (QStringList{"Insert Transition ('Cross Dissolve') into Object ('W') and Object ('C') *"}));
     Processor().Undo();
     EXPECT_TRUE(between->FromObject().IsNull());
     EXPECT_TRUE(between->ToObject().IsNull());

@@ -25,7 +25,8 @@ protected:
     }
 
     // Ids by name, so the table reads as the user sees it.
-    Selection Sel(std::initializer_list<std::pair<common::DataType, std::vector<std::string>>> entries) const {
+    Selection
+    Sel(std::initializer_list<std::pair<common::DataType, std::vector<std::string>>> entries) const {
         Selection selection;
         for (const auto& [type, clipNames] : entries)
             for (const std::string& name : clipNames)
@@ -73,36 +74,67 @@ TEST_F(SelectionTest, TheModelCompletesEachSelection) {
         Selection expected;
         std::string current;
     } cases[] = {
-        {"a press on a selected clip keeps the selection", Sel({{kVisual, {"X", "Y"}}}), Sel({{kVisual, {"X"}}}),
-         press, Qt::NoModifier, "", Sel({{kVisual, {"X", "Y"}}}), "none"},
+        {"a press on a selected clip keeps the selection", Sel({{kVisual, {"X", "Y"}}}),
+         Sel({{kVisual, {"X"}}}), press, Qt::NoModifier, "", Sel({{kVisual, {"X", "Y"}}}), "none"},
         {"the release after it selects the clip alone", Sel({{kVisual, {"X", "Y"}}}), Sel({{kVisual, {"X"}}}),
          press | release, Qt::NoModifier, "", Sel({{kVisual, {"X"}}}), "X"},
-        {"a press on an unselected clip selects it alone", Sel({{kVisual, {"X", "Y"}}}), Sel({{kVisual, {"W"}}}),
-         press, Qt::NoModifier, "", Sel({{kVisual, {"W"}}}), "W"},
-        {"a linked clip brings its partner", {}, Sel({{kVisual, {"V"}}}), press, Qt::NoModifier, "",
-         Sel({{kVisual, {"V"}}, {kAudio, {"A"}}}), "none"},
-        {"and the named focus stays current", {}, Sel({{kAudio, {"A"}}}), press, Qt::NoModifier, "A",
-         Sel({{kAudio, {"A"}}, {kVisual, {"V"}}}), "A"},
-        {"a partner the model does not hold is not added", {}, Sel({{kVisual, {"Z"}}}), press, Qt::NoModifier, "",
-         Sel({{kVisual, {"Z"}}}), "Z"},
-        {"a transition is selected alone", {}, Sel({{kVisual, {"V"}}, {kTransition, {"T"}}}), press, Qt::NoModifier,
-         "", Sel({{kTransition, {"T"}}}), "T"},
-        {"an area selects clips only", {}, Sel({{kVisual, {"V"}}, {kTransition, {"T"}}}), area, Qt::NoModifier, "",
-         Sel({{kVisual, {"V"}}, {kAudio, {"A"}}}), "none"},
+        {"a press on an unselected clip selects it alone", Sel({{kVisual, {"X", "Y"}}}),
+         Sel({{kVisual, {"W"}}}), press, Qt::NoModifier, "", Sel({{kVisual, {"W"}}}), "W"},
+        {"a linked clip brings its partner",
+         {},
+         Sel({{kVisual, {"V"}}}),
+         press,
+         Qt::NoModifier,
+         "",
+         Sel({{kVisual, {"V"}}, {kAudio, {"A"}}}),
+         "none"},
+        {"and the named focus stays current",
+         {},
+         Sel({{kAudio, {"A"}}}),
+         press,
+         Qt::NoModifier,
+         "A",
+         Sel({{kAudio, {"A"}}, {kVisual, {"V"}}}),
+         "A"},
+        {"a partner the model does not hold is not added",
+         {},
+         Sel({{kVisual, {"Z"}}}),
+         press,
+         Qt::NoModifier,
+         "",
+         Sel({{kVisual, {"Z"}}}),
+         "Z"},
+        {"a transition is selected alone",
+         {},
+         Sel({{kVisual, {"V"}}, {kTransition, {"T"}}}),
+         press,
+         Qt::NoModifier,
+         "",
+         Sel({{kTransition, {"T"}}}),
+         "T"},
+        {"an area selects clips only",
+         {},
+         Sel({{kVisual, {"V"}}, {kTransition, {"T"}}}),
+         area,
+         Qt::NoModifier,
+         "",
+         Sel({{kVisual, {"V"}}, {kAudio, {"A"}}}),
+         "none"},
         {"Control adds a clicked clip", Sel({{kVisual, {"X"}}}), Sel({{kVisual, {"Y"}}}), press,
          Qt::ControlModifier, "", Sel({{kVisual, {"Y", "X"}}}), "none"},
-        {"Control with a transition drops the clips", Sel({{kVisual, {"X"}}}), Sel({{kTransition, {"T"}}}), press,
-         Qt::ControlModifier, "", Sel({{kTransition, {"T"}}}), "T"},
+        {"Control with a transition drops the clips", Sel({{kVisual, {"X"}}}), Sel({{kTransition, {"T"}}}),
+         press, Qt::ControlModifier, "", Sel({{kTransition, {"T"}}}), "T"},
         {"a Control area deselects a selected clip and its partner", Sel({{kVisual, {"V"}}}),
          Sel({{kVisual, {"V", "X"}}}), area, Qt::ControlModifier, "", Sel({{kVisual, {"X"}}}), "X"},
-        {"a Control area keeps what it does not touch", Sel({{kVisual, {"Y"}}}), Sel({{kVisual, {"X"}}}), area,
-         Qt::ControlModifier, "", Sel({{kVisual, {"X", "Y"}}}), "none"},
+        {"a Control area keeps what it does not touch", Sel({{kVisual, {"Y"}}}), Sel({{kVisual, {"X"}}}),
+         area, Qt::ControlModifier, "", Sel({{kVisual, {"X", "Y"}}}), "none"},
     };
     for (const auto& c : cases) {
         Choose(c.previous);
         const KtID focus = IdOf(c.focus);
         Choose(c.chosen, c.options, c.modifiers,
-               c.focus.empty() ? common::DataTypeNone : (c.chosen.contains(kAudio) ? kAudio : kVisual), focus);
+               c.focus.empty() ? common::DataTypeNone : (c.chosen.contains(kAudio) ? kAudio : kVisual),
+               focus);
         EXPECT_EQ(model->Selection().selection, c.expected) << c.what;
         EXPECT_EQ(Current(), c.current) << c.what;
     }

@@ -102,7 +102,8 @@ public:
     RemovalWatcher(const SequenceModel& model, const KtID& clip) : m_model(model), m_clip(clip) {}
     void OnRemoved(const CommonModel::Notification& n) override {
         if (n.id == m_clip)
-            heldDuringRemoval = m_model.ContainsObject(m_clip) && m_model.GetSequenceObject(m_clip) != nullptr;
+            heldDuringRemoval =
+                m_model.ContainsObject(m_clip) && m_model.GetSequenceObject(m_clip) != nullptr;
     }
     bool heldDuringRemoval = false;
 
@@ -122,7 +123,8 @@ TEST_F(SequenceModelTest, RemovingAClipWithdrawsItsEffectsAndTransitionsAndTheSe
     EXPECT_EQ(spy.Take(), (Lines{"selected 1000", "removed 1900 B", "selected 1000", "removed 1205 T",
                                  "selected 1000", "removed 1203 V"}));
     EXPECT_TRUE(watcher.heldDuringRemoval);
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetSequenceObject(v->ID()); }), "Unknown sequence object id");
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetSequenceObject(v->ID()); }),
+              "Unknown sequence object id");
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetEffect(b->ID()); }), "Unknown Effect id");
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetTransition(t->ID()); }), "Unknown transition id");
     EXPECT_FALSE(model->FindCachedObject(v->ID()));
@@ -141,7 +143,8 @@ TEST_F(SequenceModelTest, RemovingATrackWithdrawsItsClipsAndForgetsThemAfterTheO
     // The transition goes with V, its first clip to go, since W still holds its other end.
     EXPECT_EQ(heard, (Lines{"removed 1900 B", "removed 1205 T", "removed 1203 V", "removed 1203 W",
                             "removed 1201 Video 1"}));
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetTrack(Video(0).ID()); }), "Unknown sequence track id");
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetTrack(Video(0).ID()); }),
+              "Unknown sequence track id");
     EXPECT_FALSE(model->ContainsObject(w->ID()));
     EXPECT_TRUE(model->ContainsObject(a->ID()));
 }
@@ -169,12 +172,14 @@ TEST_F(SequenceModelTest, CacheMismatchesThrowAndLeaveTheCachesAsTheyWere) {
         {"unknown clip",
          [&] { model->NotifyRemoved(common::DataTypeVisualObject, KtID::Generate(), QVariant()); },
          "Object Id not in cache."},
-        {"unknown track", [&] { model->NotifyRemoved(common::DataTypeAudioTrack, KtID::Generate(), QVariant()); },
+        {"unknown track",
+         [&] { model->NotifyRemoved(common::DataTypeAudioTrack, KtID::Generate(), QVariant()); },
          "Track Id not in cache."},
         {"unknown transition",
          [&] { model->NotifyRemoved(common::DataTypeTransition, KtID::Generate(), QVariant()); },
          "Transition Id not in cache."},
-        {"unknown effect", [&] { model->NotifyRemoved(common::DataTypeAudioEffect, KtID::Generate(), QVariant()); },
+        {"unknown effect",
+         [&] { model->NotifyRemoved(common::DataTypeAudioEffect, KtID::Generate(), QVariant()); },
          "Effect Id not in cache."},
     };
     const std::string before = Snapshot();
@@ -200,8 +205,10 @@ TEST_F(SequenceModelTest, LookUpsAndObjectVariants) {
     EXPECT_EQ(model->ObjectVariant(t->ID()).value<project::TransitionPtr>(), t);
     EXPECT_EQ(model->ObjectVariant(e->ID()).value<project::EffectInstancePtr>(), e);
     EXPECT_FALSE(model->ObjectVariant(KtID::Generate()).isValid());
-    const TreeItemPtr group = common::FindItemOfDataType(model->FindCachedObject(v->ID()), common::DataTypeEffectsGroup);
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->ObjectVariant(group->ObjectID()); }), "Unknown object type");
+    const TreeItemPtr group =
+        common::FindItemOfDataType(model->FindCachedObject(v->ID()), common::DataTypeEffectsGroup);
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->ObjectVariant(group->ObjectID()); }),
+              "Unknown object type");
     EXPECT_FALSE(model->ContainsObject(KtID::Generate()));
     EXPECT_EQ(model->PropertyItem(v->ID(), "opacity")->Name(), "Opacity");
     EXPECT_EQ(model->PropertyItem(b->ID(), "amount")->Name(), "Amount");
@@ -227,13 +234,16 @@ TEST_F(SequenceModelTest, TheToolModeNotifiesOnEveryCall) {
 TEST_F(SequenceModelTest, AnAssetChangeReachesTheClipsThatShowIt) {
     Start();
     // V and A show the movie: a frame-rate change reaches both; the plane's colour only W.
-    model->NotifyDataChanged(common::DataTypeMediaAsset, movie->ID(), common::DataFieldMediaFrameRate, 1, QVariant());
+    model->NotifyDataChanged(common::DataTypeMediaAsset, movie->ID(), common::DataFieldMediaFrameRate, 1,
+                             QVariant());
     EXPECT_EQ(spy.Take(), (Lines{"changed 1203 V field 2801", "changed 1204 A field 2801",
                                  "changed 1401 Movie field 2801"}));
-    model->NotifyDataChanged(common::DataTypeSolidAsset, plane->ID(), common::DataFieldPlaneColor, 1, QVariant());
+    model->NotifyDataChanged(common::DataTypeSolidAsset, plane->ID(), common::DataFieldPlaneColor, 1,
+                             QVariant());
     EXPECT_EQ(spy.Take(), (Lines{"changed 1203 W field 2701", "changed 1403 Plane field 2701"}));
     // A field the clips do not show goes nowhere else.
-    model->NotifyDataChanged(common::DataTypeMediaAsset, movie->ID(), common::DataFieldMediaName, 1, QVariant());
+    model->NotifyDataChanged(common::DataTypeMediaAsset, movie->ID(), common::DataFieldMediaName, 1,
+                             QVariant());
     EXPECT_EQ(spy.Take(), (Lines{"changed 1401 Movie field 2800"}));
 
     // An instance that the model does not hold is a mismatch.
@@ -249,8 +259,9 @@ TEST_F(SequenceModelTest, AnAssetChangeReachesTheClipsThatShowIt) {
 TEST_F(SequenceModelTest, SelectedIdsListTheTypesInAscendingOrder) {
     Start();
     EXPECT_TRUE(model->SelectedIds({common::DataTypeVisualObject, common::DataTypeAudioObject}).isEmpty());
-    model->Select({{common::DataTypeAudioObject, {a->ID()}}, {common::DataTypeVisualObject, {w->ID(), v->ID()}}},
-                  common::DataTypeNone, KtID());
+    model->Select(
+        {{common::DataTypeAudioObject, {a->ID()}}, {common::DataTypeVisualObject, {w->ID(), v->ID()}}},
+        common::DataTypeNone, KtID());
     EXPECT_EQ(model->SelectedIds({common::DataTypeAudioObject, common::DataTypeVisualObject}),
               (QList<KtID>{w->ID(), v->ID(), a->ID()}));
     EXPECT_TRUE(model->SelectedIds({common::DataTypeTransition}).isEmpty());

@@ -9,9 +9,9 @@
 // W [50, 100) showing the plane, with the cross dissolve T from V into W; V carries the effect
 // "Blur" B and A the effect "Echo" E.
 
+#include <NotificationSpy.h>
 #include <RecordingMainWindow.h>
 #include <TestMedia.h>
-#include <NotificationSpy.h>
 
 #include <sequence/SequenceModel.h>
 
@@ -137,8 +137,9 @@ protected:
         model = std::make_shared<SequenceModel>(document);
         Processor().GetUndoStack()->clear();
         // A failed command reports itself in a box that would wait for a click.
-        common::SetApplicationMessageHandler(
-            [this](QMessageBox::Icon, QWidget*, const QString& text) { messages.push_back(text.toStdString()); });
+        common::SetApplicationMessageHandler([this](QMessageBox::Icon, QWidget*, const QString& text) {
+            messages.push_back(text.toStdString());
+        });
     }
     ~SequenceFixture() override {
         common::SetApplicationMessageHandler({});
@@ -253,7 +254,8 @@ protected:
                     if (t)
                         s += (t == clip->IncomingTransition() ? " <" : " >") + NameOf(t->ID()) + "(" +
                              NameOf(t->FromObject()) + "->" + NameOf(t->ToObject()) + " " +
-                             std::to_string(t->Length()) + "@" + std::to_string(t->RelativeStartFrame()) + ")";
+                             std::to_string(t->Length()) + "@" + std::to_string(t->RelativeStartFrame()) +
+                             ")";
                 for (const project::EffectInstancePtr& effect : clip->Effects())
                     s += " +" + NameOf(effect->ID()) +
                          (effect->ParentID() == clip->ID() ? "" : "(of " + NameOf(effect->ParentID()) + ")");
@@ -264,12 +266,17 @@ protected:
             clips(*track);
         for (const project::AudioTrackPtr& track : sequence->AudioTracks())
             clips(*track);
+        // The order of an asset's instances means nothing: an undo appends the one it brings back.
         for (const project::AssetPtr& asset : project->Assets().All()) {
-            s += NameOf(asset->ID()) + " uses:";
+            std::vector<std::string> uses;
             asset->Instances().ForEach([&](const project::AssetInstanceWeakPtr& weak) {
                 const auto instance = weak.lock();
-                s += " " + (instance ? NameOf(instance->ID()) : std::string("dead"));
+                uses.push_back(instance ? NameOf(instance->ID()) : std::string("dead"));
             });
+            std::sort(uses.begin(), uses.end());
+            s += NameOf(asset->ID()) + " uses:";
+            for (const std::string& use : uses)
+                s += " " + use;
             s += "\n";
         }
         return s;
@@ -284,7 +291,8 @@ protected:
 
     std::shared_ptr<project::testsupport::FakePluginManager> plugins =
         std::make_shared<project::testsupport::FakePluginManager>();
-    std::shared_ptr<project::testsupport::FakePlugin> blur = std::make_shared<project::testsupport::FakePlugin>();
+    std::shared_ptr<project::testsupport::FakePlugin> blur =
+        std::make_shared<project::testsupport::FakePlugin>();
     std::shared_ptr<project::testsupport::FakeAudioPlugin> echo =
         std::make_shared<project::testsupport::FakeAudioPlugin>();
     std::shared_ptr<project::testsupport::FakeVideoTransitionPlugin> dissolve =
@@ -323,12 +331,13 @@ private:
         crossfade->name = L"Crossfade";
         crossfade->categoryPath = L"Audio Transitions";
         for (const project::AbstractPluginPtr& plugin :
-             {project::AbstractPluginPtr(blur), project::AbstractPluginPtr(echo), project::AbstractPluginPtr(dissolve),
-              project::AbstractPluginPtr(crossfade)})
+             {project::AbstractPluginPtr(blur), project::AbstractPluginPtr(echo),
+              project::AbstractPluginPtr(dissolve), project::AbstractPluginPtr(crossfade)})
             plugins->Add(plugin);
     }
 
-    template <typename Asset> std::shared_ptr<Asset> File(const std::shared_ptr<Asset>& asset, const std::string& name) {
+    template <typename Asset>
+    std::shared_ptr<Asset> File(const std::shared_ptr<Asset>& asset, const std::string& name) {
         project->Assets().All().Append(asset);
         project->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(asset));
         Name(asset->ID(), name);
@@ -347,8 +356,9 @@ private:
         const QString tonePath = folder.filePath("tone.wav");
         mediatest::WriteWav(tonePath.toStdString());
         tone = File(project->Media().CreateMediaAsset(tonePath.toStdWString()), "Tone");
-        plane = File(project::SolidAsset::Create(L"Plane", {0.5f, 0.5f, 0.5f, 1.0f}, 64, 48, project::PAR_Square),
-                     "Plane");
+        plane =
+            File(project::SolidAsset::Create(L"Plane", {0.5f, 0.5f, 0.5f, 1.0f}, 64, 48, project::PAR_Square),
+                 "Plane");
     }
 
     void BuildClips() {
