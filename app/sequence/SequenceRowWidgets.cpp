@@ -219,8 +219,8 @@ SequenceObjectPropertyTreeEffectWidget::SequenceObjectPropertyTreeEffectWidget(c
                                                                                const TreeItemPtr& item,
                                                                                QTreeWidgetItem* treeItem,
                                                                                int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent), m_effect(model->GetEffect(item->ObjectID())),
-      m_model(model), m_enabledBox(new common::CheckBox(this)) {
+    : PropertyTreeWidget(item, treeItem, treeMode, parent),
+      EffectFlyweight(model->GetEffect(item->ObjectID()), model), m_enabledBox(new common::CheckBox(this)) {
     RowLayout()->insertWidget(2, m_enabledBox);
     RowLayout()->insertSpacing(3, 5);
     if (common::InLineEdit* name = NameWidget())
@@ -234,11 +234,11 @@ SequenceObjectPropertyTreeEffectWidget::SequenceObjectPropertyTreeEffectWidget(c
 SequenceObjectPropertyTreeEffectWidget::~SequenceObjectPropertyTreeEffectWidget() = default;
 
 common::DataType SequenceObjectPropertyTreeEffectWidget::Type() const {
-    return EffectObjectType(m_effect);
+    return EffectObjectType(Data());
 }
 
 const kcore::KtID& SequenceObjectPropertyTreeEffectWidget::ID() const {
-    return m_effect->ID();
+    return Data()->ID();
 }
 
 common::CheckBox* SequenceObjectPropertyTreeEffectWidget::EnabledBox() const {
@@ -253,9 +253,9 @@ void SequenceObjectPropertyTreeEffectWidget::RefreshAll() {
 void SequenceObjectPropertyTreeEffectWidget::RefreshField(common::DataField field) {
     if (field == common::DataFieldEffectName) {
         if (common::InLineEdit* name = NameWidget())
-            name->SetText(QString::fromStdWString(m_effect->Name()));
+            name->SetText(QString::fromStdWString(Data()->Name()));
     } else if (field == common::DataFieldEffectEnabled) {
-        m_enabledBox->setChecked(m_effect->Enabled());
+        m_enabledBox->setChecked(Data()->Enabled());
     }
 }
 
@@ -264,17 +264,17 @@ void SequenceObjectPropertyTreeEffectWidget::SlotNameChanged() {
     if (!name)
         return;
     const QString text = name->CommittedText();
-    if (text == QString::fromStdWString(m_effect->Name()))
+    if (text == QString::fromStdWString(Data()->Name()))
         return;
     common::CommandProcessor::Instance().Push(
-        new SetDataCmd(m_model, Type(), m_effect->ID(), common::DataFieldEffectName, text));
+        new SetDataCmd(Model(), Type(), Data()->ID(), common::DataFieldEffectName, text));
 }
 
 void SequenceObjectPropertyTreeEffectWidget::SlotEnabledChanged(bool enabled) {
-    if (m_effect->Enabled() == enabled)
+    if (Data()->Enabled() == enabled)
         return;
     common::CommandProcessor::Instance().Push(
-        new SetDataCmd(m_model, Type(), m_effect->ID(), common::DataFieldEffectEnabled, enabled));
+        new SetDataCmd(Model(), Type(), Data()->ID(), common::DataFieldEffectEnabled, enabled));
 }
 
 } // namespace oxel::ui::sequence

@@ -8,6 +8,7 @@
 
 #include <sequence/SequenceModel.h>
 
+#include <common/AbstractDataFlyweight.h>
 #include <common/PropertyTreeControlWidget.h>
 #include <common/PropertyTreeWidget.h>
 
@@ -92,7 +93,12 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget {
+// The binding of an effect's row to the effect and the sequence model.
+using EffectFlyweight =
+    common::AbstractDataFlyweight<project::EffectInstancePtr, kcore::KtID, SequenceModelPtr, common::DataType,
+                                  common::DataField, std::string, int>;
+
+class SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget, public EffectFlyweight {
     Q_OBJECT
 
 public:
@@ -102,12 +108,11 @@ public:
                                            QWidget* parent = nullptr);
     ~SequenceObjectPropertyTreeEffectWidget() override;
 
-    // The binding to the effect through which the model refreshes the row.
-    common::DataType Type() const;
-    const kcore::KtID& ID() const;
-    void RefreshAll();
+    common::DataType Type() const override;
+    const kcore::KtID& ID() const override;
+    void RefreshAll() override;
     // 3800 the name, 3801 the enabled box; other fields are not shown here.
-    void RefreshField(common::DataField field);
+    void RefreshField(common::DataField field) override;
 
     common::CheckBox* EnabledBox() const;
 
@@ -116,8 +121,6 @@ public slots:
     void SlotEnabledChanged(bool enabled);
 
 private:
-    project::EffectInstancePtr m_effect;
-    SequenceModelPtr m_model;
     common::CheckBox* m_enabledBox;
 };
 
