@@ -1,13 +1,13 @@
 #include <sequence/RelinkAgent.h>
 
 #include <sequence/LinkCommands.h>
+#include <sequence/SequenceTools.h>
 
 #include <common/CommandProcessor.h>
 
 #include <QDebug>
 #include <QList>
 
-#include <algorithm>
 #include <exception>
 #include <unordered_map>
 
@@ -118,12 +118,6 @@ bool OnTrack(const SequenceObjectPtr& clip) {
     return clip && !clip->ParentTrackID().IsNull();
 }
 
-void SortByStart(QList<SequenceObjectPtr>& clips) {
-    std::stable_sort(clips.begin(), clips.end(), [](const SequenceObjectPtr& a, const SequenceObjectPtr& b) {
-        return a->StartFrame() < b->StartFrame();
-    });
-}
-
 } // namespace
 
 void RelinkAgent::RelinkCopies() {
@@ -150,10 +144,9 @@ void RelinkAgent::RelinkPieces() {
             continue;
         const SequenceObjectPtr audio = model->GetSequenceObject(visual->LinkedObjectID());
         const int offset = visual->StartFrame() - audio->StartFrame();
-        QList<SequenceObjectPtr> visualPieces = m_d->visualPieces.At(key);
-        QList<SequenceObjectPtr> audioPieces = m_d->audioPieces.At(key);
-        SortByStart(visualPieces);
-        SortByStart(audioPieces);
+        const QList<SequenceObjectPtr> visualPieces =
+            SequenceTools::SortByStartFrame(m_d->visualPieces.At(key), 0);
+        QList<SequenceObjectPtr> audioPieces = SequenceTools::SortByStartFrame(m_d->audioPieces.At(key), 0);
         for (const SequenceObjectPtr& v : visualPieces) {
             if (audioPieces.isEmpty())
                 break;

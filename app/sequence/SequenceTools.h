@@ -1,0 +1,107 @@
+#pragma once
+// The free operations of the sequence timeline that the views, the drop handler, the actions and
+// the edit operations share. This part answers questions about clips on the editor sequence (how
+// far an edge may move, in which order a group of clips is handled, where a paste would land and
+// whether it collides, which track pairs with a track, how tall a row is, the longest sequence),
+// reads the assets a drop names, and sets the selection and the in and out points. Only the last
+// two change anything, through the model and undo commands. GUI thread only.
+//
+// A clip whose track is missing from its kind's list throws std::logic_error "Index invalid".
+
+#include <sequence/SequenceModel.h>
+
+#include <common/TreeItem.h>
+
+#include <kcore/KtID.h>
+#include <project/AbstractAsset.h>
+#include <project/AbstractSequenceObject.h>
+#include <project/EditorSequence.h>
+#include <project/SequenceTracks.h>
+#include <project/Transition.h>
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+#include <utility>
+
+namespace oxel::ui::sequence::SequenceTools {
+
+using Clips = QList<project::SequenceObjectPtr>;
+// How far an edge may move: to the left, to the right (frames).
+using Limits = std::pair<int, int>;
+
+enum EdgeSide : std::int32_t { LeftEdge = 10, RightEdge = 11 };
+// The results of ReadDroppedAssets.
+enum DropResult : std::int32_t { DropAllFound = 10, DropSomeMissing = 11 };
+
+// 0 for an empty list.
+int EarliestStartFrame(const Clips& clips);
+int LatestEndFrame(const Clips& clips);
+
+// The position of the clip's track in its kind's list.
+int TrackIndex(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip);
+// Order 0 ascending by track, 1 from the last track down. Equal keys come out in the reverse of
+// their input order.
+Clips SortByTrack(const SequenceModelPtr& model, const Clips& clips, int order);
+// Order 0 ascending by start frame, 1 descending; equal keys as SortByTrack.
+Clips SortByStartFrame(const Clips& clips, int order);
+Clips SortByStartThenTrack(const SequenceModelPtr& model, const Clips& clips, int startOrder, int trackOrder);
+// The clips that lie inside the span of another clip of the list.
+Clips CoveredObjects(const Clips& clips);
+
+// Moves frame into [edge - before, edge + after] around the clip's start (end) frame.
+void LimitToStartFrame(const SequenceModelPtr& model, int before, int after, int& frame,
+                       const project::SequenceObjectPtr& clip);
+void LimitToEndFrame(const SequenceModelPtr& model, int before, int after, int& frame,
+                     const project::SequenceObjectPtr& clip);
+// A transition is at most five seconds long, and never reaches past its clips' other transitions.
+Limits TransitionResizeLimits(const SequenceModelPtr& model, int side, int frame,
+                              const project::TransitionPtr& transition);
+// The most every clip's edge may move at once: gaps to the neighbours, the media's length, and one
+// frame kept. (0, 0) for an empty list, or when a clip already starts beyond its media's end.
+Limits ObjectResizeLimits(const SequenceModelPtr& model, int side, const Clips& clips);
+
+// The frame at three hours: the largest end frame the edits allow.
+int MaximumSequenceFrame(const SequenceModelPtr& model);
+// Whether pasting the clips (recorded on the given track indices) at frame would overlap clips of
+// the sequence; targetTrack, when given, moves the clips of its kind to start on it.
+bool HasPasteConflict(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& targetTrack,
+                      const Clips& clips, const QList<int>& trackIndices);
+// The neighbours on the clip's track that touch it; each output is empty when none touches there.
+bool FindTouchingNeighbours(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                            project::SequenceObjectPtr& previous, project::SequenceObjectPtr& next);
+// 24, 48 or 80 pixels by the sequence's preview size.
+int TrackRowHeight(const SequenceModelPtr& model);
+// The track of the other kind at the same index; empty when that list is shorter.
+project::SequenceTrackPtr PartnerTrack(const SequenceModelPtr& model, const project::SequenceTrackPtr& track);
+// One clip per linked pair (the visual one), and only clips on tracks.
+Clips PrimaryObjects(const Clips& clips);
+// A separate copy with a new identifier, on no track and unlinked; with withTransitions also with
+// copies of its fades. Empty for an empty clip.
+project::SequenceObjectPtr CopySequenceObject(const project::SequenceObjectPtr& clip, bool withTransitions);
+
+Clips SelectedVisualObjects(const SequenceModelPtr& model);
+Clips SelectedAudioObjects(const SequenceModelPtr& model);
+Clips SelectedObjects(const SequenceModelPtr& model);
+
+// Appends the project's assets that the media XML of a drag names, first occurrence of each in
+// document order: DropAllFound, or DropSomeMissing when one of them is not in the project. A text
+// that does not parse names nothing.
+int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml, QList<project::AssetPtr>& assets);
+bool FrameRatesEqual(double a, double b);
+
+// Push only the values that change, into the caller's transaction.
+void SetInOutToContents(const SequenceModelPtr& model);
+void SetInOutPoints(const SequenceModelPtr& model, int in, int out);
+
+// std::invalid_argument "Unknown object type" for a clip of neither kind.
+void SelectSequenceObjects(const SequenceModelPtr& model, const Clips& clips, common::DataType focusType,
+                           const kcore::KtID& focusId);
+// By the kinds of the model's rows; flags, when not 0, travel as the selection's options.
+void SelectByIds(const SequenceModelPtr& model, const QList<kcore::KtID>& ids, int flags);
+// Effect instances and transitions by their rows; std::invalid_argument "Unknown object type" for
+// a row of another kind.
+void SelectInstances(const SequenceModelPtr& model, const QList<common::TreeItemPtr>& items);
+
+} // namespace oxel::ui::sequence::SequenceTools
