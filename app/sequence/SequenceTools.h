@@ -25,6 +25,10 @@
 #include <cstdint>
 #include <utility>
 
+namespace oxel::ui::sequence {
+class RelinkAgent;
+} // namespace oxel::ui::sequence
+
 namespace oxel::ui::sequence::SequenceTools {
 
 using Clips = QList<project::SequenceObjectPtr>;
@@ -103,5 +107,42 @@ void SelectByIds(const SequenceModelPtr& model, const QList<kcore::KtID>& ids, i
 // Effect instances and transitions by their rows; std::invalid_argument "Unknown object type" for
 // a row of another kind.
 void SelectInstances(const SequenceModelPtr& model, const QList<common::TreeItemPtr>& items);
+
+// --- edits that move clips on their tracks -------------------------------------------------------
+// Each pushes its commands one by one into the caller's transaction; none opens one itself.
+
+// The new right-hand piece, or empty unless start < frame < end.
+project::SequenceObjectPtr SplitObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                                       int frame);
+// Splits the clip and its linked partner, and links the two pieces.
+bool SliceObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip, int frame);
+// Splits the clip under the frame on every track; pairs split together are linked again.
+void SliceAllObjects(const SequenceModelPtr& model, int frame);
+// Takes the frames [first, last) out of the clip: the new right-hand piece when the clip spanned
+// the range (a copy of it, with its properties and effects), else empty.
+project::SequenceObjectPtr CutRangeFromObject(const SequenceModelPtr& model, int first, int last,
+                                              const project::SequenceObjectPtr& clip);
+// Clears [first, last) on the track except for the clips kept; the pieces go to the agent.
+void ClearRange(const SequenceModelPtr& model, RelinkAgent& agent, int first, int last,
+                const project::SequenceTrackPtr& track, const Clips& keep);
+// A clip moved to or past limit is deleted; one that reaches past it is cut there. maxEnd grows
+// to the moved clip's new end.
+void MoveObjectBy(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip, int offset,
+                  int limit, int& maxEnd);
+// Moves the clips at and after from (mode 1 leaves one that starts exactly there); moving left
+// never starts before frame 0 or before the end of the clip in front.
+void OffsetTrack(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int offset, int from,
+                 int mode);
+void OffsetAllTracks(const SequenceModelPtr& model, int offset, int from, int mode);
+// Moves everything after the gap [start, end) left by as much as every track allows.
+void CloseGap(const SequenceModelPtr& model, int start, int end, const kcore::KtID& trackId);
+// Lengthens the sequence to end plus one minute (never past three hours); with force also shortens it.
+void ExtendSequence(const SequenceModelPtr& model, int end, bool force);
+// Puts a transition a split took off back at the piece's end (into next when given), fitted to
+// the piece.
+void AttachTransition(const SequenceModelPtr& model, const project::SequenceObjectPtr& piece,
+                      const project::SequenceObjectPtr& next, const project::TransitionPtr& transition);
+// Removes the transitions of the clips whose other clip no longer touches them.
+void DropDetachedTransitions(const SequenceModelPtr& model, const Clips& clips);
 
 } // namespace oxel::ui::sequence::SequenceTools
