@@ -277,10 +277,10 @@ enum SequenceToolMode : std::int32_t {
 
 // Flags of a sequence selection record's options (its payload).
 enum SelectionOptions : std::int32_t {
-    SelectionOptionPress = 1,          // a mouse press on an item
-    SelectionOptionArea = 2,           // a rubber-band selection
-    SelectionOptionRelease = 4,        // a release that selects the pressed item again
-    SelectionOptionWithPartner = 8,    // the press took the item's linked partner too
+    SelectionOptionPress = 1,       // a mouse press on an item
+    SelectionOptionArea = 2,        // a rubber-band selection
+    SelectionOptionRelease = 4,     // a release that selects the pressed item again
+    SelectionOptionWithPartner = 8, // the press took the item's linked partner too
 };
 
 inline size_t qHash(DataType key, size_t seed = 0) noexcept {

@@ -145,4 +145,39 @@ void AttachTransition(const SequenceModelPtr& model, const project::SequenceObje
 // Removes the transitions of the clips whose other clip no longer touches them.
 void DropDetachedTransitions(const SequenceModelPtr& model, const Clips& clips);
 
+// --- removing, rippling and pairing the selection ------------------------------------------------
+
+// The selected effects, else one selected transition alone, else the selected clips.
+void Remove(const SequenceModelPtr& model);
+// Frame -1 and no track: the selected clips, each closing the gap it leaves where every track can
+// follow; otherwise the gap at the frame of the track.
+void RippleDelete(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& track);
+bool CanRippleDelete(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& track);
+// Whether every other track can close up at the frame: its clip there is not butted against the
+// next one (clips to ignore do not count).
+bool RippleAllowedAt(const SequenceModelPtr& model, int frame, const kcore::KtID& trackId,
+                     const Clips& ignore);
+bool CanRippleObjects(const SequenceModelPtr& model, const Clips& clips);
+bool CanRippleGap(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int frame);
+void RippleDeleteObjects(const SequenceModelPtr& model, const Clips& clips);
+void RippleDeleteGap(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int frame);
+// A copy of each selected effect right after it.
+void DuplicateEffects(const SequenceModelPtr& model);
+// One selected visual and one selected audio clip, both unlinked (linked to each other).
+void Link(const SequenceModelPtr& model);
+void Unlink(const SequenceModelPtr& model);
+
+// --- whole-selection operations and navigation ---------------------------------------------------
+
+// Every clip of every track; no undo step.
+void SelectAll(const SequenceModelPtr& model);
+// Every property of the selected objects, groups and rows back to its default, in one step.
+void ResetSelection(const SequenceModelPtr& model);
+void ResetObjectProperties(const SequenceModelPtr& model, const kcore::KtID& object);
+void ResetRowsBelow(const SequenceModelPtr& model, const common::TreeItemPtr& row);
+void ResetPropertyRow(const SequenceModelPtr& model, const common::TreeItemPtr& row);
+// The current time to the next (previous) clip edge; no undo step.
+void GoToNextEdit(const SequenceModelPtr& model);
+void GoToPreviousEdit(const SequenceModelPtr& model);
+
 } // namespace oxel::ui::sequence::SequenceTools

@@ -18,17 +18,6 @@ using Lines = std::vector<std::string>;
 class CommandsTest : public SequenceFixture {
 protected:
     CommandsTest() { Start(); }
-    // Pushes command, then undoes and redoes it twice, checking the document after each step.
-    void CycleChecked(QUndoCommand* command, const std::string& before, const std::string& after) {
-        Processor().Push(command);
-        EXPECT_EQ(Snapshot(), after);
-        for (int i = 0; i < 2; ++i) {
-            Processor().Undo();
-            EXPECT_EQ(Snapshot(), before);
-            Processor().Redo();
-            EXPECT_EQ(Snapshot(), after);
-        }
-    }
 };
 
 TEST_F(CommandsTest, SetDataTakesTheFieldsOwnUndoTextAndPostsTheSameChangeBothWays) {
@@ -135,7 +124,7 @@ TEST_F(CommandsTest, InsertEffectPutsTheEffectAtItsPlaceAndUndoTakesOutExactlyIt
     const auto added = project::EffectInstance::Create(blur);
     Name(added->ID(), "N");
 
-    CycleChecked(new InsertEffectCmd(model, v, added, 0), before, [&] {
+    Cycle(new InsertEffectCmd(model, v, added, 0), before, [&] {
         std::string s = before;
         s.replace(s.find(" +B +B2"), 7, " +N +B +B2");
         return s;
@@ -162,7 +151,7 @@ TEST_F(CommandsTest, MoveEffectCountsTheTargetAfterTheRemovalAndUndoRestoresTheP
     const std::string before = Snapshot();
     std::string after = before;
     after.replace(after.find(" +B +B2 +B3"), 11, " +B2 +B3 +B");
-    CycleChecked(new MoveEffectCmd(model, b, v, 2), before, after);
+    Cycle(new MoveEffectCmd(model, b, v, 2), before, after);
     EXPECT_EQ(model->FindCachedObject(b->ID())->Row(), 2);
     EXPECT_EQ(spy.TakeChanges().front(), "changed 1900 B field 3802");
 
@@ -195,7 +184,7 @@ TEST_F(CommandsTest, RemoveEffectPutsTheEffectBackInItsPlace) {
     const std::string before = Snapshot();
     std::string after = before;
     after.replace(after.find(" +B2"), 4, "");
-    CycleChecked(new RemoveEffectCmd(model, second->ID()), before, after);
+    Cycle(new RemoveEffectCmd(model, second->ID()), before, after);
     EXPECT_EQ(History(), (QStringList{"Remove Effect ('B2') *"}));
     EXPECT_TRUE(second->ParentID().IsNull());
     Processor().Undo();

@@ -29,17 +29,6 @@ public:
 class ObjectCommandsTest : public SequenceFixture {
 protected:
     ObjectCommandsTest() { Start(); }
-    // Pushes command, then undoes and redoes it twice, checking the document after each step.
-    void Cycle(QUndoCommand* command, const std::string& before, const std::string& after) {
-        Processor().Push(command);
-        EXPECT_EQ(Snapshot(), after);
-        for (int i = 0; i < 2; ++i) {
-            Processor().Undo();
-            EXPECT_EQ(Snapshot(), before);
-            Processor().Redo();
-            EXPECT_EQ(Snapshot(), after);
-        }
-    }
     static std::string Replace(std::string text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;

@@ -226,6 +226,18 @@ protected:
         return transition;
     }
 
+    // Pushes command, then undoes and redoes it twice, checking the document after each step.
+    void Cycle(QUndoCommand* command, const std::string& before, const std::string& after) {
+        Processor().Push(command);
+        EXPECT_EQ(Snapshot(), after);
+        for (int i = 0; i < 2; ++i) {
+            Processor().Undo();
+            EXPECT_EQ(Snapshot(), before);
+            Processor().Redo();
+            EXPECT_EQ(Snapshot(), after);
+        }
+    }
+
     // The undo steps, oldest first; "*" marks the one the next undo takes back.
     QStringList History() const {
         QStringList steps;
