@@ -18,6 +18,7 @@
 #include <project/EditorSequence.h>
 #include <project/SequenceTracks.h>
 #include <project/Transition.h>
+#include <project/VisualObject.h>
 
 #include <QByteArray>
 #include <QList>
@@ -179,5 +180,17 @@ void ResetPropertyRow(const SequenceModelPtr& model, const common::TreeItemPtr& 
 // The current time to the next (previous) clip edge; no undo step.
 void GoToNextEdit(const SequenceModelPtr& model);
 void GoToPreviousEdit(const SequenceModelPtr& model);
+
+// --- fitting clips into the frame -----------------------------------------------------------------
+
+enum FitMode : std::int32_t { FitFrame = 0, FitWidth = 1, FitHeight = 2 };
+
+// Scales the clip to the frame (width and height apart, or both by one of them), and puts its
+// rotation, anchor point and position back to the centre. An offline clip, or one whose asset
+// reports no size, is left alone.
+void FitObjectToFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip, int mode);
+void CenterObjectInFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip);
+// True when every clip shows an offline media file or image (also for none).
+bool AllObjectsOffline(const project::ProjectPtr& project, const Clips& clips);
 
 } // namespace oxel::ui::sequence::SequenceTools

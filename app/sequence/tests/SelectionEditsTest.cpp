@@ -175,3 +175,77 @@ TEST_F(SelectionEditsTest, TheCurrentTimeJumpsBetweenEditPoints) {
 
 } // namespace
 } // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+class FitTest : public SequenceFixture {
+protected:
+    FitTest() { Start(); }
+    project::VisualObjectPtr ClipOf(const project::AssetPtr& asset) {
+        project->Assets().All().Append(asset);
+        const auto clip = Cut<project::VisualObject>(Video(1), asset, "F", 0, 10);
+        model->Refresh();
+        clip->SetPosition({30.0f, 40.0f});
+        clip->SetAnchorPoint({5.0f, 6.0f});
+        clip->SetRotation(1.0f);
+        return clip;
+    }
+    static std::string Placement(const project::VisualObjectPtr& clip) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "scale %.2f %.2f %s position %.0f %.0f anchor %.0f %.0f rotation %.0f", clip->ScaleX(),
+                      clip->ScaleY(), clip->IsScaleLinked() ? "linked" : "free", clip->Position()[0],
+                      clip->Position()[1], clip->AnchorPoint()[0], clip->AnchorPoint()[1], clip->Rotation());
+        return text;
+    }
+};
+
+TEST_F(FitTest, AClipIsScaledToTheFrameAndPutBackInItsCentre) {
+    const auto clip =
+        ClipOf(project::SolidAsset::Create(L"HD", {1, 1, 1, 1}, 1280, 720, project::PAR_Square));
+    const std::string before = Placement(clip);
+    const struct {
+        int mode;
+        std::string placement;
+    } cases[] = {
+        {SequenceTools::FitFrame, "scale 150.00 150.00 free position 0 0 anchor 0 0 rotation 0"},
+        {SequenceTools::FitWidth, "scale 150.00 150.00 linked position 0 0 anchor 0 0 rotation 0"},
+        {SequenceTools::FitHeight, "scale 150.00 150.00 linked position 0 0 anchor 0 0 rotation 0"},
+    };
+    for (const auto& c : cases) {
+        {
+            common::ScopedTransaction transaction(QStringLiteral("Fit Objects(s) To Frame"));
+            SequenceTools::FitObjectToFrame(model, clip, c.mode);
+        }
+        EXPECT_EQ(Placement(clip), c.placement) << c.mode;
+        Processor().Undo();
+        EXPECT_EQ(Placement(clip), before) << c.mode;
+    }
+    // A frame of wide pixels: 720 x 576 at 16/15 is 768 square pixels wide.
+    sequence->Settings().SetWidth(720);
+    sequence->Settings().SetHeight(576);
+    sequence->Settings().SetPixelAspectRatio(project::PAR_Custom);
+    sequence->Settings().SetCustomPixelAspectRatio(16.0 / 15.0);
+    const auto full =
+        ClipOf(project::SolidAsset::Create(L"Full", {1, 1, 1, 1}, 1920, 1080, project::PAR_Square));
+    SequenceTools::FitObjectToFrame(model, full, SequenceTools::FitFrame);
+    EXPECT_NEAR(full->ScaleX(), 40.0, 1e-9);
+    EXPECT_NEAR(full->ScaleY(), 53.333333333, 1e-6);
+}
+
+TEST_F(FitTest, OfflineAndSizelessClipsAreLeftAlone) {
+    const auto offline = ClipOf(project::ImageAsset::Create(folder.filePath("gone.png").toStdWString()));
+    const auto empty = ClipOf(project::SolidAsset::Create(L"Empty", {1, 1, 1, 1}, 0, 0, project::PAR_Square));
+    EXPECT_TRUE(SequenceTools::AllObjectsOffline(project, {offline}));
+    EXPECT_FALSE(SequenceTools::AllObjectsOffline(project, {offline, empty}));
+    SequenceTools::FitObjectToFrame(model, offline, SequenceTools::FitFrame);
+    SequenceTools::CenterObjectInFrame(model, offline);
+    SequenceTools::FitObjectToFrame(model, empty, SequenceTools::FitWidth);
+    EXPECT_TRUE(History().isEmpty());
+    SequenceTools::CenterObjectInFrame(model, empty);
+    EXPECT_EQ(History().size(), 1);
+}
+
+} // namespace
+} // namespace seqtest
