@@ -1,8 +1,10 @@
 // The edits of the sequence actions on the selection: remove, ripple delete of clips and gaps,
-// duplicate effects, link and unlink, select all, reset, and the edit-point navigation.
+// duplicate effects, link and unlink, select all, reset, the edit-point navigation, fitting clips
+// into the frame and the arrow-key nudge.
 
 #include "SequenceTestKit.h"
 
+#include <sequence/MoveObjectAgent.h>
 #include <sequence/SequenceTools.h>
 
 #include <common/DataType.h>
@@ -245,6 +247,46 @@ TEST_F(FitTest, OfflineAndSizelessClipsAreLeftAlone) {
     EXPECT_TRUE(History().isEmpty());
     SequenceTools::CenterObjectInFrame(model, empty);
     EXPECT_EQ(History().size(), 1);
+}
+
+} // namespace
+} // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+class NudgeTest : public SequenceFixture {
+protected:
+    NudgeTest() { Start(); }
+    static std::string At(const project::VisualObjectPtr& clip) {
+        return std::to_string(int(clip->Position()[0])) + "," + std::to_string(int(clip->Position()[1]));
+    }
+};
+
+TEST_F(NudgeTest, AHeldKeyMovesTheSelectedVisualClipsLiveAndItsReleaseIsOneStep) {
+    model->Select({{common::DataTypeVisualObject, {v->ID(), w->ID()}}}, common::DataTypeNone, KtID());
+    spy.Take();
+    {
+        MoveObjectAgent agent(model);
+        for (int i = 0; i < 3; ++i)
+            agent.Nudge(MoveObjectAgent::MoveRight);
+        agent.Nudge(MoveObjectAgent::MoveUpFar);
+        // The clips the agent started with move, whatever the selection becomes.
+        model->Select({{common::DataTypeVisualObject, {w->ID()}}}, common::DataTypeNone, KtID());
+        agent.Nudge(12345);
+        EXPECT_EQ(At(v), "2,10");
+        EXPECT_TRUE(History().isEmpty());
+        EXPECT_EQ(spy.TakeChanges().front(), "property 1203 V position field 1000 (intermediate)");
+    }
+    EXPECT_EQ(At(v), "2,10");
+    EXPECT_EQ(At(w), "2,10");
+    EXPECT_EQ(History(), (QStringList{"Move Object(s) *"}));
+    EXPECT_EQ(Stack().command(0)->childCount(), 2); // the audio partner A gets none
+    Processor().Undo();
+    EXPECT_EQ(At(v), "0,0");
+    EXPECT_EQ(At(w), "0,0");
+    Processor().Redo();
+    EXPECT_EQ(At(w), "2,10");
 }
 
 } // namespace
