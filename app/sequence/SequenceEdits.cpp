@@ -39,16 +39,6 @@ bool FollowsMedia(const SequenceObjectPtr& clip) {
     return kind == project::AssetType::MediaAsset || kind == project::AssetType::CompositionAsset;
 }
 
-std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model) {
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
-    std::vector<project::SequenceTrackPtr> tracks;
-    for (const project::VideoTrackPtr& track : sequence->VideoTracks())
-        tracks.push_back(track);
-    for (const project::AudioTrackPtr& track : sequence->AudioTracks())
-        tracks.push_back(track);
-    return tracks;
-}
-
 Clips ToClips(const project::SequenceObjectPtrList& list) {
     Clips clips;
     for (const SequenceObjectPtr& clip : list)

@@ -31,16 +31,6 @@ void Push(QUndoCommand* command) {
     common::CommandProcessor::Instance().Push(command);
 }
 
-std::vector<project::SequenceTrackPtr> EveryTrack(const SequenceModelPtr& model) {
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
-    std::vector<project::SequenceTrackPtr> tracks;
-    for (const project::VideoTrackPtr& track : sequence->VideoTracks())
-        tracks.push_back(track);
-    for (const project::AudioTrackPtr& track : sequence->AudioTracks())
-        tracks.push_back(track);
-    return tracks;
-}
-
 QList<kcore::KtID> SelectedEffectIds(const SequenceModelPtr& model) {
     return model->SelectedIds({common::DataTypeVisualEffect, common::DataTypeAudioEffect});
 }
@@ -79,7 +69,7 @@ void Remove(const SequenceModelPtr& model) {
 
 bool RippleAllowedAt(const SequenceModelPtr& model, int frame, const kcore::KtID& trackId,
                      const Clips& ignore) {
-    for (const project::SequenceTrackPtr& track : EveryTrack(model)) {
+    for (const project::SequenceTrackPtr& track : AllTracks(model)) {
         if (track->ID() == trackId)
             continue;
         const SequenceObjectPtr clip = track->Objects().FindOnFrame(frame);

@@ -88,6 +88,16 @@ int LatestEndFrame(const Clips& clips) {
     return latest;
 }
 
+std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    std::vector<project::SequenceTrackPtr> tracks;
+    for (const project::VideoTrackPtr& track : sequence->VideoTracks())
+        tracks.push_back(track);
+    for (const project::AudioTrackPtr& track : sequence->AudioTracks())
+        tracks.push_back(track);
+    return tracks;
+}
+
 int TrackIndex(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
     const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
     const project::EditorSequencePtr sequence = model->GetEditorSequence();

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace oxel::ui::sequence {
 class RelinkAgent;
@@ -44,6 +45,8 @@ enum DropResult : std::int32_t { DropAllFound = 10, DropSomeMissing = 11 };
 int EarliestStartFrame(const Clips& clips);
 int LatestEndFrame(const Clips& clips);
 
+// The video tracks in list order, then the audio tracks.
+std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model);
 // The position of the clip's track in its kind's list.
 int TrackIndex(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip);
 // Order 0 ascending by track, 1 from the last track down. Equal keys come out in the reverse of
