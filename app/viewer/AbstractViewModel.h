@@ -27,6 +27,8 @@
 
 #include <memory>
 
+class QObject;
+
 namespace oxel::project {
 class AbstractExpressionEngine;
 class CompositionAsset;

@@ -110,6 +110,10 @@ bool ActiveCameraController::PressOrRelease(int kind, const std::shared_ptr<proj
 void ActiveCameraController::ApplyLive(const char* name, const project::PropertyValue& value, EditMode mode,
                                        project::CameraLayer& layer, int time) {
     project::PropertyManager& properties = layer.Animation();
+    std::shared_ptr<project::AbstractExpressionEngine> engine = Model()->ExpressionEngine();
+    // A gesture that does not move the camera leaves the document, and the undo history, alone.
+    if (properties.ValueAtTime(name, time, engine, Model()->Composition()) == value)
+        return;
     m_changed = true;
     if (mode == EditMode::Static) {
         properties.StaticValue(name) = value;

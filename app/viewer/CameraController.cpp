@@ -5,11 +5,12 @@
 
 #include <glaro/GlaroCamera.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace oxel::ui::viewer {
 
-using State = project::PanelRenderState;
+using Panel = project::PanelRenderState;
 
 namespace {
 
@@ -121,7 +122,7 @@ void CameraController::EmitChanged(int kind) {
 }
 
 void CameraController::StepImageScale(int delta) {
-    State::State& state = m_viewModel->ViewState();
+    Panel::State& state = m_viewModel->ViewState();
     state.textureScale = SteppedImageScale(state.textureScale, delta);
     m_viewModel->RenderFlags().overlayDirty = true;
 }
@@ -141,15 +142,14 @@ void CameraController::RecreateObjectView() {
 
 void CameraController::StoreCamera(bool withZoom) {
     const glaro::GlaroCamera& camera = *m_viewModel->Camera();
-    State::State& state = m_viewModel->ViewState();
+    Panel::State& state = m_viewModel->ViewState();
     state.cameraPosition = camera.Position();
     if (withZoom)
         state.cameraScale = camera.Zoom();
     state.cameraRotation = camera.EulerAngles();
 }
 
-void CameraController::ViewForNewCamera(int width, int height, float zoom) {
-    m_viewModel->Camera()->SetZoom(zoom);
+void CameraController::ViewForNewCamera(int width, int height) {
     m_viewModel->CreateView(unsigned(width), unsigned(height), m_viewModel->ViewState().options.quality);
     viewer::RenderFlags& flags = m_viewModel->RenderFlags();
     flags.viewDirty = false;
@@ -187,22 +187,22 @@ void OrthoCameraController::Pan(int dx, int dy, int) {
     const float y = float(dy);
     KtVector3_32f v(0, 0, 0);
     switch (ViewType()) {
-    case State::ViewFront:
+    case Panel::ViewFront:
         v = KtVector3_32f(-x, y, 0);
         break;
-    case State::ViewBack:
+    case Panel::ViewBack:
         v = KtVector3_32f(x, y, 0);
         break;
-    case State::ViewLeft:
+    case Panel::ViewLeft:
         v = KtVector3_32f(0, y, -x);
         break;
-    case State::ViewRight:
+    case Panel::ViewRight:
         v = KtVector3_32f(0, y, x);
         break;
-    case State::ViewTop:
+    case Panel::ViewTop:
         v = KtVector3_32f(-x, 0, -y);
         break;
-    case State::ViewBottom:
+    case Panel::ViewBottom:
         v = KtVector3_32f(x, 0, -y);
         break;
     default:
@@ -238,14 +238,15 @@ void OrthoCameraController::SetZoom(float zoom) {
 }
 
 void OrthoCameraController::Resize(int width, int height) {
-    const State::State& state = Model()->ViewState();
+    const Panel::State& state = Model()->ViewState();
     const float w = float(width);
     const float h = float(height);
     Model()->Camera() = glaro::GlaroCamera::Create(state.cameraPosition, KtPoint3_32f(0, 0, 0), state.cameraRotation,
                                                    -w * 0.5f, w * 0.5f, -h * 0.5f, h * 0.5f, 0.1f, 2000000.0f,
                                                    std::uint32_t(width), std::uint32_t(height),
                                                    float(Model()->PixelAspectRatio()));
-    ViewForNewCamera(width, height, float(state.cameraScale));
+    Model()->Camera()->SetZoom(float(state.cameraScale));
+    ViewForNewCamera(width, height);
 }
 
 void OrthoCameraController::RecreateView() {
@@ -266,7 +267,7 @@ void PerspectiveCameraController::Pan(int dx, int dy, int) {
     if (!IsExactlyZero(r + u))
         Model()->ViewState().cameraStartPosition = camera.Position();
     camera.UpdatePosition(Moved(camera.Position(), r * float(-dx) + u * float(dy)));
-    StoreCamera();
+    StoreCamera(false);
 }
 
 void PerspectiveCameraController::Dolly(int, int dy, int) {
@@ -275,7 +276,7 @@ void PerspectiveCameraController::Dolly(int, int dy, int) {
     if (!IsExactlyZero(heading))
         Model()->ViewState().cameraStartPosition = camera.Position();
     camera.UpdatePosition(Moved(camera.Position(), heading * float(-dy)));
-    StoreCamera();
+    StoreCamera(false);
 }
 
 void PerspectiveCameraController::Rotate(int dx, int dy, int) {
@@ -283,7 +284,7 @@ void PerspectiveCameraController::Rotate(int dx, int dy, int) {
     const KtVector3_32f angles =
         RotatedEulerAngles(camera.RotationMatrix(), Radians(float(dy) * 0.1f), Radians(float(dx) * 0.1f));
     camera.SetEulerAngles(KtPoint3_32f(angles.x, angles.y, angles.z));
-    StoreCamera();
+    StoreCamera(false);
 }
 
 void PerspectiveCameraController::HandPan(int dx, int dy, int kind) {
@@ -295,7 +296,7 @@ void PerspectiveCameraController::WheelStep(int delta, int, int kind) {
 }
 
 void PerspectiveCameraController::OrbitAbout(int dx, int dy, const KtPoint3_32f& pivot, int) {
-    State::State& state = Model()->ViewState();
+    Panel::State& state = Model()->ViewState();
     glaro::GlaroCamera& camera = *Model()->Camera();
     state.orbitCentre = pivot;
     const OrbitResult orbit =
@@ -311,12 +312,12 @@ void PerspectiveCameraController::OrbitAbout(int dx, int dy, const KtPoint3_32f&
 }
 
 void PerspectiveCameraController::Resize(int width, int height) {
-    const State::State& state = Model()->ViewState();
+    const Panel::State& state = Model()->ViewState();
     Model()->Camera() = glaro::GlaroCamera::Create(state.cameraPosition, KtPoint3_32f(0, 0, 0), state.cameraRotation,
                                                    0.1f, 100000.0f, float(width) / float(height), Radians(60.0f),
                                                    std::uint32_t(width), std::uint32_t(height),
                                                    float(Model()->PixelAspectRatio()));
-    ViewForNewCamera(width, height, float(state.cameraScale));
+    ViewForNewCamera(width, height);
 }
 
 void PerspectiveCameraController::RecreateView() {
@@ -328,13 +329,13 @@ void PerspectiveCameraController::RecreateView() {
 CameraControllerPtr CreateCameraController(const AbstractViewModelPtr& viewModel) {
     CameraControllerPtr controller;
     switch (viewModel->ViewState().type) {
-    case State::View2D:
+    case Panel::View2D:
         controller = std::make_shared<NoCameraController>(viewModel);
         break;
-    case State::ViewActiveCamera:
+    case Panel::ViewActiveCamera:
         controller = std::make_shared<ActiveCameraController>(viewModel);
         break;
-    case State::ViewPerspective:
+    case Panel::ViewPerspective:
         controller = std::make_shared<PerspectiveCameraController>(viewModel);
         break;
     default:

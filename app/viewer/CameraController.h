@@ -5,6 +5,7 @@
 // gesture event ends with one SignalCameraChanged. GUI thread only.
 
 #include <viewer/AbstractViewModel.h>
+#include <viewer/CameraMath.h>
 
 #include <common/NotifyChangeType.h>
 
@@ -70,7 +71,7 @@ protected:
     // The free camera's position, zoom and angles into the view state.
     void StoreCamera(bool withZoom = true);
     // Makes the view for the free camera just built.
-    void ViewForNewCamera(int width, int height, float zoom);
+    void ViewForNewCamera(int width, int height);
 
 private:
     void EmitChanged(int kind);
@@ -105,6 +106,9 @@ public:
     void SetZoom(float zoom);
 };
 
+// The perspective view, with a 60-degree vertical field of view. The engine's zoom of a perspective
+// camera is its field of view, and this view has no zoom gesture, so the view state's camera scale
+// (the orthographic views' zoom) is neither applied to it nor written from it.
 class PerspectiveCameraController : public CameraController {
     Q_OBJECT
 public:

@@ -119,7 +119,7 @@ void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& vie
     glClear(GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, w, h);
 
-    const glaro::GlaroViewPtr& view = const_cast<AbstractViewModel&>(viewModel).View();
+    const glaro::GlaroViewPtr& view = viewModel.View();
     if (view && view->Canvas()) {
         const glaro::GlaroCanvas& canvas = *view->Canvas();
         const project::PanelRenderState::State& state = viewModel.ViewState();
@@ -176,11 +176,17 @@ void RestoreControlsLayer(int, int, ViewBuffers& buffers, unsigned paneFramebuff
 
 void PresentView(int w, int h, ViewBuffers& buffers, const KtShaderProgramTable& shaders, unsigned paneFramebuffer) {
     BindPane(paneFramebuffer);
-    // The view texture's grey has alpha 0: blended, the pane would show whatever lies beneath.
+    // The view texture's grey has alpha 0: the pane is made opaque and only the colour is drawn
+    // over it, unblended, or the pane would show whatever lies beneath it.
     glDisable(GL_BLEND);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_TEXTURE_2D);
     DrawWholePane(w, h, shaders, *buffers.ViewTexture());
     glDisable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void DrawRubberBand(int w, int h, const KtShaderProgramTable& shaders, const QRectF& rect, const QColor& outline,

@@ -8,6 +8,8 @@
 
 #include <composition/CompositionModel.h>
 
+#include <stdexcept>
+
 namespace oxel::ui::viewer {
 
 class ShotViewModel : public AbstractViewModel {
