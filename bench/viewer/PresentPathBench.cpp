@@ -1,6 +1,6 @@
 // One repaint of a 1000 x 600 viewer pane showing a 1920 x 1080 canvas at zoom 0.5: the canvas
-// drawn into the view texture, the controls layer drawn through the multisample buffer (no
-// controls) and then restored as a repaint with nothing changed does it, and the view texture
+// drawn into the view texture, the controls layer either drawn through the 4-sample buffer (no
+// controls in it) or restored from it as a repaint with nothing changed does, and the view texture
 // presented into the pane widget. The bare baseline does the same amount of GL work a repaint
 // cannot do without: one textured quad of the canvas into a framebuffer object and one blit of the
 // pane's size into the widget. Each iteration ends with glFinish, so the GPU's work is counted.
@@ -10,6 +10,7 @@
 
 #include "InterleavedRuns.h"
 #include "PaneHarness.h"
+#include "RenderEngine.h"
 
 #include <viewer/CanvasDrawing.h>
 #include <viewer/CompositionViewModel.h>
@@ -49,6 +50,7 @@ struct Fixture {
         common::RegisterDataMetaTypes();
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
+        apptest::UseEngine(document, project);
         project->Assets().All().Append(shot);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
         project::PanelRenderState& panel = shot->ViewerPanelState();
@@ -95,21 +97,33 @@ struct Fixture {
 
 std::unique_ptr<Fixture> fixture;
 
-void PresentPath(benchmark::State& state) {
+// One repaint: the canvas drawn, then the controls drawn anew (after a render or an edit) or the
+// last controls layer restored (nothing changed), then the present.
+void Repaint(benchmark::State& state, bool drawControls) {
     Fixture& f = *fixture;
     viewer::ViewBuffers& buffers = *f.viewModel->ViewBuffers();
     f.pane.Draw([&](unsigned paneFramebuffer) {
+        viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
         for (auto _ : state) {
             viewer::ResetGLState(2);
             viewer::DrawCanvas(kPaneWidth, kPaneHeight, buffers, *f.viewModel, paneFramebuffer);
-            viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
-            viewer::DrawCanvas(kPaneWidth, kPaneHeight, buffers, *f.viewModel, paneFramebuffer);
-            viewer::RestoreControlsLayer(kPaneWidth, kPaneHeight, buffers, paneFramebuffer);
+            if (drawControls)
+                viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
+            else
+                viewer::RestoreControlsLayer(kPaneWidth, kPaneHeight, buffers, paneFramebuffer);
             glViewport(0, 0, kPaneWidth, kPaneHeight);
             viewer::PresentView(kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
             glFinish();
         }
     });
+}
+
+void RepaintRestoringControls(benchmark::State& state) {
+    Repaint(state, false);
+}
+
+void RepaintDrawingControls(benchmark::State& state) {
+    Repaint(state, true);
 }
 
 void BareQuadAndBlit(benchmark::State& state) {
@@ -150,7 +164,8 @@ void BareQuadAndBlit(benchmark::State& state) {
     });
 }
 
-BENCHMARK(PresentPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintRestoringControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintDrawingControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareQuadAndBlit)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <viewer/CompositionViewModel.h>
 
 #include "CompositionTestKit.h"
-#include "ViewerTestKit.h"
+#include "RenderEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class ActiveCameraControllerTest : public ::testing::Test, public ShotFixture {
 protected:
     ActiveCameraControllerTest() {
         Start();
-        viewertest::UseEngine(document, project);
+        apptest::UseEngine(document, project);
         camera->SetEndFrame(shot->Settings().FrameCount());
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutOne);

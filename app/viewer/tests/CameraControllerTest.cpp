@@ -6,7 +6,7 @@
 #include <viewer/CompositionViewModel.h>
 
 #include "CompositionTestKit.h"
-#include "ViewerTestKit.h"
+#include "RenderEngine.h"
 
 #include <QSignalSpy>
 
@@ -44,7 +44,7 @@ class CameraControllerTest : public ::testing::Test, public ShotFixture {
 protected:
     CameraControllerTest() {
         Start();
-        viewertest::UseEngine(document, project);
+        apptest::UseEngine(document, project);
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutOne);
         panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(), 0);

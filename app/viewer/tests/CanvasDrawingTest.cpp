@@ -10,7 +10,7 @@
 #include <viewer/ViewBuffers.h>
 
 #include "CompositionTestKit.h"
-#include "ViewerTestKit.h"
+#include "RenderEngine.h"
 #include "PaneHarness.h"
 
 #include <common/OxelRenderContext.h>
@@ -77,7 +77,7 @@ class CanvasDrawingTest : public ::testing::Test, public ShotFixture {
 protected:
     CanvasDrawingTest() {
         Start();
-        viewertest::UseEngine(document, project);
+        apptest::UseEngine(document, project);
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutOne);
         panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(), 0);

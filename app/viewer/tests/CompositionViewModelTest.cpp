@@ -6,7 +6,7 @@
 #include <viewer/ToolMode.h>
 
 #include "CompositionTestKit.h"
-#include "ViewerTestKit.h"
+#include "RenderEngine.h"
 
 #include <project/MotionPath.h>
 #include <project/ProjectMetadata.h>
@@ -31,7 +31,7 @@ class CompositionViewModelTest : public ::testing::Test, public ShotFixture {
 protected:
     CompositionViewModelTest() {
         Start();
-        viewertest::UseEngine(document, project);
+        apptest::UseEngine(document, project);
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutTwo);
         for (int position = 0; position < 2; ++position)
@@ -281,7 +281,7 @@ TEST_F(CompositionViewModelTest, CameraMatricesComeFromThePaneCameraOrTheActiveC
 
 TEST(ToolModes, EachIdMakesItsTool) {
     comptest::ShotFixture fixture;
-    viewertest::UseEngine(fixture.document, fixture.project);
+    apptest::UseEngine(fixture.document, fixture.project);
     const auto viewModel = std::make_shared<CompositionViewModel>(fixture.model, 0, nullptr);
     QGraphicsScene scene;
     const struct {

@@ -5,7 +5,7 @@
 #include <viewer/SequenceViewModel.h>
 
 #include "CompositionTestKit.h"
-#include "ViewerTestKit.h"
+#include "RenderEngine.h"
 #include "SequenceModelStandIn.h"
 #include "SettingsSandbox.h"
 
@@ -33,7 +33,7 @@ class LayerViewModelTest : public ::testing::Test, public ShotFixture {
 protected:
     LayerViewModelTest() {
         Start();
-        viewertest::UseEngine(document, project);
+        apptest::UseEngine(document, project);
         AddPane(shot->LayerPanelState());
         viewModel = std::make_shared<LayerViewModel>(model, 0, nullptr);
     }
@@ -111,7 +111,7 @@ protected:
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         project->SetSequence(sequence);
-        viewertest::UseEngine(document, project);
+        apptest::UseEngine(document, project);
         AddPane(sequence->ViewerPanelState());
         for (int t = 0; t < 2; ++t) {
             tracks[t] = project::VideoTrack::Create(sequence, t == 0 ? L"Video 1" : L"Video 2");

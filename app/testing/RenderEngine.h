@@ -1,6 +1,6 @@
 #pragma once
-// The render engine the viewer's panes draw with, made once for the test program as the main
-// window makes it for the first project, and pointed at each test's project.
+// The render engine that draws the viewer's panes, made once for a test or benchmark program as
+// the main window makes it for the first project, and pointed at each test's project.
 
 #include <common/ApplicationSettings.h>
 #include <common/OxelDocument.h>
@@ -9,7 +9,7 @@
 #include <glaro/Glaro.h>
 #include <project/Project.h>
 
-namespace viewertest {
+namespace apptest {
 
 inline void UseEngine(const std::shared_ptr<oxel::ui::common::OxelDocument>& document,
                       const oxel::project::ProjectPtr& project) {
@@ -23,4 +23,4 @@ inline void UseEngine(const std::shared_ptr<oxel::ui::common::OxelDocument>& doc
                                                       50, false, 100, 70, 128, 500));
 }
 
-} // namespace viewertest
+} // namespace apptest
