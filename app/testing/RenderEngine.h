@@ -18,9 +18,9 @@ inline void UseEngine(const std::shared_ptr<oxel::ui::common::OxelDocument>& doc
     if (const auto engine = document->GetGlaro())
         engine->SetProject(project);
     else
-        document->SetGlaro(oxel::glaro::Glaro::Create(context, project, document->GetFontCache(),
-                                                      oxel::ui::common::GetGlobalOptionsRegistryKey().toStdWString(),
-                                                      50, false, 100, 70, 128, 500));
+        document->SetGlaro(oxel::glaro::Glaro::Create(
+            context, project, document->GetFontCache(),
+            oxel::ui::common::GetGlobalOptionsRegistryKey().toStdWString(), 50, false, 100, 70, 128, 500));
 }
 
 } // namespace apptest

@@ -33,7 +33,8 @@ KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {
 
 } // namespace
 
-ActiveCameraController::ActiveCameraController(const AbstractViewModelPtr& viewModel) : CameraController(viewModel) {
+ActiveCameraController::ActiveCameraController(const AbstractViewModelPtr& viewModel)
+    : CameraController(viewModel) {
     Model()->Camera().reset();
     RecreateView();
 }
@@ -46,9 +47,11 @@ bool ActiveCameraController::Start(std::shared_ptr<project::CameraLayer>& layer,
     return true;
 }
 
-KtPoint3_32f ActiveCameraController::PointAt(const project::CameraLayer& layer, const char* name, int time) const {
+KtPoint3_32f ActiveCameraController::PointAt(const project::CameraLayer& layer, const char* name,
+                                             int time) const {
     std::shared_ptr<project::AbstractExpressionEngine> engine = Model()->ExpressionEngine();
-    return boost::get<KtPoint3_32f>(layer.Animation().ValueAtTime(name, time, engine, Model()->Composition()));
+    return boost::get<KtPoint3_32f>(
+        layer.Animation().ValueAtTime(name, time, engine, Model()->Composition()));
 }
 
 float ActiveCameraController::FloatAt(const project::CameraLayer& layer, const char* name, int time) const {
@@ -95,8 +98,9 @@ bool ActiveCameraController::PressOrRelease(int kind, const std::shared_ptr<proj
         Model()->PushPropertyCommand(name, object, before, after, kCameraLayerType, control, time, int(mode));
     };
     if (changes & ChangesPosition)
-        push(kPosition, QVariant::fromValue(m_startPosition), QVariant::fromValue(PointAt(layer, kPosition, time)),
-             common::TreeItem::ControlPoint3D, m_positionMode);
+        push(kPosition, QVariant::fromValue(m_startPosition),
+             QVariant::fromValue(PointAt(layer, kPosition, time)), common::TreeItem::ControlPoint3D,
+             m_positionMode);
     if (changes & ChangesTarget)
         push(kTarget, QVariant::fromValue(m_startTarget), QVariant::fromValue(PointAt(layer, kTarget, time)),
              common::TreeItem::ControlPoint3D, m_targetMode);
@@ -117,7 +121,8 @@ void ActiveCameraController::ApplyLive(const char* name, const project::Property
     m_changed = true;
     if (mode == EditMode::Static) {
         properties.StaticValue(name) = value;
-        Model()->NotifyPropertyChanged(kCameraLayerType, layer.ID(), name, kcore::KtID(), common::DataFieldNone, 0);
+        Model()->NotifyPropertyChanged(kCameraLayerType, layer.ID(), name, kcore::KtID(),
+                                       common::DataFieldNone, 0);
         return;
     }
     project::KeyFrameList& keyFrames = properties.KeyFrames(name);
@@ -133,14 +138,16 @@ void ActiveCameraController::ApplyLive(const char* name, const project::Property
     Model()->NotifyKeyFrameInserted(kCameraLayerType, layer.ID(), name, keyFrame.ID());
 }
 
-void ActiveCameraController::MovePosition(project::CameraLayer& layer, int time, const KtPoint3_32f& position) {
+void ActiveCameraController::MovePosition(project::CameraLayer& layer, int time,
+                                          const KtPoint3_32f& position) {
     const KtPoint3_32f current = PointAt(layer, kPosition, time);
     if (!(position == current))
         Model()->ViewState().cameraStartPosition = current;
     ApplyLive(kPosition, position, m_positionMode, layer, time);
 }
 
-void ActiveCameraController::MoveRotation(project::CameraLayer& layer, int time, const KtVector3_32f& angles) {
+void ActiveCameraController::MoveRotation(project::CameraLayer& layer, int time,
+                                          const KtVector3_32f& angles) {
     for (int i = 0; i < 3; ++i)
         ApplyLive(kRotations[i], Degrees(-angles[i]), m_rotationModes[i], layer, time);
 }
@@ -155,7 +162,8 @@ KtMatrix44_32f ActiveCameraController::RotationOfAngles(const project::CameraLay
 
 KtVector3_32f ActiveCameraController::WorldDirection(const project::CameraLayer& layer, int time,
                                                      const KtVector3_32f& direction) const {
-    const KtMatrix44_32f world = layer.WorldTransformationAtTime(time, Model()->Document()->GetProject(), false);
+    const KtMatrix44_32f world =
+        layer.WorldTransformationAtTime(time, Model()->Document()->GetProject(), false);
     KtVector3_32f out(0, 0, 0);
     for (int column = 0; column < 3; ++column) {
         const KtVector3_32f axis =
@@ -179,8 +187,8 @@ void ActiveCameraController::Pan(int dx, int dy, int kind) {
     const KtVector3_32f shift = r * float(dx) + u * float(dy);
     MovePosition(*layer, time, kcore::matl::Saxpy(1.0f, shift, PointAt(*layer, kPosition, time)));
     if (towardsTarget)
-        ApplyLive(kTarget, kcore::matl::Saxpy(1.0f, shift, PointAt(*layer, kTarget, time)), m_targetMode, *layer,
-                  time);
+        ApplyLive(kTarget, kcore::matl::Saxpy(1.0f, shift, PointAt(*layer, kTarget, time)), m_targetMode,
+                  *layer, time);
 }
 
 void ActiveCameraController::Dolly(int, int dy, int kind) {
@@ -237,17 +245,19 @@ void ActiveCameraController::OrbitAbout(int dx, int dy, const KtPoint3_32f& pivo
         if (!PressOrRelease(kind, layer, time, ChangesPosition | ChangesTarget, QObject::tr("Camera Orbit")))
             return;
         MovePosition(*layer, time,
-                     glaro::GlaroCamera::OrbitCamera(PointAt(*layer, kPosition, time), pivot, Radians(0.2f) * float(dx),
-                                                     Radians(0.2f) * float(dy), state.orbitState, kWorldUp));
+                     glaro::GlaroCamera::OrbitCamera(PointAt(*layer, kPosition, time), pivot,
+                                                     Radians(0.2f) * float(dx), Radians(0.2f) * float(dy),
+                                                     state.orbitState, kWorldUp));
         ApplyLive(kTarget, pivot, m_targetMode, *layer, time);
     } else if (orientation == project::AutoOrient::None) {
         if (kind == ChangePress)
             state.orbitCentre = pivot;
-        if (!PressOrRelease(kind, layer, time, ChangesPosition | ChangesRotation, QObject::tr("Camera Orbit")))
+        if (!PressOrRelease(kind, layer, time, ChangesPosition | ChangesRotation,
+                            QObject::tr("Camera Orbit")))
             return;
-        const OrbitResult orbit =
-            OrbitWithRotation(PointAt(*layer, kPosition, time), state.orbitCentre, RotationOfAngles(*layer, time),
-                              Radians(0.2f) * float(dx), Radians(0.2f) * float(dy), state.orbitState, kWorldUp, pivot);
+        const OrbitResult orbit = OrbitWithRotation(
+            PointAt(*layer, kPosition, time), state.orbitCentre, RotationOfAngles(*layer, time),
+            Radians(0.2f) * float(dx), Radians(0.2f) * float(dy), state.orbitState, kWorldUp, pivot);
         state.orbitCentre = pivot;
         MovePosition(*layer, time, orbit.position);
         MoveRotation(*layer, time, orbit.angles);

@@ -47,7 +47,8 @@ private:
     // The rotation of the camera's angles as the gestures turn it.
     KtMatrix44_32f RotationOfAngles(const project::CameraLayer& layer, int time) const;
     // A direction turned by the rotation part of the layer's world transformation.
-    KtVector3_32f WorldDirection(const project::CameraLayer& layer, int time, const KtVector3_32f& direction) const;
+    KtVector3_32f WorldDirection(const project::CameraLayer& layer, int time,
+                                 const KtVector3_32f& direction) const;
 
     KtPoint3_32f m_startPosition{0, 0, 0};
     KtPoint3_32f m_startTarget{0, 0, 0};
@@ -55,8 +56,8 @@ private:
     PropertyModifier::EditMode m_positionMode = PropertyModifier::EditMode::Static;
     PropertyModifier::EditMode m_targetMode = PropertyModifier::EditMode::Static;
     PropertyModifier::EditMode m_rotationModes[3] = {PropertyModifier::EditMode::Static,
-                                                    PropertyModifier::EditMode::Static,
-                                                    PropertyModifier::EditMode::Static};
+                                                     PropertyModifier::EditMode::Static,
+                                                     PropertyModifier::EditMode::Static};
     // Moves and releases without their press do nothing: the start values would not be this drag's.
     bool m_pressed = false;
     bool m_changed = false;

@@ -178,7 +178,8 @@ void NoCameraController::RecreateView() {
 
 // --- orthographic --------------------------------------------------------------------------------
 
-OrthoCameraController::OrthoCameraController(const AbstractViewModelPtr& viewModel) : CameraController(viewModel) {
+OrthoCameraController::OrthoCameraController(const AbstractViewModelPtr& viewModel)
+    : CameraController(viewModel) {
     OrthoCameraController::RecreateView();
 }
 
@@ -241,10 +242,10 @@ void OrthoCameraController::Resize(int width, int height) {
     const Panel::State& state = Model()->ViewState();
     const float w = float(width);
     const float h = float(height);
-    Model()->Camera() = glaro::GlaroCamera::Create(state.cameraPosition, KtPoint3_32f(0, 0, 0), state.cameraRotation,
-                                                   -w * 0.5f, w * 0.5f, -h * 0.5f, h * 0.5f, 0.1f, 2000000.0f,
-                                                   std::uint32_t(width), std::uint32_t(height),
-                                                   float(Model()->PixelAspectRatio()));
+    Model()->Camera() = glaro::GlaroCamera::Create(state.cameraPosition, KtPoint3_32f(0, 0, 0),
+                                                   state.cameraRotation, -w * 0.5f, w * 0.5f, -h * 0.5f,
+                                                   h * 0.5f, 0.1f, 2000000.0f, std::uint32_t(width),
+                                                   std::uint32_t(height), float(Model()->PixelAspectRatio()));
     Model()->Camera()->SetZoom(float(state.cameraScale));
     ViewForNewCamera(width, height);
 }
@@ -299,9 +300,9 @@ void PerspectiveCameraController::OrbitAbout(int dx, int dy, const KtPoint3_32f&
     Panel::State& state = Model()->ViewState();
     glaro::GlaroCamera& camera = *Model()->Camera();
     state.orbitCentre = pivot;
-    const OrbitResult orbit =
-        OrbitWithRotation(state.cameraPosition, state.orbitCentre, camera.RotationMatrix(), Radians(0.3f) * float(dx),
-                          Radians(0.3f) * float(dy), state.orbitState, kWorldUp, pivot);
+    const OrbitResult orbit = OrbitWithRotation(state.cameraPosition, state.orbitCentre,
+                                                camera.RotationMatrix(), Radians(0.3f) * float(dx),
+                                                Radians(0.3f) * float(dy), state.orbitState, kWorldUp, pivot);
     if (!(orbit.position == state.cameraPosition))
         state.cameraStartPosition = state.cameraPosition;
     state.cameraPosition = orbit.position;
@@ -313,10 +314,10 @@ void PerspectiveCameraController::OrbitAbout(int dx, int dy, const KtPoint3_32f&
 
 void PerspectiveCameraController::Resize(int width, int height) {
     const Panel::State& state = Model()->ViewState();
-    Model()->Camera() = glaro::GlaroCamera::Create(state.cameraPosition, KtPoint3_32f(0, 0, 0), state.cameraRotation,
-                                                   0.1f, 100000.0f, float(width) / float(height), Radians(60.0f),
-                                                   std::uint32_t(width), std::uint32_t(height),
-                                                   float(Model()->PixelAspectRatio()));
+    Model()->Camera() = glaro::GlaroCamera::Create(
+        state.cameraPosition, KtPoint3_32f(0, 0, 0), state.cameraRotation, 0.1f, 100000.0f,
+        float(width) / float(height), Radians(60.0f), std::uint32_t(width), std::uint32_t(height),
+        float(Model()->PixelAspectRatio()));
     ViewForNewCamera(width, height);
 }
 

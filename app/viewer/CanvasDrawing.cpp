@@ -41,7 +41,8 @@ void BindPane(unsigned paneFramebuffer) {
 }
 
 void DrawWholePane(int w, int h, const KtShaderProgramTable& shaders, const kcore::gl::KtTexture& texture) {
-    const TexturedVertex2D quad[4] = {{0, 0, 0, 0}, {float(w), 0, 1, 0}, {0, float(h), 0, 1}, {float(w), float(h), 1, 1}};
+    const TexturedVertex2D quad[4] = {
+        {0, 0, 0, 0}, {float(w), 0, 1, 0}, {0, float(h), 0, 1}, {float(w), float(h), 1, 1}};
     glBindTexture(GL_TEXTURE_2D, texture.Id());
     UseProgram(shaders, KtShaderProgramTable::TextureRGBA, PaneProjection(w, h));
     DrawTexturedVertices2D(quad, 4, GL_TRIANGLE_STRIP);
@@ -61,7 +62,8 @@ void Resolve(ViewBuffers& buffers, unsigned paneFramebuffer) {
 
 void AttachViewTexture(ViewBuffers& buffers) {
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.ResolveFramebuffer());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers.ViewTexture()->Id(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers.ViewTexture()->Id(),
+                           0);
 }
 
 void DetachViewTexture(ViewBuffers& buffers, unsigned paneFramebuffer) {
@@ -72,7 +74,8 @@ void DetachViewTexture(ViewBuffers& buffers, unsigned paneFramebuffer) {
 
 void AttachMultisampleBuffer(ViewBuffers& buffers) {
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.MultisampleFramebuffer());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers.MultisampleBuffer());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              buffers.MultisampleBuffer());
 }
 
 // Nearest filtering is for this draw only: the canvas texture is the engine's.
@@ -113,7 +116,8 @@ void ResetGLState(int textureUnits) {
     glDisable(GL_DEPTH_TEST);
 }
 
-void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel, unsigned paneFramebuffer) {
+void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel,
+                unsigned paneFramebuffer) {
     AttachViewTexture(buffers);
     glClearColor(kPaneGrey, kPaneGrey, kPaneGrey, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -126,9 +130,10 @@ void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& vie
         const float zoom = float(state.textureScale);
         const int cw = int(canvas.AssetWidth());
         const int ch = int(canvas.AssetHeight());
-        const KtMatrix44_32f m = PaneProjection(w, h) * CanvasPlacement(w, h, cw, ch, state.texturePosition, zoom,
-                                                                        viewModel.PixelAspectRatio());
-        KtPoint3_32f corners[4] = {{0, 0, 0}, {float(cw), 0, 0}, {0, float(ch), 0}, {float(cw), float(ch), 0}};
+        const KtMatrix44_32f m = PaneProjection(w, h) * CanvasPlacement(w, h, cw, ch, state.texturePosition,
+                                                                        zoom, viewModel.PixelAspectRatio());
+        KtPoint3_32f corners[4] = {
+            {0, 0, 0}, {float(cw), 0, 0}, {0, float(ch), 0}, {float(cw), float(ch), 0}};
         for (KtPoint3_32f& corner : corners)
             TransformPointInPlace(m, corner);
         const kcore::matl::KtPoint2_32f topRight = canvas.TopRight();
@@ -174,7 +179,8 @@ void RestoreControlsLayer(int, int, ViewBuffers& buffers, unsigned paneFramebuff
     DetachViewTexture(buffers, paneFramebuffer);
 }
 
-void PresentView(int w, int h, ViewBuffers& buffers, const KtShaderProgramTable& shaders, unsigned paneFramebuffer) {
+void PresentView(int w, int h, ViewBuffers& buffers, const KtShaderProgramTable& shaders,
+                 unsigned paneFramebuffer) {
     BindPane(paneFramebuffer);
     // The view texture's grey has alpha 0: the pane is made opaque and only the colour is drawn
     // over it, unblended, or the pane would show whatever lies beneath it.
@@ -189,8 +195,8 @@ void PresentView(int w, int h, ViewBuffers& buffers, const KtShaderProgramTable&
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void DrawRubberBand(int w, int h, const KtShaderProgramTable& shaders, const QRectF& rect, const QColor& outline,
-                    const QColor& fill) {
+void DrawRubberBand(int w, int h, const KtShaderProgramTable& shaders, const QRectF& rect,
+                    const QColor& outline, const QColor& fill) {
     KtMatrix44_32f m = PaneProjection(w, h);
     m.Translate(0.5f, 0.5f, 0.0f);
     const float left = float(rect.left());
@@ -198,14 +204,15 @@ void DrawRubberBand(int w, int h, const KtShaderProgramTable& shaders, const QRe
     const float top = float(h) - float(rect.top());
     const float bottom = float(h) - float(rect.bottom());
     const auto vertex = [](float x, float y, const QColor& c) {
-        return ColouredVertex2D{x, y, float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
+        return ColouredVertex2D{
+            x, y, float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
     };
-    const ColouredVertex2D lines[8] = {
-        vertex(left, top, outline),     vertex(right, top, outline),    vertex(right, top, outline),
-        vertex(right, bottom, outline), vertex(right, bottom, outline), vertex(left, bottom, outline),
-        vertex(left, bottom, outline),  vertex(left, top, outline)};
-    const ColouredVertex2D area[4] = {vertex(left, top, fill), vertex(left, bottom, fill), vertex(right, top, fill),
-                                      vertex(right, bottom, fill)};
+    const ColouredVertex2D lines[8] = {vertex(left, top, outline),     vertex(right, top, outline),
+                                       vertex(right, top, outline),    vertex(right, bottom, outline),
+                                       vertex(right, bottom, outline), vertex(left, bottom, outline),
+                                       vertex(left, bottom, outline),  vertex(left, top, outline)};
+    const ColouredVertex2D area[4] = {vertex(left, top, fill), vertex(left, bottom, fill),
+                                      vertex(right, top, fill), vertex(right, bottom, fill)};
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     UseProgram(shaders, KtShaderProgramTable::ColorRGBA, m);
@@ -215,24 +222,27 @@ void DrawRubberBand(int w, int h, const KtShaderProgramTable& shaders, const QRe
     glDisable(GL_BLEND);
 }
 
-void DrawColouredVertices2D(const ColouredVertex2D* vertices, int count, unsigned mode) {
+namespace {
+// Client-memory vertices: a 2D position and one more attribute, interleaved.
+void DrawInterleaved2D(const float* position, int second, int secondSize, const float* secondData,
+                       GLsizei stride, int count, unsigned mode) {
     glEnableVertexAttribArray(kPositionAttribute);
-    glEnableVertexAttribArray(kColourAttribute);
-    glVertexAttribPointer(kPositionAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex2D), &vertices->x);
-    glVertexAttribPointer(kColourAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex2D), &vertices->r);
+    glEnableVertexAttribArray(GLuint(second));
+    glVertexAttribPointer(kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride, position);
+    glVertexAttribPointer(GLuint(second), secondSize, GL_FLOAT, GL_FALSE, stride, secondData);
     glDrawArrays(mode, 0, count);
-    glDisableVertexAttribArray(kColourAttribute);
+    glDisableVertexAttribArray(GLuint(second));
     glDisableVertexAttribArray(kPositionAttribute);
+}
+} // namespace
+
+void DrawColouredVertices2D(const ColouredVertex2D* vertices, int count, unsigned mode) {
+    DrawInterleaved2D(&vertices->x, kColourAttribute, 4, &vertices->r, sizeof(ColouredVertex2D), count, mode);
 }
 
 void DrawTexturedVertices2D(const TexturedVertex2D* vertices, int count, unsigned mode) {
-    glEnableVertexAttribArray(kPositionAttribute);
-    glEnableVertexAttribArray(kTexCoordAttribute);
-    glVertexAttribPointer(kPositionAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex2D), &vertices->x);
-    glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex2D), &vertices->u);
-    glDrawArrays(mode, 0, count);
-    glDisableVertexAttribArray(kTexCoordAttribute);
-    glDisableVertexAttribArray(kPositionAttribute);
+    DrawInterleaved2D(&vertices->x, kTexCoordAttribute, 2, &vertices->u, sizeof(TexturedVertex2D), count,
+                      mode);
 }
 
 // The view buffers' raw GL objects.
@@ -260,8 +270,8 @@ void ViewBuffers::DeleteMultisampleBuffer(unsigned name) {
 }
 
 std::shared_ptr<kcore::gl::KtTexture> ViewBuffers::NewViewTexture(int width, int height) {
-    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                  GL_LINEAR);
+    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA,
+                                                  GL_UNSIGNED_BYTE, GL_LINEAR);
 }
 
 } // namespace oxel::ui::viewer

@@ -35,7 +35,8 @@ void ResetGLState(int textureUnits);
 
 // Clears the view texture to transparent grey (77, 77, 77) and draws the view model's canvas into
 // it; only the grey without a view.
-void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel, unsigned paneFramebuffer);
+void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel,
+                unsigned paneFramebuffer);
 // The view texture through the multisample buffer, renderControls drawing over it, resolved back.
 void DrawControls(const std::function<void()>& renderControls, int w, int h, ViewBuffers& buffers,
                   const kcore::gl::KtShaderProgramTable& shaders, unsigned paneFramebuffer);

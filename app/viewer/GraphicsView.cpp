@@ -43,7 +43,8 @@ void DrawPaneBorder(QPainter& painter, const QRectF& rect, bool active) {
     const int w = int(rect.width());
     const int h = int(rect.height());
     const QColor colour = active ? QColor(64, 128, 255, 255) : QColor(64, 64, 64, 255);
-    for (const QRect& edge : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 1, 1, h - 1), QRect(w - 1, 1, 1, h - 1)})
+    for (const QRect& edge :
+         {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 1, 1, h - 1), QRect(w - 1, 1, 1, h - 1)})
         painter.fillRect(edge, colour);
 }
 

@@ -52,8 +52,8 @@ const project::PanelRenderState& LayerViewModel::PanelState() const {
 void LayerViewModel::SetCurrentTimeIndicator(int frame) {
     const project::CompositionAssetPtr shot = ShotModel()->Composition();
     shot->SetCurrentTimeIndicator(frame);
-    ShotModel()->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1,
-                                   QVariant());
+    ShotModel()->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                   common::DataFieldCompositionCti, 1, QVariant());
 }
 
 int LayerViewModel::Width() const {

@@ -86,7 +86,8 @@ void PropertyModifier::SetValue(const project::PropertyValue& value, bool notify
     case EditMode::Static:
         m_properties->StaticValue(PropertyName()) = value;
         if (notify)
-            m_delegate->NotifyPropertyChanged(m_dataType, m_objectID, PropertyName(), KtID(), kStaticValueField, 0);
+            m_delegate->NotifyPropertyChanged(m_dataType, m_objectID, PropertyName(), KtID(),
+                                              kStaticValueField, 0);
         break;
     case EditMode::KeyFrame: {
         project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
@@ -130,8 +131,8 @@ void PropertyModifier::Commit() {
     common::AbstractCommand* command = nullptr;
     switch (m_mode) {
     case EditMode::Static:
-        command = m_delegate->CreateSetStaticValueCommand(m_dataType, m_object, PropertyName(), ValueAtTime(m_frame),
-                                                          m_originalValue);
+        command = m_delegate->CreateSetStaticValueCommand(m_dataType, m_object, PropertyName(),
+                                                          ValueAtTime(m_frame), m_originalValue);
         break;
     case EditMode::KeyFrame:
         command = m_delegate->CreateSetKeyFrameValueCommand(m_dataType, m_object, PropertyName(),

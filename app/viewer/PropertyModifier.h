@@ -39,16 +39,17 @@ public:
     class Delegate {
     public:
         virtual ~Delegate();
-        virtual void NotifyPropertyChanged(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                                           const kcore::KtID& keyFrameID, int dataField, int mode) = 0;
-        virtual void NotifyKeyFrameInserted(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                                            const kcore::KtID& keyFrameID) = 0;
-        virtual void NotifyKeyFrameRemoved(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                                           const kcore::KtID& keyFrameID) = 0;
-        virtual common::AbstractCommand* CreateSetStaticValueCommand(int dataType, const QVariant& object,
-                                                                     const char* propertyName,
-                                                                     const project::PropertyValue& newValue,
-                                                                     const project::PropertyValue& oldValue) = 0;
+        virtual void NotifyPropertyChanged(int dataType, const kcore::KtID& objectID,
+                                           const char* propertyName, const kcore::KtID& keyFrameID,
+                                           int dataField, int mode) = 0;
+        virtual void NotifyKeyFrameInserted(int dataType, const kcore::KtID& objectID,
+                                            const char* propertyName, const kcore::KtID& keyFrameID) = 0;
+        virtual void NotifyKeyFrameRemoved(int dataType, const kcore::KtID& objectID,
+                                           const char* propertyName, const kcore::KtID& keyFrameID) = 0;
+        virtual common::AbstractCommand*
+        CreateSetStaticValueCommand(int dataType, const QVariant& object, const char* propertyName,
+                                    const project::PropertyValue& newValue,
+                                    const project::PropertyValue& oldValue) = 0;
         virtual common::AbstractCommand* CreateSetKeyFrameValueCommand(int dataType, const QVariant& object,
                                                                        const char* propertyName,
                                                                        const project::PropertyValue& newValue,
@@ -77,7 +78,8 @@ public:
                                       const DelegatePtr& delegate);
     // The object looked up in the pane's view model, with the pane's delegate.
     static PropertyModifierPtr Create(const char* propertyName, const kcore::KtID& objectID,
-                                      common::DataType dataType, const std::shared_ptr<AbstractViewModel>& viewModel);
+                                      common::DataType dataType,
+                                      const std::shared_ptr<AbstractViewModel>& viewModel);
 
     PropertyModifier(const PropertyModifier&) = delete;
     PropertyModifier& operator=(const PropertyModifier&) = delete;
@@ -99,7 +101,8 @@ public:
     void Commit();
 
 private:
-    PropertyModifier(const char* propertyName, const QVariant& object, int dataType, const DelegatePtr& delegate);
+    PropertyModifier(const char* propertyName, const QVariant& object, int dataType,
+                     const DelegatePtr& delegate);
 
     // A copy: callers' texts need not outlive the modifier.
     std::string m_propertyName;

@@ -57,8 +57,9 @@ public:
         return m_model->FindCachedObject(id);
     }
     QVariant ObjectVariant(const kcore::KtID& id) const override { return m_model->ObjectVariant(id); }
-    common::AbstractCommand* CreateSetStaticPropertyDataCmd(int dataType, const QVariant& object, int controlType,
-                                                            const std::string& key, const QVariant& newValue,
+    common::AbstractCommand* CreateSetStaticPropertyDataCmd(int dataType, const QVariant& object,
+                                                            int controlType, const std::string& key,
+                                                            const QVariant& newValue,
                                                             const QVariant& oldValue) override {
         return new SetStaticPropertyDataCmd(m_model, dataType, object, controlType, key, newValue, oldValue);
     }

@@ -26,15 +26,19 @@ void SequencePropertyModifierDelegate::NotifyPropertyChanged(int dataType, const
 }
 
 void SequencePropertyModifierDelegate::NotifyKeyFrameInserted(int dataType, const KtID& objectID,
-                                                              const char* propertyName, const KtID& keyFrameID) {
-    m_model->Notifications().PostKeyFrameInserted(common::CommonModel::Notification{
-        DataType(dataType), objectID, QVariant(), common::DataFieldNone, std::string(propertyName), keyFrameID, 1});
+                                                              const char* propertyName,
+                                                              const KtID& keyFrameID) {
+    m_model->Notifications().PostKeyFrameInserted(
+        common::CommonModel::Notification{DataType(dataType), objectID, QVariant(), common::DataFieldNone,
+                                          std::string(propertyName), keyFrameID, 1});
 }
 
 void SequencePropertyModifierDelegate::NotifyKeyFrameRemoved(int dataType, const KtID& objectID,
-                                                             const char* propertyName, const KtID& keyFrameID) {
-    m_model->Notifications().PostKeyFrameRemoved(common::CommonModel::Notification{
-        DataType(dataType), objectID, QVariant(), common::DataFieldNone, std::string(propertyName), keyFrameID, 1});
+                                                             const char* propertyName,
+                                                             const KtID& keyFrameID) {
+    m_model->Notifications().PostKeyFrameRemoved(
+        common::CommonModel::Notification{DataType(dataType), objectID, QVariant(), common::DataFieldNone,
+                                          std::string(propertyName), keyFrameID, 1});
 }
 
 common::AbstractCommand* SequencePropertyModifierDelegate::CreateSetStaticValueCommand(
@@ -42,7 +46,8 @@ common::AbstractCommand* SequencePropertyModifierDelegate::CreateSetStaticValueC
     const project::PropertyValue& oldValue) {
     return m_model->CreateSetStaticPropertyDataCmd(
         dataType, object, int(common::DataUtilities::ControlTypeOfValue(newValue)), propertyName,
-        common::DataUtilities::PropertyValueAsVariant(newValue), common::DataUtilities::PropertyValueAsVariant(oldValue));
+        common::DataUtilities::PropertyValueAsVariant(newValue),
+        common::DataUtilities::PropertyValueAsVariant(oldValue));
 }
 
 common::AbstractCommand* SequencePropertyModifierDelegate::CreateSetKeyFrameValueCommand(
@@ -50,15 +55,15 @@ common::AbstractCommand* SequencePropertyModifierDelegate::CreateSetKeyFrameValu
     NoKeyFrames();
 }
 
-common::AbstractCommand* SequencePropertyModifierDelegate::CreateInsertKeyFrameCommand(int, const QVariant&,
-                                                                                     const char*,
-                                                                                     const project::KeyFrame&) {
+common::AbstractCommand*
+SequencePropertyModifierDelegate::CreateInsertKeyFrameCommand(int, const QVariant&, const char*,
+                                                              const project::KeyFrame&) {
     NoKeyFrames();
 }
 
-common::AbstractCommand* SequencePropertyModifierDelegate::CreateRemoveKeyFrameCommand(int, const QVariant&,
-                                                                                     const char*,
-                                                                                     const project::KeyFrame&) {
+common::AbstractCommand*
+SequencePropertyModifierDelegate::CreateRemoveKeyFrameCommand(int, const QVariant&, const char*,
+                                                              const project::KeyFrame&) {
     NoKeyFrames();
 }
 

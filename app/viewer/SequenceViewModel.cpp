@@ -46,7 +46,8 @@ void SequenceViewModel::SetCurrentTimeIndicator(int frame) {
     sequence->SetCurrentTimeIndicator(frame);
     const common::DataField field =
         m_refreshDuringPlayback ? common::DataFieldSequenceCti : common::DataFieldSequenceViewerCti;
-    m_model->Notifications().NotifyDataChanged(common::DataTypeSequence, sequence->ID(), field, 1, QVariant());
+    m_model->Notifications().NotifyDataChanged(common::DataTypeSequence, sequence->ID(), field, 1,
+                                               QVariant());
 }
 
 bool SequenceViewModel::IsModelUpdating() const {
@@ -79,16 +80,18 @@ void SequenceViewModel::HandOverToGlaro() {
     RenderFlags().documentDirty = false;
 }
 
-void SequenceViewModel::NotifyPropertyChanged(DataType type, const KtID& id, const char* key, const KtID& keyFrame,
-                                              int field, int mode) {
+void SequenceViewModel::NotifyPropertyChanged(DataType type, const KtID& id, const char* key,
+                                              const KtID& keyFrame, int field, int mode) {
     Delegate()->NotifyPropertyChanged(int(type), id, key, keyFrame, field, mode);
 }
 
-void SequenceViewModel::NotifyKeyFrameInserted(DataType type, const KtID& id, const char* key, const KtID& keyFrame) {
+void SequenceViewModel::NotifyKeyFrameInserted(DataType type, const KtID& id, const char* key,
+                                               const KtID& keyFrame) {
     Delegate()->NotifyKeyFrameInserted(int(type), id, key, keyFrame);
 }
 
-void SequenceViewModel::NotifyKeyFrameRemoved(DataType type, const KtID& id, const char* key, const KtID& keyFrame) {
+void SequenceViewModel::NotifyKeyFrameRemoved(DataType type, const KtID& id, const char* key,
+                                              const KtID& keyFrame) {
     Delegate()->NotifyKeyFrameRemoved(int(type), id, key, keyFrame);
 }
 

@@ -10,7 +10,8 @@ namespace oxel::ui::viewer {
 
 class SequenceViewModel : public AbstractViewModel {
 public:
-    SequenceViewModel(const SequenceModelSeamPtr& model, int position, const std::shared_ptr<ViewerData>& panelData);
+    SequenceViewModel(const SequenceModelSeamPtr& model, int position,
+                      const std::shared_ptr<ViewerData>& panelData);
     ~SequenceViewModel() override;
 
     SequenceModelSeamPtr& Model() { return m_model; }
@@ -45,8 +46,8 @@ public:
     // Always empty: a sequence has no path points.
     QList<kcore::KtID>& SelectedPathPoints() override { return m_selectedPathPoints; }
     // The sequence's controls commit through their delegate.
-    void PushPropertyCommand(const char*, const QVariant&, const QVariant&, const QVariant&, common::DataType, int,
-                             int, int) override {}
+    void PushPropertyCommand(const char*, const QVariant&, const QVariant&, const QVariant&, common::DataType,
+                             int, int, int) override {}
     kcore::matl::KtMatrix44_32f ClipEyeMatrix(bool flat) const override;
     kcore::matl::KtMatrix44_32f EyeMatrix(bool flat) const override;
     kcore::KtID AncestorID(const kcore::KtID& id, common::DataType type) const override;

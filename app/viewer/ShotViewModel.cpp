@@ -66,17 +66,17 @@ std::shared_ptr<project::CompositionAsset> ShotViewModel::Composition() const {
 }
 
 void ShotViewModel::NotifyPropertyChanged(DataType type, const KtID& id, const char* key,
-                                                 const KtID& keyFrame, int field, int mode) {
+                                          const KtID& keyFrame, int field, int mode) {
     m_model->NotifyPropertyChanged(type, id, std::string(key), keyFrame, common::DataField(field), mode);
 }
 
 void ShotViewModel::NotifyKeyFrameInserted(DataType type, const KtID& id, const char* key,
-                                                  const KtID& keyFrame) {
+                                           const KtID& keyFrame) {
     m_model->NotifyKeyFrameInserted(type, id, std::string(key), keyFrame);
 }
 
 void ShotViewModel::NotifyKeyFrameRemoved(DataType type, const KtID& id, const char* key,
-                                                 const KtID& keyFrame) {
+                                          const KtID& keyFrame) {
     m_model->NotifyKeyFrameRemoved(type, id, std::string(key), keyFrame);
 }
 
@@ -106,9 +106,9 @@ QList<KtID>& ShotViewModel::SelectedPathPoints() {
     return m_model->SelectedPathPoints();
 }
 
-void ShotViewModel::PushPropertyCommand(const char* key, const QVariant& object,
-                                               const QVariant& oldValue, const QVariant& newValue,
-                                               DataType type, int controlType, int time, int mode) {
+void ShotViewModel::PushPropertyCommand(const char* key, const QVariant& object, const QVariant& oldValue,
+                                        const QVariant& newValue, DataType type, int controlType, int time,
+                                        int mode) {
     const std::string property(key);
     QUndoCommand* command = nullptr;
     switch (mode) {

@@ -8,7 +8,8 @@
 
 namespace oxel::ui::viewer {
 
-ViewBuffers::ViewBuffers(int width, int height, const std::shared_ptr<common::OxelRenderContext>& renderContext)
+ViewBuffers::ViewBuffers(int width, int height,
+                         const std::shared_ptr<common::OxelRenderContext>& renderContext)
     : m_renderContext(renderContext) {
     Resize(width, height);
 }
@@ -67,8 +68,9 @@ void ViewBuffers::EnsureFramebuffers() {
     m_paneContext = current;
     m_paneSurface = current ? current->surface() : nullptr;
     if (current)
-        m_paneContextGone = QObject::connect(current, &QOpenGLContext::aboutToBeDestroyed, current,
-                                             [this] { ReleaseFramebuffers(); }, Qt::DirectConnection);
+        m_paneContextGone = QObject::connect(
+            current, &QOpenGLContext::aboutToBeDestroyed, current, [this] { ReleaseFramebuffers(); },
+            Qt::DirectConnection);
 }
 
 void ViewBuffers::ReleaseFramebuffers() {
@@ -76,7 +78,8 @@ void ViewBuffers::ReleaseFramebuffers() {
     if (m_framebuffers[0] == 0)
         return;
     QOpenGLContext* pane = m_paneContext;
-    if (!pane || pane == QOpenGLContext::currentContext() || (m_paneSurface && pane->makeCurrent(m_paneSurface)))
+    if (!pane || pane == QOpenGLContext::currentContext() ||
+        (m_paneSurface && pane->makeCurrent(m_paneSurface)))
         DeleteFramebuffers(m_framebuffers);
     m_framebuffers[0] = m_framebuffers[1] = 0;
     m_paneContext = nullptr;

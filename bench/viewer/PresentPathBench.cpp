@@ -65,10 +65,11 @@ struct Fixture {
         std::vector<unsigned char> pixels(std::size_t(kCanvasWidth) * kCanvasHeight * 4, 128);
         viewModel->RenderContext()->MakeCurrent();
         glBindTexture(GL_TEXTURE_2D, viewModel->View()->Canvas()->Texture()->Id());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kCanvasWidth, kCanvasHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kCanvasWidth, kCanvasHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        bareTarget = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, kPaneWidth, kPaneHeight, GL_RGBA,
-                                                            GL_UNSIGNED_BYTE, GL_LINEAR);
+        bareTarget = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, kPaneWidth, kPaneHeight,
+                                                            GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
         glFinish();
     }
     ~Fixture() {
@@ -140,7 +141,8 @@ void BareQuadAndBlit(benchmark::State& state) {
             glGenFramebuffers(1, &f.bareFramebuffer);
         for (auto _ : state) {
             glBindFramebuffer(GL_FRAMEBUFFER, f.bareFramebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.bareTarget->Id(), 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.bareTarget->Id(),
+                                   0);
             glViewport(0, 0, kPaneWidth, kPaneHeight);
             glClear(GL_COLOR_BUFFER_BIT);
             glBindTexture(GL_TEXTURE_2D, canvas);
@@ -156,8 +158,8 @@ void BareQuadAndBlit(benchmark::State& state) {
             glBindTexture(GL_TEXTURE_2D, 0);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, f.bareFramebuffer);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, paneFramebuffer);
-            glBlitFramebuffer(0, 0, kPaneWidth, kPaneHeight, 0, 0, kPaneWidth, kPaneHeight, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+            glBlitFramebuffer(0, 0, kPaneWidth, kPaneHeight, 0, 0, kPaneWidth, kPaneHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(GL_FRAMEBUFFER, paneFramebuffer);
             glFinish();
         }

@@ -47,7 +47,8 @@ protected:
         apptest::UseEngine(document, project);
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(), 0);
+        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(),
+                                      0);
         viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
         viewModel->SetViewportSize(800, 600);
     }

@@ -10,8 +10,8 @@
 #include <viewer/ViewBuffers.h>
 
 #include "CompositionTestKit.h"
-#include "RenderEngine.h"
 #include "PaneHarness.h"
+#include "RenderEngine.h"
 
 #include <common/OxelRenderContext.h>
 
@@ -65,9 +65,9 @@ Picture ReadTexture(const kcore::gl::KtTexture& texture) {
     if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
         std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
-                                         << ") instead of (" << want.r << ", " << want.g << ", " << want.b << ", "
-                                         << want.a << ")";
+    return ::testing::AssertionFailure()
+           << "(" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << ") instead of (" << want.r
+           << ", " << want.g << ", " << want.b << ", " << want.a << ")";
 }
 
 const Rgba kGreyClear{77, 77, 77, 0};
@@ -80,7 +80,8 @@ protected:
         apptest::UseEngine(document, project);
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(), 0);
+        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(),
+                                      0);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
         viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
     }
@@ -151,7 +152,8 @@ TEST_F(CanvasDrawingTest, TheCanvasIsPlacedByZoomPixelAspectAndPan) {
 TEST_F(CanvasDrawingTest, ZoomedInPixelsStaySharpAndTheCanvasKeepsLinearFiltering) {
     // A 2 x 2 checker, zoomed ten times into a 40 x 40 pane: nearest filtering keeps each texel's
     // colour up to the texel boundary in the middle of the pane.
-    const std::vector<unsigned char> checker = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    const std::vector<unsigned char> checker = {255, 255, 255, 255, 0,   0,   0,   255,
+                                                0,   0,   0,   255, 255, 255, 255, 255};
     MakeCanvas(2, 2, checker);
     viewModel->ViewState().textureScale = 10.0;
     Picture p = CanvasInPane(40, 40);
@@ -229,8 +231,8 @@ TEST_F(CanvasDrawingTest, TheRubberBandIsBlendedOnPixelCentres) {
         glViewport(0, 0, 200, 100);
         glClearColor(77 / 255.0f, 77 / 255.0f, 77 / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        DrawRubberBand(200, 100, Shaders(), QRectF(QPointF(10, 10), QPointF(50, 30)), QColor(255, 255, 255, 255),
-                       QColor(255, 255, 255, 64));
+        DrawRubberBand(200, 100, Shaders(), QRectF(QPointF(10, 10), QPointF(50, 30)),
+                       QColor(255, 255, 255, 255), QColor(255, 255, 255, 64));
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
     });
     // GL rows count from the bottom of the 100 rows.
@@ -252,7 +254,8 @@ TEST_F(CanvasDrawingTest, TheBorderFramesThePaneEdgesExactly) {
         DrawPaneBorder(painter, QRectF(0, 0, 100, 50), active);
         painter.end();
         const QRgb edge = active ? qRgb(64, 128, 255) : qRgb(64, 64, 64);
-        for (const QPoint& p : {QPoint(0, 0), QPoint(50, 0), QPoint(50, 49), QPoint(0, 25), QPoint(99, 25), QPoint(99, 49)})
+        for (const QPoint& p :
+             {QPoint(0, 0), QPoint(50, 0), QPoint(50, 49), QPoint(0, 25), QPoint(99, 25), QPoint(99, 49)})
             EXPECT_EQ(image.pixel(p), edge) << p.x() << ", " << p.y();
         for (const QPoint& p : {QPoint(1, 1), QPoint(50, 48), QPoint(98, 25), QPoint(50, 25)})
             EXPECT_EQ(image.pixel(p), qRgb(0, 0, 0)) << p.x() << ", " << p.y();
@@ -309,6 +312,23 @@ TEST_F(CanvasDrawingTest, ViewBuffersKeepTheirFramebuffersAcrossAResize) {
         EXPECT_FALSE(glIsFramebuffer(resolve)) << "deleted in the pane's context";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     });
+}
+
+TEST_F(CanvasDrawingTest, AClosedPaneTakesItsFramebuffersWithIt) {
+    ViewBuffers& buffers = *viewModel->ViewBuffers();
+    auto shortLived = std::make_unique<PaneHarness>(64, 64);
+    shortLived->Draw([&](unsigned fbo) { DrawCanvas(64, 64, buffers, *viewModel, fbo); });
+    shortLived.reset();
+    // The next pane gets framebuffers of its own, and the view model goes without a GL error.
+    pane.Draw([&](unsigned fbo) {
+        DrawCanvas(64, 64, buffers, *viewModel, fbo);
+        EXPECT_NE(buffers.ResolveFramebuffer(), 0u);
+        EXPECT_TRUE(glIsFramebuffer(buffers.ResolveFramebuffer()));
+    });
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    viewModel.reset();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace

@@ -214,7 +214,8 @@ TEST_F(CompositionViewModelTest, PropertyCommandsForStaticValuesAndKeyFrames) {
     viewModel->PushPropertyCommand("opacity", layer, 80.0f, 60.0f, common::DataTypeAssetLayer,
                                    common::TreeItem::ControlFloat, 400, 2);
     ASSERT_EQ(undo->count(), 2);
-    EXPECT_TRUE(undo->command(1)->text().contains(QStringLiteral("Keyframe edited"))) << undo->command(1)->text().toStdString();
+    EXPECT_TRUE(undo->command(1)->text().contains(QStringLiteral("Keyframe edited")))
+        << undo->command(1)->text().toStdString();
     undo->undo();
     EXPECT_FLOAT_EQ(boost::get<float>(opacity().At(400).Value()), 80.0f);
     EXPECT_EQ(opacity().Count(), 2u);
@@ -233,8 +234,8 @@ TEST_F(CompositionViewModelTest, ViewsAreMadeOnThePaneCameraOrWithout) {
     EXPECT_FALSE(flags.overlayDirty || flags.documentDirty || flags.frameDirty || flags.viewDirty)
         << "its callers set the flags";
 
-    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 500), KtPoint3_32f(), KtPoint3_32f(), 0.1f,
-                                                     1000.0f, 64.0f / 36.0f, 1.0f, 64, 36, 1.0f);
+    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 500), KtPoint3_32f(), KtPoint3_32f(),
+                                                     0.1f, 1000.0f, 64.0f / 36.0f, 1.0f, 64, 36, 1.0f);
     viewModel->CreateView(64, 36, 2);
     EXPECT_EQ(viewModel->View()->ViewCamera(), viewModel->Camera());
     viewModel->Camera().reset();
@@ -264,16 +265,17 @@ TEST_F(CompositionViewModelTest, CameraMatricesComeFromThePaneCameraOrTheActiveC
     shot->SetCurrentTimeIndicator(150);
     ASSERT_TRUE(viewModel->HasActiveCamera());
     const glaro::GlaroCameraPtr expected = glaro::GlaroCamera::Create(
-        std::uint32_t(shot->Width()), std::uint32_t(shot->Height()), float(viewModel->PixelAspectRatio()), camera,
-        project, 150 - 100, project::AudioVideoSettings::MsPerFrame(viewModel->FrameRate()));
+        std::uint32_t(shot->Width()), std::uint32_t(shot->Height()), float(viewModel->PixelAspectRatio()),
+        camera, project, 150 - 100, project::AudioVideoSettings::MsPerFrame(viewModel->FrameRate()));
     EXPECT_EQ(viewModel->ClipEyeMatrix(false), expected->ClipEyeMatrix());
     EXPECT_FALSE(viewModel->ClipEyeMatrix(false) == viewModel->ClipEyeMatrix(true));
-    EXPECT_EQ(viewModel->EyeMatrix(false),
-              camera->WorldTransformationAtTime(camera->PlayheadRelativeTime(project->Assets()), project, false));
+    EXPECT_EQ(
+        viewModel->EyeMatrix(false),
+        camera->WorldTransformationAtTime(camera->PlayheadRelativeTime(project->Assets()), project, false));
 
     // The pane's own camera wins over the layer.
-    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(10, 0, 300), KtPoint3_32f(), KtPoint3_32f(), 0.1f,
-                                                     1000.0f, 1.5f, 1.0f, 64, 36, 1.0f);
+    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(10, 0, 300), KtPoint3_32f(), KtPoint3_32f(),
+                                                     0.1f, 1000.0f, 1.5f, 1.0f, 64, 36, 1.0f);
     EXPECT_EQ(viewModel->ClipEyeMatrix(false), viewModel->Camera()->ClipEyeMatrix());
     EXPECT_EQ(viewModel->EyeMatrix(false), viewModel->Camera()->EyeMatrixView());
     EXPECT_TRUE(viewModel->EyeMatrix(true).IsIdentity());
@@ -288,9 +290,11 @@ TEST(ToolModes, EachIdMakesItsTool) {
         int id;
         int made;
         const char* tool;
-    } cases[] = {{1001, 1001, "SelectionToolMode"}, {1002, 1002, "HandToolMode"}, {1003, 1003, "TextToolMode"},
-                 {1004, 1004, "MaskShapeToolMode"}, {1005, 1005, "MaskShapeToolMode"}, {1006, 1006, "MaskToolMode"},
-                 {1007, 1007, "OrbitToolMode"},     {0, 1001, "SelectionToolMode"},   {2000, 1001, "SelectionToolMode"}};
+    } cases[] = {{1001, 1001, "SelectionToolMode"}, {1002, 1002, "HandToolMode"},
+                 {1003, 1003, "TextToolMode"},      {1004, 1004, "MaskShapeToolMode"},
+                 {1005, 1005, "MaskShapeToolMode"}, {1006, 1006, "MaskToolMode"},
+                 {1007, 1007, "OrbitToolMode"},     {0, 1001, "SelectionToolMode"},
+                 {2000, 1001, "SelectionToolMode"}};
     for (const auto& c : cases) {
         const auto tool = oxel::ui::viewer::CreateToolMode(&scene, viewModel, c.id);
         EXPECT_EQ(tool->Type(), c.made) << c.id;

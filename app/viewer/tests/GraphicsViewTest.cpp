@@ -48,8 +48,8 @@ TEST(GraphicsView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
     QTest::qWait(20);
 
     const QPointF at(50, 50);
-    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
     EXPECT_TRUE(view->hasFocus());
 

@@ -32,7 +32,8 @@ protected:
         undo = common::CommandProcessor::Instance().GetUndoStack();
     }
     std::shared_ptr<PropertyModifier> Modifier(const char* name) {
-        return PropertyModifier::Create(name, Hold(project::LayerPtr(asset)), common::DataTypeAssetLayer, delegate);
+        return PropertyModifier::Create(name, Hold(project::LayerPtr(asset)), common::DataTypeAssetLayer,
+                                        delegate);
     }
     // One drag as a control makes it: press, the moves, the release inside the control's transaction.
     void Drag(PropertyModifier& modifier, int frame, std::initializer_list<float> values) {
@@ -123,7 +124,8 @@ TEST_F(PropertyModifierTest, DragBetweenKeyFramesInsertsOneUndoableKeyFrame) {
     const KtID preview = opacity().At(200).ID();
     modifier->SetValue(project::PropertyValue(15.0f), true);
     EXPECT_EQ(opacity().CountAt(200), 1u) << "later moves change it";
-    EXPECT_EQ(recorder.Lines(), (QStringList{QStringLiteral("kf+ 1500 opacity"), QStringLiteral("property 1500 f4001 opacity")}));
+    EXPECT_EQ(recorder.Lines(), (QStringList{QStringLiteral("kf+ 1500 opacity"),
+                                             QStringLiteral("property 1500 f4001 opacity")}));
     EXPECT_TRUE(Selection().selection.isEmpty()) << "the preview key frame is not selected";
 
     recorder.Clear();
@@ -167,9 +169,8 @@ TEST_F(PropertyModifierTest, TheCompositeShotDelegateEvaluatesInTheShotAndItsPro
     EXPECT_EQ(delegate->Composition(), shot);
     EXPECT_EQ(delegate->ExpressionEngine(), project->ExpressionEngine());
     const project::KeyFrame keyFrame(600, project::PropertyValue(1.0f));
-    std::unique_ptr<common::AbstractCommand> remove(
-        delegate->CreateRemoveKeyFrameCommand(common::DataTypeAssetLayer, Hold(project::LayerPtr(asset)), "opacity",
-                                              keyFrame));
+    std::unique_ptr<common::AbstractCommand> remove(delegate->CreateRemoveKeyFrameCommand(
+        common::DataTypeAssetLayer, Hold(project::LayerPtr(asset)), "opacity", keyFrame));
     EXPECT_NE(remove, nullptr);
 }
 
@@ -185,7 +186,8 @@ protected:
         sequence->VideoTracks().Append(track);
         standIn = std::make_shared<viewertest::SequenceModelStandIn>(document);
         recorder.SetModel(standIn);
-        delegate = std::make_shared<SequencePropertyModifierDelegate>(std::make_shared<viewertest::SequenceBinding>(standIn));
+        delegate = std::make_shared<SequencePropertyModifierDelegate>(
+            std::make_shared<viewertest::SequenceBinding>(standIn));
         common::CommandProcessor::Instance().GetUndoStack()->clear();
     }
     ~SequencePropertyModifierTest() override {
@@ -201,7 +203,8 @@ protected:
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::SolidAssetPtr plane =
         project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 320, 180, project::PAR_Square);
-    project::EditorSequencePtr sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
     project::VideoTrackPtr track = project::VideoTrack::Create(sequence, L"Video 1");
     project::VisualObjectPtr clip = project::VisualObject::Create(plane, sequence);
     std::shared_ptr<viewertest::SequenceModelStandIn> standIn;

@@ -22,7 +22,8 @@ using namespace oxel::ui;
 
 class SequenceModelStandIn : public common::CommonModel {
 public:
-    explicit SequenceModelStandIn(const std::shared_ptr<common::OxelDocument>& document) : m_document(document) {}
+    explicit SequenceModelStandIn(const std::shared_ptr<common::OxelDocument>& document)
+        : m_document(document) {}
 
     std::shared_ptr<common::OxelDocument> GetDocument() const { return m_document; }
     project::EditorSequencePtr GetEditorSequence() const { return m_document->GetProject()->Sequence(); }
@@ -49,7 +50,8 @@ public:
     StaticPropertyCmdStandIn(const std::shared_ptr<SequenceModelStandIn>&, int type, const QVariant& object,
                              int controlType, const std::string& key, const QVariant& newValue,
                              const QVariant& oldValue)
-        : m_type(type), m_object(object), m_control(controlType), m_key(key), m_new(newValue), m_old(oldValue) {}
+        : m_type(type), m_object(object), m_control(controlType), m_key(key), m_new(newValue),
+          m_old(oldValue) {}
 
 protected:
     void Apply() override { Write(m_new); }

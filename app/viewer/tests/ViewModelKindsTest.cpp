@@ -131,12 +131,12 @@ protected:
 
         standIn = std::make_shared<viewertest::SequenceModelStandIn>(document);
         // One clip is cached under its track's row.
-        const auto trackRow = common::TreeItem::CreateObjectItem(common::DataTypeVideoTrack, QStringLiteral("V1"), 0,
-                                                                 tracks[0]->ID(), sequence->ID());
+        const auto trackRow = common::TreeItem::CreateObjectItem(
+            common::DataTypeVideoTrack, QStringLiteral("V1"), 0, tracks[0]->ID(), sequence->ID());
         standIn->cache.RootItem()->AppendChild(trackRow);
         standIn->cache.Insert(common::DataTypeVideoTrack, Hold(tracks[0]), trackRow, 0);
-        const auto clipRow = common::TreeItem::CreateObjectItem(common::DataTypeVisualObject, QStringLiteral("C"), 0,
-                                                                clips[0][1]->ID(), tracks[0]->ID());
+        const auto clipRow = common::TreeItem::CreateObjectItem(
+            common::DataTypeVisualObject, QStringLiteral("C"), 0, clips[0][1]->ID(), tracks[0]->ID());
         trackRow->AppendChild(clipRow);
         standIn->cache.Insert(common::DataTypeVisualObject, Hold(clips[0][1]), clipRow, 0);
         recorder.SetModel(standIn);
@@ -146,7 +146,8 @@ protected:
         document->SetProject(nullptr);
     }
     std::shared_ptr<SequenceViewModel> Make() {
-        return std::make_shared<SequenceViewModel>(std::make_shared<viewertest::SequenceBinding>(standIn), 0, nullptr);
+        return std::make_shared<SequenceViewModel>(std::make_shared<viewertest::SequenceBinding>(standIn), 0,
+                                                   nullptr);
     }
 
     apptest::SettingsSandbox settings;
@@ -154,7 +155,8 @@ protected:
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::SolidAssetPtr plane =
         project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 320, 180, project::PAR_Square);
-    project::EditorSequencePtr sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
     project::VideoTrackPtr tracks[2];
     std::vector<project::VisualObjectPtr> clips[2];
     std::shared_ptr<viewertest::SequenceModelStandIn> standIn;
@@ -201,8 +203,8 @@ TEST_F(SequenceViewModelTest, ShowsTheSequenceFlatWithItsClipsOnly) {
 
     QList<project::VisualObjectPtr> shown{clips[1][0]};
     viewModel->VisualObjects(shown);
-    const QList<project::VisualObjectPtr> expected{clips[1][0], clips[0][0], clips[0][1], clips[0][2], clips[1][0],
-                                                   clips[1][1]};
+    const QList<project::VisualObjectPtr> expected{clips[1][0], clips[0][0], clips[0][1],
+                                                   clips[0][2], clips[1][0], clips[1][1]};
     EXPECT_EQ(shown, expected) << "appended, track by track, audio not visited";
     kcore::KtList<project::LayerPtr> layers;
     viewModel->Layers(common::DataTypeAssetLayer, layers);
@@ -215,11 +217,14 @@ TEST_F(SequenceViewModelTest, LooksUpCachedClipsAndRefusesWhatASequenceLacks) {
     const KtID cached = clips[0][1]->ID();
     EXPECT_EQ(viewModel->AncestorID(cached, common::DataTypeVideoTrack), tracks[0]->ID());
     EXPECT_EQ(viewModel->AncestorID(cached, common::DataTypeVisualObject), cached);
-    EXPECT_TRUE(viewModel->AncestorID(clips[0][0]->ID(), common::DataTypeVideoTrack).IsNull()) << "not cached";
+    EXPECT_TRUE(viewModel->AncestorID(clips[0][0]->ID(), common::DataTypeVideoTrack).IsNull())
+        << "not cached";
     EXPECT_EQ(viewModel->TopLevelID(cached), tracks[0]->ID());
     EXPECT_EQ(viewModel->ObjectAsVariant(cached).value<project::VisualObjectPtr>(), clips[0][1]);
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->FindItem(KtID::Generate()); }), "item id not cached");
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->TopLevelID(KtID::Generate()); }), "item id not cached");
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->FindItem(KtID::Generate()); }),
+              "item id not cached");
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->TopLevelID(KtID::Generate()); }),
+              "item id not cached");
 
     const KtID any = KtID::Generate();
     const struct {
@@ -240,8 +245,10 @@ TEST_F(SequenceViewModelTest, LooksUpCachedClipsAndRefusesWhatASequenceLacks) {
 TEST_F(SequenceViewModelTest, SelectionAndActivationGoThroughTheModel) {
     const auto viewModel = Make();
     viewModel->SetSelection({{common::DataTypeVisualObject, {clips[0][1]->ID()}}});
-    EXPECT_EQ(standIn->Selection().selection.value(common::DataTypeVisualObject), QList<KtID>{clips[0][1]->ID()});
-    EXPECT_EQ(viewModel->Selection().IDs().value(common::DataTypeVisualObject), QList<KtID>{clips[0][1]->ID()});
+    EXPECT_EQ(standIn->Selection().selection.value(common::DataTypeVisualObject),
+              QList<KtID>{clips[0][1]->ID()});
+    EXPECT_EQ(viewModel->Selection().IDs().value(common::DataTypeVisualObject),
+              QList<KtID>{clips[0][1]->ID()});
 
     recorder.Clear();
     viewModel->MakeActive();
