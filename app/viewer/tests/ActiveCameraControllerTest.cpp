@@ -6,6 +6,7 @@
 
 #include "CompositionTestKit.h"
 #include "RenderEngine.h"
+#include "SinglePane.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ protected:
         Start();
         apptest::UseEngine(document, project);
         camera->SetEndFrame(shot->Settings().FrameCount());
-        PanelState& panel = shot->ViewerPanelState();
-        panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::ViewActiveCamera, panel.Layout()),
-                                      panel.Layout(), 0);
+        viewertest::AddSinglePane(shot->ViewerPanelState(), PanelState::ViewActiveCamera);
         viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
         controller = CreateCameraController(viewModel);
         undo = common::CommandProcessor::Instance().GetUndoStack();

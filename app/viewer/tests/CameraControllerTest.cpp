@@ -7,6 +7,7 @@
 
 #include "CompositionTestKit.h"
 #include "RenderEngine.h"
+#include "SinglePane.h"
 
 #include <QSignalSpy>
 
@@ -45,10 +46,7 @@ protected:
     CameraControllerTest() {
         Start();
         apptest::UseEngine(document, project);
-        PanelState& panel = shot->ViewerPanelState();
-        panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(),
-                                      0);
+        viewertest::AddSinglePane(shot->ViewerPanelState());
         viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
         viewModel->SetViewportSize(800, 600);
     }

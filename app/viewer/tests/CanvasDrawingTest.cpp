@@ -12,6 +12,7 @@
 #include "CompositionTestKit.h"
 #include "PaneHarness.h"
 #include "RenderEngine.h"
+#include "SinglePane.h"
 
 #include <common/OxelRenderContext.h>
 
@@ -78,10 +79,7 @@ protected:
     CanvasDrawingTest() {
         Start();
         apptest::UseEngine(document, project);
-        PanelState& panel = shot->ViewerPanelState();
-        panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(),
-                                      0);
+        viewertest::AddSinglePane(shot->ViewerPanelState());
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
         viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
     }

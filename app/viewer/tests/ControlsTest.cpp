@@ -10,6 +10,7 @@
 
 #include "CompositionTestKit.h"
 #include "RenderEngine.h"
+#include "SinglePane.h"
 
 #include <glaro/gl/KtTexture.h>
 
@@ -67,10 +68,7 @@ protected:
     ControlsTest() {
         Start();
         apptest::UseEngine(document, project);
-        PanelState& panel = shot->ViewerPanelState();
-        panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(),
-                                      0);
+        viewertest::AddSinglePane(shot->ViewerPanelState());
         for (const project::LayerPtr& layer : shot->Layers())
             layer->SetEndFrame(250);
         viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
@@ -82,12 +80,6 @@ protected:
         manager->TopLevelControls().push_back(probe);
         manager->Register(probe);
         return probe;
-    }
-    void AddPaneToLayerPanel() {
-        PanelState& panel = shot->LayerPanelState();
-        panel.SetLayout(PanelState::LayoutOne);
-        panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(),
-                                      0);
     }
     MouseState At(int x, int y) {
         MouseState state;
@@ -392,7 +384,7 @@ TEST_F(ControlsTest, ObjectsAreAnimatedByTheirKindAndPane) {
         CreateObjectAnimation(TimelineObject::Create(project::LayerPtr(camera)), viewModel);
     EXPECT_EQ(cameraAnimation->Width(), 0);
 
-    AddPaneToLayerPanel();
+    viewertest::AddSinglePane(shot->LayerPanelState());
     const auto layerPane = std::make_shared<LayerViewModel>(model, 0, nullptr);
     const auto alone = CreateObjectAnimation(Grade(), layerPane);
     EXPECT_TRUE(alone->IsActive()) << "the layer pane shows its layer at any time";

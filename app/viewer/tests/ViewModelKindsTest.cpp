@@ -8,6 +8,7 @@
 #include "RenderEngine.h"
 #include "SequenceModelStandIn.h"
 #include "SettingsSandbox.h"
+#include "SinglePane.h"
 
 #include <common/ApplicationSettings.h>
 
@@ -24,17 +25,12 @@ using oxel::ui::viewer::SequenceViewModel;
 using oxel::ui::viewer::ViewModelType;
 using PanelState = oxel::project::PanelRenderState;
 
-void AddPane(PanelState& panel) {
-    panel.SetLayout(PanelState::LayoutOne);
-    panel.SetViewStateForPosition(panel.AddViewState(PanelState::View2D, panel.Layout()), panel.Layout(), 0);
-}
-
 class LayerViewModelTest : public ::testing::Test, public ShotFixture {
 protected:
     LayerViewModelTest() {
         Start();
         apptest::UseEngine(document, project);
-        AddPane(shot->LayerPanelState());
+        viewertest::AddSinglePane(shot->LayerPanelState());
         viewModel = std::make_shared<LayerViewModel>(model, 0, nullptr);
     }
     std::shared_ptr<LayerViewModel> viewModel;
@@ -112,7 +108,7 @@ protected:
         document->SetProject(project);
         project->SetSequence(sequence);
         apptest::UseEngine(document, project);
-        AddPane(sequence->ViewerPanelState());
+        viewertest::AddSinglePane(sequence->ViewerPanelState());
         for (int t = 0; t < 2; ++t) {
             tracks[t] = project::VideoTrack::Create(sequence, t == 0 ? L"Video 1" : L"Video 2");
             for (int i = 0; i < (t == 0 ? 3 : 2); ++i) {
