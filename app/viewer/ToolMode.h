@@ -1,16 +1,27 @@
 #pragma once
-// The active tool of one viewer pane: it gets the pane's input and decides what it does. Each tool
-// is known by its tool-mode id, which the tool bar shows and the project remembers.
-//
-// The tools' behaviour (selection, controls, panning, masks, text) comes with the viewer's
-// controls; until then each tool carries its id, its cursors and the pane it belongs to.
+// The active tool of one viewer pane: it gets the pane's input and decides what it does, and it
+// decides which controls the pane has (its selection manager owns the pane's control manager, whose
+// registry the tool fills). Each tool is known by its tool-mode id, which the tool bar shows and
+// the project remembers. The tools' own handling of the pointer comes with them; the base offers
+// keys to the controls and refreshes them.
 
 #include <viewer/AbstractViewModel.h>
+#include <viewer/MouseState.h>
+#include <viewer/SelectionManager.h>
 
+#include <QColor>
 #include <QCursor>
 #include <QObject>
 
 #include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QWidget;
+
+namespace oxel::ui::common {
+class ShortcutsController;
+}
 
 namespace oxel::ui::viewer {
 
@@ -20,21 +31,54 @@ class ToolMode : public QObject {
 public:
     ~ToolMode() override;
 
+    void HandleMousePress(MouseState& state) { MousePress(state); }
+    void HandleMouseMove(MouseState& state) { MouseMove(state); }
+    void HandleMouseRelease(MouseState& state) { MouseRelease(state); }
+    void HandleMouseDoubleClick(MouseState& state) { MouseDoubleClick(state); }
+    void HandleKeyPress(QKeyEvent* event) { KeyPress(event); }
+    void HandleKeyRelease(QKeyEvent* event) { KeyRelease(event); }
+    void HandleRefresh() { Refresh(); }
+    void HandleShortcut(int id) { ShortcutTriggered(id); }
+    bool IsRubberBandShown() { return ShowsRubberBand(); }
+    void GetRubberBandColours(QColor& outline, QColor& fill) { RubberBandColours(outline, fill); }
+    void HandleActivate() { Activate(); }
+
     // The ViewerToolMode id.
     int Type() const { return m_type; }
+    QCursor& IdleCursor() { return m_idleCursor; }
+    QCursor& PressedCursor() { return m_pressedCursor; }
     const AbstractViewModelPtr& ViewModel() const { return m_viewModel; }
-    const QCursor& IdleCursor() const { return m_idleCursor; }
-    const QCursor& PressedCursor() const { return m_pressedCursor; }
+    SelectionManager& Selection() { return *m_selection; }
 
 signals:
     void RefreshView();
 
 protected:
-    ToolMode(int type, const AbstractViewModelPtr& viewModel, Qt::CursorShape idle = Qt::ArrowCursor,
-             Qt::CursorShape pressed = Qt::ArrowCursor);
+    ToolMode(const AbstractViewModelPtr& viewModel, int type, const QCursor& idle, const QCursor& pressed);
+
+    virtual void MousePress(MouseState&) {}
+    virtual void MouseMove(MouseState&) {}
+    virtual void MouseRelease(MouseState&) {}
+    virtual void MouseDoubleClick(MouseState&) {}
+    // To the controls, which offer it to their children first.
+    virtual void KeyPress(QKeyEvent* event);
+    virtual void KeyRelease(QKeyEvent* event);
+    // The controls re-read the document, then the pane is redrawn.
+    virtual void Refresh();
+    virtual void ShortcutTriggered(int) {}
+    virtual bool ShowsRubberBand() { return true; }
+    virtual void RubberBandColours(QColor& outline, QColor& fill);
+    virtual void Activate() {}
+
+    // The panel's shortcut keys on (every tool) or off (while text is typed).
+    void EnableViewerShortcuts(bool enable);
+    // Writes the DataType -> ControlType pairs of the tool, in order, and builds the controls.
+    void RegisterControls(std::initializer_list<std::pair<int, int>> pairs);
+    bool InLayerPane() const { return m_viewModel->Type() == ViewModelType::Layer; }
 
 private:
     int m_type;
+    std::unique_ptr<SelectionManager> m_selection;
     AbstractViewModelPtr m_viewModel;
     QCursor m_idleCursor;
     QCursor m_pressedCursor;
@@ -44,6 +88,9 @@ class SelectionToolMode : public ToolMode {
     Q_OBJECT
 public:
     explicit SelectionToolMode(const AbstractViewModelPtr& viewModel);
+
+protected:
+    void Activate() override { EnableViewerShortcuts(true); }
 };
 
 // Drives the scene's camera controller.
@@ -53,6 +100,10 @@ public:
     HandToolMode(QObject* scene, const AbstractViewModelPtr& viewModel);
     QObject* Scene() const { return m_scene; }
 
+protected:
+    bool ShowsRubberBand() override { return false; }
+    void Activate() override { EnableViewerShortcuts(true); }
+
 private:
     QObject* m_scene;
 };
@@ -61,6 +112,13 @@ class TextToolMode : public ToolMode {
     Q_OBJECT
 public:
     explicit TextToolMode(const AbstractViewModelPtr& viewModel);
+
+protected:
+    // Only where text can be placed: the 2D and active-camera views.
+    bool ShowsRubberBand() override;
+    void RubberBandColours(QColor& outline, QColor& fill) override;
+    // Typed characters go to the text, not to the panel's shortcuts.
+    void Activate() override { EnableViewerShortcuts(false); }
 };
 
 // The rectangle (1004) and ellipse (1005) mask tools.
@@ -68,12 +126,20 @@ class MaskShapeToolMode : public ToolMode {
     Q_OBJECT
 public:
     MaskShapeToolMode(const AbstractViewModelPtr& viewModel, int id);
+
+protected:
+    bool ShowsRubberBand() override { return false; }
+    void Activate() override { EnableViewerShortcuts(true); }
 };
 
 class MaskToolMode : public ToolMode {
     Q_OBJECT
 public:
     explicit MaskToolMode(const AbstractViewModelPtr& viewModel);
+
+protected:
+    bool ShowsRubberBand() override { return false; }
+    void Activate() override { EnableViewerShortcuts(true); }
 };
 
 class OrbitToolMode : public ToolMode {
@@ -82,8 +148,17 @@ public:
     OrbitToolMode(QObject* scene, const AbstractViewModelPtr& viewModel);
     QObject* Scene() const { return m_scene; }
 
+protected:
+    bool ShowsRubberBand() override { return false; }
+    void Activate() override { EnableViewerShortcuts(true); }
+
 private:
     QObject* m_scene;
 };
+
+// The shortcut actions of a viewer panel part: one action per id on target, registered with the
+// controller under owner, each trigger reaching target's "SlotShortcutTriggered(int)" with its id.
+void RegisterShortcutActions(const kcore::KtID& owner, const std::vector<int>& ids,
+                             const std::shared_ptr<common::ShortcutsController>& controller, QWidget* target);
 
 } // namespace oxel::ui::viewer
