@@ -69,6 +69,33 @@ SelectionToolMode::SelectionToolMode(const AbstractViewModelPtr& viewModel)
         RegisterControls(kObjectControls);
 }
 
+void SelectionToolMode::MousePress(MouseState& state) {
+    kcore::KtID picked;
+    Selection().MousePress(&state, picked);
+    if (Selection().Controls().MousePress(&state, picked))
+        emit RefreshView();
+}
+
+void SelectionToolMode::MouseMove(MouseState& state) {
+    const bool moved = Selection().Controls().MouseMove(&state);
+    if (moved)
+        emit RefreshView();
+    if (moved || InLayerPane())
+        return;
+    if (state.IsRubberBandActive())
+        Selection().RubberBand(state.RubberBandRect());
+}
+
+void SelectionToolMode::MouseRelease(MouseState& state) {
+    const bool released = Selection().Controls().MouseRelease(&state);
+    if (released)
+        emit RefreshView();
+    if (released || InLayerPane())
+        return;
+    if (!state.WasRubberBand())
+        Selection().MouseRelease(&state);
+}
+
 HandToolMode::HandToolMode(QObject* scene, const AbstractViewModelPtr& viewModel)
     : ToolMode(viewModel, ToolHand, Qt::OpenHandCursor, Qt::ClosedHandCursor), m_scene(scene) {
     if (InLayerPane())

@@ -84,12 +84,19 @@ private:
     QCursor m_pressedCursor;
 };
 
+// Selects what is clicked or caught in a rubber band and lets its controls edit it.
 class SelectionToolMode : public ToolMode {
     Q_OBJECT
 public:
     explicit SelectionToolMode(const AbstractViewModelPtr& viewModel);
 
 protected:
+    // The selection first, then the controls, those of the object just selected first.
+    void MousePress(MouseState& state) override;
+    // A drag no control takes is a rubber band (not in the layer pane).
+    void MouseMove(MouseState& state) override;
+    // A click no control takes selects what is under the pointer, or nothing.
+    void MouseRelease(MouseState& state) override;
     void Activate() override { EnableViewerShortcuts(true); }
 };
 

@@ -49,6 +49,8 @@ protected:
         apptest::UseEngine(document, project);
         viewertest::AddSinglePane(shot->ViewerPanelState());
         viewertest::AddSinglePane(shot->LayerPanelState());
+        for (const project::LayerPtr& layer : shot->Layers())
+            layer->SetEndFrame(250);
         data->panelId = KtID::Generate();
         shotPane = std::make_shared<CompositionViewModel>(model, 0, data);
         layerPane = std::make_shared<LayerViewModel>(model, 0, data);
@@ -136,6 +138,42 @@ TEST_F(ToolModeTest, TheTextToolTakesThePanelShortcutsAwayAndTheOthersGiveThemBa
     RegisterShortcutActions(data->panelId, {}, controller, &empty);
     EXPECT_TRUE(empty.actions().isEmpty());
     EXPECT_EQ(empty.findChildren<QSignalMapper*>().size(), 1);
+}
+
+TEST_F(ToolModeTest, TheSelectionToolSelectsClicksAndRubberBands) {
+    // The shot's layers get their stand-in controls, which cover nothing; selection then comes
+    // from what the engine drew: the plane in the middle of the frame (the grade layer, which
+    // would cover the whole frame above it, is hidden).
+    grade->SetVisible(false);
+    shotPane->SetViewportSize(shot->Width(), shot->Height());
+    shotPane->CreateView(unsigned(shot->Width()), unsigned(shot->Height()), 2);
+    shotPane->HandOverToGlaro();
+    const auto tool = CreateToolMode(&scene, shotPane, ToolSelection);
+    const int cx = shot->Width() / 2;
+    const int cy = shot->Height() / 2;
+
+    MouseState state;
+    state.Press(cx, cy, Qt::LeftButton, Qt::NoModifier);
+    tool->HandleMousePress(state);
+    state.Release(cx, cy, Qt::LeftButton, Qt::NoModifier);
+    tool->HandleMouseRelease(state);
+    EXPECT_EQ(model->Selection().selection.value(common::DataTypeAssetLayer), QList<KtID>{asset->ID()});
+
+    // A click beside the plane selects nothing.
+    state.Press(5, 5, Qt::LeftButton, Qt::NoModifier);
+    tool->HandleMousePress(state);
+    state.Release(5, 5, Qt::LeftButton, Qt::NoModifier);
+    tool->HandleMouseRelease(state);
+    EXPECT_TRUE(model->Selection().selection.isEmpty());
+
+    // A rubber band from a corner over the middle catches the plane, and its release keeps it.
+    state.Press(2, 2, Qt::LeftButton, Qt::NoModifier);
+    tool->HandleMousePress(state);
+    state.Move(cx + 20, cy + 20, Qt::NoModifier);
+    tool->HandleMouseMove(state);
+    state.Release(cx + 20, cy + 20, Qt::LeftButton, Qt::NoModifier);
+    tool->HandleMouseRelease(state);
+    EXPECT_EQ(model->Selection().selection.value(common::DataTypeAssetLayer), QList<KtID>{asset->ID()});
 }
 
 } // namespace
