@@ -3,6 +3,7 @@
 #include <project/Project.h>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace oxel::ui::sequence {
 
@@ -15,6 +16,19 @@ SequenceModel::~SequenceModel() = default;
 project::EditorSequencePtr SequenceModel::GetEditorSequence() const {
     const auto project = m_document ? m_document->GetProject() : nullptr;
     return project ? project->Sequence() : nullptr;
+}
+
+common::TreeItemPtr SequenceModel::CurrentItem() const {
+    return m_currentItem;
+}
+
+project::SequenceObjectPtr SequenceModel::GetSequenceObject(const kcore::KtID&) const {
+    // No clip is cached until the model follows the sequence.
+    throw std::domain_error("Unknown sequence object id");
+}
+
+project::TransitionPtr SequenceModel::GetTransition(const kcore::KtID&) const {
+    throw std::domain_error("Unknown transition id");
 }
 
 void RegisterSequenceModelMetaType() {

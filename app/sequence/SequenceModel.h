@@ -4,7 +4,9 @@
 
 #include <common/CommonModel.h>
 #include <common/OxelDocument.h>
+#include <common/TreeItem.h>
 
+#include <project/AbstractSequenceObject.h>
 #include <project/EditorSequence.h>
 
 #include <QMetaType>
@@ -26,9 +28,16 @@ public:
     std::shared_ptr<common::OxelDocument> Document() const { return m_document; }
     // The open project's editor sequence; empty without one.
     project::EditorSequencePtr GetEditorSequence() const;
+    // The item of the focused clip or transition; empty when none.
+    common::TreeItemPtr CurrentItem() const;
+    // std::domain_error "Unknown sequence object id" / "Unknown transition id" for an identifier the
+    // model does not hold.
+    project::SequenceObjectPtr GetSequenceObject(const kcore::KtID& id) const;
+    project::TransitionPtr GetTransition(const kcore::KtID& id) const;
 
 private:
     std::shared_ptr<common::OxelDocument> m_document;
+    common::TreeItemPtr m_currentItem;
 };
 
 // Registers the model pointer under "oxel::ui::sequence::SequenceModelPtr". Safe to call again.
