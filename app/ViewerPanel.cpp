@@ -20,8 +20,8 @@
 #include <project/EditorSequence.h>
 #include <project/Project.h>
 
+#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <exception>
 
@@ -137,8 +137,8 @@ bool ViewerPanel::RenderSnapshot(const QString& fileName) const {
 
 void ViewerPanel::SlotTakeSnapshot() {
     QString folder = SettingsString(QStringLiteral("RecentFolders"), QStringLiteral("Snapshot"));
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = common::DesktopOrHomeFolder();
     const QString fileName = common::ChooseSaveFileName(this, tr("Export Frame"), folder,
                                                         tr("PNG Image (*.png)"), {}, QStringLiteral("png"));
     if (fileName.isEmpty())

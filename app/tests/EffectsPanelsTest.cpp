@@ -29,6 +29,7 @@
 #include <common/ShortcutsController.h>
 #include <common/SignalSlotController.h>
 #include <common/ToolButton.h>
+#include <common/UserPrompts.h>
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 #include <composition/LayerPropertyTree.h>
@@ -60,7 +61,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -345,14 +345,13 @@ TEST_F(EffectsPanels, SnapshotFailuresAndCancelsLeaveTheFolderAndTheCursor) {
     auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
     QAction* exportFrame = viewer->Tools()->ExportFrameAction();
 
-    // Cancelled: the dialog opened on the desktop, and nothing else happened.
+    // Cancelled: the dialog opened on the desktop (or home), and nothing else happened.
     exportFrame->trigger();
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].file.caption, "Export Frame");
     EXPECT_EQ(prompts.asked[0].file.filter, "PNG Image (*.png)");
     EXPECT_EQ(prompts.asked[0].file.defaultSuffix, "png");
-    EXPECT_EQ(prompts.asked[0].file.folder,
-              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    EXPECT_EQ(prompts.asked[0].file.folder, common::DesktopOrHomeFolder());
 
     // Every case that cannot render fails with the one message, the folder kept and the cursor back.
     struct Case {
