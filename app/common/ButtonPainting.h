@@ -18,6 +18,12 @@ QLinearGradient VerticalGradient(int height, const QColor& top, const QColor& bo
 // under it, and side lines graded 52 to 62 from row top + 2 down to row bottom.
 void DrawPressedShadow(QPainter& painter, int height, int left, int top, int right, int bottom);
 
+// The face of the large picture and command buttons over the whole widget of that size: pressed
+// (sunken gradient with its shadow), raised (lighter while under the mouse, with a faint inner
+// line) or disabled (raised, no inner line), always in a border-grey outline.
+enum class PanelFace { Pressed, Raised, RaisedOver, Disabled };
+void DrawPanelFace(QPainter& painter, const QSize& size, PanelFace face);
+
 // An icon that shows one picture whatever its mode and state: the face a button chose for itself,
 // handed to the style so that the style does not grey it a second time.
 QIcon SinglePictureIcon(const QPixmap& picture);

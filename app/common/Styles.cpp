@@ -83,6 +83,28 @@ int ButtonFocusStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
+HyperlinkButtonStyleXP::HyperlinkButtonStyleXP() : QProxyStyle(FusionBase()) {}
+
+void HyperlinkButtonStyleXP::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                           QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect)
+        return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void HyperlinkButtonStyleXP::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                         const QWidget* widget) const {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || button == nullptr) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The base style also marks focus on the panel it draws for a pressed button.
+    QStyleOptionButton unfocused = *button;
+    unfocused.state &= ~State_HasFocus;
+    QProxyStyle::drawControl(element, &unfocused, painter, widget);
+}
+
 MenuStyleXP::MenuStyleXP() : QProxyStyle(FusionBase()) {}
 
 int MenuStyleXP::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
@@ -101,6 +123,14 @@ std::unique_ptr<QStyle> CreateButtonStyle() {
 
 std::unique_ptr<QStyle> CreateMenuStyle() {
     return std::make_unique<MenuStyleXP>();
+}
+
+std::unique_ptr<QStyle> CreateCommandLinkButtonStyle() {
+    return std::make_unique<CommandLinkButtonStyleXP>();
+}
+
+std::unique_ptr<QStyle> CreateHyperlinkButtonStyle() {
+    return std::make_unique<HyperlinkButtonStyleXP>();
 }
 
 std::unique_ptr<QStyle> CreateWindowStyle() {

@@ -12,7 +12,7 @@ namespace oxel::ui::sequence {
 SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* owner,
                                  const kcore::KtID& shortcutContext)
     : QObject(owner), m_model(model) {
-    const auto document = model ? model->Document() : nullptr;
+    const auto document = model ? model->GetDocument() : nullptr;
     const auto shortcuts = document ? document->GetShortcutsController() : nullptr;
     const auto make = [&](const char* text, int shortcut, QList<QAction*>& list) {
         auto* action = new QAction(tr(text), this);

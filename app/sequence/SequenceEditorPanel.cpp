@@ -10,9 +10,12 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
                                          QWidget* parent)
     : AbstractTimelinePanel(parent), m_panelId(panelId),
       m_actions(new SequenceActions(model, this, panelId)) {
-    const auto document = model ? model->Document() : nullptr;
+    const auto document = model ? model->GetDocument() : nullptr;
     CreateTimelineActions(document ? document->GetShortcutsController().get() : nullptr, panelId);
     SetModel(model);
+    // Fills the model's caches and announces the sequence to the observers attached so far.
+    if (model)
+        model->Refresh();
 }
 
 SequenceEditorPanel::~SequenceEditorPanel() {

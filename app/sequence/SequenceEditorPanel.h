@@ -1,7 +1,8 @@
 #pragma once
 // The editor sequence's timeline, the content of the sequence timeline panel. Until its views,
 // tool column and overlays are built here, it is an empty page that makes the sequence actions and
-// the timeline's keyboard actions under the hosting panel's identifier, and keeps its activity.
+// the timeline's keyboard actions under the hosting panel's identifier, starts the model, and keeps
+// its activity.
 
 #include <common/AbstractTimelinePanel.h>
 #include <sequence/SequenceModel.h>
