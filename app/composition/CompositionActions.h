@@ -42,6 +42,9 @@ public:
 
     // What was asked of the actions so far, one line per call, for the callers' tests.
     const QStringList& Calls() const { return m_calls; }
+    // The row and position of the last context menu asked for.
+    const std::shared_ptr<common::TreeItem>& MenuRow() const { return m_menuRow; }
+    const QPoint& MenuPosition() const { return m_menuPosition; }
 
 signals:
     void SignalJumpToTime();
@@ -50,12 +53,16 @@ signals:
     void SignalNextKeyFrame();
     void SignalToggleKeyFrame();
     void SignalSetKeyFrameInterpolation(QAction* action);
+    // A rename in place of the current row of the shot's property trees.
+    void SignalRename();
 
 public slots:
     void SlotShowCompositionSettings();
     void SlotSetLayerMotionBlur(bool enabled);
     void SlotConvertToComposition();
     void SlotSetProperties();
+    // Resets the selected objects of the shot, as one undo step.
+    void SlotResetSelection();
 
 private:
     std::weak_ptr<CompositionModel> m_model;
@@ -64,6 +71,8 @@ private:
     QActionGroup* m_toolModeActions;
     QAction* m_snapping;
     QStringList m_calls;
+    std::shared_ptr<common::TreeItem> m_menuRow;
+    QPoint m_menuPosition;
 };
 
 using CompositionActionsPtr = std::shared_ptr<CompositionActions>;
