@@ -80,8 +80,11 @@ void CompositionActions::CheckSnapMode(int mode) {
         m_snapping->setChecked(mode == 1000);
 }
 
-void CompositionActions::ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>&, const QPoint&) {
+void CompositionActions::ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>& row,
+                                         const QPoint& globalPosition) {
     m_calls << QStringLiteral("ShowContextMenu(%1)").arg(type);
+    m_menuRow = row;
+    m_menuPosition = globalPosition;
 }
 
 void CompositionActions::ToggleKeyFrames() {
@@ -102,6 +105,10 @@ void CompositionActions::SlotConvertToComposition() {
 
 void CompositionActions::SlotSetProperties() {
     m_calls << QStringLiteral("SlotSetProperties()");
+}
+
+void CompositionActions::SlotResetSelection() {
+    m_calls << QStringLiteral("SlotResetSelection()");
 }
 
 } // namespace oxel::ui::composition
