@@ -120,7 +120,7 @@ void ControlsPanel::ShowSelection(int code) {
         break;
     case SelectionLayer:
         // Without a composite shot the layer tree has nothing to show.
-        if (const auto model = LayerModel(); model && model->CurrentItem()) {
+        if (const auto model = LayerModel(); model && model->CurrentLayerItem()) {
             m_stack->setCurrentWidget(m_layerTree);
         } else {
             ShowSelection(SelectionEmpty);
@@ -202,7 +202,7 @@ void ControlsPanel::RefreshCrumbs() {
         }
     } else if (page == m_layerTree) {
         const auto model = LayerModel();
-        const common::TreeItemPtr item = model ? model->CurrentItem() : nullptr;
+        const common::TreeItemPtr item = model ? model->CurrentLayerItem() : nullptr;
         if (item) {
             const auto shot = model->Composition();
             QString layerName;

@@ -50,7 +50,9 @@
 #include <project/Mask.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
+#include <project/SequenceTracks.h>
 #include <project/SolidAsset.h>
+#include <project/VisualObject.h>
 
 #include <QAction>
 #include <QApplication>
@@ -476,22 +478,22 @@ TEST_F(EffectsPanels, TheControlsPanelFollowsTheCurrentShotsLayerSelectionAndIts
     EXPECT_EQ(controls->LayerTree()->Model(), shot);
     EXPECT_EQ(controls->Stack()->currentWidget(), controls->EmptyPage()) << "nothing selected yet";
 
+    // The layer tree follows the shot's selection and tells the panel; that counts only while its
+    // shot is the current timeline.
     common::CommonModel::DataRecord selection;
     selection.selection[common::DataTypeAssetLayer] = {layer->ID()};
     selection.type = common::DataTypeAssetLayer;
     selection.id = layer->ID();
-    shot->SetSelection(selection);
-    ASSERT_NE(shot->CurrentItem(), nullptr);
-
-    // A valid selection from the layer tree counts only while its shot is the current timeline.
     SetMeta(MetadataTimelineKind, TimelineComposition);
     SetMetadataId(project, MetadataTimelineId, beta->ID());
-    emit controls->LayerTree()->SignalValidSelection();
-    EXPECT_EQ(controls->Stack()->currentWidget(), controls->EmptyPage());
+    shot->SetSelection(selection);
+    ASSERT_NE(shot->CurrentLayerItem(), nullptr);
+    EXPECT_EQ(controls->Stack()->currentWidget(), controls->EmptyPage()) << "another shot is current";
     SetMetadataId(project, MetadataTimelineId, alpha->ID());
+    shot->SetSelection(selection);
+    EXPECT_EQ(controls->Stack()->currentWidget(), controls->LayerTree());
+    // A valid selection of the sequence while a shot is current changes nothing.
     emit controls->SequenceTree()->SignalValidSelection();
-    EXPECT_EQ(controls->Stack()->currentWidget(), controls->EmptyPage()) << "the sequence is not current";
-    emit controls->LayerTree()->SignalValidSelection();
     EXPECT_EQ(controls->Stack()->currentWidget(), controls->LayerTree());
     EXPECT_TRUE(controls->Crumbs()->isVisibleTo(controls));
     EXPECT_EQ(CrumbTexts(controls->Crumbs()), (QStringList{"Alpha", "Plate layer"}));
@@ -518,4 +520,46 @@ TEST_F(EffectsPanels, TheControlsPanelFollowsTheCurrentShotsLayerSelectionAndIts
     shot->FindObjectInfo(layer->ID())->SetExpanded(false);
     controls->ShowObject(mask->ID());
     EXPECT_FALSE(shot->FindObjectInfo(layer->ID())->IsExpanded());
+}
+
+TEST_F(EffectsPanels, TheControlsPanelShowsTheSelectedClipWithItsShortcutsLiveWhileActive) {
+    auto plate = project::SolidAsset::Create(L"Plate", {1, 1, 1, 1}, 64, 36, project::PAR_Square);
+    project->Assets().All().Append(plate);
+    auto clip = project::VisualObject::Create(plate, sequence);
+    clip->SetName(L"Opening");
+    clip->SetEndFrame(50);
+    project::AbstractSequenceTrack& track = *sequence->VideoTracks()[0];
+    track.Objects().Insert(clip, 0);
+    clip->SetParentTrackID(track.ID());
+    plate->Instances().Append(project::AssetInstanceWeakPtr(clip));
+    const auto model =
+        Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>();
+    model->Refresh();
+
+    auto* controls = Panel<ControlsPanel>(common::PanelTypeControls);
+    common::CommonModel::DataRecord selection;
+    selection.selection[common::DataTypeVisualObject] = {clip->ID()};
+    selection.type = common::DataTypeVisualObject;
+    selection.id = clip->ID();
+    model->SetSelection(selection);
+    ASSERT_NE(model->CurrentItem(), nullptr);
+
+    // As when the sequence becomes the current timeline.
+    SetMeta(MetadataTimelineKind, TimelineSequence);
+    controls->ShowSelection(ControlsPanel::SelectionSequence);
+    EXPECT_EQ(controls->Stack()->currentWidget(), controls->SequenceTree());
+    EXPECT_EQ(CrumbTexts(controls->Crumbs()), (QStringList{"Edit", "Opening"}));
+
+    // The tree's shortcuts follow the panel's activity while the tree is shown, under their owner.
+    const QList<QAction*> treeActions = controls->SequenceTree()->actions();
+    Activate(common::PanelTypeControls);
+    EXPECT_EQ(Keys(treeActions), "on");
+    Activate(common::PanelTypeMedia);
+    EXPECT_EQ(Keys(treeActions), "off");
+    // Shown again while the panel is active: on at once; a note page takes them off.
+    Activate(common::PanelTypeControls);
+    controls->ShowSelection(ControlsPanel::SelectionMultiple);
+    EXPECT_EQ(Keys(treeActions), "off");
+    controls->ShowSelection(ControlsPanel::SelectionSequence);
+    EXPECT_EQ(Keys(treeActions), "on");
 }
