@@ -4,14 +4,6 @@
 
 namespace oxel::ui::viewer {
 
-namespace {
-
-// The layer viewer's tools, as the viewer's.
-const QList<int> kToolBarShortcutIds = {5000, 5001, 5006, 5007, 5008, 5009, 5010};
-const QList<int> kPanelShortcutIds = {5024, 5025};
-
-} // namespace
-
 LayerPanelWidget::LayerPanelWidget(const common::OxelDocumentPtr&, const kcore::KtID& panelId,
                                    QWidget* parent)
     : QWidget(parent), m_panelId(panelId) {}
@@ -29,8 +21,7 @@ void LayerPanelWidget::SetComposition(const composition::CompositionModelPtr& mo
 }
 
 void LayerPanelWidget::RegisterShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts) {
-    m_toolActions = RegisterShortcutActions(owner, kToolBarShortcutIds, shortcuts, this);
-    RegisterShortcutActions(owner, kPanelShortcutIds, shortcuts, this);
+    m_toolActions = RegisterViewerShortcuts(owner, shortcuts, this);
 }
 
 void LayerPanelWidget::SlotShortcutTriggered(int) {}

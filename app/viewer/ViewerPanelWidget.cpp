@@ -54,9 +54,15 @@ void ViewerPanelWidget::SetComposition(const composition::CompositionModelPtr& m
         << QStringLiteral("SetComposition(%1)").arg(shot ? QString::fromStdWString(shot->Name()) : "none");
 }
 
+QList<QAction*> RegisterViewerShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts,
+                                        QWidget* widget) {
+    QList<QAction*> tools = RegisterShortcutActions(owner, kToolBarShortcutIds, shortcuts, widget);
+    RegisterShortcutActions(owner, kPanelShortcutIds, shortcuts, widget);
+    return tools;
+}
+
 void ViewerPanelWidget::RegisterShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts) {
-    m_toolActions = RegisterShortcutActions(owner, kToolBarShortcutIds, shortcuts, this);
-    RegisterShortcutActions(owner, kPanelShortcutIds, shortcuts, this);
+    m_toolActions = RegisterViewerShortcuts(owner, shortcuts, this);
 }
 
 void ViewerPanelWidget::StopPlayback() {

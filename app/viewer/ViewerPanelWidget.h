@@ -62,5 +62,9 @@ void StopViewerPlayback(ViewerPanelWidget* viewer);
 // SlotShortcutTriggered(int) of the widget with its identifier; returns them in order.
 QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& shortcutIds,
                                         common::ShortcutsController* shortcuts, QWidget* widget);
+// The shortcuts of a viewer's tools and of its mask points, as both viewer panels register them;
+// returns the tools' actions.
+QList<QAction*> RegisterViewerShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts,
+                                        QWidget* widget);
 
 } // namespace oxel::ui::viewer
