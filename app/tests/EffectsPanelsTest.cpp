@@ -23,6 +23,7 @@
 #include <ViewerPanel.h>
 #include <WindowSystemModel.h>
 #include <common/BreadCrumbTrail.h>
+#include <common/Menu.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
@@ -124,6 +125,16 @@ TEST_F(EffectsPanels, DockingFlagsTitlesAndTabs) {
     ASSERT_NE(tabOf(shot->GetPanelID()), nullptr);
     EXPECT_TRUE(tabOf(shot->GetPanelID())->CloseButton()->isVisibleTo(tabOf(shot->GetPanelID())));
     EXPECT_FALSE(tabOf(sequence->ID())->CloseButton()->isVisibleTo(tabOf(sequence->ID())));
+
+    // The viewer's tab bar carries its tools, whose options offer "Export Frame"; the layer has none.
+    auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
+    Container* viewers = screen->GetContainerManager()->FindContainerOfPanel(viewer->GetPanelID());
+    ASSERT_NE(viewer->ToolsWidget(), nullptr);
+    EXPECT_TRUE(viewers->GetTabBar()->isAncestorOf(viewer->ToolsWidget()));
+    auto* options = viewer->ToolsWidget()->findChild<common::ToolButton*>("ViewerOptionsButton");
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->GetMenu()->actions().contains(viewer->Tools()->ExportFrameAction()));
+    EXPECT_EQ(Panel<LayerPanel>(common::PanelTypeLayer)->ToolsWidget(), nullptr);
 }
 
 TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurrentTimeline) {

@@ -460,3 +460,26 @@ TEST_F(EffectsScreenMessages, SettingsEditsReachTheMediaModel) {
     EXPECT_EQ(undo->count(), before + 2);
     undo->clear();
 }
+
+TEST_F(EffectsScreenMessages, PanelsOpenedLaterFollowTheCurrentTimelineAndMakeNoTimelineForIt) {
+    SetMeta(MetadataTimelineKind, TimelineComposition);
+    SetMetadataId(project, MetadataTimelineId, alpha->ID());
+    for (const common::PanelType type : {common::PanelTypeControls, common::PanelTypeFeatureTracking})
+        screen->SlotClosePanel(Manager()->PanelId(type));
+    FlushDeletes();
+    screen->SlotOpenPanelFromType(common::PanelTypeControls);
+    screen->SlotOpenPanelFromType(common::PanelTypeFeatureTracking);
+    EXPECT_EQ(Panel<ControlsPanel>(common::PanelTypeControls)->LayerTree()->Model(), ShotModel(alpha));
+    EXPECT_EQ(Panel<FeatureTrackingPanel>(common::PanelTypeFeatureTracking)->Widget()->Model(),
+              ShotModel(alpha));
+    EXPECT_TRUE(Manager()->CompositionPanelId(alpha->ID()).IsNull()) << "the shot's timeline stays closed";
+
+    // With the sequence current, the controls show its selection: nothing is selected.
+    SetMeta(MetadataTimelineKind, TimelineSequence);
+    screen->SlotClosePanel(Manager()->PanelId(common::PanelTypeControls));
+    FlushDeletes();
+    screen->SlotOpenPanelFromType(common::PanelTypeControls);
+    auto* controls = Panel<ControlsPanel>(common::PanelTypeControls);
+    EXPECT_EQ(controls->Stack()->currentWidget(), controls->EmptyPage());
+    EXPECT_EQ(controls->LayerTree()->Model(), nullptr);
+}

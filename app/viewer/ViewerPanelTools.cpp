@@ -13,8 +13,6 @@ namespace oxel::ui::viewer {
 
 ViewerPanelTools::ViewerPanelTools(int kind, QObject* parent)
     : QObject(parent), m_kind(kind), m_exportFrame(new QAction(tr("Export Frame"), this)) {
-    // The layer panel has no snapshot of its own.
-    m_exportFrame->setVisible(kind == ViewerTools);
     connect(m_exportFrame, &QAction::triggered, this, &ViewerPanelTools::SignalTakeSnapshot);
 }
 
@@ -24,6 +22,9 @@ ViewerPanelTools::~ViewerPanelTools() {
 }
 
 QWidget* ViewerPanelTools::Widget() {
+    // The layer viewer's menus are not built yet: it has no tools to show.
+    if (m_kind != ViewerTools)
+        return nullptr;
     if (m_widget.isNull()) {
         m_widget = new common::PanelToolsWidget;
         auto* options = new common::ToolButton(QIcon(QStringLiteral(":/Icons/16/gear.png")),

@@ -1,8 +1,8 @@
 #pragma once
 // The display settings of a viewer or layer panel in the tool strip its tab bar shows beside the
-// tabs. Until the views, alignment, colour and render menus are built here, the strip holds the
-// options button with its one entry "Export Frame", which asks the panel for a snapshot of the
-// current frame; the strip follows the enabled state and the shown object its panel gives it.
+// tabs. Until the views, alignment, colour and render menus are built here, the viewer's strip holds
+// the options button with its one entry "Export Frame", which asks the panel for a snapshot of the
+// current frame; the tools follow the enabled state and the shown object their panel gives them.
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
@@ -30,7 +30,8 @@ public:
     ~ViewerPanelTools() override;
 
     int Kind() const { return m_kind; }
-    // The strip, made again when the container that showed it took it along when it went.
+    // The strip, made again when the container that showed it took it along when it went; null
+    // for the layer viewer, whose menus are not built yet.
     QWidget* Widget();
     QAction* ExportFrameAction() const { return m_exportFrame; }
     void SetToolsEnabled(bool enabled);
