@@ -2,6 +2,8 @@
 // The interface every web pane offers (the hidden control and the visible panes), and the object
 // through which page scripts drive one pane. Scripts only ever see wrappers, never widgets.
 
+#include <common/WebScriptObject.h>
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -47,7 +49,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_largeContent;
 };
 
-class WebViewWrapper : public QObject {
+class WebViewWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:

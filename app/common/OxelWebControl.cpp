@@ -57,6 +57,7 @@ QString ChannelBootstrap() {
 
 struct OxelWebControl::Private {
     OxelWebAssistant* assistant = nullptr;
+    WebAssistantFacade* facade = nullptr;
     std::shared_ptr<WebViewWrapper> wrapper;
     QNetworkAccessManager* network = nullptr;
     QWebEngineProfile* profile = nullptr;
@@ -71,6 +72,7 @@ struct OxelWebControl::Private {
 OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
     : AbstractWebWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->assistant = new OxelWebAssistant(this);
+    m_d->facade = new WebAssistantFacade(m_d->assistant, this);
     m_d->wrapper = std::make_shared<WebViewWrapper>(wrapperName, this);
     m_d->network = new QNetworkAccessManager(this);
     m_d->network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -105,9 +107,10 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
     layout->addWidget(m_d->view);
     setObjectName(QStringLiteral("OxelWebControl"));
 
-    // Only the control page gets the program's objects; the panes reach it through wrappers.
+    // Only the control page gets the program's objects, and only their script faces; the panes
+    // reach it through wrappers.
     m_d->channel = new QWebChannel(this);
-    m_d->channel->registerObject(QStringLiteral("OxelApplication"), m_d->assistant);
+    m_d->channel->registerObject(QStringLiteral("OxelApplication"), m_d->facade);
     m_d->channel->registerObject(QStringLiteral("WebControlWrapper"), m_d->wrapper.get());
     m_d->page->setWebChannel(m_d->channel);
     QWebEngineScript bootstrap;
@@ -135,9 +138,10 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
 
     if (m_d->pageAddress.isEmpty()) {
         const QString content = GetContentPath(ContentContent);
-        // Without an installed content folder there is no page to load (never the file system root).
-        if (!content.isEmpty())
-            m_d->startUrl = QUrl::fromLocalFile(QFileInfo(content + QStringLiteral("/control.html")).absoluteFilePath());
+        const QFileInfo page(content + QStringLiteral("/control.html"));
+        // Without an installed page there is nothing to wait for (and never the file system root).
+        if (!content.isEmpty() && page.isFile())
+            m_d->startUrl = QUrl::fromLocalFile(page.absoluteFilePath());
     } else {
         m_d->startUrl = QUrl(m_d->pageAddress);
     }

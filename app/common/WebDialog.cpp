@@ -28,7 +28,9 @@ WebDialog::WebDialog(const std::shared_ptr<OxelWebControl>& control, const QStri
 
 WebDialog::~WebDialog() {
     EmitClosedOnce();
-    disconnect(m_wrapper.get(), nullptr, nullptr, nullptr);
+    // Only the dialog's own link to its wrapper goes: the script channel still has to hear that the
+    // wrapper, which a page may hold, is destroyed.
+    disconnect(this, nullptr, m_wrapper.get(), nullptr);
 }
 
 kcore::KtID WebDialog::Id() const {

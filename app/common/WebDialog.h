@@ -4,6 +4,7 @@
 
 #include <common/FloatingWindow.h>
 #include <common/KtIDMetaType.h>
+#include <common/WebScriptObject.h>
 
 #include <QObject>
 #include <QPointer>
@@ -47,7 +48,7 @@ private:
     bool m_closedEmitted = false;
 };
 
-class WebDialogWrapper : public QObject {
+class WebDialogWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:

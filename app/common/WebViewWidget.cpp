@@ -150,7 +150,9 @@ void WebViewWidget::SlotLoadTimeout() {
     if (m_loaded)
         return;
     m_page->QWebEnginePage::triggerAction(QWebEnginePage::Stop);
-    LoadUrl(m_fallback, QUrl(), 0);
+    // A copy: LoadUrl clears the fallback before it reads its address.
+    const QUrl fallback = m_fallback;
+    LoadUrl(fallback, QUrl(), 0);
 }
 
 void WebViewWidget::SlotDialogClosed(kcore::KtID id) {

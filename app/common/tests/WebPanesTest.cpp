@@ -3,6 +3,7 @@
 // assistant. Pages come from the shipped control page and a local server on 127.0.0.1 only.
 
 #include "SettingsSandbox.h"
+#include "WebTestSupport.h"
 
 #include <common/AboutDialog.h>
 #include <common/CustomTooltip.h>
@@ -31,7 +32,9 @@
 #include <QTest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -104,17 +107,7 @@ private:
     QTcpServer m_server;
 };
 
-QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 5000))
-        return QVariant();
-    return result;
-}
+using apptest::Evaluate;
 
 // The calls the control page's functions received, as JSON text.
 QString Calls(OxelWebControl& control) {
@@ -135,22 +128,14 @@ void RecordControlCalls(OxelWebControl& control) {
                             "})(); true"));
 }
 
-// A web control over the shipped control page, installed as the content folder of a sandbox.
-struct ControlFixture {
-    ControlFixture() {
-        const QString folder = sandbox.InstallFolder(QStringLiteral("Content"));
-        QFile::copy(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"), folder + QStringLiteral("/control.html"));
-        control = std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
-    }
+// The shipped control page with its calls written down.
+struct ControlFixture : apptest::ControlPageFixture {
     ::testing::AssertionResult Ready() {
-        if (!QTest::qWaitFor([&] { return Evaluate(control->ControlPage(), "typeof window.OxelApplication").toString() == "object"; }, 10000))
-            return ::testing::AssertionFailure() << "the channel objects never arrived";
-        RecordControlCalls(*control);
-        return ::testing::AssertionSuccess();
+        ::testing::AssertionResult ready = ChannelReady();
+        if (ready)
+            RecordControlCalls(*control);
+        return ready;
     }
-
-    apptest::SettingsSandbox sandbox;
-    std::shared_ptr<OxelWebControl> control;
 };
 
 // config.xml in a folder of this process's own, in place of the program's folder.
@@ -232,8 +217,10 @@ TEST(WebControl, LoadsTheShippedPageAndAnswersThroughTheChannel) {
 
     // A new document gets the objects again and the wrapper says so.
     QSignalSpy cleared(control.GetWebViewWrapper(), SIGNAL(SignalJavaScriptWindowObjectCleared()));
+    QSignalSpy finished(control.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
     control.LoadUrl(control.StartUrl(), QUrl(), 0);
-    ASSERT_TRUE(cleared.wait(5000));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(cleared.size(), 1);
     ASSERT_TRUE(fixture.Ready());
     Evaluate(control.ControlPage(),
              "OxelApplication.getProgramVersion(function (v) { window.version = v; });"
@@ -243,6 +230,104 @@ TEST(WebControl, LoadsTheShippedPageAndAnswersThroughTheChannel) {
                               QStringLiteral("ControlWrapper"), 5000);
     EXPECT_EQ(Evaluate(control.ControlPage(), "window.version").toString(), control.Assistant()->getProgramVersion());
     EXPECT_EQ(Evaluate(control.ControlPage(), "window.platform").toString(), "x86");
+}
+
+TEST(WebControl, ThePageComesFromTheContentFolderBesideTheProgram) {
+    // Nothing recorded by an installer: the folder the build and the installation put beside the
+    // program's folder, with the shipped page in it.
+    apptest::SettingsSandbox sandbox;
+    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../content");
+    ASSERT_EQ(GetContentPath(ContentContent), beside);
+    QFile shipped(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"));
+    QFile installed(beside + "/control.html");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), shipped.readAll());
+    {
+        OxelWebControl control(QStringLiteral("ControlWrapper"), nullptr);
+        EXPECT_EQ(control.StartUrl(), QUrl::fromLocalFile(beside + "/control.html"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Evaluate(control.ControlPage(), "typeof window.control.canLoadUrl").toString() == "function"; },
+            10000));
+    }
+    // A recorded folder wins; without the page in it there is nothing to load or wait for.
+    sandbox.InstallFolder(QStringLiteral("Content"));
+    QElapsedTimer clock;
+    clock.start();
+    OxelWebControl without(QStringLiteral("ControlWrapper"), nullptr);
+    EXPECT_FALSE(without.StartUrl().isValid());
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST(WebControl, PagesCanNeitherDeleteNorRenameTheProgramsObjects) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    OxelWebControl& control = *fixture.control;
+    WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    QPointer<OxelWebAssistant> assistant = control.Assistant();
+    QPointer<QObject> controlWrapper = control.GetWebViewWrapper();
+    QPointer<QObject> paneWrapper = pane.GetWebViewWrapper();
+
+    // The page gets a pane's wrapper through a signal and a dialog's through a slot, as the
+    // online page would, and asks every one of them to go.
+    Evaluate(control.ControlPage(),
+             "OxelApplication.SignalWebViewConstructed.connect(function (name, wrapper) {"
+             "  window.pane = wrapper;"
+             "  wrapper.SlotCreateDialog('dialog', 'title', false, function (dialog) { window.dialog = dialog; });"
+             "}); true");
+    control.NotifyWebViewConstructed(QStringLiteral("home"), pane.GetWebViewWrapper());
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "typeof window.dialog").toString(),
+                              QStringLiteral("object"), 5000);
+    ASSERT_EQ(pane.Dialogs().size(), 1);
+    QPointer<QObject> dialogWrapper = pane.Dialogs().at(0)->Wrapper();
+    Evaluate(control.ControlPage(),
+             "OxelApplication.deleteLater(); WebControlWrapper.deleteLater(); window.pane.deleteLater();"
+             " window.dialog.deleteLater(); OxelApplication.objectName = 'renamed';"
+             " OxelApplication.getProgramPlatform(function (v) { window.afterwards = v; }); true");
+    // The channel answers in order: once the last call is answered, the others have been handled.
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.afterwards").toString(), QStringLiteral("x86"),
+                              5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(assistant.isNull());
+    EXPECT_FALSE(controlWrapper.isNull());
+    EXPECT_FALSE(paneWrapper.isNull());
+    EXPECT_FALSE(dialogWrapper.isNull());
+    EXPECT_TRUE(assistant->objectName().isEmpty());
+    EXPECT_EQ(control.objectName(), "OxelWebControl");
+    // What the page holds still works.
+    Evaluate(control.ControlPage(), "window.pane.SlotGetName(function (v) { window.paneName = v; }); true");
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.paneName").toString(), QStringLiteral("home"),
+                              5000);
+    // The page sees the assistant's slots, not the program's own operations on it.
+    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.SetMainWindow").toString(), "undefined");
+    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.openRecentProject").toString(), "function");
+}
+
+TEST(WebControl, OneStoredProfileForEveryPane) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    QWebEngineProfile* profile = fixture.control->Profile();
+    // The profile is made once per process (by the application's own control), under the data
+    // folder the process started with.
+    const QString expected = apptest::SettingsSandbox::ProcessDataFolder() + "/Kestrow/Lorvex";
+    EXPECT_FALSE(profile->isOffTheRecord());
+    EXPECT_EQ(profile->storageName(), "Lorvex");
+    EXPECT_EQ(profile->persistentStoragePath(), expected + "/WebStorage");
+    EXPECT_EQ(profile->cachePath(), expected + "/WebCache");
+    EXPECT_EQ(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+    EXPECT_EQ(profile->httpUserAgent().toUtf8(), fixture.control->UserAgent());
+
+    // Panes and their dialogs load through it, and their pages are kept on disk there.
+    FixtureServer server;
+    WebViewWidget pane(fixture.control, QStringLiteral("help"), nullptr);
+    EXPECT_EQ(pane.View()->page()->profile(), profile);
+    QSignalSpy finished(pane.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
+    pane.LoadUrl(QUrl(server.Url("/next")), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(expected + "/WebCache").exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(expected + "/WebStorage").exists(), 10000);
 }
 
 TEST(WebControl, ReportsEachFailedLoadOnceWithItsHeaders) {
@@ -342,21 +427,45 @@ TEST(WebViewWidget, FallsBackAfterItsTimeout) {
     ASSERT_TRUE(fixture.Ready());
     FixtureServer server;
     WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    QTimer* timeout = pane.findChild<QTimer*>();
+    ASSERT_NE(timeout, nullptr);
+    // When the pane's time-out fires, measured on the event loop both timers share: a loaded
+    // machine delays them alike, so the order and the lower bound hold at any load.
     QElapsedTimer clock;
+    qint64 firedAt = -1, referenceAt = -1;
+    bool fellBackAtOnce = false;
+    QObject::connect(timeout, &QTimer::timeout, &pane, [&] {
+        if (firedAt < 0) {
+            firedAt = clock.elapsed();
+            fellBackAtOnce = pane.FallbackUrl().isEmpty() && server.Count("/page") == 0;
+        }
+    });
+    QTimer reference;
+    reference.setSingleShot(true);
+    reference.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&reference, &QTimer::timeout, [&] { referenceAt = clock.elapsed(); });
     clock.start();
     pane.LoadUrl(QUrl(server.Url("/silent")), QUrl(server.Url("/page")), 2);
+    reference.start(2000);
     EXPECT_EQ(pane.FallbackUrl(), QUrl(server.Url("/page")));
-    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/page") == 1, 6000);
-    const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, 1900);
-    EXPECT_LE(elapsed, 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(pane.IsLoaded(), 10000);
+    EXPECT_TRUE(timeout->isActive());
+    EXPECT_EQ(timeout->interval(), 2000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(referenceAt >= 0 && firedAt >= 0, 30000);
+    EXPECT_GE(firedAt, 1900);
+    EXPECT_LE(firedAt, referenceAt) << "the pane waited longer than its time-out";
+    EXPECT_TRUE(fellBackAtOnce) << "the time-out switches to the second address itself";
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/page") == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.IsLoaded(), 30000);
+    EXPECT_EQ(server.Count("/silent"), 1);
 
     // The wrapper's loads and invalid addresses arm no fallback.
     QMetaObject::invokeMethod(pane.GetWebViewWrapper(), "SlotLoadUrl", Q_ARG(QString, server.Url("/next")));
     EXPECT_TRUE(pane.FallbackUrl().isEmpty());
+    EXPECT_FALSE(timeout->isActive());
     pane.LoadUrl(QUrl(), QUrl(server.Url("/page")), 1);
     EXPECT_TRUE(pane.FallbackUrl().isEmpty());
+    EXPECT_FALSE(timeout->isActive());
 }
 
 TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
