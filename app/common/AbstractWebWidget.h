@@ -36,7 +36,8 @@ public:
     // or UTF-8 text) or the bytes as they are.
     void SetContent(const QString& content, const QString& mimeType, const QString& baseUrl);
     void SetContentAscii(const QString& content, const QString& mimeType, const QString& baseUrl);
-    void SetContentBase64ByteArray(const QByteArray& content, const QString& mimeType, const QString& baseUrl);
+    void SetContentBase64ByteArray(const QByteArray& content, const QString& mimeType,
+                                   const QString& baseUrl);
     void SetContentBase64(const QString& content, const QString& mimeType, const QString& baseUrl);
     void SetContentByteArray(const QByteArray& content, const QString& mimeType, const QString& baseUrl);
 

@@ -292,8 +292,9 @@ QString GetContentPath(std::int32_t code) {
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
     // Never a folder relative to the working folder: the program's own installation.
-    const QString besideProgram = QDir::cleanPath(
-        ProgramFolder() + (code == ContentPlugins ? QStringLiteral("/../plugins") : QStringLiteral("/../content")));
+    const QString besideProgram =
+        QDir::cleanPath(ProgramFolder() + (code == ContentPlugins ? QStringLiteral("/../plugins")
+                                                                  : QStringLiteral("/../content")));
     return QFileInfo(besideProgram).isDir() ? besideProgram : QString();
 }
 

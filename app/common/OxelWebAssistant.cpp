@@ -151,10 +151,12 @@ WebAssistantFacade::WebAssistantFacade(OxelWebAssistant* assistant, QObject* par
     : WebScriptObject(parent), m_assistant(assistant) {
     connect(assistant, &OxelWebAssistant::SignalNewProject, this, &WebAssistantFacade::SignalNewProject);
     connect(assistant, &OxelWebAssistant::SignalOpenProject, this, &WebAssistantFacade::SignalOpenProject);
-    connect(assistant, &OxelWebAssistant::SignalShowAboutDialog, this, &WebAssistantFacade::SignalShowAboutDialog);
+    connect(assistant, &OxelWebAssistant::SignalShowAboutDialog, this,
+            &WebAssistantFacade::SignalShowAboutDialog);
     connect(assistant, &OxelWebAssistant::SignalWebViewConstructed, this,
             &WebAssistantFacade::SignalWebViewConstructed);
-    connect(assistant, &OxelWebAssistant::SignalWebViewDestroyed, this, &WebAssistantFacade::SignalWebViewDestroyed);
+    connect(assistant, &OxelWebAssistant::SignalWebViewDestroyed, this,
+            &WebAssistantFacade::SignalWebViewDestroyed);
     connect(assistant, &OxelWebAssistant::SignalExportDestinationChanged, this,
             &WebAssistantFacade::SignalExportDestinationChanged);
     connect(assistant, &OxelWebAssistant::SignalUserNowViewingScreen, this,

@@ -41,15 +41,14 @@ QString ChannelBootstrap() {
     QString script;
     if (library.open(QIODevice::ReadOnly))
         script = QString::fromUtf8(library.readAll());
-    script += QStringLiteral(
-        "\n(function () {\n"
-        "  if (typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
-        "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-        "    window.OxelApplication = channel.objects.OxelApplication;\n"
-        "    window.WebControlWrapper = channel.objects.WebControlWrapper;\n"
-        "    window.dispatchEvent(new Event('oxelready'));\n"
-        "  });\n"
-        "})();\n");
+    script += QStringLiteral("\n(function () {\n"
+                             "  if (typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
+                             "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+                             "    window.OxelApplication = channel.objects.OxelApplication;\n"
+                             "    window.WebControlWrapper = channel.objects.WebControlWrapper;\n"
+                             "    window.dispatchEvent(new Event('oxelready'));\n"
+                             "  });\n"
+                             "})();\n");
     return script;
 }
 
@@ -123,13 +122,15 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
 
     connect(m_d->page, &QWebEnginePage::loadStarted, m_d->wrapper.get(),
             &WebViewWrapper::SignalJavaScriptWindowObjectCleared);
-    connect(m_d->page, &QWebEnginePage::loadFinished, m_d->wrapper.get(), &WebViewWrapper::SignalFinishedLoading);
+    connect(m_d->page, &QWebEnginePage::loadFinished, m_d->wrapper.get(),
+            &WebViewWrapper::SignalFinishedLoading);
     connect(m_d->page, &QWebEnginePage::loadingChanged, this, &OxelWebControl::ReportLoad);
     const bool debugMode = m_d->debugMode;
-    connect(m_d->page, &QWebEnginePage::certificateError, this, [debugMode](QWebEngineCertificateError error) {
-        if (AcceptCertificateErrors(debugMode, error.description(), error.url()))
-            error.acceptCertificate();
-    });
+    connect(m_d->page, &QWebEnginePage::certificateError, this,
+            [debugMode](QWebEngineCertificateError error) {
+                if (AcceptCertificateErrors(debugMode, error.description(), error.url()))
+                    error.acceptCertificate();
+            });
 
     if (m_d->debugMode) {
         m_d->page->SetDebugMode(true);
@@ -196,9 +197,10 @@ void OxelWebControl::NotifyUserNowViewingScreen(const QString& name) {
 }
 
 void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const QString& viewName) {
-    const QString script = QStringLiteral("window.control.canLoadUrl(%1, %2, %3)")
-                               .arg(JavaScriptStringLiteral(url.toString()), JavaScriptStringLiteral(viewName),
-                                    JavaScriptStringLiteral(target ? QStringLiteral("1") : QStringLiteral("0")));
+    const QString script =
+        QStringLiteral("window.control.canLoadUrl(%1, %2, %3)")
+            .arg(JavaScriptStringLiteral(url.toString()), JavaScriptStringLiteral(viewName),
+                 JavaScriptStringLiteral(target ? QStringLiteral("1") : QStringLiteral("0")));
     QPointer<QWebEnginePage> guarded(target);
     m_d->page->runJavaScript(script, [guarded, url](const QVariant& answer) {
         // A missing function answers nothing, which refuses the link.
@@ -207,9 +209,11 @@ void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const Q
     });
 }
 
-void OxelWebControl::NotifyError(const QString& message, const QString& url, int networkError, int httpStatus) {
+void OxelWebControl::NotifyError(const QString& message, const QString& url, int networkError,
+                                 int httpStatus) {
     const QString script =
-        QStringLiteral("if (window.control && window.control.notifyError){window.control.notifyError(%1, %2, %3, %4);}")
+        QStringLiteral(
+            "if (window.control && window.control.notifyError){window.control.notifyError(%1, %2, %3, %4);}")
             .arg(JavaScriptStringLiteral(url), QString::number(networkError), QString::number(httpStatus),
                  JavaScriptStringLiteral(message));
     m_d->page->runJavaScript(script);
@@ -236,8 +240,8 @@ void OxelWebControl::LoadInto(QWebEnginePage* page, const QUrl& url) const {
 bool OxelWebControl::AcceptCertificateErrors(bool debugMode, const QString& description, const QUrl& url) {
     if (!debugMode)
         return false;
-    std::fprintf(stdout, "web: accepted a certificate error for %s: %s\n", url.toString().toUtf8().constData(),
-                 description.toUtf8().constData());
+    std::fprintf(stdout, "web: accepted a certificate error for %s: %s\n",
+                 url.toString().toUtf8().constData(), description.toUtf8().constData());
     std::fflush(stdout);
     return true;
 }

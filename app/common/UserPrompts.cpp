@@ -20,6 +20,17 @@ public:
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
     QString ChooseFile(QWidget* parent, const FileChooserRequest& request) override {
+        if (!request.defaultSuffix.isEmpty() && request.kind != FileChooserRequest::ExistingFolder) {
+            QFileDialog dialog(parent, request.caption, request.folder, request.filter);
+            dialog.setOptions(request.options);
+            const bool save = request.kind == FileChooserRequest::SaveFile;
+            dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(request.defaultSuffix);
+            if (dialog.exec() != QDialog::Accepted)
+                return QString();
+            return dialog.selectedFiles().value(0);
+        }
         switch (request.kind) {
         case FileChooserRequest::OpenFile:
             return QFileDialog::getOpenFileName(parent, request.caption, request.folder, request.filter,

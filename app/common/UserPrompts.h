@@ -32,6 +32,8 @@ struct FileChooserRequest {
     QString folder; // the starting folder or file
     QString filter; // empty for folders
     QFileDialog::Options options;
+    // Added to a chosen file name that has no suffix (Qt's chooser takes none from the filter).
+    QString defaultSuffix;
 };
 
 class UserPrompts {

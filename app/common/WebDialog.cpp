@@ -79,12 +79,14 @@ QObject* WebDialogWrapper::SlotWebViewWrapper() {
     return m_dialog ? m_dialog->WebViewWrapper() : nullptr;
 }
 
-#define OXEL_DIALOG_GET(name, type, expr)                                                                          \
-    type WebDialogWrapper::name() { return m_dialog ? type(m_dialog->expr) : type(); }
-#define OXEL_DIALOG_SET(name, type, expr)                                                                          \
-    void WebDialogWrapper::name(type value) {                                                                      \
-        if (m_dialog)                                                                                              \
-            m_dialog->expr(value);                                                                                 \
+#define OXEL_DIALOG_GET(name, type, expr)                                                                    \
+    type WebDialogWrapper::name() {                                                                          \
+        return m_dialog ? type(m_dialog->expr) : type();                                                     \
+    }
+#define OXEL_DIALOG_SET(name, type, expr)                                                                    \
+    void WebDialogWrapper::name(type value) {                                                                \
+        if (m_dialog)                                                                                        \
+            m_dialog->expr(value);                                                                           \
     }
 
 OXEL_DIALOG_GET(SlotIsVisible, bool, isVisible())

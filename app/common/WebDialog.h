@@ -21,8 +21,8 @@ class WebDialog : public FloatingWindow {
     Q_OBJECT
 
 public:
-    WebDialog(const std::shared_ptr<OxelWebControl>& control, const QString& wrapperName, const QString& title,
-              bool isModal, WebViewWidget* parent);
+    WebDialog(const std::shared_ptr<OxelWebControl>& control, const QString& wrapperName,
+              const QString& title, bool isModal, WebViewWidget* parent);
     ~WebDialog() override;
 
     kcore::KtID Id() const;

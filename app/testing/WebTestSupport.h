@@ -32,16 +32,21 @@ inline QVariant Evaluate(QWebEnginePage* page, const QString& script) {
 }
 
 // A web control whose page is the shipped one, installed as the sandbox's content folder.
-inline std::shared_ptr<oxel::ui::common::OxelWebControl> ControlOverShippedPage(const SettingsSandbox& sandbox) {
+inline std::shared_ptr<oxel::ui::common::OxelWebControl>
+ControlOverShippedPage(const SettingsSandbox& sandbox) {
     const QString folder = sandbox.InstallFolder(QStringLiteral("Content"));
-    QFile::copy(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"), folder + QStringLiteral("/control.html"));
+    QFile::copy(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"),
+                folder + QStringLiteral("/control.html"));
     return std::make_shared<oxel::ui::common::OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
 }
 
 // Waits for the script channel's objects in the control page's window.
 inline ::testing::AssertionResult ChannelReady(oxel::ui::common::OxelWebControl& control) {
     if (!QTest::qWaitFor(
-            [&] { return Evaluate(control.ControlPage(), "typeof window.OxelApplication").toString() == "object"; },
+            [&] {
+                return Evaluate(control.ControlPage(), "typeof window.OxelApplication").toString() ==
+                       "object";
+            },
             10000))
         return ::testing::AssertionFailure() << "the channel objects never arrived";
     return ::testing::AssertionSuccess();

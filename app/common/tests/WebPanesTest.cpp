@@ -6,8 +6,8 @@
 #include "WebTestSupport.h"
 
 #include <common/AboutDialog.h>
-#include <common/CustomTooltip.h>
 #include <common/ApplicationSettings.h>
+#include <common/CustomTooltip.h>
 #include <common/OxelWebAssistant.h>
 #include <common/OxelWebControl.h>
 #include <common/WebDialog.h>
@@ -26,15 +26,15 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTextEdit>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,10 @@ private:
             status = "404 Not Found";
             body = "<html><body>not here</body></html>";
         } else if (path == "/page") {
-            body = "<html><body><a id='link' href='" + Url("/next").toUtf8() + "'>next</a>"
-                   "<a id='window' target='_blank' href='" + Url("/other").toUtf8() + "'>other</a></body></html>";
+            body = "<html><body><a id='link' href='" + Url("/next").toUtf8() +
+                   "'>next</a>"
+                   "<a id='window' target='_blank' href='" +
+                   Url("/other").toUtf8() + "'>other</a></body></html>";
         } else if (path == "/favicon.ico") {
             status = "404 Not Found";
             body.clear();
@@ -120,12 +122,14 @@ QJsonArray CallsArray(OxelWebControl& control) {
 
 // Wraps the shipped page's functions so that every call is written down and still answered.
 void RecordControlCalls(OxelWebControl& control) {
-    Evaluate(control.ControlPage(),
-             QStringLiteral("window.calls = []; (function () { var c = window.control;"
-                            " var can = c.canLoadUrl, err = c.notifyError;"
-                            " c.canLoadUrl = function (u, n, f) { calls.push(['can', u, n, f]); return can(u, n, f); };"
-                            " c.notifyError = function (u, e, s, m) { calls.push(['err', u, e, s, m]); err(u, e, s, m); };"
-                            "})(); true"));
+    Evaluate(
+        control.ControlPage(),
+        QStringLiteral(
+            "window.calls = []; (function () { var c = window.control;"
+            " var can = c.canLoadUrl, err = c.notifyError;"
+            " c.canLoadUrl = function (u, n, f) { calls.push(['can', u, n, f]); return can(u, n, f); };"
+            " c.notifyError = function (u, e, s, m) { calls.push(['err', u, e, s, m]); err(u, e, s, m); };"
+            "})(); true"));
 }
 
 // The shipped control page with its calls written down.
@@ -159,10 +163,10 @@ TEST(WebSupport, StatusAndConnectionTables) {
                                             {502, 499}, {599, 499}};
     for (const auto& [status, error] : statuses)
         EXPECT_EQ(NetworkErrorFromHttpStatus(status), error) << status;
-    const std::pair<int, int> codes[] = {{-3, 5},    {-6, 203},   {-7, 4},     {-118, 4}, {-100, 2},
-                                         {-101, 2},  {-324, 2},   {-102, 1},   {-105, 3}, {-106, 3},
-                                         {-109, 3},  {-137, 3},   {-107, 6},   {-200, 6}, {-299, 6},
-                                         {-130, 101}, {-111, 101}, {-301, 301}, {-302, 301}, {-2, 99}, {-300, 99}};
+    const std::pair<int, int> codes[] = {
+        {-3, 5},   {-6, 203},   {-7, 4},     {-118, 4},   {-100, 2},   {-101, 2}, {-324, 2},
+        {-102, 1}, {-105, 3},   {-106, 3},   {-109, 3},   {-137, 3},   {-107, 6}, {-200, 6},
+        {-299, 6}, {-130, 101}, {-111, 101}, {-301, 301}, {-302, 301}, {-2, 99},  {-300, 99}};
     for (const auto& [code, error] : codes)
         EXPECT_EQ(NetworkErrorFromConnectionCode(code), error) << code;
     // The status of a 404 reaches the page as "not found", whose text the page shows.
@@ -228,7 +232,8 @@ TEST(WebControl, LoadsTheShippedPageAndAnswersThroughTheChannel) {
              "WebControlWrapper.SlotGetName(function (v) { window.wrapperName = v; }); true");
     QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.wrapperName").toString(),
                               QStringLiteral("ControlWrapper"), 5000);
-    EXPECT_EQ(Evaluate(control.ControlPage(), "window.version").toString(), control.Assistant()->getProgramVersion());
+    EXPECT_EQ(Evaluate(control.ControlPage(), "window.version").toString(),
+              control.Assistant()->getProgramVersion());
     EXPECT_EQ(Evaluate(control.ControlPage(), "window.platform").toString(), "x86");
 }
 
@@ -247,7 +252,10 @@ TEST(WebControl, ThePageComesFromTheContentFolderBesideTheProgram) {
         OxelWebControl control(QStringLiteral("ControlWrapper"), nullptr);
         EXPECT_EQ(control.StartUrl(), QUrl::fromLocalFile(beside + "/control.html"));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return Evaluate(control.ControlPage(), "typeof window.control.canLoadUrl").toString() == "function"; },
+            [&] {
+                return Evaluate(control.ControlPage(), "typeof window.control.canLoadUrl").toString() ==
+                       "function";
+            },
             10000));
     }
     // A recorded folder wins; without the page in it there is nothing to load or wait for.
@@ -270,11 +278,12 @@ TEST(WebControl, PagesCanNeitherDeleteNorRenameTheProgramsObjects) {
 
     // The page gets a pane's wrapper through a signal and a dialog's through a slot, as the
     // online page would, and asks every one of them to go.
-    Evaluate(control.ControlPage(),
-             "OxelApplication.SignalWebViewConstructed.connect(function (name, wrapper) {"
-             "  window.pane = wrapper;"
-             "  wrapper.SlotCreateDialog('dialog', 'title', false, function (dialog) { window.dialog = dialog; });"
-             "}); true");
+    Evaluate(
+        control.ControlPage(),
+        "OxelApplication.SignalWebViewConstructed.connect(function (name, wrapper) {"
+        "  window.pane = wrapper;"
+        "  wrapper.SlotCreateDialog('dialog', 'title', false, function (dialog) { window.dialog = dialog; });"
+        "}); true");
     control.NotifyWebViewConstructed(QStringLiteral("home"), pane.GetWebViewWrapper());
     QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "typeof window.dialog").toString(),
                               QStringLiteral("object"), 5000);
@@ -285,8 +294,8 @@ TEST(WebControl, PagesCanNeitherDeleteNorRenameTheProgramsObjects) {
              " window.dialog.deleteLater(); OxelApplication.objectName = 'renamed';"
              " OxelApplication.getProgramPlatform(function (v) { window.afterwards = v; }); true");
     // The channel answers in order: once the last call is answered, the others have been handled.
-    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.afterwards").toString(), QStringLiteral("x86"),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.afterwards").toString(),
+                              QStringLiteral("x86"), 5000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
@@ -298,11 +307,13 @@ TEST(WebControl, PagesCanNeitherDeleteNorRenameTheProgramsObjects) {
     EXPECT_EQ(control.objectName(), "OxelWebControl");
     // What the page holds still works.
     Evaluate(control.ControlPage(), "window.pane.SlotGetName(function (v) { window.paneName = v; }); true");
-    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.paneName").toString(), QStringLiteral("home"),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.paneName").toString(),
+                              QStringLiteral("home"), 5000);
     // The page sees the assistant's slots, not the program's own operations on it.
-    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.SetMainWindow").toString(), "undefined");
-    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.openRecentProject").toString(), "function");
+    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.SetMainWindow").toString(),
+              "undefined");
+    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.openRecentProject").toString(),
+              "function");
 }
 
 TEST(WebControl, OneStoredProfileForEveryPane) {
@@ -347,7 +358,8 @@ TEST(WebControl, ReportsEachFailedLoadOnceWithItsHeaders) {
 
     const QByteArray head = server.Head("/missing");
     EXPECT_TRUE(head.contains("X-Oxel: true")) << head.constData();
-    EXPECT_TRUE(head.contains(QByteArray("User-Agent: ") + fixture.control->UserAgent() + "\r\n")) << head.constData();
+    EXPECT_TRUE(head.contains(QByteArray("User-Agent: ") + fixture.control->UserAgent() + "\r\n"))
+        << head.constData();
 
     // A good load afterwards adds nothing: the failure was told once, by its own pane only.
     QSignalSpy finished(pane.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
@@ -480,7 +492,8 @@ TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(pane->Dialogs().size(), 2);
-    WebDialog* one = pane->Dialogs().at(0)->Wrapper() == first ? pane->Dialogs().at(0) : pane->Dialogs().at(1);
+    WebDialog* one =
+        pane->Dialogs().at(0)->Wrapper() == first ? pane->Dialogs().at(0) : pane->Dialogs().at(1);
     QPointer<WebDialog> two = pane->Dialogs().at(0) == one ? pane->Dialogs().at(1) : pane->Dialogs().at(0);
     EXPECT_NE(one->Id(), two->Id());
     EXPECT_FALSE(one->isVisible());
@@ -510,7 +523,8 @@ TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
 
 TEST(WebControl, TheStartWaitIsBounded) {
     FixtureServer server;
-    ConfigFile config("<config><webControlUrl>" + server.Url("/silent").toUtf8() + "</webControlUrl></config>");
+    ConfigFile config("<config><webControlUrl>" + server.Url("/silent").toUtf8() +
+                      "</webControlUrl></config>");
     QElapsedTimer clock;
     clock.start();
     OxelWebControl control(QStringLiteral("ControlWrapper"), nullptr);
@@ -558,7 +572,8 @@ TEST(WebAssistant, RecentProjectsAreCleanedAndOnlyThoseOpen) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
     }
-    sandbox.WriteUser("MRU/Project", QStringList{first, folder.filePath("gone.lvjp"), folder.path() + "/", fourth});
+    sandbox.WriteUser("MRU/Project",
+                      QStringList{first, folder.filePath("gone.lvjp"), folder.path() + "/", fourth});
     OxelWebAssistant assistant;
     MainWindowStandIn window;
     assistant.SetMainWindow(&window);
@@ -581,8 +596,8 @@ TEST(WebAssistant, TheBrowserOpensOnlyWebAddresses) {
     for (const char* scheme : {"http", "https", "file", "ftp"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "Open");
     OxelWebAssistant assistant;
-    for (const char* text : {"https://example.invalid/page", "http://example.invalid/", "file:///bin/sh", "/bin/sh",
-                             "ftp://example.invalid/", "javascript:alert(1)", "http:relative"})
+    for (const char* text : {"https://example.invalid/page", "http://example.invalid/", "file:///bin/sh",
+                             "/bin/sh", "ftp://example.invalid/", "javascript:alert(1)", "http:relative"})
         assistant.launchBrowser(QString::fromLatin1(text));
     for (const char* scheme : {"http", "https", "file", "ftp"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
