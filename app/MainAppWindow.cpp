@@ -108,7 +108,6 @@ struct MainAppWindow::Private {
 };
 
 MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()) {
-    m_d->model = WindowSystemModel::Create();
     m_d->assetMonitor = std::make_unique<common::AssetFileMonitor>();
     m_d->resizer = std::make_unique<common::BorderResizer>(this);
     m_d->screens = new QStackedWidget(this);
@@ -135,12 +134,7 @@ MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_u
     for (common::WindowBorder* strip : Borders())
         strip->installEventFilter(this);
 
-    const auto window = static_cast<common::DataType>(DataTypeWindow);
-    const auto panel = static_cast<common::DataType>(DataTypePanel);
-    const auto timeline = static_cast<common::DataType>(DataTypeTimeline);
-    SetModel(m_d->model, {window, panel, timeline});
-    m_d->ribbon->SetModel(m_d->model, {window, panel, timeline});
-    m_d->statusBar->SetModel(m_d->model, {window, panel, timeline, common::DataTypeProject});
+    ReplaceModel();
 
     m_d->screenManager = std::make_shared<ScreenManager>(this);
 

@@ -112,6 +112,7 @@ private:
     // engine's refusal comes back as its text (empty on success).
     QString SwitchToProject(const std::shared_ptr<project::Project>& project);
     void LeaveFailedSwitch(const QString& error);
+    // A new model, with the window, the ribbon and the status bar observing it.
     void ReplaceModel();
     // Makes the render engine for the project (or gives it the project), then Vimra, then the
     // document. Throws std::exception with the reason when the engine cannot take it.
