@@ -425,6 +425,22 @@ QString AssetPreviewWidget::OverlayText() const {
     return m_d->item->Name();
 }
 
+QRect AssetPreviewWidget::OverlayBox(QString* shownText) const {
+    const QString text = OverlayText();
+    const QFontMetrics metrics(HeadingFont(11));
+    int boxWidth = metrics.horizontalAdvance(text) + 20;
+    int x = (m_d->areaSize.width() - boxWidth) / 2;
+    QString shown = text;
+    if (x < 15) {
+        x = 15;
+        boxWidth = m_d->areaSize.width() - 50;
+        shown = metrics.elidedText(text, Qt::ElideMiddle, boxWidth - 15);
+    }
+    if (shownText != nullptr)
+        *shownText = shown;
+    return QRect(x, 10, boxWidth, 15);
+}
+
 int AssetPreviewWidget::FrameAtX(int x) const {
     // A single frame has no track to spread over: everything is frame 0.
     if (m_d->pixelsPerFrame <= 0.0)
@@ -459,6 +475,8 @@ void AssetPreviewWidget::SetAsset(const kcore::KtID& id) {
     m_d->item = std::make_unique<AssetPreviewItem>(asset, *m_d->worker);
     m_d->activeHandle = 0;
     m_d->kind = m_d->item->Kind();
+    if (m_d->kind == PreviewKind::None)
+        m_d->currentImage = m_d->placeholderImage;
     m_d->waveformImage = QImage();
     if (IsTrimmable())
         LoadInOutPoints();
@@ -676,28 +694,20 @@ void AssetPreviewWidget::paintEvent(QPaintEvent*) {
     }
 
     if (IsTrimmable() && m_d->handlesShown && m_d->item) {
-        const QString text = OverlayText();
+        QString shown;
+        const QRect box = OverlayBox(&shown);
         const QFont font = HeadingFont(11);
-        const QFontMetrics metrics(font);
-        int boxWidth = metrics.horizontalAdvance(text) + 20;
-        int x = (area.width() - boxWidth) / 2;
-        QString shown = text;
-        if (x < 15) {
-            x = 15;
-            boxWidth = area.width() - 50;
-            shown = metrics.elidedText(text, Qt::ElideMiddle, boxWidth - 15);
-        }
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.setOpacity(0.5);
-        painter.drawRoundedRect(QRect(x, 10, boxWidth, 15), 5, 5);
+        painter.drawRoundedRect(box, 5, 5);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setOpacity(1.0);
         painter.setPen(Qt::white);
         painter.setBrush(Qt::NoBrush);
         painter.setFont(font);
-        painter.drawText(QPoint(x + 10, 21), shown);
+        painter.drawText(QPoint(box.x() + 10, 21), shown);
 
         UpdateHandlePositions();
         const int inX = m_d->inX;
@@ -970,13 +980,13 @@ void AssetPreviewWidget::mousePressEvent(QMouseEvent* event) {
     }
     if (IsTrimmable() && m_d->item)
         InitializeEngine();
+    UpdateHandlePositions();
     setFocus(Qt::MouseFocusReason);
     m_d->dragArmed = false;
     if (!m_d->handlesShown)
         return;
     const QPoint pos = event->position().toPoint();
     m_d->pressPos = pos;
-    UpdateHandlePositions();
     if (m_d->inHandleRect.contains(pos)) {
         m_d->activeHandle = 1;
     } else if (m_d->outHandleRect.contains(pos)) {
@@ -1000,6 +1010,7 @@ void AssetPreviewWidget::mousePressEvent(QMouseEvent* event) {
 void AssetPreviewWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!m_d->handlesShown)
         return;
+    UpdateHandlePositions();
     const QPoint pos = event->position().toPoint();
     const int x = pos.x();
     if (m_d->activeHandle == 0) {
@@ -1081,6 +1092,7 @@ void AssetPreviewWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (m_d->handlesShown) {
+        UpdateHandlePositions();
         int x = 0;
         if (m_d->activeHandle == 1) {
             CommitInPoint();

@@ -85,6 +85,8 @@ public:
     QPoint ScreenCentre() const;
     // The text of the box over the picture: the name, or the dragged point and the duration.
     QString OverlayText() const;
+    // Where the box is drawn, and its text as drawn (elided in the middle when the area is narrow).
+    QRect OverlayBox(QString* shownText = nullptr) const;
     const QImage& CurrentImage() const;
     const QImage& WaveformImage() const;
     const QImage& PlaceholderImage() const;

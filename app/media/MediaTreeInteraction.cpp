@@ -250,9 +250,11 @@ void MediaTreeWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     m_d->modifiers = event->modifiers();
+    // The view keeps the selection under a right press on empty space; the context menu that follows
+    // is the menu of no selection.
+    if (!(event->modifiers() & Qt::ControlModifier))
+        clearSelection();
     if (row != nullptr) {
-        if (!(event->modifiers() & Qt::ControlModifier))
-            clearSelection();
         // Disabled, the view neither selects nor drags the row while the band is drawn.
         row->setFlags(row->flags() & ~Qt::ItemIsEnabled);
         m_d->marginPressedRow = static_cast<TreeWidgetItem*>(row)->ID();
