@@ -267,6 +267,11 @@ TEST_F(TreeInteractionTest, ASelectionIsCollectedOnceWhateverCoversItTwice) {
 TEST_F(TreeInteractionTest, ADragOutCarriesTheCollectedItemsAndNothingWithTheRightButtonHeld) {
     apptest::ScriptedRunner runner;
     QSignalSpy ended(document->GetSignalSlotController().get(), &SignalSlotController::SignalExternalDragComplete);
+    // Buttons an earlier test left held in the application's state are let go first.
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (QGuiApplication::mouseButtons() & button)
+            QTest::mouseRelease(host.window.windowHandle(), button, Qt::NoModifier, QPoint(5, 600));
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
     Select({f->ID(), still->ID(), clip->ID()});
     tree->StartDrag();
     ASSERT_EQ(runner.drags.size(), 1u);
