@@ -1,24 +1,15 @@
 #include <common/AssetSettingsDialogs.h>
 
 #include <common/Button.h>
-#include <common/FloatingTitleBar.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-
-#include <UiTheme.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/EditorSequence.h>
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 
-#include <QBoxLayout>
-
 namespace oxel::ui::common {
 
 namespace {
-
-constexpr int kButtonFlags = Button::Large | Button::BrightText;
 
 // The frame of a new plane or composite shot: the editor sequence's, else full HD at 25 frames.
 void FillFromSequence(const project::ProjectPtr& project, std::int32_t& width, std::int32_t& height,
@@ -37,62 +28,9 @@ void FillFromSequence(const project::ProjectPtr& project, std::int32_t& width, s
 
 } // namespace
 
-struct AssetSettingsDialog::Private {
-    LineEdit* name = nullptr;
-    Button* ok = nullptr;
-    Button* cancel = nullptr;
-};
-
 AssetSettingsDialog::AssetSettingsDialog(const QString& title, const std::wstring& name, QWidget* parent)
-    : FloatingWindow(Qt::FramelessWindowHint, title, parent, FloatingTitleBar::BlueLook, false, false),
-      m_d(std::make_unique<Private>()) {
-    m_d->name = new LineEdit(QString::fromStdWString(name), ContentWidget());
-    m_d->name->setMinimumWidth(240);
-    m_d->ok = new Button(tr("OK"), QPixmap(), kButtonFlags, ContentWidget());
-    m_d->cancel = new Button(tr("Cancel"), QPixmap(), kButtonFlags, ContentWidget());
-    auto* label = new Label(tr("Name:"), projectscreen::SectionHeadingFont(), ContentWidget());
-    label->setBuddy(m_d->name);
-
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(10);
-    nameRow->addWidget(label);
-    nameRow->addWidget(m_d->name);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(10);
-    buttonRow->addWidget(m_d->cancel);
-    buttonRow->addStretch();
-    buttonRow->addWidget(m_d->ok);
-    auto* column = new QVBoxLayout(ContentWidget());
-    column->setContentsMargins(20, 10, 20, 20);
-    column->setSpacing(0);
-    column->addLayout(nameRow);
-    column->addSpacing(20);
-    column->addLayout(buttonRow);
-
-    connect(m_d->ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_d->cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setTabOrder(m_d->name, m_d->cancel);
-    setTabOrder(m_d->cancel, m_d->ok);
-    m_d->name->setFocus();
-    m_d->name->selectAll();
-    m_d->ok->setDefault(true);
-}
-
-AssetSettingsDialog::~AssetSettingsDialog() = default;
-
-LineEdit* AssetSettingsDialog::NameField() const {
-    return m_d->name;
-}
-Button* AssetSettingsDialog::OkButton() const {
-    return m_d->ok;
-}
-Button* AssetSettingsDialog::CancelButton() const {
-    return m_d->cancel;
-}
-
-std::wstring AssetSettingsDialog::Name() const {
-    return m_d->name->text().trimmed().toStdWString();
-}
+    : NamedSettingsWindow(title, QString::fromStdWString(name), tr("OK"), QPixmap(),
+                          Button::Large | Button::BrightText, parent) {}
 
 // --- media files ---------------------------------------------------------------------------------
 
@@ -106,7 +44,7 @@ void MediaSettingsDialog::done(int result) {
     if (result != QDialog::Accepted || !m_asset)
         return;
     MediaAssetInfo info;
-    info.name = Name();
+    info.name = Name().toStdWString();
     info.overrideFrameRate = m_asset->Override().OverrideFrameRate.load();
     info.overridePixelAspectRatio = m_asset->Override().OverridePAR.load();
     if (const project::MediaVideoStreamPtr video = m_asset->HasVideo() ? m_asset->VideoStream() : nullptr) {
@@ -130,7 +68,7 @@ void ImageSettingsDialog::done(int result) {
     if (result != QDialog::Accepted || !m_asset)
         return;
     ImageAssetInfo info;
-    info.name = Name();
+    info.name = Name().toStdWString();
     info.pixelAspectRatio = m_asset->PixelAspectRatio();
     emit SignalFinished(m_asset->ID(), info);
 }
@@ -157,7 +95,7 @@ void PlaneSettingsDialog::done(int result) {
     if (result != QDialog::Accepted)
         return;
     SolidAssetInfo info = m_info;
-    info.name = Name();
+    info.name = Name().toStdWString();
     emit SignalFinished(m_id, info);
 }
 
@@ -224,7 +162,7 @@ void CompositionSettingsDialog::done(int result) {
     if (result != QDialog::Accepted)
         return;
     CompositionAssetInfo info = m_info;
-    info.name = Name();
+    info.name = Name().toStdWString();
     emit SignalFinished(m_id, info);
 }
 

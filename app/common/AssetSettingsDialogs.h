@@ -8,7 +8,7 @@
 // frame); the full pages of settings come later behind the same constructors and signals.
 
 #include <common/AssetInfo.h>
-#include <common/FloatingWindow.h>
+#include <common/NamedSettingsWindow.h>
 #include <common/OxelDocument.h>
 
 #include <kcore/KtID.h>
@@ -23,26 +23,12 @@
 
 namespace oxel::ui::common {
 
-class Button;
-class LineEdit;
-
-// What the four windows share: the name field and the two buttons.
-class AssetSettingsDialog : public FloatingWindow {
+// What the four windows share: the name field with OK and Cancel.
+class AssetSettingsDialog : public NamedSettingsWindow {
     Q_OBJECT
-
-public:
-    ~AssetSettingsDialog() override;
-    LineEdit* NameField() const;
-    Button* OkButton() const;
-    Button* CancelButton() const;
 
 protected:
     AssetSettingsDialog(const QString& title, const std::wstring& name, QWidget* parent);
-    std::wstring Name() const;
-
-private:
-    struct Private;
-    std::unique_ptr<Private> m_d;
 };
 
 class MediaSettingsDialog : public AssetSettingsDialog {

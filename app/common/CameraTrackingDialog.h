@@ -6,33 +6,23 @@
 // later behind the same constructor and signal.
 
 #include <common/CameraTrackingFactory.h>
-#include <common/FloatingWindow.h>
-
-#include <memory>
+#include <common/NamedSettingsWindow.h>
 
 namespace oxel::ui::common {
 
-class Button;
-class LineEdit;
-
-class CameraTrackingDialog : public FloatingWindow {
+class CameraTrackingDialog : public NamedSettingsWindow {
     Q_OBJECT
 
 public:
     CameraTrackingDialog(const CameraTrackingFactory::FileInfo& info, QWidget* parent);
-    ~CameraTrackingDialog() override;
     void done(int result) override;
-
-    LineEdit* NameField() const;
-    Button* CreateButton() const;
-    Button* CancelButton() const;
+    Button* CreateButton() const { return OkButton(); }
 
 signals:
     void SignalFinished(common::CameraTrackingFactory::FileInfo info);
 
 private:
-    struct Private;
-    std::unique_ptr<Private> m_d;
+    CameraTrackingFactory::FileInfo m_info;
 };
 
 } // namespace oxel::ui::common

@@ -1193,55 +1193,35 @@ void AssetPreviewWidget::SlotSetOutAction() {
     update();
 }
 
-namespace {
-
-// The scrubber's new place: clamped to the clip's frames.
-int Clamped(int position, int count) {
-    return std::clamp(position, 0, std::max(0, count - 1));
-}
-
-} // namespace
-
-void AssetPreviewWidget::SlotMoveLScrub() {
+void AssetPreviewWidget::MoveScrubberTo(int position) {
     if (!m_d->trimmer->isEnabled() || !m_d->item)
         return;
-    m_d->trimmer->SetPosition(Clamped(m_d->trimmer->Position() - 1, m_d->item->FrameCount()));
+    m_d->trimmer->SetPosition(std::clamp(position, 0, std::max(0, m_d->item->FrameCount() - 1)));
     RememberPosition();
+}
+
+void AssetPreviewWidget::SlotMoveLScrub() {
+    MoveScrubberTo(m_d->trimmer->Position() - 1);
 }
 
 void AssetPreviewWidget::SlotMoveRScrub() {
-    if (!m_d->trimmer->isEnabled() || !m_d->item)
-        return;
-    m_d->trimmer->SetPosition(Clamped(m_d->trimmer->Position() + 1, m_d->item->FrameCount()));
-    RememberPosition();
+    MoveScrubberTo(m_d->trimmer->Position() + 1);
 }
 
 void AssetPreviewWidget::SlotJumpLScrub() {
-    if (!m_d->trimmer->isEnabled() || !m_d->item)
-        return;
-    m_d->trimmer->SetPosition(Clamped(m_d->trimmer->Position() - 5, m_d->item->FrameCount()));
-    RememberPosition();
+    MoveScrubberTo(m_d->trimmer->Position() - 5);
 }
 
 void AssetPreviewWidget::SlotJumpRScrub() {
-    if (!m_d->trimmer->isEnabled() || !m_d->item)
-        return;
-    m_d->trimmer->SetPosition(Clamped(m_d->trimmer->Position() + 5, m_d->item->FrameCount()));
-    RememberPosition();
+    MoveScrubberTo(m_d->trimmer->Position() + 5);
 }
 
 void AssetPreviewWidget::SlotStartScrub() {
-    if (!m_d->trimmer->isEnabled() || !m_d->item)
-        return;
-    m_d->trimmer->SetPosition(0);
-    RememberPosition();
+    MoveScrubberTo(0);
 }
 
 void AssetPreviewWidget::SlotEndScrub() {
-    if (!m_d->trimmer->isEnabled() || !m_d->item)
-        return;
-    m_d->trimmer->SetPosition(Clamped(m_d->item->FrameCount() - 1, m_d->item->FrameCount()));
-    RememberPosition();
+    MoveScrubberTo(std::numeric_limits<int>::max());
 }
 
 // --- dragging the trimmed asset out --------------------------------------------------------------

@@ -155,6 +155,8 @@ private:
     void CommitInPoint();
     void CommitOutPoint();
     void RememberPosition();
+    // The scrubber's new place, clamped to the clip's frames; nothing without a clip.
+    void MoveScrubberTo(int position);
     void InitializeEngine();
     void EnterFineMode();
     void SetWaveformStyle(int style);

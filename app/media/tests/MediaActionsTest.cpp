@@ -54,12 +54,7 @@ class ActionsTest : public PanelFixture {
 protected:
     ActionsTest() {
         host.window.resize(440, 640);
-        tree = new MediaTreeWidget(model, &host.window);
-        tree->setGeometry(10, 10, 400, 600);
-        tree->CreateTypeGroups();
-        tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
-                               DataTypeCompositionAsset, DataTypeMediaPanelState});
-        model->Populate();
+        tree = MakeTree(&host.window, QRect(10, 10, 400, 600));
         actions = new MediaActions(model, tree, panel, &host.window);
         tree->viewport()->installEventFilter(actions);
         EXPECT_TRUE(kittest::ShowExposed(host.window));
@@ -348,12 +343,7 @@ TEST_F(ActionsTest, AnImageSequenceIsAStepOfItsOwn) {
 }
 
 TEST_F(ActionsTest, ACameraTrackWithFootageIsOneStepWithTheFootageInFrontAndOpens) {
-    const QString scene = dir.filePath("orbit.shot.ma");
-    {
-        QFile file(scene);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("//Maya ASCII 2018 scene\nrequires maya \"2018\";\n");
-    }
+    const QString scene = WriteTextFile("orbit.shot.ma", "//Maya ASCII 2018 scene\nrequires maya \"2018\";\n");
     prompts.files = {scene};
     Select({g->ID()});
     Act(MediaActions::CameraTracking)->trigger();
@@ -391,12 +381,7 @@ TEST_F(ActionsTest, ACameraTrackWithFootageIsOneStepWithTheFootageInFrontAndOpen
 }
 
 TEST_F(ActionsTest, ANonMayaFileStillOpensTheDialogAndOnlyItsEndSaysSo) {
-    const QString scene = dir.filePath("notes.ma");
-    {
-        QFile file(scene);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("hello\n");
-    }
+    const QString scene = WriteTextFile("notes.ma", "hello\n");
     prompts.files = {scene};
     Act(MediaActions::CameraTracking)->trigger();
     auto* dialog = tree->findChild<oxel::ui::common::CameraTrackingDialog*>();

@@ -42,12 +42,7 @@ class TreeInteractionTest : public PanelFixture {
 protected:
     TreeInteractionTest() {
         host.window.resize(440, 640);
-        tree = new Tree(model, &host.window);
-        tree->setGeometry(10, 10, 400, 500);
-        tree->CreateTypeGroups();
-        tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
-                               DataTypeCompositionAsset, DataTypeMediaPanelState});
-        model->Populate();
+        tree = MakeTree<Tree>(&host.window, QRect(10, 10, 400, 500));
         for (QPushButton** button : {&trash, &newFolder}) {
             *button = new QPushButton(&host.window);
             (*button)->setAcceptDrops(true);

@@ -7,11 +7,13 @@
 #include "MediaTestFixture.h"
 
 #include <media/MediaImport.h>
+#include <media/MediaTreeWidget.h>
 #include <media/PreviewPlayback.h>
 
 #include <project/MediaManager.h>
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -74,6 +76,22 @@ public:
 // would.
 class PanelFixture : public MediaFixture {
 protected:
+    // A tree over the fixture's bin as the panel makes it: type groups, the observer, the rows.
+    template <class Tree = MediaTreeWidget> Tree* MakeTree(QWidget* parent, const QRect& geometry) {
+        auto* tree = new Tree(model, parent);
+        tree->setGeometry(geometry);
+        tree->CreateTypeGroups();
+        tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
+                               DataTypeCompositionAsset, DataTypeMediaPanelState});
+        model->Populate();
+        return tree;
+    }
+    QString WriteTextFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) << path.toStdString();
+        return path;
+    }
     project::MediaAssetPtr ImportClip(const QString& path) {
         const project::MediaAssetPtr asset = project->Media().CreateMediaAsset(path.toStdWString());
         InsertAsset(model, nullptr, asset, 0);
