@@ -16,7 +16,8 @@ void FillFromSequence(const project::ProjectPtr& project, std::int32_t& width, s
                       project::PAR& aspect, double* rate, std::int32_t* duration) {
     const project::EditorSequencePtr sequence = project ? project->Sequence() : nullptr;
     const project::AudioVideoSettings settings =
-        sequence ? sequence->Settings() : project::AudioVideoSettings(project::AudioVideoSettings::Preset_None, 250);
+        sequence ? sequence->Settings()
+                 : project::AudioVideoSettings(project::AudioVideoSettings::Preset_None, 250);
     width = settings.Width() > 0 ? settings.Width() : 1920;
     height = settings.Height() > 0 ? settings.Height() : 1080;
     aspect = settings.PixelAspectRatio();
@@ -50,7 +51,8 @@ void MediaSettingsDialog::done(int result) {
     if (const project::MediaVideoStreamPtr video = m_asset->HasVideo() ? m_asset->VideoStream() : nullptr) {
         info.frameRate = video->FrameRate();
         info.pixelAspectRatio = video->AspectRatio();
-    } else if (const project::MediaAudioStreamPtr audio = m_asset->HasAudio() ? m_asset->AudioStream() : nullptr) {
+    } else if (const project::MediaAudioStreamPtr audio =
+                   m_asset->HasAudio() ? m_asset->AudioStream() : nullptr) {
         info.frameRate = audio->FrameRate();
     }
     emit SignalFinished(m_asset->ID(), info);
@@ -75,9 +77,10 @@ void ImageSettingsDialog::done(int result) {
 
 // --- planes --------------------------------------------------------------------------------------
 
-PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, const project::SolidAssetPtr& plane,
-                                         QWidget* parent)
-    : AssetSettingsDialog(tr("PLANE PROPERTIES"), plane ? plane->Name() : tr("Plane").toStdWString(), parent) {
+PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project,
+                                         const project::SolidAssetPtr& plane, QWidget* parent)
+    : AssetSettingsDialog(tr("PLANE PROPERTIES"), plane ? plane->Name() : tr("Plane").toStdWString(),
+                          parent) {
     if (plane) {
         m_id = plane->ID();
         m_info.color = plane->Color();

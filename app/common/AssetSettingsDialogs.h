@@ -67,7 +67,8 @@ class PlaneSettingsDialog : public AssetSettingsDialog {
 
 public:
     // plane: null for a new plane.
-    PlaneSettingsDialog(const project::ProjectPtr& project, const project::SolidAssetPtr& plane, QWidget* parent);
+    PlaneSettingsDialog(const project::ProjectPtr& project, const project::SolidAssetPtr& plane,
+                        QWidget* parent);
     void done(int result) override;
 
 signals:
@@ -84,8 +85,8 @@ class CompositionSettingsDialog : public AssetSettingsDialog {
 public:
     // asset: the composite shot edited (editing set), the source that a new composite shot starts
     // from, or null for a new empty one.
-    CompositionSettingsDialog(const project::ProjectPtr& project, const project::AssetPtr& asset, bool editing,
-                              QWidget* parent);
+    CompositionSettingsDialog(const project::ProjectPtr& project, const project::AssetPtr& asset,
+                              bool editing, QWidget* parent);
     void done(int result) override;
     bool IsEditing() const { return m_editing; }
 

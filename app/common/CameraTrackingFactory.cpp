@@ -40,8 +40,8 @@ Result ImportComposition(const FileInfo& info, project::CompositionAssetPtr& com
     const Result checked = CheckScene(info.filePath);
     if (checked != NoError)
         return checked;
-    project::CompositionAssetPtr made =
-        project::CompositionAsset::Create(info.name.toStdWString(), project::AudioVideoSettings::Preset_HD720_25, 250);
+    project::CompositionAssetPtr made = project::CompositionAsset::Create(
+        info.name.toStdWString(), project::AudioVideoSettings::Preset_HD720_25, 250);
     if (info.frameRate > 0.0 && std::isfinite(info.frameRate))
         made->Settings().SetFrameRate(info.frameRate);
     composition = made;

@@ -31,17 +31,17 @@ enum CoordinateSystem : std::int32_t { YUp = 6000, ZUp = 6001 };
 
 struct FileInfo {
     FileInfo() = default;
-    FileInfo(const QString& name, double frameRate, std::int32_t numberOfPoints, std::int32_t coordinateSystem,
-             const QString& videoPath)
-        : name(name), frameRate(frameRate), numberOfPoints(numberOfPoints), coordinateSystem(coordinateSystem),
-          videoPath(videoPath) {}
+    FileInfo(const QString& name, double frameRate, std::int32_t numberOfPoints,
+             std::int32_t coordinateSystem, const QString& videoPath)
+        : name(name), frameRate(frameRate), numberOfPoints(numberOfPoints),
+          coordinateSystem(coordinateSystem), videoPath(videoPath) {}
 
-    QString name;               // of the composite shot to make
-    double frameRate = 0.0;     // of the composite shot
+    QString name;           // of the composite shot to make
+    double frameRate = 0.0; // of the composite shot
     std::int32_t numberOfPoints = 0;
     std::int32_t coordinateSystem = YUp;
-    QString videoPath;          // the footage behind the track, or empty
-    QString filePath;           // the scene file, absolute
+    QString videoPath; // the footage behind the track, or empty
+    QString filePath;  // the scene file, absolute
 };
 
 // The first pass over the scene at path: the record's name becomes the file's base name.

@@ -17,8 +17,9 @@ struct NamedSettingsWindow::Private {
     Button* cancel = nullptr;
 };
 
-NamedSettingsWindow::NamedSettingsWindow(const QString& title, const QString& name, const QString& confirmText,
-                                         const QPixmap& confirmPicture, int confirmFlags, QWidget* parent)
+NamedSettingsWindow::NamedSettingsWindow(const QString& title, const QString& name,
+                                         const QString& confirmText, const QPixmap& confirmPicture,
+                                         int confirmFlags, QWidget* parent)
     : FloatingWindow(Qt::FramelessWindowHint, title, parent, FloatingTitleBar::BlueLook, false, false),
       m_d(std::make_unique<Private>()) {
     m_d->name = new LineEdit(name, ContentWidget());

@@ -53,9 +53,9 @@ using namespace oxel::ui::common;
 
 namespace {
 
-constexpr int kTrackLeft = 5;       // the handle track starts this far right of the widget's edge
+constexpr int kTrackLeft = 5; // the handle track starts this far right of the widget's edge
 constexpr int kTrimmerHeight = 25;
-constexpr int kImageBox = 500;      // stills are scaled once to fit this square
+constexpr int kImageBox = 500; // stills are scaled once to fit this square
 constexpr int kWaveformWidth = 600;
 constexpr int kWaveformHeight = 300;
 constexpr int kFrameDropMs = 5;
@@ -87,7 +87,8 @@ QString TimeText(int frame, double rate) {
 // bookkeeping of its frame requests.
 class AssetPreviewItem {
 public:
-    AssetPreviewItem(const project::AssetPtr& asset, MediaActiveObject& worker) : m_worker(worker), m_asset(asset) {
+    AssetPreviewItem(const project::AssetPtr& asset, MediaActiveObject& worker)
+        : m_worker(worker), m_asset(asset) {
         if (asset->Type() == project::AssetType::MediaAsset) {
             const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
             if (media->MediaFileStatus() == project::MediaAsset::Ok) {
@@ -117,7 +118,8 @@ public:
                 m_par = image->PixelAspectRatio();
                 const QImage picture(QString::fromStdWString(image->Filename()));
                 if (!picture.isNull())
-                    m_picture = picture.scaled(kImageBox, kImageBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    m_picture =
+                        picture.scaled(kImageBox, kImageBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 m_frameCount = 1;
             } else if (image->Status() == 1) {
                 m_kind = PreviewKind::Offline;
@@ -212,6 +214,8 @@ struct AssetPreviewWidget::Private {
     int activeHandle = 0;
     QTimer* slowDragTimer = nullptr;
     bool framePending = false;
+    // A waveform is being drawn: scrubbing asks for it again and again until it arrives.
+    bool waveformPending = false;
     bool handlesShown = false;
     bool dragArmed = false;
     bool fineMode = false;
@@ -295,8 +299,10 @@ AssetPreviewWidget::AssetPreviewWidget(const MediaModelPtr& model, QWidget* pare
     connect(m_d->slowDragTimer, &QTimer::timeout, this, &AssetPreviewWidget::SlotSlowDrag);
     m_d->playbackTimer = new QTimer(this);
     connect(m_d->playbackTimer, &QTimer::timeout, this, &AssetPreviewWidget::SlotPlaybackUpdate);
-    connect(m_d->trimmer, &TrimmerWidget::SignalEditingStarted, this, &AssetPreviewWidget::SlotTrimmerEditingStarted);
-    connect(m_d->trimmer, &TrimmerWidget::SignalValueChanged, this, &AssetPreviewWidget::SlotTrimmerValueChanged);
+    connect(m_d->trimmer, &TrimmerWidget::SignalEditingStarted, this,
+            &AssetPreviewWidget::SlotTrimmerEditingStarted);
+    connect(m_d->trimmer, &TrimmerWidget::SignalValueChanged, this,
+            &AssetPreviewWidget::SlotTrimmerValueChanged);
     connect(this, &AssetPreviewWidget::SignalFrameExtracted, this, &AssetPreviewWidget::SlotFrameArrived,
             Qt::QueuedConnection);
 }
@@ -418,7 +424,8 @@ QString AssetPreviewWidget::OverlayText() const {
     const double rate = m_d->item->FrameRate();
     const QString blanks = QStringLiteral("   ");
     if (m_d->activeHandle == 1)
-        return tr("In: ") + TimeText(m_d->inFrame, rate) + blanks + tr("Duration: ") + TimeText(m_d->duration, rate);
+        return tr("In: ") + TimeText(m_d->inFrame, rate) + blanks + tr("Duration: ") +
+               TimeText(m_d->duration, rate);
     if (m_d->activeHandle == 2)
         return tr("Out: ") + TimeText(m_d->outFrame, rate) + blanks + tr("New Duration: ") +
                TimeText(m_d->duration, rate);
@@ -458,6 +465,7 @@ void AssetPreviewWidget::SetAsset(const kcore::KtID& id) {
     ++m_d->generation;
     // The new asset's first request goes out now, whatever the previous asset still waits for.
     m_d->framePending = false;
+    m_d->waveformPending = false;
     project::AssetPtr asset;
     if (!id.IsNull() && m_d->model && m_d->model->Project())
         asset = m_d->model->Project()->Assets().GetByID(id);
@@ -554,13 +562,15 @@ void AssetPreviewWidget::UpdateDisplayScale() {
         return;
     }
     const double par = project::AudioVideoSettings::PARValue(m_d->item->PixelAspectRatio());
-    m_d->displaySize = QSize(static_cast<int>(std::ceil(m_d->currentImage.width() * par)), m_d->currentImage.height());
+    m_d->displaySize =
+        QSize(static_cast<int>(std::ceil(m_d->currentImage.width() * par)), m_d->currentImage.height());
     if (m_d->displaySize.width() <= 0 || m_d->displaySize.height() <= 0) {
         m_d->scale = 0.0f;
         return;
     }
     const float sx = static_cast<float>(m_d->areaSize.width()) / static_cast<float>(m_d->displaySize.width());
-    const float sy = static_cast<float>(m_d->areaSize.height()) / static_cast<float>(m_d->displaySize.height());
+    const float sy =
+        static_cast<float>(m_d->areaSize.height()) / static_cast<float>(m_d->displaySize.height());
     m_d->scale = std::min(sx, sy);
 }
 
@@ -603,10 +613,10 @@ void AssetPreviewWidget::SlotRequestFrame(int frame) {
     case PreviewKind::Audio:
         if (!m_d->item)
             return;
-        if (m_d->waveformImage.isNull())
-            m_d->item->RequestWaveform(m_d->waveformStyle, callback);
-        else
+        if (!m_d->waveformImage.isNull())
             SlotDisplayFrame(0, 0, m_d->waveformImage);
+        else if (!m_d->waveformPending)
+            m_d->waveformPending = m_d->item->RequestWaveform(m_d->waveformStyle, callback);
         return;
     case PreviewKind::Image:
     case PreviewKind::Video:
@@ -634,6 +644,7 @@ void AssetPreviewWidget::SlotFrameArrived(int loadErr, int getFrameErr, QImage f
 
 void AssetPreviewWidget::SlotDisplayFrame(int loadErr, int getFrameErr, QImage frame) {
     m_d->framePending = false;
+    m_d->waveformPending = false;
     if (loadErr != 0 || getFrameErr != 0 || frame.isNull()) {
         m_d->item.reset();
         ResetPreview(width(), height());
@@ -673,9 +684,10 @@ void AssetPreviewWidget::paintEvent(QPaintEvent*) {
             painter.drawImage(QRect(kTrackLeft, 0, w - 10, h - trimmerHeight - 1), m_d->waveformImage);
         break;
     case PreviewKind::Offline:
-        painter.drawImage(QPoint(static_cast<int>((area.width() - m_d->offlineImage.width()) * 0.5 + kTrackLeft),
-                                 static_cast<int>((area.height() - m_d->offlineImage.height()) * 0.5)),
-                          m_d->offlineImage);
+        painter.drawImage(
+            QPoint(static_cast<int>((area.width() - m_d->offlineImage.width()) * 0.5 + kTrackLeft),
+                   static_cast<int>((area.height() - m_d->offlineImage.height()) * 0.5)),
+            m_d->offlineImage);
         break;
     case PreviewKind::Image:
     case PreviewKind::Video:
@@ -717,7 +729,8 @@ void AssetPreviewWidget::paintEvent(QPaintEvent*) {
         painter.drawRect(QRect(inX + kTrackLeft, 0, outX - inX, h - trimmerHeight - 1));
 
         const int y0 = static_cast<int>((h - trimmerHeight - 35) * 0.5);
-        const QPolygon inTab({QPoint(inX + 5, y0), QPoint(inX, y0 + 5), QPoint(inX, y0 + 29), QPoint(inX + 5, y0 + 34)});
+        const QPolygon inTab(
+            {QPoint(inX + 5, y0), QPoint(inX, y0 + 5), QPoint(inX, y0 + 29), QPoint(inX + 5, y0 + 34)});
         const QPolygon outTab({QPoint(outX + 5, y0), QPoint(outX + 10, y0 + 5), QPoint(outX + 10, y0 + 29),
                                QPoint(outX + 5, y0 + 34)});
         painter.setPen(kTabOutline);
@@ -883,6 +896,10 @@ void AssetPreviewWidget::BuildStyleMenu() {
 void AssetPreviewWidget::SetWaveformStyle(int style) {
     m_d->waveformStyle = style;
     m_d->waveformImage = QImage();
+    // A waveform of the earlier style still being drawn is not shown.
+    ++m_d->generation;
+    m_d->waveformPending = false;
+    m_d->framePending = false;
     SlotRequestFrame(0);
 }
 
@@ -943,8 +960,8 @@ void AssetPreviewWidget::CommitInPoint() {
     if (!m_d->model)
         return;
     const ObserverBlocker blocker(*this);
-    CommandProcessor::Instance().Push(
-        new SetDataCmd(m_d->model, DataTypeMediaAsset, m_d->assetID, DataFieldMediaTrimmerIn, QVariant(m_d->inFrame)));
+    CommandProcessor::Instance().Push(new SetDataCmd(m_d->model, DataTypeMediaAsset, m_d->assetID,
+                                                     DataFieldMediaTrimmerIn, QVariant(m_d->inFrame)));
 }
 
 void AssetPreviewWidget::CommitOutPoint() {

@@ -94,9 +94,9 @@ QString RecentImportFolder() {
 }
 
 QString GetSupportedMediaFilesFilter() {
-    return MediaActions::tr(
-        "All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.mpg *.mpeg *.mpe *.m2t "
-        "*.m2ts *.m2v *.m4a *.mts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
+    return MediaActions::tr("All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff "
+                            "*.mpg *.mpeg *.mpe *.m2t "
+                            "*.m2ts *.m2v *.m4a *.mts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
 }
 
 QString ImageFilesFilter() {
@@ -104,10 +104,11 @@ QString ImageFilesFilter() {
 }
 
 QString MediaImportFilter() {
-    return MediaActions::tr("All Files (*.*);;%1;;AVI (*.avi);;%2;;MPEG (*.mpg *.mpeg *.mpe *.m2t *.m2ts *.m2v "
-                            "*.m4a *.mp3 *.mp4 *.mts);;MP3 Audio (*.mp3);;MP4 (*.mp4);;MXF (*.mxf);;QuickTime "
-                            "Movie (*.mov);;WAV Audio (*.wav);;Windows Media Audio (*.wma);;Windows Media Video "
-                            "(*.wmv)")
+    return MediaActions::tr(
+               "All Files (*.*);;%1;;AVI (*.avi);;%2;;MPEG (*.mpg *.mpeg *.mpe *.m2t *.m2ts *.m2v "
+               "*.m4a *.mp3 *.mp4 *.mts);;MP3 Audio (*.mp3);;MP4 (*.mp4);;MXF (*.mxf);;QuickTime "
+               "Movie (*.mov);;WAV Audio (*.wav);;Windows Media Audio (*.wma);;Windows Media Video "
+               "(*.wmv)")
         .arg(GetSupportedMediaFilesFilter())
         .arg(ImageFilesFilter());
 }
@@ -136,7 +137,8 @@ MediaActions::MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, co
     m_d->newMenu = new QMenu(tr("New"), m_d->contextMenu.get());
 
     const std::shared_ptr<OxelDocument> document = model ? model->Document() : nullptr;
-    const std::shared_ptr<ShortcutsController> shortcuts = document ? document->GetShortcutsController() : nullptr;
+    const std::shared_ptr<ShortcutsController> shortcuts =
+        document ? document->GetShortcutsController() : nullptr;
     const auto make = [&](Id id, const QString& text, const QIcon& icon, int shortcut, bool onTree) {
         auto* action = new QAction(icon, text, this);
         m_d->actions[id] = action;
@@ -146,19 +148,23 @@ MediaActions::MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, co
             tree->addAction(action);
     };
     make(Media, QObject::tr("Media"),
-         TwoSizeIcon(QStringLiteral(":/Icons/Special/media.png"), QStringLiteral(":/Icons/16/film.png")), 52, true);
+         TwoSizeIcon(QStringLiteral(":/Icons/Special/media.png"), QStringLiteral(":/Icons/16/film.png")), 52,
+         true);
     make(CompositeShot, QObject::tr("Composite Shot"),
          TwoSizeIcon(QStringLiteral(":/Icons/Special/composition_large.png"),
                      QStringLiteral(":/Icons/16/composition.png")),
          50, true);
     make(Plane, QObject::tr("Plane"),
-         TwoSizeIcon(QStringLiteral(":/Icons/Special/plane.png"), QStringLiteral(":/Icons/16/layer.png")), 51, true);
+         TwoSizeIcon(QStringLiteral(":/Icons/Special/plane.png"), QStringLiteral(":/Icons/16/layer.png")), 51,
+         true);
     m_d->shortcutActions = {m_d->actions[Media], m_d->actions[CompositeShot], m_d->actions[Plane]};
     make(ImageSequence, QObject::tr("Image Sequence"),
-         TwoSizeIcon(QStringLiteral(":/Icons/Special/image_stream.png"), QStringLiteral(":/Icons/16/blank.png")), 0,
-         false);
+         TwoSizeIcon(QStringLiteral(":/Icons/Special/image_stream.png"),
+                     QStringLiteral(":/Icons/16/blank.png")),
+         0, false);
     make(CameraTracking, QObject::tr("3D Camera Tracking Data"),
-         TwoSizeIcon(QStringLiteral(":/Icons/Special/camera_tracking.png"), QStringLiteral(":/Icons/16/blank.png")),
+         TwoSizeIcon(QStringLiteral(":/Icons/Special/camera_tracking.png"),
+                     QStringLiteral(":/Icons/16/blank.png")),
          0, false);
     make(Folder, tr("Folder"), QIcon(), 0, false);
     make(Cut, tr("Cut"), QIcon(), 11, true);
@@ -195,7 +201,8 @@ MediaActions::MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, co
     menu.addAction(m_d->actions[Properties]);
     menu.addAction(m_d->actions[CollapseAll]);
 
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MediaActions::SlotCheckPasteAction);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &MediaActions::SlotCheckPasteAction);
     if (tree != nullptr) {
         connect(tree, &MediaTreeWidget::SignalAddMedia, this, &MediaActions::SlotAddMediaAction);
         connect(tree, &MediaTreeWidget::SignalRemoveSelection, this, &MediaActions::SlotRemoveAction);
@@ -318,7 +325,8 @@ void MediaActions::ShowContextMenu(const QPoint& globalPos) {
                 } else {
                     show(OpenFileLocation);
                     const kstw::media::KtAbstractMediaFile* file = media->MediaFile();
-                    if (media->MediaFileStatus() == project::MediaAsset::Ok && file != nullptr && file->Status() == 0)
+                    if (media->MediaFileStatus() == project::MediaAsset::Ok && file != nullptr &&
+                        file->Status() == 0)
                         show(MakeCompositeShot);
                 }
             } else if (type == DataTypeImageAsset && hasWidget && asset) {
@@ -367,9 +375,9 @@ void MediaActions::SlotCheckPasteAction() {
 // --- imports -------------------------------------------------------------------------------------
 
 void MediaActions::SlotAddMediaAction() {
-    const QStringList files = ChooseOpenFileNames(m_d->tree, tr("Import"), RecentImportFolder(),
-                                                  MediaImportFilter(), GetSupportedMediaFilesFilter(),
-                                                  kChooserOptions);
+    const QStringList files =
+        ChooseOpenFileNames(m_d->tree, tr("Import"), RecentImportFolder(), MediaImportFilter(),
+                            GetSupportedMediaFilesFilter(), kChooserOptions);
     if (files.isEmpty())
         return;
     const BusyCursor busy;
@@ -390,8 +398,8 @@ void MediaActions::SlotAddImageSequenceAction() {
 }
 
 void MediaActions::SlotAddCameraTrackingAction() {
-    const QString path = ChooseOpenFileName(m_d->tree, tr("Import 3D Camera Tracking Data"), RecentImportFolder(),
-                                            CameraTrackingFilter(), kChooserOptions);
+    const QString path = ChooseOpenFileName(m_d->tree, tr("Import 3D Camera Tracking Data"),
+                                            RecentImportFolder(), CameraTrackingFilter(), kChooserOptions);
     if (path.isEmpty())
         return;
     const QFileInfo scene(path);
@@ -403,14 +411,15 @@ void MediaActions::SlotAddCameraTrackingAction() {
         CameraTrackingFactory::ReadFileInfo(scene.absoluteFilePath(), info);
         info.filePath = scene.absoluteFilePath();
         if (!info.videoPath.isEmpty()) {
-            const project::MediaAssetPtr footage =
-                m_d->model->Project()->Media().CreateMediaAsset(QDir::toNativeSeparators(info.videoPath).toStdWString());
+            const project::MediaAssetPtr footage = m_d->model->Project()->Media().CreateMediaAsset(
+                QDir::toNativeSeparators(info.videoPath).toStdWString());
             if (!footage || footage->MediaFileStatus() != project::MediaAsset::Ok)
                 info.videoPath.clear();
         }
     }
     auto* dialog = new CameraTrackingDialog(info, m_d->tree);
-    connect(dialog, &CameraTrackingDialog::SignalFinished, this, &MediaActions::SlotImportCameraTrackingFromDialog);
+    connect(dialog, &CameraTrackingDialog::SignalFinished, this,
+            &MediaActions::SlotImportCameraTrackingFromDialog);
     dialog->open();
 }
 
@@ -424,8 +433,8 @@ void MediaActions::SlotImportCameraTrackingFromDialog(CameraTrackingFactory::Fil
         return;
     const ScopedTransaction transaction(tr("Add New 3D Camera Tracking Data"));
     if (!info.videoPath.isEmpty() && QFile::exists(info.videoPath)) {
-        const project::MediaAssetPtr footage =
-            m_d->model->Project()->Media().CreateMediaAsset(QDir::toNativeSeparators(info.videoPath).toStdWString());
+        const project::MediaAssetPtr footage = m_d->model->Project()->Media().CreateMediaAsset(
+            QDir::toNativeSeparators(info.videoPath).toStdWString());
         const kstw::media::KtAbstractMediaFile* file = footage ? footage->MediaFile() : nullptr;
         if (footage && footage->MediaFileStatus() == project::MediaAsset::Ok && file != nullptr &&
             file->Status() == 0) {
@@ -433,9 +442,11 @@ void MediaActions::SlotImportCameraTrackingFromDialog(CameraTrackingFactory::Fil
             const project::AssetLayerPtr layer = project::AssetLayer::Create(footage);
             const double rate = shot->Settings().FrameRate();
             int end = 0;
-            if (const project::MediaVideoStreamPtr video = footage->HasVideo() ? footage->VideoStream() : nullptr)
+            if (const project::MediaVideoStreamPtr video =
+                    footage->HasVideo() ? footage->VideoStream() : nullptr)
                 end = video->FrameCount(rate);
-            else if (const project::MediaAudioStreamPtr audio = footage->HasAudio() ? footage->AudioStream() : nullptr)
+            else if (const project::MediaAudioStreamPtr audio =
+                         footage->HasAudio() ? footage->AudioStream() : nullptr)
                 end = audio->FrameCount(rate);
             layer->SetEndFrame(end);
             shot->Layers().Insert(0, layer);
@@ -462,7 +473,8 @@ void MediaActions::SlotNewCompositeShotAction() {
 
 void MediaActions::SlotNewPlaneAction() {
     auto* dialog = new PlaneSettingsDialog(m_d->model->Project(), nullptr, m_d->tree);
-    connect(dialog, &PlaneSettingsDialog::SignalFinished, m_d->tree, &MediaTreeWidget::SlotInsertSolidAssetFromDialog);
+    connect(dialog, &PlaneSettingsDialog::SignalFinished, m_d->tree,
+            &MediaTreeWidget::SlotInsertSolidAssetFromDialog);
     dialog->open();
 }
 
@@ -542,7 +554,8 @@ void MediaActions::SlotReloadAsset() {
         MediaModel::CollectFolderAssets(folder, reloaded);
     reloaded.append(assets);
     for (const project::AssetPtr& asset : std::as_const(reloaded))
-        if (asset->Type() == project::AssetType::MediaAsset || asset->Type() == project::AssetType::ImageAsset)
+        if (asset->Type() == project::AssetType::MediaAsset ||
+            asset->Type() == project::AssetType::ImageAsset)
             MediaModel::ReloadAsset(m_d->model, asset);
     if (const std::shared_ptr<OxelDocument> document = m_d->model->Document())
         RefreshCurrentTimeline(*document);
@@ -584,11 +597,13 @@ void MediaActions::SlotOpenFileLocation() {
 void MediaActions::SlotMakeCompositeShot() {
     const TreeWidgetItem* row = SingleSelectedRow(m_d->tree);
     // Only an asset can be the source; the menu offers the action for assets only.
-    const project::AssetPtr source = row != nullptr && IsAssetRow(row->Type()) ? m_d->model->FindAsset(row->ID()) : nullptr;
+    const project::AssetPtr source =
+        row != nullptr && IsAssetRow(row->Type()) ? m_d->model->FindAsset(row->ID()) : nullptr;
     if (!source)
         return;
     auto* dialog = new CompositionSettingsDialog(m_d->model->Project(), source, false, m_d->tree);
-    connect(dialog, &CompositionSettingsDialog::SignalFinished, m_d->tree, &MediaTreeWidget::SlotMakeCompositeFromAsset);
+    connect(dialog, &CompositionSettingsDialog::SignalFinished, m_d->tree,
+            &MediaTreeWidget::SlotMakeCompositeFromAsset);
     dialog->open();
 }
 
@@ -600,7 +615,8 @@ void MediaActions::SlotRelinkAsset() {
         return;
     bool missing = false;
     if (asset->Type() == project::AssetType::MediaAsset)
-        missing = std::static_pointer_cast<project::MediaAsset>(asset)->MediaFileStatus() == project::MediaAsset::Missing;
+        missing = std::static_pointer_cast<project::MediaAsset>(asset)->MediaFileStatus() ==
+                  project::MediaAsset::Missing;
     else if (asset->Type() == project::AssetType::ImageAsset)
         missing = std::static_pointer_cast<project::ImageAsset>(asset)->Status() == 1;
     if (missing)
@@ -633,10 +649,11 @@ bool MediaActions::SlotRemoveAction() {
             }
     }
     if (used &&
-        AskQuestion(m_d->tree,
-                    tr("Your selection is used on at least one timeline. Are you sure you want to remove it from "
-                       "your project?"),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        AskQuestion(
+            m_d->tree,
+            tr("Your selection is used on at least one timeline. Are you sure you want to remove it from "
+               "your project?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
     const ScopedTransaction transaction(tr("Remove Selected Asset(s)"));
     for (const project::BinFolderPtr& folder : std::as_const(folders))

@@ -63,7 +63,8 @@ public:
         ActionCount
     };
 
-    MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, const kcore::KtID& panelId, QObject* parent);
+    MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, const kcore::KtID& panelId,
+                 QObject* parent);
     ~MediaActions() override;
 
     QAction* Action(Id id) const;

@@ -307,7 +307,8 @@ void MediaActiveObject::DoLoadWaveform(const project::MediaAssetPtr& asset, int 
     {
         std::unique_lock<std::mutex> lock(m_waitMutex);
         for (int sleeps = 0; !audio->ReadyToPreview() && !m_cancelWait && sleeps < kMaxSleeps; ++sleeps)
-            m_waitCancelled.wait_for(lock, std::chrono::milliseconds(kPollMs), [this] { return m_cancelWait; });
+            m_waitCancelled.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                                     [this] { return m_cancelWait; });
     }
     if (m_closing)
         return;
@@ -320,9 +321,10 @@ void MediaActiveObject::DoLoadWaveform(const project::MediaAssetPtr& asset, int 
         callback(id, 0, 1, QImage());
         return;
     }
-    const int drawn = vimra::WaveformPreview::CreateImage(
-        nullptr, nullptr, nullptr, nullptr, audio, width, height, vimra::WaveformPreview::ARGB32, image.bits(),
-        static_cast<int>(image.sizeInBytes()), static_cast<vimra::WaveformPreview::Style>(style));
+    const int drawn = vimra::WaveformPreview::CreateImage(nullptr, nullptr, nullptr, nullptr, audio, width,
+                                                          height, vimra::WaveformPreview::ARGB32,
+                                                          image.bits(), static_cast<int>(image.sizeInBytes()),
+                                                          static_cast<vimra::WaveformPreview::Style>(style));
     if (drawn != 0)
         callback(id, 0, 1, QImage());
     else

@@ -80,8 +80,8 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     // 1. The children.
     d.preview = new AssetPreviewWidget(model, this);
     d.newButton = new Button(tr("New"), QPixmap(), Button::Large | Button::KeepText, this);
-    d.importButton = new SplitButton(tr("Import..."), QPixmap(QStringLiteral(":/Icons/24/folder_medium_open.png")),
-                                     Button::Large, this);
+    d.importButton = new SplitButton(
+        tr("Import..."), QPixmap(QStringLiteral(":/Icons/24/folder_medium_open.png")), Button::Large, this);
     d.search = new SearchLineEdit(tr("Find in Project Media"), this);
     d.tree = new MediaTreeWidget(model, this);
     d.groupByButton = new Button(tr("Group by Folder"), QPixmap(), Button::Translucent, this);
@@ -129,8 +129,8 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     d.directionButton->SetTextCandidates({tr("Ascending"), tr("Descending")});
     d.groupGroup = new QActionGroup(d.groupByButton);
     d.groupGroup->setExclusive(true);
-    const std::tuple<MediaTreeGroupBy, QString, int> groupings[] = {
-        {GroupByFolder, tr("Group by Folder"), 0}, {GroupByMedia, tr("Group by Media"), 1}};
+    const std::tuple<MediaTreeGroupBy, QString, int> groupings[] = {{GroupByFolder, tr("Group by Folder"), 0},
+                                                                    {GroupByMedia, tr("Group by Media"), 1}};
     for (const auto& [value, text, index] : groupings) {
         auto* action = new QAction(text, d.groupGroup);
         action->setData(QVariant::fromValue(value));
@@ -216,16 +216,21 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     SetModel(model, {DataTypeMediaPanelState});
 
     // 5. The preview's actions.
-    const QString previewTexts[kPreviewActionCount] = {
-        tr("Set In point"),          tr("Set Out point"),         tr("Move scrubber to left"),
-        tr("Move scrubber to right"), tr("Jump scrubber to left"), tr("Jump scrubber to right"),
-        tr("Move scrubber to first frame"), tr("Move scrubber to last frame")};
+    const QString previewTexts[kPreviewActionCount] = {tr("Set In point"),
+                                                       tr("Set Out point"),
+                                                       tr("Move scrubber to left"),
+                                                       tr("Move scrubber to right"),
+                                                       tr("Jump scrubber to left"),
+                                                       tr("Jump scrubber to right"),
+                                                       tr("Move scrubber to first frame"),
+                                                       tr("Move scrubber to last frame")};
     void (AssetPreviewWidget::*const previewSlots[kPreviewActionCount])() = {
         &AssetPreviewWidget::SlotSetInAction, &AssetPreviewWidget::SlotSetOutAction,
         &AssetPreviewWidget::SlotMoveLScrub,  &AssetPreviewWidget::SlotMoveRScrub,
         &AssetPreviewWidget::SlotJumpLScrub,  &AssetPreviewWidget::SlotJumpRScrub,
         &AssetPreviewWidget::SlotStartScrub,  &AssetPreviewWidget::SlotEndScrub};
-    const std::shared_ptr<ShortcutsController> shortcuts = document ? document->GetShortcutsController() : nullptr;
+    const std::shared_ptr<ShortcutsController> shortcuts =
+        document ? document->GetShortcutsController() : nullptr;
     for (int i = 0; i < kPreviewActionCount; ++i) {
         auto* action = new QAction(previewTexts[i], this);
         if (shortcuts)
@@ -243,7 +248,8 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     // 7. Connections.
     connect(d.tree, &MediaTreeWidget::SignalRenameCompositionPanel, this,
             &MediaPanelWidget::SignalRenameCompositionPanel);
-    connect(d.tree, &MediaTreeWidget::SignalAssetCountChanged, this, &MediaPanelWidget::SlotAssetCountChanged);
+    connect(d.tree, &MediaTreeWidget::SignalAssetCountChanged, this,
+            &MediaPanelWidget::SlotAssetCountChanged);
     connect(d.importButton, &SplitButton::SignalClicked, d.actions, &MediaActions::SlotAddMediaAction);
     connect(d.search, &QLineEdit::textChanged, this, &MediaPanelWidget::SlotSearchTextChanged);
     connect(d.listViewButton, &QPushButton::clicked, this, &MediaPanelWidget::SlotViewByChanged);
@@ -252,7 +258,8 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     connect(d.directionButton, &QPushButton::clicked, this, &MediaPanelWidget::SlotArrangeDirectionClicked);
     connect(d.groupGroup, &QActionGroup::triggered, this, &MediaPanelWidget::SlotGroupByActionTriggered);
     connect(d.newFolderButton, &QPushButton::clicked, d.actions, &MediaActions::SlotNewFolderAction);
-    connect(d.deleteButton, &QPushButton::clicked, d.actions, [actions = d.actions] { actions->SlotRemoveAction(); });
+    connect(d.deleteButton, &QPushButton::clicked, d.actions,
+            [actions = d.actions] { actions->SlotRemoveAction(); });
 
     // 8. The stored state, the defaults only where a value is missing.
     const project::ProjectPtr project = model ? model->Project() : nullptr;
@@ -458,7 +465,8 @@ void MediaPanelWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataF
         break;
     }
     case DataFieldMediaPanelSortOrder:
-        m_d->directionButton->setText(metadata.IntegerValue(id, field) != 0 ? tr("Descending") : tr("Ascending"));
+        m_d->directionButton->setText(metadata.IntegerValue(id, field) != 0 ? tr("Descending")
+                                                                            : tr("Ascending"));
         break;
     case DataFieldMediaPanelSearching:
         ApplyNewFolderRule();

@@ -147,7 +147,8 @@ bool MediaTreeWidget::IsFolderOrAncestorSelected(kcore::KtID folder,
     return false;
 }
 
-void MediaTreeWidget::CollectSelection(QList<project::BinFolderPtr>& folders, QList<project::AssetPtr>& assets) {
+void MediaTreeWidget::CollectSelection(QList<project::BinFolderPtr>& folders,
+                                       QList<project::AssetPtr>& assets) {
     if (!m_d->model || !m_d->model->Project())
         return;
     const QHash<kcore::KtID, TreeWidgetItem*> selected = SelectedItemsByID();
@@ -169,7 +170,8 @@ void MediaTreeWidget::CollectSelection(QList<project::BinFolderPtr>& folders, QL
             const QTreeWidgetItem* group = row->parent();
             if (group == nullptr || !group->isSelected())
                 assets.append(m_d->model->GetAsset(row->ID()));
-        } else if (!IsFolderOrAncestorSelected(RootFolder().FindFolderIDContainingAsset(row->ID()), selected)) {
+        } else if (!IsFolderOrAncestorSelected(RootFolder().FindFolderIDContainingAsset(row->ID()),
+                                               selected)) {
             assets.append(m_d->model->GetAsset(row->ID()));
         }
     }
@@ -342,7 +344,8 @@ bool MediaTreeWidget::CanDropAt(QDropEvent* event) const {
     return false;
 }
 
-void MediaTreeWidget::HandleDrop(const QDropEvent* event, const project::BinFolderPtr& target, bool intoNewFolder) {
+void MediaTreeWidget::HandleDrop(const QDropEvent* event, const project::BinFolderPtr& target,
+                                 bool intoNewFolder) {
     // A drop from another program may arrive before the news that the application is active.
     m_d->applicationActive = true;
     const QMimeData* data = event != nullptr ? event->mimeData() : nullptr;
@@ -388,8 +391,8 @@ void MediaTreeWidget::SlotItemsDroppedOnHeader(const QDropEvent* event) {
 
 bool MediaTreeWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    const bool dragEvent = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave ||
-                           type == QEvent::Drop;
+    const bool dragEvent = type == QEvent::DragEnter || type == QEvent::DragMove ||
+                           type == QEvent::DragLeave || type == QEvent::Drop;
     if (!dragEvent)
         return AbstractTreeWidget::eventFilter(watched, event);
     if (watched == viewport()) {
@@ -500,7 +503,8 @@ void MediaTreeWidget::SlotShowAssetProperties(const kcore::KtID& id) {
         auto* window = new MediaSettingsDialog(std::static_pointer_cast<project::MediaAsset>(asset), project,
                                                document, widget ? widget->PreviewStatus() : 0,
                                                widget ? widget->PreviewKind() : 0, this);
-        connect(window, &MediaSettingsDialog::SignalFinished, this, &MediaTreeWidget::SlotEditMediaAssetProperties);
+        connect(window, &MediaSettingsDialog::SignalFinished, this,
+                &MediaTreeWidget::SlotEditMediaAssetProperties);
         dialog = window;
         break;
     }
@@ -509,14 +513,16 @@ void MediaTreeWidget::SlotShowAssetProperties(const kcore::KtID& id) {
         auto* window = new ImageSettingsDialog(std::static_pointer_cast<project::ImageAsset>(asset), project,
                                                document, widget ? widget->FileStatus() : 0,
                                                widget ? widget->PreviewStatus() : 0, this);
-        connect(window, &ImageSettingsDialog::SignalFinished, this, &MediaTreeWidget::SlotEditImageAssetProperties);
+        connect(window, &ImageSettingsDialog::SignalFinished, this,
+                &MediaTreeWidget::SlotEditImageAssetProperties);
         dialog = window;
         break;
     }
     case DataTypeSolidAsset: {
         auto* window =
             new PlaneSettingsDialog(project, std::static_pointer_cast<project::SolidAsset>(asset), this);
-        connect(window, &PlaneSettingsDialog::SignalFinished, this, &MediaTreeWidget::SlotEditSolidAssetProperties);
+        connect(window, &PlaneSettingsDialog::SignalFinished, this,
+                &MediaTreeWidget::SlotEditSolidAssetProperties);
         dialog = window;
         break;
     }
@@ -545,18 +551,21 @@ void MediaTreeWidget::SlotEditSolidAssetProperties(const kcore::KtID& id, common
     MediaModel::EditPlane(m_d->model, id, info);
 }
 
-void MediaTreeWidget::SlotEditCompositionAssetProperties(const kcore::KtID& id, common::CompositionAssetInfo info) {
+void MediaTreeWidget::SlotEditCompositionAssetProperties(const kcore::KtID& id,
+                                                         common::CompositionAssetInfo info) {
     MediaModel::EditComposition(m_d->model, id, info, true);
 }
 
-void MediaTreeWidget::SlotMakeCompositeFromAsset(const kcore::KtID& asset, common::CompositionAssetInfo info) {
+void MediaTreeWidget::SlotMakeCompositeFromAsset(const kcore::KtID& asset,
+                                                 common::CompositionAssetInfo info) {
     const kcore::KtID id = MediaModel::MakeCompositeShot(m_d->model, info, TargetFolder(), asset, true);
     SelectItem(id);
     if (m_d->model->Document())
         m_d->model->Document()->GetSignalSlotController()->EmitOpenComposition(id);
 }
 
-void MediaTreeWidget::SlotInsertCompositionAssetFromDialog(const kcore::KtID&, common::CompositionAssetInfo info) {
+void MediaTreeWidget::SlotInsertCompositionAssetFromDialog(const kcore::KtID&,
+                                                           common::CompositionAssetInfo info) {
     const kcore::KtID id = MediaModel::CreateComposition(m_d->model, info, TargetFolder(), true);
     SelectItem(id);
     if (m_d->model->Document())

@@ -62,7 +62,6 @@ void AssertGuiThread() {
 
 } // namespace
 
-
 MediaTreeWidget::MediaTreeWidget(const MediaModelPtr& model, QWidget* parent)
     : AbstractTreeWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->model = model;

@@ -10,8 +10,8 @@
 
 #include <media/MediaModel.h>
 
-#include <common/AssetInfo.h>
 #include <common/AbstractTreeWidget.h>
+#include <common/AssetInfo.h>
 #include <common/CommonModel.h>
 #include <common/DataType.h>
 
@@ -146,7 +146,8 @@ private:
     bool CanAcceptButtonDrag(QDropEvent* event, bool newFolderButton) const;
     bool CanDropAt(QDropEvent* event) const;
     void HandleDrop(const QDropEvent* event, const project::BinFolderPtr& target, bool intoNewFolder);
-    bool IsFolderOrAncestorSelected(kcore::KtID folder, const QHash<kcore::KtID, TreeWidgetItem*>& selected) const;
+    bool IsFolderOrAncestorSelected(kcore::KtID folder,
+                                    const QHash<kcore::KtID, TreeWidgetItem*>& selected) const;
     project::BinFolder& RootFolder() const;
     void AttachItem(TreeWidgetItem* row, const kcore::KtID& parent, bool expandAncestors);
     void DetachItem(TreeWidgetItem* row);
@@ -172,10 +173,7 @@ private:
     kcore::KtID SingleSelectedFileAsset() const;
     project::BinFolderPtr FolderOfRow(const kcore::KtID& id) const;
 
-public:
     struct Private;
-
-private:
     std::unique_ptr<Private> m_d;
 };
 

@@ -16,7 +16,8 @@ public:
     }
     int Play(FinishedCallback finished, void* context, int frame) override {
         const vimra::PlaybackEnginePtr engine = Engine();
-        return engine ? engine->Play(std::move(finished), context, frame) : vimra::PlaybackEngine::NotInitialized;
+        return engine ? engine->Play(std::move(finished), context, frame)
+                      : vimra::PlaybackEngine::NotInitialized;
     }
     int PlayFrame(int frame) override {
         const vimra::PlaybackEnginePtr engine = Engine();

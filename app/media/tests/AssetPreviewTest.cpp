@@ -74,7 +74,8 @@ protected:
     int AreaBottom() const { return kHeight - preview->Trimmer()->height(); }
     // A left (or given) button press, moves and release on the picture, as a user drags.
     void DragOnPicture(const QPoint& from, std::initializer_list<QPoint> through,
-                       Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                       Qt::MouseButton button = Qt::LeftButton,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         Mouse(preview, QEvent::MouseButtonPress, from, button, button, modifiers);
         QPoint last = from;
         for (const QPoint& at : through) {
@@ -107,10 +108,14 @@ TEST_F(PreviewTest, EachKindOfAssetGetsItsPreviewAndOnlyClipsGetTheTrimmer) {
         bool trimmer;
     };
     const std::vector<Case> cases = {
-        {"video", clip->ID(), PreviewKind::Video, true},     {"still", still->ID(), PreviewKind::Image, false},
-        {"plane", plane->ID(), PreviewKind::None, false},    {"shot", shot->ID(), PreviewKind::None, false},
-        {"sound", tone->ID(), PreviewKind::Audio, true},     {"offline", gone->ID(), PreviewKind::Offline, false},
-        {"nothing", KtID(), PreviewKind::None, false},       {"unknown", KtID::Generate(), PreviewKind::None, false},
+        {"video", clip->ID(), PreviewKind::Video, true},
+        {"still", still->ID(), PreviewKind::Image, false},
+        {"plane", plane->ID(), PreviewKind::None, false},
+        {"shot", shot->ID(), PreviewKind::None, false},
+        {"sound", tone->ID(), PreviewKind::Audio, true},
+        {"offline", gone->ID(), PreviewKind::Offline, false},
+        {"nothing", KtID(), PreviewKind::None, false},
+        {"unknown", KtID::Generate(), PreviewKind::None, false},
     };
     for (const Case& c : cases) {
         preview->SetAsset(c.id);
@@ -118,8 +123,9 @@ TEST_F(PreviewTest, EachKindOfAssetGetsItsPreviewAndOnlyClipsGetTheTrimmer) {
         EXPECT_EQ(preview->Trimmer()->isVisible(), c.trimmer) << c.name;
         EXPECT_EQ(preview->PlayButton()->isVisible(), c.trimmer) << c.name;
         EXPECT_EQ(preview->HandlesShown(), c.trimmer) << c.name;
-        if (c.kind == PreviewKind::None)
+        if (c.kind == PreviewKind::None) {
             EXPECT_EQ(preview->CurrentImage(), preview->PlaceholderImage()) << c.name;
+        }
         EXPECT_EQ(preview->AssetID(), c.kind == PreviewKind::None && !model->FindAsset(c.id) ? KtID() : c.id)
             << c.name;
         WaitForPicture();
@@ -174,10 +180,12 @@ TEST_F(PreviewTest, TheFrameIsScaledIntoTheAreaUnderTheRangeAndItsHandles) {
     const int top = static_cast<int>((area.height() - side) * 0.5);
     // The centre of source pixel (12, 8): the smooth scaling leaves a flat pattern's pixel nearly as is.
     const double cell = side / 16.0;
-    EXPECT_TRUE(kittest::PixelIs(shot, QPoint(left + static_cast<int>(12.5 * cell), top + static_cast<int>(8.5 * cell)),
-                                 Pattern(12, 8, 0), 6, "frame-pixel"));
+    EXPECT_TRUE(kittest::PixelIs(
+        shot, QPoint(left + static_cast<int>(12.5 * cell), top + static_cast<int>(8.5 * cell)),
+        Pattern(12, 8, 0), 6, "frame-pixel"));
     // The range's outline down the left edge, below the tab.
-    EXPECT_TRUE(kittest::PixelIs(shot, QPoint(5, area.height() - 3), QColor(64, 127, 255), 2, "range-outline"));
+    EXPECT_TRUE(
+        kittest::PixelIs(shot, QPoint(5, area.height() - 3), QColor(64, 127, 255), 2, "range-outline"));
     // The in tab's fill beside its edge, in the middle of the handle's height.
     const int y0 = static_cast<int>((kHeight - 25 - 35) * 0.5);
     EXPECT_TRUE(kittest::PixelIs(shot, QPoint(2, y0 + 17), QColor(64, 127, 255), 2, "in-tab"));
@@ -323,7 +331,8 @@ TEST_F(PreviewTest, DraggingAHandleStaysInsideTheClipAndEachReleaseIsOneUndoStep
                   std::string(c.inHandle ? "Set Trimmer In Point (" : "Set Trimmer Out Point (") +
                       std::to_string(c.inHandle ? c.in : c.out) + ")")
             << c.name;
-        EXPECT_EQ(playback->calls.front(), "Initialize Clip 01") << "pressing prepares the sound of scrubbing";
+        EXPECT_EQ(playback->calls.front(), "Initialize Clip 01")
+            << "pressing prepares the sound of scrubbing";
         EXPECT_EQ(playback->calls.back(), "PlayFrame " + std::to_string(c.inHandle ? c.in : c.out)) << c.name;
         EXPECT_EQ(preview->ActiveHandle(), 0);
         Processor().Undo();
@@ -399,10 +408,14 @@ TEST_F(PreviewTest, TheKeyboardActionsStepTheScrubberAndSetThePoints) {
         int position;
     };
     const std::vector<Step> moves = {
-        {"right", &AssetPreviewWidget::SlotMoveRScrub, 1},  {"jump right", &AssetPreviewWidget::SlotJumpRScrub, 6},
-        {"jump right", &AssetPreviewWidget::SlotJumpRScrub, 9}, {"right at the end", &AssetPreviewWidget::SlotMoveRScrub, 9},
-        {"left", &AssetPreviewWidget::SlotMoveLScrub, 8},   {"jump left", &AssetPreviewWidget::SlotJumpLScrub, 3},
-        {"jump left", &AssetPreviewWidget::SlotJumpLScrub, 0}, {"end", &AssetPreviewWidget::SlotEndScrub, 9},
+        {"right", &AssetPreviewWidget::SlotMoveRScrub, 1},
+        {"jump right", &AssetPreviewWidget::SlotJumpRScrub, 6},
+        {"jump right", &AssetPreviewWidget::SlotJumpRScrub, 9},
+        {"right at the end", &AssetPreviewWidget::SlotMoveRScrub, 9},
+        {"left", &AssetPreviewWidget::SlotMoveLScrub, 8},
+        {"jump left", &AssetPreviewWidget::SlotJumpLScrub, 3},
+        {"jump left", &AssetPreviewWidget::SlotJumpLScrub, 0},
+        {"end", &AssetPreviewWidget::SlotEndScrub, 9},
         {"start", &AssetPreviewWidget::SlotStartScrub, 0},
     };
     playback->calls.clear();
@@ -440,7 +453,8 @@ TEST_F(PreviewTest, TheKeyboardActionsStepTheScrubberAndSetThePoints) {
 TEST_F(PreviewTest, TheTrimmedClipIsDraggedOutAsItsAssetAndOnlyAgainAfterANewPress) {
     Show(clip->ID());
     apptest::ScriptedRunner runner;
-    QSignalSpy ended(document->GetSignalSlotController().get(), &SignalSlotController::SignalExternalDragComplete);
+    QSignalSpy ended(document->GetSignalSlotController().get(),
+                     &SignalSlotController::SignalExternalDragComplete);
     const QPoint from(200, 120);
     const QPoint far = from + QPoint(QApplication::startDragDistance() + 2, 0);
     Mouse(preview, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -548,8 +562,11 @@ TEST_F(PreviewTest, TheEndOfPlaybackReachesTheWidgetOnItsOwnThreadAndNeverAfterI
     Show(clip->ID());
     preview->PlayButton()->click();
     ASSERT_TRUE(playback->finished);
-    std::thread([callback = playback->finished, context = playback->finishedContext] { callback(context); }).join();
-    EXPECT_TRUE(IconIs(*preview->PlayButton(), ":/Icons/16/control-stop-square.png")) << "not from the audio thread";
+    std::thread([callback = playback->finished, context = playback->finishedContext] {
+        callback(context);
+    }).join();
+    EXPECT_TRUE(IconIs(*preview->PlayButton(), ":/Icons/16/control-stop-square.png"))
+        << "not from the audio thread";
     ASSERT_TRUE(kittest::WaitFor([&] { return IconIs(*preview->PlayButton(), ":/Icons/16/play.png"); }));
 
     now += 1000;
@@ -571,9 +588,10 @@ TEST_F(PreviewTest, PlayingASoundNotYetConvertedAsksToTryAgainLater) {
     preview->SetAsset(tone->ID());
     preview->PlayButton()->click();
     ASSERT_EQ(prompts.Lines().size(), 1u);
-    EXPECT_EQ(prompts.Lines()[0], "information|Audio Preview|" + PromptTitle().toStdString() +
-                                      " is creating the audio preview for this file.\n\nPlease try again in a "
-                                      "few moments.");
+    EXPECT_EQ(prompts.Lines()[0],
+              "information|Audio Preview|" + PromptTitle().toStdString() +
+                  " is creating the audio preview for this file.\n\nPlease try again in a "
+                  "few moments.");
     EXPECT_TRUE(playback->calls.empty()) << "nothing started";
 }
 
@@ -582,7 +600,8 @@ TEST_F(PreviewTest, TheWaveformStylesAreChosenFromTheMenuOfSoundPreviewsOnly) {
     tone->AudioStream()->SetReadyToPreview(true);
     apptest::ScriptedRunner runner;
     Show(clip->ID());
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 100), preview->mapToGlobal(QPoint(100, 100)));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 100),
+                           preview->mapToGlobal(QPoint(100, 100)));
     QApplication::sendEvent(preview, &menu);
     EXPECT_TRUE(runner.menus.empty()) << "no menu over a video";
 
@@ -597,7 +616,8 @@ TEST_F(PreviewTest, TheWaveformStylesAreChosenFromTheMenuOfSoundPreviewsOnly) {
     runner.choose = "RMS Amplitude";
     QApplication::sendEvent(preview, &menu);
     ASSERT_EQ(runner.menus.size(), 1u);
-    EXPECT_EQ(runner.menus[0], (std::vector<std::string>{"Channel List", "Channel Composite", "RMS Amplitude"}));
+    EXPECT_EQ(runner.menus[0],
+              (std::vector<std::string>{"Channel List", "Channel Composite", "RMS Amplitude"}));
     EXPECT_EQ(preview->WaveformStyle(), 2);
     EXPECT_TRUE(styles[2]->isChecked());
     ASSERT_TRUE(kittest::WaitFor([&] { return !preview->WaveformImage().isNull(); }, 5000));
@@ -605,6 +625,21 @@ TEST_F(PreviewTest, TheWaveformStylesAreChosenFromTheMenuOfSoundPreviewsOnly) {
     const QImage shot = kittest::Grab(*preview);
     EXPECT_EQ(preview->Kind(), PreviewKind::Audio);
     EXPECT_FALSE(kittest::PixelIs(shot, QPoint(5 + 2, 2), QColor(51, 51, 51), 0, "waveform-covers"));
+}
+
+TEST_F(PreviewTest, ScrubbingASoundWhoseWaveformIsBeingDrawnAsksForItOnce) {
+    const project::MediaAssetPtr tone = WriteAndImportWav("tone.wav", 48000);
+    std::atomic<int> answers{0};
+    QObject::connect(
+        preview, &AssetPreviewWidget::SignalFrameExtracted, preview, [&] { ++answers; },
+        Qt::DirectConnection);
+    preview->SetAsset(tone->ID());
+    for (int frame : {3, 7, 11, 2})
+        preview->SlotRequestFrame(frame);
+    tone->AudioStream()->SetReadyToPreview(true);
+    ASSERT_TRUE(kittest::WaitFor([&] { return !preview->WaveformImage().isNull(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(answers.load(), 1);
 }
 
 TEST_F(PreviewTest, ClosingWhileAWaveformWaitsForItsSoundReturnsAtOnce) {
@@ -653,7 +688,7 @@ TEST_F(PreviewTest, TheRealEnginePlaysAConvertedSoundToItsEnd) {
     QTemporaryDir cache;
     std::string error;
     const auto vimra = oxel::vimra::Vimra::Create(cache.filePath("cache.db").toStdWString(),
-                                                 cache.filePath("files").toStdWString(), &error);
+                                                  cache.filePath("files").toStdWString(), &error);
     ASSERT_NE(vimra, nullptr) << error;
     ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
     document->SetVimra(vimra);

@@ -83,7 +83,8 @@ protected:
         model->NotifyDataChanged(DataTypeMediaPanelState, project->ID(), field, 1, QVariant());
     }
     std::vector<std::string> Menu() {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), tree->viewport()->mapToGlobal(QPoint(50, 50)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                tree->viewport()->mapToGlobal(QPoint(50, 50)));
         QApplication::sendEvent(tree->viewport(), &event);
         return runner.menus.empty() ? std::vector<std::string>() : runner.menus.back();
     }
@@ -135,23 +136,37 @@ TEST_F(ActionsTest, TheActionsCarryTheirShortcutsAndTheTreeHoldsThoseWithKeys) {
         QAction* action = Act(c.id);
         EXPECT_EQ(action->text().toStdString(), c.text);
         EXPECT_EQ(action->shortcut().toString().toStdString(), c.key) << c.text;
-        if (c.shortcut != 0)
+        if (c.shortcut != 0) {
             EXPECT_TRUE(shortcuts->IsRegistered(panel, c.shortcut, action)) << c.text;
+        }
         EXPECT_EQ(tree->actions().contains(action), c.onTree) << c.text;
     }
     EXPECT_EQ(actions->ShortcutActions(),
-              (QList<QAction*>{Act(MediaActions::Media), Act(MediaActions::CompositeShot), Act(MediaActions::Plane)}));
+              (QList<QAction*>{Act(MediaActions::Media), Act(MediaActions::CompositeShot),
+                               Act(MediaActions::Plane)}));
     EXPECT_EQ(Act(MediaActions::Media)->icon().availableSizes().size(), 2);
 }
 
 TEST_F(ActionsTest, TheContextMenuShowsWhatAppliesToTheSelection) {
     const project::MediaAssetPtr gone = ImportClip(dir.filePath("gone.avi"));
-    const std::vector<std::string> head = {
-        "New>", "Composite Shot...", "Plane...", "-", "Folder", "<", "Import...", "Import Image Sequence...",
-        "Import 3D Camera Tracking Data...", "-"};
-    const std::vector<std::string> headByMedia = {
-        "New>", "Composite Shot...", "Plane...", "<", "Import...", "Import Image Sequence...",
-        "Import 3D Camera Tracking Data...", "-"};
+    const std::vector<std::string> head = {"New>",
+                                           "Composite Shot...",
+                                           "Plane...",
+                                           "-",
+                                           "Folder",
+                                           "<",
+                                           "Import...",
+                                           "Import Image Sequence...",
+                                           "Import 3D Camera Tracking Data...",
+                                           "-"};
+    const std::vector<std::string> headByMedia = {"New>",
+                                                  "Composite Shot...",
+                                                  "Plane...",
+                                                  "<",
+                                                  "Import...",
+                                                  "Import Image Sequence...",
+                                                  "Import 3D Camera Tracking Data...",
+                                                  "-"};
     const std::vector<std::string> edit = {"Cut", "Copy", "Paste (off)", "Duplicate", "-", "Remove"};
     const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -167,17 +182,34 @@ TEST_F(ActionsTest, TheContextMenuShowsWhatAppliesToTheSelection) {
         {"nothing", {}, 1001, join(head, {"Paste (off)", "-", "Collapse All"})},
         {"nothing grouped by media", {}, 1000, join(headByMedia, {"Paste (off)", "-", "Collapse All"})},
         {"a folder", {f->ID()}, 1001, join(join(head, edit), {"Rename", "Reload", "-", "Collapse All"})},
-        {"a clip", {clip->ID()}, 1001,
-         join(join(head, edit), {"Rename", "Reload", "Open File Location...", "Make Composite Shot", "-", "Properties"})},
-        {"an offline clip", {gone->ID()}, 1001, join(join(head, edit), {"Rename", "Reload", "Relink...", "-", "Properties"})},
-        {"a still", {still->ID()}, 1001,
-         join(join(head, edit), {"Rename", "Reload", "Open File Location...", "Make Composite Shot", "-", "Properties"})},
-        {"a plane", {plane->ID()}, 1001, join(join(head, edit), {"Rename", "Reload", "Make Composite Shot", "-", "Properties"})},
+        {"a clip",
+         {clip->ID()},
+         1001,
+         join(join(head, edit),
+              {"Rename", "Reload", "Open File Location...", "Make Composite Shot", "-", "Properties"})},
+        {"an offline clip",
+         {gone->ID()},
+         1001,
+         join(join(head, edit), {"Rename", "Reload", "Relink...", "-", "Properties"})},
+        {"a still",
+         {still->ID()},
+         1001,
+         join(join(head, edit),
+              {"Rename", "Reload", "Open File Location...", "Make Composite Shot", "-", "Properties"})},
+        {"a plane",
+         {plane->ID()},
+         1001,
+         join(join(head, edit), {"Rename", "Reload", "Make Composite Shot", "-", "Properties"})},
         {"two rows", {clip->ID(), shot->ID()}, 1001, join(join(head, edit), {"Reload"})},
-        {"a type group", {tree->TypeGroupID(DataTypeImageAsset)}, 1000,
+        {"a type group",
+         {tree->TypeGroupID(DataTypeImageAsset)},
+         1000,
          join(join(headByMedia, edit), {"Reload", "-", "Collapse All"})},
-        {"a clip grouped by media", {clip->ID()}, 1000,
-         join(join(headByMedia, edit), {"Rename", "Reload", "Open File Location...", "Make Composite Shot", "-", "Properties"})},
+        {"a clip grouped by media",
+         {clip->ID()},
+         1000,
+         join(join(headByMedia, edit),
+              {"Rename", "Reload", "Open File Location...", "Make Composite Shot", "-", "Properties"})},
     };
     for (const Case& c : cases) {
         SetPanel(DataFieldMediaPanelGroupMode, c.group);
@@ -225,7 +257,8 @@ TEST_F(ActionsTest, PasteFollowsTheClipboardAndTheMenuGivesBackWhatItGreyedOut) 
     EXPECT_NE(pasted->ID(), f->ID());
     EXPECT_EQ(Narrow(pasted->Name()), "F");
     EXPECT_EQ(project->Assets().All().Count(), count + 2) << "F's still and G's plane";
-    EXPECT_NE(std::find(SelectedNames().begin(), SelectedNames().end(), names(pasted->ID())), SelectedNames().end());
+    EXPECT_NE(std::find(SelectedNames().begin(), SelectedNames().end(), names(pasted->ID())),
+              SelectedNames().end());
 }
 
 TEST_F(ActionsTest, RemovingWhatATimelineUsesAsksFirstAndUndoBringsEverythingBack) {
@@ -286,7 +319,8 @@ TEST_F(ActionsTest, MediaFilesAreImportedInTheChoosersOrderAsOneStepFromTheRemem
     QDir(dir.path()).mkdir("in");
     const QString in = dir.filePath("in");
     for (const char* name : {"PHOTO.JPG", "photo.Tiff"})
-        QImage(8, 8, QImage::Format_RGB32).save(in + "/" + name, QString(name).endsWith("JPG") ? "JPG" : "TIFF");
+        QImage(8, 8, QImage::Format_RGB32)
+            .save(in + "/" + name, QString(name).endsWith("JPG") ? "JPG" : "TIFF");
     QFile::copy(dir.filePath("clip.avi"), in + "/clip.MOV");
     const QStringList files = {in + "/PHOTO.JPG", in + "/photo.Tiff", in + "/clip.MOV"};
 
@@ -343,7 +377,8 @@ TEST_F(ActionsTest, AnImageSequenceIsAStepOfItsOwn) {
 }
 
 TEST_F(ActionsTest, ACameraTrackWithFootageIsOneStepWithTheFootageInFrontAndOpens) {
-    const QString scene = WriteTextFile("orbit.shot.ma", "//Maya ASCII 2018 scene\nrequires maya \"2018\";\n");
+    const QString scene =
+        WriteTextFile("orbit.shot.ma", "//Maya ASCII 2018 scene\nrequires maya \"2018\";\n");
     prompts.files = {scene};
     Select({g->ID()});
     Act(MediaActions::CameraTracking)->trigger();
@@ -358,7 +393,8 @@ TEST_F(ActionsTest, ACameraTrackWithFootageIsOneStepWithTheFootageInFrontAndOpen
     // The dialog's record with footage, as the scene reader fills it.
     oxel::ui::common::CameraTrackingFactory::FileInfo info("Orbit", 25.0, 0, 6000, dir.filePath("clip.avi"));
     info.filePath = scene;
-    QSignalSpy opened(document->GetSignalSlotController().get(), &SignalSlotController::SignalOpenComposition);
+    QSignalSpy opened(document->GetSignalSlotController().get(),
+                      &SignalSlotController::SignalOpenComposition);
     const int steps = Stack().index();
     actions->SlotImportCameraTrackingFromDialog(info);
     ASSERT_EQ(Stack().index(), steps + 1);
@@ -391,7 +427,8 @@ TEST_F(ActionsTest, ANonMayaFileStillOpensTheDialogAndOnlyItsEndSaysSo) {
     const int steps = Stack().index();
     dialog->CreateButton()->click();
     ASSERT_EQ(prompts.Lines().size(), 2u);
-    EXPECT_EQ(prompts.Lines()[1], "warning|" + PromptTitle().toStdString() + "|The file is not a Maya ASCII file.");
+    EXPECT_EQ(prompts.Lines()[1],
+              "warning|" + PromptTitle().toStdString() + "|The file is not a Maya ASCII file.");
     EXPECT_EQ(project->Assets().All().Count(), count);
     EXPECT_EQ(Stack().index(), steps);
 }
@@ -451,7 +488,8 @@ TEST_F(ActionsTest, DuplicateCopiesBesideTheOriginalsAndReloadShowsTheTimelineAg
 }
 
 TEST_F(ActionsTest, TheNewItemWindowsMakeTheirAssetInTheTarget) {
-    QSignalSpy opened(document->GetSignalSlotController().get(), &SignalSlotController::SignalOpenComposition);
+    QSignalSpy opened(document->GetSignalSlotController().get(),
+                      &SignalSlotController::SignalOpenComposition);
     Select({g->ID()});
     Act(MediaActions::Plane)->trigger();
     auto* planeWindow = tree->findChild<oxel::ui::common::PlaneSettingsDialog*>();

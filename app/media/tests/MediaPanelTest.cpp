@@ -136,10 +136,12 @@ TEST_F(PanelTest, TheNewFolderButtonNeedsFolderGroupingAndNoSearch) {
         if (!group->isChecked())
             group->trigger();
         EXPECT_EQ(panel->NewFolderButton()->isEnabled(), step.enabled) << step.name;
-        EXPECT_EQ(project->Metadata().BooleanValue(project->ID(), DataFieldMediaPanelSearching), !step.search.isEmpty())
+        EXPECT_EQ(project->Metadata().BooleanValue(project->ID(), DataFieldMediaPanelSearching),
+                  !step.search.isEmpty())
             << step.name;
         EXPECT_EQ(Stored(DataFieldMediaPanelGroupMode), step.groupAction == 0 ? 1001 : 1000) << step.name;
-        EXPECT_EQ(panel->GroupByButton()->text(), step.groupAction == 0 ? "Group by Folder" : "Group by Media");
+        EXPECT_EQ(panel->GroupByButton()->text(),
+                  step.groupAction == 0 ? "Group by Folder" : "Group by Media");
     }
 }
 
@@ -170,7 +172,8 @@ TEST_F(PanelTest, TheControlsStoreTheirChoiceAndTheTreeFollows) {
 
 TEST_F(PanelTest, TheItemCountSaysItemsExceptForOne) {
     Make();
-    for (const auto& [count, text] : std::vector<std::pair<size_t, QString>>{{0, "0 items"}, {1, "1 item"}, {2, "2 items"}}) {
+    for (const auto& [count, text] :
+         std::vector<std::pair<size_t, QString>>{{0, "0 items"}, {1, "1 item"}, {2, "2 items"}}) {
         panel->SlotAssetCountChanged(count);
         EXPECT_EQ(panel->ItemCountLabel()->text(), text);
     }
@@ -248,9 +251,11 @@ TEST_F(PanelTest, DestroyingThePanelLeavesTheOtherObserversOfTheModel) {
     delete panel;
     panel = nullptr;
     log.clear();
-    InsertAsset(model, nullptr, project::SolidAsset::Create(L"After", {1, 1, 1, 1}, 8, 8, project::PAR_Square), 0);
+    InsertAsset(model, nullptr,
+                project::SolidAsset::Create(L"After", {1, 1, 1, 1}, 8, 8, project::PAR_Square), 0);
     model->NotifyDataChanged(DataTypeMediaAsset, clip->ID(), DataFieldMediaTrimmerIn, 1, QVariant());
-    model->NotifyDataChanged(DataTypeMediaPanelState, project->ID(), DataFieldMediaPanelViewMode, 1, QVariant());
+    model->NotifyDataChanged(DataTypeMediaPanelState, project->ID(), DataFieldMediaPanelViewMode, 1,
+                             QVariant());
     ASSERT_EQ(log.size(), 3u) << "the fixture's own observer still hears everything";
     EXPECT_EQ(log[0].rfind("inserted 1403", 0), 0u);
 }
@@ -258,7 +263,8 @@ TEST_F(PanelTest, DestroyingThePanelLeavesTheOtherObserversOfTheModel) {
 // A panel of another kind whose action takes Right too, as the sequence editor's nudge does.
 class OtherPanel : public oxel::ui::AbstractPanel {
 public:
-    explicit OtherPanel(QWidget* parent) : AbstractPanel(KtID::Generate(), PanelTypeSequenceTimeline, parent) {
+    explicit OtherPanel(QWidget* parent)
+        : AbstractPanel(KtID::Generate(), PanelTypeSequenceTimeline, parent) {
         nudge = new QAction("Nudge right", this);
         addAction(nudge);
         auto* field = new QWidget(this);
@@ -299,9 +305,10 @@ TEST_F(ShortcutClashTest, RightGoesToTheActivePanelAloneNeverToBoth) {
     std::vector<std::string> warnings;
     static std::vector<std::string>* sink = nullptr;
     sink = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        sink->push_back(text.toStdString());
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            sink->push_back(text.toStdString());
+        });
     // As a container switches its panels: the one taking the focus on, the other off.
     const auto activate = [&](oxel::ui::AbstractPanel* on, oxel::ui::AbstractPanel* off) {
         for (auto [panel, active] : {std::pair{off, false}, std::pair{on, true}}) {
@@ -438,10 +445,12 @@ TEST_F(ProgramTest, FilesImportedInTheMediaPanelArePreviewedPlayedAndTrimmed) {
 
     // The context menu of the sound's row.
     apptest::ScriptedRunner runner;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), tree->viewport()->mapToGlobal(QPoint(40, 40)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
+                            tree->viewport()->mapToGlobal(QPoint(40, 40)));
     QApplication::sendEvent(tree->viewport(), &event);
     ASSERT_EQ(runner.menus.size(), 1u);
-    EXPECT_NE(std::find(runner.menus[0].begin(), runner.menus[0].end(), "Open File Location..."), runner.menus[0].end());
+    EXPECT_NE(std::find(runner.menus[0].begin(), runner.menus[0].end(), "Open File Location..."),
+              runner.menus[0].end());
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

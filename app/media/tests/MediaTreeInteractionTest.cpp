@@ -145,9 +145,9 @@ TEST_F(TreeInteractionTest, ASingleMediaFileOrStillTellsThePreviewToShowItAnythi
     model->NotifyDataChanged(DataTypeBinFolder, f->ID(), DataFieldFolderExpanded, 1, QVariant());
     model->NotifyDataChanged(DataTypeBinFolder, g->ID(), DataFieldFolderExpanded, 1, QVariant());
     const std::vector<Case> cases = {
-        {"a clip", {clip->ID()}, "Clip"},        {"a still", {still->ID()}, "Still"},
-        {"a plane", {plane->ID()}, ""},          {"a composite shot", {shot->ID()}, ""},
-        {"a folder", {f->ID()}, ""},             {"two files", {clip->ID(), still->ID()}, ""},
+        {"a clip", {clip->ID()}, "Clip"}, {"a still", {still->ID()}, "Still"},
+        {"a plane", {plane->ID()}, ""},   {"a composite shot", {shot->ID()}, ""},
+        {"a folder", {f->ID()}, ""},      {"two files", {clip->ID(), still->ID()}, ""},
     };
     for (const Case& c : cases) {
         tree->clearSelection();
@@ -183,22 +183,24 @@ TEST_F(TreeInteractionTest, ARubberBandStartsInARowsMarginAndKeepsCtrlSelections
     EXPECT_TRUE(Row(clip->ID())->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(Selected(), (std::vector<std::string>{"Clip", "Shot"}));
     // Back up: the shot leaves the band and its selection.
-    Mouse(Viewport(), QEvent::MouseMove, QPoint(200, RectOf(clip->ID()).center().y()), Qt::NoButton, Qt::LeftButton);
+    Mouse(Viewport(), QEvent::MouseMove, QPoint(200, RectOf(clip->ID()).center().y()), Qt::NoButton,
+          Qt::LeftButton);
     EXPECT_EQ(Selected(), (std::vector<std::string>{"Clip"}));
-    Mouse(Viewport(), QEvent::MouseButtonRelease, QPoint(200, RectOf(clip->ID()).center().y()), Qt::LeftButton,
-          Qt::NoButton);
+    Mouse(Viewport(), QEvent::MouseButtonRelease, QPoint(200, RectOf(clip->ID()).center().y()),
+          Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(tree->RubberBand()->isVisible());
     EXPECT_TRUE(runner.drags.empty());
 
     // With Ctrl the earlier selection stays, and rows swept out of the band stay selected.
     Select({shot->ID()});
-    Mouse(Viewport(), QEvent::MouseButtonPress, Margin(f->ID()), Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    Mouse(Viewport(), QEvent::MouseButtonPress, Margin(f->ID()), Qt::LeftButton, Qt::LeftButton,
+          Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<std::string>{"Shot"}));
-    Mouse(Viewport(), QEvent::MouseMove, QPoint(200, RectOf(clip->ID()).center().y()), Qt::NoButton, Qt::LeftButton,
-          Qt::ControlModifier);
+    Mouse(Viewport(), QEvent::MouseMove, QPoint(200, RectOf(clip->ID()).center().y()), Qt::NoButton,
+          Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<std::string>{"Clip", "F", "Shot"}));
-    Mouse(Viewport(), QEvent::MouseMove, QPoint(200, RectOf(f->ID()).center().y()), Qt::NoButton, Qt::LeftButton,
-          Qt::ControlModifier);
+    Mouse(Viewport(), QEvent::MouseMove, QPoint(200, RectOf(f->ID()).center().y()), Qt::NoButton,
+          Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<std::string>{"Clip", "F", "Shot"}));
     Mouse(Viewport(), QEvent::MouseButtonRelease, QPoint(200, RectOf(f->ID()).center().y()), Qt::LeftButton,
           Qt::NoButton, Qt::ControlModifier);
@@ -235,8 +237,16 @@ TEST_F(TreeInteractionTest, ASelectionIsCollectedOnceWhateverCoversItTwice) {
         {"a folder and its sub-folder", {f->ID(), g->ID()}, false, {"F"}, {}},
         {"a sub-folder and an asset elsewhere", {g->ID(), clip->ID()}, false, {"G"}, {"Clip"}},
         {"assets only", {still->ID(), shot->ID()}, false, {}, {"Still", "Shot"}},
-        {"a type group and its still", {tree->TypeGroupID(DataTypeImageAsset), still->ID()}, true, {}, {"Still"}},
-        {"a type group and another asset", {tree->TypeGroupID(DataTypeSolidAsset), clip->ID()}, true, {}, {"Plane", "Clip"}},
+        {"a type group and its still",
+         {tree->TypeGroupID(DataTypeImageAsset), still->ID()},
+         true,
+         {},
+         {"Still"}},
+        {"a type group and another asset",
+         {tree->TypeGroupID(DataTypeSolidAsset), clip->ID()},
+         true,
+         {},
+         {"Plane", "Clip"}},
     };
     for (const Case& c : cases) {
         SetPanel(DataFieldMediaPanelGroupMode, c.byType ? 1000 : 1001);
@@ -261,7 +271,8 @@ TEST_F(TreeInteractionTest, ASelectionIsCollectedOnceWhateverCoversItTwice) {
 
 TEST_F(TreeInteractionTest, ADragOutCarriesTheCollectedItemsAndNothingWithTheRightButtonHeld) {
     apptest::ScriptedRunner runner;
-    QSignalSpy ended(document->GetSignalSlotController().get(), &SignalSlotController::SignalExternalDragComplete);
+    QSignalSpy ended(document->GetSignalSlotController().get(),
+                     &SignalSlotController::SignalExternalDragComplete);
     // Buttons an earlier test left held in the application's state are let go first.
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
         if (QGuiApplication::mouseButtons() & button)
@@ -363,8 +374,9 @@ TEST_F(TreeInteractionTest, TheViewportTakesBinItemsOnlyOverEmptySpaceInFolderGr
         Qt::DropAction moved = Qt::IgnoreAction;
         EXPECT_EQ(Move(Viewport(), *c.data, at, &moved), c.accepted) << c.name;
         EXPECT_EQ(tree->IsOverlayShown(), c.accepted) << c.name;
-        if (c.accepted && c.data == files.get())
+        if (c.accepted && c.data == files.get()) {
             EXPECT_EQ(moved, Qt::CopyAction) << c.name;
+        }
     }
     tree->SetSearchText("");
     QDragLeaveEvent leave;
@@ -423,7 +435,8 @@ TEST_F(TreeInteractionTest, TheTrashTakesTreeItemsOnlyAndTheNewFolderButtonFiles
     EXPECT_NE(std::find(selected.begin(), selected.end(), sound), selected.end());
     auto* folderRow = static_cast<BinFolderTreeWidget*>(tree->WidgetByID(made->ID()));
     EXPECT_FALSE(folderRow->NameEditor()->isReadOnly()) << "the new folder is being named";
-    EXPECT_EQ(host.window.focusWidget(), folderRow->NameEditor()) << "the selection did not take the focus away";
+    EXPECT_EQ(host.window.focusWidget(), folderRow->NameEditor())
+        << "the selection did not take the focus away";
 }
 
 TEST_F(TreeInteractionTest, PropertyWindowsOpenWindowModalAndTheirResultIsOneEdit) {
@@ -450,8 +463,9 @@ TEST_F(TreeInteractionTest, PropertyWindowsOpenWindowModalAndTheirResultIsOneEdi
         ASSERT_NE(window, nullptr) << c.name;
         EXPECT_EQ(window->windowModality(), Qt::WindowModal) << c.name;
         EXPECT_TRUE(window->isVisible()) << c.name;
-        if (auto* composition = qobject_cast<CompositionSettingsDialog*>(window))
+        if (auto* composition = qobject_cast<CompositionSettingsDialog*>(window)) {
             EXPECT_TRUE(composition->IsEditing());
+        }
         const int steps = Stack().index();
         window->NameField()->setText("Renamed");
         window->OkButton()->click();
@@ -474,7 +488,8 @@ TEST_F(TreeInteractionTest, PropertyWindowsOpenWindowModalAndTheirResultIsOneEdi
 }
 
 TEST_F(TreeInteractionTest, CompositeShotsAndPlanesFromTheirWindowsLandInTheTargetAndShotsOpen) {
-    QSignalSpy opened(document->GetSignalSlotController().get(), &SignalSlotController::SignalOpenComposition);
+    QSignalSpy opened(document->GetSignalSlotController().get(),
+                      &SignalSlotController::SignalOpenComposition);
     f->SetExpanded(true);
     model->NotifyDataChanged(DataTypeBinFolder, f->ID(), DataFieldFolderExpanded, 1, QVariant());
     Select({still->ID()});
@@ -495,8 +510,8 @@ TEST_F(TreeInteractionTest, CompositeShotsAndPlanesFromTheirWindowsLandInTheTarg
     const int steps = Stack().index();
     tree->SlotMakeCompositeFromAsset(clip->ID(), info);
     ASSERT_EQ(opened.count(), 2);
-    const auto madeShot =
-        std::dynamic_pointer_cast<project::CompositionAsset>(model->GetAsset(opened.at(1).at(0).value<KtID>()));
+    const auto madeShot = std::dynamic_pointer_cast<project::CompositionAsset>(
+        model->GetAsset(opened.at(1).at(0).value<KtID>()));
     ASSERT_TRUE(madeShot);
     EXPECT_TRUE(madeShot->ParentFolderID().IsNull());
     ASSERT_EQ(madeShot->Layers().Count(), 1u);

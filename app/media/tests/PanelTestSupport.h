@@ -13,8 +13,8 @@
 #include <project/MediaManager.h>
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QMouseEvent>
 
@@ -114,7 +114,8 @@ protected:
         mediatest::WriteWav(path.toStdString(), 48000, 2, samples);
         return path;
     }
-    project::MediaAssetPtr WriteAndImportMovie(const QString& name, int frames, int width = 16, int height = 16) {
+    project::MediaAssetPtr WriteAndImportMovie(const QString& name, int frames, int width = 16,
+                                               int height = 16) {
         return ImportClip(WriteMovieFile(name, frames, width, height));
     }
     project::MediaAssetPtr WriteAndImportWav(const QString& name, std::int64_t samples = 4800) {
@@ -125,8 +126,8 @@ protected:
 inline void Mouse(QWidget* target, QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
                   Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                   std::optional<QPoint> global = std::nullopt) {
-    QMouseEvent event(type, QPointF(pos), QPointF(global ? *global : target->mapToGlobal(pos)), button, buttons,
-                      modifiers);
+    QMouseEvent event(type, QPointF(pos), QPointF(global ? *global : target->mapToGlobal(pos)), button,
+                      buttons, modifiers);
     QApplication::sendEvent(target, &event);
 }
 
