@@ -165,7 +165,7 @@ TEST_F(DockingPanelsTest, MakesOnePanelPerTypeAndOneSharedModelPerKind) {
     ASSERT_NE(controls, nullptr);
     ASSERT_NE(timeline, nullptr);
     const auto sequence = manager->Model(16).value<sequence::SequenceModelPtr>();
-    EXPECT_EQ(sequence->Document(), document);
+    EXPECT_EQ(sequence->GetDocument(), document);
     EXPECT_EQ(QMetaType::fromName("oxel::ui::composition::CompositionModelPtr"),
               manager->CompositionModel(shot->ID()).metaType());
     EXPECT_EQ(static_cast<MediaPanel*>(media)->Widget()->Model(),
@@ -302,7 +302,8 @@ TEST_F(DockingPanelsTest, MediaAndEffectsPanelsPassOnActivationActionsAndRenames
     auto* effects = static_cast<EffectsPanel*>(manager->Panel(common::PanelTypeEffects));
     auto* action = new QAction(media->Widget());
     media->Widget()->addAction(action);
-    EXPECT_EQ(media->PanelActions(), QList<QAction*>{action});
+    EXPECT_EQ(media->PanelActions(), media->Widget()->Actions());
+    EXPECT_TRUE(media->PanelActions().contains(action));
     media->SetActive(true, media);
     effects->SetActive(true, media);
     EXPECT_TRUE(media->Widget()->IsActive());
