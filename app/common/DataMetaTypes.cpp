@@ -1,5 +1,7 @@
 #include <common/DataMetaTypes.h>
 
+#include <common/ColorGradient.h>
+
 namespace oxel::ui::common {
 
 void RegisterDataMetaTypes() {
@@ -50,6 +52,7 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<kcore::matl::KtVector3_32f>("kcore::matl::KtVector3_32f");
         qRegisterMetaType<project::KeyFrame::KeyFrameType>("oxel::project::KeyFrame::KeyFrameType");
         qRegisterMetaType<TreeItemPtr>("oxel::ui::common::TreeItemPtr");
+        qRegisterMetaType<ColorGradientValue>("oxel::ui::common::ColorGradientValue");
         return true;
     }();
     (void)registered;
