@@ -958,14 +958,7 @@ void CompositionSettingsDialog::FinishEditing() {
     Private& d = *m_d;
     SlotWidthEditingFinished();
     SlotHeightEditingFinished();
-    // An emptied or unreadable rate falls back to the last rate the list showed.
-    QString rate = CleanFrameRateText(d.frameRates->currentText());
-    bool number = false;
-    rate.toDouble(&number);
-    if (!number)
-        rate = FrameRateText(d.frameRate);
-    d.frameRates->setEditText(SnappedFrameRateText(rate));
-    d.frameRates->SetDisplayMode(LineEdit::NormalDisplay);
+    FinishFrameRateEntry(d.frameRates, d.frameRate);
     ClampToRange(d.shutterAngle, 0.0, kMaxShutterAngle);
     ClampToRange(d.shutterPhase, -kMaxShutterPhase, kMaxShutterPhase);
     if (d.duration->Frame() <= 0)

@@ -484,16 +484,8 @@ void MediaSettingsDialog::done(int result) {
     Private& d = *m_d;
     const bool overrides = result == QDialog::Accepted && !d.relinkForm && d.hasVideo;
     const bool overrideRate = overrides && (d.asset->IsImageSequence() || !d.frameRateFromFile->isChecked());
-    if (overrideRate) {
-        // A rate still being typed is finished as leaving the list would finish it; an emptied list
-        // keeps the last rate it showed.
-        QString text = CleanFrameRateText(d.frameRates->currentText());
-        bool number = false;
-        text.toDouble(&number);
-        if (!number)
-            text = FrameRateText(d.frameRate);
-        d.frameRates->setEditText(SnappedFrameRateText(text));
-    }
+    if (overrideRate)
+        FinishFrameRateEntry(d.frameRates, d.frameRate);
     FloatingWindow::done(result);
     if (result != QDialog::Accepted)
         return;

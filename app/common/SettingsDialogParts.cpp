@@ -215,6 +215,16 @@ std::optional<double> ReadFrameRateText(ComboBox* list, const QString& text) {
     return value;
 }
 
+void FinishFrameRateEntry(ComboBox* list, double lastRate) {
+    QString text = CleanFrameRateText(list->currentText());
+    bool number = false;
+    text.toDouble(&number);
+    if (!number)
+        text = FrameRateText(lastRate);
+    list->setEditText(SnappedFrameRateText(text));
+    list->SetDisplayMode(LineEdit::NormalDisplay);
+}
+
 QString FrameRateText(double rate) {
     return QString::number(rate, 'g', 6);
 }

@@ -84,6 +84,9 @@ QString SnappedFrameRateText(const QString& text);
 // the list unless the cleaned text is an acceptable rate, writes the cleaned text back and gives
 // the number read (none for empty text or text that is not a number).
 std::optional<double> ReadFrameRateText(ComboBox* list, const QString& text);
+// Finishes an editable frame-rate list as leaving it would, also when its text was emptied or is
+// not a number: then the last rate read is finished instead.
+void FinishFrameRateEntry(ComboBox* list, double lastRate);
 // "%1" of a rate with six significant digits.
 QString FrameRateText(double rate);
 
