@@ -55,7 +55,7 @@ CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo
     : FloatingWindow(kSettingsDialogFlags, tr("CAMERA TRACKING IMPORT"), parent, FloatingTitleBar::BlueLook, false,
                      false),
       m_d(std::make_unique<Private>()) {
-    CameraTrackingFactory::RegisterMetaTypes();
+    RegisterSettingsDialogTypes();
     Private& d = *m_d;
     d.info = info;
     d.labels = {{1000, tr("Name:")},

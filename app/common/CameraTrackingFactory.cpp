@@ -108,7 +108,6 @@ void RegisterMetaTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         qRegisterMetaType<FileInfo>("common::CameraTrackingFactory::FileInfo");
-        qRegisterMetaType<FileInfo>("oxel::ui::common::CameraTrackingFactory::FileInfo");
         qRegisterMetaType<kcore::matl::KtVector2_64f>("kcore::matl::KtVector2_64f");
         qRegisterMetaType<kcore::matl::KtVector3_64f>("kcore::matl::KtVector3_64f");
         qRegisterMetaType<FramesToValues>("FramesToValues");

@@ -184,6 +184,7 @@ CompositionSettingsDialog::CompositionSettingsDialog(const project::ProjectPtr& 
     : FloatingWindow(kSettingsDialogFlags, tr("COMPOSITE SHOT PROPERTIES"), parent, FloatingTitleBar::BlueLook,
                      false, false),
       m_d(std::make_unique<Private>()) {
+    RegisterSettingsDialogTypes();
     Private& d = *m_d;
     d.project = project;
     d.rowLabels = {tr("Name:"),       tr("Template:"),      tr("Duration:"),      tr("Width:"),

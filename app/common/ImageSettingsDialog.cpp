@@ -51,6 +51,7 @@ ImageSettingsDialog::ImageSettingsDialog(const project::ImageAssetPtr& asset, co
     : FloatingWindow(kSettingsDialogFlags, tr("IMAGE PROPERTIES"), parent, FloatingTitleBar::BlueLook, false,
                      false),
       m_d(std::make_unique<Private>()) {
+    RegisterSettingsDialogTypes();
     Private& d = *m_d;
     d.asset = asset;
     d.project = project;

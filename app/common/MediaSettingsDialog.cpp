@@ -123,6 +123,7 @@ MediaSettingsDialog::MediaSettingsDialog(const project::MediaAssetPtr& asset, co
     : FloatingWindow(kSettingsDialogFlags, tr("MEDIA PROPERTIES"), parent, FloatingTitleBar::BlueLook, false,
                      false),
       m_d(std::make_unique<Private>()) {
+    RegisterSettingsDialogTypes();
     Private& d = *m_d;
     d.asset = asset;
     d.project = project;

@@ -1,9 +1,14 @@
 #include <common/SettingsDialogParts.h>
 
+#include <common/AssetInfo.h>
 #include <common/Button.h>
+#include <common/CameraTrackingFactory.h>
 #include <common/ComboBox.h>
 #include <common/DataType.h>
+#include <common/FeatureTrackingSettingsDialog.h>
+#include <common/KtIDMetaType.h>
 #include <common/Label.h>
+#include <common/LayerSettingsInfo.h>
 #include <common/LineEdit.h>
 
 #include <UiTheme.h>
@@ -25,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace oxel::ui::common {
 
@@ -53,6 +59,21 @@ double FractionalCompanion(int rate) {
 }
 
 } // namespace
+
+void RegisterSettingsDialogTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<kcore::KtID>("kcore::KtID");
+        qRegisterMetaType<MediaAssetInfo>("common::MediaAssetInfo");
+        qRegisterMetaType<ImageAssetInfo>("common::ImageAssetInfo");
+        qRegisterMetaType<CompositionAssetInfo>("common::CompositionAssetInfo");
+        qRegisterMetaType<SolidAssetInfo>("common::SolidAssetInfo");
+        qRegisterMetaType<TextLayerInfo>("common::TextLayerInfo");
+        qRegisterMetaType<CameraLayerInfo>("common::CameraLayerInfo");
+        qRegisterMetaType<project::TrackingOptions>("project::TrackingOptions");
+        CameraTrackingFactory::RegisterMetaTypes();
+    });
+}
 
 Label* MakeRowLabel(const QString& text, QWidget* parent) {
     auto* label = new Label(text, projectscreen::SectionHeadingFont(), parent);

@@ -39,6 +39,10 @@ inline constexpr Qt::WindowFlags kSettingsDialogFlags = Qt::FramelessWindowHint;
 inline constexpr std::uint32_t kCurrentTimelineKindKey = 4701;
 inline constexpr std::uint32_t kCurrentCompositionKey = 4702;
 
+// Registers the names of the dialogs' records (and of the camera-track values) for queued signals
+// and name look-ups; every dialog calls it before its first connection. Later calls do nothing.
+void RegisterSettingsDialogTypes();
+
 // A right-aligned row label in the 12-pixel heading font.
 Label* MakeRowLabel(const QString& text, QWidget* parent);
 // A value text beside a row label: left-aligned, light grey, in the 12-pixel heading font; the
