@@ -121,7 +121,10 @@ CameraSettingsDialog::CameraSettingsDialog(const project::CameraLayerPtr& layer,
     d.name->selectAll();
 }
 
-CameraSettingsDialog::~CameraSettingsDialog() = default;
+CameraSettingsDialog::~CameraSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void CameraSettingsDialog::SlotClipValueChanged(const QString&) {
     Private& d = *m_d;
@@ -141,14 +144,14 @@ void CameraSettingsDialog::SlotClipValueChanged(const QString&) {
 
 void CameraSettingsDialog::done(int result) {
     Private& d = *m_d;
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     CameraLayerInfo info;
     info.name = d.name->text().toStdWString();
     ReadDistance(d.nearClip, info.nearClip);
     ReadDistance(d.farClip, info.farClip);
-    emit SignalFinished(info);
+    FloatingWindow::done(result);
+    if (result == QDialog::Accepted)
+        emit SignalFinished(info);
 }
 
 LineEdit* CameraSettingsDialog::NameEdit() const {

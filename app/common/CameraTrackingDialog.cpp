@@ -168,7 +168,10 @@ CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo
     d.frameRates->setEditText(FrameRateText(d.frameRate));
 }
 
-CameraTrackingDialog::~CameraTrackingDialog() = default;
+CameraTrackingDialog::~CameraTrackingDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void CameraTrackingDialog::SlotFrameRateTextChanged(const QString& text) {
     if (const std::optional<double> rate = ReadFrameRateText(m_d->frameRates, text))
@@ -206,9 +209,7 @@ void CameraTrackingDialog::done(int result) {
         FinishFrameRateEntry(d.frameRates, d.frameRate);
         SlotNumberPointsEditingFinished();
     }
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     CameraTrackingFactory::FileInfo info(QString(), 0.0, 0, CameraTrackingFactory::YUp, QString());
     info.name = d.name->text();
     info.frameRate = d.frameRate;
@@ -218,7 +219,9 @@ void CameraTrackingDialog::done(int result) {
     info.videoPath = d.importVideo->isChecked() ? d.videoPath : QString();
     info.filePath = d.info.filePath;
     info.coordinateSystem = d.coordinateSystem;
-    emit SignalFinished(info);
+    FloatingWindow::done(result);
+    if (result == QDialog::Accepted)
+        emit SignalFinished(info);
 }
 
 LineEdit* CameraTrackingDialog::NameField() const {

@@ -268,7 +268,10 @@ CompositionSettingsDialog::CompositionSettingsDialog(const project::ProjectPtr& 
     d.motionBlurReset->SlotCheckValues();
 }
 
-CompositionSettingsDialog::~CompositionSettingsDialog() = default;
+CompositionSettingsDialog::~CompositionSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void CompositionSettingsDialog::InitializeControls() {
     Private& d = *m_d;
@@ -1009,13 +1012,15 @@ CompositionAssetInfo CompositionSettingsDialog::CollectInfo() {
 }
 
 void CompositionSettingsDialog::done(int result) {
-    if (result == QDialog::Accepted)
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
+    CompositionAssetInfo info;
+    if (result == QDialog::Accepted) {
         FinishEditing();
+        info = CollectInfo();
+    }
     FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
-    const CompositionAssetInfo info = CollectInfo();
-    emit SignalFinished(m_d->assetId, info);
+    if (result == QDialog::Accepted)
+        emit SignalFinished(m_d->assetId, info);
 }
 
 // ---- Accessors ----------------------------------------------------------------------------------

@@ -203,7 +203,10 @@ FeatureTrackingSettingsDialog::FeatureTrackingSettingsDialog(const project::Trac
     SlotFieldChanged();
 }
 
-FeatureTrackingSettingsDialog::~FeatureTrackingSettingsDialog() = default;
+FeatureTrackingSettingsDialog::~FeatureTrackingSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void FeatureTrackingSettingsDialog::SlotFieldChanged() {
     for (WidgetResetManager* manager : m_d->managers)
@@ -212,9 +215,7 @@ void FeatureTrackingSettingsDialog::SlotFieldChanged() {
 
 void FeatureTrackingSettingsDialog::done(int result) {
     Private& d = *m_d;
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     project::TrackingOptions options;
     const std::optional<int> percent = WholePart(d.tolerance);
     options.ErrorTolerance = percent ? float(*percent * 0.01) : 0.25f;
@@ -222,7 +223,9 @@ void FeatureTrackingSettingsDialog::done(int result) {
     options.Iterations = iterations ? *iterations : 15;
     options.TrackImageChannels = d.channels->currentData().toInt();
     options.ComparisonMethod = d.comparison->currentData().toInt();
-    emit SignalFinished(options);
+    FloatingWindow::done(result);
+    if (result == QDialog::Accepted)
+        emit SignalFinished(options);
 }
 
 LineEdit* FeatureTrackingSettingsDialog::ToleranceField() const {

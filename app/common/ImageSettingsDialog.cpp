@@ -90,7 +90,10 @@ ImageSettingsDialog::ImageSettingsDialog(const project::ImageAssetPtr& asset, co
     }
 }
 
-ImageSettingsDialog::~ImageSettingsDialog() = default;
+ImageSettingsDialog::~ImageSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void ImageSettingsDialog::BuildFullForm() {
     Private& d = *m_d;
@@ -222,16 +225,16 @@ void ImageSettingsDialog::SlotRelinkAsset() {
 
 void ImageSettingsDialog::done(int result) {
     Private& d = *m_d;
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     ImageAssetInfo info;
     info.name = d.name->text().toStdWString();
     if (!d.relinkForm) {
         info.overridePixelAspectRatio = !d.fromFile->isChecked();
         info.pixelAspectRatio = static_cast<project::PAR>(d.pixelAspectRatio);
     }
-    emit SignalFinished(d.asset->ID(), info);
+    FloatingWindow::done(result);
+    if (result == QDialog::Accepted)
+        emit SignalFinished(d.asset->ID(), info);
 }
 
 bool ImageSettingsDialog::IsRelinkForm() const {

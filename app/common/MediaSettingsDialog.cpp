@@ -166,7 +166,10 @@ MediaSettingsDialog::MediaSettingsDialog(const project::MediaAssetPtr& asset, co
         BuildFullForm();
 }
 
-MediaSettingsDialog::~MediaSettingsDialog() = default;
+MediaSettingsDialog::~MediaSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void MediaSettingsDialog::BuildFullForm() {
     Private& d = *m_d;
@@ -487,9 +490,7 @@ void MediaSettingsDialog::done(int result) {
     const bool overrideRate = overrides && (d.asset->IsImageSequence() || !d.frameRateFromFile->isChecked());
     if (overrideRate)
         FinishFrameRateEntry(d.frameRates, d.frameRate);
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     MediaAssetInfo info;
     info.name = d.name->text().toStdWString();
     if (overrides) {
@@ -498,7 +499,9 @@ void MediaSettingsDialog::done(int result) {
         info.overridePixelAspectRatio = !d.aspectFromFile->isChecked();
         info.pixelAspectRatio = static_cast<project::PAR>(d.pixelAspectRatio);
     }
-    emit SignalFinished(d.asset->ID(), info);
+    FloatingWindow::done(result);
+    if (result == QDialog::Accepted)
+        emit SignalFinished(d.asset->ID(), info);
 }
 
 bool MediaSettingsDialog::IsRelinkForm() const {

@@ -218,7 +218,10 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
     d.name->selectAll();
 }
 
-PlaneSettingsDialog::~PlaneSettingsDialog() = default;
+PlaneSettingsDialog::~PlaneSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void PlaneSettingsDialog::SelectAspectRatio(int code) {
     // A plane has no ratio of its own: a custom one counts as square pixels.
@@ -278,15 +281,17 @@ void PlaneSettingsDialog::done(int result) {
         SlotWidthEditingFinished();
         SlotHeightEditingFinished();
     }
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     SolidAssetInfo info;
     info.name = d.name->text().toStdWString();
     info.color = ToKtColor(d.swatch->CurrentColor());
     info.width = d.width->text().toInt();
     info.height = d.height->text().toInt();
     info.pixelAspectRatio = static_cast<project::PAR>(d.aspectCode);
+    const QColor color = d.swatch->CurrentColor();
+    FloatingWindow::done(result);
+    if (result != QDialog::Accepted)
+        return;
     const kcore::KtID owner = FindCurrentTimeline(*d.project).OwnerID();
     if (!owner.IsNull()) {
         project::ProjectMetadata& metadata = d.project->Metadata();
@@ -294,7 +299,7 @@ void PlaneSettingsDialog::done(int result) {
         metadata.SetIntegerValue(owner, kHeightKey, info.height);
         metadata.SetIntegerValue(owner, kAspectKey, info.pixelAspectRatio);
     }
-    SetPlaneColor(d.swatch->CurrentColor());
+    SetPlaneColor(color);
     emit SignalFinished(d.assetId, info);
 }
 

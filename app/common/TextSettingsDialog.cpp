@@ -140,7 +140,10 @@ TextSettingsDialog::TextSettingsDialog(const project::ProjectPtr& project, const
     d.width->setFocus();
 }
 
-TextSettingsDialog::~TextSettingsDialog() = default;
+TextSettingsDialog::~TextSettingsDialog() {
+    // Hidden while the fields' slots can still run: a focused field reports the end of its editing.
+    hide();
+}
 
 void TextSettingsDialog::SlotWidthTextChanged(const QString& text) {
     MarkSize(m_d->width, text, MaxFrameWidth);
@@ -164,14 +167,15 @@ void TextSettingsDialog::done(int result) {
         SlotWidthEditingFinished();
         SlotHeightEditingFinished();
     }
-    FloatingWindow::done(result);
-    if (result != QDialog::Accepted)
-        return;
+    // Read before the window closes: a field that loses the focus puts back a refused entry.
     TextLayerInfo info;
     info.x = d.x;
     info.y = d.y;
     info.width = SizeOf(d.width);
     info.height = SizeOf(d.height);
+    FloatingWindow::done(result);
+    if (result != QDialog::Accepted)
+        return;
     project::ProjectMetadata& metadata = d.project->Metadata();
     metadata.SetFloatValue(d.project->ID(), kWidthKey, info.width);
     metadata.SetFloatValue(d.project->ID(), kHeightKey, info.height);
