@@ -10,8 +10,6 @@
 
 #include <QDoubleValidator>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace oxel::ui::common {
@@ -64,40 +62,16 @@ CameraSettingsDialog::CameraSettingsDialog(const project::CameraLayerPtr& layer,
     }
     d.ok = MakeBarButton(tr("OK"), true, content);
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* top = new QGridLayout;
-    top->setContentsMargins(20, 20, 20, 0);
-    top->setHorizontalSpacing(10);
-    top->setColumnMinimumWidth(0, labelWidth);
-    Label* nameLabel = MakeRowLabel(labels.at(0), content);
-    nameLabel->setBuddy(d.name);
-    top->addWidget(nameLabel, 0, 0);
-    top->addWidget(d.name, 0, 1);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(20, 20, 20, 0, labelWidth);
+    AddFormRow(top, 0, labels.at(0), d.name);
     column->addLayout(top);
     column->addSpacing(14);
-    auto* groupRow = new QHBoxLayout;
-    groupRow->setContentsMargins(20, 0, 20, 0);
-    groupRow->addWidget(group);
-    column->addLayout(groupRow);
-    auto* grid = new QGridLayout(inner);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(4);
-    grid->setColumnMinimumWidth(0, labelWidth);
-    grid->setColumnMinimumWidth(1, 10);
-    grid->setColumnStretch(3, 1);
-    grid->addItem(new QSpacerItem(50, 1), 2, 4);
-    Label* nearLabel = MakeRowLabel(labels.at(1), inner);
-    Label* farLabel = MakeRowLabel(labels.at(2), inner);
-    nearLabel->setBuddy(d.nearClip);
-    farLabel->setBuddy(d.farClip);
-    grid->addWidget(nearLabel, 0, 0);
-    grid->addWidget(d.nearClip, 0, 2, Qt::AlignLeft);
+    AddInsetGroup(column, group);
+    QGridLayout* grid = MakeFieldGrid(inner, labelWidth, 0);
+    AddFieldRow(grid, 0, labels.at(1), d.nearClip);
     grid->addWidget(d.nearWarning, 0, 4, Qt::AlignRight);
-    grid->addWidget(farLabel, 1, 0);
-    grid->addWidget(d.farClip, 1, 2, Qt::AlignLeft);
+    AddFieldRow(grid, 1, labels.at(2), d.farClip);
     grid->addWidget(d.farWarning, 1, 4, Qt::AlignRight);
     column->addSpacing(20);
     QHBoxLayout* barRow = nullptr;
@@ -154,7 +128,7 @@ void CameraSettingsDialog::done(int result) {
         emit SignalFinished(info);
 }
 
-LineEdit* CameraSettingsDialog::NameEdit() const {
+LineEdit* CameraSettingsDialog::NameField() const {
     return m_d->name;
 }
 LineEdit* CameraSettingsDialog::NearEdit() const {

@@ -26,7 +26,7 @@ public:
 
     void done(int result) override;
 
-    LineEdit* NameEdit() const;
+    LineEdit* NameField() const;
     LineEdit* NearEdit() const;
     LineEdit* FarEdit() const;
     ToolButton* NearWarning() const;

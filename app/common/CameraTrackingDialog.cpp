@@ -90,46 +90,24 @@ CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo
     auto* coordinateLabel = MakeRowLabel(d.labels.value(1002), content);
     coordinateLabel->hide();
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* top = new QGridLayout;
-    top->setHorizontalSpacing(10);
-    top->setContentsMargins(30, 20, 20, 0);
-    Label* nameLabel = MakeRowLabel(d.labels.value(1000), content);
-    nameLabel->setBuddy(d.name);
-    top->addWidget(nameLabel, 0, 0);
-    top->addWidget(d.name, 0, 1);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(30, 20, 20, 0, 0);
+    AddFormRow(top, 0, d.labels.value(1000), d.name);
     column->addLayout(top);
     column->addSpacing(14);
 
     auto* group = new PropertyContainerWidget(tr("FILE INFORMATION"), 15, 7, content);
-    auto* groupRow = new QHBoxLayout;
-    groupRow->setSpacing(0);
-    groupRow->setContentsMargins(20, 0, 20, 0);
-    groupRow->addWidget(group);
     QWidget* inner = group->ContentWidget();
     QGridLayout* grid = MakeGroupGrid(inner);
-    QStringList widths = d.labels.values();
-    grid->setColumnMinimumWidth(0, LabelColumnWidth(widths));
-    Label* rateLabel = MakeRowLabel(d.labels.value(1001), inner);
-    Label* pointsLabel = MakeRowLabel(d.labels.value(1003), inner);
-    rateLabel->setBuddy(d.frameRates);
-    pointsLabel->setBuddy(d.points);
-    grid->addWidget(rateLabel, 0, 0);
-    grid->addWidget(d.frameRates, 0, 1, Qt::AlignLeft);
-    grid->addWidget(pointsLabel, 1, 0);
-    grid->addWidget(d.points, 1, 1, Qt::AlignLeft);
-    if (!info.videoPath.isEmpty()) {
-        Label* videoLabel = MakeRowLabel(d.labels.value(1004), inner);
-        videoLabel->setBuddy(d.importVideo);
-        grid->addWidget(videoLabel, 2, 0);
-        grid->addWidget(d.importVideo, 2, 1, Qt::AlignLeft);
-    } else {
+    grid->setColumnMinimumWidth(0, LabelColumnWidth(d.labels.values()));
+    AddFormRow(grid, 0, d.labels.value(1001), d.frameRates, 1, Qt::AlignLeft);
+    AddFormRow(grid, 1, d.labels.value(1003), d.points, 1, Qt::AlignLeft);
+    if (!info.videoPath.isEmpty())
+        AddFormRow(grid, 2, d.labels.value(1004), d.importVideo, 1, Qt::AlignLeft);
+    else
         d.importVideo->hide();
-    }
     grid->addWidget(d.videoPathLabel, 3, 0, 1, 2, Qt::AlignCenter);
-    column->addLayout(groupRow);
+    AddInsetGroup(column, group);
     column->addSpacing(20);
     QHBoxLayout* barRow = nullptr;
     column->addWidget(MakeButtonBar(content, barRow, 0));

@@ -209,7 +209,7 @@ CompositionSettingsDialog::CompositionSettingsDialog(const project::ProjectPtr& 
     d.duration = new FrameTimeEdit(content);
     d.width = new LineEdit(content);
     d.height = new LineEdit(content);
-    d.match = new Button(tr("Match Composite Shot"), QPixmap(), 0, content);
+    d.match = new Button(QString(), QPixmap(), 0, content);
     d.frameRates = new ComboBox(ComboBox::IntegerData, ComboBox::Editable, content);
     d.aspects = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, content);
     d.fieldType = MakeValueLabel(QString(), content, false);
@@ -346,16 +346,11 @@ void CompositionSettingsDialog::InitializeControls() {
     const project::ProjectMetadata& metadata = d.project->Metadata();
     const CurrentTimeline timeline = FindCurrentTimeline(*d.project);
     project::CompositionRenderSettings render;
-    const project::AudioVideoSettings* settings = nullptr;
-    if (!timeline.known) {
-        d.match->hide();
-    } else if (timeline.editor) {
-        d.match->setText(tr("Match Editor"));
-        settings = &timeline.editor->Settings();
+    const project::AudioVideoSettings* settings = timeline.Settings();
+    PrepareMatchButton(d.match, timeline);
+    if (timeline.editor) {
         SetSampleRate(settings->AudioSampleRate());
     } else if (timeline.composition) {
-        d.match->setText(tr("Match Composite Shot"));
-        settings = &timeline.composition->Settings();
         render = timeline.composition->RenderSettings();
         if (const project::EditorSequencePtr editor = d.project->Sequence())
             SetSampleRate(editor->Settings().AudioSampleRate());
@@ -399,39 +394,26 @@ void CompositionSettingsDialog::BuildLayout() {
         return row;
     };
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* top = new QGridLayout;
-    top->setContentsMargins(30, 20, 20, 0);
-    top->setHorizontalSpacing(10);
-    top->setVerticalSpacing(4);
-    top->setColumnMinimumWidth(0, labelWidth);
-    top->addWidget(label(0, content, d.name), 0, 0);
-    top->addWidget(d.name, 0, 1, 1, 3);
-    top->addWidget(label(1, content, d.templates), 1, 0);
-    top->addWidget(d.templates, 1, 1);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(30, 20, 20, 0, labelWidth);
+    AddFormRow(top, 0, d.rowLabels.at(0), d.name, 3);
+    AddFormRow(top, 1, d.rowLabels.at(1), d.templates);
     top->addWidget(d.saveTemplate, 1, 2);
     top->addWidget(d.deleteTemplate, 1, 3);
-    top->addWidget(label(2, content, d.duration), 2, 0);
-    top->addWidget(d.duration, 2, 1, 1, 3);
+    AddFormRow(top, 2, d.rowLabels.at(2), d.duration, 3);
     top->setColumnStretch(1, 1);
     column->addLayout(top);
     column->addSpacing(14);
 
     auto* container = new QWidget(content);
     container->setObjectName(QStringLiteral("tabContainer"));
-    auto* containerRow = new QHBoxLayout;
-    containerRow->setContentsMargins(20, 0, 20, 0);
-    containerRow->addWidget(container);
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(1, 6, 1, 1);
     d.tabs = new QTabWidget(container);
     d.tabs->setFont(HeadingFont(14));
     d.tabs->setFocusPolicy(Qt::NoFocus);
     containerLayout->addWidget(d.tabs);
-    column->addLayout(containerRow);
+    AddInsetGroup(column, container);
 
     const auto page = [&](const QString& title, QWidget* first, QWidget* second) {
         auto* widget = new QWidget;
@@ -449,32 +431,25 @@ void CompositionSettingsDialog::BuildLayout() {
     QGridLayout* videoGrid = MakeGroupGrid(videoContent);
     videoGrid->setColumnMinimumWidth(0, labelWidth);
     videoGrid->setColumnStretch(3, 1);
-    videoGrid->addWidget(label(3, videoContent, d.width), 0, 0);
-    videoGrid->addWidget(d.width, 0, 1);
+    AddFormRow(videoGrid, 0, d.rowLabels.at(3), d.width);
     videoGrid->addWidget(d.match, 0, 2, 2, 1, Qt::AlignVCenter);
-    videoGrid->addWidget(label(4, videoContent, d.height), 1, 0);
-    videoGrid->addWidget(d.height, 1, 1);
-    videoGrid->addWidget(label(5, videoContent, d.frameRates), 2, 0);
-    videoGrid->addWidget(d.frameRates, 2, 1, 1, 3);
-    videoGrid->addWidget(label(6, videoContent, d.aspects), 3, 0);
-    videoGrid->addWidget(d.aspects, 3, 1, 1, 3);
-    videoGrid->addWidget(label(7, videoContent, nullptr), 4, 0);
-    videoGrid->addWidget(d.fieldType, 4, 1, 1, 3);
+    AddFormRow(videoGrid, 1, d.rowLabels.at(4), d.height);
+    AddFormRow(videoGrid, 2, d.rowLabels.at(5), d.frameRates, 3);
+    AddFormRow(videoGrid, 3, d.rowLabels.at(6), d.aspects, 3);
+    AddFormRow(videoGrid, 4, d.rowLabels.at(7), d.fieldType, 3);
     auto* audio = new PropertyContainerWidget(tr("AUDIO"), 15, 7, content);
     QWidget* audioContent = audio->ContentWidget();
     QGridLayout* audioGrid = MakeGroupGrid(audioContent);
     audioGrid->setColumnMinimumWidth(0, labelWidth);
     audioGrid->setColumnStretch(2, 1);
-    audioGrid->addWidget(label(8, audioContent, nullptr), 0, 0);
-    audioGrid->addWidget(d.sampleRateText, 0, 1);
+    AddFormRow(audioGrid, 0, d.rowLabels.at(8), d.sampleRateText);
     page(tr("STANDARD"), video, audio);
 
     QWidget* fogContent = d.fogGroup->ContentWidget();
     QGridLayout* fogGrid = MakeGroupGrid(fogContent);
     fogGrid->setColumnMinimumWidth(0, labelWidth);
     fogGrid->setColumnStretch(2, 1);
-    fogGrid->addWidget(label(9, fogContent, d.fog), 0, 0);
-    fogGrid->addWidget(d.fog, 0, 1);
+    AddFormRow(fogGrid, 0, d.rowLabels.at(9), d.fog);
     auto* distances = new QGridLayout;
     distances->setContentsMargins(0, 0, 0, 0);
     distances->setHorizontalSpacing(10);
@@ -485,10 +460,8 @@ void CompositionSettingsDialog::BuildLayout() {
     distances->setColumnStretch(3, 1);
     fogGrid->addWidget(label(10, fogContent, d.nearDistance), 1, 0);
     fogGrid->addLayout(distances, 1, 1, 1, 2);
-    fogGrid->addWidget(label(12, fogContent, d.density), 2, 0);
-    fogGrid->addWidget(d.density, 2, 1);
-    fogGrid->addWidget(label(13, fogContent, d.falloff), 3, 0);
-    fogGrid->addWidget(d.falloff, 3, 1);
+    AddFormRow(fogGrid, 2, d.rowLabels.at(12), d.density);
+    AddFormRow(fogGrid, 3, d.rowLabels.at(13), d.falloff);
     auto* colorRow = new QHBoxLayout;
     colorRow->setSpacing(5);
     colorRow->addWidget(d.fogColor);
@@ -500,12 +473,9 @@ void CompositionSettingsDialog::BuildLayout() {
     QGridLayout* blurGrid = MakeGroupGrid(blurContent);
     blurGrid->setColumnMinimumWidth(0, labelWidth);
     blurGrid->setColumnStretch(2, 1);
-    blurGrid->addWidget(label(15, blurContent, d.motionBlur), 0, 0);
-    blurGrid->addWidget(d.motionBlur, 0, 1);
-    blurGrid->addWidget(label(16, blurContent, d.shutterAngle), 1, 0);
-    blurGrid->addWidget(d.shutterAngle, 1, 1);
-    blurGrid->addWidget(label(17, blurContent, d.shutterPhase), 2, 0);
-    blurGrid->addWidget(d.shutterPhase, 2, 1);
+    AddFormRow(blurGrid, 0, d.rowLabels.at(15), d.motionBlur);
+    AddFormRow(blurGrid, 1, d.rowLabels.at(16), d.shutterAngle);
+    AddFormRow(blurGrid, 2, d.rowLabels.at(17), d.shutterPhase);
     page(tr("ADVANCED"), d.fogGroup, d.motionBlurGroup);
 
     QHBoxLayout* barRow = nullptr;
@@ -557,6 +527,9 @@ void CompositionSettingsDialog::Connect() {
 void CompositionSettingsDialog::SetFrameSize(int width, int height) {
     m_d->width->setText(QString::number(std::clamp(width, 1, MaxFrameWidth)));
     m_d->height->setText(QString::number(std::clamp(height, 1, MaxFrameHeight)));
+    // Written while updating, the texts pass no check: they are sound, so no mark stays.
+    m_d->width->SetDisplayMode(LineEdit::NormalDisplay);
+    m_d->height->SetDisplayMode(LineEdit::NormalDisplay);
 }
 
 void CompositionSettingsDialog::SetFrameRateValue(double rate) {
@@ -1025,7 +998,7 @@ void CompositionSettingsDialog::done(int result) {
 
 // ---- Accessors ----------------------------------------------------------------------------------
 
-LineEdit* CompositionSettingsDialog::NameEdit() const {
+LineEdit* CompositionSettingsDialog::NameField() const {
     return m_d->name;
 }
 ComboBox* CompositionSettingsDialog::TemplateList() const {
@@ -1061,7 +1034,7 @@ Label* CompositionSettingsDialog::FieldTypeLabel() const {
 Label* CompositionSettingsDialog::SampleRateLabel() const {
     return m_d->sampleRateText;
 }
-Button* CompositionSettingsDialog::AcceptButton() const {
+Button* CompositionSettingsDialog::OkButton() const {
     return m_d->accept;
 }
 QTabWidget* CompositionSettingsDialog::Tabs() const {

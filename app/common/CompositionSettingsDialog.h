@@ -45,7 +45,7 @@ public:
 
     void done(int result) override;
 
-    LineEdit* NameEdit() const;
+    LineEdit* NameField() const;
     ComboBox* TemplateList() const;
     ToolButton* SaveTemplateButton() const;
     ToolButton* DeleteTemplateButton() const;
@@ -57,7 +57,7 @@ public:
     ComboBox* AspectList() const;
     Label* FieldTypeLabel() const;
     Label* SampleRateLabel() const;
-    Button* AcceptButton() const;
+    Button* OkButton() const;
     QTabWidget* Tabs() const;
     CheckBox* FogEnableBox() const;
     LineEdit* FogNearEdit() const;

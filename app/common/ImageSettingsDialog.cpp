@@ -109,22 +109,10 @@ void ImageSettingsDialog::BuildFullForm() {
     d.aspects->setFixedWidth(WidestText(d.alphaTypeNames.values() + d.aspectNames.values()) + 50);
     d.ok = MakeBarButton(tr("OK"), true, content);
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* top = new QGridLayout;
-    top->setContentsMargins(30, 20, 20, 0);
-    top->setHorizontalSpacing(10);
-    top->setVerticalSpacing(4);
-    top->setColumnMinimumWidth(0, firstWidth);
-    Label* nameLabel = MakeRowLabel(d.firstColumn.value(1000), content);
-    Label* pathLabel = MakeRowLabel(d.firstColumn.value(1008), content);
-    nameLabel->setBuddy(d.name);
-    pathLabel->setBuddy(d.path);
-    top->addWidget(nameLabel, 0, 0);
-    top->addWidget(d.name, 0, 1);
-    top->addWidget(pathLabel, 1, 0);
-    top->addWidget(d.path, 1, 1);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(30, 20, 20, 0, firstWidth);
+    AddFormRow(top, 0, d.firstColumn.value(1000), d.name);
+    AddFormRow(top, 1, d.firstColumn.value(1008), d.path);
     column->addLayout(top);
     column->addSpacing(14);
 
@@ -153,25 +141,20 @@ void ImageSettingsDialog::BuildFullForm() {
     d.resolution =
         MakeValueLabel(QStringLiteral("%1 x %2").arg(d.asset->Width()).arg(d.asset->Height()), inner, true);
     d.bitDepth = MakeValueLabel(QStringLiteral("%1-bit").arg(d.asset->PixelBitCount()), inner, true);
-    grid->addWidget(MakeRowLabel(d.firstColumn.value(1005), inner), 1, 0);
-    grid->addWidget(d.resolution, 1, 1);
+    AddFormRow(grid, 1, d.firstColumn.value(1005), d.resolution);
     grid->addWidget(MakeRowLabel(d.secondColumn.value(1006), inner), 1, 2);
     grid->addWidget(d.bitDepth, 1, 3);
     groups->addWidget(group);
     column->addLayout(groups);
     column->addSpacing(14);
 
-    auto* information = new QGridLayout;
-    information->setContentsMargins(30, 0, 20, 0);
+    QGridLayout* information = MakeFormGrid(30, 0, 20, 0, firstWidth);
     information->setHorizontalSpacing(19);
-    information->setVerticalSpacing(4);
-    information->setColumnMinimumWidth(0, firstWidth);
     information->setColumnStretch(2, 1);
     const QFileInfo onDisk(QString::fromStdWString(d.asset->Filename()));
     if (onDisk.exists()) {
         d.fileSize = MakeValueLabel(FormatFileSize(double(onDisk.size())), content, false);
-        information->addWidget(MakeRowLabel(d.firstColumn.value(1007), content), 0, 0);
-        information->addWidget(d.fileSize, 0, 1);
+        AddFormRow(information, 0, d.firstColumn.value(1007), d.fileSize);
     }
     column->addLayout(information);
     column->addSpacing(20);
@@ -209,10 +192,8 @@ void ImageSettingsDialog::SlotAspectRatioChanged(int index) {
 }
 
 void ImageSettingsDialog::SlotAspectRatioCheckBoxChanged(int state) {
-    if (state == Qt::Checked)
-        ApplyAspectRatio(false);
-    else if (state == Qt::Unchecked)
-        ApplyAspectRatio(true);
+    if (const std::optional<bool> override = OverrideOfFromFileState(state))
+        ApplyAspectRatio(*override);
 }
 
 void ImageSettingsDialog::SlotRelinkAsset() {
@@ -240,7 +221,7 @@ void ImageSettingsDialog::done(int result) {
 bool ImageSettingsDialog::IsRelinkForm() const {
     return m_d->relinkForm;
 }
-LineEdit* ImageSettingsDialog::NameEdit() const {
+LineEdit* ImageSettingsDialog::NameField() const {
     return m_d->name;
 }
 LineEdit* ImageSettingsDialog::PathEdit() const {

@@ -209,23 +209,10 @@ void MediaSettingsDialog::BuildFullForm() {
 
     const int firstWidth = d.FirstColumnWidth();
     const int secondWidth = d.SecondColumnWidth();
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* top = new QGridLayout;
-    top->setContentsMargins(30, 20, 20, 0);
-    top->setHorizontalSpacing(10);
-    top->setVerticalSpacing(4);
-    top->setColumnMinimumWidth(0, firstWidth);
-    Label* nameLabel = MakeRowLabel(d.firstColumn.value(1000), content);
-    Label* pathLabel = MakeRowLabel(d.firstColumn.value(1017), content);
-    top->addWidget(nameLabel, 0, 0);
-    top->addWidget(d.name, 0, 1);
-    top->addWidget(pathLabel, 1, 0);
-    top->addWidget(d.path, 1, 1);
-    nameLabel->setBuddy(d.name);
-    pathLabel->setBuddy(d.path);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(30, 20, 20, 0, firstWidth);
+    AddFormRow(top, 0, d.firstColumn.value(1000), d.name);
+    AddFormRow(top, 1, d.firstColumn.value(1017), d.path);
     column->addLayout(top);
     column->addSpacing(14);
 
@@ -271,18 +258,14 @@ void MediaSettingsDialog::BuildFullForm() {
             grid->addLayout(pair(d.frameRates, d.frameRateFromFile), row++, 1, 1, 3);
             grid->addWidget(aspectLabel, row, 0);
             grid->addLayout(pair(d.aspects, d.aspectFromFile), row++, 1, 1, 3);
-            grid->addWidget(MakeRowLabel(d.firstColumn.value(1006), inner), row, 0);
-            grid->addWidget(
-                d.AddValue(FieldTypeText, d.fieldNames.value(d.video->FieldsType()), inner, true), row++, 1,
-                1, 3);
-            grid->addWidget(MakeRowLabel(d.firstColumn.value(1011), inner), row, 0);
-            grid->addWidget(d.AddValue(ResolutionText, resolution, inner, true), row, 1);
+            AddFormRow(grid, row++, d.firstColumn.value(1006),
+                       d.AddValue(FieldTypeText, d.fieldNames.value(d.video->FieldsType()), inner, true), 3);
+            AddFormRow(grid, row, d.firstColumn.value(1011), d.AddValue(ResolutionText, resolution, inner, true));
             grid->addWidget(MakeRowLabel(d.secondColumn.value(1012), inner), row, 2);
             grid->addWidget(d.AddValue(BitDepthText, QStringLiteral("%1-bit").arg(d.video->PixelBitCount()),
                                        inner, true),
                             row++, 3);
-            grid->addWidget(MakeRowLabel(d.firstColumn.value(1013), inner), row, 0);
-            grid->addWidget(d.AddValue(VideoCodecText, codec, inner, true), row++, 1, 1, 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true), 3);
             if (d.asset->IsImageSequence())
                 d.frameRateFromFile->hide();
         } else {
@@ -290,10 +273,8 @@ void MediaSettingsDialog::BuildFullForm() {
             for (QWidget* unseen : std::initializer_list<QWidget*>{d.frameRates, d.frameRateFromFile,
                                                                    d.aspects, d.aspectFromFile})
                 unseen->hide();
-            grid->addWidget(MakeRowLabel(d.firstColumn.value(1011), inner), row, 0);
-            grid->addWidget(d.AddValue(ResolutionText, resolution, inner, true), row++, 1, 1, 3);
-            grid->addWidget(MakeRowLabel(d.firstColumn.value(1013), inner), row, 0);
-            grid->addWidget(d.AddValue(VideoCodecText, codec, inner, true), row++, 1, 1, 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1011), d.AddValue(ResolutionText, resolution, inner, true), 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true), 3);
             d.message = new Label(tr("The video stream is not supported"), HeadingFont(14), inner);
             d.message->setAlignment(Qt::AlignCenter);
             grid->addWidget(d.message, row++, 0, 1, 4);
@@ -312,60 +293,45 @@ void MediaSettingsDialog::BuildFullForm() {
             format += tr("Stereo");
         const QString codec =
             d.audio->Codec() != 0 ? CodecName(d.audio->CodecInfo()) : tr("Unknown");
-        grid->addWidget(MakeRowLabel(d.firstColumn.value(1014), inner), 0, 0);
-        grid->addWidget(d.AddValue(AudioFormatText, format, inner, true), 0, 1);
+        AddFormRow(grid, 0, d.firstColumn.value(1014), d.AddValue(AudioFormatText, format, inner, true));
         grid->addWidget(MakeRowLabel(d.secondColumn.value(1008), inner), 0, 2);
         grid->addWidget(
             d.AddValue(SampleRateText, QString::number(d.audio->SampleRate()) + tr(" Hz"), inner, true), 0, 3);
-        grid->addWidget(MakeRowLabel(d.firstColumn.value(1015), inner), 1, 0);
-        grid->addWidget(d.AddValue(AudioCodecText, codec, inner, true), 1, 1, 1, 3);
+        AddFormRow(grid, 1, d.firstColumn.value(1015), d.AddValue(AudioCodecText, codec, inner, true), 3);
     }
     if (d.hasAlpha) {
         auto [group, grid] = addGroup(QStringLiteral("ALPHA"));
         QWidget* inner = group->ContentWidget();
-        Label* typeLabel = MakeRowLabel(d.firstColumn.value(1001), inner);
-        Label* colorLabel = MakeRowLabel(d.firstColumn.value(1002), inner);
-        Label* invertLabel = MakeRowLabel(d.firstColumn.value(1003), inner);
-        typeLabel->setBuddy(d.alphaTypes);
-        colorLabel->setBuddy(d.swatch);
-        invertLabel->setBuddy(d.invertAlpha);
-        grid->addWidget(typeLabel, 0, 0);
-        grid->addWidget(d.alphaTypes, 0, 1);
+        AddFormRow(grid, 0, d.firstColumn.value(1001), d.alphaTypes);
         auto* colorRow = new QHBoxLayout;
         colorRow->setSpacing(5);
         colorRow->addWidget(d.swatch);
         colorRow->addWidget(d.pipette);
         colorRow->addStretch();
+        Label* colorLabel = MakeRowLabel(d.firstColumn.value(1002), inner);
+        colorLabel->setBuddy(d.swatch);
         grid->addWidget(colorLabel, 1, 0);
         grid->addLayout(colorRow, 1, 1);
-        grid->addWidget(invertLabel, 2, 0);
-        grid->addWidget(d.invertAlpha, 2, 1);
+        AddFormRow(grid, 2, d.firstColumn.value(1003), d.invertAlpha);
         connect(d.pipette, &PipetteButton::SignalCurrentColor, d.swatch, &ColorBlockWidget::SlotSetCurrentColor);
     }
     column->addLayout(groups);
     column->addSpacing(14);
 
-    auto* information = new QGridLayout;
-    information->setContentsMargins(30, 0, 20, 0);
+    QGridLayout* information = MakeFormGrid(30, 0, 20, 0, firstWidth);
     information->setHorizontalSpacing(19);
-    information->setVerticalSpacing(4);
-    information->setColumnMinimumWidth(0, firstWidth);
     information->setColumnStretch(2, 1);
     const kstw::media::KtAbstractMediaFile* file = d.asset->MediaFile();
-    information->addWidget(MakeRowLabel(d.firstColumn.value(1009), content), 0, 0);
-    information->addWidget(d.AddValue(ContainerText, ContainerName(file ? file->Type() : 0), content, false), 0,
-                           1);
+    AddFormRow(information, 0, d.firstColumn.value(1009),
+               d.AddValue(ContainerText, ContainerName(file ? file->Type() : 0), content, false));
     const QString duration = d.hasVideo  ? DurationAt(d.video->FrameRate())
                              : d.hasAudio ? QString::fromStdString(d.audio->DurationTimeCode())
                                           : QString();
-    information->addWidget(MakeRowLabel(d.firstColumn.value(1010), content), 1, 0);
-    information->addWidget(d.AddValue(DurationText, duration, content, false), 1, 1);
+    AddFormRow(information, 1, d.firstColumn.value(1010), d.AddValue(DurationText, duration, content, false));
     const QFileInfo onDisk(QString::fromStdWString(d.asset->Filename()));
-    if (onDisk.exists()) {
-        information->addWidget(MakeRowLabel(d.firstColumn.value(1016), content), 2, 0);
-        information->addWidget(d.AddValue(FileSizeText, FormatFileSize(double(onDisk.size())), content, false), 2,
-                               1);
-    }
+    if (onDisk.exists())
+        AddFormRow(information, 2, d.firstColumn.value(1016),
+                   d.AddValue(FileSizeText, FormatFileSize(double(onDisk.size())), content, false));
     column->addLayout(information);
     column->addSpacing(20);
 
@@ -463,17 +429,13 @@ void MediaSettingsDialog::SlotAspectRatioChanged(int index) {
 }
 
 void MediaSettingsDialog::SlotFrameRateCheckBoxChanged(int state) {
-    if (state == Qt::Checked)
-        ApplyFrameRate(false);
-    else if (state == Qt::Unchecked)
-        ApplyFrameRate(true);
+    if (const std::optional<bool> override = OverrideOfFromFileState(state))
+        ApplyFrameRate(*override);
 }
 
 void MediaSettingsDialog::SlotAspectRatioCheckBoxChanged(int state) {
-    if (state == Qt::Checked)
-        ApplyAspectRatio(false);
-    else if (state == Qt::Unchecked)
-        ApplyAspectRatio(true);
+    if (const std::optional<bool> override = OverrideOfFromFileState(state))
+        ApplyAspectRatio(*override);
 }
 
 void MediaSettingsDialog::SlotRelinkAsset() {
@@ -507,7 +469,7 @@ void MediaSettingsDialog::done(int result) {
 bool MediaSettingsDialog::IsRelinkForm() const {
     return m_d->relinkForm;
 }
-LineEdit* MediaSettingsDialog::NameEdit() const {
+LineEdit* MediaSettingsDialog::NameField() const {
     return m_d->name;
 }
 LineEdit* MediaSettingsDialog::PathEdit() const {

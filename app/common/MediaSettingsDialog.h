@@ -53,7 +53,7 @@ public:
     void done(int result) override;
 
     bool IsRelinkForm() const;
-    LineEdit* NameEdit() const;
+    LineEdit* NameField() const;
     LineEdit* PathEdit() const;
     Button* OkButton() const;
     // Null in the full form.

@@ -99,7 +99,7 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
         edit->setFixedWidth(60);
         edit->setValidator(MakeIntValidator(0, 2147483647, edit));
     }
-    d.match = new Button(tr("Match Composite Shot"), QPixmap(), 0, content);
+    d.match = new Button(QString(), QPixmap(), 0, content);
     d.aspects = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, content);
     d.aspects->SetCompact(true);
     for (int code = 0; code <= 7; ++code)
@@ -116,40 +116,21 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
     d.accept = MakeBarButton(tr("Create"), true, content);
 
     const int labelWidth = LabelColumnWidth(d.labels.values());
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* top = new QGridLayout;
-    top->setContentsMargins(30, 20, 20, 0);
-    top->setHorizontalSpacing(10);
-    top->setColumnMinimumWidth(0, labelWidth);
-    Label* nameLabel = MakeRowLabel(d.labels.value(1000), content);
-    nameLabel->setBuddy(d.name);
-    top->addWidget(nameLabel, 0, 0);
-    top->addWidget(d.name, 0, 1);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(30, 20, 20, 0, labelWidth);
+    AddFormRow(top, 0, d.labels.value(1000), d.name);
     column->addLayout(top);
     column->addSpacing(14);
 
     auto* group = new PropertyContainerWidget(tr("PLANE"), 15, 7, content);
-    auto* groupRow = new QHBoxLayout;
-    groupRow->setContentsMargins(20, 0, 20, 0);
-    groupRow->addWidget(group);
     QWidget* inner = group->ContentWidget();
     QGridLayout* grid = MakeGroupGrid(inner);
     grid->setColumnMinimumWidth(0, labelWidth);
     grid->setColumnStretch(3, 1);
-    const auto label = [&](int key, QWidget* buddy) {
-        Label* row = MakeRowLabel(d.labels.value(key), inner);
-        row->setBuddy(buddy);
-        return row;
-    };
-    grid->addWidget(label(1001, d.width), 0, 0);
-    grid->addWidget(d.width, 0, 1, Qt::AlignLeft);
-    grid->addWidget(label(1002, d.height), 1, 0);
-    grid->addWidget(d.height, 1, 1, Qt::AlignLeft);
+    AddFormRow(grid, 0, d.labels.value(1001), d.width, 1, Qt::AlignLeft);
+    AddFormRow(grid, 1, d.labels.value(1002), d.height, 1, Qt::AlignLeft);
     grid->addWidget(d.match, 0, 2, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(label(1003, d.aspects), 2, 0);
-    grid->addWidget(d.aspects, 2, 1, 1, 3, Qt::AlignLeft);
+    AddFormRow(grid, 2, d.labels.value(1003), d.aspects, 3, Qt::AlignLeft);
     auto* colorRow = new QHBoxLayout;
     colorRow->setSpacing(5);
     colorRow->setContentsMargins(0, 0, 0, 0);
@@ -159,9 +140,11 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
     for (ToolButton* preset : d.presets)
         colorRow->addWidget(preset);
     colorRow->addStretch();
-    grid->addWidget(label(1004, d.swatch), 3, 0);
+    Label* colorLabel = MakeRowLabel(d.labels.value(1004), inner);
+    colorLabel->setBuddy(d.swatch);
+    grid->addWidget(colorLabel, 3, 0);
     grid->addLayout(colorRow, 3, 1, 1, 3);
-    column->addLayout(groupRow);
+    AddInsetGroup(column, group);
     column->addSpacing(20);
     QHBoxLayout* barRow = nullptr;
     column->addWidget(MakeButtonBar(content, barRow, 0));
@@ -186,17 +169,8 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
     d.accept->setDefault(true);
 
     const CurrentTimeline timeline = FindCurrentTimeline(*project);
-    const project::AudioVideoSettings* settings = nullptr;
-    if (!timeline.known) {
-        d.match->hide();
-    } else if (timeline.editor) {
-        d.match->setText(tr("Match Editor"));
-        settings = &timeline.editor->Settings();
-    } else if (timeline.composition) {
-        d.match->setText(tr("Match Composite Shot"));
-        settings = &timeline.composition->Settings();
-    }
-    if (settings) {
+    PrepareMatchButton(d.match, timeline);
+    if (const project::AudioVideoSettings* settings = timeline.Settings()) {
         const project::ProjectMetadata& metadata = project->Metadata();
         const kcore::KtID owner = timeline.OwnerID();
         d.width->setText(QString::number(RememberedInt(metadata, owner, kWidthKey, settings->Width())));
@@ -252,10 +226,7 @@ void PlaneSettingsDialog::SlotHeightEditingFinished() {
 }
 
 void PlaneSettingsDialog::SlotMatchCompositionClicked() {
-    const CurrentTimeline timeline = FindCurrentTimeline(*m_d->project);
-    const project::AudioVideoSettings* settings =
-        timeline.editor ? &timeline.editor->Settings()
-                        : timeline.composition ? &timeline.composition->Settings() : nullptr;
+    const project::AudioVideoSettings* settings = FindCurrentTimeline(*m_d->project).Settings();
     if (!settings)
         return;
     m_d->width->setText(QString::number(settings->Width()));
@@ -303,7 +274,7 @@ void PlaneSettingsDialog::done(int result) {
     emit SignalFinished(d.assetId, info);
 }
 
-LineEdit* PlaneSettingsDialog::NameEdit() const {
+LineEdit* PlaneSettingsDialog::NameField() const {
     return m_d->name;
 }
 LineEdit* PlaneSettingsDialog::WidthEdit() const {
@@ -327,7 +298,7 @@ PipetteButton* PlaneSettingsDialog::Pipette() const {
 QList<ToolButton*> PlaneSettingsDialog::PresetColorButtons() const {
     return m_d->presets;
 }
-Button* PlaneSettingsDialog::AcceptButton() const {
+Button* PlaneSettingsDialog::OkButton() const {
     return m_d->accept;
 }
 int PlaneSettingsDialog::CurrentAspectRatio() const {

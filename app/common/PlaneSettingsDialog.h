@@ -33,7 +33,7 @@ public:
 
     void done(int result) override;
 
-    LineEdit* NameEdit() const;
+    LineEdit* NameField() const;
     LineEdit* WidthEdit() const;
     LineEdit* HeightEdit() const;
     Button* MatchButton() const;
@@ -42,7 +42,7 @@ public:
     PipetteButton* Pipette() const;
     // White, grey and black.
     QList<ToolButton*> PresetColorButtons() const;
-    Button* AcceptButton() const;
+    Button* OkButton() const;
     int CurrentAspectRatio() const;
 
 signals:

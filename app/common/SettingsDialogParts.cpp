@@ -18,6 +18,7 @@
 #include <project/AudioVideoSettings.h>
 #include <project/ProjectMetadata.h>
 
+#include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QFontMetrics>
@@ -25,6 +26,7 @@
 #include <QIntValidator>
 #include <QLocale>
 #include <QPixmap>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -98,6 +100,68 @@ QGridLayout* MakeGroupGrid(QWidget* content) {
     return grid;
 }
 
+QVBoxLayout* MakeContentColumn(QWidget* content) {
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+QGridLayout* MakeFormGrid(int left, int top, int right, int bottom, int labelWidth) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(left, top, right, bottom);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, labelWidth);
+    return grid;
+}
+
+Label* AddFormRow(QGridLayout* grid, int row, const QString& text, QWidget* field, int columnSpan,
+                  Qt::Alignment fieldAlignment) {
+    Label* label = MakeRowLabel(text, field->parentWidget());
+    if (field->focusPolicy() != Qt::NoFocus)
+        label->setBuddy(field);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1, 1, columnSpan, fieldAlignment);
+    return label;
+}
+
+QGridLayout* MakeFieldGrid(QWidget* content, int labelWidth, int horizontalSpacing) {
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(horizontalSpacing);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, labelWidth);
+    grid->setColumnMinimumWidth(1, 10);
+    grid->setColumnStretch(3, 1);
+    grid->addItem(new QSpacerItem(50, 1), 2, 4);
+    return grid;
+}
+
+Label* AddFieldRow(QGridLayout* grid, int row, const QString& text, QWidget* field) {
+    Label* label = MakeRowLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 2, Qt::AlignLeft);
+    return label;
+}
+
+void AddInsetGroup(QVBoxLayout* column, QWidget* group) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(20, 0, 20, 0);
+    row->setSpacing(0);
+    row->addWidget(group);
+    column->addLayout(row);
+}
+
+std::optional<bool> OverrideOfFromFileState(int state) {
+    if (state == Qt::Checked)
+        return false;
+    if (state == Qt::Unchecked)
+        return true;
+    return std::nullopt;
+}
+
 int WidestText(const QStringList& texts) {
     const QFontMetrics metrics(projectscreen::SectionHeadingFont());
     int widest = 0;
@@ -137,22 +201,10 @@ RelinkFormParts BuildRelinkForm(QWidget* content, LineEdit* name, LineEdit* path
     parts.relink =
         new Button(QObject::tr("Relink"), offline, Button::Large | Button::BrightText | Button::Green, content);
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* top = new QGridLayout;
-    top->setContentsMargins(0, 20, 20, 0);
-    top->setHorizontalSpacing(10);
-    top->setVerticalSpacing(4);
-    top->setColumnMinimumWidth(0, 50);
-    Label* nameRow = MakeRowLabel(nameLabel, content);
-    Label* pathRow = MakeRowLabel(pathLabel, content);
-    nameRow->setBuddy(name);
-    pathRow->setBuddy(path);
-    top->addWidget(nameRow, 0, 0);
-    top->addWidget(name, 0, 1);
-    top->addWidget(pathRow, 1, 0);
-    top->addWidget(path, 1, 1);
+    QVBoxLayout* column = MakeContentColumn(content);
+    QGridLayout* top = MakeFormGrid(0, 20, 20, 0, 50);
+    AddFormRow(top, 0, nameLabel, name);
+    AddFormRow(top, 1, pathLabel, path);
     column->addLayout(top);
     column->addSpacing(10);
     parts.message = new Label(missing ? QObject::tr("The file could not be found at its location.")
@@ -284,6 +336,20 @@ kcore::KtID CurrentTimeline::OwnerID() const {
     if (composition)
         return composition->ID();
     return kcore::KtID();
+}
+
+const project::AudioVideoSettings* CurrentTimeline::Settings() const {
+    if (editor)
+        return &editor->Settings();
+    if (composition)
+        return &composition->Settings();
+    return nullptr;
+}
+
+void PrepareMatchButton(Button* button, const CurrentTimeline& timeline) {
+    button->setVisible(timeline.known);
+    button->setText(timeline.editor ? QCoreApplication::translate("SettingsDialogParts", "Match Editor")
+                                    : QCoreApplication::translate("SettingsDialogParts", "Match Composite Shot"));
 }
 
 CurrentTimeline FindCurrentTimeline(const project::Project& project) {

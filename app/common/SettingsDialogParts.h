@@ -19,6 +19,7 @@
 
 class QDoubleValidator;
 class QGridLayout;
+class QVBoxLayout;
 class QHBoxLayout;
 class QIntValidator;
 class QObject;
@@ -50,6 +51,25 @@ Label* MakeRowLabel(const QString& text, QWidget* parent);
 Label* MakeValueLabel(const QString& text, QWidget* parent, bool indented);
 // The grid of a titled group: margins 10, 10, 30, 10, spacing 10 across and 4 down.
 QGridLayout* MakeGroupGrid(QWidget* content);
+// The column of a dialog's content widget: no margins, no spacing.
+QVBoxLayout* MakeContentColumn(QWidget* content);
+// A form grid with the margins, spacing 10 across and 4 down, column 0 at least labelWidth wide.
+QGridLayout* MakeFormGrid(int left, int top, int right, int bottom, int labelWidth);
+// A right-aligned row label in column 0 and its field from column 1; the label is the buddy of a
+// field that takes the focus.
+Label* AddFormRow(QGridLayout* grid, int row, const QString& text, QWidget* field, int columnSpan = 1,
+                  Qt::Alignment fieldAlignment = {});
+// The grid of the small layer groups: margins 10, spacing 4 down, the labels in column 0, a gap
+// of at least 10 in column 1, the fields in column 2, a stretching column 3 and 50 pixels of room
+// in column 4. Rows go in with AddFieldRow.
+QGridLayout* MakeFieldGrid(QWidget* content, int labelWidth, int horizontalSpacing);
+Label* AddFieldRow(QGridLayout* grid, int row, const QString& text, QWidget* field);
+// The group, inset 20 pixels left and right, at the end of the column.
+void AddInsetGroup(QVBoxLayout* column, QWidget* group);
+// The override a "From File" box's state stands for (unchecked: override); none for partly
+// checked.
+std::optional<bool> OverrideOfFromFileState(int state);
+
 // The widest of the texts in the 12-pixel heading font, plus 20.
 int LabelColumnWidth(const QStringList& texts);
 // The widest of the texts in the 12-pixel heading font (no margin).
@@ -118,7 +138,12 @@ struct CurrentTimeline {
 
     // The identifier the dialogs remember their values under: null without a timeline object.
     kcore::KtID OwnerID() const;
+    // The timeline object's settings; null without one.
+    const project::AudioVideoSettings* Settings() const;
 };
 CurrentTimeline FindCurrentTimeline(const project::Project& project);
+// The match button of a window that proposes the timeline's values: hidden without a known
+// timeline, "Match Editor" for the editor sequence, "Match Composite Shot" otherwise.
+void PrepareMatchButton(Button* button, const CurrentTimeline& timeline);
 
 } // namespace oxel::ui::common

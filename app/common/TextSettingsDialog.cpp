@@ -12,8 +12,6 @@
 
 #include <QDoubleValidator>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,30 +88,12 @@ TextSettingsDialog::TextSettingsDialog(const project::ProjectPtr& project, const
     }
     d.ok = MakeBarButton(tr("OK"), true, content);
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = MakeContentColumn(content);
     column->addSpacing(20);
-    auto* groupRow = new QHBoxLayout;
-    groupRow->setContentsMargins(20, 0, 20, 0);
-    groupRow->addWidget(group);
-    column->addLayout(groupRow);
-    auto* grid = new QGridLayout(inner);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(4);
-    grid->setColumnMinimumWidth(0, LabelColumnWidth(labels));
-    grid->setColumnMinimumWidth(1, 10);
-    grid->setColumnStretch(3, 1);
-    grid->addItem(new QSpacerItem(50, 1), 2, 4);
-    Label* widthLabel = MakeRowLabel(labels.at(0), inner);
-    Label* heightLabel = MakeRowLabel(labels.at(1), inner);
-    widthLabel->setBuddy(d.width);
-    heightLabel->setBuddy(d.height);
-    grid->addWidget(widthLabel, 0, 0);
-    grid->addWidget(d.width, 0, 2, Qt::AlignLeft);
-    grid->addWidget(heightLabel, 1, 0);
-    grid->addWidget(d.height, 1, 2, Qt::AlignLeft);
+    AddInsetGroup(column, group);
+    QGridLayout* grid = MakeFieldGrid(inner, LabelColumnWidth(labels), 10);
+    AddFieldRow(grid, 0, labels.at(0), d.width);
+    AddFieldRow(grid, 1, labels.at(1), d.height);
     column->addSpacing(20);
     QHBoxLayout* barRow = nullptr;
     column->addWidget(MakeButtonBar(content, barRow, 0));

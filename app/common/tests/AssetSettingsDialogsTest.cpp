@@ -133,7 +133,7 @@ TEST_F(AssetDialogsTest, TheMediaFormFollowsTheFileAndItsLastLoad) {
         MediaSettingsDialog* dialog = OpenMedia(c.asset, c.status, c.problem);
         EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "MEDIA PROPERTIES");
         EXPECT_EQ(dialog->IsRelinkForm(), c.relink);
-        EXPECT_EQ(dialog->NameEdit()->text(), QString::fromStdWString(c.asset->Name()));
+        EXPECT_EQ(dialog->NameField()->text(), QString::fromStdWString(c.asset->Name()));
         EXPECT_EQ(dialog->PathEdit()->text(), QString::fromStdWString(c.asset->Filename()));
         EXPECT_TRUE(dialog->PathEdit()->isReadOnly());
         if (c.message) {
@@ -258,7 +258,7 @@ TEST_F(AssetDialogsTest, ASoundFileAndAnUndecodableVideoKeepTheirOverridesAsThey
     EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::ContainerText)->text(), "Waveform Audio File Format (WAV)");
     EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::DurationText)->text(),
               QString::fromStdString(sound->AudioStream()->DurationTimeCode()));
-    ASSERT_TRUE(dialogtest::Type(*dialog, dialog->NameEdit(), "Voice"));
+    ASSERT_TRUE(dialogtest::Type(*dialog, dialog->NameField(), "Voice"));
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     ASSERT_EQ(media.records.size(), 1u);
     EXPECT_EQ(media.records[0].name, L"Voice");
@@ -363,13 +363,14 @@ TEST_F(AssetDialogsTest, TheImageRelinkFormFollowsTheLoadCodesAndHandsBackTheNam
         SCOPED_TRACE(c.name);
         ImageSettingsDialog* dialog = OpenImage(c.asset, c.status, c.problem);
         EXPECT_EQ(dialog->IsRelinkForm(), c.relink);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(dialog->MessageLabel()->text(), QLatin1String(c.message));
+        }
         EXPECT_EQ(dialog->RelinkButton() && dialog->RelinkButton()->isVisibleTo(dialog), c.relinkButton);
         delete dialog;
     }
     ImageSettingsDialog* renamed = OpenImage(present, 0, 10);
-    ASSERT_TRUE(dialogtest::Type(*renamed, renamed->NameEdit(), "Renamed"));
+    ASSERT_TRUE(dialogtest::Type(*renamed, renamed->NameField(), "Renamed"));
     QTest::mouseClick(renamed->OkButton(), Qt::LeftButton);
     ASSERT_EQ(image.records.size(), 1u);
     EXPECT_EQ(image.records[0].name, L"Renamed");

@@ -112,7 +112,7 @@ protected:
         document->Assets().All().Append(shot);
         return shot;
     }
-    void Accept(CompositionSettingsDialog* dialog) { QTest::mouseClick(dialog->AcceptButton(), Qt::LeftButton); }
+    void Accept(CompositionSettingsDialog* dialog) { QTest::mouseClick(dialog->OkButton(), Qt::LeftButton); }
     void WriteTemplate(const QString& folder, const QString& file, const QByteArray& text) {
         QFile out(folder + "/" + file + ".lvkw");
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -134,10 +134,10 @@ TEST_F(CompositionDialogTest, WithoutAKnownTimelineTheWindowStartsFromItsOwnDefa
     AddShot(L"Composite Shot 3", 100, 100, 25, 10);
     CompositionSettingsDialog* dialog = Open();
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "COMPOSITE SHOT PROPERTIES");
-    EXPECT_EQ(dialog->NameEdit()->text(), "Composite Shot 3") << "the proposal may repeat a name";
-    EXPECT_EQ(dialog->NameEdit()->selectedText(), "Composite Shot 3");
+    EXPECT_EQ(dialog->NameField()->text(), "Composite Shot 3") << "the proposal may repeat a name";
+    EXPECT_EQ(dialog->NameField()->selectedText(), "Composite Shot 3");
     EXPECT_FALSE(dialog->MatchButton()->isVisibleTo(dialog));
-    EXPECT_EQ(dialog->AcceptButton()->text(), "Create");
+    EXPECT_EQ(dialog->OkButton()->text(), "Create");
     // The list's first entry stands in the edit until a value source writes a rate.
     EXPECT_EQ(dialog->FrameRateList()->currentText(), "15");
     EXPECT_EQ(dialog->CurrentFrameRate(), 15.0);
@@ -246,8 +246,8 @@ TEST_F(CompositionDialogTest, ACompositeShotTimelineGivesItsValuesAndHidesTheBut
 
     CompositionSettingsDialog* itself = Open(current, true);
     EXPECT_FALSE(itself->MatchButton()->isVisibleTo(itself));
-    EXPECT_EQ(itself->NameEdit()->text(), "Current");
-    EXPECT_EQ(itself->AcceptButton()->text(), "OK");
+    EXPECT_EQ(itself->NameField()->text(), "Current");
+    EXPECT_EQ(itself->OkButton()->text(), "OK");
 
     CompositionSettingsDialog* another = Open(other, true);
     EXPECT_TRUE(another->MatchButton()->isVisibleTo(another));
@@ -442,17 +442,17 @@ TEST_F(CompositionDialogTest, TemplatesAreListedSelectedAndMatched) {
     // The editor's values are those of A, the first entry: it is selected without a change, so
     // the caption stays.
     EXPECT_EQ(list->currentText(), "A");
-    EXPECT_EQ(dialog->AcceptButton()->text(), "Create");
+    EXPECT_EQ(dialog->OkButton()->text(), "Create");
     EXPECT_FALSE(dialog->DeleteTemplateButton()->isEnabled());
 
-    const QString name = dialog->NameEdit()->text();
+    const QString name = dialog->NameField()->text();
     const int duration = dialog->DurationEdit()->Frame();
     dialogtest::Choose(list, 2);
     EXPECT_EQ(dialog->WidthEdit()->text(), "720");
     EXPECT_EQ(dialog->HeightEdit()->text(), "576");
     EXPECT_EQ(dialog->AspectList()->currentData().toInt(), project::PAR_PAL);
-    EXPECT_EQ(dialog->AcceptButton()->text(), "OK");
-    EXPECT_EQ(dialog->NameEdit()->text(), name);
+    EXPECT_EQ(dialog->OkButton()->text(), "OK");
+    EXPECT_EQ(dialog->NameField()->text(), name);
     EXPECT_EQ(dialog->DurationEdit()->Frame(), duration);
     EXPECT_EQ(dialog->SampleRateLabel()->text(), "44100 Hz") << "a template's sample rate is not applied";
     EXPECT_FALSE(dialog->DeleteTemplateButton()->isEnabled());

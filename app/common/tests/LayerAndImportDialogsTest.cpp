@@ -180,13 +180,13 @@ TEST_F(PlaneDialogTest, WithoutATimelineTheSizeIsEmptyAndAnEmptySizeIsDeliveredA
         document->Assets().All().Append(project::SolidAsset::Create(L"Plane", {0, 0, 0, 1}, 10, 10, project::PAR_Square));
     PlaneSettingsDialog* dialog = Open();
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "PLANE PROPERTIES");
-    EXPECT_EQ(dialog->NameEdit()->text(), "New Plane 4");
+    EXPECT_EQ(dialog->NameField()->text(), "New Plane 4");
     EXPECT_FALSE(dialog->MatchButton()->isVisibleTo(dialog));
     EXPECT_TRUE(dialog->WidthEdit()->text().isEmpty());
     EXPECT_TRUE(dialog->HeightEdit()->text().isEmpty());
-    EXPECT_EQ(dialog->AcceptButton()->text(), "Create");
+    EXPECT_EQ(dialog->OkButton()->text(), "Create");
     EXPECT_EQ(dialog->ColorSwatch()->CurrentColor(), QColor(0, 0, 0)) << "no colour was stored yet";
-    QTest::mouseClick(dialog->AcceptButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     ASSERT_EQ(planes.records.size(), 1u);
     EXPECT_EQ(planes.records[0].width, 1);
     EXPECT_EQ(planes.records[0].height, 1);
@@ -231,7 +231,7 @@ TEST_F(PlaneDialogTest, SizesColoursAndTheRememberedValues) {
     QTest::mouseClick(presets[1], Qt::LeftButton);
     dialogtest::Choose(dialog->AspectList(), 6);
     EXPECT_EQ(dialog->WidthEdit()->text(), "64") << "the aspect does not change the size";
-    QTest::mouseClick(dialog->AcceptButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     ASSERT_EQ(planes.records.size(), 1u);
     const SolidAssetInfo& info = planes.records[0];
     EXPECT_EQ(info.width, 64);
@@ -266,16 +266,16 @@ TEST_F(PlaneDialogTest, AnEditedPlaneShowsItsOwnValuesAndACustomRatioMatchesAsSq
     document->Metadata().SetKtIDValue(document->ID(), kCurrentCompositionKey, shot->ID());
     const auto plane = project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.5f, 1.0f}, 640, 480, project::PAR_NTSC);
     PlaneSettingsDialog* dialog = Open(plane);
-    EXPECT_EQ(dialog->AcceptButton()->text(), "OK");
+    EXPECT_EQ(dialog->OkButton()->text(), "OK");
     EXPECT_EQ(dialog->MatchButton()->text(), "Match Composite Shot");
-    EXPECT_EQ(dialog->NameEdit()->text(), "Red");
+    EXPECT_EQ(dialog->NameField()->text(), "Red");
     EXPECT_EQ(dialog->WidthEdit()->text(), "640");
     EXPECT_EQ(dialog->ColorSwatch()->CurrentColor(), QColor(255, 0, 127));
     EXPECT_EQ(dialog->AspectList()->currentData().toInt(), project::PAR_NTSC);
     QTest::mouseClick(dialog->MatchButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->WidthEdit()->text(), "300");
     EXPECT_EQ(dialog->AspectList()->currentText(), "Square Pixels (1.0)");
-    QTest::mouseClick(dialog->AcceptButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     ASSERT_EQ(planes.ids.size(), 1u);
     EXPECT_EQ(planes.ids[0], plane->ID());
     EXPECT_EQ(document->Metadata().IntegerValue(shot->ID(), 4900), 300);
@@ -330,7 +330,7 @@ TEST_F(SmallDialogsTest, TheCameraWindowRefusesAFarPlaneInFrontOfTheNearOne) {
     CameraSettingsDialog* dialog = Keep(new CameraSettingsDialog(layer, nullptr));
     cameras.Watch(dialog, &CameraSettingsDialog::SignalFinished);
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "CAMERA PROPERTIES");
-    EXPECT_EQ(dialog->NameEdit()->text(), "Camera 1");
+    EXPECT_EQ(dialog->NameField()->text(), "Camera 1");
     EXPECT_EQ(dialog->NearEdit()->text(), "1.5");
     EXPECT_EQ(dialog->FarEdit()->text(), "10000");
     const struct {
@@ -361,7 +361,7 @@ TEST_F(SmallDialogsTest, TheCameraWindowRefusesAFarPlaneInFrontOfTheNearOne) {
     EXPECT_TRUE(cameras.records.empty());
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_TRUE(dialogtest::TypeOnly(*dialog, dialog->NearEdit(), "2.25"));
-    ASSERT_TRUE(dialogtest::Type(*dialog, dialog->NameEdit(), "Tracked"));
+    ASSERT_TRUE(dialogtest::Type(*dialog, dialog->NameField(), "Tracked"));
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     ASSERT_EQ(cameras.records.size(), 1u);
     EXPECT_EQ(cameras.records[0].type, 2);
