@@ -16,7 +16,7 @@ QRegExp Pattern(const char* text) {
     return QRegExp(QString::fromLatin1(text), Qt::CaseSensitive, QRegExp::RegExp);
 }
 
-const char* const kNodeTypeNames[] = {"transform",   "camera",      "locator",    "animCurveTL",
+const char* const kNodeTypeNames[] = {"transform",   "camera",      "locator",   "animCurveTL",
                                       "animCurveTA", "animCurveTU", "imagePlane"};
 
 // Two or three numbers of a typed statement; false unless every one reads as a double.
@@ -83,8 +83,9 @@ Attribute ParseSetAttr(const QString& text) {
         }
         if (type == QLatin1String("double2")) {
             attribute.kind = Double2Attribute;
-            QRegExp value = Pattern("[|\"]*[.]([a-z]+)[|\"]*\\s-type\\s[|\"]*double2[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)"
-                                    "[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)[|\"]*");
+            QRegExp value =
+                Pattern("[|\"]*[.]([a-z]+)[|\"]*\\s-type\\s[|\"]*double2[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)"
+                        "[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)[|\"]*");
             double numbers[2];
             if (value.indexIn(text) >= 0 && ReadNumbers(value, 2, numbers)) {
                 attribute.key = value.cap(1);
@@ -94,8 +95,9 @@ Attribute ParseSetAttr(const QString& text) {
         }
         if (type == QLatin1String("double3")) {
             attribute.kind = Double3Attribute;
-            QRegExp value = Pattern("[|\"]*[.]([a-z]+)[|\"]*\\s-type\\s[|\"]*double3[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)"
-                                    "[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)[|\"]*");
+            QRegExp value =
+                Pattern("[|\"]*[.]([a-z]+)[|\"]*\\s-type\\s[|\"]*double3[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)"
+                        "[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)[|\"]*\\s[|\"]*([-]*[0-9.e-+]*)[|\"]*");
             double numbers[3];
             if (value.indexIn(text) >= 0 && ReadNumbers(value, 3, numbers)) {
                 attribute.key = value.cap(1);

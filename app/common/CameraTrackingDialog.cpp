@@ -52,8 +52,8 @@ struct CameraTrackingDialog::Private {
 };
 
 CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo& info, QWidget* parent)
-    : FloatingWindow(kSettingsDialogFlags, tr("CAMERA TRACKING IMPORT"), parent, FloatingTitleBar::BlueLook, false,
-                     false),
+    : FloatingWindow(kSettingsDialogFlags, tr("CAMERA TRACKING IMPORT"), parent, FloatingTitleBar::BlueLook,
+                     false, false),
       m_d(std::make_unique<Private>()) {
     RegisterSettingsDialogTypes();
     Private& d = *m_d;
@@ -63,7 +63,8 @@ CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo
                 {1002, tr("Coordinate System:")},
                 {1003, tr("Number of Points:")},
                 {1004, tr("Import Video:")}};
-    d.coordinateSystems = {{CameraTrackingFactory::YUp, tr("Y-Up")}, {CameraTrackingFactory::ZUp, tr("Z-Up")}};
+    d.coordinateSystems = {{CameraTrackingFactory::YUp, tr("Y-Up")},
+                           {CameraTrackingFactory::ZUp, tr("Z-Up")}};
     for (int code = 0; code <= 8; ++code)
         d.frameRateNames.insert(code, projectscreen::FrameRateName(code));
 
@@ -119,7 +120,8 @@ CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo
     connect(d.points, &QLineEdit::textChanged, this, &CameraTrackingDialog::SlotNumberPointsTextChanged);
     connect(d.frameRates->lineEdit(), &QLineEdit::editingFinished, this,
             &CameraTrackingDialog::SlotFrameRateEditingFinished);
-    connect(d.points, &QLineEdit::editingFinished, this, &CameraTrackingDialog::SlotNumberPointsEditingFinished);
+    connect(d.points, &QLineEdit::editingFinished, this,
+            &CameraTrackingDialog::SlotNumberPointsEditingFinished);
     connect(d.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(d.create, &QPushButton::clicked, this, &QDialog::accept);
     setTabOrder(d.name, d.frameRates);

@@ -97,7 +97,8 @@ double Clamped(double rate) {
     return rate >= 1.0 ? std::min(rate, 100.0) : 1.0;
 }
 
-void SetKey(project::PropertyManager& properties, const char* name, int time, const project::PropertyValue& value) {
+void SetKey(project::PropertyManager& properties, const char* name, int time,
+            const project::PropertyValue& value) {
     if (properties.HasProperty(name))
         properties.KeyFrames(name).Set(time, value);
 }
@@ -245,8 +246,8 @@ ImportResult ImportComposition(const FileInfo& info, project::CompositionAssetPt
     QTextStream stream(&text, QIODevice::ReadOnly);
     if (!HasSceneHeader(stream))
         return NotSceneFile;
-    composition = project::CompositionAsset::Create(info.name.toStdWString(), project::AudioVideoSettings::Preset_None,
-                                                    100);
+    composition = project::CompositionAsset::Create(info.name.toStdWString(),
+                                                    project::AudioVideoSettings::Preset_None, 100);
     return ScanScene(stream, info, composition) ? NoError : ParseError;
 }
 
@@ -306,7 +307,8 @@ bool ScanScene(QTextStream& stream, const FileInfo& info, const project::Composi
             }
         } else if (command == QLatin1String("currentUnit")) {
             double sceneRate = 0.0;
-            if (unitsRead || !ApplyCurrentUnit(ParseFlags(line), state.angleUnit, state.linearUnit, sceneRate))
+            if (unitsRead ||
+                !ApplyCurrentUnit(ParseFlags(line), state.angleUnit, state.linearUnit, sceneRate))
                 return false;
             unitsRead = true;
         }
@@ -330,7 +332,8 @@ bool ScanScene(QTextStream& stream, const FileInfo& info, const project::Composi
     int length = state.longestKeyCount;
     if (length <= 0) {
         project::TimeCode defaultLength;
-        project::TimeCode::FromString(GetCompositionDefaultLength().toStdWString().c_str(), 30.0, defaultLength);
+        project::TimeCode::FromString(GetCompositionDefaultLength().toStdWString().c_str(), 30.0,
+                                      defaultLength);
         length = int(defaultLength.TotalSeconds() * settings.FrameRate());
     }
     settings.SetFrameCount(length);
@@ -414,8 +417,8 @@ project::LayerPtr CreateCameraLayer(const Node& shape, const project::Compositio
         }
     }
     return project::CameraLayer::Create(shape.name.toStdWString(), 25.3f,
-                                        ZoomFromFocalLength(focalLength, state.aperture, composition), 1777.8f,
-                                        100.0f);
+                                        ZoomFromFocalLength(focalLength, state.aperture, composition),
+                                        1777.8f, 100.0f);
 }
 
 kcore::matl::KtVector3_32f ConvertRotation(double x, double y, double z) {
@@ -425,7 +428,8 @@ kcore::matl::KtVector3_32f ConvertRotation(double x, double y, double z) {
     matrix.Rotate(1.0f, 0.0f, 0.0f, float(x * kRadiansPerDegree));
     const kcore::matl::KtVector3_32f euler =
         kcore::matl::QuaternionToEuler(kcore::matl::QuaternionFromMatrix(matrix));
-    return kcore::matl::KtVector3_32f(float(-euler.x * kDegreesPerRadian), float(-euler.y * kDegreesPerRadian),
+    return kcore::matl::KtVector3_32f(float(-euler.x * kDegreesPerRadian),
+                                      float(-euler.y * kDegreesPerRadian),
                                       float(-euler.z * kDegreesPerRadian));
 }
 
@@ -480,7 +484,8 @@ void ApplyAnimationCurves(const QMap<QString, Node>& curves, const project::Laye
             else if (rotationAxis >= 0)
                 rotations[time][std::size_t(rotationAxis)] = value;
             else if (zoom)
-                SetKey(properties, "zoom", time, ZoomFromFocalLength(float(value), state.aperture, composition));
+                SetKey(properties, "zoom", time,
+                       ZoomFromFocalLength(float(value), state.aperture, composition));
         }
     }
     for (auto it = positions.cbegin(); it != positions.cend(); ++it)
@@ -506,7 +511,8 @@ void AddLayerToComposition(const project::LayerPtr& layer, const project::Compos
     layer->SetDimensions(project::LayerDimensions::Plane3D);
 }
 
-float ZoomFromFocalLength(float focalLength, float aperture, const project::CompositionAssetPtr& composition) {
+float ZoomFromFocalLength(float focalLength, float aperture,
+                          const project::CompositionAssetPtr& composition) {
     const project::AudioVideoSettings& settings = composition->Settings();
     const float width = float(settings.Width());
     const float ratio = float(settings.PixelAspectRatioValue());

@@ -48,18 +48,18 @@ enum NodeType : std::int32_t {
     TransformNode = 4002,
     CameraNode = 4003,
     LocatorNode = 4004,
-    LinearCurveNode = 4005,  // "animCurveTL"
-    AngularCurveNode = 4006, // "animCurveTA"
+    LinearCurveNode = 4005,   // "animCurveTL"
+    AngularCurveNode = 4006,  // "animCurveTA"
     UnitlessCurveNode = 4007, // "animCurveTU"
     ImagePlaneNode = 4008,
 };
 
 enum AttributeKind : std::int32_t {
     NoAttribute = 5000,
-    TextAttribute = 5001,     // a "string" value, or an untyped single value
-    Double2Attribute = 5002,  // kcore::matl::KtVector2_64f
-    Double3Attribute = 5003,  // kcore::matl::KtVector3_64f
-    KeyListAttribute = 5004,  // FramesToValues under the key "ktv"
+    TextAttribute = 5001,    // a "string" value, or an untyped single value
+    Double2Attribute = 5002, // kcore::matl::KtVector2_64f
+    Double3Attribute = 5003, // kcore::matl::KtVector3_64f
+    KeyListAttribute = 5004, // FramesToValues under the key "ktv"
 };
 
 enum LinearUnit : std::int32_t {
@@ -81,12 +81,12 @@ using FramesToValues = QMap<int, double>;
 
 struct FileInfo {
     FileInfo() = default;
-    FileInfo(const QString& name, double frameRate, std::int32_t numberOfPoints, std::int32_t coordinateSystem,
-             const QString& videoPath)
-        : name(name), frameRate(frameRate), numberOfPoints(numberOfPoints), coordinateSystem(coordinateSystem),
-          videoPath(videoPath) {}
+    FileInfo(const QString& name, double frameRate, std::int32_t numberOfPoints,
+             std::int32_t coordinateSystem, const QString& videoPath)
+        : name(name), frameRate(frameRate), numberOfPoints(numberOfPoints),
+          coordinateSystem(coordinateSystem), videoPath(videoPath) {}
 
-    QString name;     // of the composite shot to make
+    QString name; // of the composite shot to make
     double frameRate = 0.0;
     std::int32_t numberOfPoints = 0; // tracked points to import
     std::int32_t coordinateSystem = YUp;

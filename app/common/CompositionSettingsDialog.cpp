@@ -6,8 +6,8 @@
 #include <common/CheckBox.h>
 #include <common/ColorBlockWidget.h>
 #include <common/ComboBox.h>
-#include <common/DataType.h>
 #include <common/CompositionTemplates.h>
+#include <common/DataType.h>
 #include <common/FloatingTitleBar.h>
 #include <common/FrameTimeEdit.h>
 #include <common/KtIDMetaType.h>
@@ -181,16 +181,16 @@ struct CompositionSettingsDialog::Private {
 CompositionSettingsDialog::CompositionSettingsDialog(const project::ProjectPtr& project,
                                                      const project::AssetPtr& asset, bool useAssetName,
                                                      QWidget* parent)
-    : FloatingWindow(kSettingsDialogFlags, tr("COMPOSITE SHOT PROPERTIES"), parent, FloatingTitleBar::BlueLook,
-                     false, false),
+    : FloatingWindow(kSettingsDialogFlags, tr("COMPOSITE SHOT PROPERTIES"), parent,
+                     FloatingTitleBar::BlueLook, false, false),
       m_d(std::make_unique<Private>()) {
     RegisterSettingsDialogTypes();
     Private& d = *m_d;
     d.project = project;
-    d.rowLabels = {tr("Name:"),       tr("Template:"),      tr("Duration:"),      tr("Width:"),
-                   tr("Height:"),     tr("Frame Rate:"),    tr("Aspect:"),        tr("Field Type:"),
-                   tr("Sample Rate:"), tr("Enable:"),       tr("Near Distance:"), tr("Far Distance:"),
-                   tr("Density:"),    tr("Fall Off:"),      tr("Color:"),         tr("Enable:"),
+    d.rowLabels = {tr("Name:"),          tr("Template:"),     tr("Duration:"),      tr("Width:"),
+                   tr("Height:"),        tr("Frame Rate:"),   tr("Aspect:"),        tr("Field Type:"),
+                   tr("Sample Rate:"),   tr("Enable:"),       tr("Near Distance:"), tr("Far Distance:"),
+                   tr("Density:"),       tr("Fall Off:"),     tr("Color:"),         tr("Enable:"),
                    tr("Shutter Angle:"), tr("Shutter Phase:")};
     for (int code = 0; code <= 8; ++code)
         d.frameRateNames.insert(code, projectscreen::FrameRateName(code));
@@ -242,8 +242,9 @@ CompositionSettingsDialog::CompositionSettingsDialog(const project::ProjectPtr& 
     Connect();
     setTabOrder(d.name, d.templates);
     QWidget* previous = d.templates;
-    for (QWidget* next : std::initializer_list<QWidget*>{d.saveTemplate, d.deleteTemplate, d.duration, d.width,
-                                                         d.height, d.match, d.frameRates, d.aspects, d.accept}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{d.saveTemplate, d.deleteTemplate, d.duration, d.width, d.height,
+                                         d.match, d.frameRates, d.aspects, d.accept}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -258,8 +259,9 @@ CompositionSettingsDialog::CompositionSettingsDialog(const project::ProjectPtr& 
         LoadFromAsset(asset, useAssetName);
         // The shot being edited is the timeline itself: there is nothing else to match.
         const CurrentTimeline timeline = FindCurrentTimeline(*project);
-        if (asset->Type() == project::AssetType::CompositionAsset && timeline.kind == DataTypeCompositionAsset &&
-            timeline.composition && timeline.composition->ID() == asset->ID())
+        if (asset->Type() == project::AssetType::CompositionAsset &&
+            timeline.kind == DataTypeCompositionAsset && timeline.composition &&
+            timeline.composition->ID() == asset->ID())
             d.match->hide();
     }
     UpdateTemplateSelection();
@@ -275,7 +277,8 @@ CompositionSettingsDialog::~CompositionSettingsDialog() {
 
 void CompositionSettingsDialog::InitializeControls() {
     Private& d = *m_d;
-    const int compositeShots = int(d.project->Assets().GetByType(project::AssetType::CompositionAsset).size());
+    const int compositeShots =
+        int(d.project->Assets().GetByType(project::AssetType::CompositionAsset).size());
     d.name->setText(QStringLiteral("%1 %2").arg(DefaultCompositionName()).arg(compositeShots + 1));
 
     // Built-in templates by name (one entry per name), "Custom", then the user's templates.
@@ -318,8 +321,10 @@ void CompositionSettingsDialog::InitializeControls() {
     d.motionBlurGroup->ResetButton()->show();
     const project::CompositionRenderSettings defaults;
     d.fogReset->AddControl(d.fog, kBoolControl, false, nullptr, nullptr);
-    d.fogReset->AddControl(d.nearDistance, kTextControl, NumberText(defaults.FogNearDistance()), nullptr, nullptr);
-    d.fogReset->AddControl(d.farDistance, kTextControl, NumberText(defaults.FogFarDistance()), nullptr, nullptr);
+    d.fogReset->AddControl(d.nearDistance, kTextControl, NumberText(defaults.FogNearDistance()), nullptr,
+                           nullptr);
+    d.fogReset->AddControl(d.farDistance, kTextControl, NumberText(defaults.FogFarDistance()), nullptr,
+                           nullptr);
     d.fogReset->AddControl(d.density, kTextControl, NumberText(defaults.FogDensity()), nullptr, nullptr);
     d.fogReset->AddControl(d.falloff, kIntegerControl, 0, this, "FallOffWasReset");
     d.fogReset->AddControl(d.fogColor, kColorControl, QColor(0, 0, 0), nullptr, nullptr);
@@ -369,9 +374,11 @@ void CompositionSettingsDialog::InitializeControls() {
             RememberedInt(metadata, owner, kFogFalloffKey, render.FogFalloff())));
         const kcore::KtColorRGBA_32f color = render.FogColor();
         render.SetFogColor(kcore::KtColorRGBA_32f{RememberedFloat(metadata, owner, kFogRedKey, color.R),
-                            RememberedFloat(metadata, owner, kFogGreenKey, color.G),
-                            RememberedFloat(metadata, owner, kFogBlueKey, color.B), 1.0f});
-        render.SetMotionBlurEnabled(RememberedBool(metadata, owner, kMotionBlurKey, render.MotionBlurEnabled()));
+                                                  RememberedFloat(metadata, owner, kFogGreenKey, color.G),
+                                                  RememberedFloat(metadata, owner, kFogBlueKey, color.B),
+                                                  1.0f});
+        render.SetMotionBlurEnabled(
+            RememberedBool(metadata, owner, kMotionBlurKey, render.MotionBlurEnabled()));
         render.SetShutterAngle(RememberedFloat(metadata, owner, kShutterAngleKey, render.ShutterAngle()));
         render.SetShutterPhase(RememberedFloat(metadata, owner, kShutterPhaseKey, render.ShutterPhase()));
     }
@@ -379,7 +386,8 @@ void CompositionSettingsDialog::InitializeControls() {
     WriteRenderSettings(render);
 
     project::TimeCode length;
-    project::TimeCode::FromString(GetCompositionDefaultLength().toStdWString().c_str(), kDurationRate, length);
+    project::TimeCode::FromString(GetCompositionDefaultLength().toStdWString().c_str(), kDurationRate,
+                                  length);
     d.duration->SetFrame(length.TotalSeconds() * int(kDurationRate));
 }
 
@@ -487,7 +495,8 @@ void CompositionSettingsDialog::BuildLayout() {
 
 void CompositionSettingsDialog::Connect() {
     Private& d = *m_d;
-    connect(d.templates, &QComboBox::currentIndexChanged, this, &CompositionSettingsDialog::SlotTemplateChanged);
+    connect(d.templates, &QComboBox::currentIndexChanged, this,
+            &CompositionSettingsDialog::SlotTemplateChanged);
     connect(d.saveTemplate, &QPushButton::clicked, this, &CompositionSettingsDialog::SlotSaveTemplate);
     connect(d.deleteTemplate, &QPushButton::clicked, this, &CompositionSettingsDialog::SlotDeleteTemplate);
     connect(d.duration, &QLineEdit::textChanged, this, &CompositionSettingsDialog::SlotDurationTextChanged);
@@ -496,32 +505,40 @@ void CompositionSettingsDialog::Connect() {
     connect(d.width, &QLineEdit::textChanged, this, &CompositionSettingsDialog::SlotWidthTextChanged);
     connect(d.width, &QLineEdit::editingFinished, this, &CompositionSettingsDialog::SlotWidthEditingFinished);
     connect(d.height, &QLineEdit::textChanged, this, &CompositionSettingsDialog::SlotHeightTextChanged);
-    connect(d.height, &QLineEdit::editingFinished, this, &CompositionSettingsDialog::SlotHeightEditingFinished);
+    connect(d.height, &QLineEdit::editingFinished, this,
+            &CompositionSettingsDialog::SlotHeightEditingFinished);
     connect(d.match, &QPushButton::clicked, this, &CompositionSettingsDialog::SlotMatchCompositionClicked);
     connect(d.frameRates->lineEdit(), &QLineEdit::editingFinished, this,
             &CompositionSettingsDialog::SlotFrameRateEditingFinished);
-    connect(d.frameRates, &QComboBox::editTextChanged, this, &CompositionSettingsDialog::SlotFrameRateTextChanged);
-    connect(d.aspects, &QComboBox::currentIndexChanged, this, &CompositionSettingsDialog::SlotAspectRatioChanged);
+    connect(d.frameRates, &QComboBox::editTextChanged, this,
+            &CompositionSettingsDialog::SlotFrameRateTextChanged);
+    connect(d.aspects, &QComboBox::currentIndexChanged, this,
+            &CompositionSettingsDialog::SlotAspectRatioChanged);
     connect(d.accept, &QPushButton::clicked, this, &QDialog::accept);
 
     connect(d.fog, &QCheckBox::stateChanged, this, &CompositionSettingsDialog::SlotFogEnableCheckBoxChanged);
     connect(d.falloff, &QComboBox::currentIndexChanged, this, &CompositionSettingsDialog::SlotFallOffChanged);
     connect(d.motionBlur, &QCheckBox::stateChanged, this,
             &CompositionSettingsDialog::SlotMotionBlurEnableCheckBoxChanged);
-    connect(d.shutterAngle, &QLineEdit::textChanged, this, &CompositionSettingsDialog::SlotShutterAngleTextChanged);
+    connect(d.shutterAngle, &QLineEdit::textChanged, this,
+            &CompositionSettingsDialog::SlotShutterAngleTextChanged);
     connect(d.shutterAngle, &QLineEdit::editingFinished, this,
             &CompositionSettingsDialog::SlotShutterAngleEditingFinished);
-    connect(d.shutterPhase, &QLineEdit::textChanged, this, &CompositionSettingsDialog::SlotShutterPhaseTextChanged);
+    connect(d.shutterPhase, &QLineEdit::textChanged, this,
+            &CompositionSettingsDialog::SlotShutterPhaseTextChanged);
     connect(d.shutterPhase, &QLineEdit::editingFinished, this,
             &CompositionSettingsDialog::SlotShutterPhaseEditingFinished);
-    for (auto [group, manager] : {std::pair{d.fogGroup, d.fogReset}, {d.motionBlurGroup, d.motionBlurReset}}) {
+    for (auto [group, manager] :
+         {std::pair{d.fogGroup, d.fogReset}, {d.motionBlurGroup, d.motionBlurReset}}) {
         connect(group->ResetButton(), &QPushButton::clicked, manager, &WidgetResetManager::SlotResetAll);
         connect(manager, &WidgetResetManager::SignalEnableReset, group->ResetButton(), &QWidget::setEnabled);
     }
     for (LineEdit* edit : {d.nearDistance, d.farDistance, d.density})
         connect(edit, &LineEdit::SignalEditingFinished, d.fogReset, &WidgetResetManager::SlotCheckValues);
-    connect(d.pipette, &PipetteButton::SignalCurrentColor, d.fogColor, &ColorBlockWidget::SlotSetCurrentColor);
-    connect(d.fogColor, &ColorBlockWidget::SignalColorChosen, d.fogReset, &WidgetResetManager::SlotCheckValues);
+    connect(d.pipette, &PipetteButton::SignalCurrentColor, d.fogColor,
+            &ColorBlockWidget::SlotSetCurrentColor);
+    connect(d.fogColor, &ColorBlockWidget::SignalColorChosen, d.fogReset,
+            &WidgetResetManager::SlotCheckValues);
 }
 
 void CompositionSettingsDialog::SetFrameSize(int width, int height) {
@@ -795,7 +812,8 @@ bool CompositionSettingsDialog::SelectMatchingTemplate() {
 
 void CompositionSettingsDialog::SlotSaveTemplate() {
     auto* dialog = new TemplateDialog(this);
-    connect(dialog, &TemplateDialog::SignalFinished, this, &CompositionSettingsDialog::SlotTemplateDialogFinished);
+    connect(dialog, &TemplateDialog::SignalFinished, this,
+            &CompositionSettingsDialog::SlotTemplateDialogFinished);
     dialog->open();
 }
 
@@ -854,8 +872,8 @@ void CompositionSettingsDialog::FallOffWasReset() {
 
 void CompositionSettingsDialog::EnableFogControls(bool enabled) {
     Private& d = *m_d;
-    for (QWidget* control : std::initializer_list<QWidget*>{d.nearDistance, d.farDistance, d.density, d.falloff,
-                                                            d.fogColor, d.pipette})
+    for (QWidget* control : std::initializer_list<QWidget*>{d.nearDistance, d.farDistance, d.density,
+                                                            d.falloff, d.fogColor, d.pipette})
         control->setEnabled(enabled);
 }
 

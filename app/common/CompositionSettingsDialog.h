@@ -39,8 +39,8 @@ public:
     // asset: null for a new empty composite shot; a media, image, plane or composite-shot asset
     // whose values a new composite shot starts from; or the composite shot being edited.
     // useAssetName: the asset's name replaces the proposed one.
-    CompositionSettingsDialog(const project::ProjectPtr& project, const project::AssetPtr& asset, bool useAssetName,
-                              QWidget* parent);
+    CompositionSettingsDialog(const project::ProjectPtr& project, const project::AssetPtr& asset,
+                              bool useAssetName, QWidget* parent);
     ~CompositionSettingsDialog() override;
 
     void done(int result) override;

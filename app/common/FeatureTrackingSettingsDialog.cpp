@@ -89,8 +89,8 @@ struct FeatureTrackingSettingsDialog::Private {
 
 FeatureTrackingSettingsDialog::FeatureTrackingSettingsDialog(const project::TrackingOptions& options,
                                                              QWidget* parent)
-    : FloatingWindow(kSettingsDialogFlags, tr("TRACK & STABILIZE OPTIONS"), parent, FloatingTitleBar::BlueLook,
-                     false, false),
+    : FloatingWindow(kSettingsDialogFlags, tr("TRACK & STABILIZE OPTIONS"), parent,
+                     FloatingTitleBar::BlueLook, false, false),
       m_d(std::make_unique<Private>()) {
     RegisterSettingsDialogTypes();
     Private& d = *m_d;
@@ -129,24 +129,27 @@ FeatureTrackingSettingsDialog::FeatureTrackingSettingsDialog(const project::Trac
         grid->addWidget(field, at, 1, Qt::AlignLeft);
     };
 
-    auto [general, generalGrid] = addGroup(QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "General"), true,
-                                           true);
+    auto [general, generalGrid] =
+        addGroup(QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "General"), true, true);
     d.tolerance = new LineEdit(general);
     d.tolerance->setFixedWidth(50);
     d.tolerance->setValidator(MakeIntValidator(0, 100, d.tolerance));
-    d.tolerance->setToolTip(Translated("Tolerance (0-100%).\nThe tracker will stop tracking if the error when "
-                                       "tracking the most recent frame exceeds this value."));
-    row(generalGrid, 0, general, QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Error Tolerance (%):"),
-        d.tolerance);
+    d.tolerance->setToolTip(
+        Translated("Tolerance (0-100%).\nThe tracker will stop tracking if the error when "
+                   "tracking the most recent frame exceeds this value."));
+    row(generalGrid, 0, general,
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Error Tolerance (%):"), d.tolerance);
 
     auto [flow, flowGrid] =
         addGroup(QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Optical Flow"), false, true);
     d.iterations = new LineEdit(flow);
     d.iterations->setFixedWidth(50);
     d.iterations->setValidator(MakeIntValidator(0, 50, d.iterations));
-    d.iterations->setToolTip(Translated("Number of iterations (0 - 50).\nHigher iterations improve quality but "
-                                        "slow tracking performance."));
-    row(flowGrid, 0, flow, QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Iterations:"), d.iterations);
+    d.iterations->setToolTip(
+        Translated("Number of iterations (0 - 50).\nHigher iterations improve quality but "
+                   "slow tracking performance."));
+    row(flowGrid, 0, flow, QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Iterations:"),
+        d.iterations);
 
     auto [match, matchGrid] =
         addGroup(QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Template Match"), true, false);
@@ -157,24 +160,24 @@ FeatureTrackingSettingsDialog::FeatureTrackingSettingsDialog(const project::Trac
     d.channels->setToolTip(Translated("The image pixel channels to track."));
     d.comparison = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, match);
     d.comparison->setFixedWidth(150);
-    const char* const methods[] = {QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Square Difference"),
-                                   QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl",
-                                                     "Normalized Squared Difference"),
-                                   QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Cross Correlation"),
-                                   QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl",
-                                                     "Normalized Cross Correlation "),
-                                   QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Correlation Coefficient"),
-                                   QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl",
-                                                     "Normalized Correlation Coefficient")};
+    const char* const methods[] = {
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Square Difference"),
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Normalized Squared Difference"),
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Cross Correlation"),
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Normalized Cross Correlation "),
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Correlation Coefficient"),
+        QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Normalized Correlation Coefficient")};
     for (int code = 0; code < int(std::size(methods)); ++code)
         d.comparison->addItem(Translated(methods[code]), code);
     d.comparison->setToolTip(Translated("The type of comparison method to use."));
-    row(matchGrid, 0, match, QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Channels:"), d.channels);
+    row(matchGrid, 0, match, QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Channels:"),
+        d.channels);
     row(matchGrid, 1, match, QT_TRANSLATE_NOOP("FeatureTrackingSettingsDialog_Impl", "Comparison Method:"),
         d.comparison);
 
     const project::TrackingOptions defaults;
-    d.managers[0]->AddControl(d.tolerance, kIntegerControl, int(defaults.ErrorTolerance * 100), nullptr, nullptr);
+    d.managers[0]->AddControl(d.tolerance, kIntegerControl, int(defaults.ErrorTolerance * 100), nullptr,
+                              nullptr);
     d.managers[1]->AddControl(d.iterations, kIntegerControl, defaults.Iterations, nullptr, nullptr);
     d.managers[2]->AddControl(d.channels, kIntegerControl, defaults.TrackImageChannels, nullptr, nullptr);
     d.managers[2]->AddControl(d.comparison, kIntegerControl, defaults.ComparisonMethod, nullptr, nullptr);
@@ -194,7 +197,8 @@ FeatureTrackingSettingsDialog::FeatureTrackingSettingsDialog(const project::Trac
     for (LineEdit* edit : {d.tolerance, d.iterations})
         connect(edit, &QLineEdit::textEdited, this, &FeatureTrackingSettingsDialog::SlotFieldChanged);
     for (ComboBox* list : {d.channels, d.comparison})
-        connect(list, &QComboBox::currentIndexChanged, this, &FeatureTrackingSettingsDialog::SlotFieldChanged);
+        connect(list, &QComboBox::currentIndexChanged, this,
+                &FeatureTrackingSettingsDialog::SlotFieldChanged);
 
     d.tolerance->setText(QString::number(double(options.ErrorTolerance) * 100.0, 'g', 6));
     d.iterations->setText(QString::number(options.Iterations));

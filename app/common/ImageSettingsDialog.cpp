@@ -45,9 +45,9 @@ struct ImageSettingsDialog::Private {
     QHash<int, QString> aspectNames;
 };
 
-ImageSettingsDialog::ImageSettingsDialog(const project::ImageAssetPtr& asset, const project::ProjectPtr& project,
-                                         const OxelDocumentPtr& document, int loadStatus, int loadProblem,
-                                         QWidget* parent)
+ImageSettingsDialog::ImageSettingsDialog(const project::ImageAssetPtr& asset,
+                                         const project::ProjectPtr& project, const OxelDocumentPtr& document,
+                                         int loadStatus, int loadProblem, QWidget* parent)
     : FloatingWindow(kSettingsDialogFlags, tr("IMAGE PROPERTIES"), parent, FloatingTitleBar::BlueLook, false,
                      false),
       m_d(std::make_unique<Private>()) {
@@ -56,9 +56,9 @@ ImageSettingsDialog::ImageSettingsDialog(const project::ImageAssetPtr& asset, co
     d.asset = asset;
     d.project = project;
     d.document = document;
-    d.firstColumn = {{1000, tr("Name:")},       {1001, tr("Type:")},       {1002, tr("Color:")},
-                     {1003, tr("Invert Alpha:")}, {1004, tr("Aspect:")},     {1005, tr("Resolution:")},
-                     {1007, tr("File Size:")},  {1008, tr("Path:")}};
+    d.firstColumn = {{1000, tr("Name:")},         {1001, tr("Type:")},   {1002, tr("Color:")},
+                     {1003, tr("Invert Alpha:")}, {1004, tr("Aspect:")}, {1005, tr("Resolution:")},
+                     {1007, tr("File Size:")},    {1008, tr("Path:")}};
     d.secondColumn = {{1006, tr("Color:")}};
     d.alphaTypeNames = {{0, tr("None / Ignore")}};
     for (int code = 0; code <= 7; ++code)
@@ -78,8 +78,8 @@ ImageSettingsDialog::ImageSettingsDialog(const project::ImageAssetPtr& asset, co
 
     if (d.relinkForm) {
         const RelinkFormParts parts =
-            BuildRelinkForm(ContentWidget(), d.name, d.path, d.firstColumn.value(1000), d.firstColumn.value(1008),
-                            asset->Status() == project::ImageAsset::Missing);
+            BuildRelinkForm(ContentWidget(), d.name, d.path, d.firstColumn.value(1000),
+                            d.firstColumn.value(1008), asset->Status() == project::ImageAsset::Missing);
         d.message = parts.message;
         d.relink = parts.relink;
         d.ok = parts.ok;

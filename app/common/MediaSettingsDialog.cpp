@@ -40,20 +40,20 @@ bool IsReadableLoadStatus(int status) {
 }
 
 QString ContainerName(int code) {
-    static const char* const names[] = {QT_TRANSLATE_NOOP("MediaSettingsDialog", "Unknown"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Image Sequence"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "AVI"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "QuickTime"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-4"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG Elementary Stream"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-1 Program Stream"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-2 Program Stream"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-2 Transport Stream"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Material eXchange Format (MXF)"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog",
-                                                          "Microsoft Advanced Systems Format (ASF, WMV, WMA)"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Waveform Audio File Format (WAV)"),
-                                        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MP3 Audio File")};
+    static const char* const names[] = {
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Unknown"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Image Sequence"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "AVI"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "QuickTime"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-4"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG Elementary Stream"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-1 Program Stream"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-2 Program Stream"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MPEG-2 Transport Stream"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Material eXchange Format (MXF)"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Microsoft Advanced Systems Format (ASF, WMV, WMA)"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "Waveform Audio File Format (WAV)"),
+        QT_TRANSLATE_NOOP("MediaSettingsDialog", "MP3 Audio File")};
     if (code < 0 || code >= int(std::size(names)))
         return QString();
     return MediaSettingsDialog::tr(names[code]);
@@ -117,9 +117,9 @@ struct MediaSettingsDialog::Private {
     }
 };
 
-MediaSettingsDialog::MediaSettingsDialog(const project::MediaAssetPtr& asset, const project::ProjectPtr& project,
-                                         const OxelDocumentPtr& document, int loadStatus, int videoProblem,
-                                         QWidget* parent)
+MediaSettingsDialog::MediaSettingsDialog(const project::MediaAssetPtr& asset,
+                                         const project::ProjectPtr& project, const OxelDocumentPtr& document,
+                                         int loadStatus, int videoProblem, QWidget* parent)
     : FloatingWindow(kSettingsDialogFlags, tr("MEDIA PROPERTIES"), parent, FloatingTitleBar::BlueLook, false,
                      false),
       m_d(std::make_unique<Private>()) {
@@ -128,11 +128,11 @@ MediaSettingsDialog::MediaSettingsDialog(const project::MediaAssetPtr& asset, co
     d.asset = asset;
     d.project = project;
     d.document = document;
-    d.firstColumn = {{1000, tr("Name:")},        {1001, tr("Type:")},        {1002, tr("Color:")},
-                     {1003, tr("Invert Alpha:")}, {1005, tr("Frame Rate:")},  {1006, tr("Field Type:")},
-                     {1007, tr("Aspect:")},      {1009, tr("Container:")},   {1010, tr("Duration:")},
-                     {1011, tr("Resolution:")},  {1013, tr("Codec:")},       {1014, tr("Format:")},
-                     {1015, tr("Codec:")},       {1016, tr("File Size:")},   {1017, tr("Path:")}};
+    d.firstColumn = {{1000, tr("Name:")},         {1001, tr("Type:")},       {1002, tr("Color:")},
+                     {1003, tr("Invert Alpha:")}, {1005, tr("Frame Rate:")}, {1006, tr("Field Type:")},
+                     {1007, tr("Aspect:")},       {1009, tr("Container:")},  {1010, tr("Duration:")},
+                     {1011, tr("Resolution:")},   {1013, tr("Codec:")},      {1014, tr("Format:")},
+                     {1015, tr("Codec:")},        {1016, tr("File Size:")},  {1017, tr("Path:")}};
     d.secondColumn = {{1012, tr("Color:")}, {1008, tr("Sample Rate:")}};
     d.alphaTypeNames = {{0, tr("None / Ignore")}};
     for (int code = 0; code <= 8; ++code)
@@ -236,8 +236,7 @@ void MediaSettingsDialog::BuildFullForm() {
         grid->setColumnMinimumWidth(1, 120);
         grid->setColumnMinimumWidth(2, secondWidth);
         grid->setColumnStretch(3, 100);
-        const QString resolution =
-            QStringLiteral("%1 x %2").arg(d.asset->Width()).arg(d.asset->Height());
+        const QString resolution = QStringLiteral("%1 x %2").arg(d.asset->Width()).arg(d.asset->Height());
         const QString codec = CodecName(d.video->CodecInfo());
         int row = 0;
         if (d.videoDecodable) {
@@ -260,12 +259,14 @@ void MediaSettingsDialog::BuildFullForm() {
             grid->addLayout(pair(d.aspects, d.aspectFromFile), row++, 1, 1, 3);
             AddFormRow(grid, row++, d.firstColumn.value(1006),
                        d.AddValue(FieldTypeText, d.fieldNames.value(d.video->FieldsType()), inner, true), 3);
-            AddFormRow(grid, row, d.firstColumn.value(1011), d.AddValue(ResolutionText, resolution, inner, true));
+            AddFormRow(grid, row, d.firstColumn.value(1011),
+                       d.AddValue(ResolutionText, resolution, inner, true));
             grid->addWidget(MakeRowLabel(d.secondColumn.value(1012), inner), row, 2);
-            grid->addWidget(d.AddValue(BitDepthText, QStringLiteral("%1-bit").arg(d.video->PixelBitCount()),
-                                       inner, true),
-                            row++, 3);
-            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true), 3);
+            grid->addWidget(
+                d.AddValue(BitDepthText, QStringLiteral("%1-bit").arg(d.video->PixelBitCount()), inner, true),
+                row++, 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true),
+                       3);
             if (d.asset->IsImageSequence())
                 d.frameRateFromFile->hide();
         } else {
@@ -273,8 +274,10 @@ void MediaSettingsDialog::BuildFullForm() {
             for (QWidget* unseen : std::initializer_list<QWidget*>{d.frameRates, d.frameRateFromFile,
                                                                    d.aspects, d.aspectFromFile})
                 unseen->hide();
-            AddFormRow(grid, row++, d.firstColumn.value(1011), d.AddValue(ResolutionText, resolution, inner, true), 3);
-            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true), 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1011),
+                       d.AddValue(ResolutionText, resolution, inner, true), 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true),
+                       3);
             d.message = new Label(tr("The video stream is not supported"), HeadingFont(14), inner);
             d.message->setAlignment(Qt::AlignCenter);
             grid->addWidget(d.message, row++, 0, 1, 4);
@@ -291,12 +294,12 @@ void MediaSettingsDialog::BuildFullForm() {
             format += tr("Mono");
         else if (d.audio->ChannelCount() == 2)
             format += tr("Stereo");
-        const QString codec =
-            d.audio->Codec() != 0 ? CodecName(d.audio->CodecInfo()) : tr("Unknown");
+        const QString codec = d.audio->Codec() != 0 ? CodecName(d.audio->CodecInfo()) : tr("Unknown");
         AddFormRow(grid, 0, d.firstColumn.value(1014), d.AddValue(AudioFormatText, format, inner, true));
         grid->addWidget(MakeRowLabel(d.secondColumn.value(1008), inner), 0, 2);
         grid->addWidget(
-            d.AddValue(SampleRateText, QString::number(d.audio->SampleRate()) + tr(" Hz"), inner, true), 0, 3);
+            d.AddValue(SampleRateText, QString::number(d.audio->SampleRate()) + tr(" Hz"), inner, true), 0,
+            3);
         AddFormRow(grid, 1, d.firstColumn.value(1015), d.AddValue(AudioCodecText, codec, inner, true), 3);
     }
     if (d.hasAlpha) {
@@ -313,7 +316,8 @@ void MediaSettingsDialog::BuildFullForm() {
         grid->addWidget(colorLabel, 1, 0);
         grid->addLayout(colorRow, 1, 1);
         AddFormRow(grid, 2, d.firstColumn.value(1003), d.invertAlpha);
-        connect(d.pipette, &PipetteButton::SignalCurrentColor, d.swatch, &ColorBlockWidget::SlotSetCurrentColor);
+        connect(d.pipette, &PipetteButton::SignalCurrentColor, d.swatch,
+                &ColorBlockWidget::SlotSetCurrentColor);
     }
     column->addLayout(groups);
     column->addSpacing(14);
@@ -324,7 +328,7 @@ void MediaSettingsDialog::BuildFullForm() {
     const kstw::media::KtAbstractMediaFile* file = d.asset->MediaFile();
     AddFormRow(information, 0, d.firstColumn.value(1009),
                d.AddValue(ContainerText, ContainerName(file ? file->Type() : 0), content, false));
-    const QString duration = d.hasVideo  ? DurationAt(d.video->FrameRate())
+    const QString duration = d.hasVideo   ? DurationAt(d.video->FrameRate())
                              : d.hasAudio ? QString::fromStdString(d.audio->DurationTimeCode())
                                           : QString();
     AddFormRow(information, 1, d.firstColumn.value(1010), d.AddValue(DurationText, duration, content, false));
@@ -343,8 +347,8 @@ void MediaSettingsDialog::BuildFullForm() {
     connect(d.ok, &QPushButton::clicked, this, &QDialog::accept);
     d.ok->setDefault(true);
     QWidget* previous = d.name;
-    for (QWidget* next : std::initializer_list<QWidget*>{d.path, d.frameRates, d.aspects, d.alphaTypes, d.swatch,
-                                                         d.invertAlpha, d.ok}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{d.path, d.frameRates, d.aspects, d.alphaTypes,
+                                                         d.swatch, d.invertAlpha, d.ok}) {
         if (!next)
             continue;
         setTabOrder(previous, next);
@@ -355,15 +359,18 @@ void MediaSettingsDialog::BuildFullForm() {
         // Connected before the values are set, so that setting them runs the slots once.
         connect(d.frameRates->lineEdit(), &QLineEdit::editingFinished, this,
                 &MediaSettingsDialog::SlotFrameRateEditingFinished);
-        connect(d.frameRates, &QComboBox::editTextChanged, this, &MediaSettingsDialog::SlotFrameRateTextChanged);
-        connect(d.aspects, &QComboBox::currentIndexChanged, this, &MediaSettingsDialog::SlotAspectRatioChanged);
+        connect(d.frameRates, &QComboBox::editTextChanged, this,
+                &MediaSettingsDialog::SlotFrameRateTextChanged);
+        connect(d.aspects, &QComboBox::currentIndexChanged, this,
+                &MediaSettingsDialog::SlotAspectRatioChanged);
         connect(d.frameRateFromFile, &QCheckBox::stateChanged, this,
                 &MediaSettingsDialog::SlotFrameRateCheckBoxChanged);
         connect(d.aspectFromFile, &QCheckBox::stateChanged, this,
                 &MediaSettingsDialog::SlotAspectRatioCheckBoxChanged);
     }
     if (d.hasAlpha)
-        connect(d.alphaTypes, &QComboBox::currentIndexChanged, this, &MediaSettingsDialog::SlotAlphaTypeChanged);
+        connect(d.alphaTypes, &QComboBox::currentIndexChanged, this,
+                &MediaSettingsDialog::SlotAlphaTypeChanged);
     if (d.hasVideo) {
         ApplyFrameRate(d.asset->Override().OverrideFrameRate.load());
         ApplyAspectRatio(d.asset->Override().OverridePAR.load());
@@ -372,9 +379,9 @@ void MediaSettingsDialog::BuildFullForm() {
 
 void MediaSettingsDialog::BuildRelinkForm() {
     Private& d = *m_d;
-    const RelinkFormParts parts =
-        common::BuildRelinkForm(ContentWidget(), d.name, d.path, d.firstColumn.value(1000), d.firstColumn.value(1017),
-                                d.asset->MediaFileStatus() == project::MediaAsset::Missing);
+    const RelinkFormParts parts = common::BuildRelinkForm(
+        ContentWidget(), d.name, d.path, d.firstColumn.value(1000), d.firstColumn.value(1017),
+        d.asset->MediaFileStatus() == project::MediaAsset::Missing);
     d.message = parts.message;
     d.relink = parts.relink;
     d.ok = parts.ok;

@@ -77,15 +77,18 @@ struct PlaneSettingsDialog::Private {
     QHash<int, QString> aspectNames;
 };
 
-PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, const project::SolidAssetPtr& plane,
-                                         QWidget* parent)
+PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project,
+                                         const project::SolidAssetPtr& plane, QWidget* parent)
     : FloatingWindow(kSettingsDialogFlags, tr("PLANE PROPERTIES"), parent, FloatingTitleBar::BlueLook, false,
                      false),
       m_d(std::make_unique<Private>()) {
     RegisterSettingsDialogTypes();
     Private& d = *m_d;
     d.project = project;
-    d.labels = {{1000, tr("Name:")}, {1001, tr("Width:")}, {1002, tr("Height:")}, {1003, tr("Aspect:")},
+    d.labels = {{1000, tr("Name:")},
+                {1001, tr("Width:")},
+                {1002, tr("Height:")},
+                {1003, tr("Aspect:")},
                 {1004, tr("Color:")}};
     for (int code = 0; code <= 7; ++code)
         d.aspectNames.insert(code, projectscreen::PixelAspectRatioName(code));
@@ -162,7 +165,8 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
         connect(preset, &QPushButton::clicked, this, &PlaneSettingsDialog::SlotPresetColorChosen);
     connect(d.accept, &QPushButton::clicked, this, &QDialog::accept);
     QWidget* previous = d.name;
-    for (QWidget* next : std::initializer_list<QWidget*>{d.width, d.height, d.match, d.aspects, d.swatch, d.accept}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{d.width, d.height, d.match, d.aspects, d.swatch, d.accept}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -184,8 +188,8 @@ PlaneSettingsDialog::PlaneSettingsDialog(const project::ProjectPtr& project, con
         d.width->setText(QString::number(plane->Width()));
         d.height->setText(QString::number(plane->Height()));
         const kcore::KtColorRGBA_32f color = plane->Color();
-        d.swatch->SlotSetCurrentColor(QColor(int(color.R * 255), int(color.G * 255), int(color.B * 255),
-                                             int(color.A * 255)));
+        d.swatch->SlotSetCurrentColor(
+            QColor(int(color.R * 255), int(color.G * 255), int(color.B * 255), int(color.A * 255)));
         SelectAspectRatio(plane->PixelAspectRatio());
     }
     d.name->setFocus();

@@ -28,7 +28,8 @@ class PlaneSettingsDialog : public FloatingWindow {
 
 public:
     // plane: null for a new plane.
-    PlaneSettingsDialog(const project::ProjectPtr& project, const project::SolidAssetPtr& plane, QWidget* parent);
+    PlaneSettingsDialog(const project::ProjectPtr& project, const project::SolidAssetPtr& plane,
+                        QWidget* parent);
     ~PlaneSettingsDialog() override;
 
     void done(int result) override;

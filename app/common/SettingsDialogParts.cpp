@@ -20,8 +20,8 @@
 
 #include <QCoreApplication>
 #include <QDoubleValidator>
-#include <QGridLayout>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLocale>
@@ -198,8 +198,8 @@ RelinkFormParts BuildRelinkForm(QWidget* content, LineEdit* name, LineEdit* path
     parts.ok = MakeBarButton(QObject::tr("OK"), true, content);
     const QPixmap offline = QPixmap(QStringLiteral(":/Icons/Special/offline_symbol.png"))
                                 .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    parts.relink =
-        new Button(QObject::tr("Relink"), offline, Button::Large | Button::BrightText | Button::Green, content);
+    parts.relink = new Button(QObject::tr("Relink"), offline,
+                              Button::Large | Button::BrightText | Button::Green, content);
 
     QVBoxLayout* column = MakeContentColumn(content);
     QGridLayout* top = MakeFormGrid(0, 20, 20, 0, 50);
@@ -348,8 +348,9 @@ const project::AudioVideoSettings* CurrentTimeline::Settings() const {
 
 void PrepareMatchButton(Button* button, const CurrentTimeline& timeline) {
     button->setVisible(timeline.known);
-    button->setText(timeline.editor ? QCoreApplication::translate("SettingsDialogParts", "Match Editor")
-                                    : QCoreApplication::translate("SettingsDialogParts", "Match Composite Shot"));
+    button->setText(timeline.editor
+                        ? QCoreApplication::translate("SettingsDialogParts", "Match Editor")
+                        : QCoreApplication::translate("SettingsDialogParts", "Match Composite Shot"));
 }
 
 CurrentTimeline FindCurrentTimeline(const project::Project& project) {

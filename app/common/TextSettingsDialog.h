@@ -22,8 +22,8 @@ class TextSettingsDialog : public FloatingWindow {
 
 public:
     // layer: null for a new text layer. x and y are passed through to the record unchanged.
-    TextSettingsDialog(const project::ProjectPtr& project, const project::TextLayerPtr& layer, QWidget* parent,
-                       int x, int y);
+    TextSettingsDialog(const project::ProjectPtr& project, const project::TextLayerPtr& layer,
+                       QWidget* parent, int x, int y);
     ~TextSettingsDialog() override;
 
     void done(int result) override;

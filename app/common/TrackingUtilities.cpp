@@ -80,7 +80,8 @@ Point TrackingUtilities::DefaultPrimaryPosition(const project::LayerPtr&, const 
     return Point(0.0f, 0.0f);
 }
 
-Point TrackingUtilities::DefaultSecondaryPosition(const project::LayerPtr& layer, const OxelDocumentPtr& document) {
+Point TrackingUtilities::DefaultSecondaryPosition(const project::LayerPtr& layer,
+                                                  const OxelDocumentPtr& document) {
     const LayerSize size = SizeOf(layer, document);
     return Point(float(std::min(30.0, std::max(0.0, (size.width - 30) * 0.5))), 0.0f);
 }
@@ -124,7 +125,8 @@ std::int32_t TrackingUtilities::ValidateTrackingPoint(int time, const project::T
 }
 
 std::int32_t TrackingUtilities::ValidateTracker(int time, const project::TrackerPtr& tracker,
-                                                const project::LayerPtr& layer, const OxelDocumentPtr& document) {
+                                                const project::LayerPtr& layer,
+                                                const OxelDocumentPtr& document) {
     std::int32_t bits = ValidateTrackingPoint(time, tracker->PrimaryTrackingPoint(), layer, document);
     const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
     if (secondary && secondary->IsVisible())
@@ -182,7 +184,8 @@ void TrackingUtilities::ConstrainFeatureDimensions(int time, const project::Trac
     fit(h, halfHeight, centre.y, size.halfHeight);
 }
 
-void TrackingUtilities::ConstrainSearchPosition(int time, const project::TrackingPointPtr& point, Point& offset) {
+void TrackingUtilities::ConstrainSearchPosition(int time, const project::TrackingPointPtr& point,
+                                                Point& offset) {
     const Point feature = ValueOf(point, "featureDimensions", time);
     const Point search = ValueOf(point, "searchDimensions", time);
     const auto constrain = [](float& value, double featureExtent, double searchExtent) {

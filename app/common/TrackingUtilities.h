@@ -45,7 +45,8 @@ public:
     // The TrackingValidation bits of the point. std::domain_error "Invalid layer type" for a layer
     // that is not an asset layer.
     static std::int32_t ValidateTrackingPoint(int time, const project::TrackingPointPtr& point,
-                                              const project::LayerPtr& layer, const OxelDocumentPtr& document);
+                                              const project::LayerPtr& layer,
+                                              const OxelDocumentPtr& document);
     // The primary point's bits, with the secondary point's while that one is shown.
     static std::int32_t ValidateTracker(int time, const project::TrackerPtr& tracker,
                                         const project::LayerPtr& layer, const OxelDocumentPtr& document);
@@ -55,10 +56,12 @@ public:
     // that keep the feature area inside the search area.
     static void ConstrainFeaturePosition(int time, const project::TrackingPointPtr& point, Point& position,
                                          const project::LayerPtr& layer, const OxelDocumentPtr& document);
-    static void ConstrainFeatureDimensions(int time, const project::TrackingPointPtr& point, Point& dimensions,
-                                           const project::LayerPtr& layer, const OxelDocumentPtr& document);
+    static void ConstrainFeatureDimensions(int time, const project::TrackingPointPtr& point,
+                                           Point& dimensions, const project::LayerPtr& layer,
+                                           const OxelDocumentPtr& document);
     static void ConstrainSearchPosition(int time, const project::TrackingPointPtr& point, Point& offset);
-    static void ConstrainSearchDimensions(int time, const project::TrackingPointPtr& point, Point& dimensions);
+    static void ConstrainSearchDimensions(int time, const project::TrackingPointPtr& point,
+                                          Point& dimensions);
 
     // Inserts the tracker before the entry at index of the asset layer's trackers (index = count
     // appends), makes the layer its parent and posts its insertion on the model. std::out_of_range

@@ -67,7 +67,8 @@ protected:
         project->Assets().All().Append(asset);
         return asset;
     }
-    static mediatest::MovieFixture Movie(int frames, bool audio, const std::string& pixelFormat = std::string()) {
+    static mediatest::MovieFixture Movie(int frames, bool audio,
+                                         const std::string& pixelFormat = std::string()) {
         mediatest::MovieFixture movie;
         movie.container = "avi";
         mediatest::VideoFixture video;
@@ -163,7 +164,8 @@ TEST_F(AssetDialogsTest, TheFullFormTellsWhatTheFileHolds) {
     EXPECT_EQ(text(MediaSettingsDialog::AudioFormatText), "16-bit Stereo");
     EXPECT_EQ(text(MediaSettingsDialog::SampleRateText), "48000 Hz");
     EXPECT_FALSE(text(MediaSettingsDialog::VideoCodecText).isEmpty());
-    EXPECT_EQ(text(MediaSettingsDialog::FileSizeText), FormatFileSize(double(QFileInfo(Path("long.avi")).size())));
+    EXPECT_EQ(text(MediaSettingsDialog::FileSizeText),
+              FormatFileSize(double(QFileInfo(Path("long.avi")).size())));
     EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::ResolutionText)->styleSheet(), "margin-left:9px;");
     EXPECT_NE(dialog->Group("AUDIO"), nullptr);
     EXPECT_EQ(dialog->Group("ALPHA"), nullptr) << "24-bit video has no alpha";
@@ -203,7 +205,8 @@ TEST_F(AssetDialogsTest, TheFrameRateAndAspectOverridesAreHandedBack) {
         const char* typed;
         const char* left;
         double rate;
-    } cases[] = {{"23.5", "23.976", 23.976}, {"24.2", "24", 24.0}, {"30.5", "31", 31.0}, {"150", "100", 100.0}};
+    } cases[] = {
+        {"23.5", "23.976", 23.976}, {"24.2", "24", 24.0}, {"30.5", "31", 31.0}, {"150", "100", 100.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(dialogtest::Type(*dialog, rates->lineEdit(), QString::fromLatin1(c.typed)));
@@ -255,7 +258,8 @@ TEST_F(AssetDialogsTest, ASoundFileAndAnUndecodableVideoKeepTheirOverridesAsThey
     EXPECT_EQ(dialog->FrameRateList(), nullptr);
     EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::AudioFormatText)->text(), "16-bit Mono");
     EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::SampleRateText)->text(), "44100 Hz");
-    EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::ContainerText)->text(), "Waveform Audio File Format (WAV)");
+    EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::ContainerText)->text(),
+              "Waveform Audio File Format (WAV)");
     EXPECT_EQ(dialog->ValueLabel(MediaSettingsDialog::DurationText)->text(),
               QString::fromStdString(sound->AudioStream()->DurationTimeCode()));
     ASSERT_TRUE(dialogtest::Type(*dialog, dialog->NameField(), "Voice"));

@@ -178,7 +178,8 @@ TEST_F(SceneTest, TheStatementPatternsReadFlagsTypesConnectionsAndAttributes) {
     for (const auto& c : types)
         EXPECT_EQ(ctf::NodeTypeOf(c.statement), c.type) << c.statement;
 
-    const ctf::Connection plain = ctf::ParseConnectAttr("connectAttr \"camera1_translateX.o\" \"camera1.tx\";");
+    const ctf::Connection plain =
+        ctf::ParseConnectAttr("connectAttr \"camera1_translateX.o\" \"camera1.tx\";");
     EXPECT_EQ(plain.source, "camera1_translateX.o");
     EXPECT_EQ(plain.destination, "camera1.tx");
     const ctf::Connection optioned = ctf::ParseConnectAttr("connectAttr -f \"a.o\" \"b.tx\";");
@@ -222,7 +223,8 @@ TEST_F(SceneTest, TheStatementPatternsReadFlagsTypesConnectionsAndAttributes) {
     } lists[] = {
         {"setAttr -s 3 \".ktv[0:2]\"  1 0.5 2 0.6 3 0.7;", {{1, 0.5}, {2, 0.6}, {3, 0.7}}},
         // The keys end with their statement, whatever follows in the node.
-        {"setAttr \".tan\" 18;\nsetAttr -s 3 \".ktv[0:2]\"  1 0.5 2 0.6 3 0.7;\nsetAttr -s 3 \".kit[0:2]\"  1 9 1;\n",
+        {"setAttr \".tan\" 18;\nsetAttr -s 3 \".ktv[0:2]\"  1 0.5 2 0.6 3 0.7;\nsetAttr -s 3 \".kit[0:2]\"  "
+         "1 9 1;\n",
          {{1, 0.5}, {2, 0.6}, {3, 0.7}}},
         {"setAttr -s 2 \".ktv[0:1]\"  1.5 4 2 x;", {{0, 4.0}, {2, 0.0}}},
         {"setAttr -s 2 \".ktv[0:1]\"\n  3 1\n  1 2;", {{1, 2.0}, {3, 1.0}}},
@@ -289,7 +291,8 @@ TEST_F(SceneTest, TheFirstPassNamesCountsAndFindsTheFootage) {
     } failures[] = {
         {"a rate in frames a second", "//Maya\ncurrentUnit -t 23.976fps;\n"},
         {"grads", "//Maya\ncurrentUnit -a grad;\n"},
-        {"a second unit statement", "//Maya\ncurrentUnit -t film;\ncreateNode locator;\ncurrentUnit -t film;\n"},
+        {"a second unit statement",
+         "//Maya\ncurrentUnit -t film;\ncreateNode locator;\ncurrentUnit -t film;\n"},
     };
     for (const auto& c : failures) {
         ctf::FileInfo failed;
@@ -303,7 +306,8 @@ TEST_F(SceneTest, TheFootageIsTheLastImagePlaneWhoseFileExists) {
     Write("plates/take one.mov", QByteArray("x"));
     Write("plates/second.mov", QByteArray("x"));
     const auto plane = [](const QString& path) {
-        return QStringLiteral("createNode imagePlane -n \"plane\";\n\tsetAttr \".imn\" -type \"string\" \"%1\";\n")
+        return QStringLiteral(
+                   "createNode imagePlane -n \"plane\";\n\tsetAttr \".imn\" -type \"string\" \"%1\";\n")
             .arg(path);
     };
     const struct {
@@ -312,12 +316,15 @@ TEST_F(SceneTest, TheFootageIsTheLastImagePlaneWhoseFileExists) {
         QString footage;
     } cases[] = {
         {"relative to the scene, with a space",
-         ("//Maya\n" + plane("plates/take one.mov") + "// end\n").toUtf8(), folder.filePath("plates/take one.mov")},
+         ("//Maya\n" + plane("plates/take one.mov") + "// end\n").toUtf8(),
+         folder.filePath("plates/take one.mov")},
         {"absolute", ("//Maya\n" + plane(folder.filePath("plates/second.mov")) + "// end\n").toUtf8(),
          folder.filePath("plates/second.mov")},
         {"the last one closed counts even when its file is missing",
-         ("//Maya\n" + plane("plates/second.mov") + plane("plates/missing.mov") + "// end\n").toUtf8(), QString()},
-        {"the later of two", ("//Maya\n" + plane("plates/missing.mov") + plane("plates/second.mov") + "// end\n").toUtf8(),
+         ("//Maya\n" + plane("plates/second.mov") + plane("plates/missing.mov") + "// end\n").toUtf8(),
+         QString()},
+        {"the later of two",
+         ("//Maya\n" + plane("plates/missing.mov") + plane("plates/second.mov") + "// end\n").toUtf8(),
          folder.filePath("plates/second.mov")},
         {"a statement over three lines",
          QByteArray("//Maya\ncreateNode imagePlane -n \"p\";\n\tsetAttr \".imn\"\n\t-type \"string\"\n"
@@ -409,8 +416,9 @@ TEST_F(SceneTest, CurvesDecideTheLengthAndOnlyTheAskedPointsAreBuilt) {
 
     // Without curves the shot takes the default length at its rate.
     project::CompositionAssetPtr still;
-    ASSERT_EQ(Import(Write("still.ma", QByteArray("//Maya\ncreateNode locator -n \"p\";\n// end\n")), still, 25.0),
-              ctf::NoError);
+    ASSERT_EQ(
+        Import(Write("still.ma", QByteArray("//Maya\ncreateNode locator -n \"p\";\n// end\n")), still, 25.0),
+        ctf::NoError);
     EXPECT_EQ(still->Settings().FrameCount(), 750);
     EXPECT_EQ(still->Layers().Count(), 1u);
 }
@@ -448,9 +456,9 @@ TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
     EXPECT_DOUBLE_EQ(shot->Settings().FrameRate(), 29.97) << "the record's rate, not the scene's";
 
     // Keyed rotations in radians; a missing axis counts as 0.
-    const QString keyed = CameraScene("currentUnit -a rad -t film;\n", QString(),
-                                      Curve("cam_ry", "animCurveTA", 2, [](int i) { return i * M_PI / 6; }),
-                                      {"ry"});
+    const QString keyed =
+        CameraScene("currentUnit -a rad -t film;\n", QString(),
+                    Curve("cam_ry", "animCurveTA", 2, [](int i) { return i * M_PI / 6; }), {"ry"});
     ASSERT_EQ(Import(Write("keyed.ma", keyed), shot), ctf::NoError);
     const project::LayerPtr turned = Layer(shot, L"camShape");
     const int second = turned->GlobalFrameToRelativeTime(1, shot);
@@ -460,9 +468,9 @@ TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
 
     // Without a unit statement the static angles cannot be read and are left alone; a focal
     // length curve keys the zoom with the aperture in use.
-    const QString lens = CameraScene(QString(), "\tsetAttr \".r\" -type \"double3\" 0 45 0 ;\n",
-                                     Curve("cam_fl", "animCurveTU", 2, [](int i) { return 35.0 + 15.0 * i; }),
-                                     {"fl"});
+    const QString lens =
+        CameraScene(QString(), "\tsetAttr \".r\" -type \"double3\" 0 45 0 ;\n",
+                    Curve("cam_fl", "animCurveTU", 2, [](int i) { return 35.0 + 15.0 * i; }), {"fl"});
     ASSERT_EQ(Import(Write("lens.ma", lens), shot, 25.0), ctf::NoError);
     const project::LayerPtr zoomed = Layer(shot, L"camShape");
     EXPECT_EQ(Static<float>(zoomed, "rotationY"), 0.0f);
@@ -477,9 +485,10 @@ TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
 
 TEST_F(SceneTest, APointTakesItsScaleAsAPercentageAndANameInAnOldCodePage) {
     // Not UTF-8: the file is read as Latin-1, so the name keeps its letter.
-    const QByteArray scene = "//Maya\r\ncreateNode transform -n \"pt\";\r\n\tsetAttr \".s\" -type \"double3\" 1 2 3 ;\r\n"
-                             "\tsetAttr \".r\" -type \"double3\" 0 30 0 ;\r\ncurrentUnit -a deg;\r\n"
-                             "createNode locator -n \"caf\xe9\" -p \"pt\";\r\n// end\r\n";
+    const QByteArray scene =
+        "//Maya\r\ncreateNode transform -n \"pt\";\r\n\tsetAttr \".s\" -type \"double3\" 1 2 3 ;\r\n"
+        "\tsetAttr \".r\" -type \"double3\" 0 30 0 ;\r\ncurrentUnit -a deg;\r\n"
+        "createNode locator -n \"caf\xe9\" -p \"pt\";\r\n// end\r\n";
     project::CompositionAssetPtr shot;
     ASSERT_EQ(Import(Write("point.ma", scene), shot), ctf::NoError);
     const project::LayerPtr point = Layer(shot, L"caf\u00e9");
@@ -490,7 +499,8 @@ TEST_F(SceneTest, APointTakesItsScaleAsAPercentageAndANameInAnOldCodePage) {
 
 TEST_F(SceneTest, ABadResolutionOrUnitFailsTheImportButLeavesTheShotSet) {
     const auto resolution = [](const char* statements) {
-        return QStringLiteral("//Maya\nselect -ne :defaultResolution;\n%1// end\n").arg(QLatin1String(statements));
+        return QStringLiteral("//Maya\nselect -ne :defaultResolution;\n%1// end\n")
+            .arg(QLatin1String(statements));
     };
     const struct {
         const char* name;
@@ -511,9 +521,11 @@ TEST_F(SceneTest, ABadResolutionOrUnitFailsTheImportButLeavesTheShotSet) {
         EXPECT_NE(shot, nullptr);
     }
     project::CompositionAssetPtr shot;
-    ASSERT_EQ(Import(Write("good.ma", resolution("\tsetAttr \".w\" 4096;\n\tsetAttr \".h\" 3112;\n\tsetAttr \".pa\" 1.5;\n")),
-                     shot),
-              ctf::NoError);
+    ASSERT_EQ(
+        Import(Write("good.ma",
+                     resolution("\tsetAttr \".w\" 4096;\n\tsetAttr \".h\" 3112;\n\tsetAttr \".pa\" 1.5;\n")),
+               shot),
+        ctf::NoError);
     EXPECT_EQ(shot->Settings().Width(), 4096);
     EXPECT_EQ(shot->Settings().PixelAspectRatioValue(), 1.5);
 }

@@ -48,9 +48,10 @@ namespace {
 
 QByteArray TemplateFile(const char* type, const QString& name, int width, int height, const char* rate,
                         const char* aspect = "1.000000000000", int sampleRate = 48000) {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<templates><template version=\"1.0.0\" "
-                          "type=\"%1\"><name>%2</name><video width=\"%3\" height=\"%4\" framerate=\"%5\" "
-                          "pixelaspectratio=\"%6\"/><audio samplerate=\"%7\"/></template></templates>\n")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<templates><template version=\"1.0.0\" "
+               "type=\"%1\"><name>%2</name><video width=\"%3\" height=\"%4\" framerate=\"%5\" "
+               "pixelaspectratio=\"%6\"/><audio samplerate=\"%7\"/></template></templates>\n")
         .arg(QLatin1String(type), name)
         .arg(width)
         .arg(height)
@@ -95,12 +96,15 @@ protected:
         document->Metadata().SetIntegerValue(document->ID(), kCurrentTimelineKindKey, DataTypeSequence);
     }
     void ShotIsCurrent(const project::CompositionAssetPtr& shot) {
-        document->Metadata().SetIntegerValue(document->ID(), kCurrentTimelineKindKey, DataTypeCompositionAsset);
+        document->Metadata().SetIntegerValue(document->ID(), kCurrentTimelineKindKey,
+                                             DataTypeCompositionAsset);
         document->Metadata().SetKtIDValue(document->ID(), kCurrentCompositionKey, shot->ID());
     }
     project::CompositionAssetPtr AddShot(const wchar_t* name, int width, int height, double rate, int frames,
-                                         project::PAR aspect = project::PAR_Square, double aspectValue = 0.0) {
-        const auto shot = project::CompositionAsset::Create(name, project::AudioVideoSettings::Preset_None, frames);
+                                         project::PAR aspect = project::PAR_Square,
+                                         double aspectValue = 0.0) {
+        const auto shot =
+            project::CompositionAsset::Create(name, project::AudioVideoSettings::Preset_None, frames);
         project::AudioVideoSettings& settings = shot->Settings();
         settings.SetWidth(width);
         settings.SetHeight(height);
@@ -283,8 +287,8 @@ TEST_F(CompositionDialogTest, TypedFrameRatesAreMarkedWhileTypingAndSnappedWhenL
         const char* left;
         double after;
     } cases[] = {
-        {"200", true, 200.0, "100", 100.0},  {"23.5", true, 23.5, "23.976", 23.976},
-        {"24.4", true, 24.4, "24", 24.0},    {"25", false, 25.0, "25", 25.0},
+        {"200", true, 200.0, "100", 100.0},      {"23.5", true, 23.5, "23.976", 23.976},
+        {"24.4", true, 24.4, "24", 24.0},        {"25", false, 25.0, "25", 25.0},
         {"29.97", false, 29.97, "29.97", 29.97}, {"0.5", true, 0.5, "1", 1.0},
     };
     for (const auto& c : cases) {
@@ -319,10 +323,8 @@ TEST_F(CompositionDialogTest, FrameSizesAreClampedWhenLeftAndNeverDeliveredAsZer
         bool marked;
         const char* left;
     } cases[] = {
-        {dialog->WidthEdit(), "0", true, "1"},
-        {dialog->WidthEdit(), "5000", true, "4096"},
-        {dialog->WidthEdit(), "4096", false, "4096"},
-        {dialog->HeightEdit(), "3113", true, "3112"},
+        {dialog->WidthEdit(), "0", true, "1"},        {dialog->WidthEdit(), "5000", true, "4096"},
+        {dialog->WidthEdit(), "4096", false, "4096"}, {dialog->HeightEdit(), "3113", true, "3112"},
         {dialog->HeightEdit(), "720", false, "720"},
     };
     for (const auto& c : cases) {
@@ -557,7 +559,7 @@ TEST_F(CompositionDialogTest, TheFogAndMotionBlurGroupsEnableAndResetTogether) {
     EditorIsCurrent();
     CompositionSettingsDialog* dialog = Open();
     dialog->Tabs()->setCurrentIndex(1);
-    QWidget* fogControls[] = {dialog->FogNearEdit(),   dialog->FogFarEdit(),    dialog->FogDensityEdit(),
+    QWidget* fogControls[] = {dialog->FogNearEdit(),    dialog->FogFarEdit(),     dialog->FogDensityEdit(),
                               dialog->FogFallOffList(), dialog->FogColorSwatch(), dialog->FogPipette()};
     dialog->FogEnableBox()->click();
     for (QWidget* control : fogControls)
@@ -599,7 +601,8 @@ TEST_F(CompositionDialogTest, TheFogAndMotionBlurGroupsEnableAndResetTogether) {
     for (const auto& c : shutter) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(dialogtest::TypeOnly(*dialog, c.edit, QString::fromLatin1(c.typed)));
-        EXPECT_EQ(c.edit->DisplayMode() == LineEdit::AlertDisplay, QLatin1String(c.typed) != QLatin1String(c.left));
+        EXPECT_EQ(c.edit->DisplayMode() == LineEdit::AlertDisplay,
+                  QLatin1String(c.typed) != QLatin1String(c.left));
         QTest::keyClick(c.edit, Qt::Key_Tab);
         EXPECT_EQ(c.edit->text(), QLatin1String(c.left));
     }

@@ -89,7 +89,7 @@ TEST_F(SmallDialogsTest, TheImportWindowLimitsPointsAndSnapsTheRate) {
         bool marked;
         const char* left;
     } rates[] = {{"29.97", false, "29.97"}, {"29.9", true, "29.97"}, {"30.4", true, "30"},
-                 {"23.5", true, "23.976"},  {"150", true, "100"},     {"0.5", true, "1"}};
+                 {"23.5", true, "23.976"},  {"150", true, "100"},    {"0.5", true, "1"}};
     for (const auto& c : rates) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(dialogtest::TypeOnly(*dialog, rate, QString::fromLatin1(c.typed)));
@@ -177,7 +177,8 @@ protected:
 
 TEST_F(PlaneDialogTest, WithoutATimelineTheSizeIsEmptyAndAnEmptySizeIsDeliveredAsOne) {
     for (int i = 0; i < 3; ++i)
-        document->Assets().All().Append(project::SolidAsset::Create(L"Plane", {0, 0, 0, 1}, 10, 10, project::PAR_Square));
+        document->Assets().All().Append(
+            project::SolidAsset::Create(L"Plane", {0, 0, 0, 1}, 10, 10, project::PAR_Square));
     PlaneSettingsDialog* dialog = Open();
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "PLANE PROPERTIES");
     EXPECT_EQ(dialog->NameField()->text(), "New Plane 4");
@@ -252,11 +253,13 @@ TEST_F(PlaneDialogTest, SizesColoursAndTheRememberedValues) {
     EXPECT_EQ(next->AspectList()->currentData().toInt(), project::PAR_PAL);
     QTest::keyClick(next, Qt::Key_Escape);
     EXPECT_EQ(planes.records.size(), 1u);
-    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), 4900), 64) << "a cancelled window stores nothing";
+    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), 4900), 64)
+        << "a cancelled window stores nothing";
 }
 
 TEST_F(PlaneDialogTest, AnEditedPlaneShowsItsOwnValuesAndACustomRatioMatchesAsSquare) {
-    const auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 10);
+    const auto shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 10);
     shot->Settings().SetWidth(300);
     shot->Settings().SetHeight(200);
     shot->Settings().SetPixelAspectRatio(project::PAR_Custom);
@@ -264,7 +267,8 @@ TEST_F(PlaneDialogTest, AnEditedPlaneShowsItsOwnValuesAndACustomRatioMatchesAsSq
     document->Assets().All().Append(shot);
     document->Metadata().SetIntegerValue(document->ID(), kCurrentTimelineKindKey, DataTypeCompositionAsset);
     document->Metadata().SetKtIDValue(document->ID(), kCurrentCompositionKey, shot->ID());
-    const auto plane = project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.5f, 1.0f}, 640, 480, project::PAR_NTSC);
+    const auto plane =
+        project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.5f, 1.0f}, 640, 480, project::PAR_NTSC);
     PlaneSettingsDialog* dialog = Open(plane);
     EXPECT_EQ(dialog->OkButton()->text(), "OK");
     EXPECT_EQ(dialog->MatchButton()->text(), "Match Composite Shot");
@@ -339,12 +343,9 @@ TEST_F(SmallDialogsTest, TheCameraWindowRefusesAFarPlaneInFrontOfTheNearOne) {
         bool wrong;
     } cases[] = {
         {dialog->NearEdit(), "10000", true}, // equal counts as wrong
-        {dialog->NearEdit(), "20000", true},
-        {dialog->NearEdit(), "2", false},
-        {dialog->FarEdit(), "1", true},
-        {dialog->FarEdit(), "", true}, // not a number
-        {dialog->FarEdit(), "100", false},
-        {dialog->NearEdit(), "", true},
+        {dialog->NearEdit(), "20000", true}, {dialog->NearEdit(), "2", false},
+        {dialog->FarEdit(), "1", true},      {dialog->FarEdit(), "", true}, // not a number
+        {dialog->FarEdit(), "100", false},   {dialog->NearEdit(), "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

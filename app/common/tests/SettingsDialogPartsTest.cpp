@@ -75,7 +75,8 @@ TEST(SettingsDialogParts, TheCurrentTimelineIsReadWithoutLeavingEntriesBehind) {
     const project::ProjectPtr document = project::Project::Create(nullptr);
     const auto editor = project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
     document->SetSequence(editor);
-    const auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    const auto shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
     document->Assets().All().Append(shot);
     project::ProjectMetadata& metadata = document->Metadata();
     const kcore::KtID projectId = document->ID();
@@ -83,7 +84,8 @@ TEST(SettingsDialogParts, TheCurrentTimelineIsReadWithoutLeavingEntriesBehind) {
     CurrentTimeline none = FindCurrentTimeline(*document);
     EXPECT_FALSE(none.known);
     EXPECT_TRUE(none.OwnerID().IsNull());
-    EXPECT_FALSE(metadata.HasIntegerValue(projectId, kCurrentTimelineKindKey)) << "the look-up stored an entry";
+    EXPECT_FALSE(metadata.HasIntegerValue(projectId, kCurrentTimelineKindKey))
+        << "the look-up stored an entry";
     EXPECT_FALSE(metadata.HasKtIDValue(projectId, kCurrentCompositionKey));
     EXPECT_EQ(RememberedInt(metadata, editor->ID(), 5000, 77), 77);
     EXPECT_FALSE(metadata.HasIntegerValue(editor->ID(), 5000));

@@ -37,7 +37,8 @@ using Point = TrackingUtilities::Point;
 namespace {
 
 void Store(apptest::SettingsSandbox& sandbox, const char* key, const QVariant& value) {
-    sandbox.WriteUser(QStringLiteral("%1/%2").arg(QLatin1String(kTrackingOptionsGroup), QLatin1String(key)), value);
+    sandbox.WriteUser(QStringLiteral("%1/%2").arg(QLatin1String(kTrackingOptionsGroup), QLatin1String(key)),
+                      value);
 }
 
 TEST(TrackingOptions, StoredValuesLoadWithinTheWindowsRangesAndSaveAsFourKeys) {
@@ -68,17 +69,18 @@ TEST(TrackingOptions, StoredValuesLoadWithinTheWindowsRangesAndSaveAsFourKeys) {
         QVariant value;
         project::TrackingOptions expected;
     } cases[] = {
-        {"ErrorTolerance", 1.5, {0.25f, 40, 1, 2}},   {"ErrorTolerance", -0.1, {0.25f, 40, 1, 2}},
+        {"ErrorTolerance", 1.5, {0.25f, 40, 1, 2}},    {"ErrorTolerance", -0.1, {0.25f, 40, 1, 2}},
         {"ErrorTolerance", "lots", {0.25f, 40, 1, 2}}, {"ErrorTolerance", 1.0, {1.0f, 40, 1, 2}},
-        {"Iterations", 51, {0.33f, 15, 1, 2}},        {"Iterations", 0, {0.33f, 0, 1, 2}},
-        {"TrackImageChannels", 2, {0.33f, 40, 0, 2}}, {"ComparisonMethod", 6, {0.33f, 40, 1, 5}},
-        {"ComparisonMethod", -1, {0.33f, 40, 1, 5}},  {"ComparisonMethod", "x", {0.33f, 40, 1, 5}},
+        {"Iterations", 51, {0.33f, 15, 1, 2}},         {"Iterations", 0, {0.33f, 0, 1, 2}},
+        {"TrackImageChannels", 2, {0.33f, 40, 0, 2}},  {"ComparisonMethod", 6, {0.33f, 40, 1, 5}},
+        {"ComparisonMethod", -1, {0.33f, 40, 1, 5}},   {"ComparisonMethod", "x", {0.33f, 40, 1, 5}},
     };
     for (const auto& c : cases) {
         SaveTrackingOptions(chosen);
         Store(sandbox, c.key, c.value);
         const project::TrackingOptions loaded = LoadTrackingOptions();
-        EXPECT_EQ(loaded.ErrorTolerance, c.expected.ErrorTolerance) << c.key << " " << c.value.toString().toStdString();
+        EXPECT_EQ(loaded.ErrorTolerance, c.expected.ErrorTolerance)
+            << c.key << " " << c.value.toString().toStdString();
         EXPECT_EQ(loaded.Iterations, c.expected.Iterations) << c.key;
         EXPECT_EQ(loaded.TrackImageChannels, c.expected.TrackImageChannels) << c.key;
         EXPECT_EQ(loaded.ComparisonMethod, c.expected.ComparisonMethod) << c.key;
@@ -92,7 +94,8 @@ TEST(TrackingOptions, StoredValuesLoadWithinTheWindowsRangesAndSaveAsFourKeys) {
 
 TEST(TrackingOptions, TheWindowShowsPercentResetsPerGroupAndHandsBackWholePercent) {
     apptest::SettingsSandbox sandbox;
-    QPointer<FeatureTrackingSettingsDialog> dialog = new FeatureTrackingSettingsDialog(LoadTrackingOptions(), nullptr);
+    QPointer<FeatureTrackingSettingsDialog> dialog =
+        new FeatureTrackingSettingsDialog(LoadTrackingOptions(), nullptr);
     dialogtest::Finished<project::TrackingOptions> finished;
     finished.Watch(dialog.data(), &FeatureTrackingSettingsDialog::SignalFinished);
     ASSERT_TRUE(dialogtest::Show(*dialog));
@@ -245,7 +248,8 @@ TEST_F(TrackingRulesTest, ValidationSetsOneBitPerBrokenRule) {
     };
     for (const auto& c : cases) {
         SetPoint(point, c.centre, c.feature, c.offset, c.search);
-        EXPECT_EQ(TrackingUtilities::ValidateTrackingPoint(0, point, squareLayer, document), c.bits) << c.name;
+        EXPECT_EQ(TrackingUtilities::ValidateTrackingPoint(0, point, squareLayer, document), c.bits)
+            << c.name;
     }
     // The secondary point counts only while it is shown.
     SetPoint(point, {0, 0}, {20, 20}, {0, 0}, {40, 40});
@@ -267,7 +271,10 @@ TEST_F(TrackingRulesTest, DraggedPositionsAndSizesAreCorrected) {
     const struct {
         Point proposed, corrected;
     } positions[] = {
-        {{-45, 0}, {-40, 0}}, {{45.5f, 0}, {40, 0}}, {{10.5f, -60}, {10.5f, -40}}, {{0, 0}, {0, 0}},
+        {{-45, 0}, {-40, 0}},
+        {{45.5f, 0}, {40, 0}},
+        {{10.5f, -60}, {10.5f, -40}},
+        {{0, 0}, {0, 0}},
     };
     for (const auto& c : positions) {
         Point p = c.proposed;
@@ -284,7 +291,7 @@ TEST_F(TrackingRulesTest, DraggedPositionsAndSizesAreCorrected) {
     const struct {
         Point proposed, corrected;
     } sizes[] = {
-        {{0.5f, 10}, {1, 10}}, {{2, 1}, {3, 1}}, {{1, 2}, {1, 3}}, {{0, 0}, {3, 1}},
+        {{0.5f, 10}, {1, 10}}, {{2, 1}, {3, 1}},       {{1, 2}, {1, 3}},     {{0, 0}, {3, 1}},
         {{10, 0.5f}, {10, 1}}, {{120, 20}, {100, 20}}, {{20, 20}, {20, 20}},
     };
     for (const auto& c : sizes) {
