@@ -1,7 +1,8 @@
 # Third-party libraries, found once for the whole tree. Each comes from a Debian package
 # listed in scripts/packages.txt.
 set(CMAKE_AUTOMOC OFF)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel OpenGL
+             OpenGLWidgets)
 # Qt 4's regular expressions, for the patterns of the camera-track scene reader.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core5Compat)
 find_package(Boost 1.74 REQUIRED)

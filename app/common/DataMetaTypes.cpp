@@ -14,6 +14,8 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<project::EditorSequencePtr>("oxel::project::EditorSequencePtr");
         qRegisterMetaType<project::VideoTrackPtr>("oxel::project::VideoTrackPtr");
         qRegisterMetaType<project::AudioTrackPtr>("oxel::project::AudioTrackPtr");
+        qRegisterMetaType<project::SequenceTrackPtr>("oxel::project::SequenceTrackPtr");
+        qRegisterMetaType<project::SequenceObjectPtr>("oxel::project::SequenceObjectPtr");
         qRegisterMetaType<project::VisualObjectPtr>("oxel::project::VisualObjectPtr");
         qRegisterMetaType<project::AudioObjectPtr>("oxel::project::AudioObjectPtr");
         qRegisterMetaType<project::TransitionPtr>("oxel::project::TransitionPtr");
