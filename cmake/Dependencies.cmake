@@ -2,7 +2,7 @@
 # listed in scripts/packages.txt.
 set(CMAKE_AUTOMOC OFF)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel OpenGL
-             OpenGLWidgets)
+             OpenGLWidgets DBus)
 # Qt 4's regular expressions, for the patterns of the camera-track scene reader.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core5Compat)
 find_package(Boost 1.74 REQUIRED)

@@ -113,7 +113,7 @@ TEST(Resources, EveryNamedPictureLoadsAtItsSize) {
         {":/Icons/16/cross.png", {16, 16}},
         {":/Icons/16/exclamation.png", {16, 16}},
         {":/Icons/Special/exclamation_large.png", {32, 32}},
-        {":/Icons/Special/offline_symbol.png", {24, 24}},
+        {":/Icons/Special/offline_symbol.png", {64, 64}},
     };
     for (const auto& p : pictures) {
         QImageReader reader(p.path);
