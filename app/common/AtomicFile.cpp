@@ -20,11 +20,14 @@ bool SyncFolder(const QString& folder) {
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool* opened) {
     QSaveFile file(path);
     // Never write in place: a failure must leave the old file as it was.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    const bool open = file.open(QIODevice::WriteOnly);
+    if (opened != nullptr)
+        *opened = open;
+    if (!open)
         return false;
     qint64 written = 0;
     while (written < bytes.size()) {
