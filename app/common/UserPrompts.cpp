@@ -20,22 +20,24 @@ public:
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
     QString ChooseFile(QWidget* parent, const FileChooserRequest& request) override {
+        if (!request.defaultSuffix.isEmpty() && request.kind != FileChooserRequest::ExistingFolder) {
+            QFileDialog dialog(parent, request.caption, request.folder, request.filter);
+            dialog.setOptions(request.options);
+            const bool save = request.kind == FileChooserRequest::SaveFile;
+            dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(request.defaultSuffix);
+            if (dialog.exec() != QDialog::Accepted)
+                return QString();
+            return dialog.selectedFiles().value(0);
+        }
         switch (request.kind) {
         case FileChooserRequest::OpenFile:
             return QFileDialog::getOpenFileName(parent, request.caption, request.folder, request.filter,
                                                 nullptr, request.options);
-        case FileChooserRequest::SaveFile: {
-            if (request.defaultSuffix.isEmpty())
-                return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter,
-                                                    nullptr, request.options);
-            QFileDialog dialog(parent, request.caption, request.folder, request.filter);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setOptions(request.options);
-            dialog.setDefaultSuffix(request.defaultSuffix);
-            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                       ? dialog.selectedFiles().constFirst()
-                       : QString();
-        }
+        case FileChooserRequest::SaveFile:
+            return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, nullptr,
+                                                request.options);
         case FileChooserRequest::ExistingFolder:
             return QFileDialog::getExistingDirectory(parent, request.caption, request.folder,
                                                      request.options);

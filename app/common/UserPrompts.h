@@ -32,7 +32,7 @@ struct FileChooserRequest {
     QString folder; // the starting folder or file
     QString filter; // empty for folders
     QFileDialog::Options options;
-    // Appended to a saved file's name that has no suffix (the platform's dialog does not add it).
+    // Added to a chosen file name that has no suffix (Qt's chooser takes none from the filter).
     QString defaultSuffix;
 };
 
