@@ -107,7 +107,9 @@ PresetDialog::PresetDialog(const QList<QVariant>& effects, QWidget* parent)
     d.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     d.tree->setDragEnabled(false);
     d.tree->setDropIndicatorShown(false);
-    d.tree->setStyleSheet(QStringLiteral("QTreeView::branch { border-image: none; image: none; }"));
+    // The folder rows draw the selection; the view would paint it into the indentation too.
+    d.tree->setStyleSheet(QStringLiteral("QTreeView::branch { border-image: none; image: none; } "
+                                         "QTreeView { selection-background-color: rgb(77, 77, 77); }"));
     auto* frame = new Placard(1 | 2 | 4 | 8, content);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);

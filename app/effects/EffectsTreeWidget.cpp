@@ -106,6 +106,8 @@ EffectsTreeWidget::EffectsTreeWidget(const EffectsModelPtr& model, QWidget* pare
     : AbstractTreeWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->model = model;
     m_d->categories = BuildCategories(model, ResourceShowAll);
+    // The row widgets draw the selection; the view would paint it into the indentation too.
+    setStyleSheet(styleSheet() + QStringLiteral(" QTreeView { selection-background-color: rgb(77, 77, 77); }"));
 
     m_d->collapseAll = new QAction(tr("Collapse All"), this);
     m_d->deletePresets = new QAction(tr("Delete Preset(s)"), this);

@@ -52,6 +52,10 @@ public:
     // takes the 3D presets too). A video or audio effect without a category path is filed nowhere.
     static QMap<QString, CategoryPtr> BuildCategories(const EffectsModelPtr& model, int show);
 
+    // The band selects the resource rows it meets (keeping the others with Ctrl); it starts
+    // anywhere but on a row right of its margin.
+    void RubberBandChanged(const QRect& band) override;
+    bool CanStartRubberBand(const QPoint& pos) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -72,8 +76,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
-    void RubberBandChanged(const QRect& band) override;
-    bool CanStartRubberBand(const QPoint& pos) override;
 
 private:
     void PopulateRows(const QMap<QString, CategoryPtr>& categories, QTreeWidgetItem* parent);

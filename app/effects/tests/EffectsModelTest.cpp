@@ -147,16 +147,19 @@ TEST_F(EffectsModelTest, ListsPluginsThenThe3DEffectsThenThePresets) {
 
     const QList<ResourcePtr> all = model->Resources(ResourceShowAll);
     ASSERT_EQ(all.size(), 6 + 12 + 2);
+    // In the manager's order, which keeps its plug-ins sorted by category path, then by name.
     const std::vector<Entry> pluginEntries{
-        {"Gaussian Blur", 2, "Blur"}, {"Displace [Layer only]", 2, "Blur|Special"},
-        {"Echo", 3, "Audio|Time"},    {"Wipe", 6, ""},
-        {"Fade", 7, ""},              {"Unfiled", 2, ""},
+        {"Fade", 7, ""},         {"Unfiled", 2, ""},           {"Wipe", 6, ""},
+        {"Echo", 3, "Audio|Time"}, {"Gaussian Blur", 2, "Blur"}, {"Displace [Layer only]", 2, "Blur|Special"},
     };
     EXPECT_EQ(Entries(all.mid(0, 6)), pluginEntries);
-    EXPECT_EQ(all[0]->ID(), blur->ID());
-    EXPECT_EQ(all[0]->Version(), "1.2.0.15");
-    EXPECT_EQ(all[0]->Author(), "Blur maker");
-    EXPECT_EQ(all[0]->Copyright(), "(c) Blur maker");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(all[i]->ID(), plugins->Plugins()[i]->ID()) << i;
+    const ResourcePtr& gaussian = all[4];
+    EXPECT_EQ(gaussian->ID(), blur->ID());
+    EXPECT_EQ(gaussian->Version(), "1.2.0.15");
+    EXPECT_EQ(gaussian->Author(), "Blur maker");
+    EXPECT_EQ(gaussian->Copyright(), "(c) Blur maker");
 
     using pyrel::EffectGUID;
     const std::vector<std::pair<kcore::KtID, Entry>> effects3D{

@@ -138,17 +138,19 @@ TEST_F(EffectsPanelTest, AStoredFilterAppliesFromTheStartAndToEveryPanelOfTheMod
 
 TEST_F(EffectsPanelTest, DeletedPresetsLeaveTheCount) {
     WriteUserPreset(QStringLiteral("Warm.lvqr"), k2DVisual);
+    WriteUserPreset(QStringLiteral("Cold.lvqr"), k2DAudio);
     WriteUserPreset(QStringLiteral("Sparkle.lvqr"), k3D);
     const std::unique_ptr<EffectsPanelWidget> panel = MakePanel(MakeModel());
     panel->ShowActions()[4]->trigger();
-    ASSERT_EQ(panel->CountLabel()->text(), "1 items") << "2D presets only";
+    ASSERT_EQ(panel->CountLabel()->text(), "2 items") << "2D presets only";
+    // Only rows the filter shows are selected, the hidden 3D preset with them or not.
     for (QTreeWidgetItemIterator it(panel->Tree()); *it != nullptr; ++it)
-        (*it)->setSelected((*it)->type() == 3001 && (*it)->text(0).startsWith('S'));
+        (*it)->setSelected((*it)->type() == 3001 && (*it)->text(0) != "Cold");
 
     panel->Tree()->SlotDeletePresetsAction();
-    EXPECT_EQ(panel->CountLabel()->text(), "1 items") << "the deleted preset was not counted";
+    EXPECT_EQ(panel->CountLabel()->text(), "1 items");
     panel->ShowActions()[0]->trigger();
-    EXPECT_EQ(panel->CountLabel()->text(), "18 items");
+    EXPECT_EQ(panel->CountLabel()->text(), "19 items") << "17 plug-ins and 3D effects, Cold and Sparkle";
 }
 
 TEST_F(EffectsPanelTest, AClosedPanelTakesOnlyItsOwnObserversAway) {

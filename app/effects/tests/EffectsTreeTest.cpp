@@ -322,6 +322,10 @@ TEST_F(EffectsTreeTest, RowsShowTheSelectionAndTheHoverRightOfTheirMargin) {
         EXPECT_TRUE(kittest::PixelIs(picture, QPoint(3, 10), grey, 0, name + "-margin"));
         EXPECT_TRUE(kittest::PixelIs(picture, QPoint(23, 10), c.right, 0, name + "-inside"));
         EXPECT_TRUE(kittest::PixelIs(picture, QPoint(200, 21), grey, 0, name + "-bottom"));
+        const QRect cell = tree->visualItemRect(echo);
+        EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*tree->viewport()), QPoint(cell.left() - 5, cell.center().y()),
+                                     grey, 0, name + "-indentation"))
+            << "the view paints no selection of its own";
     }
     echo->setSelected(false);
 

@@ -16,6 +16,7 @@
 #include <common/LineEdit.h>
 #include <common/PresetDialog.h>
 #include <common/PresetFolderWidget.h>
+#include <common/RoundedLabel.h>
 #include <common/ToolButton.h>
 
 #include <project/Effect3DLayer.h>
@@ -174,6 +175,11 @@ TEST_F(PresetDialogTest, TheFolderTreeListsTheUsersFoldersByCategoryPath) {
     blur->setExpanded(true);
     ChooseFolder(*dialog, "|Blur|Soft");
     EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+    const QRect cell = dialog->FolderTree()->visualItemRect(Folder(*dialog, "|Blur|Soft"));
+    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*dialog->FolderTree()->viewport()),
+                                 QPoint(cell.left() - 5, cell.center().y()), QColor(77, 77, 77), 0,
+                                 "folder-indentation"))
+        << "only the row draws the selection";
     ClickSave(*dialog);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].folderPath, "|Blur|Soft");
