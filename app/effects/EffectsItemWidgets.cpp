@@ -3,30 +3,20 @@
 #include <common/Label.h>
 #include <common/Theme.h>
 #include <common/ToolButton.h>
+#include <common/TreeRowHover.h>
 
 #include <UiTheme.h>
 
 #include <QBoxLayout>
-#include <QHoverEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTreeWidgetItem>
 
 namespace oxel::ui::effects {
 
 namespace {
 
-// The strip at the left of every row that starts rubber bands instead of selecting.
-constexpr int kRowMargin = 22;
-
-const QColor kRowGrey(77, 77, 77);
 const QColor kInactiveSelection(126, 126, 126);
-const QColor kHoverVeil(255, 255, 255, 64);
-
-QRect Highlighted(const QRect& row) {
-    return row.adjusted(kRowMargin, 0, 0, -1);
-}
 
 common::Label* NameLabelFor(const QString& text, QWidget* parent) {
     auto* label = new common::Label(text, HeadingFont(12), parent);
@@ -39,8 +29,7 @@ common::Label* NameLabelFor(const QString& text, QWidget* parent) {
 struct EffectsWidget::Private {
     QTreeWidgetItem* row = nullptr;
     Kind kind = CategoryKind;
-    bool hovered = false;
-    bool tracking = false;
+    common::TreeRowHover hover;
 };
 
 EffectsWidget::EffectsWidget(QTreeWidgetItem* row, Kind kind, QWidget* parent)
@@ -63,51 +52,22 @@ EffectsWidget::Kind EffectsWidget::GetKind() const {
 }
 
 bool EffectsWidget::IsHovered() const {
-    return m_d->hovered;
+    return m_d->hover.IsHovered();
 }
 
 bool EffectsWidget::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        // Moves over a category row never reach the view: only resource rows start drags.
-        if (!(m_d->row->flags() & Qt::ItemIsDragEnabled))
-            return true;
-        break;
-    case QEvent::HoverEnter:
-        m_d->tracking = true;
-        break;
-    case QEvent::HoverMove:
-        if (m_d->tracking) {
-            const bool inside =
-                rect().adjusted(kRowMargin, 0, 0, 0).contains(static_cast<QHoverEvent*>(event)->position().toPoint());
-            if (inside != m_d->hovered) {
-                m_d->hovered = inside;
-                update();
-            }
-        }
-        break;
-    case QEvent::HoverLeave:
-    case QEvent::Leave:
-        m_d->tracking = false;
-        m_d->hovered = false;
-        update();
-        break;
-    default:
-        break;
-    }
+    // Moves over a category row never reach the view: only resource rows start drags.
+    if (m_d->hover.Event(*this, *m_d->row, event))
+        return true;
     return QWidget::event(event);
 }
 
 void EffectsWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), kRowGrey);
+    QColor selection;
     if (m_d->row->isSelected())
-        painter.fillRect(Highlighted(rect()), m_d->row->data(RowData::PanelActive, Qt::UserRole).toBool()
-                                                  ? common::HighlightBlueColor()
-                                                  : kInactiveSelection);
-    if (m_d->hovered && m_d->kind == ResourceKind)
-        painter.fillRect(Highlighted(rect()), kHoverVeil);
+        selection = m_d->row->data(RowData::PanelActive, Qt::UserRole).toBool() ? common::HighlightBlueColor()
+                                                                                : kInactiveSelection;
+    m_d->hover.Paint(*this, selection, m_d->kind == ResourceKind);
 }
 
 QPixmap ResourceIcon(ResourceType type) {
