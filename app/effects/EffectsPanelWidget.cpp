@@ -210,8 +210,12 @@ void EffectsPanelWidget::OnDataChanged(const CommonModel::Notification& notifica
     }
     case DataFieldEffectsPanelShow: {
         const int show = value();
-        if (show >= 0 && show < kShowCount)
+        // The caption follows a filter restored from the project too, so that every panel of the
+        // model names the filter it applies.
+        if (show >= 0 && show < kShowCount) {
             m_d->showActions[show]->setChecked(true);
+            m_d->show->SelectMenuAction(show);
+        }
         m_d->tree->SetResourceShow(show);
         UpdateCount();
         break;

@@ -123,6 +123,7 @@ TEST_F(EffectsPanelTest, AStoredFilterAppliesFromTheStartAndToEveryPanelOfTheMod
     const EffectsModelPtr model = MakeModel();
     const std::unique_ptr<EffectsPanelWidget> first = MakePanel(model);
     EXPECT_TRUE(first->ShowActions()[3]->isChecked());
+    EXPECT_EQ(first->ShowButton()->text(), "Audio Effects");
     EXPECT_EQ(ShownResources(*first), std::vector<std::string>{"Echo"});
     EXPECT_EQ(first->CountLabel()->text(), "1 items");
     EXPECT_EQ(first->DirectionButton()->text(), "Descending");
@@ -131,6 +132,7 @@ TEST_F(EffectsPanelTest, AStoredFilterAppliesFromTheStartAndToEveryPanelOfTheMod
     second->ShowActions()[6]->trigger();
     for (EffectsPanelWidget* panel : {first.get(), second.get()}) {
         EXPECT_TRUE(panel->ShowActions()[6]->isChecked());
+        EXPECT_EQ(panel->ShowButton()->text(), "2D Transitions");
         EXPECT_EQ(ShownResources(*panel), std::vector<std::string>{"Wipe"});
         EXPECT_EQ(panel->CountLabel()->text(), "1 items");
     }
