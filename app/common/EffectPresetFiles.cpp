@@ -53,8 +53,8 @@ int WritePreset(const QString& categoryPath, const QString& presetName,
     if (folder.isEmpty() || !QDir(folder).exists() || presetName.contains(QLatin1Char('/')))
         return kPresetNoFolder;
     QDomDocument document;
-    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
-                                                              QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+    document.appendChild(document.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
     if (!build(document))
         return kPresetNotCreated;
     bool opened = false;

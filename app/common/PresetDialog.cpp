@@ -187,7 +187,8 @@ void PresetDialog::AddFolder(const QString& folder, QString categoryPath, QTreeW
     item->setText(0, QStringLiteral("0%1").arg(name));
     item->setData(1, Qt::UserRole, categoryPath);
     (parent != nullptr ? parent : m_d->tree->invisibleRootItem())->addChild(item);
-    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList folders =
+        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     m_d->tree->setItemWidget(item, 0, new PresetFolderWidget(name, item, !folders.isEmpty()));
     if (parent == nullptr)
         m_d->topFolder = item;
@@ -260,10 +261,12 @@ int SaveFinishedPreset(OxelDocument& document, QWidget* parent, const QString& f
                        bool compositeShotOnly) {
     int code = kPresetNotCreated;
     if (Holds3DLayer(effects)) {
-        const auto layer = std::dynamic_pointer_cast<project::Effect3DLayer>(effects.first().value<project::LayerPtr>());
+        const auto layer =
+            std::dynamic_pointer_cast<project::Effect3DLayer>(effects.first().value<project::LayerPtr>());
         const std::shared_ptr<project::Project> project = document.GetProject();
         if (layer && project)
-            code = Save3DEffectPreset(layer, project->TextureImageCache(), folderPath, presetName, encodeLayer);
+            code =
+                Save3DEffectPreset(layer, project->TextureImageCache(), folderPath, presetName, encodeLayer);
     } else {
         QList<project::EffectInstancePtr> instances;
         for (const QVariant& value : effects)

@@ -7,7 +7,6 @@
 
 namespace oxel::ui::effects {
 
-
 namespace {
 
 // The version every payload of the program is written and read with.

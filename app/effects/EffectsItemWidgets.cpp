@@ -139,9 +139,10 @@ CategoryWidget::CategoryWidget(QTreeWidgetItem* row, const CategoryPtr& category
     : EffectsWidget(row, CategoryKind, parent), m_d(std::make_unique<Private>()) {
     setObjectName(QStringLiteral("CategoryWidget"));
     m_d->category = category;
-    m_d->arrow = new common::ToolButton(
-        QIcon(m_d->arrowRight),
-        common::ToolButton::NoBackground | common::ToolButton::Checkable | common::ToolButton::SizedByIcon, this);
+    m_d->arrow = new common::ToolButton(QIcon(m_d->arrowRight),
+                                        common::ToolButton::NoBackground | common::ToolButton::Checkable |
+                                            common::ToolButton::SizedByIcon,
+                                        this);
     m_d->arrow->setFixedSize(16, 16);
     m_d->folder = new QLabel(this);
     m_d->folder->setPixmap(m_d->folderClosed);

@@ -128,8 +128,10 @@ EffectsPanelWidget::EffectsPanelWidget(const EffectsModelPtr& model, QWidget* pa
     // 5. Connections.
     connect(d.search, &QLineEdit::textChanged, this, &EffectsPanelWidget::SlotSearchTextChanged);
     connect(d.direction, &QPushButton::clicked, this, &EffectsPanelWidget::SlotArrangeDirectionClicked);
-    connect(d.showGroup, &QActionGroup::triggered, this, &EffectsPanelWidget::SlotResourceShowActionTriggered);
-    connect(d.tree, &EffectsTreeWidget::SignalPresetsReloaded, this, &EffectsPanelWidget::SlotPresetsReloaded);
+    connect(d.showGroup, &QActionGroup::triggered, this,
+            &EffectsPanelWidget::SlotResourceShowActionTriggered);
+    connect(d.tree, &EffectsTreeWidget::SignalPresetsReloaded, this,
+            &EffectsPanelWidget::SlotPresetsReloaded);
 
     // 6. The stored state, the defaults only where a value is missing, announced so that every
     // panel of the model applies it.

@@ -107,7 +107,8 @@ EffectsTreeWidget::EffectsTreeWidget(const EffectsModelPtr& model, QWidget* pare
     m_d->model = model;
     m_d->categories = BuildCategories(model, ResourceShowAll);
     // The row widgets draw the selection; the view would paint it into the indentation too.
-    setStyleSheet(styleSheet() + QStringLiteral(" QTreeView { selection-background-color: rgb(77, 77, 77); }"));
+    setStyleSheet(styleSheet() +
+                  QStringLiteral(" QTreeView { selection-background-color: rgb(77, 77, 77); }"));
 
     m_d->collapseAll = new QAction(tr("Collapse All"), this);
     m_d->deletePresets = new QAction(tr("Delete Preset(s)"), this);
@@ -125,8 +126,9 @@ EffectsTreeWidget::EffectsTreeWidget(const EffectsModelPtr& model, QWidget* pare
     PopulateRows(m_d->categories, nullptr);
 
     if (model && model->Document())
-        connect(model->Document()->GetSignalSlotController().get(), &common::SignalSlotController::SignalReloadPreset,
-                this, &EffectsTreeWidget::SlotReloadPresetsAction);
+        connect(model->Document()->GetSignalSlotController().get(),
+                &common::SignalSlotController::SignalReloadPreset, this,
+                &EffectsTreeWidget::SlotReloadPresetsAction);
 }
 
 EffectsTreeWidget::~EffectsTreeWidget() {
@@ -369,7 +371,8 @@ void EffectsTreeWidget::SlotReloadPresetsAction() {
     if (!m_d->model)
         return;
     m_d->model->ReloadPresets();
-    const QMap<QString, CategoryPtr> fresh = BuildCategories(m_d->model, static_cast<int>(ResourceType::Preset));
+    const QMap<QString, CategoryPtr> fresh =
+        BuildCategories(m_d->model, static_cast<int>(ResourceType::Preset));
     const QString presets = common::PresetsCategory();
     m_d->categories.remove(presets);
     if (const CategoryPtr category = fresh.value(presets))
@@ -474,9 +477,10 @@ void EffectsTreeWidget::contextMenuEvent(QContextMenuEvent* event) {
     common::ScopedActionHider hider(m_d->menu.actions());
     m_d->collapseAll->setVisible(true);
     const QList<QTreeWidgetItem*> rows = selectedItems();
-    m_d->deletePresets->setVisible(
-        !rows.isEmpty() &&
-        std::all_of(rows.begin(), rows.end(), [](const QTreeWidgetItem* row) { return IsPresetType(RowType(row)); }));
+    m_d->deletePresets->setVisible(!rows.isEmpty() &&
+                                   std::all_of(rows.begin(), rows.end(), [](const QTreeWidgetItem* row) {
+                                       return IsPresetType(RowType(row));
+                                   }));
     common::ExecMenu(m_d->menu, event->globalPos());
 }
 
@@ -511,14 +515,16 @@ void EffectsTreeWidget::startDrag(Qt::DropActions) {
         }
     }
     std::sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return a->data(RowData::TreeOrder, Qt::UserRole).toInt() < b->data(RowData::TreeOrder, Qt::UserRole).toInt();
+        return a->data(RowData::TreeOrder, Qt::UserRole).toInt() <
+               b->data(RowData::TreeOrder, Qt::UserRole).toInt();
     });
 
     auto* data = new QMimeData;
     const ResourcePtr first = m_d->ResourceOf(*this, rows.first());
     switch (static_cast<ResourceType>(kind)) {
     case ResourceType::Effect3D:
-        data->setData(Effect3DMimeType(), WriteSinglePayload(QString::fromStdString(first->ID().ToStdString())));
+        data->setData(Effect3DMimeType(),
+                      WriteSinglePayload(QString::fromStdString(first->ID().ToStdString())));
         break;
     case ResourceType::Preset3D:
         if (const PresetPtr preset = AsPreset(first))
@@ -556,7 +562,8 @@ void EffectsTreeWidget::startDrag(Qt::DropActions) {
         QStringList layersOnly;
         for (QTreeWidgetItem* row : std::as_const(rows)) {
             const ResourcePtr resource = m_d->ResourceOf(*this, row);
-            const std::shared_ptr<project::AbstractPlugin> plugin = plugins ? plugins->PluginByID(resource->ID()) : nullptr;
+            const std::shared_ptr<project::AbstractPlugin> plugin =
+                plugins ? plugins->PluginByID(resource->ID()) : nullptr;
             const QString id = QString::fromStdString(resource->ID().ToStdString());
             if (plugin && (plugin->RequiredFeatures() & project::AbstractPlugin::FeatureReadsLayers))
                 layersOnly.append(id);

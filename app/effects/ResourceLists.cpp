@@ -84,7 +84,8 @@ void ScanPresetFolder(const PluginManagerPtr& plugins, const QString& folder, QL
     visited->insert(canonical);
 
     if (!root)
-        categoryPath = categoryPath.isEmpty() ? dir.dirName() : categoryPath + QLatin1Char('|') + dir.dirName();
+        categoryPath =
+            categoryPath.isEmpty() ? dir.dirName() : categoryPath + QLatin1Char('|') + dir.dirName();
 
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("*.lvqr")}, QDir::Files | QDir::Readable, kListingOrder);
@@ -100,10 +101,9 @@ void ScanPresetFolder(const PluginManagerPtr& plugins, const QString& folder, QL
         QString name = file.completeBaseName();
         if (twoD && compositeShotOnly)
             name = LayerOnly(name);
-        auto preset = std::make_shared<Preset>(kcore::KtID::Generate(),
-                                               twoD ? ResourceType::Preset : ResourceType::Preset3D, name,
-                                               categoryPath, BuiltInResourceAuthor(), kBuiltInVersion,
-                                               BuiltInResourceCopyright());
+        auto preset = std::make_shared<Preset>(
+            kcore::KtID::Generate(), twoD ? ResourceType::Preset : ResourceType::Preset3D, name, categoryPath,
+            BuiltInResourceAuthor(), kBuiltInVersion, BuiltInResourceCopyright());
         preset->SetFilePath(path);
         if (twoD) {
             preset->SetHasVisualEffects(visual);
@@ -121,8 +121,8 @@ void ScanPresetFolder(const PluginManagerPtr& plugins, const QString& folder, QL
 QList<ResourcePtr> LoadPresetResources(const PluginManagerPtr& plugins) {
     QList<ResourcePtr> entries;
     QSet<QString> visited;
-    for (const QString& folder :
-         {common::GetContentPath(common::ContentPresets), common::GetUserContentPath(common::ContentPresets)}) {
+    for (const QString& folder : {common::GetContentPath(common::ContentPresets),
+                                  common::GetUserContentPath(common::ContentPresets)}) {
         // An unset path names no folder (not the working folder).
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             ScanPresetFolder(plugins, folder, entries, QString(), true, &visited);
@@ -138,7 +138,8 @@ QList<ResourcePtr> LoadPluginResources(const PluginManagerPtr& plugins) {
         if (!plugin)
             return;
         const project::AbstractPlugin::VersionInfo& v = plugin->Version();
-        const QString version = QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.revision).arg(v.build);
+        const QString version =
+            QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.revision).arg(v.build);
         QString name = QString::fromStdWString(plugin->Name());
         if (plugin->RequiredFeatures() & project::AbstractPlugin::FeatureReadsLayers)
             name = LayerOnly(name);
@@ -154,19 +155,25 @@ QList<ResourcePtr> Load3DEffectResources() {
     using pyrel::EffectGUID;
     // The exploding debris kind has no entry of its own.
     const std::pair<const kcore::KtID*, const char*> kinds[] = {
-        {&EffectGUID::Particle3DEffect, ""},          {&EffectGUID::MuzzleFlash3DEffect, ""},
-        {&EffectGUID::Smoke3DEffect, "Smoke"},        {&EffectGUID::Bonfire3DEffect, "Fire"},
-        {&EffectGUID::FlameExplosion3DEffect, "Explosion"}, {&EffectGUID::SciFiShockwave3DEffect, "Explosion"},
-        {&EffectGUID::FallingDebris3DEffect, "Debris"}, {&EffectGUID::Sparks3DEffect, "Sparks"},
-        {&EffectGUID::FluffyCloud3DEffect, "Weather"}, {&EffectGUID::StormCloud3DEffect, "Weather"},
-        {&EffectGUID::Rain3DEffect, "Weather"},       {&EffectGUID::MissileSmoke3DEffect, "Smoke"},
+        {&EffectGUID::Particle3DEffect, ""},
+        {&EffectGUID::MuzzleFlash3DEffect, ""},
+        {&EffectGUID::Smoke3DEffect, "Smoke"},
+        {&EffectGUID::Bonfire3DEffect, "Fire"},
+        {&EffectGUID::FlameExplosion3DEffect, "Explosion"},
+        {&EffectGUID::SciFiShockwave3DEffect, "Explosion"},
+        {&EffectGUID::FallingDebris3DEffect, "Debris"},
+        {&EffectGUID::Sparks3DEffect, "Sparks"},
+        {&EffectGUID::FluffyCloud3DEffect, "Weather"},
+        {&EffectGUID::StormCloud3DEffect, "Weather"},
+        {&EffectGUID::Rain3DEffect, "Weather"},
+        {&EffectGUID::MissileSmoke3DEffect, "Smoke"},
     };
     QList<ResourcePtr> entries;
     for (const auto& [id, category] : kinds)
-        entries.append(std::make_shared<Resource>(*id, ResourceType::Effect3D,
-                                                  QString::fromStdWString(pyrel::PyrelFactory::EffectName(*id)),
-                                                  QString::fromLatin1(category), BuiltInResourceAuthor(),
-                                                  kBuiltInVersion, BuiltInResourceCopyright()));
+        entries.append(std::make_shared<Resource>(
+            *id, ResourceType::Effect3D, QString::fromStdWString(pyrel::PyrelFactory::EffectName(*id)),
+            QString::fromLatin1(category), BuiltInResourceAuthor(), kBuiltInVersion,
+            BuiltInResourceCopyright()));
     return entries;
 }
 

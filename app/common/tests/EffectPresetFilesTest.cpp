@@ -194,7 +194,8 @@ TEST_F(SavedPresets, AnEffectsPresetHoldsItsEffectsAndWhatKindsTheyAre) {
             effects.append(project::EffectInstance::Create(plugin));
             ids.push_back(plugin->ID().ToStdString());
         }
-        ASSERT_EQ(SaveEffectsPreset(effects, QString(), QString::fromLatin1(c.name), c.compositeShotOnly), kPresetOk)
+        ASSERT_EQ(SaveEffectsPreset(effects, QString(), QString::fromLatin1(c.name), c.compositeShotOnly),
+                  kPresetOk)
             << c.name;
         const QString path = Presets() + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".lvqr");
         EXPECT_TRUE(Bytes(path).startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Preset")) << c.name;
@@ -238,9 +239,11 @@ TEST_F(SavedPresets, TheCategoryPathNamesAFolderInsideTheUsersPresets) {
         {"|Blur", "../Escaped", kPresetNoFolder, nullptr},
     };
     for (const Case& c : cases) {
-        const QString before = QStringList(QDir(Presets()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)).join(',');
-        EXPECT_EQ(SaveEffectsPreset(effects, QString::fromLatin1(c.category), QString::fromLatin1(c.name), false),
-                  c.code)
+        const QString before =
+            QStringList(QDir(Presets()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)).join(',');
+        EXPECT_EQ(
+            SaveEffectsPreset(effects, QString::fromLatin1(c.category), QString::fromLatin1(c.name), false),
+            c.code)
             << c.category << " " << c.name;
         if (c.file != nullptr)
             EXPECT_TRUE(QFile::exists(Presets() + QLatin1Char('/') + QLatin1String(c.file))) << c.file;
@@ -258,7 +261,8 @@ TEST_F(SavedPresets, ASaveReplacesWholeOrNotAtAll) {
     const QString path = Presets() + QStringLiteral("/Same.lvqr");
     ASSERT_EQ(SaveEffectsPreset(first, QString(), QStringLiteral("Same"), false), kPresetOk);
     ASSERT_EQ(SaveEffectsPreset(second, QString(), QStringLiteral("Same"), false), kPresetOk);
-    EXPECT_EQ(PluginIds(Root(path)), std::vector<std::string>{audio->ID().ToStdString()}) << "replaced, unasked";
+    EXPECT_EQ(PluginIds(Root(path)), std::vector<std::string>{audio->ID().ToStdString()})
+        << "replaced, unasked";
     const QByteArray kept = Bytes(path);
 
     {
@@ -281,7 +285,8 @@ TEST_F(SavedPresets, ASaveReplacesWholeOrNotAtAll) {
         EXPECT_EQ(SaveEffectsPreset(first, QString(), QStringLiteral("Same"), false), kPresetCannotWrite);
     }
     EXPECT_EQ(Bytes(path), kept) << "the earlier preset is left as it was";
-    EXPECT_EQ(QDir(Presets()).entryList(QDir::Files | QDir::Hidden), QStringList{"Same.lvqr"}) << "no leftovers";
+    EXPECT_EQ(QDir(Presets()).entryList(QDir::Files | QDir::Hidden), QStringList{"Same.lvqr"})
+        << "no leftovers";
 
     ASSERT_TRUE(QDir().mkpath(Presets() + QStringLiteral("/Taken.lvqr")));
     EXPECT_EQ(SaveEffectsPreset(first, QString(), QStringLiteral("Taken"), false), kPresetCannotOpen);
@@ -303,11 +308,13 @@ TEST_F(SavedPresets, A3DPresetKeepsItsTransformationOnlyWhenAsked) {
         EXPECT_EQ(list.firstChildElement().tagName(), "Effect");
 
         project::Effect3DLayerPtr loaded;
-        ASSERT_EQ(Load3DEffectPreset(Presets() + QLatin1Char('/') + name + QStringLiteral(".lvqr"), cache, loaded),
-                  kPresetOk);
+        ASSERT_EQ(
+            Load3DEffectPreset(Presets() + QLatin1Char('/') + name + QStringLiteral(".lvqr"), cache, loaded),
+            kPresetOk);
         EXPECT_EQ(loaded->Name(), name.toStdWString());
         EXPECT_EQ(loaded->Effect()->EffectID(), layer->Effect()->EffectID());
-        EXPECT_FLOAT_EQ(boost::get<float>(loaded->Animation().StaticValue("matAmbient")), include ? 40.0f : 100.0f);
+        EXPECT_FLOAT_EQ(boost::get<float>(loaded->Animation().StaticValue("matAmbient")),
+                        include ? 40.0f : 100.0f);
     }
 }
 

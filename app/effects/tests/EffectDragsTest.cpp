@@ -73,7 +73,8 @@ protected:
         return runner.drags.back();
     }
 
-    std::shared_ptr<project::testsupport::FakePlugin> soften = std::make_shared<project::testsupport::FakePlugin>();
+    std::shared_ptr<project::testsupport::FakePlugin> soften =
+        std::make_shared<project::testsupport::FakePlugin>();
     QString audioOnly, both, layered, sparkle;
     RecordingRunner runner;
     QWidget window;

@@ -56,22 +56,23 @@ TEST_F(PresetHeaders, ReadOnlyTheRootAndChangeOnlyWhatItStates) {
         bool visual, audio, layersOnly;
     };
     const Case cases[] = {
-        {"a 2D preset", "<?xml version=\"1.0\"?><Preset Type=\"2D\" HasVisualEffects=\"1\" "
-                        "HasAudioEffects=\"0\" HasCompositeShotOnly=\"1\"/>",
+        {"a 2D preset",
+         "<?xml version=\"1.0\"?><Preset Type=\"2D\" HasVisualEffects=\"1\" "
+         "HasAudioEffects=\"0\" HasCompositeShotOnly=\"1\"/>",
          false, true, "2D", true, false, true},
-        {"flags only for 0 and 1", "<Preset Type=\"2D\" HasVisualEffects=\"true\" HasAudioEffects=\"1\"/>", false,
-         true, "2D", false, true, false},
-        {"0 clears, an absent flag stays", "<Preset Type=\"2D\" HasVisualEffects=\"0\"/>", true, true, "2D", false,
-         true, true},
+        {"flags only for 0 and 1", "<Preset Type=\"2D\" HasVisualEffects=\"true\" HasAudioEffects=\"1\"/>",
+         false, true, "2D", false, true, false},
+        {"0 clears, an absent flag stays", "<Preset Type=\"2D\" HasVisualEffects=\"0\"/>", true, true, "2D",
+         false, true, true},
         {"any other type", "<Preset Type=\"XYZ\"/>", false, true, "XYZ", false, false, false},
         {"an empty type", "<Preset Type=\"\" HasAudioEffects=\"1\"/>", false, false, "", false, true, false},
         {"no type", "<Preset HasVisualEffects=\"1\"/>", false, false, "", true, false, false},
-        {"another root, a Preset after it", "<Effects><Preset Type=\"2D\"/></Effects>", false, false, "", false,
-         false, false},
-        {"damage after the root's start tag", "<Preset Type=\"3D\"><EffectsPreset><</Preset>", false, true, "3D",
+        {"another root, a Preset after it", "<Effects><Preset Type=\"2D\"/></Effects>", false, false, "",
          false, false, false},
-        {"broken before the root", "<?xml version=\"1.0\"?><<Preset Type=\"2D\"/>", false, false, "", false, false,
-         false},
+        {"damage after the root's start tag", "<Preset Type=\"3D\"><EffectsPreset><</Preset>", false, true,
+         "3D", false, false, false},
+        {"broken before the root", "<?xml version=\"1.0\"?><<Preset Type=\"2D\"/>", false, false, "", false,
+         false, false},
         {"not XML", "Preset Type=2D", false, false, "", false, false, false},
     };
     const QString path = QDir(userPresets).filePath(QStringLiteral("p.lvqr"));
@@ -84,7 +85,8 @@ TEST_F(PresetHeaders, ReadOnlyTheRootAndChangeOnlyWhatItStates) {
         bool visual = c.flagsBefore, audio = c.flagsBefore, layersOnly = c.flagsBefore;
         EXPECT_EQ(ReadPresetHeader(plugins, path, type, visual, audio, layersOnly), c.usable) << c.what;
         EXPECT_EQ(type.toStdString(), c.type) << c.what;
-        EXPECT_EQ(std::tuple(visual, audio, layersOnly), std::tuple(c.visual, c.audio, c.layersOnly)) << c.what;
+        EXPECT_EQ(std::tuple(visual, audio, layersOnly), std::tuple(c.visual, c.audio, c.layersOnly))
+            << c.what;
     }
     QString type;
     bool a = false, b = false, c = false;
@@ -149,7 +151,7 @@ TEST_F(EffectsModelTest, ListsPluginsThenThe3DEffectsThenThePresets) {
     ASSERT_EQ(all.size(), 6 + 12 + 2);
     // In the manager's order, which keeps its plug-ins sorted by category path, then by name.
     const std::vector<Entry> pluginEntries{
-        {"Fade", 7, ""},         {"Unfiled", 2, ""},           {"Wipe", 6, ""},
+        {"Fade", 7, ""},           {"Unfiled", 2, ""},           {"Wipe", 6, ""},
         {"Echo", 3, "Audio|Time"}, {"Gaussian Blur", 2, "Blur"}, {"Displace [Layer only]", 2, "Blur|Special"},
     };
     EXPECT_EQ(Entries(all.mid(0, 6)), pluginEntries);
@@ -182,7 +184,8 @@ TEST_F(EffectsModelTest, ListsPluginsThenThe3DEffectsThenThePresets) {
         EXPECT_EQ(Entries({resource}).front(), effects3D[i].second);
         EXPECT_EQ(resource->Version(), "1.0.0.0");
     }
-    EXPECT_EQ(Entries(all.mid(18)), (std::vector<Entry>{{"Sparkle", 5, ""}, {"Warm", 4, "", true, false, false}}));
+    EXPECT_EQ(Entries(all.mid(18)),
+              (std::vector<Entry>{{"Sparkle", 5, ""}, {"Warm", 4, "", true, false, false}}));
 
     struct Show {
         int show;
@@ -219,8 +222,8 @@ TEST_F(EffectsModelTest, AReloadPutsThePresetsLastAndKeepsEverythingElse) {
     const QList<ResourcePtr> after = model->Resources(ResourceShowAll);
     ASSERT_EQ(after.size(), 20);
     EXPECT_EQ(after.mid(0, 18), before.mid(0, 18)) << "the same records in the same order";
-    EXPECT_EQ(Entries(after.mid(18)), (std::vector<Entry>{{"Cold", 4, "", false, true, false},
-                                                           {"Warm", 4, "", true, false, false}}));
+    EXPECT_EQ(Entries(after.mid(18)),
+              (std::vector<Entry>{{"Cold", 4, "", false, true, false}, {"Warm", 4, "", true, false, false}}));
     EXPECT_NE(after[19]->ID(), before[18]->ID()) << "a preset's identifier does not survive a reload";
     EXPECT_NE(after[19], before[18]);
 }

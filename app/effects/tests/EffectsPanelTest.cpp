@@ -27,7 +27,8 @@ class PanelNotices : public ui::common::CommonModel::Observer {
 public:
     ~PanelNotices() override { SetModel(nullptr); }
     void OnDataChanged(const ui::common::CommonModel::Notification& n) override {
-        seen.push_back(std::to_string(n.type) + "/" + std::to_string(n.field) + " mode " + std::to_string(n.mode));
+        seen.push_back(std::to_string(n.type) + "/" + std::to_string(n.field) + " mode " +
+                       std::to_string(n.mode));
         ids.push_back(n.id);
     }
     std::vector<std::string> seen;

@@ -195,7 +195,8 @@ protected:
     std::shared_ptr<ui::common::OxelDocument> document;
     std::shared_ptr<project::testsupport::FakePluginManager> plugins =
         std::make_shared<project::testsupport::FakePluginManager>();
-    std::shared_ptr<project::testsupport::FakePlugin> blur = std::make_shared<project::testsupport::FakePlugin>();
+    std::shared_ptr<project::testsupport::FakePlugin> blur =
+        std::make_shared<project::testsupport::FakePlugin>();
     std::shared_ptr<project::testsupport::FakePlugin> displace =
         std::make_shared<project::testsupport::FakePlugin>();
     std::shared_ptr<project::testsupport::FakeAudioPlugin> echo =
@@ -211,14 +212,14 @@ protected:
     QString userPresets;
 };
 
-inline const QString k2DVisual = QStringLiteral(
-    "Type=\"2D\" HasVisualEffects=\"1\" HasAudioEffects=\"0\" HasCompositeShotOnly=\"0\"");
-inline const QString k2DAudio = QStringLiteral(
-    "Type=\"2D\" HasVisualEffects=\"0\" HasAudioEffects=\"1\" HasCompositeShotOnly=\"0\"");
-inline const QString k2DBoth = QStringLiteral(
-    "Type=\"2D\" HasVisualEffects=\"1\" HasAudioEffects=\"1\" HasCompositeShotOnly=\"0\"");
-inline const QString k2DLayersOnly = QStringLiteral(
-    "Type=\"2D\" HasVisualEffects=\"1\" HasAudioEffects=\"0\" HasCompositeShotOnly=\"1\"");
+inline const QString k2DVisual =
+    QStringLiteral("Type=\"2D\" HasVisualEffects=\"1\" HasAudioEffects=\"0\" HasCompositeShotOnly=\"0\"");
+inline const QString k2DAudio =
+    QStringLiteral("Type=\"2D\" HasVisualEffects=\"0\" HasAudioEffects=\"1\" HasCompositeShotOnly=\"0\"");
+inline const QString k2DBoth =
+    QStringLiteral("Type=\"2D\" HasVisualEffects=\"1\" HasAudioEffects=\"1\" HasCompositeShotOnly=\"0\"");
+inline const QString k2DLayersOnly =
+    QStringLiteral("Type=\"2D\" HasVisualEffects=\"1\" HasAudioEffects=\"0\" HasCompositeShotOnly=\"1\"");
 inline const QString k3D = QStringLiteral("Type=\"3D\"");
 
 } // namespace effectstestkit

@@ -66,7 +66,8 @@ protected:
         return QPoint(x, tree->visualItemRect(row).center().y());
     }
     std::vector<std::string> OpenMenu(RecordingRunner& runner) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), tree->viewport()->mapToGlobal(QPoint(50, 50)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                tree->viewport()->mapToGlobal(QPoint(50, 50)));
         QApplication::sendEvent(tree->viewport(), &event);
         return runner.menus.empty() ? std::vector<std::string>{} : runner.menus.back();
     }
@@ -290,8 +291,8 @@ TEST_F(EffectsTreeTest, ARubberBandFromTheMarginSelectsRows) {
     const QPoint again = RowPoint(gunfire, tree->visualItemRect(gunfire).left() + 5);
     Press(tree->viewport(), again, Qt::LeftButton, Qt::ControlModifier);
     QMouseEvent move(QEvent::MouseMove, QPointF(RowPoint(gunfire, 150)),
-                     QPointF(tree->viewport()->mapToGlobal(RowPoint(gunfire, 150))), Qt::NoButton, Qt::LeftButton,
-                     Qt::ControlModifier);
+                     QPointF(tree->viewport()->mapToGlobal(RowPoint(gunfire, 150))), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(tree->viewport(), &move);
     Release(tree->viewport(), RowPoint(gunfire, 150), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_TRUE(echo->isSelected());
@@ -323,8 +324,9 @@ TEST_F(EffectsTreeTest, RowsShowTheSelectionAndTheHoverRightOfTheirMargin) {
         EXPECT_TRUE(kittest::PixelIs(picture, QPoint(23, 10), c.right, 0, name + "-inside"));
         EXPECT_TRUE(kittest::PixelIs(picture, QPoint(200, 21), grey, 0, name + "-bottom"));
         const QRect cell = tree->visualItemRect(echo);
-        EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*tree->viewport()), QPoint(cell.left() - 5, cell.center().y()),
-                                     grey, 0, name + "-indentation"))
+        EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*tree->viewport()),
+                                     QPoint(cell.left() - 5, cell.center().y()), grey, 0,
+                                     name + "-indentation"))
             << "the view paints no selection of its own";
     }
     echo->setSelected(false);

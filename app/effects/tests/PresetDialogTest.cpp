@@ -151,9 +151,11 @@ TEST_F(PresetDialogTest, TheFolderTreeListsTheUsersFoldersByCategoryPath) {
     ASSERT_NE(top, nullptr);
     std::vector<std::pair<std::string, std::string>> folders;
     for (QTreeWidgetItemIterator it(dialog->FolderTree()); *it != nullptr; ++it)
-        folders.emplace_back((*it)->text(0).toStdString(), (*it)->data(1, Qt::UserRole).toString().toStdString());
-    EXPECT_EQ(folders, (std::vector<std::pair<std::string, std::string>>{
-                           {"0Presets", ""}, {"0Blur", "|Blur"}, {"0Soft", "|Blur|Soft"}, {"0Looks", "|Looks"}}))
+        folders.emplace_back((*it)->text(0).toStdString(),
+                             (*it)->data(1, Qt::UserRole).toString().toStdString());
+    EXPECT_EQ(folders,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"0Presets", ""}, {"0Blur", "|Blur"}, {"0Soft", "|Blur|Soft"}, {"0Looks", "|Looks"}}))
         << "folders only, no preset files";
     EXPECT_TRUE(top->isExpanded());
     EXPECT_TRUE(top->isSelected());
@@ -205,11 +207,12 @@ protected:
     }
     // What the sequence and composite-shot actions do with the dialog's result.
     void SaveAs(PresetDialog* dialog, bool compositeShotOnly) {
-        QObject::connect(dialog, &PresetDialog::SignalFinished, &owner,
-                         [this, compositeShotOnly](QString folder, QString name, QList<QVariant> list, bool encode) {
-                             codes.push_back(ui::common::SaveFinishedPreset(*document, &owner, folder, name, list,
-                                                                            encode, compositeShotOnly));
-                         });
+        QObject::connect(
+            dialog, &PresetDialog::SignalFinished, &owner,
+            [this, compositeShotOnly](QString folder, QString name, QList<QVariant> list, bool encode) {
+                codes.push_back(ui::common::SaveFinishedPreset(*document, &owner, folder, name, list, encode,
+                                                               compositeShotOnly));
+            });
     }
 
     EffectsModelPtr model;
