@@ -170,4 +170,12 @@ TEST_F(EffectsPanelTest, AClosedPanelTakesOnlyItsOwnObserversAway) {
     EXPECT_EQ(staying->DirectionButton()->text(), "Descending");
 }
 
+TEST_F(EffectsPanelTest, ThePanelAndItsTreeAnswerTheObserverInterfaceName) {
+    auto panel = MakePanel(MakeModel());
+    EXPECT_EQ(panel->qt_metacast("EffectsModelObserver"),
+              static_cast<void*>(static_cast<EffectsModelObserver*>(panel.get())));
+    EXPECT_EQ(panel->Tree()->qt_metacast("EffectsModelObserver"),
+              static_cast<void*>(static_cast<EffectsModelObserver*>(panel->Tree())));
+}
+
 } // namespace
