@@ -1,8 +1,10 @@
+// First: oneTBB's headers, which the worker thread's queue uses, clash with Qt's emit macro.
+#include <common/ActiveObject.h>
+
 #include <exportscreen/ExportActiveObject.h>
 
 #include <exportscreen/ImagePolicies.h>
 
-#include <common/ActiveObject.h>
 #include <common/AssetQueries.h>
 #include <common/OxelDocument.h>
 #include <common/OxelRenderContext.h>
