@@ -31,10 +31,10 @@ int ProjectSampleRateCode(const project::ProjectPtr& project) {
         project::AudioVideoSettings::AudioSampleRateValue(project->Sequence()->Settings().AudioSampleRate()));
 }
 
-QString SampleRateText(const QObject& form, int code) {
+template <typename Form> QString RateTextOf(int code) {
     if (code < 0 || code > 11)
         return QString();
-    return form.tr("%1 Hz").arg(SampleRateFromCode(code));
+    return Form::tr("%1 Hz").arg(SampleRateFromCode(code));
 }
 
 // The first lines of both forms: the codec list with its one entry and the read-only rate.
@@ -79,14 +79,14 @@ AVIAudioProperty::AVIAudioProperty(QWidget* parent)
 AVIAudioProperty::AVIAudioProperty(const project::ProjectPtr& project, QWidget* parent) : AVIAudioProperty(parent) {
     SelectCode(m_d->codecBox, kPCM);
     m_d->sampleRateCode = ProjectSampleRateCode(project);
-    m_d->sampleRateLabel->setText(SampleRateText(*this, m_d->sampleRateCode));
+    m_d->sampleRateLabel->setText(RateTextOf<AVIAudioProperty>(m_d->sampleRateCode));
 }
 
 AVIAudioProperty::AVIAudioProperty(const project::ProjectPtr& project, QXmlStreamReader& reader, QWidget* parent)
     : AVIAudioProperty(parent) {
     ReadAudioHeader(reader, m_d->codecBox);
     m_d->sampleRateCode = ProjectSampleRateCode(project);
-    m_d->sampleRateLabel->setText(SampleRateText(*this, m_d->sampleRateCode));
+    m_d->sampleRateLabel->setText(RateTextOf<AVIAudioProperty>(m_d->sampleRateCode));
 }
 
 AVIAudioProperty::~AVIAudioProperty() = default;
@@ -107,7 +107,7 @@ void AVIAudioProperty::WriteXml(QXmlStreamWriter& writer) const {
 
 void AVIAudioProperty::UpdateFromTimeline(const project::ProjectPtr& project) {
     m_d->sampleRateCode = ProjectSampleRateCode(project);
-    m_d->sampleRateLabel->setText(SampleRateText(*this, m_d->sampleRateCode));
+    m_d->sampleRateLabel->setText(RateTextOf<AVIAudioProperty>(m_d->sampleRateCode));
     EmitPropertyIsInvalid(false);
 }
 
@@ -160,7 +160,7 @@ MP4AudioProperty::MP4AudioProperty(QWidget* parent)
 MP4AudioProperty::MP4AudioProperty(const project::ProjectPtr& project, QWidget* parent) : MP4AudioProperty(parent) {
     SelectCode(m_d->codecBox, kAAC);
     m_d->sampleRateCode = ProjectSampleRateCode(project);
-    m_d->sampleRateLabel->setText(SampleRateText(*this, m_d->sampleRateCode));
+    m_d->sampleRateLabel->setText(RateTextOf<MP4AudioProperty>(m_d->sampleRateCode));
     SelectCode(m_d->bitrateBox, 6);
 }
 
@@ -170,7 +170,7 @@ MP4AudioProperty::MP4AudioProperty(const project::ProjectPtr& project, QXmlStrea
     SelectCode(m_d->bitrateBox, static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Bitrate"), 0, 16)));
     // The rate always follows the project; a stored "SampleRate" is not read.
     m_d->sampleRateCode = ProjectSampleRateCode(project);
-    m_d->sampleRateLabel->setText(SampleRateText(*this, m_d->sampleRateCode));
+    m_d->sampleRateLabel->setText(RateTextOf<MP4AudioProperty>(m_d->sampleRateCode));
 }
 
 MP4AudioProperty::~MP4AudioProperty() = default;
@@ -211,7 +211,7 @@ void MP4AudioProperty::WriteXml(QXmlStreamWriter& writer) const {
 void MP4AudioProperty::UpdateFromTimeline(const project::ProjectPtr& project) {
     m_d->bitrateCheckActive = true;
     m_d->sampleRateCode = ProjectSampleRateCode(project);
-    m_d->sampleRateLabel->setText(SampleRateText(*this, m_d->sampleRateCode));
+    m_d->sampleRateLabel->setText(RateTextOf<MP4AudioProperty>(m_d->sampleRateCode));
     CheckBitrate();
 }
 
