@@ -52,8 +52,9 @@ void ShowInFileManager(const QString& path) {
         OpenFolder(absolute);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kObjectPath),
-                                                       QLatin1String(kInterface), QStringLiteral("ShowItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kObjectPath),
+                                       QLatin1String(kInterface), QStringLiteral("ShowItems"));
     // The second argument is the startup notification id, which we do not have.
     call << QStringList{FileManagerUri(absolute)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs));

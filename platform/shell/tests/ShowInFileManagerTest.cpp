@@ -48,7 +48,8 @@ public:
 };
 
 TEST(ShowInFileManager, AFileManagerOnTheBusGetsTheFileUriWhateverTheNameHolds) {
-    QDBusConnection fakeBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
+    QDBusConnection fakeBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
     ASSERT_TRUE(fakeBus.isConnected());
     FakeFileManager manager;
     ASSERT_TRUE(fakeBus.registerObject(QLatin1String(kPath), &manager, QDBusConnection::ExportAllSlots));
@@ -64,12 +65,14 @@ TEST(ShowInFileManager, AFileManagerOnTheBusGetsTheFileUriWhateverTheNameHolds) 
         {QStringLiteral("/media/clips/a b;c.avi"), QStringLiteral("file:///media/clips/a%20b;c.avi")},
         {QStringLiteral("/tmp/it's \"x\".png"), QStringLiteral("file:///tmp/it's%20%22x%22.png")},
         {QStringLiteral("/tmp/$(rm -rf x)|&.wav"), QStringLiteral("file:///tmp/$(rm%20-rf%20x)%7C&.wav")},
-        {QStringLiteral("rel/clip.mov"), QUrl::fromLocalFile(cwd + QStringLiteral("/rel/clip.mov")).toString()},
+        {QStringLiteral("rel/clip.mov"),
+         QUrl::fromLocalFile(cwd + QStringLiteral("/rel/clip.mov")).toString()},
     };
     for (const Case& c : cases) {
         const qsizetype before = manager.asked.size();
         shell::ShowInFileManager(c.path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.asked.size() == before + 1; }, 5000)) << c.path.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.asked.size() == before + 1; }, 5000))
+            << c.path.toStdString();
         EXPECT_EQ(manager.asked.back(), QStringList{c.uri}) << c.path.toStdString();
         EXPECT_EQ(QUrl(manager.asked.back().front()).toLocalFile(),
                   QDir::cleanPath(QDir(cwd).absoluteFilePath(c.path)));
