@@ -10,7 +10,9 @@
 #include <common/FloatingTitleBar.h>
 #include <shell/ShowInFileManager.h>
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>

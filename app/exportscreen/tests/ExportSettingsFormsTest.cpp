@@ -28,6 +28,8 @@
 #include <QMetaType>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -50,7 +52,15 @@ void Type(QLineEdit* field, const QString& text) {
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
+    // QTest's key clicks know only ASCII; other letters come as the text of a key event.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(field, c.toLatin1());
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+    }
 }
 
 void Finish(QLineEdit* field) {
@@ -67,6 +77,8 @@ QString Xml(const std::function<void(QXmlStreamWriter&)>& write) {
     QString text;
     QXmlStreamWriter writer(&text);
     write(writer);
+    // An empty element is closed only when the next token is written.
+    writer.writeCharacters(QString());
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include <project/EditorSequence.h>
 #include <project/AssetLayer.h>
 #include <project/Project.h>
+#include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
 #include <QCoreApplication>
@@ -76,6 +77,8 @@ inline void AddSolid(const oxel::project::ProjectPtr& project, const oxel::proje
     layer->SetParentComposition(composition);
     layer->SetStartFrame(0);
     layer->SetEndFrame(composition->Settings().FrameCount());
+    // A solid is opaque; its colour's alpha is carried by the layer.
+    layer->Animation().StaticValue("opacity") = colour.A * 100.0f;
     composition->Layers().Append(layer);
 }
 

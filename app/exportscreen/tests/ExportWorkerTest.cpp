@@ -26,7 +26,7 @@ using oxel::ui::exportscreen::ExportArea;
 using oxel::ui::exportscreen::VideoFrameData;
 
 class ExportWorker : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         project = MakeProject(25.0, 10);
         project->Sequence()->SetInPoint(2);

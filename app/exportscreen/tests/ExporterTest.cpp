@@ -12,6 +12,7 @@
 
 #include <glaro/gl/KtGLexception.h>
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,7 +33,7 @@ using oxel::ui::exportscreen::Exporter;
 using oxel::ui::exportscreen::VideoFrameData;
 
 class ExporterTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         project = MakeProject(25.0, 10);
         composition = AddComposition(project, 64, 36, 4);
