@@ -104,6 +104,7 @@ struct CompositionPropertyTree::Private {
     common::DropManager* dropManager = nullptr;
     bool refreshPending = false;
     bool updatesHeld = false;
+    bool catchUpScheduled = false;
     // Histogram requests of rows made but not yet entered in the tree's tables: the answer has to
     // find their widget.
     QList<Notification> pendingRequests;
@@ -638,6 +639,7 @@ void CompositionPropertyTree::RefreshLayerLinks() {
         return;
     if (common::CommandProcessor::Instance().IsInTransaction()) {
         m_d->refreshPending = true;
+        ScheduleCatchUp();
         return;
     }
     for (int i = m_d->layerLinkRows.size() - 1; i >= 0; --i) {
@@ -660,13 +662,27 @@ void CompositionPropertyTree::RefreshLayerLinks() {
 
 void CompositionPropertyTree::HoldUpdates() {
     setUpdatesEnabled(false);
-    if (m_d->updatesHeld)
-        return;
     m_d->updatesHeld = true;
-    // Whatever becomes of the transaction, the tree paints again once none is open.
+    ScheduleCatchUp();
+}
+
+void CompositionPropertyTree::ScheduleCatchUp() {
+    if (m_d->catchUpScheduled)
+        return;
+    m_d->catchUpScheduled = true;
+    // Whatever becomes of the transaction, what it held back comes once none is open.
     QPointer<CompositionPropertyTree> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_d->updatesHeld && !common::CommandProcessor::Instance().IsInTransaction()) {
+        if (!self)
+            return;
+        self->m_d->catchUpScheduled = false;
+        if (common::CommandProcessor::Instance().IsInTransaction()) {
+            self->ScheduleCatchUp();
+            return;
+        }
+        if (self->m_d->refreshPending)
+            common::GuardedCall("Property tree layer links", [&] { self->RefreshLayerLinks(); });
+        if (self->m_d->updatesHeld) {
             self->m_d->updatesHeld = false;
             self->setUpdatesEnabled(true);
         }

@@ -91,6 +91,7 @@ protected:
 
 private:
     void HoldUpdates();
+    void ScheduleCatchUp();
     void SendPendingRequests();
 
     struct Private;
