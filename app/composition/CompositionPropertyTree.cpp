@@ -28,6 +28,8 @@
 #include <QContextMenuEvent>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
+#include <limits>
 
 namespace oxel::ui::composition {
 
@@ -69,6 +71,9 @@ bool RefreshesAsObjectRow(int type) {
     return IsLayerType(type) || type == 1600 || InRange(type, 1700, 1703) || InRange(type, 1705, 1707) ||
            InRange(type, 1800, 1802) || type == 1900 || type == 1901 || type == 2400;
 }
+
+// The time of rows that belong to no layer.
+constexpr int kNoTime = std::numeric_limits<int>::min();
 
 bool IsTextureOwner(int type) {
     return type == common::DataTypeEffect3D || type == common::DataTypeParticleSystem ||
@@ -605,15 +610,39 @@ void CompositionPropertyTree::ApplyPropertyChange(const Notification& n) {
 
 void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) {
     const CompositionModelPtr model = CompositionModelOf();
-    if (!item || !model)
+    const project::ProjectPtr project = model ? model->Project() : nullptr;
+    if (!item || !project)
         return;
-    if (item->ObjectType() == common::DataTypePropertyRow && (item->RowOptions() & TreeItem::CanKeyFrame)) {
-        if (const common::TreeItemPtr owner = model->FindObjectInfo(item->OwnerID()))
-            ApplyPropertyChange(Notification{owner->ObjectType(), owner->ObjectID(), QVariant(),
-                                             common::DataFieldNone, item->Key(), KtID(), 1});
-    }
-    for (const common::TreeItemPtr& child : item->Children())
-        RefreshTimedRows(child);
+    const common::TreeItemCache& index = model->ObjectIndex();
+    // The one walk over every row: each row is refreshed at once, at its layer's time, which is
+    // worked out once per layer.
+    std::function<void(const common::TreeItemPtr&, int)> walk = [&](const common::TreeItemPtr& row,
+                                                                    int time) {
+        const common::TreeItemPtr parent = row->Parent().lock();
+        if (IsLayerType(row->ObjectType()) && parent && parent->ItemKind() == TreeItem::KindRoot)
+            time = model->GetLayer(row->ObjectID())->PlayheadRelativeTime(project->Assets());
+        if (row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame) &&
+            time != kNoTime) {
+            const common::TreeItemPtr owner = index.Item(row->OwnerID());
+            if (owner && HasPropertyRows(owner->ObjectType())) {
+                if (auto* cell =
+                        qobject_cast<CompositionPropertyTreeControlWidget*>(ValueWidget(row->ObjectID())))
+                    VisitFlyweight(cell, cell->Type(),
+                                   [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
+                if (owner->ObjectType() == common::DataTypeMask)
+                    if (QWidget* widget = RowWidget(owner->ObjectID(), 0))
+                        VisitFlyweight(widget, common::DataTypeMask,
+                                       [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
+            }
+        }
+        for (const common::TreeItemPtr& child : row->Children())
+            walk(child, time);
+    };
+    int time = kNoTime;
+    if (const common::TreeItemPtr top = item->TopLevelItem().lock();
+        top && top != item && IsLayerType(top->ObjectType()) && index.Contains(top->ObjectID()))
+        time = model->GetLayer(top->ObjectID())->PlayheadRelativeTime(project->Assets());
+    walk(item, time);
 }
 
 void CompositionPropertyTree::OnKeyFrameInserted(const Notification& n) {

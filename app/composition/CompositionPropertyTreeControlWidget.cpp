@@ -2,6 +2,7 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/AbstractControl.h>
 #include <common/CommandProcessor.h>
 #include <common/ControlFactoryData.h>
 #include <common/DataUtilities.h>
@@ -80,7 +81,8 @@ void CompositionPropertyTreeControlWidget::RefreshFieldValue() {
 }
 
 void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
-    m_d->refreshes.times.append(time);
+    ++m_d->refreshes.times;
+    m_d->refreshes.lastTime = time;
     const common::TreeItemPtr& item = TreeItem();
     const TreeItem::Control control = item->ControlType();
     // The path row shows no value of its own, the texture row its texture list.
@@ -110,6 +112,10 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
                 value = du::PropertyValueToVariant(as, at);
             }
         }
+        // A value that did not change leaves the control, and its painting, alone.
+        if (part.empty() && ValueReceived() && ValueControl() != nullptr &&
+            du::ValuesEqual(as, ValueControl()->Value(), value))
+            return;
         SetPropertyValue(part, value);
     };
     if (control == TreeItem::ControlHistogramLevels) {

@@ -21,7 +21,8 @@ public:
     struct Refreshes {
         int all = 0;
         int fields = 0;
-        QList<int> times; // one entry per RefreshValueAt
+        int times = 0; // RefreshValueAt calls
+        int lastTime = 0;
     };
 
     // type: the DataType of the row's owner; object: the owner in its QVariant form.

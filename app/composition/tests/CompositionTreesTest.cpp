@@ -180,19 +180,55 @@ TEST_F(CompositionTreesTest, TheCurrentTimeRefreshesOnlyKeyFramableRows) {
     auto* maskOpacity = timeline.Cell(Property(f.mask0->ID(), "opacity"));
     auto* illuminated = timeline.Cell(Property(f.asset->ID(), "illuminated"));
     ASSERT_TRUE(opacity && maskOpacity && illuminated);
-    const int staticBefore = illuminated->ReceivedRefreshes().times.size();
-    const int animatedBefore = opacity->ReceivedRefreshes().times.size();
+    const int staticBefore = illuminated->ReceivedRefreshes().times;
+    const int animatedBefore = opacity->ReceivedRefreshes().times;
     f.asset->MoveLayer(5);
     f.shot->SetCurrentTimeIndicator(15);
     f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
                                common::DataFieldCompositionCti, 1, 15);
-    ASSERT_EQ(opacity->ReceivedRefreshes().times.size(), animatedBefore + 1);
+    ASSERT_EQ(opacity->ReceivedRefreshes().times, animatedBefore + 1);
     // Ten frames after the layer's start at 25 frames per second.
-    EXPECT_EQ(opacity->ReceivedRefreshes().times.last(), 400);
-    EXPECT_EQ(maskOpacity->ReceivedRefreshes().times.last(), 400);
-    EXPECT_EQ(illuminated->ReceivedRefreshes().times.size(), staticBefore);
+    EXPECT_EQ(opacity->ReceivedRefreshes().lastTime, 400);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 400);
+    EXPECT_EQ(illuminated->ReceivedRefreshes().times, staticBefore);
     // The control shows the key-framed value at that time (50 at 0 ms, 80 at 400 ms).
     EXPECT_FLOAT_EQ(opacity->ValueControl()->Value().toFloat(), 80.0f);
+}
+
+// Counts the paint events of a widget and all its descendants.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(CompositionTreesTest, ARowWhoseValueStaysIsNotRepaintedWhenTheTimeMoves) {
+    const common::TreeItemPtr opacity = Property(f.asset->ID(), "opacity");
+    const common::TreeItemPtr position = Property(f.asset->ID(), "position");
+    timeline.tree->scrollToItem(timeline.Row(opacity->ObjectID()), QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(timeline.tree->viewport()->rect().intersects(
+        timeline.tree->visualItemRect(timeline.Row(position->ObjectID()))));
+    QCoreApplication::processEvents();
+    auto* moving = dynamic_cast<QWidget*>(timeline.Cell(opacity)->ValueControl());
+    auto* still = dynamic_cast<QWidget*>(timeline.Cell(position)->ValueControl());
+    ASSERT_TRUE(moving && still && moving->isVisible() && still->isVisible());
+    PaintCounter movingPaints(moving);
+    PaintCounter stillPaints(still);
+    // Opacity is key-framed from 50 to 80 over 400 ms; the position has no key frames.
+    f.shot->SetCurrentTimeIndicator(5);
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                               common::DataFieldCompositionCti, 1, 5);
+    QTest::qWait(50);
+    EXPECT_GT(movingPaints.paints, 0);
+    EXPECT_EQ(stillPaints.paints, 0);
 }
 
 TEST_F(CompositionTreesTest, CommandsAndTheirUndoChangeTheShownRows) {
@@ -251,7 +287,7 @@ TEST_F(CompositionTreesTest, LayerLinksRefreshOnceWhenTheTransactionEnds) {
     }
     EXPECT_TRUE(timeline.tree->updatesEnabled());
     EXPECT_EQ(row->ReceivedRefreshes().parentLists, lists + 1);
-    EXPECT_TRUE(row->ReceivedRefreshes().fields.contains(common::DataFieldLayerName));
+    EXPECT_EQ(row->ReceivedRefreshes().lastField, common::DataFieldLayerName);
     // Undo and redo of the step are transactions of their own.
     lists = row->ReceivedRefreshes().parentLists;
     Stack().undo();
@@ -419,6 +455,11 @@ TEST_F(CompositionTreesTest, LevelsRowsAskForTheirHistogramWhenMade) {
 }
 
 TEST_F(CompositionTreesTest, TextureListsFollowTheInsertionsOfTheirOwnTextures) {
+    // A texture the list already holds is shown when the row is filled.
+    const auto held =
+        pyrel::PyrelTexture::Create(L"/nowhere/smoke.png", f.project->TextureImageCache(), 1, false);
+    held->SetParentID(p.system->TextureList()->ID());
+    p.system->TextureList()->Textures().Append(held);
     ShowInControls(p.layer->ID(), common::DataType3DEffectLayer);
     const common::TreeItemPtr row = f.model->FieldItem(p.system->ID(), common::DataFieldParticleTextureCount);
     auto* cell = controls.Cell(row);
@@ -440,10 +481,12 @@ TEST_F(CompositionTreesTest, TextureListsFollowTheInsertionsOfTheirOwnTextures) 
     f.model->NotifyInserted(common::DataTypeParticleTexture, own->ID(), QVariant::fromValue(own));
     f.model->NotifyInserted(common::DataTypeParticleTexture, other->ID(), QVariant::fromValue(other));
     f.model->NotifyInserted(common::DataTypeParticleTexture, own->ID(), QVariant::fromValue(own));
-    ASSERT_EQ(list->ListView()->topLevelItemCount(), 1);
-    EXPECT_EQ(list->ListView()->topLevelItem(0)->text(0), QStringLiteral("spark.png"));
+    ASSERT_EQ(list->ListView()->topLevelItemCount(), 2);
+    EXPECT_EQ(list->ListView()->topLevelItem(0)->text(0), QStringLiteral("smoke.png"));
+    EXPECT_EQ(list->ListView()->topLevelItem(1)->text(0), QStringLiteral("spark.png"));
     f.model->NotifyRemoved(common::DataTypeParticleTexture, own->ID(), QVariant::fromValue(own));
-    EXPECT_EQ(list->ListView()->topLevelItemCount(), 0);
+    ASSERT_EQ(list->ListView()->topLevelItemCount(), 1);
+    EXPECT_EQ(list->ListView()->topLevelItem(0)->text(0), QStringLiteral("smoke.png"));
 
     // Texture rows whose widget has gone leave the list at the next texture notice.
     controls.tree->Clear();

@@ -9,6 +9,7 @@
 #include <composition/RemoveLayerCmd.h>
 
 #include <common/CommandProcessor.h>
+#include <common/DropManager.h>
 #include <common/Theme.h>
 
 #include <project/PointLayer.h>
@@ -99,6 +100,34 @@ TEST_F(LayerPropertyTreeTest, ShowsTheLayerOfTheSelectedObjectAndKeepsTheOthersB
         {{common::DataTypeMask, {f.mask0->ID()}}, {common::DataTypeCameraLayer, {f.camera->ID()}}},
         common::DataTypeNone, KtID());
     EXPECT_TRUE(Shows(f.grade->ID()));
+}
+
+TEST_F(LayerPropertyTreeTest, RowsBuiltLaterAreSelectedWhenTheModelHasThemSelected) {
+    Select(common::DataTypeMask, f.mask1->ID());
+    ASSERT_TRUE(Shows(f.asset->ID()));
+    // The masks' rows are built when their group unfolds, after the selection was applied.
+    const common::TreeItemPtr masks =
+        common::FindItemOfDataType(f.model->FindObjectInfo(f.asset->ID()), common::DataTypeMasksGroup);
+    ASSERT_EQ(controls.Row(f.mask1->ID()), nullptr);
+    controls.Row(masks->ObjectID())->setExpanded(true);
+    ASSERT_NE(controls.Row(f.mask1->ID()), nullptr);
+    EXPECT_TRUE(controls.Row(f.mask1->ID())->isSelected());
+    EXPECT_FALSE(controls.Row(f.mask0->ID())->isSelected());
+}
+
+TEST_F(LayerPropertyTreeTest, ItsDropManagerDrawsTheDropIndicator) {
+    auto* manager = qobject_cast<common::DropManager*>(controls.tree->GetDropManager());
+    ASSERT_NE(manager, nullptr);
+    common::DropManager::DropData data;
+    data.GlobalPosition = controls.tree->viewport()->mapToGlobal(QPoint(50, 60));
+    emit manager->SignalDragMoved(data);
+    EXPECT_TRUE(controls.tree->DropIndicator()->isVisible());
+    EXPECT_TRUE(controls.tree->DropIndicator()->geometry().contains(QPoint(50, 60)));
+    emit manager->SignalDragRejected();
+    EXPECT_FALSE(controls.tree->DropIndicator()->isVisible());
+    emit manager->SignalDragMoved(data);
+    emit manager->SignalDragAccepted();
+    EXPECT_FALSE(controls.tree->DropIndicator()->isVisible());
 }
 
 TEST_F(LayerPropertyTreeTest, HoldsTheRowsOfTheLastFifteenLayersShown) {
