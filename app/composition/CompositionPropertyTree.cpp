@@ -419,6 +419,19 @@ void CompositionPropertyTree::RefreshItem(const common::TreeItemPtr& item) {
 
 // --- insertions and removals -------------------------------------------------------------------
 
+void CompositionPropertyTree::ForEachTextureList(const std::function<void(TextureListWidget&)>& visit) {
+    // Last to first, dropping the rows whose widget has gone.
+    for (int i = m_d->textureRows.size() - 1; i >= 0; --i) {
+        auto* cell = qobject_cast<common::PropertyTreeControlWidget*>(ValueWidget(m_d->textureRows.at(i)));
+        if (cell == nullptr) {
+            m_d->textureRows.removeAt(i);
+            continue;
+        }
+        if (auto* textures = qobject_cast<TextureListWidget*>(cell->DetailWidget()))
+            visit(*textures);
+    }
+}
+
 void CompositionPropertyTree::InsertObjectRows(const Notification& n) {
     const CompositionModelPtr model = CompositionModelOf();
     if (!model)
@@ -426,16 +439,7 @@ void CompositionPropertyTree::InsertObjectRows(const Notification& n) {
     if (common::CommandProcessor::Instance().IsInTransaction())
         SlotTransactionBegin();
     if (n.type == common::DataTypeParticleTexture) {
-        for (int i = m_d->textureRows.size() - 1; i >= 0; --i) {
-            auto* cell =
-                qobject_cast<common::PropertyTreeControlWidget*>(ValueWidget(m_d->textureRows.at(i)));
-            if (cell == nullptr) {
-                m_d->textureRows.removeAt(i);
-                continue;
-            }
-            if (auto* textures = qobject_cast<TextureListWidget*>(cell->DetailWidget()))
-                textures->InsertTextureItem(n.id, n.value);
-        }
+        ForEachTextureList([&](TextureListWidget& textures) { textures.InsertTextureItem(n.id, n.value); });
         return;
     }
     const common::TreeItemPtr item = model->FindObjectInfo(n.id);
@@ -453,16 +457,7 @@ void CompositionPropertyTree::RemoveObjectRows(const Notification& n) {
         return;
     common::SignalBlocker blocker(this);
     if (n.type == common::DataTypeParticleTexture) {
-        for (int i = m_d->textureRows.size() - 1; i >= 0; --i) {
-            auto* cell =
-                qobject_cast<common::PropertyTreeControlWidget*>(ValueWidget(m_d->textureRows.at(i)));
-            if (cell == nullptr) {
-                m_d->textureRows.removeAt(i);
-                continue;
-            }
-            if (auto* textures = qobject_cast<TextureListWidget*>(cell->DetailWidget()))
-                textures->RemoveTextureItem(n.id);
-        }
+        ForEachTextureList([&](TextureListWidget& textures) { textures.RemoveTextureItem(n.id); });
         return;
     }
     const common::TreeItemPtr item = model->FindObjectInfo(n.id);

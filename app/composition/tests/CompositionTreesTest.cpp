@@ -195,6 +195,38 @@ TEST_F(CompositionTreesTest, TheCurrentTimeRefreshesOnlyKeyFramableRows) {
     EXPECT_FLOAT_EQ(opacity->ValueControl()->Value().toFloat(), 80.0f);
 }
 
+TEST_F(CompositionTreesTest, PropertyNoticesRefreshTheRowsOfThatPropertyAtTheirLayersTime) {
+    f.asset->MoveLayer(2);
+    f.shot->SetCurrentTimeIndicator(12);
+    auto* opacity = timeline.Cell(Property(f.asset->ID(), "opacity"));
+    auto* rotation = timeline.Cell(Property(f.asset->ID(), "rotationZ"));
+    auto* maskRow =
+        qobject_cast<composition::LayerPropertyTreeMaskWidget*>(timeline.ObjectWidget(f.mask0->ID()));
+    ASSERT_TRUE(opacity && rotation && maskRow);
+    const int opacityBefore = opacity->ReceivedRefreshes().times;
+    const int rotationBefore = rotation->ReceivedRefreshes().times;
+    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, f.asset->ID(), "opacity", KtID(),
+                                   common::DataFieldNone, 1);
+    EXPECT_EQ(opacity->ReceivedRefreshes().times, opacityBefore + 1);
+    EXPECT_EQ(opacity->ReceivedRefreshes().lastTime, 400);
+    EXPECT_EQ(rotation->ReceivedRefreshes().times, rotationBefore);
+    // A mask's property reaches the mask's own row as well.
+    const int maskBefore = maskRow->ReceivedRefreshes().properties;
+    f.model->NotifyPropertyChanged(common::DataTypeMask, f.mask0->ID(), "feather", KtID(),
+                                   common::DataFieldNone, 1);
+    EXPECT_EQ(maskRow->ReceivedRefreshes().properties, maskBefore + 1);
+    EXPECT_EQ(maskRow->ReceivedRefreshes().lastKey, "feather");
+    EXPECT_EQ(maskRow->ReceivedRefreshes().lastTime, 400);
+    // A key frame moved in time refreshes every key-framable row.
+    const int rotationAfter = rotation->ReceivedRefreshes().times;
+    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, f.asset->ID(), "opacity",
+                                   f.opacity().Identifiers().front(), common::DataFieldKeyFrameTime, 1);
+    EXPECT_EQ(rotation->ReceivedRefreshes().times, rotationAfter + 1);
+    // Notices about an object the model no longer holds change nothing and throw nothing.
+    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, KtID::Generate(), "opacity", KtID(),
+                                   common::DataFieldNone, 1);
+}
+
 // Counts the paint events of a widget and all its descendants.
 class PaintCounter : public QObject {
 public:
