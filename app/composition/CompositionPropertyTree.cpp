@@ -529,8 +529,11 @@ void CompositionPropertyTree::ApplyDataChange(const Notification& n) {
         break;
     }
     case common::DataFieldRowVisible:
-        if (const common::TreeItemPtr item = model->FindObjectInfo(n.id))
-            UpdateRowVisibility(item, item->IsVisible());
+        if (const common::TreeItemPtr item = model->FindObjectInfo(n.id)) {
+            // The Controls panel shows the rows of its shown layer only.
+            const bool shown = TreeMode() == ListMode || item->TopLevelItem().lock() == CurrentObjectItem();
+            UpdateRowVisibility(item, item->IsVisible() && shown);
+        }
         break;
     case 5602: // row name
         if (const common::TreeItemPtr item = model->FindObjectInfo(n.id)) {

@@ -38,6 +38,7 @@ protected:
         return row != nullptr && !row->isHidden() && controls.tree->CurrentObjectItem() &&
                controls.tree->CurrentObjectItem()->ObjectID() == layer;
     }
+    static KtID RowIdOf(const QTreeWidgetItem* row) { return row->data(1, Qt::UserRole).value<KtID>(); }
     // A row of the layer that is built only when the layer's rows are.
     QTreeWidgetItem* PropertiesRow(const KtID& layer) {
         const common::TreeItemPtr group =
@@ -181,6 +182,24 @@ TEST_F(LayerPropertyTreeTest, OnlyNoticesAboutHeldLayersReachTheRows) {
     // Undo brings the layer back selected, and so shown.
     common::CommandProcessor::Instance().GetUndoStack()->undo();
     EXPECT_TRUE(Shows(grade->ID()));
+}
+
+TEST_F(LayerPropertyTreeTest, RowNoticesOfAHeldLayerKeepItsRowsHidden) {
+    Select(common::DataTypeGradeLayer, f.grade->ID());
+    Select(common::DataTypeAssetLayer, f.asset->ID());
+    QTreeWidgetItem* gradeRows = PropertiesRow(f.grade->ID());
+    ASSERT_NE(gradeRows, nullptr);
+    ASSERT_TRUE(gradeRows->isHidden());
+    const KtID group = RowIdOf(gradeRows);
+    f.model->NotifyDataChanged(common::DataTypeLayerPropertiesGroup, group, common::DataFieldRowVisible, 1,
+                               true);
+    EXPECT_TRUE(gradeRows->isHidden());
+    // The shown layer's rows follow the notice.
+    QTreeWidgetItem* assetRows = PropertiesRow(f.asset->ID());
+    f.model->FindObjectInfo(RowIdOf(assetRows))->SetVisible(false);
+    f.model->NotifyDataChanged(common::DataTypeLayerPropertiesGroup, RowIdOf(assetRows),
+                               common::DataFieldRowVisible, 1, false);
+    EXPECT_TRUE(assetRows->isHidden());
 }
 
 TEST_F(LayerPropertyTreeTest, TheLifeTimeObjectAsksForItsPageAndLeavesTheRows) {
