@@ -1,5 +1,7 @@
 #include <composition/CompositionPropertyTreeControlWidget.h>
 
+#include <composition/GuardedStep.h>
+#include <composition/KeyFrameToggling.h>
 #include <composition/PropertyDataCommands.h>
 
 #include <common/AbstractControl.h>
@@ -152,6 +154,16 @@ void CompositionPropertyTreeControlWidget::CommitStaticValue(TreeItem::Control c
                                                              QVariant newValue, QVariant oldValue) {
     common::CommandProcessor::Instance().Push(new SetStaticPropertyDataCmd(
         m_d->model, m_d->type, m_d->object, controlType, key, newValue, oldValue));
+}
+
+} // namespace oxel::ui::composition
+
+namespace oxel::ui::composition {
+
+void CompositionPropertyTreeControlWidget::SetPropertyAnimated(bool animated) {
+    RunGuardedStep(QObject::tr("Toggle Property Animation %1")
+                       .arg(animated ? QStringLiteral("On") : QStringLiteral("Off")),
+                   [&] { TogglePropertyAnimation(m_d->model, animated); });
 }
 
 } // namespace oxel::ui::composition

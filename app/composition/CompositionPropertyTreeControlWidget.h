@@ -50,6 +50,8 @@ public:
                             int notifyChangedType) override;
     void CommitStaticValue(common::TreeItem::Control controlType, std::string key, QVariant newValue,
                            QVariant oldValue) override;
+    // Switches the animation of the selected property rows on or off, as one undo step.
+    void SetPropertyAnimated(bool animated) override;
 
 private:
     struct Private;

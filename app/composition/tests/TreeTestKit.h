@@ -79,8 +79,9 @@ template <class Tree> struct ShownTree {
             if (after == rows && folded.isEmpty())
                 break;
         }
-        if (shown)
+        if (shown) {
             EXPECT_TRUE(Show());
+        }
     }
     // The point at the middle of a row, in viewport coordinates, once the row is scrolled into view.
     QPoint Middle(const KtID& id) const {
