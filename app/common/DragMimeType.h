@@ -14,4 +14,30 @@ inline QString DragMimeType(const QString& kind) {
     return QStringLiteral("application/oxel-") + kind + QLatin1Char('-') + QLatin1String(kDragMimeSuffix);
 }
 
+// The formats of composition objects, shared by the property trees' drags and the clipboard.
+inline QString CompositionLayerMimeType() {
+    return DragMimeType(QStringLiteral("composition-layer"));
+}
+inline QString CompositionMaskMimeType() {
+    return DragMimeType(QStringLiteral("composition-mask"));
+}
+inline QString CompositionVisualEffectInstanceMimeType() {
+    return DragMimeType(QStringLiteral("composition-visual-effect-instance"));
+}
+inline QString CompositionAudioEffectInstanceMimeType() {
+    return DragMimeType(QStringLiteral("composition-audio-effect-instance"));
+}
+inline QString CompositionForceMimeType() {
+    return DragMimeType(QStringLiteral("composition-force"));
+}
+inline QString CompositionDeflectorMimeType() {
+    return DragMimeType(QStringLiteral("composition-deflector"));
+}
+inline QString CompositionEmitterSystemMimeType() {
+    return DragMimeType(QStringLiteral("composition-emitter-system"));
+}
+inline QString CompositionParticleSystemMimeType() {
+    return DragMimeType(QStringLiteral("composition-particle-system"));
+}
+
 } // namespace oxel::ui::common

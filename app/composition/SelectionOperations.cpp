@@ -73,55 +73,6 @@ bool RemoveSelectedPathPoints(const CompositionModelPtr& model) {
     return true;
 }
 
-void RemoveLayers(const CompositionModelPtr& model, const QList<KtID>& layers) {
-    const project::CompositionAssetPtr composition = model->Composition();
-    QList<KtID> remainingCameras = LayerIdsOfTypes(model, {int(project::LayerType::CameraLayer)});
-    for (const KtID& camera : FilterLayerIdsByType(model, layers, {int(project::LayerType::CameraLayer)}))
-        remainingCameras.removeAll(camera);
-    const bool takesLastCamera = composition->Is3D() && remainingCameras.isEmpty();
-    if (takesLastCamera && layers.size() != qsizetype(composition->Layers().Count())) {
-        const common::OxelDocumentPtr document = model->Document();
-        const QMessageBox::StandardButton answer =
-            common::AskQuestion(document ? document->GetMainWindow() : nullptr,
-                                Tr("3D composite shots must have at least one camera.\n\nAll 3D layers will "
-                                   "be converted to 2D or "
-                                   "removed if all cameras are removed.\n\nDo you want to continue?"),
-                                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer != QMessageBox::Yes)
-            return;
-    }
-    common::ScopedTransaction transaction(Tr("Remove Layer(s)"));
-    for (const KtID& id : layers)
-        Push(new RemoveLayerCmd(model, id, {}));
-    if (!takesLastCamera)
-        return;
-    // Without a camera the shot is flat: what only exists in space goes, the rest turns 2D.
-    for (const KtID& id : LayerIdsOfTypes(
-             model, {int(project::LayerType::LightLayer), int(project::LayerType::Effect3DLayer)}))
-        Push(new RemoveLayerCmd(model, id, {}));
-    for (const KtID& id : LayerIdsWithDimensions(model, {2, 1}))
-        Push(new SetLayerDimensionsCmd(model, model->GetLayer(id), 0));
-}
-
-void RemoveKeyFrames(const CompositionModelPtr& model) {
-    const QList<KtID> keyFrames = model->SelectedIds({common::DataTypeKeyFrame});
-    common::ScopedTransaction transaction(Tr("Remove Keyframe(s)"));
-    for (const KtID& id : model->SelectedIds({common::DataTypePropertyRow})) {
-        const common::TreeItemPtr row = RequireObjectInfo(model, id);
-        bool all = false;
-        const QList<KeyFrameReference> selected = SelectedKeyFramesOfProperty(model, keyFrames, row, &all);
-        if (all) {
-            const common::TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
-            Push(new RemoveAllKeyFramesCmd(model, owner->ObjectType(),
-                                           model->ObjectAsVariant(owner->ObjectID()), row->Key()));
-            continue;
-        }
-        for (const KeyFrameReference& reference : selected)
-            Push(new RemoveKeyFrameCmd(model, reference.type, reference.object, reference.key,
-                                       reference.keyFrame));
-    }
-}
-
 // One kind of the removal order: the codes asked, the step's text and the command per object.
 struct RemovalKind {
     QSet<DataType> types;
@@ -174,8 +125,60 @@ void RemoveSelection(const CompositionModelPtr& model) {
             Push(kind.command(id));
         return;
     }
-    if (!model->SelectedIds({common::DataTypeKeyFrame}).isEmpty())
-        RemoveKeyFrames(model);
+    if (model->SelectedIds({common::DataTypeKeyFrame}).isEmpty())
+        return;
+    QList<common::TreeItemPtr> rows;
+    for (const KtID& id : model->SelectedIds({common::DataTypePropertyRow}))
+        rows.append(RequireObjectInfo(model, id));
+    RemoveSelectedKeyFrames(model, rows);
+}
+
+void RemoveLayers(const CompositionModelPtr& model, const QList<KtID>& layers) {
+    const project::CompositionAssetPtr composition = model->Composition();
+    QList<KtID> remainingCameras = LayerIdsOfTypes(model, {int(project::LayerType::CameraLayer)});
+    for (const KtID& camera : FilterLayerIdsByType(model, layers, {int(project::LayerType::CameraLayer)}))
+        remainingCameras.removeAll(camera);
+    const bool takesLastCamera = composition->Is3D() && remainingCameras.isEmpty();
+    if (takesLastCamera && layers.size() != qsizetype(composition->Layers().Count())) {
+        const common::OxelDocumentPtr document = model->Document();
+        const QMessageBox::StandardButton answer =
+            common::AskQuestion(document ? document->GetMainWindow() : nullptr,
+                                Tr("3D composite shots must have at least one camera.\n\nAll 3D layers will "
+                                   "be converted to 2D or "
+                                   "removed if all cameras are removed.\n\nDo you want to continue?"),
+                                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    common::ScopedTransaction transaction(Tr("Remove Layer(s)"));
+    for (const KtID& id : layers)
+        Push(new RemoveLayerCmd(model, id, {}));
+    if (!takesLastCamera)
+        return;
+    // Without a camera the shot is flat: what only exists in space goes, the rest turns 2D.
+    for (const KtID& id : LayerIdsOfTypes(
+             model, {int(project::LayerType::LightLayer), int(project::LayerType::Effect3DLayer)}))
+        Push(new RemoveLayerCmd(model, id, {}));
+    for (const KtID& id : LayerIdsWithDimensions(model, {2, 1}))
+        Push(new SetLayerDimensionsCmd(model, model->GetLayer(id), 0));
+}
+
+void RemoveSelectedKeyFrames(const CompositionModelPtr& model, const QList<common::TreeItemPtr>& rows) {
+    const QList<KtID> keyFrames = model->SelectedIds({common::DataTypeKeyFrame});
+    common::ScopedTransaction transaction(Tr("Remove Keyframe(s)"));
+    for (const common::TreeItemPtr& row : rows) {
+        bool all = false;
+        const QList<KeyFrameReference> selected = SelectedKeyFramesOfProperty(model, keyFrames, row, &all);
+        if (all) {
+            const common::TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
+            Push(new RemoveAllKeyFramesCmd(model, owner->ObjectType(),
+                                           model->ObjectAsVariant(owner->ObjectID()), row->Key()));
+            continue;
+        }
+        for (const KeyFrameReference& reference : selected)
+            Push(new RemoveKeyFrameCmd(model, reference.type, reference.object, reference.key,
+                                       reference.keyFrame));
+    }
 }
 
 // --- reset -------------------------------------------------------------------------------------

@@ -13,6 +13,10 @@ namespace oxel::ui::composition {
 // masks, effects, emitter systems, particle systems, deflectors, forces, key frames. Removing the
 // last camera of a 3D shot that keeps other layers asks first, and turns the shot 2D.
 void RemoveSelection(const CompositionModelPtr& model);
+// The parts of RemoveSelection that cut reuses: layers with the camera rule, and the selected key
+// frames of the given property rows (all of a property's key frames at once where all are selected).
+void RemoveLayers(const CompositionModelPtr& model, const QList<kcore::KtID>& layers);
+void RemoveSelectedKeyFrames(const CompositionModelPtr& model, const QList<common::TreeItemPtr>& rows);
 
 // Every animatable property of the selected objects (with the parts they own), of the selected
 // property groups and of the selected property rows goes back to its default, without key frames.
