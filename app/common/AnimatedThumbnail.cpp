@@ -71,10 +71,8 @@ void AnimatedThumbnail::mousePressEvent(QMouseEvent* event) {
 }
 
 void AnimatedThumbnail::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click =
-        event->button() == Qt::LeftButton && m_pressed && rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton)
-        m_pressed = false;
+    const bool click = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
     QLabel::mouseReleaseEvent(event);
     if (click)
         emit SignalClicked();

@@ -5,7 +5,14 @@
 #include <common/Scale3DLinked.h>
 #include <common/TreeItem.h>
 
+#include <project/AbstractPluginManager.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
 #include <project/KeyFrameList.h>
+#include <pyrel/PyrelFactory.h>
+
+#include <QSet>
+#include <QXmlStreamReader>
 
 #include <exception>
 
@@ -25,7 +32,218 @@ template <typename Tuple> Tuple ReadFloats(QDataStream& stream, int count) {
     return tuple;
 }
 
+QString Text(const std::wstring& xml) {
+    return QString::fromStdWString(xml);
+}
+
+// One XML text of a record; false when the data end or break first.
+bool ReadXml(QDataStream& stream, std::wstring& xml) {
+    QString text;
+    stream >> text;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    xml = text.toStdWString();
+    return true;
+}
+
+template <class Ptr, class WriteOne>
+int WriteList(const QList<Ptr>& objects, QDataStream& stream, WriteOne writeOne) {
+    stream << quint32(objects.size());
+    for (const Ptr& object : objects)
+        writeOne(*object);
+    return kRecordOk;
+}
+
+// readOne(stream, xml, object) makes the object of one record and answers its code; the rest of the
+// record, if any, it reads itself. The count is not trusted: the data end first when it lies.
+template <class Ptr, class ReadOne> int ReadList(QDataStream& stream, QList<Ptr>& objects, ReadOne readOne) {
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return kRecordUnreadable;
+    int first = kRecordOk;
+    for (quint32 i = 0; i < count; ++i) {
+        int code = kRecordUnreadable;
+        Ptr object;
+        std::wstring xml;
+        if (ReadXml(stream, xml))
+            code = readOne(stream, xml, object);
+        if (code == kRecordOk && object)
+            objects.append(object);
+        else if (first == kRecordOk)
+            first = code == kRecordOk ? kRecordUnreadable : code;
+        if (stream.status() != QDataStream::Ok)
+            break;
+    }
+    return first;
+}
+
 } // namespace
+
+int AssetsFromMediaData(const project::ProjectPtr& project, const QByteArray& mediaData,
+                        QList<project::AssetPtr>& assets) {
+    int code = kRecordOk;
+    const auto missing = [&] {
+        if (code == kRecordOk)
+            code = kRecordAssetMissing;
+    };
+    QSet<QString> seen;
+    QStringList names;
+    QXmlStreamReader reader(mediaData);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Asset" ||
+            !reader.namespaceUri().isEmpty())
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (!attributes.hasAttribute(QStringLiteral("ID")))
+            continue;
+        const QString name = attributes.value(QStringLiteral("ID")).toString();
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+    if (reader.hasError())
+        missing();
+    for (const QString& name : names) {
+        project::AssetPtr asset;
+        try {
+            asset = project->Assets().GetByID(kcore::KtID(name.toStdString()));
+        } catch (const std::exception&) {
+            // A text that is no identifier names no asset.
+        }
+        if (asset)
+            assets.append(asset);
+        else
+            missing();
+    }
+    return code;
+}
+
+int WriteLayers(const OxelDocumentPtr& document, const QList<project::LayerPtr>& layers,
+                QDataStream& stream) {
+    const project::ProjectTextureImageCache& cache = document->GetProject()->TextureImageCache();
+    return WriteList(layers, stream,
+                     [&](const project::AbstractLayer& layer) { stream << Text(layer.Serialize(cache)); });
+}
+
+int ReadLayers(const OxelDocumentPtr& document, QDataStream& stream, const project::LayerValidSet&,
+               QList<project::LayerPtr>& layers) {
+    const project::ProjectPtr project = document->GetProject();
+    const pyrel::PyrelFactory effects;
+    return ReadList(stream, layers, [&](QDataStream&, const std::wstring& xml, project::LayerPtr& layer) {
+        layer = project::AbstractLayer::CreateFromXml(xml, document->GetPluginManager(), effects,
+                                                      project->TextureImageCache());
+        if (!layer)
+            return kRecordUnreadable;
+        if (layer->Type() == project::LayerType::AssetLayer &&
+            !static_cast<const project::AssetLayer&>(*layer).Asset(project->Assets()))
+            return kRecordAssetMissing;
+        return kRecordOk;
+    });
+}
+
+int WriteMasks(const OxelDocumentPtr&, const QList<project::MaskPtr>& masks, QDataStream& stream) {
+    return WriteList(masks, stream, [&](const project::Mask& mask) { stream << Text(mask.Serialize()); });
+}
+
+int ReadMasks(const OxelDocumentPtr&, QDataStream& stream, const project::LayerValidSet&,
+              QList<project::MaskPtr>& masks) {
+    return ReadList(stream, masks, [](QDataStream&, const std::wstring& xml, project::MaskPtr& mask) {
+        mask = project::Mask::CreateFromXml(xml);
+        return kRecordOk;
+    });
+}
+
+int WriteEffectInstances(const OxelDocumentPtr&, const QList<project::EffectInstancePtr>& effects,
+                         QDataStream& stream) {
+    return WriteList(effects, stream, [&](const project::EffectInstance& effect) {
+        stream << Text(effect.Serialize()) << QString::fromStdString(effect.PluginID().ToStdString());
+    });
+}
+
+int ReadEffectInstances(const OxelDocumentPtr& document, QDataStream& stream,
+                        const project::LayerValidSet& validLayers,
+                        QList<project::EffectInstancePtr>& effects) {
+    return ReadList(
+        stream, effects, [&](QDataStream& in, const std::wstring& xml, project::EffectInstancePtr& effect) {
+            QString pluginText;
+            in >> pluginText;
+            if (in.status() != QDataStream::Ok)
+                return kRecordUnreadable;
+            std::shared_ptr<project::AbstractPlugin> plugin;
+            try {
+                plugin = document->GetPluginManager()->PluginByID(kcore::KtID(pluginText.toStdString()));
+            } catch (const std::exception&) {
+                return kRecordUnreadable;
+            }
+            if (!plugin)
+                return kRecordPluginMissing;
+            effect = project::EffectInstance::CreateFromXml(plugin, xml, validLayers);
+            return kRecordOk;
+        });
+}
+
+int WriteForces(const OxelDocumentPtr&, const QList<pyrel::ForcePtr>& forces, QDataStream& stream) {
+    return WriteList(forces, stream, [&](const pyrel::Force& force) { stream << Text(force.Serialize()); });
+}
+
+int ReadForces(const OxelDocumentPtr&, QDataStream& stream, const project::LayerValidSet&,
+               QList<pyrel::ForcePtr>& forces) {
+    return ReadList(stream, forces, [](QDataStream&, const std::wstring& xml, pyrel::ForcePtr& force) {
+        force = pyrel::Force::CreateFromXml(xml);
+        return kRecordOk;
+    });
+}
+
+int WriteDeflectors(const OxelDocumentPtr&, const QList<pyrel::DeflectorPtr>& deflectors,
+                    QDataStream& stream) {
+    return WriteList(deflectors, stream,
+                     [&](const pyrel::Deflector& deflector) { stream << Text(deflector.Serialize()); });
+}
+
+int ReadDeflectors(const OxelDocumentPtr&, QDataStream& stream, const project::LayerValidSet& validLayers,
+                   QList<pyrel::DeflectorPtr>& deflectors) {
+    return ReadList(stream, deflectors,
+                    [&](QDataStream&, const std::wstring& xml, pyrel::DeflectorPtr& deflector) {
+                        deflector = pyrel::Deflector::CreateFromXml(xml, validLayers);
+                        return kRecordOk;
+                    });
+}
+
+int WriteEmitterSystems(const OxelDocumentPtr& document, const QList<pyrel::EmitterSystemPtr>& systems,
+                        QDataStream& stream) {
+    const project::ProjectTextureImageCache& cache = document->GetProject()->TextureImageCache();
+    return WriteList(systems, stream,
+                     [&](const pyrel::EmitterSystem& system) { stream << Text(system.Serialize(cache)); });
+}
+
+int ReadEmitterSystems(const OxelDocumentPtr& document, QDataStream& stream,
+                       const project::LayerValidSet& validLayers, QList<pyrel::EmitterSystemPtr>& systems) {
+    project::ProjectTextureImageCache& cache = document->GetProject()->TextureImageCache();
+    return ReadList(stream, systems,
+                    [&](QDataStream&, const std::wstring& xml, pyrel::EmitterSystemPtr& system) {
+                        system = pyrel::EmitterSystem::CreateFromXml(xml, cache, validLayers);
+                        return kRecordOk;
+                    });
+}
+
+int WriteParticleSystems(const OxelDocumentPtr& document, const QList<pyrel::ParticleSystemPtr>& systems,
+                         QDataStream& stream) {
+    const project::ProjectTextureImageCache& cache = document->GetProject()->TextureImageCache();
+    return WriteList(systems, stream,
+                     [&](const pyrel::ParticleSystem& system) { stream << Text(system.Serialize(cache)); });
+}
+
+int ReadParticleSystems(const OxelDocumentPtr& document, QDataStream& stream, const project::LayerValidSet&,
+                        QList<pyrel::ParticleSystemPtr>& systems) {
+    project::ProjectTextureImageCache& cache = document->GetProject()->TextureImageCache();
+    return ReadList(stream, systems,
+                    [&](QDataStream&, const std::wstring& xml, pyrel::ParticleSystemPtr& system) {
+                        system = pyrel::ParticleSystem::CreateFromXml(xml, cache);
+                        return kRecordOk;
+                    });
+}
 
 int WriteKeyFrames(int controlType, const QList<project::KeyFrame>& keyFrames, QDataStream& stream) {
     stream << qint32(controlType) << quint32(keyFrames.size());
@@ -43,11 +261,10 @@ int ReadKeyFrames(QDataStream& stream, int& controlType, QList<project::KeyFrame
     controlType = type;
     // The count is not trusted: the data end first when it lies.
     for (quint32 i = 0; i < count; ++i) {
-        QString text;
-        stream >> text;
-        if (stream.status() != QDataStream::Ok)
+        std::wstring xml;
+        if (!ReadXml(stream, xml))
             return kRecordUnreadable;
-        keyFrames.append(project::KeyFrameList::DeserializeKeyFrame(text.toStdWString()));
+        keyFrames.append(project::KeyFrameList::DeserializeKeyFrame(xml));
     }
     return kRecordOk;
 }
@@ -218,6 +435,21 @@ int ReadPropertyValue(QDataStream& stream, int& controlType, QVariant& value) {
     if (stream.status() != QDataStream::Ok)
         return kRecordUnreadable;
     value = read;
+    return kRecordOk;
+}
+
+int WriteTextTokens(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& first,
+                    const project::TextLayer::TokenPtr& last, QDataStream& stream) {
+    stream << Text(layer->SerializeTokens(first, last));
+    return kRecordOk;
+}
+
+int ReadTextTokens(const project::TextLayerPtr& layer, QDataStream& stream,
+                   project::TextLayer::TokenList& tokens, project::TextLayer::FormatList& formats) {
+    std::wstring xml;
+    if (!ReadXml(stream, xml))
+        return kRecordUnreadable;
+    layer->DeserializeTokens(xml, tokens, formats);
     return kRecordOk;
 }
 

@@ -1,5 +1,7 @@
 #include <common/DataMetaTypes.h>
 
+#include <common/ColorGradient.h>
+
 namespace oxel::ui::common {
 
 void RegisterDataMetaTypes() {
@@ -12,6 +14,8 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<project::EditorSequencePtr>("oxel::project::EditorSequencePtr");
         qRegisterMetaType<project::VideoTrackPtr>("oxel::project::VideoTrackPtr");
         qRegisterMetaType<project::AudioTrackPtr>("oxel::project::AudioTrackPtr");
+        qRegisterMetaType<project::SequenceTrackPtr>("oxel::project::SequenceTrackPtr");
+        qRegisterMetaType<project::SequenceObjectPtr>("oxel::project::SequenceObjectPtr");
         qRegisterMetaType<project::VisualObjectPtr>("oxel::project::VisualObjectPtr");
         qRegisterMetaType<project::AudioObjectPtr>("oxel::project::AudioObjectPtr");
         qRegisterMetaType<project::TransitionPtr>("oxel::project::TransitionPtr");
@@ -50,6 +54,7 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<kcore::matl::KtVector3_32f>("kcore::matl::KtVector3_32f");
         qRegisterMetaType<project::KeyFrame::KeyFrameType>("oxel::project::KeyFrame::KeyFrameType");
         qRegisterMetaType<TreeItemPtr>("oxel::ui::common::TreeItemPtr");
+        qRegisterMetaType<ColorGradientValue>("oxel::ui::common::ColorGradientValue");
         return true;
     }();
     (void)registered;

@@ -101,25 +101,34 @@ enum DataField : std::int32_t {
     DataFieldSequenceHeight = 1207,
     DataFieldSequencePixelAspectRatio = 1208,
     DataFieldSequenceAudioSampleRate = 1209,
+    DataFieldSequenceTimeFormat = 1210,
+    DataFieldSequenceSnapMode = 1211,
+    DataFieldSequencePreviewSize = 1212,
+    DataFieldSequencePreviewMode = 1213,
 
     DataFieldVideoTrackName = 1900,
     DataFieldVideoTrackVisible = 1901,
+    DataFieldVideoTrackIndex = 1902,
     DataFieldAudioTrackName = 2000,
     DataFieldAudioTrackMuted = 2001,
+    DataFieldAudioTrackIndex = 2002,
 
     DataFieldVisualObjectName = 2100,
     DataFieldVisualObjectStart = 2101,
     DataFieldVisualObjectEnd = 2102,
     DataFieldVisualObjectInstanceStart = 2103,
     DataFieldVisualObjectLink = 2104,
+    DataFieldVisualObjectTrack = 2105,
     DataFieldAudioObjectName = 2200,
     DataFieldAudioObjectStart = 2201,
     DataFieldAudioObjectEnd = 2202,
     DataFieldAudioObjectInstanceStart = 2203,
     DataFieldAudioObjectLink = 2204,
+    DataFieldAudioObjectTrack = 2205,
 
     DataFieldTransitionLength = 2300,
     DataFieldTransitionRelativeStart = 2301,
+    DataFieldTransitionAttachment = 2302, // the clips the transition joins
     DataFieldFolderParent = 2400,
     DataFieldFolderName = 2401,
     DataFieldAssetFolder = 2500,
@@ -227,10 +236,13 @@ enum DataField : std::int32_t {
     DataFieldParticleAlphaUseKey = 4409,
     DataFieldParticleSystemIndex = 4410,
 
+    DataFieldSequenceToolMode = 4500, // held by the sequence's user-interface model only
+
     DataFieldFolderExpanded = 4800,
 
     DataFieldToolMode = 5013,
     DataFieldIgnored = 5300,
+    DataFieldSequenceViewerCti = 5550, // the current time set by the sequence viewer during playback
     DataFieldViewerCti = 5551, // the current time set by the composition viewer during playback
     DataFieldRowExpanded = 5600,
     DataFieldRowVisible = 5601,
@@ -255,6 +267,21 @@ enum DataField : std::int32_t {
     DataFieldMediaPanelGroupMode = 4602,
     DataFieldMediaPanelSortOrder = 4603,
     DataFieldMediaPanelSearching = 4604,
+};
+
+// The tools of the sequence timeline.
+enum SequenceToolMode : std::int32_t {
+    SequenceToolSelection = 1000,
+    SequenceToolHand = 1001,
+    SequenceToolSlice = 1002,
+};
+
+// Flags of a sequence selection record's options (its payload).
+enum SelectionOptions : std::int32_t {
+    SelectionOptionPress = 1,       // a mouse press on an item
+    SelectionOptionArea = 2,        // a rubber-band selection
+    SelectionOptionRelease = 4,     // a release that selects the pressed item again
+    SelectionOptionWithPartner = 8, // the press took the item's linked partner too
 };
 
 inline size_t qHash(DataType key, size_t seed = 0) noexcept {

@@ -246,12 +246,13 @@ project::MaskList& GetLayerMasks(const project::LayerPtr& layer) {
     return ListOfLayer(layer, [](auto& typed) -> project::MaskList& { return typed.Masks(); });
 }
 
+// The row caches build these texts on every look-up: appended, not formatted.
 QString FieldIdentifier(const kcore::KtID& id, const std::string& key) {
-    return QStringLiteral("%1_%2").arg(QString::fromStdString(id.ToStdString()), QString::fromStdString(key));
+    return QString::fromLatin1(id.ToStdString()) + QLatin1Char('_') + QString::fromStdString(key);
 }
 
 QString FieldIdentifier(const kcore::KtID& id, std::int32_t field) {
-    return QStringLiteral("%1_%2").arg(QString::fromStdString(id.ToStdString())).arg(field);
+    return QString::fromLatin1(id.ToStdString()) + QLatin1Char('_') + QString::number(field);
 }
 
 QString NamedItemIdentifier(const kcore::KtID& id, const QString& name) {

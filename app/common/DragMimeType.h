@@ -3,41 +3,56 @@
 // fixed suffix, so that payloads of this program are told apart from look-alikes of others. Build
 // the types here, never as literals.
 
+#include <QAnyStringView>
 #include <QString>
 
 namespace oxel::ui::common {
 
 inline constexpr char kDragMimeSuffix[] = "lorvex";
 
-// kind as the format names it, for instance "media-tree".
-inline QString DragMimeType(const QString& kind) {
-    return QStringLiteral("application/oxel-") + kind + QLatin1Char('-') + QLatin1String(kDragMimeSuffix);
-}
+// The kinds of object that the program's views drag or put on the clipboard.
+namespace DragKind {
+inline constexpr char MediaTree[] = "media-tree";
+inline constexpr char MediaTrimmer[] = "media-trimmer";
+// "CompOnly" kinds carry effects and presets that apply only to composite shots.
+inline constexpr char VisualEffect[] = "effects-resource-visualeffect";
+inline constexpr char VisualEffectCompOnly[] = "effects-resource-visualeffect-componly";
+inline constexpr char AudioEffect[] = "effects-resource-audioeffect";
+inline constexpr char AudioEffectCompOnly[] = "effects-resource-audioeffect-componly";
+inline constexpr char VisualPreset[] = "effects-resource-visualpreset";
+inline constexpr char VisualPresetCompOnly[] = "effects-resource-visualpreset-componly";
+inline constexpr char AudioPreset[] = "effects-resource-audiopreset";
+inline constexpr char AudioPresetCompOnly[] = "effects-resource-audiopreset-componly";
+inline constexpr char Effect3D[] = "effects-resource-effect3d";
+inline constexpr char Preset3D[] = "effects-resource-preset3d";
+inline constexpr char VisualTransition[] = "effects-resource-visualtransition";
+inline constexpr char AudioTransition[] = "effects-resource-audiotransition";
+inline constexpr char CompositionLayer[] = "composition-layer";
+inline constexpr char CompositionVisualEffect[] = "composition-visual-effect-instance";
+inline constexpr char CompositionAudioEffect[] = "composition-audio-effect-instance";
+inline constexpr char CompositionMask[] = "composition-mask";
+inline constexpr char CompositionForce[] = "composition-force";
+inline constexpr char CompositionDeflector[] = "composition-deflector";
+inline constexpr char CompositionEmitterSystem[] = "composition-emitter-system";
+inline constexpr char CompositionParticleSystem[] = "composition-particle-system";
+inline constexpr char CompositionFreeParticleSystem[] = "composition-free-particle-system";
+inline constexpr char CompositionProperty[] = "composition-property";
+inline constexpr char SequenceObject[] = "sequence-object";
+inline constexpr char SequenceVisualEffect[] = "sequence-visual-effect-instance";
+inline constexpr char SequenceAudioEffect[] = "sequence-audio-effect-instance";
+inline constexpr char VisualTransitionObject[] = "visual-transition-object";
+inline constexpr char AudioTransitionObject[] = "audio-transition-object";
+inline constexpr char SequenceVideoTrack[] = "sequence-video-track";
+inline constexpr char SequenceAudioTrack[] = "sequence-audio-track";
+inline constexpr char TextTokens[] = "text-tokens";
+inline constexpr char Tab[] = "tab";
+inline constexpr char Container[] = "container";
+} // namespace DragKind
 
-// The formats of composition objects, shared by the property trees' drags and the clipboard.
-inline QString CompositionLayerMimeType() {
-    return DragMimeType(QStringLiteral("composition-layer"));
-}
-inline QString CompositionMaskMimeType() {
-    return DragMimeType(QStringLiteral("composition-mask"));
-}
-inline QString CompositionVisualEffectInstanceMimeType() {
-    return DragMimeType(QStringLiteral("composition-visual-effect-instance"));
-}
-inline QString CompositionAudioEffectInstanceMimeType() {
-    return DragMimeType(QStringLiteral("composition-audio-effect-instance"));
-}
-inline QString CompositionForceMimeType() {
-    return DragMimeType(QStringLiteral("composition-force"));
-}
-inline QString CompositionDeflectorMimeType() {
-    return DragMimeType(QStringLiteral("composition-deflector"));
-}
-inline QString CompositionEmitterSystemMimeType() {
-    return DragMimeType(QStringLiteral("composition-emitter-system"));
-}
-inline QString CompositionParticleSystemMimeType() {
-    return DragMimeType(QStringLiteral("composition-particle-system"));
+// kind as the format names it: one of DragKind.
+inline QString DragMimeType(QAnyStringView kind) {
+    return QStringLiteral("application/oxel-") + kind.toString() + QLatin1Char('-') +
+           QLatin1String(kDragMimeSuffix);
 }
 
 } // namespace oxel::ui::common

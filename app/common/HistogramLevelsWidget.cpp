@@ -1,6 +1,7 @@
 #include <common/HistogramLevelsWidget.h>
 
 #include <UiTheme.h>
+#include <common/ButtonPainting.h>
 #include <common/ScopeGuards.h>
 #include <common/Theme.h>
 
@@ -52,15 +53,7 @@ struct BarGeometry {
 };
 
 void DrawFrame(QPainter& painter, const BarGeometry& g, bool enabled) {
-    const int q = g.q();
-    const int s = g.s();
-    painter.setPen(enabled ? DarkGreyColor() : BorderGreyColor());
-    painter.drawLine(kMargin, 0, kMargin, s);
-    painter.drawLine(kMargin, 0, q + kMargin + 1, 0);
-    painter.drawLine(q + kMargin + 1, 0, q + kMargin + 1, s);
-    painter.drawLine(kMargin, s, q + kMargin + 1, s);
-    painter.setPen(enabled ? QColor(95, 95, 95) : QColor(86, 86, 86));
-    painter.drawLine(kMargin, s + 1, q + kMargin + 1, s + 1);
+    DrawBarFrame(painter, kMargin, g.q(), g.s(), enabled);
 }
 
 float BinAt(const QVector<float>& histogram, qsizetype i) {

@@ -1,18 +1,14 @@
 #pragma once
 // The identifier type of the document as a Qt meta-type, so that it travels in signals by name
-// ("kcore::KtID") and in QVariant values, and as a key of Qt's hashes.
+// ("kcore::KtID") and in QVariant values.
+//
+// Qt's hashes of identifiers use the std::hash specialisation beside the type itself and no qHash
+// overload here: an overload visible only in the files that include this header made two
+// instantiations of the same QHash<KtID, …> hash differently, and the linker kept one of them
+// for every file, so a key inserted in one file was missed by a look-up in another.
 
 #include <kcore/KtID.h>
 
-#include <QHashFunctions>
 #include <QMetaType>
-
-namespace kcore {
-
-inline size_t qHash(const KtID& id, size_t seed = 0) noexcept {
-    return ::qHash(quint64(id.Hash()), seed);
-}
-
-} // namespace kcore
 
 Q_DECLARE_METATYPE(kcore::KtID)

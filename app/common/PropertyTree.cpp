@@ -76,14 +76,14 @@ struct DragGroup {
     const char* kind;
 };
 
-const DragGroup kLayers{{1500, 1501, 1502, 1503, 1504, 1505, 1506}, "composition-layer"};
-const DragGroup kMasks{{1600}, "composition-mask"};
-const DragGroup kVisualEffects{{1900}, "composition-visual-effect-instance"};
-const DragGroup kAudioEffects{{1901}, "composition-audio-effect-instance"};
-const DragGroup kParticleGroups[] = {{{1706}, "composition-force"},
-                                     {{1705}, "composition-deflector"},
-                                     {{1700}, "composition-emitter-system"},
-                                     {{1703}, "composition-particle-system"}};
+const DragGroup kLayers{{1500, 1501, 1502, 1503, 1504, 1505, 1506}, DragKind::CompositionLayer};
+const DragGroup kMasks{{1600}, DragKind::CompositionMask};
+const DragGroup kVisualEffects{{1900}, DragKind::CompositionVisualEffect};
+const DragGroup kAudioEffects{{1901}, DragKind::CompositionAudioEffect};
+const DragGroup kParticleGroups[] = {{{1706}, DragKind::CompositionForce},
+                                     {{1705}, DragKind::CompositionDeflector},
+                                     {{1700}, DragKind::CompositionEmitterSystem},
+                                     {{1703}, DragKind::CompositionParticleSystem}};
 
 } // namespace
 
@@ -733,7 +733,7 @@ QMimeData* PropertyTree::CreateDragMimeData() {
             for (const kcore::KtID& id : list)
                 stream << static_cast<qint32>(type) << QString::fromStdString(id.ToStdString());
         }
-        mime->setData(DragMimeType(QString::fromLatin1(group.kind)), bytes);
+        mime->setData(DragMimeType(group.kind), bytes);
         mime->setText(QString::fromStdString(m_d->treeId.ToStdString()));
         return true;
     };

@@ -83,6 +83,13 @@ int ButtonFocusStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
+void HyperlinkButtonStyleXP::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                           QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect)
+        return;
+    ButtonFocusStyle::drawPrimitive(element, option, painter, widget);
+}
+
 MenuStyleXP::MenuStyleXP() : QProxyStyle(FusionBase()) {}
 
 int MenuStyleXP::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
@@ -101,6 +108,14 @@ std::unique_ptr<QStyle> CreateButtonStyle() {
 
 std::unique_ptr<QStyle> CreateMenuStyle() {
     return std::make_unique<MenuStyleXP>();
+}
+
+std::unique_ptr<QStyle> CreateCommandLinkButtonStyle() {
+    return std::make_unique<CommandLinkButtonStyleXP>();
+}
+
+std::unique_ptr<QStyle> CreateHyperlinkButtonStyle() {
+    return std::make_unique<HyperlinkButtonStyleXP>();
 }
 
 std::unique_ptr<QStyle> CreateWindowStyle() {

@@ -39,6 +39,21 @@ class ButtonStyleXP : public ButtonFocusStyle {
 };
 using ButtonStyleVista = ButtonStyleXP;
 
+// The command link button's focus frame, inside all four sides; the base of its pair of names.
+class CommandLinkButtonStyleXP : public ButtonFocusStyle {
+    Q_OBJECT
+};
+using CommandLinkButtonStyleVista = CommandLinkButtonStyleXP;
+
+// The flat link-like button: no focus frame at all, every other element the base style's.
+class HyperlinkButtonStyleXP : public ButtonFocusStyle {
+    Q_OBJECT
+
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
 // Small icons of 48 pixels; every other metric is the base style's.
 class MenuStyleXP : public QProxyStyle {
     Q_OBJECT
@@ -53,6 +68,8 @@ using MenuStyleVista = MenuStyleXP;
 std::unique_ptr<QStyle> CreateToolButtonStyle();
 std::unique_ptr<QStyle> CreateButtonStyle();
 std::unique_ptr<QStyle> CreateMenuStyle();
+std::unique_ptr<QStyle> CreateCommandLinkButtonStyle();
+std::unique_ptr<QStyle> CreateHyperlinkButtonStyle();
 // The plain native style that floating windows install on themselves.
 std::unique_ptr<QStyle> CreateWindowStyle();
 

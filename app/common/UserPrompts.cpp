@@ -24,9 +24,18 @@ public:
         case FileChooserRequest::OpenFile:
             return QFileDialog::getOpenFileName(parent, request.caption, request.folder, request.filter,
                                                 nullptr, request.options);
-        case FileChooserRequest::SaveFile:
-            return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter,
-                                                nullptr, request.options);
+        case FileChooserRequest::SaveFile: {
+            if (request.defaultSuffix.isEmpty())
+                return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter,
+                                                    nullptr, request.options);
+            QFileDialog dialog(parent, request.caption, request.folder, request.filter);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setOptions(request.options);
+            dialog.setDefaultSuffix(request.defaultSuffix);
+            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                       ? dialog.selectedFiles().constFirst()
+                       : QString();
+        }
         case FileChooserRequest::ExistingFolder:
             return QFileDialog::getExistingDirectory(parent, request.caption, request.folder,
                                                      request.options);
@@ -54,8 +63,9 @@ QMessageBox::StandardButton Box(QWidget* parent, QMessageBox::Icon icon, const Q
 }
 
 QString File(QWidget* parent, FileChooserRequest::Kind kind, const QString& caption, const QString& folder,
-             const QString& filter, QFileDialog::Options options) {
+             const QString& filter, QFileDialog::Options options, const QString& defaultSuffix = QString()) {
     FileChooserRequest request;
+    request.defaultSuffix = defaultSuffix;
     request.kind = kind;
     request.caption = caption;
     request.folder = folder;
@@ -110,8 +120,9 @@ QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QStrin
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                           const QString& filter, QFileDialog::Options options) {
-    return File(parent, FileChooserRequest::SaveFile, caption, folder, filter, options);
+                           const QString& filter, QFileDialog::Options options,
+                           const QString& defaultSuffix) {
+    return File(parent, FileChooserRequest::SaveFile, caption, folder, filter, options, defaultSuffix);
 }
 
 QString ChooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder,

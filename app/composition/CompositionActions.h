@@ -33,6 +33,16 @@ public:
     QActionGroup* NewLayerActions() const;
     QActionGroup* ToolModeActions() const;
     QAction* SnappingAction() const;
+    // The operations that stay live while text is being edited.
+    QAction* CutAction() const;
+    QAction* CopyAction() const;
+    QAction* PasteAction() const;
+    QAction* SelectAllAction() const;
+    // The actions whose shortcuts follow the panel's activity.
+    QList<QAction*> PanelActions() const;
+    // The actions whose shortcuts are off while text is being edited. Whoever owns the panel
+    // switches them; the actions object never does.
+    QList<QAction*> SuspendedWhileTyping() const;
     void CheckToolMode(int mode);
     void CheckSnapMode(int mode);
     void ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>& row,
@@ -70,6 +80,7 @@ private:
     QActionGroup* m_newLayerActions;
     QActionGroup* m_toolModeActions;
     QAction* m_snapping;
+    QList<QAction*> m_operationActions;
     QStringList m_calls;
     std::shared_ptr<common::TreeItem> m_menuRow;
     QPoint m_menuPosition;

@@ -5,6 +5,7 @@
 #include <composition/CompositionPropertyTreeControlWidgetT.h>
 #include <composition/CompositionRowWidgets.h>
 #include <composition/TextureListWidget.h>
+#include <composition/TreeDropDelegates.h>
 
 #include <common/ColorChannelWidget.h>
 #include <common/ColorControlWidget.h>
@@ -104,6 +105,10 @@ void GiveColorDepth(common::PropertyTreeControlWidget* cell, int depth) {
 } // namespace
 
 struct CompositionPropertyTree::Private {
+    explicit Private(CompositionPropertyTree* tree) : dragDelegate(tree), dropDelegate(tree) {}
+
+    TreeDragDelegate dragDelegate;
+    TreeDropDelegate dropDelegate;
     QList<KtID> layerLinkRows;
     QList<KtID> textureRows;
     common::DropManager* dropManager = nullptr;
@@ -116,8 +121,8 @@ struct CompositionPropertyTree::Private {
 };
 
 CompositionPropertyTree::CompositionPropertyTree(int mode, const KtID& owner, QWidget* parent)
-    : PropertyTree(mode, owner, parent), m_d(std::make_unique<Private>()) {
-    m_d->dropManager = new common::DropManager(this);
+    : PropertyTree(mode, owner, parent), m_d(std::make_unique<Private>(this)) {
+    m_d->dropManager = new common::DropManager(owner, &m_d->dragDelegate, &m_d->dropDelegate, this);
     viewport()->installEventFilter(m_d->dropManager);
     if (mode == ControlsMode) {
         connect(m_d->dropManager, &common::DropManager::SignalDragMoved, this,
@@ -168,6 +173,8 @@ void CompositionPropertyTree::OnModelChanged(const CompositionModelPtr& oldModel
         m_d->pendingRequests.clear();
         if (!newModel)
             return;
+        m_d->dropManager->SetDropTarget(newModel->Document());
+        m_d->dropManager->SetComposition(newModel->Composition());
         if (const CompositionActionsPtr actions = newModel->Actions())
             connect(actions.get(), &CompositionActions::SignalRename, this, &PropertyTree::SlotRenameAction,
                     Qt::UniqueConnection);

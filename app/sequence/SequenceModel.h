@@ -1,35 +1,134 @@
 #pragma once
-// The user-interface model of the editor sequence of one document. It carries the sequence
-// editor's notifications and hands out the sequence; the rest comes with the sequence editor.
+// The user-interface model of the project's editor sequence: the one object through which the
+// sequence panels, the sequence viewer and the main window reach the sequence. It keeps caches of
+// the sequence's tracks, clips, effects and transitions by KtID and the property-tree rows of the
+// clips, transitions and effects; its hooks keep them in step with every insertion and removal the
+// sequence commands announce, cascading a track to its clips and a clip to its effects and
+// transitions. It also normalises every selection (linked partners, Control merges, areas,
+// transitions alone) and re-posts the last intermediate change of a burst as a final one. Always
+// held by a shared pointer; GUI thread only.
+//
+// A cache mismatch thrown out of a hook is a programming error and reaches the poster: a duplicate
+// throws std::domain_error "... Id already in cache.", a miss "... Id not in cache.", a look-up of
+// an identifier that is not cached "Unknown ... id"; an effect missing from its clip's list throws
+// std::logic_error "Index invalid".
 
 #include <common/CommonModel.h>
+#include <common/DataMetaTypes.h>
 #include <common/OxelDocument.h>
+#include <common/TreeItemCache.h>
 
+#include <kcore/KtID.h>
 #include <project/EditorSequence.h>
+#include <project/EffectInstance.h>
+#include <project/Project.h>
+#include <project/SequenceTracks.h>
+#include <project/Transition.h>
 
+#include <QList>
 #include <QMetaType>
+#include <QString>
+#include <QVariant>
 
 #include <memory>
+#include <string>
 
 namespace oxel::ui::sequence {
 
+class ChangeObserver;
 class SequenceModel;
+class SequencePluginInstanceData;
 using SequenceModelPtr = std::shared_ptr<SequenceModel>;
+using common::TreeItemPtr;
 
 class SequenceModel : public common::CommonModel, public std::enable_shared_from_this<SequenceModel> {
 public:
-    explicit SequenceModel(const std::shared_ptr<common::OxelDocument>& document);
+    // Takes the document's sequence now; nothing is cached or announced before Refresh.
+    explicit SequenceModel(const common::OxelDocumentPtr& document);
     ~SequenceModel() override;
     SequenceModel(const SequenceModel&) = delete;
     SequenceModel& operator=(const SequenceModel&) = delete;
 
-    std::shared_ptr<common::OxelDocument> Document() const { return m_document; }
-    // The open project's editor sequence; empty without one.
     project::EditorSequencePtr GetEditorSequence() const;
+    project::ProjectPtr GetProject() const;
+    common::OxelDocumentPtr GetDocument() const;
+
+    // Rebuilds every cache from the sequence and announces the whole sequence: the tool mode, the
+    // video tracks, then the audio tracks (each with its clips, their effects and transitions),
+    // then the sequence's view and timing fields. Must not run inside an open transaction.
+    void Refresh();
+    bool IsRefreshing() const;
+
+    common::SequenceToolMode ToolMode() const;
+    // Notifies (1200, the sequence, 4500) on every call, also when the mode is unchanged.
+    void SetToolMode(common::SequenceToolMode mode);
+    // Set around a current-time change that the timeline must scroll to; the model ignores it.
+    bool FollowPlayhead() const;
+    void SetFollowPlayhead(bool follow);
+
+    project::SequenceTrackPtr GetTrack(const kcore::KtID& id) const;
+    project::SequenceObjectPtr GetSequenceObject(const kcore::KtID& id) const;
+    project::EffectInstancePtr GetEffect(const kcore::KtID& id) const;
+    project::TransitionPtr GetTransition(const kcore::KtID& id) const;
+    bool ContainsObject(const kcore::KtID& id) const;
+    // The object of a cached row as the QVariant of its typed pointer (VisualObjectPtr,
+    // AudioObjectPtr, TransitionPtr, EffectInstancePtr); an invalid QVariant for an identifier
+    // without a row; std::domain_error "Unknown object type" for a row of another kind.
+    QVariant ObjectVariant(const kcore::KtID& id) const;
+
+    common::TreeItemCache& ObjectCache();
+    const common::TreeItemCache& ObjectCache() const;
+    TreeItemPtr RootItem() const;
+    // Empty for an identifier without a row.
+    TreeItemPtr FindCachedObject(const kcore::KtID& id) const;
+    TreeItemPtr ItemByKey(const QString& key) const;
+    QList<TreeItemPtr> ItemsByKey(const QString& key) const;
+    TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
+    QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
+    // The root row when the object has no row for the key.
+    TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
+    QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
+
+    // The row of the focused clip or transition after the last selection change.
+    TreeItemPtr CurrentItem() const;
+    // What every cached effect holds as its host instance data; empty before the first Refresh.
+    std::shared_ptr<SequencePluginInstanceData> PluginInstanceData() const;
+
+    // Normalises the record's identifiers before the observers see them.
+    void SetSelection(const DataRecord& record) override;
+
+protected:
+    void BeforeInserted(const Notification& n) override;
+    void AfterInserted(const Notification& n) override;
+    void BeforeRemoved(const Notification& n) override;
+    void AfterRemoved(const Notification& n) override;
+    void BeforeDataChanged(const Notification& n) override;
+    void BeforePropertyChanged(const Notification& n) override;
+    void AfterPropertyChanged(const Notification& n) override;
 
 private:
-    std::shared_ptr<common::OxelDocument> m_document;
+    struct Private;
+    std::unique_ptr<Private> m_d;
 };
+
+// Sets the model's follow-playhead flag for its lifetime and gives back the earlier state.
+class FollowPlayheadGuard {
+public:
+    explicit FollowPlayheadGuard(SequenceModel& model);
+    ~FollowPlayheadGuard();
+    FollowPlayheadGuard(const FollowPlayheadGuard&) = delete;
+    FollowPlayheadGuard& operator=(const FollowPlayheadGuard&) = delete;
+
+private:
+    SequenceModel& m_model;
+    bool m_previous;
+};
+
+// The code of a clip by its type (1203 visual, 1204 audio) and of an effect by its plug-in's kind
+// (1900 video, 1901 audio, 1205 transitions); std::invalid_argument "Unknown object type" for any
+// other, or for an effect whose plug-in is gone.
+common::DataType ClipObjectType(const project::SequenceObjectPtr& clip);
+common::DataType EffectObjectType(const project::EffectInstancePtr& effect);
 
 // Registers the model pointer under "oxel::ui::sequence::SequenceModelPtr". Safe to call again.
 void RegisterSequenceModelMetaType();

@@ -2,7 +2,8 @@
 // What the widget tests share: showing a widget on the X server and waiting until it is exposed,
 // moving the real pointer and waiting for the widget to see it, mouse drags as the server delivers
 // them, a window of a known colour to put widgets on, and pixel checks of grabbed pictures that
-// leave the actual and the expected picture in the build folder when they fail.
+// leave the actual and the expected picture in the build folder when they fail, and a count of
+// paint events.
 
 #include <QApplication>
 #include <QDir>
@@ -153,6 +154,20 @@ inline ::testing::AssertionResult PixelIs(const QImage& image, const QPoint& poi
            << name << ": pixel (" << point.x() << ", " << point.y() << ") is " << Describe(actual)
            << ", expected " << Describe(expected) << " within " << tolerance;
 }
+
+// Counts the paint events a widget receives while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 inline QImage Grab(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);

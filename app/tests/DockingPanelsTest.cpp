@@ -165,7 +165,7 @@ TEST_F(DockingPanelsTest, MakesOnePanelPerTypeAndOneSharedModelPerKind) {
     ASSERT_NE(controls, nullptr);
     ASSERT_NE(timeline, nullptr);
     const auto sequence = manager->Model(16).value<sequence::SequenceModelPtr>();
-    EXPECT_EQ(sequence->Document(), document);
+    EXPECT_EQ(sequence->GetDocument(), document);
     EXPECT_EQ(QMetaType::fromName("oxel::ui::composition::CompositionModelPtr"),
               manager->CompositionModel(shot->ID()).metaType());
     EXPECT_EQ(static_cast<MediaPanel*>(media)->Widget()->Model(),

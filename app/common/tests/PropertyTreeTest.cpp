@@ -542,7 +542,7 @@ TEST(PropertyTree, DropIndicatorSpansTheViewportAtTheDropLine) {
     QWidget* indicator = h.tree->DropIndicator();
     EXPECT_EQ(indicator->objectName(), QStringLiteral("PropertyTreeDropIndicator"));
     EXPECT_FALSE(indicator->isVisible());
-    DropManager manager;
+    DropManager manager(kcore::KtID(), nullptr, nullptr);
     QObject::connect(&manager, &DropManager::SignalDragMoved, h.tree, &PropertyTree::SlotShowDropIndicator);
     QObject::connect(&manager, &DropManager::SignalDragRejected, h.tree,
                      &PropertyTree::SlotHideDropIndicator);

@@ -34,21 +34,8 @@
 namespace {
 
 using namespace mediatestkit;
+using kittest::PaintCounter;
 using oxel::ui::common::AnimatedThumbnail;
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // A row over a plane, for the base's looks.
 class RowsTest : public MediaFixture {

@@ -1,0 +1,30 @@
+#pragma once
+// A large choice button of a dialog: an icon at the left, a title in the heading font and a
+// wrapped description under it. Its texts are measured once, when it is made. Its own style draws
+// the keyboard-focus frame.
+
+#include <QPixmap>
+#include <QPushButton>
+
+#include <memory>
+
+namespace oxel::ui::common {
+
+class CommandLinkButton : public QPushButton {
+public:
+    CommandLinkButton(const QString& title, const QString& description, const QPixmap& icon, int width,
+                      QWidget* parent = nullptr);
+    ~CommandLinkButton() override;
+
+    QRect TitleRect() const;
+    QRect DescriptionRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::common

@@ -1,0 +1,62 @@
+#pragma once
+// Effect preset files (".lvqr"), the reading half: what drops of presets load. A 2D preset holds
+// effect instances; a 3D preset holds one particle effect and, optionally, its layer's
+// transformation. Preset files are shared between installations, so nothing read from one is
+// trusted: every failure is a result code, never an exception, and a failed load hands back
+// nothing. GUI thread only.
+
+#include <project/AbstractPluginManager.h>
+#include <project/Effect3DLayer.h>
+#include <project/EffectInstance.h>
+#include <project/ProjectTextureImageCache.h>
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QDomDocument;
+class QWidget;
+
+namespace oxel::ui::common {
+
+// Result codes of the preset files.
+inline constexpr int kPresetOk = 1000;
+inline constexpr int kPresetCannotOpen = 1001;
+inline constexpr int kPresetCannotWrite = 1002;
+inline constexpr int kPresetNotXml = 1003;
+inline constexpr int kPresetNoFolder = 1004;
+// Names a plug-in that is not installed, or holds what this version cannot read.
+inline constexpr int kPresetUnusable = 1005;
+
+// Which effects of a 2D preset a load takes; an effect that reads other layers works only in
+// composite shots.
+enum PresetFilter : int {
+    PresetVisualEffects = 1,
+    PresetAudioEffects = 2,
+    PresetCompositeShotOnly = 4,
+};
+
+// Appends new instances of the preset's effects that the filter admits, without references to
+// layers. An effect of a plug-in that is not installed gives kPresetUnusable and leaves effects as
+// it was.
+int ReadEffectsPresetXml(const QDomDocument& document,
+                         const std::shared_ptr<project::AbstractPluginManager>& pluginManager, int filter,
+                         QList<project::EffectInstancePtr>& effects);
+int LoadEffectsPreset(const QString& path,
+                      const std::shared_ptr<project::AbstractPluginManager>& pluginManager, int filter,
+                      QList<project::EffectInstancePtr>& effects);
+
+// A new layer named layerName over the preset's effect, with the stored transformation when the
+// preset has one. A preset that holds no effect gives kPresetNotXml, one whose effect cannot be
+// read kPresetUnusable; layer is then left as it was.
+int Read3DEffectPresetXml(const QDomDocument& document, project::ProjectTextureImageCache& cache,
+                          const QString& layerName, project::Effect3DLayerPtr& layer);
+// The layer is named after the file, less its last extension.
+int Load3DEffectPreset(const QString& path, project::ProjectTextureImageCache& cache,
+                       project::Effect3DLayerPtr& layer);
+
+// Tells the user what went wrong; nothing for kPresetOk.
+void ShowPresetError(QWidget* parent, int code);
+
+} // namespace oxel::ui::common

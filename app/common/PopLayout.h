@@ -1,0 +1,41 @@
+#pragma once
+// A one-row layout that places its items left to right at their own sizes. When the row is wider
+// than the space, the items that fit from the left stay and every later one gets an empty
+// rectangle (a widget, which cannot be smaller than its minimum, is moved out of sight), so that
+// items drop off the row's end instead of squeezing the others. Items that
+// expand horizontally share what width is left. Items are top-aligned and never stretched
+// vertically.
+
+#include <QLayout>
+#include <QList>
+#include <QMargins>
+
+#include <memory>
+
+namespace oxel::ui::common {
+
+// The common contents margin of a layout whose four margins are equal; -1 otherwise.
+int UniformMargin(const QLayout& layout);
+
+class PopLayout : public QLayout {
+public:
+    // minimumWidth is the width the layout reports as its minimum and preferred width.
+    PopLayout(const QMargins& margins, int minimumWidth, QWidget* parent = nullptr);
+    ~PopLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override;
+
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    Qt::Orientations expandingDirections() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::common

@@ -1,0 +1,17 @@
+#pragma once
+// A pill-shaped count or tag label: its text shows as see-through letters in a translucent white
+// pill.
+
+#include <QLabel>
+
+namespace oxel::ui::common {
+
+class RoundedLabel : public QLabel {
+public:
+    explicit RoundedLabel(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace oxel::ui::common

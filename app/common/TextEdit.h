@@ -1,0 +1,15 @@
+#pragma once
+// A plain-text editor without frame or background in the program's greys: pasted and dropped
+// content arrives as plain text, and a selection shows only while the editor has the editing
+// focus.
+
+#include <QTextEdit>
+
+namespace oxel::ui::common {
+
+class TextEdit : public QTextEdit {
+public:
+    explicit TextEdit(const QString& text, QWidget* parent = nullptr);
+};
+
+} // namespace oxel::ui::common

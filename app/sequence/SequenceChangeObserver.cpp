@@ -1,0 +1,73 @@
+#include <sequence/SequenceChangeObserver.h>
+
+#include <sequence/SequenceModel.h>
+
+namespace oxel::ui::sequence {
+
+namespace {
+
+bool SameTarget(const ChangeObserver::PendingChange& a, const ChangeObserver::PendingChange& b) {
+    return a.type == b.type && a.id == b.id && a.field == b.field && a.key == b.key;
+}
+
+} // namespace
+
+ChangeObserver::ChangeObserver(SequenceModel& model) : m_model(model) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(int(model.RefreshInterval()));
+    connect(&m_timer, &QTimer::timeout, this, &ChangeObserver::SlotTimeout);
+}
+
+ChangeObserver::~ChangeObserver() = default;
+
+void ChangeObserver::DataChanged(std::int32_t mode, const PendingChange& change) {
+    Take(KindData, mode, change);
+}
+
+void ChangeObserver::PropertyChanged(std::int32_t mode, const PendingChange& change) {
+    Take(KindProperty, mode, change);
+}
+
+void ChangeObserver::Take(Kind kind, std::int32_t mode, const PendingChange& change) {
+    if (m_firing)
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].kind == kind && SameTarget(m_pending[i].change, change)) {
+            at = i;
+            break;
+        }
+    if (mode == 0) {
+        if (at < 0)
+            m_pending.append(Entry{kind, change});
+        else
+            m_pending[at].change = change;
+        m_timer.start();
+    } else if (mode == 1) {
+        // The final change is being delivered anyway.
+        if (at >= 0)
+            m_pending.removeAt(at);
+        if (m_pending.isEmpty())
+            m_timer.stop();
+    }
+}
+
+void ChangeObserver::SlotTimeout() {
+    struct Firing {
+        bool& flag;
+        explicit Firing(bool& f) : flag(f) { flag = true; }
+        ~Firing() { flag = false; }
+    } firing(m_firing);
+    const QList<Entry> pending = std::exchange(m_pending, {});
+    for (const Entry& entry : pending) {
+        const PendingChange& c = entry.change;
+        if (entry.kind == KindProperty)
+            m_model.NotifyPropertyChanged(common::DataType(c.type), c.id, c.key, c.keyFrame,
+                                          common::DataField(c.field), 1);
+        else
+            m_model.NotifyDataChanged(common::DataType(c.type), c.id, common::DataField(c.field), 1,
+                                      QVariant());
+    }
+}
+
+} // namespace oxel::ui::sequence

@@ -1,0 +1,473 @@
+#include <sequence/SequenceTools.h>
+
+#include <sequence/DataCommands.h>
+
+#include <common/AssetQueries.h>
+#include <common/CommandProcessor.h>
+#include <common/DataUtilities.h>
+
+#include <project/AssetList.h>
+#include <project/AudioObject.h>
+#include <project/CompositionAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaAudioStream.h>
+#include <project/MediaVideoStream.h>
+#include <project/VisualObject.h>
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMultiMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+namespace oxel::ui::sequence::SequenceTools {
+
+namespace {
+
+using project::SequenceObjectPtr;
+
+// Equal keys come out in the reverse of their input order: QMultiMap puts a new item before the
+// equal ones already there, and the callers' orders rely on it.
+template <typename KeyOf> Clips SortedBy(const Clips& clips, KeyOf&& keyOf) {
+    QMultiMap<int, SequenceObjectPtr> sorted;
+    for (const SequenceObjectPtr& clip : clips)
+        sorted.insert(keyOf(clip), clip);
+    return sorted.values();
+}
+
+int TrackCount(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    return int(clip->Type() == project::ObjectType_Visual ? sequence->VideoTracks().Count()
+                                                          : sequence->AudioTracks().Count());
+}
+
+double SequenceRate(const SequenceModelPtr& model) {
+    return model->GetEditorSequence()->Settings().FrameRate();
+}
+
+// The asset's length in sequence frames; 0 for media without streams.
+int AssetLength(const project::AssetPtr& asset, double rate) {
+    if (const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(asset))
+        return shot->Settings().FrameCount(rate);
+    if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
+        if (const auto video = media->VideoStream())
+            return video->FrameCount(rate);
+        if (const auto audio = media->AudioStream())
+            return audio->FrameCount(rate);
+    }
+    return 0;
+}
+
+int MiddleOf(const SequenceObjectPtr& clip) {
+    return clip->StartFrame() + int(clip->Length() * 0.5);
+}
+
+} // namespace
+
+int EarliestStartFrame(const Clips& clips) {
+    if (clips.isEmpty())
+        return 0;
+    int earliest = clips.front()->StartFrame();
+    for (const SequenceObjectPtr& clip : clips)
+        earliest = std::min(earliest, clip->StartFrame());
+    return earliest;
+}
+
+int LatestEndFrame(const Clips& clips) {
+    if (clips.isEmpty())
+        return 0;
+    int latest = clips.front()->EndFrame();
+    for (const SequenceObjectPtr& clip : clips)
+        latest = std::max(latest, clip->EndFrame());
+    return latest;
+}
+
+std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    std::vector<project::SequenceTrackPtr> tracks;
+    for (const project::VideoTrackPtr& track : sequence->VideoTracks())
+        tracks.push_back(track);
+    for (const project::AudioTrackPtr& track : sequence->AudioTracks())
+        tracks.push_back(track);
+    return tracks;
+}
+
+int TrackIndex(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
+    const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    std::size_t index = 0;
+    const bool found =
+        clip->Type() == project::ObjectType_Visual
+            ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index)
+            : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index);
+    if (!found)
+        throw std::logic_error("Index invalid");
+    return int(index);
+}
+
+Clips SortByTrack(const SequenceModelPtr& model, const Clips& clips, int order) {
+    return SortedBy(clips, [&](const SequenceObjectPtr& clip) {
+        const int index = TrackIndex(model, clip);
+        return order == 0 ? index : TrackCount(model, clip) - index;
+    });
+}
+
+Clips SortByStartFrame(const Clips& clips, int order) {
+    return SortedBy(clips, [order](const SequenceObjectPtr& clip) {
+        return order == 0 ? clip->StartFrame() : -clip->StartFrame();
+    });
+}
+
+Clips SortByStartThenTrack(const SequenceModelPtr& model, const Clips& clips, int startOrder,
+                           int trackOrder) {
+    Clips result;
+    Clips group;
+    bool first = true;
+    int groupStart = 0;
+    for (const SequenceObjectPtr& clip : SortByStartFrame(clips, startOrder)) {
+        if (!first && clip->StartFrame() != groupStart) {
+            result += SortByTrack(model, group, trackOrder);
+            group.clear();
+        }
+        first = false;
+        groupStart = clip->StartFrame();
+        group.append(clip);
+    }
+    result += SortByTrack(model, group, trackOrder);
+    return result;
+}
+
+Clips CoveredObjects(const Clips& clips) {
+    Clips covered;
+    SequenceObjectPtr current;
+    int start = -1;
+    int end = -1;
+    const auto take = [&](const SequenceObjectPtr& clip) {
+        current = clip;
+        start = clip->StartFrame();
+        end = clip->EndFrame();
+    };
+    for (const SequenceObjectPtr& clip : SortByStartFrame(clips, 0)) {
+        if (current && clip->StartFrame() == start && clip->EndFrame() > end) {
+            covered.append(current);
+            take(clip);
+        } else if (clip->StartFrame() >= end) {
+            take(clip);
+        } else if (clip->EndFrame() > end) {
+            take(clip);
+        } else {
+            covered.append(clip);
+        }
+    }
+    return covered;
+}
+
+void LimitToStartFrame(const SequenceModelPtr&, int before, int after, int& frame,
+                       const SequenceObjectPtr& clip) {
+    frame = std::clamp(frame, clip->StartFrame() - before, clip->StartFrame() + after);
+}
+
+void LimitToEndFrame(const SequenceModelPtr&, int before, int after, int& frame,
+                     const SequenceObjectPtr& clip) {
+    frame = std::clamp(frame, clip->EndFrame() - before, clip->EndFrame() + after);
+}
+
+Limits TransitionResizeLimits(const SequenceModelPtr& model, int side, int frame,
+                              const project::TransitionPtr& transition) {
+    const int spare = int(5.0 * SequenceRate(model)) - transition->Length();
+    const SequenceObjectPtr from =
+        transition->FromObject().IsNull() ? nullptr : model->GetSequenceObject(transition->FromObject());
+    const SequenceObjectPtr to =
+        transition->ToObject().IsNull() ? nullptr : model->GetSequenceObject(transition->ToObject());
+    int used = 0;
+    if (from && from->IncomingTransition())
+        used = from->IncomingTransition()->Length() + from->IncomingTransition()->RelativeStartFrame();
+    int limit = 0;
+    if (to) {
+        limit = to->EndFrame();
+        if (const project::TransitionPtr out = to->OutgoingTransition())
+            limit = out->ToObject().IsNull() ? to->EndFrame() - out->Length()
+                                             : to->EndFrame() + out->RelativeStartFrame();
+    }
+    if (from && to) {
+        if (side == LeftEdge)
+            return {std::min(frame - (from->StartFrame() + used), spare),
+                    std::abs(transition->RelativeStartFrame()) - 1};
+        return {transition->Length() + transition->RelativeStartFrame() - 1, std::min(limit - frame, spare)};
+    }
+    if (from)
+        return {std::min(frame - (from->StartFrame() + used), spare), from->EndFrame() - frame - 1};
+    if (to)
+        return {frame - to->StartFrame() - 1, std::min(limit - frame, spare)};
+    return {0, 0};
+}
+
+Limits ObjectResizeLimits(const SequenceModelPtr& model, int side, const Clips& clips) {
+    if (clips.isEmpty())
+        return {0, 0};
+    const project::ProjectPtr project = model->GetProject();
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const double rate = SequenceRate(model);
+    std::multiset<int> left;
+    std::multiset<int> right;
+    for (const SequenceObjectPtr& clip : clips) {
+        const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
+        SequenceObjectPtr previous;
+        SequenceObjectPtr next;
+        track->Objects().FindAdjacentObjects(MiddleOf(clip), previous, next, clip);
+        const int gapLeft = clip->StartFrame() - (previous ? previous->EndFrame() : 0);
+        const int gapRight =
+            (next ? next->StartFrame() : sequence->Settings().FrameCount()) - clip->EndFrame();
+        const project::AssetPtr asset = project ? clip->Asset(project->Assets()) : nullptr;
+        const auto kind = clip->AssetType();
+        if (kind == project::AssetType::ImageAsset || kind == project::AssetType::SolidAsset) {
+            (side == LeftEdge ? left : right).insert(side == LeftEdge ? gapLeft : gapRight);
+        } else if (!asset || asset->IsOffline()) {
+            (side == LeftEdge ? left : right)
+                .insert(side == LeftEdge ? clip->AssetInstanceStart() : gapRight);
+        } else {
+            const int length = AssetLength(asset, rate);
+            if (clip->AssetInstanceStart() >= length)
+                return {0, 0};
+            if (side == LeftEdge)
+                left.insert(std::min(gapLeft, clip->AssetInstanceStart()));
+            else
+                right.insert(std::min(gapRight, length - clip->AssetInstanceEnd() - 1));
+        }
+        // At least one frame stays.
+        (side == LeftEdge ? right : left).insert(clip->EndFrame() - clip->StartFrame() - 1);
+    }
+    return {left.empty() ? 0 : *left.begin(), right.empty() ? 0 : *right.begin()};
+}
+
+int MaximumSequenceFrame(const SequenceModelPtr& model) {
+    return int(SequenceRate(model) * 10800.0);
+}
+
+bool HasPasteConflict(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& targetTrack,
+                      const Clips& clips, const QList<int>& trackIndices) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const int offset = frame - EarliestStartFrame(clips);
+    int visualBase = -1;
+    int audioBase = -1;
+    int targetIndex = -1;
+    if (targetTrack) {
+        std::size_t index = 0;
+        if (targetTrack->Type() == project::TrackType_Video
+                ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(targetTrack),
+                                                  index)
+                : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(targetTrack),
+                                                  index))
+            targetIndex = int(index);
+    }
+    for (qsizetype i = 0; i < clips.size() && i < trackIndices.size(); ++i) {
+        const SequenceObjectPtr& clip = clips[i];
+        const bool visual = clip->Type() == project::ObjectType_Visual;
+        int& base = visual ? visualBase : audioBase;
+        if (base < 0)
+            base = trackIndices[i];
+        int destination = trackIndices[i];
+        if (targetTrack && targetIndex >= 0 && (targetTrack->Type() == project::TrackType_Video) == visual)
+            destination = targetIndex + (trackIndices[i] - base);
+        const std::size_t count = visual ? sequence->VideoTracks().Count() : sequence->AudioTracks().Count();
+        if (destination < 0 || std::size_t(destination) >= count)
+            continue;
+        const project::SequenceObjectList& objects =
+            visual ? sequence->VideoTracks()[std::size_t(destination)]->Objects()
+                   : sequence->AudioTracks()[std::size_t(destination)]->Objects();
+        if (!objects.FindInRange(clip->StartFrame() + offset, clip->EndFrame() + offset).IsEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool FindTouchingNeighbours(const SequenceModelPtr& model, const SequenceObjectPtr& clip,
+                            SequenceObjectPtr& previous, SequenceObjectPtr& next) {
+    if (!clip)
+        return false;
+    const project::SequenceTrackPtr track =
+        model->GetEditorSequence()->FindSequenceTrackByID(clip->ParentTrackID());
+    if (!track)
+        return false;
+    track->Objects().FindAdjacentObjects(MiddleOf(clip), previous, next, clip);
+    if (next && next->StartFrame() != clip->EndFrame())
+        next.reset();
+    if (previous && previous->EndFrame() != clip->StartFrame())
+        previous.reset();
+    return previous || next;
+}
+
+int TrackRowHeight(const SequenceModelPtr& model) {
+    double factor = 1.0;
+    switch (model->GetEditorSequence()->SequenceTrackPreviewSize()) {
+    case project::SequencePreviewSize_None:
+        factor = 0.3;
+        break;
+    case project::SequencePreviewSize_Medium:
+        factor = 0.6;
+        break;
+    default:
+        break;
+    }
+    return int(factor * 80.0);
+}
+
+project::SequenceTrackPtr PartnerTrack(const SequenceModelPtr& model,
+                                       const project::SequenceTrackPtr& track) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    std::size_t index = 0;
+    if (track->Type() == project::TrackType_Video) {
+        if (!sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index))
+            throw std::logic_error("Index invalid");
+        return index < sequence->AudioTracks().Count() ? sequence->AudioTracks()[index] : nullptr;
+    }
+    if (!sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index))
+        throw std::logic_error("Index invalid");
+    return index < sequence->VideoTracks().Count() ? sequence->VideoTracks()[index] : nullptr;
+}
+
+Clips PrimaryObjects(const Clips& clips) {
+    Clips primary;
+    for (const SequenceObjectPtr& clip : clips)
+        if (!clip->ParentTrackID().IsNull() &&
+            (clip->LinkedObjectID().IsNull() || clip->Type() == project::ObjectType_Visual))
+            primary.append(clip);
+    return primary;
+}
+
+SequenceObjectPtr CopySequenceObject(const SequenceObjectPtr& clip, bool withTransitions) {
+    if (!clip)
+        return nullptr;
+    if (clip->Type() == project::ObjectType_Visual)
+        return project::VisualObject::Copy(std::static_pointer_cast<project::VisualObject>(clip),
+                                           withTransitions);
+    return project::AudioObject::Copy(std::static_pointer_cast<project::AudioObject>(clip), withTransitions);
+}
+
+namespace {
+
+Clips SelectedOfType(const SequenceModelPtr& model, common::DataType type) {
+    Clips clips;
+    for (const kcore::KtID& id : model->SelectedIds({type}))
+        clips.append(model->GetSequenceObject(id));
+    return clips;
+}
+
+} // namespace
+
+Clips SelectedVisualObjects(const SequenceModelPtr& model) {
+    return SelectedOfType(model, common::DataTypeVisualObject);
+}
+
+Clips SelectedAudioObjects(const SequenceModelPtr& model) {
+    return SelectedOfType(model, common::DataTypeAudioObject);
+}
+
+Clips SelectedObjects(const SequenceModelPtr& model) {
+    return SelectedVisualObjects(model) + SelectedAudioObjects(model);
+}
+
+int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml,
+                      QList<project::AssetPtr>& assets) {
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return DropAllFound;
+    const project::ProjectPtr project = model->GetProject();
+    int result = DropAllFound;
+    std::set<kcore::KtID> seen;
+    // Every "Asset" element at any depth, the document element included, in document order.
+    std::function<void(const QDomElement&)> walk = [&](const QDomElement& element) {
+        if (element.tagName() == QLatin1String("Asset") && element.hasAttribute(QStringLiteral("ID"))) {
+            kcore::KtID id;
+            bool parsed = true;
+            try {
+                id = kcore::KtID(element.attribute(QStringLiteral("ID")).toStdString());
+            } catch (const std::exception&) {
+                parsed = false;
+            }
+            if (!parsed) {
+                result = DropSomeMissing;
+            } else if (seen.insert(id).second) {
+                if (const project::AssetPtr asset = project ? project->Assets().GetByID(id) : nullptr)
+                    assets.append(asset);
+                else
+                    result = DropSomeMissing;
+            }
+        }
+        for (QDomElement child = element.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement())
+            walk(child);
+    };
+    walk(document.documentElement());
+    return result;
+}
+
+bool FrameRatesEqual(double a, double b) {
+    return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b));
+}
+
+void SetInOutPoints(const SequenceModelPtr& model, int in, int out) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    common::CommandProcessor& processor = common::CommandProcessor::Instance();
+    if (sequence->InPoint() != in)
+        processor.Push(new SetDataCmd(model, common::DataTypeSequence, sequence->ID(),
+                                      common::DataFieldSequenceInPoint, in));
+    if (sequence->OutPoint() != out)
+        processor.Push(new SetDataCmd(model, common::DataTypeSequence, sequence->ID(),
+                                      common::DataFieldSequenceOutPoint, out));
+}
+
+void SetInOutToContents(const SequenceModelPtr& model) {
+    int start = 0;
+    int end = 0;
+    common::GetSequenceContentRange(*model->GetEditorSequence(), start, end);
+    SetInOutPoints(model, start, end);
+}
+
+void SelectSequenceObjects(const SequenceModelPtr& model, const Clips& clips, common::DataType focusType,
+                           const kcore::KtID& focusId) {
+    if (clips.isEmpty())
+        return;
+    common::CommonModel::SelectionByType groups;
+    for (const SequenceObjectPtr& clip : clips)
+        groups[ClipObjectType(clip)].append(clip->ID());
+    model->Select(groups, focusType, focusId);
+}
+
+void SelectByIds(const SequenceModelPtr& model, const QList<kcore::KtID>& ids, int flags) {
+    common::CommonModel::DataRecord record;
+    for (const kcore::KtID& id : ids)
+        if (const TreeItemPtr row = model->FindCachedObject(id))
+            record.selection[row->ObjectType()].append(id);
+    if (ids.size() == 1) {
+        const TreeItemPtr row = model->FindCachedObject(ids.front());
+        record.type = row ? row->ObjectType() : common::DataTypeNone;
+        record.id = ids.front();
+    }
+    record.modifiers = QApplication::keyboardModifiers();
+    if (flags != 0)
+        record.payload = flags;
+    model->SetSelection(record);
+}
+
+void SelectInstances(const SequenceModelPtr& model, const QList<common::TreeItemPtr>& items) {
+    if (items.isEmpty())
+        return;
+    common::CommonModel::SelectionByType groups;
+    for (const common::TreeItemPtr& item : items) {
+        const common::DataType type = item->ObjectType();
+        if (type != common::DataTypeVisualEffect && type != common::DataTypeAudioEffect &&
+            type != common::DataTypeTransition)
+            throw std::invalid_argument("Unknown object type");
+        groups[type].append(item->ObjectID());
+    }
+    model->Select(groups, common::DataTypeNone, kcore::KtID());
+}
+
+} // namespace oxel::ui::sequence::SequenceTools

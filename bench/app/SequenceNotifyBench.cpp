@@ -1,0 +1,120 @@
+// An intermediate (mode 0) property change of one clip delivered through the sequence model to five
+// observers (the change observer takes it up on the way), in a sequence of 10 clips and in one of
+// 1,000, against the bare baseline: the same five observers' operation called directly with the
+// same record. The model's share is its hooks and the delivery; every look-up in them is a hash
+// look-up, so the 1,000-clip figure should stay close to the 10-clip one.
+
+#include "InterleavedRuns.h"
+
+#include <sequence/SequenceModel.h>
+
+#include <common/OxelDocument.h>
+
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+#include <project/SolidAsset.h>
+#include <project/VisualObject.h>
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace oxel;
+using namespace oxel::ui;
+using Notification = common::CommonModel::Notification;
+
+namespace {
+
+constexpr int kObservers = 5;
+
+class CountingObserver : public common::CommonModel::Observer {
+public:
+    void OnPropertyChanged(const Notification& n) override {
+        count += n.key.size();
+        benchmark::DoNotOptimize(count);
+    }
+    std::size_t count = 0;
+};
+
+struct Timeline {
+    explicit Timeline(int clips) {
+        project->SetSequence(sequence);
+        project->Assets().All().Append(plane);
+        project::VideoTrack& track = *sequence->VideoTracks()[0];
+        for (int i = 0; i < clips; ++i) {
+            const auto clip = project::VisualObject::Create(plane, sequence);
+            clip->SetEndFrame(10 * i + 10);
+            track.Objects().Insert(clip, 10 * i);
+            clip->SetParentTrackID(track.ID());
+            plane->Instances().Append(project::AssetInstanceWeakPtr(clip));
+        }
+        document->SetProject(project);
+        model = std::make_shared<ui::sequence::SequenceModel>(document);
+        model->Refresh();
+        for (auto& observer : observers) {
+            observer = std::make_unique<CountingObserver>();
+            observer->SetModel(model);
+        }
+    }
+    ~Timeline() {
+        for (auto& observer : observers)
+            observer->SetModel(nullptr);
+    }
+    // The clip in the middle of the track.
+    project::SequenceObjectPtr Target() const {
+        const project::SequenceObjectList& list = sequence->VideoTracks()[0]->Objects();
+        return list[list.Count() / 2];
+    }
+
+    std::shared_ptr<common::OxelDocument> document = std::make_shared<common::OxelDocument>(nullptr);
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, 25000);
+    project::SolidAssetPtr plane =
+        project::SolidAsset::Create(L"Plane", {0.5f, 0.5f, 0.5f, 1.0f}, 64, 48, project::PAR_Square);
+    ui::sequence::SequenceModelPtr model;
+    std::unique_ptr<CountingObserver> observers[kObservers];
+};
+
+void ModelPropertyChange(benchmark::State& state) {
+    Timeline timeline(int(state.range(0)));
+    const project::SequenceObjectPtr clip = timeline.Target();
+    for (auto _ : state)
+        timeline.model->NotifyPropertyChanged(common::DataTypeVisualObject, clip->ID(), "opacity",
+                                              kcore::KtID(), common::DataFieldNone, 0);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BareObserverCalls(benchmark::State& state) {
+    Timeline timeline(int(state.range(0)));
+    const project::SequenceObjectPtr clip = timeline.Target();
+    std::vector<common::CommonModel::Observer*> targets;
+    for (auto& observer : timeline.observers)
+        targets.push_back(observer.get());
+    benchmark::DoNotOptimize(targets.data());
+    for (auto _ : state) {
+        const Notification n{common::DataTypeVisualObject,
+                             clip->ID(),
+                             QVariant(),
+                             common::DataFieldNone,
+                             "opacity",
+                             kcore::KtID(),
+                             0};
+        for (common::CommonModel::Observer* target : targets)
+            target->OnPropertyChanged(n);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(ModelPropertyChange)->Arg(10)->Arg(1000);
+BENCHMARK(BareObserverCalls)->Arg(10)->Arg(1000);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return benchsupport::RunInterleaved(argc, argv);
+}
