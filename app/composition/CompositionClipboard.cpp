@@ -1,5 +1,6 @@
 #include <composition/CompositionClipboard.h>
 
+#include <composition/CompositionPaste.h>
 #include <composition/CompositionSelectionQueries.h>
 #include <composition/ObjectListCommands.h>
 #include <composition/SelectionOperations.h>
@@ -9,6 +10,7 @@
 #include <common/DataUtilities.h>
 #include <common/DragMimeType.h>
 #include <common/TreeItemCache.h>
+#include <common/UserPrompts.h>
 
 #include <project/KeyFrameList.h>
 #include <project/Mask.h>
@@ -32,12 +34,16 @@ using common::TreeItem;
 using common::TreeItemPtr;
 using kcore::KtID;
 
+QString CompositionToolsTr(const char* text, const char* comment) {
+    return QCoreApplication::translate("CompositionTools", text, comment);
+}
+
 QString CompositionFreeParticleSystemMimeType() {
-    return common::DragMimeType(QStringLiteral("composition-free-particle-system"));
+    return common::DragMimeType(common::DragKind::CompositionFreeParticleSystem);
 }
 
 QString CompositionPropertyMimeType() {
-    return common::DragMimeType(QStringLiteral("composition-property"));
+    return common::DragMimeType(common::DragKind::CompositionProperty);
 }
 
 namespace {
@@ -87,43 +93,78 @@ QList<TreeItemPtr> RowsInTreeOrder(const CompositionModelPtr& model, const QList
     return rows;
 }
 
-// The XML records of one object kind, in tree order.
-QList<QStringList> ObjectRecords(const CompositionModelPtr& model, const QList<TreeItemPtr>& rows, int type) {
-    const project::ProjectPtr project = model->Project();
-    const auto text = [](const std::wstring& xml) { return QString::fromStdWString(xml); };
-    QList<QStringList> records;
-    for (const TreeItemPtr& row : rows) {
-        const KtID& id = row->ObjectID();
-        switch (type) {
-        case common::DataTypeMask:
-            records.append({text(model->GetMask(id)->Serialize())});
-            break;
-        case common::DataTypeVisualEffect:
-        case common::DataTypeAudioEffect: {
-            const project::EffectInstancePtr effect = model->GetEffectInstance(id);
-            records.append(
-                {text(effect->Serialize()), QString::fromStdString(effect->PluginID().ToStdString())});
-            break;
-        }
-        case common::DataTypeForce:
-            records.append({text(model->GetForce(id)->Serialize())});
-            break;
-        case common::DataTypeDeflector:
-            records.append({text(model->GetDeflector(id)->Serialize())});
-            break;
-        case common::DataTypeEmitterSystem:
-            records.append({text(model->GetEmitterSystem(id)->Serialize(project->TextureImageCache()))});
-            break;
-        case common::DataTypeParticleSystem:
-        case common::DataTypeFreeParticleSystem:
-            records.append({text(model->GetParticleSystem(id)->Serialize(project->TextureImageCache()))});
-            break;
-        default:
-            records.append({text(model->GetLayer(id)->Serialize(project->TextureImageCache()))});
-            break;
-        }
+template <class Ptr> void SortObjects(const CompositionModelPtr& model, QList<Ptr>& objects) {
+    std::stable_sort(objects.begin(), objects.end(), [&](const Ptr& a, const Ptr& b) {
+        return RequireObjectInfo(model, a->ID())->TreeOrder() <
+               RequireObjectInfo(model, b->ID())->TreeOrder();
+    });
+}
+
+// One object kind of the clipboard: how the model finds it, and how the shared records write and
+// read it and paste it.
+template <class Ptr> struct Kind;
+template <> struct Kind<project::LayerPtr> {
+    static project::LayerPtr Find(const CompositionModelPtr& m, const KtID& id) { return m->GetLayer(id); }
+    static constexpr auto Write = &common::WriteLayers;
+    static constexpr auto Read = &common::ReadLayers;
+    static constexpr auto Paste = &PasteLayers;
+};
+template <> struct Kind<project::MaskPtr> {
+    static project::MaskPtr Find(const CompositionModelPtr& m, const KtID& id) { return m->GetMask(id); }
+    static constexpr auto Write = &common::WriteMasks;
+    static constexpr auto Read = &common::ReadMasks;
+    static constexpr auto Paste = &PasteMasks;
+};
+template <> struct Kind<project::EffectInstancePtr> {
+    static project::EffectInstancePtr Find(const CompositionModelPtr& m, const KtID& id) {
+        return m->GetEffectInstance(id);
     }
-    return records;
+    static constexpr auto Write = &common::WriteEffectInstances;
+    static constexpr auto Read = &common::ReadEffectInstances;
+    static constexpr auto Paste = &PasteEffectInstances;
+};
+template <> struct Kind<pyrel::ForcePtr> {
+    static pyrel::ForcePtr Find(const CompositionModelPtr& m, const KtID& id) { return m->GetForce(id); }
+    static constexpr auto Write = &common::WriteForces;
+    static constexpr auto Read = &common::ReadForces;
+    static constexpr auto Paste = &PasteForces;
+};
+template <> struct Kind<pyrel::DeflectorPtr> {
+    static pyrel::DeflectorPtr Find(const CompositionModelPtr& m, const KtID& id) {
+        return m->GetDeflector(id);
+    }
+    static constexpr auto Write = &common::WriteDeflectors;
+    static constexpr auto Read = &common::ReadDeflectors;
+    static constexpr auto Paste = &PasteDeflectors;
+};
+template <> struct Kind<pyrel::EmitterSystemPtr> {
+    static pyrel::EmitterSystemPtr Find(const CompositionModelPtr& m, const KtID& id) {
+        return m->GetEmitterSystem(id);
+    }
+    static constexpr auto Write = &common::WriteEmitterSystems;
+    static constexpr auto Read = &common::ReadEmitterSystems;
+    static constexpr auto Paste = &PasteEmitterSystems;
+};
+template <> struct Kind<pyrel::ParticleSystemPtr> {
+    static pyrel::ParticleSystemPtr Find(const CompositionModelPtr& m, const KtID& id) {
+        return m->GetParticleSystem(id);
+    }
+    static constexpr auto Write = &common::WriteParticleSystems;
+    static constexpr auto Read = &common::ReadParticleSystems;
+    static constexpr auto Paste = &PasteParticleSystems;
+};
+
+// The payload of the selected objects ids of one kind, in tree order.
+template <class Ptr> QByteArray ObjectPayload(const CompositionModelPtr& model, const QList<KtID>& ids) {
+    QList<Ptr> objects;
+    for (const KtID& id : ids)
+        objects.append(Kind<Ptr>::Find(model, id));
+    SortByTreeOrder(model, objects);
+    QByteArray bytes;
+    ClipboardStream stream(&bytes);
+    if (Kind<Ptr>::Write(model->Document(), objects, stream) != common::kRecordOk)
+        return {};
+    return bytes;
 }
 
 struct Copied {
@@ -183,14 +224,14 @@ Copied CopyToClipboard(const CompositionModelPtr& model) {
         QSet<int> types;
         QString format;
     } kinds[] = {
-        {LayerCodes(), common::CompositionLayerMimeType()},
-        {{common::DataTypeMask}, common::CompositionMaskMimeType()},
-        {{common::DataTypeVisualEffect}, common::CompositionVisualEffectInstanceMimeType()},
-        {{common::DataTypeAudioEffect}, common::CompositionAudioEffectInstanceMimeType()},
-        {{common::DataTypeForce}, common::CompositionForceMimeType()},
-        {{common::DataTypeDeflector}, common::CompositionDeflectorMimeType()},
-        {{common::DataTypeEmitterSystem}, common::CompositionEmitterSystemMimeType()},
-        {{common::DataTypeParticleSystem}, common::CompositionParticleSystemMimeType()},
+        {LayerCodes(), common::DragMimeType(common::DragKind::CompositionLayer)},
+        {{common::DataTypeMask}, common::DragMimeType(common::DragKind::CompositionMask)},
+        {{common::DataTypeVisualEffect}, common::DragMimeType(common::DragKind::CompositionVisualEffect)},
+        {{common::DataTypeAudioEffect}, common::DragMimeType(common::DragKind::CompositionAudioEffect)},
+        {{common::DataTypeForce}, common::DragMimeType(common::DragKind::CompositionForce)},
+        {{common::DataTypeDeflector}, common::DragMimeType(common::DragKind::CompositionDeflector)},
+        {{common::DataTypeEmitterSystem}, common::DragMimeType(common::DragKind::CompositionEmitterSystem)},
+        {{common::DataTypeParticleSystem}, common::DragMimeType(common::DragKind::CompositionParticleSystem)},
         {{common::DataTypeFreeParticleSystem}, CompositionFreeParticleSystemMimeType()},
     };
     for (const auto& kind : kinds) {
@@ -218,15 +259,37 @@ bool CopySelectedToMimeData(const CompositionModelPtr& model, const QSet<int>& t
     const QList<KtID> ids = model->SelectedIds(Types(types));
     if (ids.isEmpty() || target == nullptr)
         return false;
-    const int type =
-        types.contains(common::DataTypeAssetLayer) ? common::DataTypeAssetLayer : *types.cbegin();
     QByteArray bytes;
-    ClipboardStream stream(&bytes);
-    const QList<QStringList> records = ObjectRecords(model, RowsInTreeOrder(model, ids), type);
-    stream << quint32(records.size());
-    for (const QStringList& record : records)
-        for (const QString& text : record)
-            stream << text;
+    if (!LayerCodes().intersect(types).isEmpty()) {
+        bytes = ObjectPayload<project::LayerPtr>(model, ids);
+    } else {
+        switch (*types.cbegin()) {
+        case common::DataTypeMask:
+            bytes = ObjectPayload<project::MaskPtr>(model, ids);
+            break;
+        case common::DataTypeVisualEffect:
+        case common::DataTypeAudioEffect:
+            bytes = ObjectPayload<project::EffectInstancePtr>(model, ids);
+            break;
+        case common::DataTypeForce:
+            bytes = ObjectPayload<pyrel::ForcePtr>(model, ids);
+            break;
+        case common::DataTypeDeflector:
+            bytes = ObjectPayload<pyrel::DeflectorPtr>(model, ids);
+            break;
+        case common::DataTypeEmitterSystem:
+            bytes = ObjectPayload<pyrel::EmitterSystemPtr>(model, ids);
+            break;
+        case common::DataTypeParticleSystem:
+        case common::DataTypeFreeParticleSystem:
+            bytes = ObjectPayload<pyrel::ParticleSystemPtr>(model, ids);
+            break;
+        default:
+            return false;
+        }
+    }
+    if (bytes.isEmpty())
+        return false;
     target->setData(mime, bytes);
     return true;
 }
@@ -240,6 +303,34 @@ void SortByTreeOrder(const CompositionModelPtr&, QList<TreeItemPtr>& rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const TreeItemPtr& a, const TreeItemPtr& b) {
         return a->TreeOrder() < b->TreeOrder();
     });
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<project::LayerPtr>& objects) {
+    SortObjects(model, objects);
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<project::MaskPtr>& objects) {
+    SortObjects(model, objects);
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<project::EffectInstancePtr>& objects) {
+    SortObjects(model, objects);
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<pyrel::ForcePtr>& objects) {
+    SortObjects(model, objects);
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<pyrel::DeflectorPtr>& objects) {
+    SortObjects(model, objects);
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<pyrel::EmitterSystemPtr>& objects) {
+    SortObjects(model, objects);
+}
+
+void SortByTreeOrder(const CompositionModelPtr& model, QList<pyrel::ParticleSystemPtr>& objects) {
+    SortObjects(model, objects);
 }
 
 bool IsClipboardControl(const TreeItemPtr& row) {
@@ -328,6 +419,80 @@ bool CanCut(const CompositionModelPtr& model) {
         if (!SelectedKeyFramesOfProperty(model, keyFrames, RequireObjectInfo(model, id)).isEmpty())
             return true;
     return false;
+}
+
+project::LayerValidSet ValidLayerIds(const CompositionModelPtr& model) {
+    project::LayerValidSet valid;
+    for (const project::LayerPtr& layer : model->Composition()->Layers())
+        valid[layer->ID().ToStdString()] = true;
+    return valid;
+}
+
+template <class Ptr> bool PasteFromClipboard(const CompositionModelPtr& model, const QString& mime) {
+    return PasteFromMimeData<Ptr>(model, QApplication::clipboard()->mimeData(), mime);
+}
+
+template <class Ptr>
+bool PasteFromMimeData(const CompositionModelPtr& model, const QMimeData* data, const QString& mime) {
+    if (data == nullptr || !data->hasFormat(mime))
+        return false;
+    // The data may come from another process: whatever cannot be read pastes nothing.
+    ClipboardStream stream(data->data(mime));
+    const project::LayerValidSet valid = ValidLayerIds(model);
+    const common::OxelDocumentPtr document = model->Document();
+    QWidget* window = document ? document->GetMainWindow() : nullptr;
+    QList<Ptr> objects;
+    int code = common::kRecordUnreadable;
+    try {
+        code = Kind<Ptr>::Read(document, stream, valid, objects);
+    } catch (const std::exception& error) {
+        qWarning("Clipboard data of %s left unread: %s", qPrintable(mime), error.what());
+        code = common::kRecordUnreadable;
+    }
+    if (code == common::kRecordUnreadable || stream.status() != QDataStream::Ok) {
+        common::ShowWarning(window, Tr("The clipboard contents could not be read."));
+        return true;
+    }
+    Kind<Ptr>::Paste(model, objects, valid);
+    if (code == common::kRecordAssetMissing)
+        common::ShowWarning(window,
+                            Tr("One or more layers could not be pasted because the asset(s) from which they "
+                               "were instantiated was not found."));
+    else if (code == common::kRecordPluginMissing)
+        common::ShowWarning(
+            window, Tr("One or more effects could not be pasted because their plug-in is not installed."));
+    return true;
+}
+
+template bool PasteFromClipboard<project::LayerPtr>(const CompositionModelPtr&, const QString&);
+template bool PasteFromClipboard<project::MaskPtr>(const CompositionModelPtr&, const QString&);
+template bool PasteFromClipboard<project::EffectInstancePtr>(const CompositionModelPtr&, const QString&);
+template bool PasteFromClipboard<pyrel::ForcePtr>(const CompositionModelPtr&, const QString&);
+template bool PasteFromClipboard<pyrel::DeflectorPtr>(const CompositionModelPtr&, const QString&);
+template bool PasteFromClipboard<pyrel::EmitterSystemPtr>(const CompositionModelPtr&, const QString&);
+template bool PasteFromClipboard<pyrel::ParticleSystemPtr>(const CompositionModelPtr&, const QString&);
+
+template bool PasteFromMimeData<project::LayerPtr>(const CompositionModelPtr&, const QMimeData*,
+                                                   const QString&);
+template bool PasteFromMimeData<project::MaskPtr>(const CompositionModelPtr&, const QMimeData*,
+                                                  const QString&);
+template bool PasteFromMimeData<project::EffectInstancePtr>(const CompositionModelPtr&, const QMimeData*,
+                                                            const QString&);
+template bool PasteFromMimeData<pyrel::ForcePtr>(const CompositionModelPtr&, const QMimeData*,
+                                                 const QString&);
+template bool PasteFromMimeData<pyrel::DeflectorPtr>(const CompositionModelPtr&, const QMimeData*,
+                                                     const QString&);
+template bool PasteFromMimeData<pyrel::EmitterSystemPtr>(const CompositionModelPtr&, const QMimeData*,
+                                                         const QString&);
+template bool PasteFromMimeData<pyrel::ParticleSystemPtr>(const CompositionModelPtr&, const QMimeData*,
+                                                          const QString&);
+
+void CopyEffectInstanceInto::operator()(const project::EffectInstancePtr& effect) const {
+    m_target.Append(project::EffectInstance::Copy(effect));
+}
+
+void CopyMaskInto::operator()(const project::MaskPtr& mask) const {
+    m_target.Append(project::Mask::Copy(mask));
 }
 
 } // namespace oxel::ui::composition

@@ -23,10 +23,6 @@ namespace {
 
 using namespace composition;
 
-QUndoStack& Stack() {
-    return *common::CommandProcessor::Instance().GetUndoStack();
-}
-
 // A payload read field by field in big-endian order, as the format defines it.
 class Bytes {
 public:
@@ -79,10 +75,7 @@ protected:
     }
     void TearDown() override { QApplication::clipboard()->clear(); }
     void Select(std::initializer_list<std::pair<int, QList<KtID>>> lists) {
-        common::CommonModel::SelectionByType selection;
-        for (const auto& [type, ids] : lists)
-            selection[common::DataType(type)] = ids;
-        f.model->Select(selection, common::DataTypeNone, KtID());
+        comptest::Select(f.model, lists);
     }
     QByteArray Data(const QString& format) const {
         const QMimeData* mime = QApplication::clipboard()->mimeData();
@@ -105,7 +98,7 @@ TEST_F(ClipboardTest, FormatsShareTheProgramsSuffix) {
     EXPECT_EQ(CompositionPropertyMimeType(), QStringLiteral("application/oxel-composition-property-lorvex"));
     EXPECT_EQ(CompositionFreeParticleSystemMimeType(),
               QStringLiteral("application/oxel-composition-free-particle-system-lorvex"));
-    EXPECT_EQ(common::CompositionLayerMimeType(),
+    EXPECT_EQ(common::DragMimeType(common::DragKind::CompositionLayer),
               QStringLiteral("application/oxel-composition-layer-lorvex"));
     // Nothing selected: the clipboard keeps what it had.
     QApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -120,8 +113,8 @@ TEST_F(ClipboardTest, ObjectsAreWrittenInTreeOrderAsTheirXml) {
             {1600, {f.mask0->ID()}}});
     CopySelection(f.model);
     // Layers win over masks.
-    EXPECT_EQ(Formats(), QStringList{common::CompositionLayerMimeType()});
-    Bytes layers(Data(common::CompositionLayerMimeType()));
+    EXPECT_EQ(Formats(), QStringList{common::DragMimeType(common::DragKind::CompositionLayer)});
+    Bytes layers(Data(common::DragMimeType(common::DragKind::CompositionLayer)));
     ASSERT_EQ(layers.U32(), 3u);
     EXPECT_EQ(RootTag(layers.Text()), QStringLiteral("AssetLayer"));
     EXPECT_EQ(RootTag(layers.Text()), QStringLiteral("CameraLayer"));
@@ -136,9 +129,9 @@ TEST_F(ClipboardTest, ObjectsAreWrittenInTreeOrderAsTheirXml) {
     f.model->NotifyInserted(common::DataTypeAudioEffect, audio->ID(), Hold(audio));
     Select({{1901, {audio->ID()}}, {1900, {f.effect->ID()}}});
     CopySelection(f.model);
-    EXPECT_EQ(Formats(), (QStringList{common::CompositionAudioEffectInstanceMimeType(),
-                                      common::CompositionVisualEffectInstanceMimeType()}));
-    Bytes visual(Data(common::CompositionVisualEffectInstanceMimeType()));
+    EXPECT_EQ(Formats(), (QStringList{common::DragMimeType(common::DragKind::CompositionAudioEffect),
+                                      common::DragMimeType(common::DragKind::CompositionVisualEffect)}));
+    Bytes visual(Data(common::DragMimeType(common::DragKind::CompositionVisualEffect)));
     ASSERT_EQ(visual.U32(), 1u);
     EXPECT_EQ(RootTag(visual.Text()), QStringLiteral("Instance"));
     EXPECT_EQ(visual.Text(), QString::fromStdString(f.plugin->ID().ToStdString()));
@@ -237,14 +230,15 @@ TEST_F(ClipboardTest, CutRemovesExactlyWhatItCopied) {
              Select({{1504, {f.grade->ID()}}});
              f.model->SelectedPathPoints() = {f.mask0->Path().Points()[0]->ID()};
          },
-         "Cut Layer(s)", common::CompositionLayerMimeType(), [&] { return f.shot->Layers().Count() == 2; },
+         "Cut Layer(s)", common::DragMimeType(common::DragKind::CompositionLayer),
+         [&] { return f.shot->Layers().Count() == 2; },
          [&] { return f.mask0->Path().Points().Count() == 3; }},
         {"masks, not the trackers",
          [&] {
              Select({{1600, {f.mask1->ID()}}, {2400, {f.tracker->ID()}}});
          },
-         "Cut Mask(s)", common::CompositionMaskMimeType(), [&] { return f.asset->Masks().Count() == 1; },
-         [&] { return f.asset->Trackers().Count() == 1; }},
+         "Cut Mask(s)", common::DragMimeType(common::DragKind::CompositionMask),
+         [&] { return f.asset->Masks().Count() == 1; }, [&] { return f.asset->Trackers().Count() == 1; }},
         {"key frames of the copied rows",
          [&] {
              Select({{2111, {Row(f.asset->ID(), "opacity")}}, {2300, {f.opacity().At(400).ID()}}});

@@ -31,10 +31,6 @@ namespace {
 
 using composition::LayerFlyweight;
 
-QUndoStack& Stack() {
-    return *common::CommandProcessor::Instance().GetUndoStack();
-}
-
 void Push(QUndoCommand* command) {
     common::CommandProcessor::Instance().Push(command);
 }

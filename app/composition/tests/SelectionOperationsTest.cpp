@@ -22,10 +22,6 @@ namespace {
 
 using namespace composition;
 
-QUndoStack& Stack() {
-    return *common::CommandProcessor::Instance().GetUndoStack();
-}
-
 // The names of the commands of the last undo step done, its own first.
 QStringList LastStep() {
     QStringList names;
@@ -58,10 +54,7 @@ protected:
     void TearDown() override { common::UserPrompts::Replace(nullptr); }
 
     void Select(std::initializer_list<std::pair<int, QList<KtID>>> lists) {
-        common::CommonModel::SelectionByType selection;
-        for (const auto& [type, ids] : lists)
-            selection[common::DataType(type)] = ids;
-        f.model->Select(selection, common::DataTypeNone, KtID());
+        comptest::Select(f.model, lists);
     }
     void SetActivePanel(int panel) { f.project->Metadata().SetIntegerValue(f.project->ID(), 4707, panel); }
     KtID Row(const KtID& owner, const std::string& key) {
