@@ -173,8 +173,6 @@ void CompositionPropertyTree::OnModelChanged(const CompositionModelPtr& oldModel
         m_d->pendingRequests.clear();
         if (!newModel)
             return;
-        m_d->dropManager->SetDropTarget(newModel->Document());
-        m_d->dropManager->SetComposition(newModel->Composition());
         if (const CompositionActionsPtr actions = newModel->Actions())
             connect(actions.get(), &CompositionActions::SignalRename, this, &PropertyTree::SlotRenameAction,
                     Qt::UniqueConnection);

@@ -1,7 +1,8 @@
 #pragma once
-// The drop rules and the drop actions of a composite shot's property tree, as its drop manager
-// asks for them. This first form takes no drag: the tree's drop manager is built on them so that
-// the rules and actions come with the trees' drag and drop behind the same names.
+// The drop rules of a composite-shot property tree: which drags it takes, where they land, and how
+// a drop becomes undo commands. Both are plain members of the tree they serve and keep no state of
+// their own. Until the tree's rows take drops, the tree refuses every drag: it accepts no format,
+// so the drop manager rejects the drag at once and never calls the delegate.
 
 #include <common/DropManager.h>
 
@@ -13,24 +14,23 @@ class TreeDragDelegate : public common::DropManager::Validator {
 public:
     explicit TreeDragDelegate(CompositionPropertyTree* tree) : m_tree(tree) {}
 
-    QStringList AcceptedFormats() override;
-    bool IsValidDrop(common::DropManager::DropData& data) override;
-    int DropIndex(common::DropManager::DropData& data) override;
-    int DropFrame(common::DropManager::DropData& data) override;
+    QStringList AcceptedFormats() override { return {}; }
+    bool IsValidDrop(common::DropManager::DropData&) override { return false; }
+    int DropIndex(common::DropManager::DropData&) override { return 0; }
+    int DropFrame(common::DropManager::DropData&) override { return 0; }
 
 private:
-    CompositionPropertyTree* m_tree;
+    [[maybe_unused]] CompositionPropertyTree* m_tree;
 };
 
 class TreeDropDelegate : public common::DropManager::Delegate {
 public:
     explicit TreeDropDelegate(CompositionPropertyTree* tree) : m_tree(tree) {}
 
-    void Insert(const QHash<int, QList<QVariant>>& objects,
-                const common::DropManager::DropData& data) override;
+    void Insert(const QHash<int, QList<QVariant>>&, const common::DropManager::DropData&) override {}
 
 private:
-    CompositionPropertyTree* m_tree;
+    [[maybe_unused]] CompositionPropertyTree* m_tree;
 };
 
 } // namespace oxel::ui::composition

@@ -15,15 +15,42 @@
 
 #include <QCoreApplication>
 #include <QHashSeed>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 namespace {
+
+// A crash seen only under the load of the whole suite leaves nothing but ctest's "SEGFAULT": the
+// stack of the crashing thread goes to standard error first, then the signal takes its course.
+void PrintStackAndDie(int signal) {
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "fatal signal %d; stack:\n", signal);
+    if (length > 0)
+        (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void PrintStacksOfCrashes() {
+    // Loads the unwinder now: inside the handler it could not be loaded safely.
+    void* warmUp[1];
+    backtrace(warmUp, 1);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, PrintStackAndDie);
+}
 
 // Grabs the windows at a test's first failed check, while they still show what went wrong.
 class FailureScreenshots : public ::testing::EmptyTestEventListener {
@@ -50,10 +77,24 @@ class FailureScreenshots : public ::testing::EmptyTestEventListener {
     QString m_name;
 };
 
+// QtTest's checks (QVERIFY, QCOMPARE, the QTRY_ waits) end a test function by returning when they
+// fail, which GoogleTest does not see: the test would pass. This fails it instead; QtTest's own
+// "FAIL!" line above says which check it was. QtTest's failed state cannot be reset, so within one
+// process (ctest runs each test in its own) only the first test with a failed QtTest check is told.
+class QtTestChecks : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { m_failedBefore = QTest::currentTestFailed(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (!m_failedBefore && QTest::currentTestFailed())
+            ADD_FAILURE() << "a QtTest check failed: see its FAIL! line above";
+    }
+    bool m_failedBefore = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QHashSeed::setDeterministicGlobalSeed();
+    PrintStacksOfCrashes();
     oxel::ui::common::EarlyInit();
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
@@ -82,6 +123,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no application object for the tests: %s\n", e.what());
         return 1;
     }
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
+    // QtTest logs its failed checks to standard output once it is set up for an anonymous object.
+    QObject qtTestLog;
+    char* qtTestArguments[] = {argv[0], nullptr};
+    QTest::qInit(&qtTestLog, 1, qtTestArguments);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    // End events reach the listeners last first: the test is failed before it is printed.
+    listeners.Append(new QtTestChecks);
+    listeners.Append(new FailureScreenshots);
     return RUN_ALL_TESTS();
 }
