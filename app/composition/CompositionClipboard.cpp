@@ -79,8 +79,8 @@ QSet<DataType> Types(const QSet<int>& codes) {
 
 QSet<int> LayerCodes() {
     QSet<int> codes;
-    for (int code = common::DataTypeAssetLayer; code <= common::DataTypeTextLayer; ++code)
-        codes.insert(code);
+    for (DataType type : LayerTypes())
+        codes.insert(int(type));
     return codes;
 }
 
@@ -378,7 +378,7 @@ void CutSelection(const CompositionModelPtr& model) {
     const QSet<int>& types = copied.types;
     if (types.contains(common::DataTypeAssetLayer)) {
         common::ScopedTransaction transaction(Tr("Cut Layer(s)"));
-        RemoveLayers(model, model->SelectedIds(Types(LayerCodes())));
+        RemoveLayers(model, model->SelectedIds(LayerTypes()));
     } else if (types.contains(common::DataTypeMask)) {
         common::ScopedTransaction transaction(Tr("Cut Mask(s)"));
         removeEach(types, [&](const KtID& id) { return new RemoveMaskCmd(model, id); });

@@ -80,21 +80,6 @@ std::shared_ptr<pyrel::Particle3DEffect> ParticleEffectOf(const project::LayerPt
     return std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
 }
 
-// Whether a layer without video (audio) is an asset layer that cannot carry the effect.
-bool LayerRefusesEffect(const project::LayerPtr& layer, DataType kind) {
-    if (layer->Type() != project::LayerType::AssetLayer)
-        return false;
-    return (kind == common::DataTypeVisualEffect && !layer->HasVideo()) ||
-           (kind == common::DataTypeAudioEffect && !layer->HasAudio());
-}
-
-// An effect counts by its plug-in's kind; one without a plug-in as a visual effect.
-DataType EffectKind(const project::EffectInstancePtr& effect) {
-    const project::AbstractPluginPtr plugin = effect->Plugin();
-    return plugin ? du::SequenceEffectObjectType(std::uint32_t(plugin->Type()))
-                  : common::DataTypeVisualEffect;
-}
-
 // Inserts every object at the end of the list of every target that takes it, as a copy where the
 // shot knows its identifier already (every target after the first).
 template <class Target, class Ptr>
@@ -245,10 +230,8 @@ void PasteEffectInstances(const CompositionModelPtr& model, const QList<project:
     InsertIntoEach<project::LayerPtr, project::EffectInstancePtr>(
         model, layers, effects,
         [](const project::LayerPtr& layer) { return unsigned(du::GetLayerEffects(layer).Count()); },
-        [](const project::LayerPtr& layer, const project::EffectInstancePtr& effect) {
-            // Transitions belong between clips, never on a layer.
-            const DataType kind = EffectKind(effect);
-            return kind != common::DataTypeTransition && !LayerRefusesEffect(layer, kind);
+        [&](const project::LayerPtr& layer, const project::EffectInstancePtr& effect) {
+            return LayerTakesEffect(layer, EffectKind(model, effect));
         },
         [](const project::EffectInstancePtr& effect) { return project::EffectInstance::Copy(effect); },
         [&](const project::LayerPtr& layer, const project::EffectInstancePtr& effect, unsigned index) {

@@ -3,6 +3,8 @@
 #include <common/DataUtilities.h>
 #include <common/TreeItemCache.h>
 
+#include <project/AbstractPlugin.h>
+
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
@@ -137,6 +139,33 @@ bool CanReset(const CompositionModelPtr& model) {
             if (index.Contains(id) && index.Item(id)->IsAnimatable())
                 return true;
     return false;
+}
+
+QSet<common::DataType> LayerTypes() {
+    QSet<common::DataType> types;
+    for (int type = common::DataTypeAssetLayer; type <= common::DataTypeTextLayer; ++type)
+        types.insert(common::DataType(type));
+    return types;
+}
+
+common::DataType EffectKind(const CompositionModelPtr& model, const project::EffectInstancePtr& effect) {
+    if (const project::AbstractPluginPtr plugin = effect->Plugin())
+        return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
+    const common::TreeItemPtr row = model->FindObjectInfo(effect->ID());
+    return row ? row->ObjectType() : common::DataTypeVisualEffect;
+}
+
+bool LayerTakesEffect(const project::LayerPtr& layer, common::DataType kind) {
+    const bool asset = layer->Type() == project::LayerType::AssetLayer;
+    switch (kind) {
+    case common::DataTypeVisualEffect:
+        return !asset || layer->HasVideo();
+    case common::DataTypeAudioEffect:
+        return asset && layer->HasAudio();
+    default:
+        // Transitions belong between clips.
+        return false;
+    }
 }
 
 } // namespace oxel::ui::composition

@@ -7,11 +7,13 @@
 #include <composition/CompositionModel.h>
 
 #include <kcore/KtID.h>
+#include <project/EffectInstance.h>
 #include <project/KeyFrame.h>
 #include <project/TextLayer.h>
 #include <pyrel/ParticleSystem.h>
 
 #include <QList>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -57,7 +59,17 @@ QList<kcore::KtID> FilterLayerIdsByType(const CompositionModelPtr& model, const 
 // property and group rows), each once.
 QList<pyrel::ParticleSystemPtr> SelectedParticleSystems(const CompositionModelPtr& model);
 
+// The selection codes of every layer kind.
+QSet<common::DataType> LayerTypes();
+
 // Whether anything selected has an animatable row.
 bool CanReset(const CompositionModelPtr& model);
+
+// An effect's kind (visual, audio or transition) by its plug-in; one whose plug-in is gone counts
+// as its row's kind, or as a visual effect without a row.
+common::DataType EffectKind(const CompositionModelPtr& model, const project::EffectInstancePtr& effect);
+// Whether an effect of the kind may go onto the layer: never a transition; visual effects onto
+// layers with a picture, audio effects onto asset layers with sound.
+bool LayerTakesEffect(const project::LayerPtr& layer, common::DataType kind);
 
 } // namespace oxel::ui::composition

@@ -38,13 +38,6 @@ void Push(QUndoCommand* command) {
     common::CommandProcessor::Instance().Push(command);
 }
 
-QSet<DataType> LayerTypes() {
-    QSet<DataType> types;
-    for (int type = common::DataTypeAssetLayer; type <= common::DataTypeTextLayer; ++type)
-        types.insert(DataType(type));
-    return types;
-}
-
 // Removes the selected path points, mask by mask in the order their first point was selected; a
 // mask left without points goes too. False when there is nothing of that to do.
 bool RemoveSelectedPathPoints(const CompositionModelPtr& model) {

@@ -33,52 +33,6 @@ QString Mime(const char* kind) {
     return common::DragMimeType(kind);
 }
 
-// A media asset with sound and no picture.
-class AudioOnlyAsset : public assettest::FakeAsset {
-public:
-    AudioOnlyAsset() : FakeAsset(project::AssetType::MediaAsset) {}
-    bool HasAudio() const override { return true; }
-    bool HasVideo() const override { return false; }
-};
-
-// Everything a paste may change in a shot, layer by layer in stack order.
-QStringList State(const project::CompositionAssetPtr& shot) {
-    const auto id = [](const KtID& id) { return QString::fromStdString(id.ToStdString()); };
-    QStringList lines;
-    for (const project::LayerPtr& layer : shot->Layers()) {
-        QString line = QStringLiteral("%1 %2-%3 parent %4")
-                           .arg(id(layer->ID()))
-                           .arg(layer->StartFrame())
-                           .arg(layer->EndFrame())
-                           .arg(id(layer->ParentLayerID()));
-        try {
-            for (const project::MaskPtr& mask : common::DataUtilities::GetLayerMasks(layer))
-                line += QStringLiteral(" mask ") + id(mask->ID());
-            for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer))
-                line += QStringLiteral(" effect ") + id(effect->ID());
-        } catch (const std::invalid_argument&) {
-            // Layers without masks and effects.
-        }
-        if (layer->Type() == project::LayerType::Effect3DLayer)
-            if (const auto particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(
-                    std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect())) {
-                for (const pyrel::ForcePtr& force : particles->Forces())
-                    line += QStringLiteral(" force ") + id(force->ID());
-                for (const pyrel::DeflectorPtr& deflector : particles->Deflectors())
-                    line += QStringLiteral(" deflector ") + id(deflector->ID());
-                for (const pyrel::EmitterSystemPtr& system : particles->EmitterSystems()) {
-                    line += QStringLiteral(" emitter ") + id(system->ID());
-                    for (const pyrel::ParticleSystemPtr& particle : system->ParticleSystems())
-                        line += QStringLiteral(" particles ") + id(particle->ID());
-                    for (const pyrel::ParticleSystemPtr& particle : system->FreeEmitters())
-                        line += QStringLiteral(" mobile ") + id(particle->ID());
-                }
-            }
-        lines << line;
-    }
-    return lines;
-}
-
 class PasteTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -116,17 +70,17 @@ protected:
     }
     // Pastes and checks the one step it makes, undone and redone.
     void PasteOneStep(const char* text) {
-        const QStringList before = State(f.shot);
+        const QStringList before = ShotState(f.shot);
         const int steps = Stack().index();
         PasteClipboard(f.model);
         ASSERT_EQ(Stack().index(), steps + 1);
         EXPECT_EQ(Stack().text(steps), QString::fromLatin1(text));
-        const QStringList after = State(f.shot);
+        const QStringList after = ShotState(f.shot);
         EXPECT_NE(after, before);
         Stack().undo();
-        EXPECT_EQ(State(f.shot), before);
+        EXPECT_EQ(ShotState(f.shot), before);
         Stack().redo();
-        EXPECT_EQ(State(f.shot), after);
+        EXPECT_EQ(ShotState(f.shot), after);
     }
     std::vector<std::string> Warnings() const {
         std::vector<std::string> lines;
@@ -201,7 +155,7 @@ TEST_F(PasteTest, AnotherShotKeepsIdentifiersAndALightAsksForItsCamera) {
     Select({{1503, {light->ID()}}});
     CopySelection(f.model);
     const int steps = Stack().index();
-    const QStringList before = State(other);
+    const QStringList before = ShotState(other);
     prompts.buttons = {QMessageBox::Cancel};
     PasteClipboard(otherModel);
     ASSERT_EQ(prompts.asked.size(), 1u);
@@ -211,7 +165,7 @@ TEST_F(PasteTest, AnotherShotKeepsIdentifiersAndALightAsksForItsCamera) {
     EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(prompts.asked[0].box.defaultButton, QMessageBox::NoButton);
     EXPECT_EQ(Stack().index(), steps);
-    EXPECT_EQ(State(other), before);
+    EXPECT_EQ(ShotState(other), before);
 
     prompts.buttons = {QMessageBox::Yes};
     PasteClipboard(otherModel);
@@ -228,7 +182,7 @@ TEST_F(PasteTest, AnotherShotKeepsIdentifiersAndALightAsksForItsCamera) {
     EXPECT_EQ(camera->StartFrame(), 0);
     EXPECT_EQ(camera->EndFrame(), 250);
     Stack().undo();
-    EXPECT_EQ(State(other), before);
+    EXPECT_EQ(ShotState(other), before);
 }
 
 TEST_F(PasteTest, RefusedLayersAreLeftOutWithOneWarning) {
@@ -462,10 +416,10 @@ TEST_F(PasteTest, DataThatCannotBeReadChangesNothingAndSaysSoOnce) {
         auto* mime = new QMimeData;
         mime->setData(Mime(common::DragKind::CompositionLayer), c.bytes);
         QApplication::clipboard()->setMimeData(mime);
-        const QStringList before = State(f.shot);
+        const QStringList before = ShotState(f.shot);
         const int steps = Stack().index();
         PasteClipboard(f.model);
-        EXPECT_EQ(State(f.shot), before);
+        EXPECT_EQ(ShotState(f.shot), before);
         EXPECT_EQ(Stack().index(), steps);
         EXPECT_EQ(Warnings(), std::vector<std::string>{"The clipboard contents could not be read."});
     }
