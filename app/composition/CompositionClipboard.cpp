@@ -440,7 +440,7 @@ bool PasteFromMimeData(const CompositionModelPtr& model, const QMimeData* data, 
     ClipboardStream stream(data->data(mime));
     const project::LayerValidSet valid = ValidLayerIds(model);
     const common::OxelDocumentPtr document = model->Document();
-    QWidget* window = document ? document->GetMainWindow() : nullptr;
+    QWidget* window = PromptParent(model);
     QList<Ptr> objects;
     int code = common::kRecordUnreadable;
     try {

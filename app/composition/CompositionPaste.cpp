@@ -46,11 +46,6 @@ QString Mime(const char* kind) {
     return common::DragMimeType(kind);
 }
 
-QWidget* MainWindow(const CompositionModelPtr& model) {
-    const common::OxelDocumentPtr document = model->Document();
-    return document ? document->GetMainWindow() : nullptr;
-}
-
 bool IsKnown(const CompositionModelPtr& model, const KtID& id) {
     return model->ObjectIndex().Contains(id);
 }
@@ -167,7 +162,7 @@ void PasteLayers(const CompositionModelPtr& model, const QList<project::LayerPtr
     project::LayerPtr camera;
     if (needsCamera && !hasCamera && !composition->Is3D()) {
         const QMessageBox::StandardButton answer =
-            common::AskQuestion(MainWindow(model),
+            common::AskQuestion(PromptParent(model),
                                 Tr("The composition shot requires a camera to accomodate the layers to be "
                                    "pasted.\n\nDo you want to add "
                                    "a camera?"),
@@ -195,7 +190,7 @@ void PasteLayers(const CompositionModelPtr& model, const QList<project::LayerPtr
         common::CommandProcessor::Instance().Push(new InsertLayerCmd(model, layer, unsigned(i)));
     }
     if (refused)
-        common::ShowWarning(MainWindow(model),
+        common::ShowWarning(PromptParent(model),
                             Tr("One or more layers could not be pasted as this would have led to "
                                "a cyclical dependency."));
 }
@@ -439,7 +434,7 @@ void PasteClipboard(const CompositionModelPtr& model) {
     } catch (const UnreadablePropertyData&) {
         // Half a paste of damaged data is worse than none.
         transaction.Abort();
-        common::ShowWarning(MainWindow(model), Tr("The clipboard contents could not be read."));
+        common::ShowWarning(PromptParent(model), Tr("The clipboard contents could not be read."));
     }
 }
 

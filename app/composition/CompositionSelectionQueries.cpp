@@ -141,6 +141,11 @@ bool CanReset(const CompositionModelPtr& model) {
     return false;
 }
 
+QWidget* PromptParent(const CompositionModelPtr& model) {
+    const common::OxelDocumentPtr document = model->Document();
+    return document ? document->GetMainWindow() : nullptr;
+}
+
 QSet<common::DataType> LayerTypes() {
     QSet<common::DataType> types;
     for (int type = common::DataTypeAssetLayer; type <= common::DataTypeTextLayer; ++type)

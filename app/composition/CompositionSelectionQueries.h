@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace oxel::ui::composition {
 
 // One key frame of a property with the object that owns the property.
@@ -58,6 +60,9 @@ QList<kcore::KtID> FilterLayerIdsByType(const CompositionModelPtr& model, const 
 // The particle systems that the selection points into (selected themselves or through their
 // property and group rows), each once.
 QList<pyrel::ParticleSystemPtr> SelectedParticleSystems(const CompositionModelPtr& model);
+
+// The window the shot's questions and warnings open over; none without a document.
+QWidget* PromptParent(const CompositionModelPtr& model);
 
 // The selection codes of every layer kind.
 QSet<common::DataType> LayerTypes();

@@ -133,9 +133,8 @@ void RemoveLayers(const CompositionModelPtr& model, const QList<KtID>& layers) {
         remainingCameras.removeAll(camera);
     const bool takesLastCamera = composition->Is3D() && remainingCameras.isEmpty();
     if (takesLastCamera && layers.size() != qsizetype(composition->Layers().Count())) {
-        const common::OxelDocumentPtr document = model->Document();
         const QMessageBox::StandardButton answer =
-            common::AskQuestion(document ? document->GetMainWindow() : nullptr,
+            common::AskQuestion(PromptParent(model),
                                 Tr("3D composite shots must have at least one camera.\n\nAll 3D layers will "
                                    "be converted to 2D or "
                                    "removed if all cameras are removed.\n\nDo you want to continue?"),
