@@ -56,6 +56,20 @@ template <typename T> QVariant Hold(const std::shared_ptr<T>& object) {
     return QVariant::fromValue(object);
 }
 
+// The document's one undo stack.
+inline QUndoStack& Stack() {
+    return *common::CommandProcessor::Instance().GetUndoStack();
+}
+
+// Replaces the model's selection with the identifiers listed by object-type code.
+inline void Select(const CompositionModelPtr& model,
+                   std::initializer_list<std::pair<int, QList<KtID>>> lists) {
+    common::CommonModel::SelectionByType selection;
+    for (const auto& [type, ids] : lists)
+        selection[common::DataType(type)] = ids;
+    model->Select(selection, common::DataTypeNone, KtID());
+}
+
 // The what() of the exception of type E that call throws, or what else happened.
 template <typename E> std::string ErrorOf(const std::function<void()>& call) {
     try {
