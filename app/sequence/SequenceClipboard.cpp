@@ -79,18 +79,6 @@ project::SequenceTrackPtr PasteTrack(const SequenceModelPtr& model, project::Tra
     return made;
 }
 
-int IndexInItsList(const SequenceModelPtr& model, const project::SequenceTrackPtr& track) {
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
-    std::size_t index = 0;
-    const bool found =
-        track->Type() == project::TrackType_Video
-            ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index)
-            : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index);
-    if (!found)
-        throw std::logic_error("Index invalid");
-    return int(index);
-}
-
 } // namespace
 
 void AppendEffectsFunctor::operator()(const project::EffectInstancePtr& effect) const {
@@ -233,7 +221,7 @@ void PasteAssetInstances(const SequenceModelPtr& model, int frame,
         if (base < 0)
             base = stored[i];
     }
-    const int targetIndex = targetTrack ? IndexInItsList(model, targetTrack) : -1;
+    const int targetIndex = targetTrack ? TrackListIndex(model, targetTrack) : -1;
 
     common::ScopedTransaction transaction(QStringLiteral("Paste Asset Instances"));
     Clips pieces;

@@ -99,17 +99,25 @@ std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model) 
     return tracks;
 }
 
-int TrackIndex(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
-    const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
+int TrackListIndex(const SequenceModelPtr& model, const project::SequenceTrackPtr& track) {
     const project::EditorSequencePtr sequence = model->GetEditorSequence();
     std::size_t index = 0;
     const bool found =
-        clip->Type() == project::ObjectType_Visual
-            ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index)
-            : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index);
+        track &&
+        (track->Type() == project::TrackType_Video
+             ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index)
+             : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index));
     if (!found)
         throw std::logic_error("Index invalid");
     return int(index);
+}
+
+int TrackIndex(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
+    const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
+    // A clip's track of the other kind is no track of its list either.
+    if ((track->Type() == project::TrackType_Video) != (clip->Type() == project::ObjectType_Visual))
+        throw std::logic_error("Index invalid");
+    return TrackListIndex(model, track);
 }
 
 Clips SortByTrack(const SequenceModelPtr& model, const Clips& clips, int order) {
@@ -322,14 +330,9 @@ int TrackRowHeight(const SequenceModelPtr& model) {
 project::SequenceTrackPtr PartnerTrack(const SequenceModelPtr& model,
                                        const project::SequenceTrackPtr& track) {
     const project::EditorSequencePtr sequence = model->GetEditorSequence();
-    std::size_t index = 0;
-    if (track->Type() == project::TrackType_Video) {
-        if (!sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index))
-            throw std::logic_error("Index invalid");
+    const std::size_t index = std::size_t(TrackListIndex(model, track));
+    if (track->Type() == project::TrackType_Video)
         return index < sequence->AudioTracks().Count() ? sequence->AudioTracks()[index] : nullptr;
-    }
-    if (!sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index))
-        throw std::logic_error("Index invalid");
     return index < sequence->VideoTracks().Count() ? sequence->VideoTracks()[index] : nullptr;
 }
 

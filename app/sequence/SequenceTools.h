@@ -52,6 +52,8 @@ int LatestEndFrame(const Clips& clips);
 
 // The video tracks in list order, then the audio tracks.
 std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model);
+// The position of the track in its kind's list.
+int TrackListIndex(const SequenceModelPtr& model, const project::SequenceTrackPtr& track);
 // The position of the clip's track in its kind's list.
 int TrackIndex(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip);
 // Order 0 ascending by track, 1 from the last track down. Equal keys come out in the reverse of

@@ -67,40 +67,80 @@ bool TakePending(PendingTransitions& pending, const KtID& key, PendingTransition
     return false;
 }
 
-// The clip's own end of a transition read with it: a fade stays with the clip; a transition to a
-// neighbour joins the neighbour read earlier in the batch, or waits for it.
-void PlaceIncoming(const SequenceObjectPtr& clip, const TransitionPtr& transition,
-                   PendingTransitions& pending) {
-    if (transition->FromObject().IsNull()) {
-        clip->SetIncomingTransition(transition);
+// One end of a clip: its incoming slot (a transition there runs from the clip before) or its
+// outgoing slot, so that both ends are paired by the same code.
+struct Slot {
+    bool incoming;
+
+    TransitionPtr Of(const SequenceObjectPtr& clip) const {
+        return incoming ? clip->IncomingTransition() : clip->OutgoingTransition();
+    }
+    void Set(const SequenceObjectPtr& clip, const TransitionPtr& transition) const {
+        if (incoming)
+            clip->SetIncomingTransition(transition);
+        else
+            clip->SetOutgoingTransition(transition);
+    }
+    void Clear(const SequenceObjectPtr& clip) const {
+        if (incoming)
+            clip->ClearIncomingTransition();
+        else
+            clip->ClearOutgoingTransition();
+    }
+    // The clip at the transition's other end; null for a fade.
+    const KtID& Far(const TransitionPtr& transition) const {
+        return incoming ? transition->FromObject() : transition->ToObject();
+    }
+    // How a transition at this end waits for its other clip.
+    PendingTransition::Side Waits() const {
+        return incoming ? PendingTransition::WaitsForPrevious : PendingTransition::WaitsForNext;
+    }
+    PendingTransition::Side OtherWaits() const {
+        return incoming ? PendingTransition::WaitsForNext : PendingTransition::WaitsForPrevious;
+    }
+    // Puts the transition at this end of near and at the other end of far.
+    void Join(const SequenceObjectPtr& near, const SequenceObjectPtr& far,
+              const TransitionPtr& transition) const {
+        Set(near, transition);
+        Slot{!incoming}.Set(far, transition);
+        transition->SetFromObject(incoming ? far->ID() : near->ID());
+        transition->SetToObject(incoming ? near->ID() : far->ID());
+    }
+};
+
+// A transition read with a clip: a fade stays with the clip; one to a neighbour joins the
+// neighbour read earlier in the batch, or waits for it.
+void Place(Slot slot, const SequenceObjectPtr& clip, const TransitionPtr& transition,
+           PendingTransitions& pending) {
+    if (slot.Far(transition).IsNull()) {
+        slot.Set(clip, transition);
         return;
     }
-    PendingTransition earlier;
-    if (TakePending(pending, clip->ID(), PendingTransition::WaitsForNext, earlier)) {
-        earlier.transition->SetFromObject(earlier.clip->ID());
-        earlier.transition->SetToObject(clip->ID());
-        earlier.clip->SetOutgoingTransition(earlier.transition);
-        clip->SetIncomingTransition(earlier.transition);
-        return;
-    }
-    pending.insert(transition->FromObject(), {clip, transition, PendingTransition::WaitsForPrevious});
+    PendingTransition other;
+    if (TakePending(pending, clip->ID(), slot.OtherWaits(), other))
+        slot.Join(clip, other.clip, other.transition);
+    else
+        pending.insert(slot.Far(transition), {clip, transition, slot.Waits()});
 }
 
-void PlaceOutgoing(const SequenceObjectPtr& clip, const TransitionPtr& transition,
-                   PendingTransitions& pending) {
-    if (transition->ToObject().IsNull()) {
-        clip->SetOutgoingTransition(transition);
+// The transition at one end of source, for its copy: joined to the copy of the other clip when
+// that was made earlier in the batch, else a copy of it waits for that clip.
+void Pair(Slot slot, const SequenceObjectPtr& source, const SequenceObjectPtr& copy,
+          PendingTransitions& pending) {
+    const TransitionPtr transition = slot.Of(source);
+    if (!transition || slot.Far(transition).IsNull())
+        return;
+    PendingTransition other;
+    if (TakePending(pending, source->ID(), slot.OtherWaits(), other)) {
+        slot.Join(copy, other.clip, other.transition);
         return;
     }
-    PendingTransition later;
-    if (TakePending(pending, clip->ID(), PendingTransition::WaitsForPrevious, later)) {
-        later.transition->SetFromObject(clip->ID());
-        later.transition->SetToObject(later.clip->ID());
-        later.clip->SetIncomingTransition(later.transition);
-        clip->SetOutgoingTransition(later.transition);
-        return;
-    }
-    pending.insert(transition->ToObject(), {clip, transition, PendingTransition::WaitsForNext});
+    // A copy made in place (the source itself) must not keep the source's transition into a clip
+    // that may never come.
+    if (slot.Of(copy) == transition)
+        slot.Clear(copy);
+    if (const TransitionPtr waiting = project::Transition::Copy(transition))
+        pending.insert(slot.Far(transition), {copy, waiting, slot.Waits()});
 }
 
 // The ten fields of a by-value clip record after its mode.
@@ -153,9 +193,9 @@ int ReadByValue(const SequenceModelPtr& model, QDataStream& stream, int& trackIn
     if (!project || !made->Asset(project->Assets()))
         return TransferFailed;
     if (in)
-        PlaceIncoming(made, in, pending);
+        Place(Slot{true}, made, in, pending);
     if (out)
-        PlaceOutgoing(made, out, pending);
+        Place(Slot{false}, made, out, pending);
     trackIndex = int(f.trackIndex);
     clip = made;
     objectId = id;
@@ -297,38 +337,8 @@ int ReadTransitionReference(const SequenceModelPtr& model, QDataStream& stream, 
 
 void PairCopiedTransitions(const SequenceObjectPtr& source, const SequenceObjectPtr& copy,
                            PendingTransitions& pending) {
-    const TransitionPtr in = source->IncomingTransition();
-    const TransitionPtr out = source->OutgoingTransition();
-    if (in && !in->FromObject().IsNull()) {
-        PendingTransition earlier;
-        if (TakePending(pending, source->ID(), PendingTransition::WaitsForNext, earlier)) {
-            copy->SetIncomingTransition(earlier.transition);
-            earlier.transition->SetToObject(copy->ID());
-            earlier.clip->SetOutgoingTransition(earlier.transition);
-            earlier.transition->SetFromObject(earlier.clip->ID());
-        } else {
-            // A copy made in place (the source itself) must not keep the source's transition into
-            // a clip that may never come.
-            if (copy->IncomingTransition() == in)
-                copy->ClearIncomingTransition();
-            if (const TransitionPtr waiting = project::Transition::Copy(in))
-                pending.insert(in->FromObject(), {copy, waiting, PendingTransition::WaitsForPrevious});
-        }
-    }
-    if (out && !out->ToObject().IsNull()) {
-        PendingTransition later;
-        if (TakePending(pending, source->ID(), PendingTransition::WaitsForPrevious, later)) {
-            copy->SetOutgoingTransition(later.transition);
-            later.transition->SetFromObject(copy->ID());
-            later.clip->SetIncomingTransition(later.transition);
-            later.transition->SetToObject(later.clip->ID());
-        } else {
-            if (copy->OutgoingTransition() == out)
-                copy->ClearOutgoingTransition();
-            if (const TransitionPtr waiting = project::Transition::Copy(out))
-                pending.insert(out->ToObject(), {copy, waiting, PendingTransition::WaitsForNext});
-        }
-    }
+    Pair(Slot{true}, source, copy, pending);
+    Pair(Slot{false}, source, copy, pending);
 }
 
 } // namespace oxel::ui::sequence::SequenceTools

@@ -286,6 +286,11 @@ TEST_F(ClipboardTest, NothingIsPastedAtOrPastThreeHours) {
         EXPECT_EQ(Video(0).Objects()[2]->EndFrame(), limit);
         EXPECT_FALSE(Video(0).Objects()[2]->OutgoingTransition());
     });
+    // An insert pushes a clip near the end past three hours, which deletes it within the step.
+    sequence->Settings().SetFrameCount(limit);
+    Cut<project::VisualObject>(Video(1), plane, "Late", limit - 40, limit - 10);
+    model->Refresh();
+    PasteAndUndo(100, nullptr, tools::PasteInsert, [&] { EXPECT_EQ(Track("Video 2"), "Video 2:"); });
 }
 
 TEST_F(ClipboardTest, APasteOfClipsWhoseAssetWasDeletedInsertsTheOthers) {
