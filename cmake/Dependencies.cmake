@@ -1,7 +1,8 @@
 # Third-party libraries, found once for the whole tree. Each comes from a Debian package
 # listed in scripts/packages.txt.
 set(CMAKE_AUTOMOC OFF)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel OpenGL
+             OpenGLWidgets)
 find_package(Boost 1.74 REQUIRED)
 find_package(PkgConfig REQUIRED)
 # FFmpeg's libraries: decoding, encoding and muxing for the media libraries, their tests and benchmarks.

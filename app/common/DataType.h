@@ -242,6 +242,7 @@ enum DataField : std::int32_t {
 
     DataFieldToolMode = 5013,
     DataFieldIgnored = 5300,
+    DataFieldSequenceViewerCti = 5550, // the current time set by the sequence viewer during playback
     DataFieldViewerCti = 5551, // the current time set by the composition viewer during playback
     DataFieldRowExpanded = 5600,
     DataFieldRowVisible = 5601,

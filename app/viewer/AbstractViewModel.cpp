@@ -1,6 +1,7 @@
 #include <viewer/AbstractViewModel.h>
 
 #include <viewer/TimelineObject.h>
+#include <viewer/ToolMode.h>
 
 #include <common/DataMetaTypes.h>
 #include <common/OxelDocument.h>
@@ -29,10 +30,23 @@ constexpr int kActivePaneField = 1710;
 constexpr std::int32_t kViewBpc = 1000;
 } // namespace
 
-AbstractViewModel::AbstractViewModel(int position, const std::shared_ptr<ViewerData>& panelData)
-    : m_position(position), m_panelData(panelData) {}
+AbstractViewModel::AbstractViewModel(int position, const std::shared_ptr<ViewerData>& panelData,
+                                     const std::shared_ptr<common::OxelRenderContext>& renderContext,
+                                     const PropertyModifier::DelegatePtr& delegate)
+    : m_position(position), m_panelData(panelData),
+      m_viewBuffers(std::make_unique<viewer::ViewBuffers>(100, 100, renderContext)), m_delegate(delegate) {}
 
-AbstractViewModel::~AbstractViewModel() = default;
+AbstractViewModel::~AbstractViewModel() {
+    DropViewInRenderContext();
+}
+
+void AbstractViewModel::DropViewInRenderContext() {
+    if (!m_view)
+        return;
+    if (const std::shared_ptr<common::OxelRenderContext>& context = m_viewBuffers->RenderContext())
+        context->MakeCurrent();
+    m_view.reset();
+}
 
 project::PanelRenderState::State& AbstractViewModel::ViewState() {
     project::PanelRenderState& panel = PanelState();
@@ -56,9 +70,13 @@ void AbstractViewModel::MakeActive() {
 }
 
 void AbstractViewModel::SetToolModeID(int id) {
+    StoreToolModeID(id, kViewerToolModeKey);
+}
+
+void AbstractViewModel::StoreToolModeID(int id, std::uint32_t metadataKey) {
     m_toolModeId = id;
     const project::ProjectPtr project = Document()->GetProject();
-    project->Metadata().SetIntegerValue(project->ID(), kViewerToolModeKey, id);
+    project->Metadata().SetIntegerValue(project->ID(), metadataKey, id);
 }
 
 std::shared_ptr<common::OxelRenderContext> AbstractViewModel::RenderContext() const {
@@ -73,6 +91,7 @@ bool AbstractViewModel::IsCameraView() const {
 void AbstractViewModel::SetViewportSize(int width, int height) {
     m_viewportSize[0] = width;
     m_viewportSize[1] = height;
+    m_viewBuffers->Resize(width, height);
     m_renderFlags.overlayDirty = true;
 }
 
@@ -142,6 +161,24 @@ kcore::matl::KtMatrix44_32f AbstractViewModel::FlatProjection(int width, int hei
         .Translate(0.5f * float(width), 0.5f * float(height), 0.0f)
         .Scale(float(1.0 / pixelAspectRatio), 1.0f, 1.0f);
     return m;
+}
+
+std::shared_ptr<ToolMode> CreateToolMode(QObject* scene, const AbstractViewModelPtr& viewModel, int id) {
+    switch (id) {
+    case ToolHand:
+        return std::make_shared<HandToolMode>(scene, viewModel);
+    case ToolText:
+        return std::make_shared<TextToolMode>(viewModel);
+    case ToolRectangleMask:
+    case ToolEllipseMask:
+        return std::make_shared<MaskShapeToolMode>(viewModel, id);
+    case ToolFreehandMask:
+        return std::make_shared<MaskToolMode>(viewModel);
+    case ToolOrbit:
+        return std::make_shared<OrbitToolMode>(scene, viewModel);
+    default:
+        return std::make_shared<SelectionToolMode>(viewModel);
+    }
 }
 
 } // namespace oxel::ui::viewer

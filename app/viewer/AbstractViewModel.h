@@ -5,6 +5,8 @@
 // forwards the viewer's edits, selections and notifications to the document model. Always held by
 // shared pointer; GUI thread only.
 
+#include <viewer/PropertyModifier.h>
+#include <viewer/ViewBuffers.h>
 #include <viewer/ViewSelection.h>
 
 #include <common/DataType.h>
@@ -24,6 +26,8 @@
 #include <QVariant>
 
 #include <memory>
+
+class QObject;
 
 namespace oxel::project {
 class AbstractExpressionEngine;
@@ -46,6 +50,7 @@ class OxelRenderContext;
 namespace oxel::ui::viewer {
 
 class TimelineObject;
+class ToolMode;
 struct ViewerData;
 
 enum class ViewModelType : int { Sequence = 0, Composition = 1, Layer = 2 };
@@ -136,17 +141,21 @@ public:
     virtual void VisualObjects(QList<std::shared_ptr<project::VisualObject>>& objects) const = 0;
 
     glaro::GlaroViewPtr& View() { return m_view; }
+    const glaro::GlaroViewPtr& View() const { return m_view; }
     glaro::GlaroCameraPtr& Camera() { return m_camera; }
     const glaro::GlaroCameraPtr& Camera() const { return m_camera; }
     int Position() const { return m_position; }
     int ToolModeID() const { return m_toolModeId; }
     viewer::RenderFlags& RenderFlags() { return m_renderFlags; }
     ViewerData* PanelData() const { return m_panelData.get(); }
+    viewer::ViewBuffers* ViewBuffers() const { return m_viewBuffers.get(); }
+    PropertyModifier::DelegatePtr& Delegate() { return m_delegate; }
     // Widget width and height, then the width and height the current view was made with.
     int* ViewportSize() { return m_viewportSize; }
     std::shared_ptr<common::OxelRenderContext> RenderContext() const;
     // A free camera view (perspective or one of the six orthographic views).
     bool IsCameraView() const;
+    // The widget's size; the view buffers follow it.
     void SetViewportSize(int width, int height);
     // Makes a new view (on the pane's camera when it has one). When the engine fails, throws
     // std::runtime_error and keeps the previous view.
@@ -159,7 +168,14 @@ public:
     static kcore::matl::KtMatrix44_32f FlatProjection(int width, int height, double pixelAspectRatio);
 
 protected:
-    AbstractViewModel(int position, const std::shared_ptr<ViewerData>& panelData);
+    // The view buffers are made at 100 x 100 on the render context.
+    AbstractViewModel(int position, const std::shared_ptr<ViewerData>& panelData,
+                      const std::shared_ptr<common::OxelRenderContext>& renderContext,
+                      const PropertyModifier::DelegatePtr& delegate);
+    // The engine frees a view's GL objects in the context they were made in.
+    void DropViewInRenderContext();
+    // Stores the id and records it in the project metadata under that key.
+    void StoreToolModeID(int id, std::uint32_t metadataKey);
     // The cached selection, refreshed from a model's record.
     ViewSelection& CachedSelection() { return m_selection; }
 
@@ -170,10 +186,16 @@ private:
     int m_toolModeId = ToolSelection;
     viewer::RenderFlags m_renderFlags;
     std::shared_ptr<ViewerData> m_panelData;
+    std::unique_ptr<viewer::ViewBuffers> m_viewBuffers;
     ViewSelection m_selection;
     int m_viewportSize[4] = {512, 512, 512, 512};
+    PropertyModifier::DelegatePtr m_delegate;
 };
 
 using AbstractViewModelPtr = std::shared_ptr<AbstractViewModel>;
+
+// The pane's tool for a tool-mode id; the selection tool for an id it does not know. scene is the
+// pane's graphics scene, which the hand and orbit tools drive.
+std::shared_ptr<ToolMode> CreateToolMode(QObject* scene, const AbstractViewModelPtr& viewModel, int id);
 
 } // namespace oxel::ui::viewer

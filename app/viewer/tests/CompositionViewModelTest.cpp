@@ -3,13 +3,19 @@
 
 #include <viewer/CompositionViewModel.h>
 #include <viewer/TimelineObject.h>
+#include <viewer/ToolMode.h>
 
 #include "CompositionTestKit.h"
+#include "RenderEngine.h"
 
 #include <project/MotionPath.h>
 #include <project/ProjectMetadata.h>
 
 #include <gtest/gtest.h>
+
+#include <glaro/GlaroCamera.h>
+
+#include <QGraphicsScene>
 
 #include <stdexcept>
 
@@ -19,11 +25,13 @@ using namespace comptest;
 using oxel::ui::viewer::AbstractViewModel;
 using oxel::ui::viewer::CompositionViewModel;
 using PanelState = oxel::project::PanelRenderState;
+using kcore::matl::KtPoint3_32f;
 
 class CompositionViewModelTest : public ::testing::Test, public ShotFixture {
 protected:
     CompositionViewModelTest() {
         Start();
+        apptest::UseEngine(document, project);
         PanelState& panel = shot->ViewerPanelState();
         panel.SetLayout(PanelState::LayoutTwo);
         for (int position = 0; position < 2; ++position)
@@ -188,6 +196,116 @@ TEST_F(CompositionViewModelTest, PropertyCommandsByMode) {
     EXPECT_FLOAT_EQ(boost::get<float>(opacity().At(400).Value()), 70.0f);
     undo->undo();
     EXPECT_FALSE(opacity().Exists(400));
+}
+
+TEST_F(CompositionViewModelTest, PropertyCommandsForStaticValuesAndKeyFrames) {
+    const QVariant layer = Hold(project::LayerPtr(asset));
+    const auto rotation = [&] { return boost::get<float>(asset->Animation().StaticValue("rotationZ")); };
+    asset->Animation().StaticValue("rotationZ") = 30.0f;
+    viewModel->PushPropertyCommand("rotationZ", layer, 0.0f, 30.0f, common::DataTypeAssetLayer,
+                                   common::TreeItem::ControlAngle, 0, 1);
+    ASSERT_EQ(undo->count(), 1);
+    undo->undo();
+    EXPECT_FLOAT_EQ(rotation(), 0.0f);
+    undo->redo();
+    EXPECT_FLOAT_EQ(rotation(), 30.0f);
+
+    opacity().At(400).SetValue(project::PropertyValue(60.0f));
+    viewModel->PushPropertyCommand("opacity", layer, 80.0f, 60.0f, common::DataTypeAssetLayer,
+                                   common::TreeItem::ControlFloat, 400, 2);
+    ASSERT_EQ(undo->count(), 2);
+    EXPECT_TRUE(undo->command(1)->text().contains(QStringLiteral("Keyframe edited")))
+        << undo->command(1)->text().toStdString();
+    undo->undo();
+    EXPECT_FLOAT_EQ(boost::get<float>(opacity().At(400).Value()), 80.0f);
+    EXPECT_EQ(opacity().Count(), 2u);
+}
+
+TEST_F(CompositionViewModelTest, ViewsAreMadeOnThePaneCameraOrWithout) {
+    auto& flags = viewModel->RenderFlags();
+    flags = {false, false, false, false};
+    viewModel->ViewState().options.quality = 1;
+    viewModel->CreateView(64, 36, 1);
+    ASSERT_TRUE(viewModel->View());
+    EXPECT_FALSE(viewModel->View()->ViewCamera());
+    EXPECT_EQ(viewModel->View()->Options().quality, 1) << "the pane's render options";
+    EXPECT_EQ(std::vector<int>(viewModel->ViewportSize(), viewModel->ViewportSize() + 4),
+              (std::vector<int>{512, 512, 64, 36}));
+    EXPECT_FALSE(flags.overlayDirty || flags.documentDirty || flags.frameDirty || flags.viewDirty)
+        << "its callers set the flags";
+
+    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 500), KtPoint3_32f(), KtPoint3_32f(),
+                                                     0.1f, 1000.0f, 64.0f / 36.0f, 1.0f, 64, 36, 1.0f);
+    viewModel->CreateView(64, 36, 2);
+    EXPECT_EQ(viewModel->View()->ViewCamera(), viewModel->Camera());
+    viewModel->Camera().reset();
+    viewModel->CreateView(64, 36, 2);
+    EXPECT_FALSE(viewModel->View()->ViewCamera());
+
+    // The engine cannot make a view this large: the pane keeps the one it had.
+    const glaro::GlaroViewPtr kept = viewModel->View();
+    EXPECT_EQ(ErrorOf<std::runtime_error>([&] { viewModel->CreateView(1u << 20, 1u << 20, 2); }),
+              "Could not recreate the GlaroView in the Viewer Panel");
+    EXPECT_EQ(viewModel->View(), kept);
+    EXPECT_EQ(viewModel->ViewportSize()[2], 64);
+
+    viewModel->HandOverToGlaro();
+    EXPECT_FALSE(flags.documentDirty);
+}
+
+TEST_F(CompositionViewModelTest, CameraMatricesComeFromThePaneCameraOrTheActiveCameraLayer) {
+    // Without a camera in the shot at the current time, the flat matrices.
+    camera->SetStartFrame(100);
+    camera->SetEndFrame(200);
+    shot->SetCurrentTimeIndicator(10);
+    ASSERT_FALSE(viewModel->HasActiveCamera());
+    EXPECT_EQ(viewModel->ClipEyeMatrix(false), viewModel->ClipEyeMatrix(true));
+    EXPECT_TRUE(viewModel->EyeMatrix(false).IsIdentity());
+
+    shot->SetCurrentTimeIndicator(150);
+    ASSERT_TRUE(viewModel->HasActiveCamera());
+    const glaro::GlaroCameraPtr expected = glaro::GlaroCamera::Create(
+        std::uint32_t(shot->Width()), std::uint32_t(shot->Height()), float(viewModel->PixelAspectRatio()),
+        camera, project, 150 - 100, project::AudioVideoSettings::MsPerFrame(viewModel->FrameRate()));
+    EXPECT_EQ(viewModel->ClipEyeMatrix(false), expected->ClipEyeMatrix());
+    EXPECT_FALSE(viewModel->ClipEyeMatrix(false) == viewModel->ClipEyeMatrix(true));
+    EXPECT_EQ(
+        viewModel->EyeMatrix(false),
+        camera->WorldTransformationAtTime(camera->PlayheadRelativeTime(project->Assets()), project, false));
+
+    // The pane's own camera wins over the layer.
+    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(10, 0, 300), KtPoint3_32f(), KtPoint3_32f(),
+                                                     0.1f, 1000.0f, 1.5f, 1.0f, 64, 36, 1.0f);
+    EXPECT_EQ(viewModel->ClipEyeMatrix(false), viewModel->Camera()->ClipEyeMatrix());
+    EXPECT_EQ(viewModel->EyeMatrix(false), viewModel->Camera()->EyeMatrixView());
+    EXPECT_TRUE(viewModel->EyeMatrix(true).IsIdentity());
+}
+
+TEST(ToolModes, EachIdMakesItsTool) {
+    comptest::ShotFixture fixture;
+    apptest::UseEngine(fixture.document, fixture.project);
+    const auto viewModel = std::make_shared<CompositionViewModel>(fixture.model, 0, nullptr);
+    QGraphicsScene scene;
+    const struct {
+        int id;
+        int made;
+        const char* tool;
+    } cases[] = {{1001, 1001, "SelectionToolMode"}, {1002, 1002, "HandToolMode"},
+                 {1003, 1003, "TextToolMode"},      {1004, 1004, "MaskShapeToolMode"},
+                 {1005, 1005, "MaskShapeToolMode"}, {1006, 1006, "MaskToolMode"},
+                 {1007, 1007, "OrbitToolMode"},     {0, 1001, "SelectionToolMode"},
+                 {2000, 1001, "SelectionToolMode"}};
+    for (const auto& c : cases) {
+        const auto tool = oxel::ui::viewer::CreateToolMode(&scene, viewModel, c.id);
+        EXPECT_EQ(tool->Type(), c.made) << c.id;
+        EXPECT_EQ(QString::fromLatin1(tool->metaObject()->className()),
+                  QStringLiteral("oxel::ui::viewer::") + QString::fromLatin1(c.tool))
+            << c.id;
+        EXPECT_EQ(tool->ViewModel(), viewModel);
+    }
+    const auto hand = oxel::ui::viewer::CreateToolMode(&scene, viewModel, 1002);
+    EXPECT_EQ(hand->IdleCursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(hand->PressedCursor().shape(), Qt::ClosedHandCursor);
 }
 
 } // namespace

@@ -81,4 +81,20 @@ KtShaderProgramTable::KtShaderProgramTable(bool log) {
     gl.Flush();
 }
 
+void KtShaderProgramTable::Use(int n, const float clipEyeMatrix[16], std::uint32_t textureUnit, float a,
+                               float b) const {
+    const auto& gl = Gl();
+    const Locations& locations = locations_.at(n);
+    programs_.at(n)->Use();
+    gl.UniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, clipEyeMatrix);
+    if (n != Default && n != ColorRGBA)
+        gl.Uniform1i(locations.textureMap, GLint(textureUnit - GL_TEXTURE0));
+    if (n == FragCoord)
+        gl.Uniform2f(locations.baseTextureDim, a, b);
+}
+
+void KtShaderProgramTable::Unuse(int) const {
+    Gl().UseProgram(0);
+}
+
 } // namespace kcore::gl

@@ -46,6 +46,12 @@ public:
     explicit KtShaderProgramTable(bool log);
 
     const KtShaderProgramPtr& ProgramAt(int n) const { return programs_.at(n); }
+    // Makes program n current with its clip-eye matrix uploaded as given (row by row: transpose
+    // first for GL's column order), its sampler on the texture unit (GL_TEXTURE0 + i) unless the
+    // program has none, and for program 14 its vec2 (a, b).
+    void Use(int n, const float clipEyeMatrix[16], std::uint32_t textureUnit, float a, float b) const;
+    // Leaves no program current.
+    void Unuse(int n) const;
     const Locations& LocationsAt(int n) const { return locations_.at(n); }
 
     static const char* Name(int n);

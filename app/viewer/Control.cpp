@@ -1,0 +1,419 @@
+#include <viewer/Control.h>
+
+#include <viewer/AbstractViewModel.h>
+#include <viewer/ControlFactory.h>
+#include <viewer/ControlManager.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace oxel::ui::viewer {
+
+using kcore::matl::KtPoint3_32f;
+
+int ControlOrder(int controlType) {
+    switch (controlType) {
+    case ControlRotationHandle:
+    case ControlArrow:
+    case ControlEffect2DPoint:
+    case ControlSpotLightTarget:
+    case ControlPointLightReach:
+    case ControlTrackingFeatureOffset:
+        return 1;
+    case ControlOrigin:
+    case ControlMaskHandle:
+    case ControlMotionPathPoint:
+        return 2;
+    case ControlQuadHandle:
+    case ControlEffect3DLayer:
+    case ControlMaskPoint:
+    case ControlMaskBoundingBoxHandle:
+    case ControlTrackingFeatureAreaHandle:
+    case ControlTrackingSearchAreaHandle:
+        return 3;
+    case ControlTextResize:
+    case ControlMaskBezier:
+    case ControlMaskBoundingBox:
+    case ControlTrackingFeatureArea:
+        return 4;
+    case ControlQuad:
+    case ControlMask:
+    case ControlTracking2D:
+    case ControlTrackingSearchArea:
+        return 5;
+    default:
+        return 6;
+    }
+}
+
+struct Control::State {
+    ControlManager* manager;
+    TimelineObjectPtr object;
+    AbstractObjectAnimationPtr animation;
+    kcore::KtID id;
+    int dataType;
+    int type;
+    int order;
+    bool enabled = true;
+    bool selected = false;
+    bool pressed = false;
+    bool hovered = false;
+    std::vector<ControlPtr> children;
+    KtPoint3_32f axisX{1, 0, 0};
+    KtPoint3_32f axisY{0, 1, 0};
+    KtPoint3_32f axisZ{0, 0, 1};
+    ControlSettings settings;
+    std::vector<PropertyModifierPtr> propertyModifiers;
+};
+
+namespace {
+
+// Runs work; an exception of the control's own becomes onFailure and "not taken".
+template <typename Work, typename Failure> bool Guarded(Work work, Failure onFailure) {
+    try {
+        return work();
+    } catch (const std::exception&) {
+        onFailure();
+        return false;
+    }
+}
+
+} // namespace
+
+Control::Control(ControlManager* manager, const TimelineObjectPtr& object, int type, int order)
+    : Control(manager, object, object->ID(), object->DataType(), type, order) {}
+
+Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const kcore::KtID& id,
+                 int dataType, int type, int order)
+    : m_state(std::make_unique<State>()) {
+    m_state->manager = manager;
+    m_state->object = object;
+    m_state->id = id;
+    m_state->dataType = dataType;
+    m_state->type = type;
+    m_state->order = order;
+    m_state->animation = CreateObjectAnimation(object, manager->ViewModel());
+    m_state->selected = SelectedInPane();
+}
+
+Control::~Control() {
+    RemoveAllChildren();
+}
+
+bool Control::SelectedInPane() const {
+    const std::shared_ptr<AbstractViewModel>& model = ViewModel();
+    return model->Selection().ContainsAncestor(m_state->id, common::DataType(m_state->dataType), model);
+}
+
+bool Control::IsSelected() const {
+    return m_state->selected;
+}
+
+std::shared_ptr<AbstractContextMenu> Control::ContextMenu() {
+    return nullptr;
+}
+
+void Control::DoRefresh() {
+    SetSelected(SelectedInPane());
+    Update();
+}
+
+void Control::SetSelected(bool selected) {
+    m_state->selected = selected;
+}
+
+bool Control::IsActive() const {
+    const AbstractObjectAnimationPtr& animation = m_state->animation;
+    if (animation) {
+        if (!animation->IsActive())
+            return false;
+        const AbstractViewModel& model = *ViewModel();
+        if (animation->Dimensions() == 0 ? model.IsCameraView() : !model.HasActiveCamera())
+            return false;
+    }
+    return IsVisible() && m_state->enabled;
+}
+
+void Control::SetEnabled(bool enabled) {
+    ViewModel()->RenderFlags().overlayDirty = true;
+    m_state->enabled = enabled;
+    for (const ControlPtr& child : m_state->children)
+        child->SetEnabled(enabled);
+}
+
+bool Control::IsEnabled() const {
+    return m_state->enabled;
+}
+
+bool Control::IsPressed() const {
+    return m_state->pressed;
+}
+
+void Control::SetPressed(bool pressed) {
+    m_state->pressed = pressed;
+}
+
+bool Control::IsPressedInTree() const {
+    return std::any_of(m_state->children.begin(), m_state->children.end(),
+                       [](const ControlPtr& child) { return child->IsPressedInTree(); }) ||
+           m_state->pressed;
+}
+
+bool Control::IsHovered() const {
+    return m_state->hovered;
+}
+
+void Control::SetHovered(bool hovered) {
+    m_state->hovered = hovered;
+}
+
+ControlManager* Control::Manager() const {
+    return m_state->manager;
+}
+const std::shared_ptr<AbstractViewModel>& Control::ViewModel() const {
+    return m_state->manager->ViewModel();
+}
+const TimelineObjectPtr& Control::Object() const {
+    return m_state->object;
+}
+const AbstractObjectAnimationPtr& Control::Animation() const {
+    return m_state->animation;
+}
+const kcore::KtID& Control::ID() const {
+    return m_state->id;
+}
+int Control::DataType() const {
+    return m_state->dataType;
+}
+int Control::Type() const {
+    return m_state->type;
+}
+int Control::Order() const {
+    return m_state->order;
+}
+ControlSettings& Control::Settings() {
+    return m_state->settings;
+}
+const ControlSettings& Control::Settings() const {
+    return m_state->settings;
+}
+std::vector<PropertyModifierPtr>& Control::PropertyModifiers() {
+    return m_state->propertyModifiers;
+}
+const std::vector<ControlPtr>& Control::Children() const {
+    return m_state->children;
+}
+bool Control::HasChildren() const {
+    return !m_state->children.empty();
+}
+KtPoint3_32f& Control::AxisX() {
+    return m_state->axisX;
+}
+KtPoint3_32f& Control::AxisY() {
+    return m_state->axisY;
+}
+KtPoint3_32f& Control::AxisZ() {
+    return m_state->axisZ;
+}
+
+bool Control::HandleMousePress(MouseState& state) {
+    return Guarded(
+        [&] {
+            if (!IsActive())
+                return false;
+            m_state->pressed = IsClickable(state.X(), state.Y());
+            if (!m_state->pressed)
+                return false;
+            Manager()->SetIdle(false);
+            MousePress(state);
+            return true;
+        },
+        [&] {
+            m_state->pressed = false;
+            Manager()->SetIdle(true);
+        });
+}
+
+bool Control::HandleMouseMove(MouseState& state) {
+    return Guarded(
+        [&] {
+            if (!IsActive() || !m_state->pressed)
+                return false;
+            MouseMove(state);
+            return true;
+        },
+        [] {});
+}
+
+bool Control::HandleMouseHover(MouseState& state) {
+    return Guarded(
+        [&] {
+            if (!IsActive())
+                return false;
+            m_state->hovered = false;
+            if (m_state->pressed || IsInside(state.X(), state.Y())) {
+                m_state->hovered = true;
+                return true;
+            }
+            return false;
+        },
+        [&] { m_state->hovered = false; });
+}
+
+bool Control::HandleMouseRelease(MouseState& state) {
+    return Guarded(
+        [&] {
+            if (!IsActive()) {
+                // A control that went inactive under the pointer must not stay grabbed.
+                if (m_state->pressed) {
+                    m_state->pressed = false;
+                    Manager()->SetIdle(true);
+                }
+                return false;
+            }
+            const bool taken = m_state->pressed;
+            if (taken) {
+                MouseRelease(state);
+                Manager()->SetIdle(true);
+            }
+            m_state->pressed = false;
+            return taken;
+        },
+        [&] {
+            Manager()->SetIdle(true);
+            m_state->pressed = false;
+        });
+}
+
+bool Control::HandleMouseDoubleClick(MouseState& state) {
+    return Guarded(
+        [&] {
+            if (!IsActive())
+                return false;
+            m_state->pressed = IsClickable(state.X(), state.Y());
+            const bool taken = m_state->pressed;
+            if (taken)
+                MouseDoubleClick(state);
+            m_state->pressed = false;
+            return taken;
+        },
+        [&] { m_state->pressed = false; });
+}
+
+bool Control::HandleKeyPress(QKeyEvent* event) {
+    if (!IsActive())
+        return false;
+    const std::vector<ControlPtr> children = m_state->children;
+    for (const ControlPtr& child : children)
+        if (child->HandleKeyPress(event))
+            return true;
+    if (!m_state->settings.TakesKeys)
+        return false;
+    Manager()->SetIdle(false);
+    KeyPress(event);
+    return true;
+}
+
+bool Control::HandleKeyRelease(QKeyEvent* event) {
+    if (!IsActive())
+        return false;
+    const std::vector<ControlPtr> children = m_state->children;
+    for (const ControlPtr& child : children)
+        if (child->HandleKeyRelease(event))
+            return true;
+    if (!m_state->settings.TakesKeys)
+        return false;
+    KeyRelease(event);
+    Manager()->SetIdle(true);
+    return true;
+}
+
+void Control::HandleRender() {
+    Guarded(
+        [&] {
+            if (!IsActive())
+                return false;
+            if (IsSelected())
+                RenderSelected();
+            else if (m_state->settings.RenderViews.contains(int(ViewModel()->ViewState().type)))
+                RenderUnselected();
+            return true;
+        },
+        [] {});
+}
+
+bool Control::SafeIsInside(int x, int y) {
+    return Guarded([&] { return IsInside(x, y); }, [] {});
+}
+
+bool Control::HitsRect(const QRect& rect) {
+    return IsActive() && IsInsideRect(rect);
+}
+
+void Control::NotifyDataChanged(int field) {
+    if (m_state->settings.WatchedFields.contains(field))
+        DataChanged(field);
+}
+
+void Control::AddChild(const ControlPtr& child) {
+    if (!child)
+        return;
+    if (!IsSelected() && !child->Settings().SelectViews.contains(int(ViewModel()->ViewState().type)))
+        return;
+    child->SetEnabled(IsActive());
+    m_state->children.push_back(child);
+    RegisterTree(child);
+}
+
+void Control::RemoveChild(const ControlPtr& child) {
+    auto& children = m_state->children;
+    const auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end())
+        return;
+    const ControlPtr kept = *it;
+    children.erase(it);
+    UnregisterTree(kept);
+}
+
+void Control::RemoveAllChildren() {
+    std::vector<ControlPtr> children;
+    children.swap(m_state->children);
+    for (const ControlPtr& child : children)
+        UnregisterTree(child);
+}
+
+void Control::SuspendIdleChildren() {
+    if (!IsActive())
+        return;
+    const auto& children = m_state->children;
+    const bool anyPressed = std::any_of(children.begin(), children.end(),
+                                        [](const ControlPtr& c) { return c->IsPressedInTree(); });
+    for (const ControlPtr& child : children) {
+        if (child->Settings().HideWhileSiblingDragged && !child->IsPressedInTree() && anyPressed)
+            child->SetEnabled(false);
+        child->SuspendIdleChildren();
+    }
+}
+
+void Control::ResumeChildren() {
+    if (!IsActive())
+        return;
+    for (const ControlPtr& child : m_state->children) {
+        child->SetEnabled(true);
+        child->ResumeChildren();
+    }
+}
+
+void Control::RegisterTree(const ControlPtr& control) {
+    for (const ControlPtr& child : control->Children())
+        RegisterTree(child);
+    Manager()->Register(control);
+}
+
+void Control::UnregisterTree(const ControlPtr& control) {
+    for (const ControlPtr& child : control->Children())
+        UnregisterTree(child);
+    Manager()->Unregister(control);
+}
+
+} // namespace oxel::ui::viewer

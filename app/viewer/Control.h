@@ -1,0 +1,206 @@
+#pragma once
+// The base of every on-screen manipulator of a viewer pane. A control stands for one project object
+// (by KtID and DataType), follows the time and placement of its timeline object through an object
+// animation, takes the pane's mouse input and the keys the tool forwards, draws itself over the
+// rendered frame and re-reads its geometry when the document changes. A plain Control does nothing
+// by itself: it serves as a group of child controls, or briefly for its geometry services.
+//
+// The dispatchers never let an exception of a control's mouse handling or drawing escape: the
+// event then counts as not taken. Key handling is not guarded.
+
+#include <viewer/MouseState.h>
+#include <viewer/ObjectAnimation.h>
+#include <viewer/PropertyModifier.h>
+#include <viewer/TimelineObject.h>
+
+#include <kcore/KtID.h>
+#include <kcore/matl/KtPoint.h>
+
+#include <QRect>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+
+namespace oxel::ui::viewer {
+
+class AbstractContextMenu;
+class AbstractViewModel;
+class Control;
+class ControlManager;
+
+using ControlPtr = std::shared_ptr<Control>;
+
+// The classes' codes and stacking orders (lower orders are hit first and drawn last).
+enum ControlType : int {
+    ControlPlain = 0,
+    ControlVisualObject = 1,
+    ControlLayer = 2,
+    ControlRotationHandle = 3,
+    ControlQuad = 4,
+    ControlQuadHandle = 5,
+    ControlArrow = 6,
+    ControlEffect2D = 7,
+    ControlEffect2DPoint = 8,
+    ControlEffect3DLayer = 9,
+    ControlParticleShape = 10,
+    ControlPointLayer = 11,
+    ControlArrowGroup = 12,
+    ControlRotationGroup = 13,
+    ControlMoveRotateGroup = 14,
+    ControlOutline = 15,
+    ControlOrigin = 16,
+    ControlTextLayer = 18,
+    ControlTextEdit = 19,
+    ControlTextResize = 20,
+    ControlTextOutline = 21,
+    ControlMaskedLayer = 22,
+    ControlMask = 23,
+    ControlMaskBezier = 24,
+    ControlMaskPoint = 25,
+    ControlMaskHandle = 26,
+    ControlMaskOutline = 27,
+    ControlMaskBoundingBox = 28,
+    ControlMaskBoundingBoxHandle = 29,
+    ControlCameraLayer = 30,
+    ControlLightLayer = 32,
+    ControlSpotLight = 33,
+    ControlSpotLightTarget = 34,
+    ControlLightGroup = 35,
+    ControlPointLightReach = 36,
+    ControlMotionPath = 37,
+    ControlMotionPathPoint = 38,
+    ControlTracking2D = 39,
+    ControlTracking2DOutline = 40,
+    ControlTrackingFeatureOffset = 41,
+    ControlTrackingFeatureArea = 42,
+    ControlTrackingSearchArea = 43,
+    ControlTrackingFeatureAreaHandle = 44,
+    ControlTrackingSearchAreaHandle = 45,
+    ControlTrackingPath = 46,
+};
+
+// The stacking order of a control class by its code; 6 for the plain groups and unknown codes.
+int ControlOrder(int controlType);
+
+struct ControlSettings {
+    // View types in which a click may select the control's object.
+    QSet<int> SelectViews;
+    // View types in which the control is drawn while it is not selected.
+    QSet<int> RenderViews;
+    // DataFields whose data-changed notifications reach DataChanged.
+    QSet<int> WatchedFields;
+    bool HideWhileSiblingDragged = false;
+    bool RubberBandSelectable = false;
+    bool TakesKeys = false;
+    bool PickByRenderedObject = false;
+    bool RefreshDuringDrag = false;
+};
+
+class Control {
+public:
+    Control(ControlManager* manager, const TimelineObjectPtr& object, int type, int order);
+    // For an object other than the one whose animation it follows (a mask or point on its layer).
+    Control(ControlManager* manager, const TimelineObjectPtr& object, const kcore::KtID& id, int dataType,
+            int type, int order);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    virtual bool IsSelected() const;
+    virtual std::shared_ptr<AbstractContextMenu> ContextMenu();
+    virtual void Update() {}
+    virtual void RenderSelected() {}
+    virtual void RenderUnselected() {}
+    virtual void MousePress(MouseState&) {}
+    virtual void MouseMove(MouseState&) {}
+    virtual void MouseRelease(MouseState&) {}
+    virtual void MouseDoubleClick(MouseState&) {}
+    virtual void KeyPress(QKeyEvent*) {}
+    virtual void KeyRelease(QKeyEvent*) {}
+    // Re-reads the selected flag, then Update.
+    virtual void DoRefresh();
+    virtual void ObjectInserted() { Update(); }
+    virtual void ObjectRemoved() { Update(); }
+    virtual void DataChanged(int) { Update(); }
+    virtual void ObjectChanged() { Update(); }
+    // Pane pixels, as MouseState has them.
+    virtual bool IsInside(int, int) { return false; }
+    virtual bool IsClickable(int x, int y) { return IsInside(x, y); }
+    virtual bool IsInsideRect(const QRect&) { return false; }
+    virtual bool IsVisible() const { return true; }
+    virtual void SetSelected(bool selected);
+
+    // Present now, in a view that shows it, and enabled.
+    bool IsActive() const;
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const;
+    bool IsPressed() const;
+    void SetPressed(bool pressed);
+    bool IsPressedInTree() const;
+    bool IsHovered() const;
+    void SetHovered(bool hovered);
+    bool Selected() const { return IsSelected(); }
+    void Select(bool selected) { SetSelected(selected); }
+    bool ClickTest(int x, int y) { return IsClickable(x, y); }
+    std::shared_ptr<AbstractContextMenu> GetContextMenu() { return ContextMenu(); }
+
+    ControlManager* Manager() const;
+    const std::shared_ptr<AbstractViewModel>& ViewModel() const;
+    const TimelineObjectPtr& Object() const;
+    const AbstractObjectAnimationPtr& Animation() const;
+    const kcore::KtID& ID() const;
+    int DataType() const;
+    int Type() const;
+    int Order() const;
+    ControlSettings& Settings();
+    const ControlSettings& Settings() const;
+    std::vector<PropertyModifierPtr>& PropertyModifiers();
+    const std::vector<ControlPtr>& Children() const;
+    bool HasChildren() const;
+
+    // Each answers whether the control took the event.
+    bool HandleMousePress(MouseState& state);
+    bool HandleMouseMove(MouseState& state);
+    bool HandleMouseHover(MouseState& state);
+    bool HandleMouseRelease(MouseState& state);
+    bool HandleMouseDoubleClick(MouseState& state);
+    // Children first; not guarded.
+    bool HandleKeyPress(QKeyEvent* event);
+    bool HandleKeyRelease(QKeyEvent* event);
+    void HandleRender();
+    bool SafeIsInside(int x, int y);
+    bool HitsRect(const QRect& rect);
+
+    void Refresh() { DoRefresh(); }
+    void NotifyInserted() { ObjectInserted(); }
+    void NotifyRemoved() { ObjectRemoved(); }
+    void NotifyChanged() { ObjectChanged(); }
+    // Only for a watched field.
+    void NotifyDataChanged(int field);
+
+    // A child whose SelectViews lacks the current view is not added to an unselected control.
+    void AddChild(const ControlPtr& child);
+    void RemoveChild(const ControlPtr& child);
+    void RemoveAllChildren();
+    // Disables the children marked HideWhileSiblingDragged while a sibling is pressed.
+    void SuspendIdleChildren();
+    void ResumeChildren();
+
+    // The last good gizmo axes.
+    kcore::matl::KtPoint3_32f& AxisX();
+    kcore::matl::KtPoint3_32f& AxisY();
+    kcore::matl::KtPoint3_32f& AxisZ();
+
+private:
+    bool SelectedInPane() const;
+    void RegisterTree(const ControlPtr& control);
+    void UnregisterTree(const ControlPtr& control);
+
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,161 @@
+#include <viewer/ControlFactory.h>
+
+#include <viewer/AbstractViewModel.h>
+#include <viewer/ControlManager.h>
+
+#include <common/OxelDocument.h>
+
+#include <project/AbstractAsset.h>
+#include <project/AssetLayer.h>
+#include <project/VisualObject.h>
+#include <pyrel/Collider.h>
+#include <pyrel/EmitterShape.h>
+
+namespace oxel::ui::viewer {
+
+using kcore::KtID;
+
+namespace {
+
+project::ProjectPtr ProjectOf(const AbstractViewModel& viewModel) {
+    return viewModel.Document()->GetProject();
+}
+
+bool IsOffline(const project::AssetPtr& asset) {
+    return asset && asset->IsOffline();
+}
+
+ControlPtr Plain(ControlManager* manager, const TimelineObjectPtr& object, int controlType) {
+    return std::make_shared<Control>(manager, object, controlType, ControlOrder(controlType));
+}
+
+// A member of a group: hidden while a sibling is dragged. Until the manipulators set the views
+// they are selectable in, the plain ones are in every view, so that the group holds them.
+ControlPtr Grouped(ControlPtr control) {
+    ControlSettings& settings = control->Settings();
+    settings.HideWhileSiblingDragged = true;
+    if (settings.SelectViews.isEmpty())
+        for (int view = project::PanelRenderState::View2D; view <= project::PanelRenderState::ViewBottom;
+             ++view)
+            settings.SelectViews.insert(view);
+    return control;
+}
+
+// A group of handles or arrows of one kind: flatCount of them, spatialCount more for an object
+// placed in 3D.
+ControlPtr Group(ControlManager* manager, const TimelineObjectPtr& object, int controlType, int flatCount,
+                 int spatialCount, int childType) {
+    ControlPtr group = std::make_shared<Control>(manager, object, controlType, 6);
+    const bool flat = !group->Animation() || group->Animation()->Dimensions() == 0;
+    const int count = flat ? flatCount : flatCount + spatialCount;
+    for (int i = 0; i < count; ++i)
+        group->AddChild(Grouped(Plain(manager, object, childType)));
+    return group;
+}
+
+} // namespace
+
+AbstractObjectAnimationPtr CreateObjectAnimation(const TimelineObjectPtr& object,
+                                                 const std::shared_ptr<AbstractViewModel>& viewModel) {
+    const project::ProjectPtr project = ProjectOf(*viewModel);
+    const int type = object->DataType();
+    if (type >= common::DataTypeAssetLayer && type <= common::DataTypeTextLayer) {
+        if (viewModel->Type() == ViewModelType::Composition)
+            return std::make_shared<LayerAnimation>(object->AsLayer(), project);
+        return std::make_shared<LayerNoAnimation>(object->AsLayer(), project);
+    }
+    if (type == common::DataTypeVisualObject)
+        return std::make_shared<VisualObjectAnimation>(object->AsVisualObject(), project);
+    if (type == common::DataTypeEmitterShape) {
+        const pyrel::EmitterShapePtr shape = viewModel->EmitterShape(object->ID());
+        const project::LayerPtr owner =
+            viewModel->Layer(viewModel->AncestorID(object->ID(), common::DataType3DEffectLayer));
+        return std::make_shared<EmitterShapeAnimation>(owner, shape, project);
+    }
+    if (type == common::DataTypeDeflectorCollider || type == common::DataTypeForceCollider) {
+        const pyrel::ColliderPtr collider = viewModel->Collider(object->ID());
+        if (collider->Type() == pyrel::Collider::Layer) {
+            const KtID layer = boost::get<KtID>(collider->Animation().StaticValue("layerID"));
+            if (layer.IsNull())
+                return nullptr;
+            return std::make_shared<LayerAnimation>(viewModel->Layer(layer), project);
+        }
+        // A global collider has no place on screen; a cuboid's placement is the particle
+        // library's own and is not reachable from here yet.
+        return nullptr;
+    }
+    return nullptr;
+}
+
+PropertyModifierPtr CreatePropertyModifier(const char* name, const KtID& id, int dataType,
+                                           const std::shared_ptr<AbstractViewModel>& viewModel) {
+    return PropertyModifier::Create(name, viewModel->ObjectAsVariant(id), dataType, viewModel->Delegate());
+}
+
+ControlPtr CreateControlForObject(const KtID& id, int dataType,
+                                  const std::shared_ptr<AbstractViewModel>& viewModel,
+                                  ControlManager* manager) {
+    const TimelineObjectPtr object = viewModel->MakeTimelineObject(id, common::DataType(dataType));
+    if (!CreateObjectAnimation(object, viewModel))
+        return nullptr;
+    const std::map<int, int>& registry = manager->ControlTypes();
+    const auto entry = registry.find(dataType);
+    if (entry == registry.end())
+        return nullptr;
+    const project::ProjectPtr project = ProjectOf(*viewModel);
+    if (dataType == common::DataTypeAssetLayer) {
+        const auto layer = std::dynamic_pointer_cast<project::AssetLayer>(object->AsLayer());
+        if (layer && IsOffline(layer->Asset(project->Assets())))
+            return nullptr;
+    }
+    if (dataType == common::DataTypeVisualObject &&
+        IsOffline(object->AsVisualObject()->Asset(project->Assets())))
+        return nullptr;
+    return CreateControlOfType(entry->second, object, manager);
+}
+
+ControlPtr CreateControlOfType(int controlType, const TimelineObjectPtr& object, ControlManager* manager) {
+    if (!CreateObjectAnimation(object, manager->ViewModel()))
+        return nullptr;
+    switch (controlType) {
+    case ControlLayer: {
+        const project::LayerPtr layer = object->AsLayer();
+        if (layer->Type() == project::LayerType::AssetLayer) {
+            const auto assetLayer = std::static_pointer_cast<project::AssetLayer>(layer);
+            if (assetLayer->HasAudio() && !assetLayer->HasVideo())
+                return nullptr;
+        }
+        return Plain(manager, object, controlType);
+    }
+    case ControlVisualObject:
+    case ControlQuad:
+    case ControlEffect3DLayer:
+    case ControlParticleShape:
+    case ControlPointLayer:
+    case ControlTextLayer:
+    case ControlTextEdit:
+    case ControlTextOutline:
+    case ControlMaskedLayer:
+    case ControlMaskOutline:
+    case ControlCameraLayer:
+    case ControlLightLayer:
+    case ControlMotionPath:
+        return Plain(manager, object, controlType);
+    case ControlArrowGroup:
+        return Group(manager, object, ControlArrowGroup, 2, 1, ControlArrow);
+    case ControlRotationGroup:
+        return Group(manager, object, ControlRotationGroup, 1, 2, ControlRotationHandle);
+    case ControlMoveRotateGroup: {
+        ControlPtr rotation = Grouped(CreateControlOfType(ControlRotationGroup, object, manager));
+        ControlPtr arrows = Grouped(CreateControlOfType(ControlArrowGroup, object, manager));
+        ControlPtr group = Grouped(std::make_shared<Control>(manager, object, ControlMoveRotateGroup, 6));
+        group->AddChild(rotation);
+        group->AddChild(arrows);
+        return group;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,30 @@
+#pragma once
+// Which control an object of a pane gets under the current tool, and the object animation every
+// control needs. The tool fills the manager's DataType-to-ControlType registry; the factory only
+// reads it.
+//
+// The manipulator classes come with the viewer's manipulators; until then each ControlType gets a
+// plain control of that code and its class's stacking order, and the groups get their children.
+
+#include <viewer/Control.h>
+#include <viewer/ObjectAnimation.h>
+
+namespace oxel::ui::viewer {
+
+class AbstractViewModel;
+class ControlManager;
+
+// Empty when the registry has no entry for the DataType, the object has no animation in this pane,
+// or its asset is offline. Throws the view model's "Unknown object type".
+ControlPtr CreateControlForObject(const kcore::KtID& id, int dataType,
+                                  const std::shared_ptr<AbstractViewModel>& viewModel,
+                                  ControlManager* manager);
+ControlPtr CreateControlOfType(int controlType, const TimelineObjectPtr& object, ControlManager* manager);
+// Empty for objects that have no placement of their own in the pane (masks, effects, tracking
+// points, global and unnamed layer colliders, ...).
+AbstractObjectAnimationPtr CreateObjectAnimation(const TimelineObjectPtr& object,
+                                                 const std::shared_ptr<AbstractViewModel>& viewModel);
+PropertyModifierPtr CreatePropertyModifier(const char* name, const kcore::KtID& id, int dataType,
+                                           const std::shared_ptr<AbstractViewModel>& viewModel);
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,488 @@
+// GLEW only: this file includes no Qt GL header.
+#include <GL/glew.h>
+
+#include <viewer/ControlManager.h>
+
+#include <viewer/AbstractViewModel.h>
+#include <viewer/ControlFactory.h>
+
+#include <common/OxelDocument.h>
+#include <common/OxelRenderContext.h>
+
+#include <glaro/gl/KtTexture.h>
+#include <project/AbstractAsset.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/VisualObject.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+
+namespace oxel::ui::viewer {
+
+using kcore::KtID;
+
+struct ControlManager::Impl {
+    std::shared_ptr<AbstractViewModel> viewModel;
+    std::map<int, std::shared_ptr<kcore::gl::KtTexture>> assets;
+    std::vector<ControlPtr> controls;
+    bool dispatching = false;
+    bool interacting = false;
+    std::map<int, int> controlTypes;
+    std::vector<ControlPtr> clickOrder;
+    std::vector<ControlPtr> renderOrder;
+    std::vector<ControlPtr> scanOrder;
+    bool clickOrderDirty = true;
+    bool renderOrderDirty = true;
+
+    void MakeContextCurrent() const {
+        if (const auto context = viewModel->RenderContext())
+            context->MakeCurrent();
+    }
+};
+
+// Marks one input dispatch, however it ends.
+class ControlManager::DispatchGuard {
+public:
+    explicit DispatchGuard(Impl& impl) : m_impl(impl) { m_impl.dispatching = true; }
+    ~DispatchGuard() { m_impl.dispatching = false; }
+    DispatchGuard(const DispatchGuard&) = delete;
+    DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+private:
+    Impl& m_impl;
+};
+
+namespace {
+
+std::shared_ptr<kcore::gl::KtTexture> IconTexture(const char* resource) {
+    QImage image = QImage(QString::fromLatin1(resource)).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) {
+        // A missing icon draws nothing rather than garbage.
+        image = QImage(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+    }
+    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, image.width(), image.height(),
+                                                  GL_BGRA, GL_UNSIGNED_BYTE, GL_NEAREST, image.constBits());
+}
+
+void Erase(std::vector<ControlPtr>& list, const ControlPtr& control) {
+    const auto it = std::find(list.begin(), list.end(), control);
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+ControlManager::ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel)
+    : m_impl(std::make_unique<Impl>()) {
+    m_impl->viewModel = viewModel;
+    m_impl->MakeContextCurrent();
+    const struct {
+        int key;
+        const char* resource;
+    } icons[] = {{LightOmni, ":/Icons/Special/light_omni.png"},
+                 {LightParallel, ":/Icons/Special/light_parallel.png"},
+                 {LightSpot, ":/Icons/Special/light_spot.png"},
+                 {CrossHair, ":/Icons/Special/cross_hair.png"},
+                 {CrossHairHover, ":/Icons/Special/cross_hair_hover.png"}};
+    for (const auto& icon : icons)
+        m_impl->assets[icon.key] = IconTexture(icon.resource);
+}
+
+ControlManager::~ControlManager() {
+    m_impl->MakeContextCurrent();
+    m_impl->assets.clear();
+    Clear();
+}
+
+const std::shared_ptr<AbstractViewModel>& ControlManager::ViewModel() const {
+    return m_impl->viewModel;
+}
+
+std::map<int, int>& ControlManager::ControlTypes() {
+    return m_impl->controlTypes;
+}
+
+std::shared_ptr<kcore::gl::KtTexture> ControlManager::Asset(int key) const {
+    const auto it = m_impl->assets.find(key);
+    return it == m_impl->assets.end() ? nullptr : it->second;
+}
+
+QList<KtID> ControlManager::TimelineObjects() const {
+    QList<KtID> ids;
+    AbstractViewModel& model = *m_impl->viewModel;
+    if (model.Type() != ViewModelType::Sequence) {
+        const project::ProjectPtr project = model.Document()->GetProject();
+        for (const project::LayerPtr& layer : model.Composition()->Layers()) {
+            if (layer->Type() == project::LayerType::AssetLayer) {
+                const auto assetLayer = std::static_pointer_cast<project::AssetLayer>(layer);
+                const project::AssetPtr asset = assetLayer->Asset(project->Assets());
+                // Media without pictures has nothing to show a control on.
+                if (asset && asset->Type() == project::AssetType::MediaAsset && !assetLayer->HasVideo())
+                    continue;
+            }
+            ids.append(layer->ID());
+        }
+        return ids;
+    }
+    QList<std::shared_ptr<project::VisualObject>> clips;
+    model.VisualObjects(clips);
+    for (const auto& clip : clips)
+        ids.append(clip->ID());
+    return ids;
+}
+
+void ControlManager::Populate() {
+    Clear();
+    for (const KtID& id : TimelineObjects()) {
+        // An object the model has not cached gets no control; the others still do.
+        try {
+            CreateControl(id);
+        } catch (const std::domain_error&) {
+        }
+    }
+}
+
+ControlPtr ControlManager::CreateControl(const KtID& id) {
+    if (Find(id))
+        return nullptr;
+    const int dataType = int(m_impl->viewModel->FindItem(id)->ObjectType());
+    ControlPtr control = CreateControlForObject(id, dataType, m_impl->viewModel, this);
+    if (!control)
+        return nullptr;
+    m_impl->controls.push_back(control);
+    m_impl->clickOrder.push_back(control);
+    m_impl->renderOrder.push_back(control);
+    m_impl->scanOrder.push_back(control);
+    m_impl->clickOrderDirty = m_impl->renderOrderDirty = true;
+    return control;
+}
+
+void ControlManager::RemoveControl(const KtID& id) {
+    auto& controls = m_impl->controls;
+    const auto it = std::find_if(controls.begin(), controls.end(),
+                                 [&](const ControlPtr& c) { return c->Object()->ID() == id; });
+    if (it == controls.end())
+        return;
+    const ControlPtr control = *it;
+    controls.erase(it);
+    Erase(m_impl->renderOrder, control);
+    Erase(m_impl->clickOrder, control);
+    Erase(m_impl->scanOrder, control);
+}
+
+ControlPtr ControlManager::Find(const KtID& id) {
+    for (const ControlPtr& control : ClickSorted())
+        if (control->Object()->ID() == id)
+            return control;
+    return nullptr;
+}
+
+std::vector<ControlPtr> ControlManager::FindControls(const KtID& id, int controlType) {
+    std::vector<ControlPtr> found;
+    for (const ControlPtr& control : ClickSorted())
+        if (control->ID() == id && control->Type() == controlType)
+            found.push_back(control);
+    return found;
+}
+
+void ControlManager::Clear() {
+    while (!m_impl->controls.empty())
+        RemoveControl(m_impl->controls.front()->Object()->ID());
+}
+
+void ControlManager::Register(const ControlPtr& control) {
+    auto& click = m_impl->clickOrder;
+    if (std::find(click.begin(), click.end(), control) != click.end())
+        return;
+    click.push_back(control);
+    m_impl->renderOrder.push_back(control);
+    m_impl->scanOrder.push_back(control);
+    m_impl->clickOrderDirty = m_impl->renderOrderDirty = true;
+}
+
+void ControlManager::Unregister(const ControlPtr& control) {
+    Erase(m_impl->renderOrder, control);
+    Erase(m_impl->clickOrder, control);
+    Erase(m_impl->scanOrder, control);
+}
+
+std::vector<ControlPtr> ControlManager::ClickSorted() {
+    if (m_impl->clickOrderDirty) {
+        std::stable_sort(m_impl->clickOrder.begin(), m_impl->clickOrder.end(),
+                         [](const ControlPtr& a, const ControlPtr& b) { return a->Order() < b->Order(); });
+        m_impl->clickOrderDirty = false;
+    }
+    return m_impl->clickOrder;
+}
+
+std::vector<ControlPtr> ControlManager::RenderSorted() {
+    if (m_impl->renderOrderDirty) {
+        std::stable_sort(m_impl->renderOrder.begin(), m_impl->renderOrder.end(),
+                         [](const ControlPtr& a, const ControlPtr& b) { return a->Order() > b->Order(); });
+        m_impl->renderOrderDirty = false;
+    }
+    return m_impl->renderOrder;
+}
+
+std::vector<ControlPtr> ControlManager::Controls() {
+    return ClickSorted();
+}
+
+std::vector<ControlPtr>& ControlManager::TopLevelControls() {
+    return m_impl->controls;
+}
+
+std::vector<ControlPtr> ControlManager::ControlsOfType(int controlType) {
+    std::vector<ControlPtr> found;
+    for (const ControlPtr& control : ClickSorted())
+        if (control->Type() == controlType)
+            found.push_back(control);
+    return found;
+}
+
+std::vector<ControlPtr> ControlManager::SelectedControlsOfType(int controlType) {
+    std::vector<ControlPtr> found;
+    for (const ControlPtr& control : ControlsOfType(controlType))
+        if (control->Selected() && control->IsActive())
+            found.push_back(control);
+    return found;
+}
+
+std::vector<ControlPtr> ControlManager::RubberBandControls() {
+    std::vector<ControlPtr> found;
+    for (const ControlPtr& control : ClickSorted())
+        if (control->Settings().RubberBandSelectable)
+            found.push_back(control);
+    return found;
+}
+
+ControlPtr ControlManager::ControlAt(int x, int y) {
+    for (const ControlPtr& control : ClickSorted())
+        if (control->IsActive() && control->IsClickable(x, y))
+            return control;
+    return nullptr;
+}
+
+ControlPtr ControlManager::SelectedControlAt(int x, int y) {
+    for (const ControlPtr& control : ClickSorted())
+        if (control->Selected() && control->IsActive() && control->IsClickable(x, y))
+            return control;
+    return nullptr;
+}
+
+std::vector<ControlPtr> ControlManager::ControlsOfTypeAt(int x, int y, int controlType) {
+    std::vector<ControlPtr> found;
+    for (const ControlPtr& control : ClickSorted())
+        if (control->Type() == controlType && control->IsActive() && control->IsClickable(x, y))
+            found.push_back(control);
+    return found;
+}
+
+std::vector<PropertyModifierPtr> ControlManager::GatherModifiers(const char* name, int dimensions) {
+    std::vector<PropertyModifierPtr> found;
+    const std::vector<ControlPtr> scan = m_impl->scanOrder;
+    for (const ControlPtr& control : scan) {
+        if (!control->Selected())
+            continue;
+        if (dimensions >= 0) {
+            const AbstractObjectAnimationPtr& animation = control->Animation();
+            if (!animation || (animation->Dimensions() == 0) != (dimensions == 0))
+                continue;
+        }
+        for (const PropertyModifierPtr& modifier : control->PropertyModifiers()) {
+            if (std::strcmp(modifier->PropertyName(), name) != 0)
+                continue;
+            const bool known = std::any_of(found.begin(), found.end(), [&](const PropertyModifierPtr& m) {
+                return m->ObjectID() == modifier->ObjectID();
+            });
+            if (!known)
+                found.push_back(modifier);
+        }
+    }
+    return found;
+}
+
+std::vector<PropertyModifierPtr> ControlManager::PropertyModifiers(const char* name) {
+    return GatherModifiers(name, -1);
+}
+
+std::vector<PropertyModifierPtr> ControlManager::FlatPropertyModifiers(const char* name) {
+    return GatherModifiers(name, 0);
+}
+
+std::vector<PropertyModifierPtr> ControlManager::PropertyModifiers3D(const char* name) {
+    return GatherModifiers(name, 1);
+}
+
+bool ControlManager::IsAnyControlPressed() const {
+    return std::any_of(m_impl->controls.begin(), m_impl->controls.end(),
+                       [](const ControlPtr& c) { return c->IsPressedInTree(); });
+}
+
+bool ControlManager::MousePress(MouseState* state, const KtID& preferred) {
+    const DispatchGuard guard(*m_impl);
+    const std::vector<ControlPtr> controls = ClickSorted();
+    ControlPtr taken;
+    if (!preferred.IsNull())
+        for (const ControlPtr& control : controls)
+            if (control->ID() == preferred && control->HandleMousePress(*state)) {
+                taken = control;
+                break;
+            }
+    if (!taken)
+        for (const ControlPtr& control : controls)
+            if (control->HandleMousePress(*state)) {
+                taken = control;
+                break;
+            }
+    if (!taken)
+        return false;
+    const std::vector<ControlPtr> topLevel = m_impl->controls;
+    for (const ControlPtr& control : topLevel)
+        if (control->IsPressedInTree())
+            control->SuspendIdleChildren();
+    return true;
+}
+
+bool ControlManager::MouseMove(MouseState* state) {
+    const DispatchGuard guard(*m_impl);
+    const std::vector<ControlPtr> controls = ClickSorted();
+    for (const ControlPtr& control : controls)
+        control->SetHovered(false);
+    for (const ControlPtr& control : controls)
+        if (control->HandleMouseMove(*state))
+            return true;
+    m_impl->viewModel->RenderFlags().overlayDirty = true;
+    for (const ControlPtr& control : controls)
+        if (control->HandleMouseHover(*state))
+            break;
+    return false;
+}
+
+bool ControlManager::MouseRelease(MouseState* state) {
+    const DispatchGuard guard(*m_impl);
+    const std::vector<ControlPtr> controls = ClickSorted();
+    for (const ControlPtr& control : controls) {
+        if (!control->HandleMouseRelease(*state))
+            continue;
+        const std::vector<ControlPtr> topLevel = m_impl->controls;
+        for (const ControlPtr& top : topLevel)
+            if (!top->IsPressedInTree())
+                top->ResumeChildren();
+        return true;
+    }
+    return false;
+}
+
+bool ControlManager::MouseDoubleClick(MouseState* state) {
+    const DispatchGuard guard(*m_impl);
+    const std::vector<ControlPtr> controls = ClickSorted();
+    for (const ControlPtr& control : controls)
+        if (control->HandleMouseDoubleClick(*state))
+            return true;
+    return false;
+}
+
+bool ControlManager::KeyPress(QKeyEvent* event) {
+    const DispatchGuard guard(*m_impl);
+    const std::vector<ControlPtr> controls = m_impl->controls;
+    for (const ControlPtr& control : controls)
+        if (control->HandleKeyPress(event))
+            return true;
+    return false;
+}
+
+bool ControlManager::KeyRelease(QKeyEvent* event) {
+    const DispatchGuard guard(*m_impl);
+    const std::vector<ControlPtr> controls = m_impl->controls;
+    for (const ControlPtr& control : controls)
+        if (control->HandleKeyRelease(event))
+            return true;
+    return false;
+}
+
+void ControlManager::SetIdle(bool idle) {
+    m_impl->interacting = !idle;
+}
+
+bool ControlManager::IsIdle() const {
+    return !m_impl->interacting;
+}
+
+bool ControlManager::IsEligible(const Control& control) const {
+    if (!m_impl->dispatching && !m_impl->interacting)
+        return true;
+    return control.Settings().RefreshDuringDrag && !control.IsPressedInTree();
+}
+
+template <typename Notify> void ControlManager::NotifyMatching(const KtID& id, Notify notify) {
+    const std::vector<ControlPtr> controls = ClickSorted();
+    for (const ControlPtr& control : controls) {
+        if (!IsEligible(*control))
+            continue;
+        if (control->ID() == m_impl->viewModel->AncestorID(id, common::DataType(control->DataType())))
+            notify(*control);
+    }
+}
+
+void ControlManager::NotifyInserted(const KtID& id, int) {
+    NotifyMatching(id, [](Control& c) { c.NotifyInserted(); });
+}
+
+void ControlManager::NotifyRemoved(const KtID& id, int) {
+    NotifyMatching(id, [](Control& c) { c.NotifyRemoved(); });
+}
+
+void ControlManager::NotifyChanged(const KtID& id, int) {
+    NotifyMatching(id, [](Control& c) { c.NotifyChanged(); });
+}
+
+bool ControlManager::IsBroadcastField(int field) {
+    switch (field) {
+    case 1203:
+    case 1709:
+    case 2501:
+    case 2609:
+    case 5550:
+    case 5551:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ControlManager::NotifyDataChanged(const KtID& id, int, int field) {
+    m_impl->viewModel->RenderFlags().overlayDirty = true;
+    if (!IsBroadcastField(field)) {
+        NotifyMatching(id, [field](Control& c) { c.NotifyDataChanged(field); });
+        return;
+    }
+    const std::vector<ControlPtr> controls = ClickSorted();
+    for (const ControlPtr& control : controls)
+        if (IsEligible(*control))
+            control->NotifyDataChanged(field);
+}
+
+void ControlManager::Refresh() {
+    if (m_impl->dispatching || m_impl->interacting)
+        return;
+    m_impl->viewModel->RenderFlags().overlayDirty = true;
+    const std::vector<ControlPtr> controls = ClickSorted();
+    for (const ControlPtr& control : controls)
+        control->Refresh();
+}
+
+void ControlManager::Render() {
+    // A stale error of the scene's render is not the first control's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const std::vector<ControlPtr> controls = RenderSorted();
+    for (const ControlPtr& control : controls)
+        control->HandleRender();
+}
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,113 @@
+#pragma once
+// The on-screen controls of one viewer pane under one tool: which objects get a control (the tool
+// fills the DataType-to-ControlType registry), the two orders in which controls are hit-tested
+// (lowest order first) and drawn (highest first), the routing of input, notifications, refreshes
+// and drawing, and the icon textures controls draw. While an input dispatch runs or a control is
+// being dragged, only controls that ask for it are refreshed. GUI thread only.
+
+#include <viewer/Control.h>
+
+#include <kcore/KtID.h>
+
+#include <QList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+
+namespace kcore::gl {
+class KtTexture;
+}
+
+namespace oxel::ui::viewer {
+
+class AbstractViewModel;
+
+enum ControlAsset : int {
+    LightOmni = 0,
+    LightSpot = 1,
+    LightParallel = 2,
+    CrossHair = 3,
+    CrossHairHover = 4
+};
+
+class ControlManager {
+public:
+    // Makes the render context current for the icon textures; a GL failure throws.
+    explicit ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel);
+    ~ControlManager();
+    ControlManager(const ControlManager&) = delete;
+    ControlManager& operator=(const ControlManager&) = delete;
+
+    const std::shared_ptr<AbstractViewModel>& ViewModel() const;
+    // DataType -> ControlType, written by the tool before it populates.
+    std::map<int, int>& ControlTypes();
+    // Empty for a key other than the five.
+    std::shared_ptr<kcore::gl::KtTexture> Asset(int key) const;
+
+    // Controls for every object of the shown document that the registry names.
+    void Populate();
+    // Empty when the object has a control already or none is made; throws the view model's
+    // "item id not cached" for an object the model does not know.
+    ControlPtr CreateControl(const kcore::KtID& id);
+    void RemoveControl(const kcore::KtID& id);
+    ControlPtr Find(const kcore::KtID& id);
+    std::vector<ControlPtr> FindControls(const kcore::KtID& id, int controlType);
+    void Clear();
+    void Register(const ControlPtr& control);
+    void Unregister(const ControlPtr& control);
+
+    std::vector<ControlPtr> Controls();
+    std::vector<ControlPtr>& TopLevelControls();
+    std::vector<ControlPtr> ControlsOfType(int controlType);
+    std::vector<ControlPtr> SelectedControlsOfType(int controlType);
+    std::vector<ControlPtr> RubberBandControls();
+    ControlPtr ControlAt(int x, int y);
+    ControlPtr SelectedControlAt(int x, int y);
+    std::vector<ControlPtr> ControlsOfTypeAt(int x, int y, int controlType);
+    // One modifier per object, the first found in registration order among the selected controls.
+    std::vector<PropertyModifierPtr> PropertyModifiers(const char* name);
+    std::vector<PropertyModifierPtr> FlatPropertyModifiers(const char* name);
+    std::vector<PropertyModifierPtr> PropertyModifiers3D(const char* name);
+    bool IsAnyControlPressed() const;
+
+    bool MousePress(MouseState* state, const kcore::KtID& preferred);
+    bool MouseMove(MouseState* state);
+    bool MouseRelease(MouseState* state);
+    bool MouseDoubleClick(MouseState* state);
+    // Not guarded: a control's exception reaches the caller.
+    bool KeyPress(QKeyEvent* event);
+    bool KeyRelease(QKeyEvent* event);
+    // false when an interaction begins, true when it ends.
+    void SetIdle(bool idle);
+    bool IsIdle() const;
+
+    void NotifyInserted(const kcore::KtID& id, int dataType);
+    void NotifyRemoved(const kcore::KtID& id, int dataType);
+    void NotifyChanged(const kcore::KtID& id, int dataType);
+    // Fields that concern every control (the current time, display switches, asset reloads) reach
+    // every eligible control; others only those of the object.
+    void NotifyDataChanged(const kcore::KtID& id, int dataType, int field);
+    static bool IsBroadcastField(int field);
+    // Nothing while an input dispatch or a drag runs.
+    void Refresh();
+    // With the pane's GL context current.
+    void Render();
+
+private:
+    struct Impl;
+    class DispatchGuard;
+
+    std::vector<ControlPtr> ClickSorted();
+    std::vector<ControlPtr> RenderSorted();
+    QList<kcore::KtID> TimelineObjects() const;
+    bool IsEligible(const Control& control) const;
+    template <typename Notify> void NotifyMatching(const kcore::KtID& id, Notify notify);
+    std::vector<PropertyModifierPtr> GatherModifiers(const char* name, int dimensions);
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,24 @@
+#pragma once
+// The widget that shows one viewer pane's scene. It draws nothing by itself: the pane's scene paints
+// the canvas and the controls in GL, and the pane decides when (no automatic viewport updates).
+
+#include <QGraphicsView>
+
+namespace oxel::ui::viewer {
+
+class GraphicsView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    explicit GraphicsView(QWidget* parent = nullptr);
+    ~GraphicsView() override;
+
+    bool event(QEvent* event) override;
+
+protected:
+    // Tells the scene its new size through its "Resize(QSize)", which lays the pane out again once
+    // the resizing settles.
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,44 @@
+#pragma once
+// The editor-sequence viewer's side of a property edit: notifications into the sequence model and
+// its static-value command. The sequence editor makes no key frames, so its edits are static only.
+
+#include <viewer/PropertyModifier.h>
+#include <viewer/SequenceModelSeam.h>
+
+namespace oxel::ui::viewer {
+
+class SequencePropertyModifierDelegate : public PropertyModifier::Delegate {
+public:
+    explicit SequencePropertyModifierDelegate(const SequenceModelSeamPtr& model);
+
+    void NotifyPropertyChanged(int dataType, const kcore::KtID& objectID, const char* propertyName,
+                               const kcore::KtID& keyFrameID, int dataField, int mode) override;
+    void NotifyKeyFrameInserted(int dataType, const kcore::KtID& objectID, const char* propertyName,
+                                const kcore::KtID& keyFrameID) override;
+    void NotifyKeyFrameRemoved(int dataType, const kcore::KtID& objectID, const char* propertyName,
+                               const kcore::KtID& keyFrameID) override;
+    common::AbstractCommand* CreateSetStaticValueCommand(int dataType, const QVariant& object,
+                                                         const char* propertyName,
+                                                         const project::PropertyValue& newValue,
+                                                         const project::PropertyValue& oldValue) override;
+    // The three key-frame commands throw std::logic_error "Keyframes not supported in Sequence".
+    common::AbstractCommand* CreateSetKeyFrameValueCommand(int dataType, const QVariant& object,
+                                                           const char* propertyName,
+                                                           const project::PropertyValue& newValue,
+                                                           const project::PropertyValue& oldValue,
+                                                           int frame) override;
+    common::AbstractCommand* CreateInsertKeyFrameCommand(int dataType, const QVariant& object,
+                                                         const char* propertyName,
+                                                         const project::KeyFrame& keyFrame) override;
+    common::AbstractCommand* CreateRemoveKeyFrameCommand(int dataType, const QVariant& object,
+                                                         const char* propertyName,
+                                                         const project::KeyFrame& keyFrame) override;
+    std::shared_ptr<project::CompositionAsset> Composition() const override { return nullptr; }
+    std::shared_ptr<project::AbstractExpressionEngine> ExpressionEngine() const override { return nullptr; }
+    bool SupportsKeyFrames() const override { return false; }
+
+private:
+    SequenceModelSeamPtr m_model;
+};
+
+} // namespace oxel::ui::viewer

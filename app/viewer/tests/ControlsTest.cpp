@@ -1,0 +1,396 @@
+// The control base, the control manager and the factory over a real composite-shot pane: dispatch
+// with its guards and busy state, the two orders, population by the tool's registry, notifications
+// during a drag, modifier gathering, and the object animations.
+
+#include <viewer/CompositionViewModel.h>
+#include <viewer/Control.h>
+#include <viewer/ControlFactory.h>
+#include <viewer/ControlManager.h>
+#include <viewer/LayerViewModel.h>
+
+#include "CompositionTestKit.h"
+#include "RenderEngine.h"
+#include "SinglePane.h"
+
+#include <glaro/gl/KtTexture.h>
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace comptest;
+using namespace oxel::ui::viewer;
+using PanelState = oxel::project::PanelRenderState;
+
+// A control over a rectangle of the pane that writes down what reaches it and throws on request.
+class Probe : public Control {
+public:
+    Probe(ControlManager* manager, const TimelineObjectPtr& object, int order,
+          QRect area = QRect(0, 0, 10, 10))
+        : Control(manager, object, ControlPlain, order), area(area) {}
+
+    void MousePress(MouseState&) override { Note("press"); }
+    void MouseMove(MouseState&) override { Note("move"); }
+    void MouseRelease(MouseState&) override { Note("release"); }
+    void MouseDoubleClick(MouseState&) override { Note("double"); }
+    void KeyPress(QKeyEvent*) override { Note("key"); }
+    void KeyRelease(QKeyEvent*) override { log << "key-up"; }
+    void DataChanged(int field) override { log << QStringLiteral("field %1").arg(field); }
+    void ObjectChanged() override { log << "changed"; }
+    void RenderSelected() override { Drawn("selected"); }
+    void RenderUnselected() override { Drawn("unselected"); }
+    bool IsInside(int x, int y) override { return area.contains(x, y); }
+
+    void Drawn(const char* how) {
+        log << QStringLiteral("draw %1").arg(QLatin1String(how));
+        if (journal)
+            *journal << name;
+    }
+    void Note(const char* what) {
+        log << what;
+        if (throwOn == what)
+            throw std::runtime_error("cannot invert");
+    }
+
+    QRect area;
+    QString throwOn;
+    QStringList log;
+    QString name;
+    QStringList* journal = nullptr;
+};
+
+class ControlsTest : public ::testing::Test, public ShotFixture {
+protected:
+    ControlsTest() {
+        Start();
+        apptest::UseEngine(document, project);
+        viewertest::AddSinglePane(shot->ViewerPanelState());
+        for (const project::LayerPtr& layer : shot->Layers())
+            layer->SetEndFrame(250);
+        viewModel = std::make_shared<CompositionViewModel>(model, 0, nullptr);
+        manager = std::make_unique<ControlManager>(viewModel);
+    }
+    TimelineObjectPtr Grade() const { return TimelineObject::Create(project::LayerPtr(grade)); }
+    std::shared_ptr<Probe> AddProbe(int order, QRect area = QRect(0, 0, 10, 10)) {
+        auto probe = std::make_shared<Probe>(manager.get(), Grade(), order, area);
+        manager->TopLevelControls().push_back(probe);
+        manager->Register(probe);
+        return probe;
+    }
+    MouseState At(int x, int y) {
+        MouseState state;
+        state.Press(x, y, Qt::LeftButton, Qt::NoModifier);
+        return state;
+    }
+
+    std::shared_ptr<CompositionViewModel> viewModel;
+    std::unique_ptr<ControlManager> manager;
+};
+
+TEST_F(ControlsTest, ADragGrabsTheControlUnderThePointerUntilTheRelease) {
+    const auto control = AddProbe(6);
+    MouseState outside = At(50, 50);
+    EXPECT_FALSE(manager->MousePress(&outside, KtID()));
+    EXPECT_FALSE(control->IsPressed());
+    EXPECT_TRUE(manager->IsIdle());
+
+    MouseState inside = At(5, 5);
+    ASSERT_TRUE(manager->MousePress(&inside, KtID()));
+    EXPECT_TRUE(control->IsPressed());
+    EXPECT_FALSE(manager->IsIdle());
+    EXPECT_TRUE(manager->IsAnyControlPressed());
+    inside.Move(80, 80, Qt::NoModifier);
+    EXPECT_TRUE(manager->MouseMove(&inside)) << "a pressed control takes every move";
+    inside.Release(80, 80, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(manager->MouseRelease(&inside));
+    EXPECT_FALSE(control->IsPressed());
+    EXPECT_TRUE(manager->IsIdle());
+    EXPECT_EQ(control->log, (QStringList{"press", "move", "release"}));
+
+    // Moves that no control takes mark the one under the pointer as hovered.
+    MouseState hover;
+    hover.Move(3, 3, Qt::NoModifier);
+    EXPECT_FALSE(manager->MouseMove(&hover));
+    EXPECT_TRUE(control->IsHovered());
+    hover.Move(30, 3, Qt::NoModifier);
+    manager->MouseMove(&hover);
+    EXPECT_FALSE(control->IsHovered());
+
+    // A double click grabs and lets go within the one call.
+    EXPECT_FALSE(manager->MouseDoubleClick(&outside));
+    MouseState twice = At(5, 5);
+    EXPECT_TRUE(manager->MouseDoubleClick(&twice));
+    EXPECT_FALSE(control->IsPressed());
+    EXPECT_TRUE(manager->IsIdle());
+}
+
+TEST_F(ControlsTest, AControlThatThrowsLosesTheEventAndItsGrab) {
+    const auto control = AddProbe(6);
+    MouseState state = At(5, 5);
+    control->throwOn = QStringLiteral("press");
+    EXPECT_FALSE(manager->MousePress(&state, KtID()));
+    EXPECT_FALSE(control->IsPressed());
+    EXPECT_TRUE(manager->IsIdle());
+
+    control->throwOn = QStringLiteral("move");
+    ASSERT_TRUE(manager->MousePress(&state, KtID()));
+    EXPECT_FALSE(manager->MouseMove(&state)) << "a failed move is not taken";
+    EXPECT_TRUE(control->IsPressed()) << "but the drag goes on";
+
+    control->throwOn = QStringLiteral("release");
+    EXPECT_FALSE(manager->MouseRelease(&state));
+    EXPECT_FALSE(control->IsPressed());
+    EXPECT_TRUE(manager->IsIdle());
+
+    control->throwOn = QStringLiteral("double");
+    EXPECT_FALSE(manager->MouseDoubleClick(&state));
+    EXPECT_FALSE(control->IsPressed());
+
+    // A control that went inactive while grabbed lets go at the release without its handler.
+    control->throwOn.clear();
+    ASSERT_TRUE(manager->MousePress(&state, KtID()));
+    grade->SetVisible(false);
+    control->log.clear();
+    EXPECT_FALSE(manager->MouseRelease(&state));
+    EXPECT_FALSE(control->IsPressed());
+    EXPECT_TRUE(manager->IsIdle());
+    EXPECT_TRUE(control->log.isEmpty());
+}
+
+TEST_F(ControlsTest, HandlesAreHitBeforeBodiesAndDrawnAfterThem) {
+    const auto body = AddProbe(6);
+    const auto handle = AddProbe(1);
+    const auto second = AddProbe(6);
+    EXPECT_EQ(manager->Controls(), (std::vector<ControlPtr>{handle, body, second}));
+    EXPECT_EQ(manager->ControlAt(5, 5), handle);
+
+    QStringList drawn;
+    const struct {
+        std::shared_ptr<Probe> probe;
+        const char* name;
+    } named[] = {{body, "body"}, {handle, "handle"}, {second, "second"}};
+    for (const auto& n : named) {
+        n.probe->Settings().RenderViews = {PanelState::View2D};
+        n.probe->name = QString::fromLatin1(n.name);
+        n.probe->journal = &drawn;
+    }
+    manager->Render();
+    EXPECT_EQ(drawn, (QStringList{"body", "second", "handle"}))
+        << "equal orders keep their registration order";
+    second->Settings().RenderViews.clear();
+    second->log.clear();
+    manager->Render();
+    EXPECT_TRUE(second->log.isEmpty()) << "an empty RenderViews draws nothing while unselected";
+
+    // The preferred object's controls are tried first, in click order.
+    const auto mask =
+        std::make_shared<Probe>(manager.get(), TimelineObject::Create(project::LayerPtr(asset)), 6);
+    manager->Register(mask);
+    MouseState state = At(5, 5);
+    EXPECT_TRUE(manager->MousePress(&state, asset->ID()));
+    EXPECT_TRUE(mask->IsPressed());
+    EXPECT_FALSE(handle->IsPressed());
+}
+
+TEST_F(ControlsTest, KeysReachChildrenFirst) {
+    const auto parent = std::make_shared<Probe>(manager.get(), Grade(), 6);
+    parent->Select(true);
+    const auto child = std::make_shared<Probe>(manager.get(), Grade(), 1);
+    parent->AddChild(child);
+    manager->TopLevelControls().push_back(parent);
+    manager->Register(parent);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+
+    EXPECT_FALSE(manager->KeyPress(&key)) << "nobody takes keys";
+    child->Settings().TakesKeys = true;
+    EXPECT_TRUE(manager->KeyPress(&key));
+    EXPECT_EQ(child->log, QStringList{"key"});
+    EXPECT_TRUE(parent->log.isEmpty());
+    EXPECT_FALSE(manager->IsIdle());
+    EXPECT_TRUE(manager->KeyRelease(&key));
+    EXPECT_TRUE(manager->IsIdle());
+    child->throwOn = QStringLiteral("key");
+    EXPECT_THROW(manager->KeyPress(&key), std::runtime_error) << "key handling is not guarded";
+}
+
+TEST_F(ControlsTest, ChildrenJoinAndLeaveTheManagerWithTheirParent) {
+    auto parent = std::make_shared<Probe>(manager.get(), Grade(), 6);
+    auto child = std::make_shared<Probe>(manager.get(), Grade(), 1);
+    ASSERT_FALSE(parent->IsSelected());
+    parent->AddChild(child);
+    EXPECT_FALSE(parent->HasChildren()) << "not for this view while the parent is unselected";
+    child->Settings().SelectViews = {PanelState::View2D};
+    parent->AddChild(child);
+    ASSERT_TRUE(parent->HasChildren());
+    manager->Register(parent);
+    EXPECT_EQ(manager->Controls().size(), 2u);
+    parent->RemoveAllChildren();
+    EXPECT_EQ(manager->Controls().size(), 1u);
+    manager->TopLevelControls().push_back(parent);
+
+    // A sibling drag hides the children marked for it, and the release shows them again.
+    auto a = std::make_shared<Probe>(manager.get(), Grade(), 1, QRect(0, 0, 10, 10));
+    auto b = std::make_shared<Probe>(manager.get(), Grade(), 1, QRect(20, 20, 10, 10));
+    for (const auto& c : {a, b}) {
+        c->Settings().SelectViews = {PanelState::View2D};
+        c->Settings().HideWhileSiblingDragged = true;
+        parent->AddChild(c);
+    }
+    MouseState state = At(5, 5);
+    ASSERT_TRUE(manager->MousePress(&state, KtID()));
+    EXPECT_TRUE(a->IsPressed());
+    EXPECT_FALSE(b->IsEnabled());
+    EXPECT_TRUE(manager->MouseRelease(&state));
+    EXPECT_TRUE(b->IsEnabled());
+}
+
+TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
+    const auto dragged = AddProbe(6);
+    const auto watcher = AddProbe(6, QRect(50, 50, 5, 5));
+    const auto other = AddProbe(6, QRect(70, 70, 5, 5));
+    for (const auto& c : {dragged, watcher, other}) {
+        c->Settings().WatchedFields = {2609, 1703};
+        c->Settings().RefreshDuringDrag = true;
+    }
+    other->Settings().RefreshDuringDrag = false;
+    MouseState state = At(5, 5);
+    ASSERT_TRUE(manager->MousePress(&state, KtID()));
+    dragged->log.clear();
+
+    manager->NotifyDataChanged(KtID(), 0, 2609);
+    EXPECT_TRUE(dragged->log.isEmpty());
+    EXPECT_EQ(watcher->log, QStringList{"field 2609"});
+    EXPECT_TRUE(other->log.isEmpty());
+    manager->Refresh();
+    EXPECT_EQ(watcher->log, QStringList{"field 2609"}) << "no refresh while a drag runs";
+
+    manager->MouseRelease(&state);
+    watcher->log.clear();
+    manager->NotifyDataChanged(grade->ID(), 1504, 4000);
+    EXPECT_TRUE(watcher->log.isEmpty()) << "a field it does not watch";
+    manager->NotifyDataChanged(grade->ID(), 1504, 1703);
+    EXPECT_EQ(watcher->log, QStringList{"field 1703"});
+    EXPECT_EQ(other->log, QStringList{"field 1703"});
+    manager->NotifyChanged(KtID::Generate(), 1504);
+    EXPECT_EQ(other->log, QStringList{"field 1703"}) << "another object's change";
+}
+
+TEST_F(ControlsTest, ModifiersAreGatheredOncePerObject) {
+    const auto a = AddProbe(6);
+    const auto b = AddProbe(6);
+    for (const auto& c : {a, b}) {
+        c->Select(true);
+        c->PropertyModifiers().push_back(
+            c->Animation()->MakePropertyModifier("opacity", viewModel->Delegate()));
+        c->PropertyModifiers().push_back(
+            c->Animation()->MakePropertyModifier("position", viewModel->Delegate()));
+    }
+    const auto opacity = manager->PropertyModifiers("opacity");
+    ASSERT_EQ(opacity.size(), 1u);
+    EXPECT_EQ(opacity[0], a->PropertyModifiers()[0]);
+    EXPECT_EQ(manager->FlatPropertyModifiers("position").size(), 1u);
+    EXPECT_TRUE(manager->PropertyModifiers3D("position").empty()) << "the grade layer is flat";
+    b->Select(false);
+    a->Select(false);
+    EXPECT_TRUE(manager->PropertyModifiers("opacity").empty());
+}
+
+TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
+    EXPECT_FALSE(manager->Asset(0) == nullptr);
+    EXPECT_EQ(manager->Asset(7), nullptr);
+    EXPECT_EQ(manager->Asset(3)->Width(), 32) << "no icon resource: a transparent stand-in";
+
+    manager->Populate();
+    EXPECT_TRUE(manager->Controls().empty()) << "an empty registry makes nothing";
+
+    manager->ControlTypes() = {{1500, 2}, {1504, 14}};
+    manager->Populate();
+    const auto& top = manager->TopLevelControls();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0]->ID(), asset->ID());
+    EXPECT_EQ(top[0]->Type(), 2);
+    EXPECT_EQ(top[1]->Type(), 14);
+    EXPECT_EQ(manager->CreateControl(asset->ID()), nullptr) << "one control per object";
+    EXPECT_EQ(manager->ControlTypes().count(1502), 0u)
+        << "the camera was asked about without an entry appearing";
+
+    // The move-and-rotate group of the flat grade layer: rotation group (one handle), then the
+    // arrows (two), every one of them hidden while a sibling is dragged.
+    {
+        const ControlPtr group = top[1];
+        ASSERT_EQ(group->Children().size(), 2u);
+        EXPECT_EQ(group->Children()[0]->Type(), 13);
+        EXPECT_EQ(group->Children()[1]->Type(), 12);
+        EXPECT_EQ(group->Children()[0]->Children().size(), 1u);
+        EXPECT_EQ(group->Children()[1]->Children().size(), 2u);
+        EXPECT_TRUE(group->Settings().HideWhileSiblingDragged);
+        for (const auto& sub : group->Children()) {
+            EXPECT_TRUE(sub->Settings().HideWhileSiblingDragged);
+            for (const auto& handle : sub->Children())
+                EXPECT_TRUE(handle->Settings().HideWhileSiblingDragged);
+        }
+        EXPECT_EQ(manager->Find(grade->ID()), group->Children()[0]->Children()[0])
+            << "children are found too";
+        EXPECT_EQ(manager->FindControls(grade->ID(), ControlArrow).size(), 2u);
+    }
+
+    // Removing the layer's control takes its whole tree out of the manager.
+    manager->RemoveControl(grade->ID());
+    EXPECT_EQ(manager->TopLevelControls().size(), 1u);
+    EXPECT_EQ(manager->Controls().size(), 1u);
+}
+
+TEST_F(ControlsTest, GroupsFollowTheObjectsDimensions) {
+    asset->SetDimensions(project::LayerDimensions::Plane3D);
+    const struct {
+        int type;
+        std::size_t children;
+    } cases[] = {{12, 3}, {13, 3}, {3, 0}, {6, 0}, {5, 0}};
+    viewModel->ViewState().type = PanelState::ViewActiveCamera;
+    for (const auto& c : cases) {
+        const ControlPtr control =
+            CreateControlOfType(c.type, TimelineObject::Create(project::LayerPtr(asset)), manager.get());
+        if (c.children == 0) {
+            EXPECT_EQ(control, nullptr) << "handles and arrows exist only in groups: " << c.type;
+            continue;
+        }
+        ASSERT_TRUE(control);
+        ASSERT_EQ(control->Children().size(), c.children) << c.type;
+    }
+}
+
+TEST_F(ControlsTest, ObjectsAreAnimatedByTheirKindAndPane) {
+    const auto inShot = CreateObjectAnimation(Grade(), viewModel);
+    ASSERT_TRUE(inShot);
+    EXPECT_TRUE(inShot->IsActive());
+    grade->SetVisible(false);
+    EXPECT_FALSE(inShot->IsActive()) << "hidden";
+    grade->SetVisible(true);
+    shot->SetCurrentTimeIndicator(249);
+    EXPECT_TRUE(inShot->IsActive());
+    grade->SetEndFrame(100);
+    EXPECT_FALSE(inShot->IsActive()) << "outside its time span";
+    EXPECT_EQ(inShot->Width(), 320);
+    EXPECT_FALSE(inShot->Is3D());
+    asset->SetDimensions(project::LayerDimensions::Plane3D);
+    const auto spatial = CreateObjectAnimation(TimelineObject::Create(project::LayerPtr(asset)), viewModel);
+    EXPECT_EQ(spatial->Dimensions(), 1);
+    EXPECT_TRUE(spatial->Is3D());
+    const auto cameraAnimation =
+        CreateObjectAnimation(TimelineObject::Create(project::LayerPtr(camera)), viewModel);
+    EXPECT_EQ(cameraAnimation->Width(), 0);
+
+    viewertest::AddSinglePane(shot->LayerPanelState());
+    const auto layerPane = std::make_shared<LayerViewModel>(model, 0, nullptr);
+    const auto alone = CreateObjectAnimation(Grade(), layerPane);
+    EXPECT_TRUE(alone->IsActive()) << "the layer pane shows its layer at any time";
+    EXPECT_EQ(alone->Dimensions(), 0);
+    EXPECT_EQ(CreateObjectAnimation(TimelineObject::Create(mask0), viewModel), nullptr)
+        << "masks follow their layer";
+}
+
+} // namespace

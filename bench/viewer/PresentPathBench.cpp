@@ -1,0 +1,195 @@
+// One repaint of a 1000 x 600 viewer pane showing a 1920 x 1080 canvas at zoom 0.5: the canvas
+// drawn into the view texture, the controls layer either drawn through the 4-sample buffer (no
+// controls in it) or restored from it as a repaint with nothing changed does, and the view texture
+// presented into the pane widget. The bare baseline does the same amount of GL work a repaint
+// cannot do without: one textured quad of the canvas into a framebuffer object and one blit of the
+// pane's size into the widget. Each iteration ends with glFinish, so the GPU's work is counted.
+// GLEW only here; the pane widget is the tests' PaneHarness.
+
+#include <GL/glew.h>
+
+#include "InterleavedRuns.h"
+#include "PaneHarness.h"
+#include "RenderEngine.h"
+
+#include <viewer/CanvasDrawing.h>
+#include <viewer/CompositionViewModel.h>
+#include <viewer/ViewBuffers.h>
+
+#include <common/ApplicationMessage.h>
+#include <common/DataMetaTypes.h>
+#include <common/EarlyInit.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/OxelRenderContext.h>
+
+#include <glaro/Glaro.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/gl/KtTexture.h>
+#include <project/CompositionAsset.h>
+#include <project/Project.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace oxel;
+using namespace oxel::ui;
+
+namespace {
+
+constexpr int kPaneWidth = 1000;
+constexpr int kPaneHeight = 600;
+constexpr int kCanvasWidth = 1920;
+constexpr int kCanvasHeight = 1080;
+
+struct Fixture {
+    Fixture() {
+        common::RegisterDataMetaTypes();
+        document = common::OxelApplication::Instance()->GetDocument();
+        document->SetProject(project);
+        apptest::UseEngine(document, project);
+        project->Assets().All().Append(shot);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        project::PanelRenderState& panel = shot->ViewerPanelState();
+        panel.SetLayout(project::PanelRenderState::LayoutOne);
+        panel.SetViewStateForPosition(panel.AddViewState(project::PanelRenderState::View2D, panel.Layout()),
+                                      panel.Layout(), 0);
+        model = std::make_shared<composition::CompositionModel>(document, shot);
+        viewModel = std::make_shared<viewer::CompositionViewModel>(model, 0, nullptr);
+        viewModel->ViewState().textureScale = 0.5;
+        viewModel->SetViewportSize(kPaneWidth, kPaneHeight);
+        viewModel->CreateView(kCanvasWidth, kCanvasHeight, 2);
+        std::vector<unsigned char> pixels(std::size_t(kCanvasWidth) * kCanvasHeight * 4, 128);
+        viewModel->RenderContext()->MakeCurrent();
+        glBindTexture(GL_TEXTURE_2D, viewModel->View()->Canvas()->Texture()->Id());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kCanvasWidth, kCanvasHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        bareTarget = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, kPaneWidth, kPaneHeight,
+                                                            GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
+        glFinish();
+    }
+    ~Fixture() {
+        pane.Draw([&](unsigned) {
+            if (bareFramebuffer != 0)
+                glDeleteFramebuffers(1, &bareFramebuffer);
+        });
+        viewModel->RenderContext()->MakeCurrent();
+        bareTarget.reset();
+        viewModel.reset();
+        model.reset();
+        document->SetProject(nullptr);
+    }
+    const kcore::gl::KtShaderProgramTable& Shaders() const { return *document->GetGlaro()->Shaders(); }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+    composition::CompositionModelPtr model;
+    std::shared_ptr<viewer::CompositionViewModel> viewModel;
+    apptest::PaneHarness pane{kPaneWidth, kPaneHeight};
+    kcore::gl::KtTexturePtr bareTarget;
+    GLuint bareFramebuffer = 0;
+};
+
+std::unique_ptr<Fixture> fixture;
+
+// One repaint: the canvas drawn, then the controls drawn anew (after a render or an edit) or the
+// last controls layer restored (nothing changed), then the present.
+void Repaint(benchmark::State& state, bool drawControls) {
+    Fixture& f = *fixture;
+    viewer::ViewBuffers& buffers = *f.viewModel->ViewBuffers();
+    f.pane.Draw([&](unsigned paneFramebuffer) {
+        viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
+        for (auto _ : state) {
+            viewer::ResetGLState(2);
+            viewer::DrawCanvas(kPaneWidth, kPaneHeight, buffers, *f.viewModel, paneFramebuffer);
+            if (drawControls)
+                viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
+            else
+                viewer::RestoreControlsLayer(kPaneWidth, kPaneHeight, buffers, paneFramebuffer);
+            glViewport(0, 0, kPaneWidth, kPaneHeight);
+            viewer::PresentView(kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
+            glFinish();
+        }
+    });
+}
+
+void RepaintRestoringControls(benchmark::State& state) {
+    Repaint(state, false);
+}
+
+void RepaintDrawingControls(benchmark::State& state) {
+    Repaint(state, true);
+}
+
+void BareQuadAndBlit(benchmark::State& state) {
+    Fixture& f = *fixture;
+    const kcore::gl::KtShaderProgramTable& shaders = f.Shaders();
+    const GLuint canvas = f.viewModel->View()->Canvas()->Texture()->Id();
+    // The canvas at zoom 0.5 in clip space, as the placement puts it.
+    const float x = float(kCanvasWidth) * 0.5f / kPaneWidth;
+    const float y = float(kCanvasHeight) * 0.5f / kPaneHeight;
+    const float quad[16] = {-x, -y, 0, 0, x, -y, 1, 0, -x, y, 0, 1, x, y, 1, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    f.pane.Draw([&](unsigned paneFramebuffer) {
+        if (f.bareFramebuffer == 0)
+            glGenFramebuffers(1, &f.bareFramebuffer);
+        for (auto _ : state) {
+            glBindFramebuffer(GL_FRAMEBUFFER, f.bareFramebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.bareTarget->Id(),
+                                   0);
+            glViewport(0, 0, kPaneWidth, kPaneHeight);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindTexture(GL_TEXTURE_2D, canvas);
+            shaders.Use(kcore::gl::KtShaderProgramTable::TextureRGBA, identity, GL_TEXTURE0, 0, 0);
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(8);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, quad);
+            glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisableVertexAttribArray(8);
+            glDisableVertexAttribArray(0);
+            shaders.Unuse(kcore::gl::KtShaderProgramTable::TextureRGBA);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, f.bareFramebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, paneFramebuffer);
+            glBlitFramebuffer(0, 0, kPaneWidth, kPaneHeight, 0, 0, kPaneWidth, kPaneHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, paneFramebuffer);
+            glFinish();
+        }
+    });
+}
+
+BENCHMARK(RepaintRestoringControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintDrawingControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareQuadAndBlit)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    common::EarlyInit();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    if (!benchsupport::InitializeInterleaved(argc, argv))
+        return 1;
+    common::OxelApplication::PrepareEnvironment();
+    std::unique_ptr<common::OxelApplication> app;
+    try {
+        app = std::make_unique<common::OxelApplication>(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "app_viewer_present_bench: %s\n", e.what());
+        return 1;
+    }
+    common::SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString&) {});
+    fixture = std::make_unique<Fixture>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.reset();
+    return 0;
+}
