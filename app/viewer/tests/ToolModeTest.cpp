@@ -3,6 +3,7 @@
 // and the panel's shortcut actions.
 
 #include <viewer/CompositionViewModel.h>
+#include <viewer/GraphicsScene.h>
 #include <viewer/LayerViewModel.h>
 #include <viewer/ToolMode.h>
 #include <viewer/ViewerData.h>
@@ -14,7 +15,6 @@
 #include <common/ShortcutsController.h>
 
 #include <QAction>
-#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QSignalMapper>
 #include <QWidget>
@@ -54,11 +54,12 @@ protected:
         data->panelId = KtID::Generate();
         shotPane = std::make_shared<CompositionViewModel>(model, 0, data);
         layerPane = std::make_shared<LayerViewModel>(model, 0, data);
+        scene = std::make_unique<GraphicsScene>(shotPane);
     }
     std::shared_ptr<ViewerData> data = std::make_shared<ViewerData>();
     std::shared_ptr<CompositionViewModel> shotPane;
     std::shared_ptr<LayerViewModel> layerPane;
-    QGraphicsScene scene;
+    std::unique_ptr<GraphicsScene> scene;
 };
 
 TEST_F(ToolModeTest, EachToolRegistersItsControlsForItsPane) {
@@ -77,27 +78,27 @@ TEST_F(ToolModeTest, EachToolRegistersItsControlsForItsPane) {
         {1007, kObjects, kObjects, false},
     };
     for (const auto& c : cases) {
-        const auto inShot = CreateToolMode(&scene, shotPane, c.id);
+        const auto inShot = CreateToolMode(scene.get(), shotPane, c.id);
         EXPECT_EQ(inShot->Selection().Controls().ControlTypes(), c.shot) << c.id;
         EXPECT_EQ(inShot->IsRubberBandShown(), c.rubberBand) << c.id;
-        const auto inLayer = CreateToolMode(&scene, layerPane, c.id);
+        const auto inLayer = CreateToolMode(scene.get(), layerPane, c.id);
         EXPECT_EQ(inLayer->Selection().Controls().ControlTypes(), c.layer) << c.id;
     }
 
     // The registry is applied at once: the selection tool gives the shot's asset and grade layers
     // their controls.
-    const auto selection = CreateToolMode(&scene, shotPane, ToolSelection);
+    const auto selection = CreateToolMode(scene.get(), shotPane, ToolSelection);
     EXPECT_TRUE(selection->Selection().Controls().Find(asset->ID()));
     EXPECT_TRUE(selection->Selection().Controls().Find(grade->ID()));
 }
 
 TEST_F(ToolModeTest, RubberBandsKeysAndRefreshes) {
     QColor outline, fill;
-    const auto selection = CreateToolMode(&scene, shotPane, ToolSelection);
+    const auto selection = CreateToolMode(scene.get(), shotPane, ToolSelection);
     selection->GetRubberBandColours(outline, fill);
     EXPECT_EQ(outline, QColor(255, 255, 255, 255));
     EXPECT_EQ(fill, QColor(255, 255, 255, 64));
-    const auto text = CreateToolMode(&scene, shotPane, ToolText);
+    const auto text = CreateToolMode(scene.get(), shotPane, ToolText);
     text->GetRubberBandColours(outline, fill);
     EXPECT_EQ(outline, QColor(0, 127, 255, 255));
     EXPECT_EQ(fill, QColor(255, 255, 255, 0));
@@ -105,7 +106,7 @@ TEST_F(ToolModeTest, RubberBandsKeysAndRefreshes) {
     EXPECT_FALSE(text->IsRubberBandShown()) << "no text is placed in a free view";
 
     // Nobody takes a key in a tool without controls; a refresh asks for a redraw.
-    const auto textInLayer = CreateToolMode(&scene, layerPane, ToolText);
+    const auto textInLayer = CreateToolMode(scene.get(), layerPane, ToolText);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     textInLayer->HandleKeyPress(&key);
     EXPECT_TRUE(textInLayer->Selection().Controls().IsIdle());
@@ -125,9 +126,9 @@ TEST_F(ToolModeTest, TheTextToolTakesThePanelShortcutsAwayAndTheOthersGiveThemBa
     const QList<QKeySequence> keys = data->shortcutActions[0]->shortcuts();
     ASSERT_FALSE(keys.isEmpty()) << "the selection tool's shortcut has a key";
 
-    CreateToolMode(&scene, shotPane, ToolText)->HandleActivate();
+    CreateToolMode(scene.get(), shotPane, ToolText)->HandleActivate();
     EXPECT_TRUE(data->shortcutActions[0]->shortcuts().isEmpty());
-    CreateToolMode(&scene, shotPane, ToolHand)->HandleActivate();
+    CreateToolMode(scene.get(), shotPane, ToolHand)->HandleActivate();
     EXPECT_EQ(data->shortcutActions[0]->shortcuts(), keys);
 
     // Triggered actions reach the panel with their ids; an empty list makes only the mapper.
@@ -148,7 +149,7 @@ TEST_F(ToolModeTest, TheSelectionToolSelectsClicksAndRubberBands) {
     shotPane->SetViewportSize(shot->Width(), shot->Height());
     shotPane->CreateView(unsigned(shot->Width()), unsigned(shot->Height()), 2);
     shotPane->HandOverToGlaro();
-    const auto tool = CreateToolMode(&scene, shotPane, ToolSelection);
+    const auto tool = CreateToolMode(scene.get(), shotPane, ToolSelection);
     const int cx = shot->Width() / 2;
     const int cy = shot->Height() / 2;
 
