@@ -100,6 +100,12 @@ Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const
     m_state->selected = SelectedInPane();
 }
 
+Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation,
+                 int type, int order)
+    : Control(manager, object, type, order) {
+    m_state->animation = animation;
+}
+
 Control::~Control() {
     RemoveAllChildren();
 }

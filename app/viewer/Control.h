@@ -261,6 +261,12 @@ public:
     bool ClipToNearPlane(kcore::matl::KtPoint3_32f& a, kcore::matl::KtPoint3_32f& b) const;
     bool IsInFrontOfCamera(const kcore::matl::KtPoint3_32f& p) const;
 
+protected:
+    // With an animation of the caller's (a placement the document cannot give, such as a singular
+    // one).
+    Control(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation,
+            int type, int order);
+
 private:
     bool SelectedInPane() const;
     void RegisterTree(const ControlPtr& control);
