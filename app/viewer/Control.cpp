@@ -247,7 +247,8 @@ bool Control::HandleMousePress(MouseState& state) {
 bool Control::HandleMouseMove(MouseState& state) {
     return Guarded("Mouse Move Event, so the event was ignored.",
         [&] {
-            if (!IsActive() || !m_state->pressed)
+            // The cheap test first: every move asks every control.
+            if (!m_state->pressed || !IsActive())
                 return false;
             MouseMove(state);
             return true;

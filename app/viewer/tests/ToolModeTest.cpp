@@ -16,6 +16,7 @@
 #include <common/ShortcutsController.h>
 #include <common/SignalSlotController.h>
 
+#include <viewer/AbstractContextMenu.h>
 #include <viewer/CameraController.h>
 #include <viewer/ViewportMapping.h>
 
@@ -327,6 +328,46 @@ TEST_F(ToolModeTest, TheTextToolMakesNewTextFromTheDialogOrARubberBand) {
     EXPECT_TRUE(model->Selection().selection.isEmpty());
     EXPECT_EQ(int(shot->Layers().Count()), layers + 2);
     EXPECT_EQ(panel.findChildren<QDialog*>().size(), 1);
+}
+
+// A control whose context menu writes down that it was shown.
+class MenuControl : public Control {
+public:
+    struct Menu : AbstractContextMenu {
+        Menu(ControlManager* manager, int* shown) : AbstractContextMenu(manager), shown(shown) {}
+        bool Show(MouseState&) override {
+            ++*shown;
+            return true;
+        }
+        int* shown;
+    };
+    MenuControl(ControlManager* manager, const TimelineObjectPtr& object, int* shown)
+        : Control(manager, object, ControlPlain, 6), shown(shown) {
+        Settings().SelectViews = {0};
+    }
+    std::shared_ptr<AbstractContextMenu> ContextMenu() override { return std::make_shared<Menu>(Manager(), shown); }
+    bool IsInside(int x, int y) override { return QRect(0, 0, 20, 20).contains(x, y); }
+    int* shown;
+};
+
+TEST_F(ToolModeTest, ARightReleaseShowsTheMenuOfTheControlUnderThePointer) {
+    for (const int id : {int(ToolText), int(ToolFreehandMask)}) {
+        const auto tool = CreateToolMode(scene.get(), shotPane, id);
+        int shown = 0;
+        ControlManager& controls = tool->Selection().Controls();
+        const auto control = std::make_shared<MenuControl>(
+            &controls, TimelineObject::Create(project::LayerPtr(grade)), &shown);
+        controls.TopLevelControls().push_back(control);
+        controls.Register(control);
+        for (const QPoint& at : {QPoint(10, 10), QPoint(200, 200)}) {
+            MouseState state;
+            state.Press(at.x(), at.y(), Qt::RightButton, Qt::NoModifier);
+            tool->HandleMousePress(state);
+            state.Release(at.x(), at.y(), Qt::RightButton, Qt::NoModifier);
+            tool->HandleMouseRelease(state);
+        }
+        EXPECT_EQ(shown, 1) << "only over the control: " << id;
+    }
 }
 
 } // namespace
