@@ -205,6 +205,8 @@ enum DataField : std::int32_t {
     DataFieldMaskVisible = 3501,
     DataFieldMaskIndex = 3502,
     DataFieldPathClosed = 3600,
+    DataFieldPathPointLinear = 3700,
+    DataFieldPathPointLocked = 3701,
 
     DataFieldEffectName = 3800,
     DataFieldEffectEnabled = 3801,
