@@ -580,10 +580,39 @@ struct LifeTimeGraph::Ops {
         }
     }
 
+    // The first call of a scrubber edit takes the key frame out of its list, as a drag does.
+    void StartScrubberEdit(bool& starts) {
+        if (!starts)
+            return;
+        d.savedIn = d.selected.IncomingPoint();
+        d.savedOut = d.selected.OutgoingPoint();
+        BeginEdit();
+        d.Curve().Remove(d.selected.ID());
+        d.mode = LifeTimeGraph::ModeDragKeyFrame;
+        starts = false;
+    }
+
+    // A model notice ends whatever edit is under way: a key frame taken out of its list goes back,
+    // one not committed yet (a new key frame) is dropped.
+    void DropEdit() {
+        // Only a press on a key frame and its drag hold it out of the list; a selected key frame
+        // otherwise stands in the list (or was just taken away by the change being reported).
+        if ((d.mode == LifeTimeGraph::ModePressed || d.mode == LifeTimeGraph::ModeDragKeyFrame) && !d.newKeyPending)
+            PutBackUnedited();
+        if (d.mode == LifeTimeGraph::ModeDragKeyFrame)
+            g_timeEditStarts = g_valueEditStarts = true;
+        d.selected = LifeTimeGraph::NoKeyFrame();
+        d.newKeyPending = false;
+        d.leftDown = false;
+        if (d.mode != LifeTimeGraph::ModeIdle)
+            d.mode = LifeTimeGraph::ModeSelected;
+    }
+
     void SelectFromModel(const kcore::KtID& keyFrame) {
         const CompositionModelPtr model = Shot();
         if (!model || !d.Curve().Exists(keyFrame))
             return;
+        DropEdit();
         d.selected = d.Curve().GetByID(keyFrame);
         emit g.SignalSelectedKeyFrameChanged(d.selected.Time(), FloatOf(d.selected));
         BeginEdit();
@@ -1052,6 +1081,7 @@ void LifeTimeGraph::OnPropertyChanged(common::DataType type, const kcore::KtID&,
         ops.SelectFromModel(keyFrame);
         return;
     }
+    ops.DropEdit();
     m_d->selected = NoKeyFrame();
     emit SignalSelectedKeyFrameChanged(-1, 0.0f);
     update();
@@ -1062,6 +1092,7 @@ void LifeTimeGraph::OnKeyFrameRemoved(common::DataType type, const kcore::KtID&,
     Ops ops{*m_d, *this};
     if (!ops.Concerns(type, key))
         return;
+    ops.DropEdit();
     m_d->selected = NoKeyFrame();
     emit SignalSelectedKeyFrameChanged(-1, 0.0f);
     ops.BeginEdit();
@@ -1347,14 +1378,7 @@ void LifeTimeGraph::SetSelectedKeyFrameTime(int time, bool final) {
     Private& d = *m_d;
     if (!ops.Guard() || !d.IsSelected())
         return;
-    if (g_timeEditStarts) {
-        d.savedIn = d.selected.IncomingPoint();
-        d.savedOut = d.selected.OutgoingPoint();
-        ops.BeginEdit();
-        d.Curve().Remove(d.selected.ID());
-        d.mode = ModeDragKeyFrame;
-        g_timeEditStarts = false;
-    }
+    ops.StartScrubberEdit(g_timeEditStarts);
     KeyFrame k(time, FloatOf(d.selected));
     const int b = TimeToX(time);
     if (d.unedited.Type() == kShaped) {
@@ -1387,14 +1411,7 @@ void LifeTimeGraph::SetSelectedKeyFrameValue(float value, bool final) {
     Private& d = *m_d;
     if (!ops.Guard() || !d.IsSelected())
         return;
-    if (g_valueEditStarts) {
-        d.savedIn = d.selected.IncomingPoint();
-        d.savedOut = d.selected.OutgoingPoint();
-        ops.BeginEdit();
-        d.Curve().Remove(d.selected.ID());
-        d.mode = ModeDragKeyFrame;
-        g_valueEditStarts = false;
-    }
+    ops.StartScrubberEdit(g_valueEditStarts);
     KeyFrame k(d.selected.Time(), value);
     if (d.unedited.Type() == kShaped) {
         k.SetType(kShaped);

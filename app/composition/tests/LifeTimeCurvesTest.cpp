@@ -241,6 +241,21 @@ TEST_F(LifeTimeGraphTest, AKeyFrameDroppedOntoAnotherReplacesItInOneStep) {
     EXPECT_EQ(Curve("speedOverlife").At(800).ID(), moved);
 }
 
+TEST_F(LifeTimeGraphTest, AnUndoDuringADragPutsTheHeldKeyFrameBack) {
+    SetCurve("speedOverlife", {{200, 1.0f}, {400, 2.0f}});
+    Show("speedOverlife");
+    QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, At(300, 0.0f));
+    ASSERT_EQ(Times("speedOverlife"), std::vector<int>({200, 300, 400}));
+    Mouse(graph, QEvent::MouseButtonPress, At(400, 2.0f), Qt::LeftButton, Qt::LeftButton);
+    Mouse(graph, QEvent::MouseMove, At(450, 2.0f), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(Times("speedOverlife"), std::vector<int>({200, 300})); // held out while dragged
+    Stack().undo();
+    EXPECT_EQ(Times("speedOverlife"), std::vector<int>({200, 400}));
+    Mouse(graph, QEvent::MouseButtonRelease, At(450, 2.0f), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Times("speedOverlife"), std::vector<int>({200, 400}));
+    EXPECT_EQ(Stack().index(), 0);
+}
+
 TEST_F(LifeTimeGraphTest, AltSnapsADraggedKeyFrameToTheNearerNeighboursLevel) {
     SetCurve("speedOverlife", {{200, 4.0f}, {500, 0.0f}, {800, -3.0f}});
     Show("speedOverlife");
