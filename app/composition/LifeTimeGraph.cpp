@@ -475,20 +475,18 @@ struct LifeTimeGraph::Ops {
         return {inY, outY};
     }
 
+    // Handles that end next to their key frame once shifted 4 pixels outwards are too short to
+    // shape the curve: the key frame becomes linear.
     void FlattenShortHandles(KeyFrame& k) const {
         const int x = g.TimeToX(k.Time());
         const int y = g.ValueToY(FloatOf(k));
         const QRect box(x - 5, y - 5, 10, 10);
         const float v = FloatOf(k);
         bool flat = false;
-        if (!IsUnset(k.IncomingPoint())) {
-            const QPoint p = PointPixel(k.Time(), v, k.IncomingPoint());
-            flat = flat || (p.x() <= x - 4 && box.contains(p)) || (box.contains(p) && p.x() < x);
-        }
-        if (!IsUnset(k.OutgoingPoint())) {
-            const QPoint p = PointPixel(k.Time(), v, k.OutgoingPoint());
-            flat = flat || (box.contains(p) && p.x() > x);
-        }
+        if (!IsUnset(k.IncomingPoint()))
+            flat = box.contains(PointPixel(k.Time(), v, k.IncomingPoint()) - QPoint(4, 0));
+        if (!flat && !IsUnset(k.OutgoingPoint()))
+            flat = box.contains(PointPixel(k.Time(), v, k.OutgoingPoint()) + QPoint(4, 0));
         if (flat)
             MakeLinear(k);
     }
@@ -1211,7 +1209,7 @@ void LifeTimeGraph::mouseMoveEvent(QMouseEvent* event) {
         const int D = std::min(t - tp, tn - t);
         const int H = d.H;
         if (d.mode == ModeDragIncoming) {
-            const int last = curve.IsEmpty() ? k.Time() : std::max(curve.LastByTime().Time(), k.Time());
+            const int last = curve.IsEmpty() ? k.Time() : curve.LastByTime().Time();
             const bool outUnset = IsUnset(k.OutgoingPoint());
             int G = 0;
             if (px < t) {
@@ -1235,7 +1233,7 @@ void LifeTimeGraph::mouseMoveEvent(QMouseEvent* event) {
             if (k.Time() != last)
                 k.SetOutgoingPoint(Negated(k.IncomingPoint()));
         } else {
-            const int first = curve.IsEmpty() ? k.Time() : std::min(curve.FirstByTime().Time(), k.Time());
+            const int first = curve.IsEmpty() ? k.Time() : curve.FirstByTime().Time();
             const bool inUnset = IsUnset(k.IncomingPoint());
             int G = 0;
             if (px > t) {
