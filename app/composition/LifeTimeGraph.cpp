@@ -202,8 +202,14 @@ struct LifeTimeGraph::Ops {
         d.previous = NoNeighbour();
         d.next = NoNeighbour();
     }
+    // Only a pressed or dragged key frame is out of its list; a selected one otherwise stands in it,
+    // or was taken away by a change this graph must not undo.
+    bool HoldsKeyFrameOut() const {
+        return (d.mode == LifeTimeGraph::ModePressed || d.mode == LifeTimeGraph::ModeDragKeyFrame) &&
+               !d.newKeyPending;
+    }
     void PutBackUnedited() {
-        if (d.selected.Time() != -1 && d.system && !d.key.empty()) {
+        if (d.selected.Time() != -1 && d.system && !d.key.empty() && HoldsKeyFrameOut()) {
             KeyFrameList& curve = d.Curve();
             if (!curve.Exists(d.unedited.Time()))
                 curve.Add(d.unedited);
@@ -593,10 +599,7 @@ struct LifeTimeGraph::Ops {
     // A model notice ends whatever edit is under way: a key frame taken out of its list goes back,
     // one not committed yet (a new key frame) is dropped.
     void DropEdit() {
-        // Only a press on a key frame and its drag hold it out of the list; a selected key frame
-        // otherwise stands in the list (or was just taken away by the change being reported).
-        if ((d.mode == LifeTimeGraph::ModePressed || d.mode == LifeTimeGraph::ModeDragKeyFrame) && !d.newKeyPending)
-            PutBackUnedited();
+        PutBackUnedited();
         if (d.mode == LifeTimeGraph::ModeDragKeyFrame)
             g_timeEditStarts = g_valueEditStarts = true;
         d.selected = LifeTimeGraph::NoKeyFrame();

@@ -303,6 +303,41 @@ TEST_F(LifeTimeGraphTest, PullingOutTheHandlesOfANewKeyFrameAddsAShapedKeyFrame)
     EXPECT_EQ(Stack().text(0), "Add KeyFrame");
 }
 
+TEST_F(LifeTimeGraphTest, DraggedHandlesStayWithinTheNearerNeighbourAndMirrorExceptAtTheEnds) {
+    struct {
+        const char* name;
+        std::map<int, float> curve;
+        int key;
+        KtPoint2_32f in;
+        KtPoint2_32f out;
+        float expectedIn;
+        float expectedOut;
+    } cases[] = {
+        // The next neighbour is 100 thousandths away: a long pull stops there and the outgoing
+        // point mirrors it.
+        {"middle", {{200, 0.0f}, {500, 0.0f}, {600, 0.0f}}, 500, {-50.0f, 0.0f}, {50.0f, 0.0f}, -100.0f, 100.0f},
+        // The last key frame's outgoing point is not touched.
+        {"last", {{200, 0.0f}, {800, 0.0f}}, 800, {-50.0f, 0.0f}, {0.0f, 0.0f}, -600.0f, 0.0f},
+    };
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    for (const auto& c : cases) {
+        SetCurve("speedOverlife", c.curve);
+        KeyFrame& shaped = Curve("speedOverlife").At(c.key);
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetIncomingPoint(c.in);
+        shaped.SetOutgoingPoint(c.out);
+        graph->SlotListSelectionChanged("speedOverlife");
+        RightPress(At(c.key, 0.0f));
+        ASSERT_EQ(graph->SelectedKeyFrame().Time(), c.key) << c.name;
+        const QPoint handle = At(c.key + int(c.in.x), 0.0f);
+        LeftDrag(graph, handle, QPoint(8, handle.y()));
+        const KeyFrame& result = Curve("speedOverlife").At(c.key);
+        EXPECT_FLOAT_EQ(result.IncomingPoint().x, c.expectedIn) << c.name;
+        EXPECT_FLOAT_EQ(result.OutgoingPoint().x, c.expectedOut) << c.name;
+        EXPECT_EQ(Stack().text(Stack().count() - 1).left(17), "Set KeyFrame Data") << c.name;
+    }
+}
+
 TEST_F(LifeTimeGraphTest, TheScrubberSettersEditOnlyASelectedKeyFrameAndRecordOnTheFinalCall) {
     SetCurve("speedOverlife", {{200, 1.0f}, {400, 2.0f}, {800, 3.0f}});
     Show("speedOverlife");
