@@ -410,6 +410,11 @@ TEST(LifeTimePanel, HostsTheEditorWithItsPromptAndOffersTheGraphsActions) {
     for (QAction* action : panel->PanelActions())
         actions << action->text();
     EXPECT_TRUE(actions.contains("Delete")) << actions.join(",").toStdString();
+    // The panel's observers answer for the model's observer interface.
+    composition::LifeTimeWidget* widget = panel->Widget();
+    for (QObject* part : std::initializer_list<QObject*>{widget, widget->Graph(), widget->ColorEditor()})
+        EXPECT_EQ(qobject_cast<composition::CompositionModelObserver*>(part) != nullptr, true)
+            << part->metaObject()->className();
     Select(f.model, {{1703, {particles.system->ID()}}});
     EXPECT_FALSE(panel->Widget()->IsPromptShown());
     if (::testing::Test::HasFailure())

@@ -90,11 +90,14 @@ inline void LeftDrag(QWidget* target, const QPoint& from, const QPoint& to,
 }
 
 // Waits for the next menu to open, records its visible entries ("-" for a separator, a trailing
-// "*" for an enabled entry), optionally triggers one by text, and closes it.
+// "*" for an enabled entry), optionally triggers one by text, and closes it. Its timer dies with it,
+// so a menu that never opens leaves nothing running behind the test.
 class MenuCloser {
 public:
     explicit MenuCloser(const QString& trigger = QString()) : m_trigger(trigger) {
-        QTimer::singleShot(0, [this] { Poll(); });
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start();
     }
     QStringList entries;
     bool seen = false;
@@ -103,10 +106,11 @@ private:
     void Poll() {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) {
-            if (++m_attempts < 200)
-                QTimer::singleShot(10, [this] { Poll(); });
+            if (++m_attempts >= 200)
+                m_timer.stop();
             return;
         }
+        m_timer.stop();
         seen = true;
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
@@ -126,6 +130,7 @@ private:
     }
     QString m_trigger;
     int m_attempts = 0;
+    QTimer m_timer;
 };
 
 } // namespace comptest
