@@ -509,9 +509,8 @@ struct LifeTimeGraph::Ops {
                                            KeyFrame(curve.At(t))));
     }
 
-    void CommitPoint(const KeyFrame& stored, bool incoming) {
-        const KeyFrame& cur = d.Curve().At(stored.Time());
-        const KtPoint2_32f& now = incoming ? cur.IncomingPoint() : cur.OutgoingPoint();
+    void CommitPoint(const KeyFrame& edited, const KeyFrame& stored, bool incoming) {
+        const KtPoint2_32f& now = incoming ? edited.IncomingPoint() : edited.OutgoingPoint();
         const KtPoint2_32f& was = incoming ? stored.IncomingPoint() : stored.OutgoingPoint();
         if (SamePoint(now, was))
             return;
@@ -522,12 +521,19 @@ struct LifeTimeGraph::Ops {
     }
 
     void CommitNeighbour(const KeyFrame& stored, bool incomingFirst) {
-        if (stored.Time() < 0 || !d.Curve().Exists(stored.Time()))
+        KeyFrameList& curve = d.Curve();
+        if (stored.Time() < 0 || !curve.Exists(stored.Time()))
             return;
-        CommitPoint(stored, incomingFirst);
-        CommitPoint(stored, !incomingFirst);
-        const KeyFrame& cur = d.Curve().At(stored.Time());
-        if (IsUnset(cur.IncomingPoint()) && IsUnset(cur.OutgoingPoint()) && stored.Type() != kLinear)
+        // The commands record the key frame as they find it for their undo: it gets its stored
+        // points back first, and their redo writes the shortened ones again.
+        const KeyFrame edited = curve.At(stored.Time());
+        KeyFrame& inList = curve.At(stored.Time());
+        inList.SetType(stored.Type());
+        inList.SetIncomingPoint(stored.IncomingPoint());
+        inList.SetOutgoingPoint(stored.OutgoingPoint());
+        CommitPoint(edited, stored, incomingFirst);
+        CommitPoint(edited, stored, !incomingFirst);
+        if (IsUnset(edited.IncomingPoint()) && IsUnset(edited.OutgoingPoint()) && stored.Type() != kLinear)
             Push(new SetKeyFrameDataCmd(Shot(), common::TreeItem::ControlFloat, d.key, d.Name(), stored.Time(),
                                         common::DataTypeParticleSystemLifeTime, d.Object(),
                                         common::DataFieldKeyFrameType, QVariant::fromValue(KeyFrame::Linear),

@@ -241,6 +241,25 @@ TEST_F(LifeTimeGraphTest, AKeyFrameDroppedOntoAnotherReplacesItInOneStep) {
     EXPECT_EQ(Curve("speedOverlife").At(800).ID(), moved);
 }
 
+TEST_F(LifeTimeGraphTest, ANeighboursHandleShortenedByADragComesBackWithUndo) {
+    SetCurve("speedOverlife", {{200, 0.0f}, {800, 0.0f}});
+    KeyFrame& shaped = Curve("speedOverlife").At(200);
+    shaped.SetType(KeyFrame::FreeControlPoints);
+    shaped.SetOutgoingPoint(KtPoint2_32f(300.0f, 0.0f));
+    Show("speedOverlife");
+    LeftDrag(graph, At(800, 0.0f), At(300, 0.0f));
+    ASSERT_EQ(Times("speedOverlife"), std::vector<int>({200, 300}));
+    // The handle reached past the dropped key frame: it now ends there.
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(200).OutgoingPoint().x, 100.0f);
+    ASSERT_EQ(Stack().count(), 1);
+    Stack().undo();
+    EXPECT_EQ(Times("speedOverlife"), std::vector<int>({200, 800}));
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(200).OutgoingPoint().x, 300.0f);
+    EXPECT_EQ(Curve("speedOverlife").At(200).Type(), KeyFrame::FreeControlPoints);
+    Stack().redo();
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(200).OutgoingPoint().x, 100.0f);
+}
+
 TEST_F(LifeTimeGraphTest, AnUndoDuringADragPutsTheHeldKeyFrameBack) {
     SetCurve("speedOverlife", {{200, 1.0f}, {400, 2.0f}});
     Show("speedOverlife");
