@@ -260,6 +260,31 @@ TEST_F(LifeTimeGraphTest, ANeighboursHandleShortenedByADragComesBackWithUndo) {
     EXPECT_FLOAT_EQ(Curve("speedOverlife").At(200).OutgoingPoint().x, 100.0f);
 }
 
+TEST_F(LifeTimeGraphTest, ANeighbourPassedByADragGetsItsOwnHandlesBack) {
+    SetCurve("speedOverlife", {{100, 0.0f}, {200, 0.0f}, {500, 0.0f}, {900, 0.0f}});
+    KeyFrame& shaped = Curve("speedOverlife").At(500);
+    shaped.SetType(KeyFrame::FreeControlPoints);
+    shaped.SetIncomingPoint(KtPoint2_32f(-100.0f, 0.0f));
+    shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, 0.0f));
+    Show("speedOverlife");
+    const auto moveTo = [&](int time) {
+        for (int x = graph->TimeToX(200); x < graph->TimeToX(time); x += 4)
+            Mouse(graph, QEvent::MouseMove, QPoint(x + 3, At(0, 0.0f).y()), Qt::NoButton, Qt::LeftButton);
+        Mouse(graph, QEvent::MouseMove, At(time, 0.0f), Qt::NoButton, Qt::LeftButton);
+    };
+    Mouse(graph, QEvent::MouseButtonPress, At(200, 0.0f), Qt::LeftButton, Qt::LeftButton);
+    moveTo(450);
+    // Next neighbour of the dragged key frame: its incoming handle ends at the drag.
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(500).IncomingPoint().x, -50.0f);
+    moveTo(700);
+    // Passed, it is the previous neighbour now, with its own handles.
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(500).IncomingPoint().x, -100.0f);
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(500).OutgoingPoint().x, 100.0f);
+    Mouse(graph, QEvent::MouseButtonRelease, At(700, 0.0f), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Times("speedOverlife"), std::vector<int>({100, 500, 700, 900}));
+    EXPECT_FLOAT_EQ(Curve("speedOverlife").At(500).IncomingPoint().x, -100.0f);
+}
+
 TEST_F(LifeTimeGraphTest, AnUndoDuringADragPutsTheHeldKeyFrameBack) {
     SetCurve("speedOverlife", {{200, 1.0f}, {400, 2.0f}});
     Show("speedOverlife");
