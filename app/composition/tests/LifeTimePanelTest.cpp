@@ -417,8 +417,6 @@ TEST(LifeTimePanel, HostsTheEditorWithItsPromptAndOffersTheGraphsActions) {
             << part->metaObject()->className();
     Select(f.model, {{1703, {particles.system->ID()}}});
     EXPECT_FALSE(panel->Widget()->IsPromptShown());
-    if (::testing::Test::HasFailure())
-        window.grab().save("LifeTimePanel.png");
     panel->SetCompositionModel(nullptr);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the particle-editor suites share: the shot with its particle layer, the model started over
-// it, a real window for the editor under test (saved as a picture when a test fails), a closer for
-// the modal menus the editors run, and small readers of curves.
+// it, a real window for the editor under test (the test main saves the windows at a failure), a
+// closer for the modal menus the editors run, and small readers of curves.
 
 #include "CompositionTestKit.h"
 
@@ -32,13 +32,6 @@ protected:
         window.resize(1040, 720);
         window.move(40, 40);
     }
-    void TearDown() override {
-        if (HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            window.grab().save(QStringLiteral("%1-%2.png").arg(info->test_suite_name(), info->name()));
-        }
-    }
-
     project::KeyFrameList& Curve(const std::string& key, const pyrel::ParticleSystemPtr& system = nullptr) {
         return (system ? system : particles.system)->Animation().KeyFrames(key.c_str());
     }
