@@ -5,6 +5,7 @@
 // cause do not redraw a gradient that already shows the edit.
 
 #include <composition/CompositionModel.h>
+#include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
 
 #include <kcore/KtID.h>
@@ -28,8 +29,9 @@ class LabelScrubber;
 namespace oxel::ui::composition {
 
 
-class LifeTimeColor : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
+class LifeTimeColor : public QWidget, public CompositionModelObserver {
     Q_OBJECT
+    Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
     LifeTimeColor(const kcore::KtID& panelId, OverlifeListWidget* list, QWidget* parent = nullptr);

@@ -202,8 +202,14 @@ struct LifeTimeGraph::Ops {
         d.previous = NoNeighbour();
         d.next = NoNeighbour();
     }
+    // Only a pressed or dragged key frame is out of its list; a selected one otherwise stands in it,
+    // or was taken away by a change this graph must not undo.
+    bool HoldsKeyFrameOut() const {
+        return (d.mode == LifeTimeGraph::ModePressed || d.mode == LifeTimeGraph::ModeDragKeyFrame) &&
+               !d.newKeyPending;
+    }
     void PutBackUnedited() {
-        if (d.selected.Time() != -1 && d.system && !d.key.empty()) {
+        if (d.selected.Time() != -1 && d.system && !d.key.empty() && HoldsKeyFrameOut()) {
             KeyFrameList& curve = d.Curve();
             if (!curve.Exists(d.unedited.Time()))
                 curve.Add(d.unedited);
@@ -475,20 +481,18 @@ struct LifeTimeGraph::Ops {
         return {inY, outY};
     }
 
+    // Handles that end next to their key frame once shifted 4 pixels outwards are too short to
+    // shape the curve: the key frame becomes linear.
     void FlattenShortHandles(KeyFrame& k) const {
         const int x = g.TimeToX(k.Time());
         const int y = g.ValueToY(FloatOf(k));
         const QRect box(x - 5, y - 5, 10, 10);
         const float v = FloatOf(k);
         bool flat = false;
-        if (!IsUnset(k.IncomingPoint())) {
-            const QPoint p = PointPixel(k.Time(), v, k.IncomingPoint());
-            flat = flat || (p.x() <= x - 4 && box.contains(p)) || (box.contains(p) && p.x() < x);
-        }
-        if (!IsUnset(k.OutgoingPoint())) {
-            const QPoint p = PointPixel(k.Time(), v, k.OutgoingPoint());
-            flat = flat || (box.contains(p) && p.x() > x);
-        }
+        if (!IsUnset(k.IncomingPoint()))
+            flat = box.contains(PointPixel(k.Time(), v, k.IncomingPoint()) - QPoint(4, 0));
+        if (!flat && !IsUnset(k.OutgoingPoint()))
+            flat = box.contains(PointPixel(k.Time(), v, k.OutgoingPoint()) + QPoint(4, 0));
         if (flat)
             MakeLinear(k);
     }
@@ -505,9 +509,8 @@ struct LifeTimeGraph::Ops {
                                            KeyFrame(curve.At(t))));
     }
 
-    void CommitPoint(const KeyFrame& stored, bool incoming) {
-        const KeyFrame& cur = d.Curve().At(stored.Time());
-        const KtPoint2_32f& now = incoming ? cur.IncomingPoint() : cur.OutgoingPoint();
+    void CommitPoint(const KeyFrame& edited, const KeyFrame& stored, bool incoming) {
+        const KtPoint2_32f& now = incoming ? edited.IncomingPoint() : edited.OutgoingPoint();
         const KtPoint2_32f& was = incoming ? stored.IncomingPoint() : stored.OutgoingPoint();
         if (SamePoint(now, was))
             return;
@@ -518,12 +521,19 @@ struct LifeTimeGraph::Ops {
     }
 
     void CommitNeighbour(const KeyFrame& stored, bool incomingFirst) {
-        if (stored.Time() < 0 || !d.Curve().Exists(stored.Time()))
+        KeyFrameList& curve = d.Curve();
+        if (stored.Time() < 0 || !curve.Exists(stored.Time()))
             return;
-        CommitPoint(stored, incomingFirst);
-        CommitPoint(stored, !incomingFirst);
-        const KeyFrame& cur = d.Curve().At(stored.Time());
-        if (IsUnset(cur.IncomingPoint()) && IsUnset(cur.OutgoingPoint()) && stored.Type() != kLinear)
+        // The commands record the key frame as they find it for their undo: it gets its stored
+        // points back first, and their redo writes the shortened ones again.
+        const KeyFrame edited = curve.At(stored.Time());
+        KeyFrame& inList = curve.At(stored.Time());
+        inList.SetType(stored.Type());
+        inList.SetIncomingPoint(stored.IncomingPoint());
+        inList.SetOutgoingPoint(stored.OutgoingPoint());
+        CommitPoint(edited, stored, incomingFirst);
+        CommitPoint(edited, stored, !incomingFirst);
+        if (IsUnset(edited.IncomingPoint()) && IsUnset(edited.OutgoingPoint()) && stored.Type() != kLinear)
             Push(new SetKeyFrameDataCmd(Shot(), common::TreeItem::ControlFloat, d.key, d.Name(), stored.Time(),
                                         common::DataTypeParticleSystemLifeTime, d.Object(),
                                         common::DataFieldKeyFrameType, QVariant::fromValue(KeyFrame::Linear),
@@ -580,10 +590,36 @@ struct LifeTimeGraph::Ops {
         }
     }
 
+    // The first call of a scrubber edit takes the key frame out of its list, as a drag does.
+    void StartScrubberEdit(bool& starts) {
+        if (!starts)
+            return;
+        d.savedIn = d.selected.IncomingPoint();
+        d.savedOut = d.selected.OutgoingPoint();
+        BeginEdit();
+        d.Curve().Remove(d.selected.ID());
+        d.mode = LifeTimeGraph::ModeDragKeyFrame;
+        starts = false;
+    }
+
+    // A model notice ends whatever edit is under way: a key frame taken out of its list goes back,
+    // one not committed yet (a new key frame) is dropped.
+    void DropEdit() {
+        PutBackUnedited();
+        if (d.mode == LifeTimeGraph::ModeDragKeyFrame)
+            g_timeEditStarts = g_valueEditStarts = true;
+        d.selected = LifeTimeGraph::NoKeyFrame();
+        d.newKeyPending = false;
+        d.leftDown = false;
+        if (d.mode != LifeTimeGraph::ModeIdle)
+            d.mode = LifeTimeGraph::ModeSelected;
+    }
+
     void SelectFromModel(const kcore::KtID& keyFrame) {
         const CompositionModelPtr model = Shot();
         if (!model || !d.Curve().Exists(keyFrame))
             return;
+        DropEdit();
         d.selected = d.Curve().GetByID(keyFrame);
         emit g.SignalSelectedKeyFrameChanged(d.selected.Time(), FloatOf(d.selected));
         BeginEdit();
@@ -1052,6 +1088,7 @@ void LifeTimeGraph::OnPropertyChanged(common::DataType type, const kcore::KtID&,
         ops.SelectFromModel(keyFrame);
         return;
     }
+    ops.DropEdit();
     m_d->selected = NoKeyFrame();
     emit SignalSelectedKeyFrameChanged(-1, 0.0f);
     update();
@@ -1062,6 +1099,7 @@ void LifeTimeGraph::OnKeyFrameRemoved(common::DataType type, const kcore::KtID&,
     Ops ops{*m_d, *this};
     if (!ops.Concerns(type, key))
         return;
+    ops.DropEdit();
     m_d->selected = NoKeyFrame();
     emit SignalSelectedKeyFrameChanged(-1, 0.0f);
     ops.BeginEdit();
@@ -1180,7 +1218,7 @@ void LifeTimeGraph::mouseMoveEvent(QMouseEvent* event) {
         const int D = std::min(t - tp, tn - t);
         const int H = d.H;
         if (d.mode == ModeDragIncoming) {
-            const int last = curve.IsEmpty() ? k.Time() : std::max(curve.LastByTime().Time(), k.Time());
+            const int last = curve.IsEmpty() ? k.Time() : curve.LastByTime().Time();
             const bool outUnset = IsUnset(k.OutgoingPoint());
             int G = 0;
             if (px < t) {
@@ -1204,7 +1242,7 @@ void LifeTimeGraph::mouseMoveEvent(QMouseEvent* event) {
             if (k.Time() != last)
                 k.SetOutgoingPoint(Negated(k.IncomingPoint()));
         } else {
-            const int first = curve.IsEmpty() ? k.Time() : std::min(curve.FirstByTime().Time(), k.Time());
+            const int first = curve.IsEmpty() ? k.Time() : curve.FirstByTime().Time();
             const bool inUnset = IsUnset(k.IncomingPoint());
             int G = 0;
             if (px > t) {
@@ -1347,14 +1385,7 @@ void LifeTimeGraph::SetSelectedKeyFrameTime(int time, bool final) {
     Private& d = *m_d;
     if (!ops.Guard() || !d.IsSelected())
         return;
-    if (g_timeEditStarts) {
-        d.savedIn = d.selected.IncomingPoint();
-        d.savedOut = d.selected.OutgoingPoint();
-        ops.BeginEdit();
-        d.Curve().Remove(d.selected.ID());
-        d.mode = ModeDragKeyFrame;
-        g_timeEditStarts = false;
-    }
+    ops.StartScrubberEdit(g_timeEditStarts);
     KeyFrame k(time, FloatOf(d.selected));
     const int b = TimeToX(time);
     if (d.unedited.Type() == kShaped) {
@@ -1387,14 +1418,7 @@ void LifeTimeGraph::SetSelectedKeyFrameValue(float value, bool final) {
     Private& d = *m_d;
     if (!ops.Guard() || !d.IsSelected())
         return;
-    if (g_valueEditStarts) {
-        d.savedIn = d.selected.IncomingPoint();
-        d.savedOut = d.selected.OutgoingPoint();
-        ops.BeginEdit();
-        d.Curve().Remove(d.selected.ID());
-        d.mode = ModeDragKeyFrame;
-        g_valueEditStarts = false;
-    }
+    ops.StartScrubberEdit(g_valueEditStarts);
     KeyFrame k(d.selected.Time(), value);
     if (d.unedited.Type() == kShaped) {
         k.SetType(kShaped);

@@ -7,6 +7,7 @@
 // edit, so that one undo restores the curve exactly.
 
 #include <composition/CompositionModel.h>
+#include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
 
 #include <kcore/KtID.h>
@@ -31,8 +32,9 @@ class KeyFrameList;
 namespace oxel::ui::composition {
 
 
-class LifeTimeGraph : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
+class LifeTimeGraph : public QWidget, public CompositionModelObserver {
     Q_OBJECT
+    Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
     enum Mode : int {
@@ -90,7 +92,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-    using common::ModelObserverAdaptor<CompositionModel>::OnModelChanged;
+    using CompositionModelObserver::OnModelChanged;
     void OnModelChanged(const CompositionModelPtr& oldModel, const CompositionModelPtr& newModel) override;
     void OnKeyFrameInserted(common::DataType type, const kcore::KtID& id, const std::string& key,
                             const kcore::KtID& keyFrame) override;

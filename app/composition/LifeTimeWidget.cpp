@@ -404,6 +404,8 @@ void LifeTimeWidget::SlotPresetCurveSelected(CurvePreset curveType) {
     Private& d = *m_d;
     if (d.selectedKey.empty() || !d.system || !Shot())
         return;
+    // A key frame the graph holds out of its list goes back before the curve is replaced.
+    d.graph->SlotListSelectionChanged(d.selectedKey);
     common::CommandProcessor::Instance().Push(new SetPresetCmd(
         Shot(), common::DataTypeParticleSystemLifeTime, QVariant::fromValue(d.system), d.selectedKey,
         PresetCurveKeyFrames(curveType, -10.0f, 10.0f), project::KeyFrameList()));

@@ -5,6 +5,7 @@
 // the two numeric fields, and converts between the graph's numbers and the fields' per cent.
 
 #include <composition/CompositionModel.h>
+#include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
 #include <composition/CurvePreset.h>
 
@@ -34,8 +35,9 @@ namespace oxel::ui::composition {
 class LifeTimeColor;
 class LifeTimeGraph;
 
-class LifeTimeWidget : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
+class LifeTimeWidget : public QWidget, public CompositionModelObserver {
     Q_OBJECT
+    Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
     explicit LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent = nullptr);
@@ -75,7 +77,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    using common::ModelObserverAdaptor<CompositionModel>::OnModelChanged;
+    using CompositionModelObserver::OnModelChanged;
     void OnModelChanged(const CompositionModelPtr& oldModel, const CompositionModelPtr& newModel) override;
     void OnRemoved(common::DataType type, const kcore::KtID& id) override;
     void OnDataChanged(common::DataType type, const kcore::KtID& id, common::DataField field) override;

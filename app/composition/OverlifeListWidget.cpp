@@ -190,6 +190,9 @@ struct OverlifeListWidget::Private {
     QList<std::string> freeEmitterHidden{"angleOverlife", "spinOverlife", "colorOverlife", "alphaOverlife"};
     QList<std::string> colourPage{"colorOverlife", "alphaOverlife"};
     QList<OverlifeWidget*> rows;
+    int freeEmitterMode = 0;
+
+    bool Hidden(const std::string& key) const { return freeEmitterMode == 1 && freeEmitterHidden.contains(key); }
 };
 
 OverlifeListWidget::OverlifeListWidget(QWidget* parent) : QListWidget(parent), m_d(std::make_unique<Private>()) {
@@ -295,8 +298,9 @@ void OverlifeListWidget::SlotCheckBoxToogled(bool checked) {
 void OverlifeListWidget::SetFreeEmitterMode(int mode) {
     if (mode != 0 && mode != 1)
         return;
+    m_d->freeEmitterMode = mode;
     for (OverlifeWidget* row : Rows())
-        row->Item()->setHidden(mode == 1 && m_d->freeEmitterHidden.contains(row->Key()));
+        row->Item()->setHidden(m_d->Hidden(row->Key()));
 }
 
 void OverlifeListWidget::RememberState(const OverlifeListState& state) {
@@ -333,12 +337,13 @@ void OverlifeListWidget::RestoreState(const OverlifeListState& state) {
                 clearSelection();
                 setCurrentItem(row->Item());
             }
-            row->Item()->setHidden(false);
+            // Restoring shows the rows the free-emitter mode leaves, so that it outlasts a restore.
+            row->Item()->setHidden(m_d->Hidden(row->Key()));
         }
     } else {
         for (OverlifeWidget* row : rows) {
             row->SetChecked(false);
-            row->Item()->setHidden(false);
+            row->Item()->setHidden(m_d->Hidden(row->Key()));
         }
         // The unchecking above went through the slot; the restored state starts empty.
         m_d->checkedKeys.clear();

@@ -12,6 +12,7 @@
 #include <FeatureTrackingPanel.h>
 #include <HistoryPanel.h>
 #include <LifeTimePanel.h>
+#include <composition/LifeTimeGraph.h>
 #include <MediaPanel.h>
 #include <PanelOverlay.h>
 #include <TextPanel.h>
@@ -421,7 +422,8 @@ TEST_F(DockingPanelsTest, TrackingAndLifeTimeWidgetsFollowTheCompositeShot) {
     EXPECT_EQ(lifeTime->Widget()->Model(), nullptr);
     auto* action = new QAction(lifeTime->Widget());
     lifeTime->Widget()->addAction(action);
-    EXPECT_EQ(lifeTime->PanelActions(), QList<QAction*>{action});
+    // The widget's own actions, then the curve graph's context-menu entries.
+    EXPECT_EQ(lifeTime->PanelActions(), QList<QAction*>{action} + lifeTime->Widget()->Graph()->actions());
 }
 
 TEST(DockingTextEditing, TheTextToolsAnnouncementsReachTheHub) {
