@@ -186,8 +186,9 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     // Fills the model's caches and announces the sequence to the observers attached so far.
     if (model) {
         model->Refresh();
-        SetTimelineWidth(common::FramesToPixels(model->GetEditorSequence()->Settings().FrameCount(),
-                                                common::kPixelsPerFrame));
+        if (const project::EditorSequencePtr sequence = model->GetEditorSequence())
+            SetTimelineWidth(
+                common::FramesToPixels(sequence->Settings().FrameCount(), common::kPixelsPerFrame));
         m_videoTimeline->centerOn(0, m_videoTimeline->sceneRect().bottom());
     }
 }
@@ -221,9 +222,10 @@ void SequenceEditorPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SequenceEditorPanel::OnDataChanged(const common::CommonModel::Notification& n) {
-    if (n.type == common::DataTypeSequence && n.field == common::DataFieldSequenceLength && m_model)
-        SetTimelineWidth(common::FramesToPixels(m_model->GetEditorSequence()->Settings().FrameCount(),
-                                                common::kPixelsPerFrame));
+    if (n.type != common::DataTypeSequence || n.field != common::DataFieldSequenceLength || !m_model)
+        return;
+    if (const project::EditorSequencePtr sequence = m_model->GetEditorSequence())
+        SetTimelineWidth(common::FramesToPixels(sequence->Settings().FrameCount(), common::kPixelsPerFrame));
 }
 
 void SequenceEditorPanel::SetActive(bool active) {

@@ -877,7 +877,7 @@ void TimelineGpxView::TimelineGpxView_Impl::ResizeHandles(const SequenceObjectPt
 
 void TimelineGpxView::RebuildTrackRows() {
     const SequenceModelPtr model = m_d->Model();
-    if (!model || (!m_d->IsVideo() && !m_d->IsAudio()))
+    if (!model || !model->GetEditorSequence() || (!m_d->IsVideo() && !m_d->IsAudio()))
         return;
     const bool video = m_d->IsVideo();
     if (!m_d->proxyItem) {
@@ -964,9 +964,9 @@ bool TimelineGpxView::TimelineGpxView_Impl::IsPlaying() const {
 
 void TimelineGpxView::RequestClipWaveForm(AudioObjGpxItem* item) {
     const SequenceModelPtr model = m_d->Model();
-    if (!item || !model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!item || !sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() == project::SequencePreviewMode_None)
         return;
@@ -982,9 +982,9 @@ void TimelineGpxView::RequestClipWaveForm(AudioObjGpxItem* item) {
 
 void TimelineGpxView::RequestClipFilmStrip(VisualObjGpxItem* item) {
     const SequenceModelPtr model = m_d->Model();
-    if (!item || !model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!item || !sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_Continuous)
         return;
@@ -1003,9 +1003,9 @@ void TimelineGpxView::RequestClipFilmStrip(VisualObjGpxItem* item) {
 
 void TimelineGpxView::RequestVisibleWaveForms(int keepImages) {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() == project::SequencePreviewMode_None || m_d->IsPlaying())
         return;
@@ -1023,9 +1023,9 @@ void TimelineGpxView::RequestVisibleWaveForms(int keepImages) {
 
 void TimelineGpxView::RequestVisibleFilmStrips(int keepImages) {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_Continuous || m_d->IsPlaying())
         return;
@@ -1043,9 +1043,9 @@ void TimelineGpxView::RequestVisibleFilmStrips(int keepImages) {
 
 void TimelineGpxView::RequestAllThumbnails() {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_StartAndEnd || m_d->IsPlaying())
         return;
@@ -1101,9 +1101,9 @@ void TimelineGpxView::TimelineGpxView_Impl::CalculateHandlePositions(const Seque
 
 void TimelineGpxView::SlotTransactionEnd() {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     const auto layOut = [&](const auto& tracks) {
         for (std::size_t i = 0; i < tracks.Count(); ++i)
             tracks[i]->Objects().ForEach(
