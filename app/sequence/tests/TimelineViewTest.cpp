@@ -288,6 +288,8 @@ TEST_F(TimelineViewTest, TransitionItemsHaveTheHandlesOfTheirPlacementAndCommitA
 
     // Entering or leaving a transition clears a resize cursor a handle left behind.
     TransitionGpxItem* item = TransitionIn(video, t->ID());
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
     for (const QEvent::Type type : {QEvent::GraphicsSceneHoverEnter, QEvent::GraphicsSceneHoverLeave}) {
         QGuiApplication::setOverrideCursor(Qt::SizeHorCursor);
         QGraphicsSceneHoverEvent hover(type);
