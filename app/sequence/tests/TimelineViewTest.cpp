@@ -260,6 +260,21 @@ TEST_F(TimelineViewTest, FilmStripsAreAskedForTheVisiblePartOfVisibleClipsAndNev
     EXPECT_FALSE(strips.wait(300));
 }
 
+TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {
+    Attach();
+    QSignalSpy strips(&video->Thumbnails(), &ThumbnailManager::SignalFilmStripExtracted);
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
+    QTest::qWait(200);
+    strips.clear();
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5510), 1,
+                             QVariant());
+    video->RequestClipFilmStrip(Visual(v->ID()));
+    EXPECT_FALSE(strips.wait(500));
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5512), 1,
+                             QVariant());
+    EXPECT_TRUE(strips.wait(5000));
+}
+
 TEST_F(TimelineViewTest, TransitionItemsHaveTheHandlesOfTheirPlacementAndCommitADragAsOneStep) {
     const auto in = project::Transition::Create(dissolve);
     in->SetLength(8);
