@@ -775,67 +775,44 @@ int FarEdgeFlags(const project::EditorSequencePtr& sequence, const QList<Sequenc
 } // namespace
 
 int TimelineGpxView::SnapObjectStart(int frame, int start, int end, int& snapped, bool resizing) {
-    EndSnapFlags() = SnapState();
-    ShowEndSnap(0, 0);
-    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
-    const auto hide = [this] {
-        StartSnapFlags() = SnapState();
-        ShowStartSnap(0, 0);
-    };
-    if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
-        hide();
-        return 0;
-    }
-    QList<SequenceObjectPtr> hit;
-    const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
-    if (flags == 0 || (resizing && snapped == end)) {
-        hide();
-        if (flags != 0)
-            EndSnapFlags() = SnapState();
-        return 0;
-    }
-    SnapState& state = StartSnapFlags();
-    state = SnapState();
-    state.flags = flags;
-    state.frame = snapped;
-    for (const SequenceObjectPtr& clip : hit) {
-        state.ids.append(clip->ID());
-        state.objects.append(QVariant::fromValue(clip));
-    }
-    ShowStartSnap(flags, snapped);
-    if (flags & common::SnapSequenceObject) {
-        const int farEdge = resizing ? end : snapped + (end - start);
-        const int length = resizing ? end - snapped : end - start;
-        SnapState far;
-        far.frame = farEdge;
-        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, false, far.ids, far.objects);
-        if (far.flags != 0) {
-            EndSnapFlags() = far;
-            ShowEndSnap(far.flags, farEdge);
-        }
-    }
-    return flags;
+    return SnapObjectEdge(true, frame, start, end, snapped, resizing);
 }
 
 int TimelineGpxView::SnapObjectEnd(int frame, int start, int end, int& snapped, bool resizing) {
-    StartSnapFlags() = SnapState();
-    ShowStartSnap(0, 0);
-    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
-    const auto hide = [this] {
-        EndSnapFlags() = SnapState();
-        ShowEndSnap(0, 0);
+    return SnapObjectEdge(false, frame, start, end, snapped, resizing);
+}
+
+int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped,
+                                    bool resizing) {
+    // The dragged edge's record and marker, and the far edge's.
+    const auto record = [this](bool ofStart) -> SnapState& {
+        return ofStart ? StartSnapFlags() : EndSnapFlags();
     };
+    const auto show = [this](bool ofStart, int flags, int at) {
+        if (ofStart)
+            ShowStartSnap(flags, at);
+        else
+            ShowEndSnap(flags, at);
+    };
+    record(!startEdge) = SnapState();
+    show(!startEdge, 0, 0);
+    const auto hide = [&] {
+        record(startEdge) = SnapState();
+        show(startEdge, 0, 0);
+    };
+    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
     if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
         hide();
         return 0;
     }
     QList<SequenceObjectPtr> hit;
     const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
-    if (flags == 0 || (resizing && snapped == start)) {
+    // A trimmed edge that would snap onto the clip's other edge does not snap.
+    if (flags == 0 || (resizing && snapped == (startEdge ? end : start))) {
         hide();
         return 0;
     }
-    SnapState& state = EndSnapFlags();
+    SnapState& state = record(startEdge);
     state = SnapState();
     state.flags = flags;
     state.frame = snapped;
@@ -843,16 +820,17 @@ int TimelineGpxView::SnapObjectEnd(int frame, int start, int end, int& snapped, 
         state.ids.append(clip->ID());
         state.objects.append(QVariant::fromValue(clip));
     }
-    ShowEndSnap(flags, snapped);
+    show(startEdge, flags, snapped);
     if (flags & common::SnapSequenceObject) {
-        const int farEdge = resizing ? start : snapped - (end - start);
-        const int length = resizing ? snapped - start : end - start;
+        const int farEdge = startEdge ? (resizing ? end : snapped + (end - start))
+                                      : (resizing ? start : snapped - (end - start));
+        const int length = !resizing ? end - start : startEdge ? end - snapped : snapped - start;
         SnapState far;
         far.frame = farEdge;
-        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, true, far.ids, far.objects);
+        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, !startEdge, far.ids, far.objects);
         if (far.flags != 0) {
-            StartSnapFlags() = far;
-            ShowStartSnap(far.flags, farEdge);
+            record(!startEdge) = far;
+            show(!startEdge, far.flags, farEdge);
         }
     }
     return flags;

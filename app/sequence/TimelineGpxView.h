@@ -105,6 +105,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped, bool resizing);
+
     struct TimelineGpxView_Impl;
     std::unique_ptr<TimelineGpxView_Impl> m_d;
 };

@@ -176,6 +176,15 @@ TEST_F(TimelineViewTest, ClipEdgesSnapWithinThePixelDistanceOnlyWhileSnappingIsO
     EXPECT_EQ(video->SnapObjectEnd(52, 42, 52, snapped, false), common::SnapSequenceObject);
     EXPECT_EQ(snapped, 50);
 
+    // A clip as long as W snapped onto W's start shows the snap of its far edge on W's end too.
+    EXPECT_EQ(video->SnapObjectStart(48, 48, 98, snapped, false), common::SnapSequenceObject);
+    EXPECT_EQ(snapped, 50);
+    EXPECT_TRUE(video->EndSnapFlags().flags & common::SnapSequenceObject);
+    EXPECT_EQ(video->EndSnapFlags().frame, 100);
+    // A trimmed start does not snap onto its own clip's end.
+    EXPECT_EQ(video->SnapObjectStart(98, 90, 100, snapped, true), 0);
+    EXPECT_EQ(video->StartSnapFlags().flags, 0);
+
     sequence->SetTimelineSnapMode(project::SnapMode_Off);
     snapped = -1;
     EXPECT_EQ(video->SnapObjectStart(98, 98, 108, snapped, false), 0);
