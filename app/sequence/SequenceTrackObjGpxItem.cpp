@@ -1,5 +1,6 @@
 #include <sequence/SequenceTrackObjGpxItem.h>
 
+#include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
 #include <common/DataType.h>
@@ -166,6 +167,23 @@ void SequenceTrackObjGpxItem::EndCommitted() {
     ClearResizeRoom();
     if (m_d->view)
         m_d->view->CommitResizeEnd();
+}
+
+void SequenceTrackObjGpxItem::ConstrainStart(int& frame) {
+    SequenceTools::LimitToStartFrame(m_d->model, LeftResizeRoom(), RightResizeRoom(), frame, m_d->object);
+}
+
+void SequenceTrackObjGpxItem::ConstrainEnd(int& frame) {
+    SequenceTools::LimitToEndFrame(m_d->model, LeftResizeRoom(), RightResizeRoom(), frame, m_d->object);
+}
+
+bool SequenceTrackObjGpxItem::SnapStart(int frame, int& snapped) {
+    return m_d->view &&
+           m_d->view->SnapObjectStart(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
+}
+
+bool SequenceTrackObjGpxItem::SnapEnd(int frame, int& snapped) {
+    return m_d->view && m_d->view->SnapObjectEnd(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
 }
 
 const QString& SequenceTrackObjGpxItem::Title() const {
