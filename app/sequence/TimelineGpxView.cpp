@@ -22,6 +22,7 @@
 
 #include <QGraphicsScene>
 #include <QHash>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
@@ -1212,6 +1213,14 @@ void TimelineGpxView::EndResizePreview() {
 }
 
 // --- painting ------------------------------------------------------------------------------------
+
+void TimelineGpxView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        if (const SequenceObjectPtr clip = ObjectAt(mapToScene(event->position().toPoint())))
+            emit SignalObjectDoubleClicked(clip->ID());
+    // The plain handling: the base's press logic must not run a second time.
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
 
 void TimelineGpxView::paintEvent(QPaintEvent* event) {
     AbstractTimelineGpxView::paintEvent(event);

@@ -103,6 +103,7 @@ protected:
     void OnDataChanged(const common::CommonModel::Notification& n) override;
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     int SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped, bool resizing);

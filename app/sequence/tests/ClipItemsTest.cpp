@@ -1,5 +1,6 @@
 #include "TimelineTestKit.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace seqtest {
@@ -158,6 +159,16 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
     EXPECT_FALSE(view.calls.contains("CommitResizeEnd"));
     EXPECT_EQ(x->EndFrame(), 15);
     EXPECT_EQ(Stack().index(), 0);
+}
+
+TEST_F(ClipItemsTest, ADoubleClickOnAClipNamesItAndOnTheEmptyRowNothing) {
+    Attach();
+    QSignalSpy clicked(&view, &TimelineGpxView::SignalObjectDoubleClicked);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, At(*Item(x->ID()), 100));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0].at(0).value<KtID>(), x->ID());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, At(*Item(x->ID()), 100) - QPoint(0, 60));
+    EXPECT_EQ(clicked.size(), 1);
 }
 
 TEST_F(ClipItemsTest, WithoutPreviewsOnlyTheTitleBarIsDrawnAndOfflineClipsKeepTheirGrey) {
