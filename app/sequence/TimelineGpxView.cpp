@@ -1110,7 +1110,7 @@ void TimelineGpxView::SlotTransactionEnd() {
 
 // --- trimming -----------------------------------------------------------------------------------
 
-void TimelineGpxView::BeginResize(SequenceTrackObjGpxItem* item, int handleKind) {
+void TimelineGpxView::SetResizeBounds(SequenceTrackObjGpxItem* item, int handleKind) {
     const SequenceModelPtr model = m_d->Model();
     if (!item || !model)
         return;
@@ -1126,7 +1126,7 @@ void TimelineGpxView::BeginResize(SequenceTrackObjGpxItem* item, int handleKind)
     item->SetResizeRoom(limits.first, limits.second);
 }
 
-void TimelineGpxView::BeginTrimPreview() {
+void TimelineGpxView::BeginResize() {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view) {
             view->m_d->resizing = true;
@@ -1134,14 +1134,14 @@ void TimelineGpxView::BeginTrimPreview() {
         }
 }
 
-void TimelineGpxView::PreviewStartTrim(int delta) {
+void TimelineGpxView::MoveResizeStart(int delta) {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view)
             view->m_d->resizeDelta = delta;
 }
 
-void TimelineGpxView::PreviewEndTrim(int delta) {
-    PreviewStartTrim(delta);
+void TimelineGpxView::MoveResizeEnd(int delta) {
+    MoveResizeStart(delta);
 }
 
 void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestInitialEnd,
@@ -1178,7 +1178,7 @@ void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestI
     }
 }
 
-void TimelineGpxView::CommitResizeStart() {
+void TimelineGpxView::ApplyStartResize() {
     common::ScopedTransaction transaction(QStringLiteral("Resize Visual Object Start"));
     int initialEnd = 0;
     int newEnd = 0;
@@ -1187,7 +1187,7 @@ void TimelineGpxView::CommitResizeStart() {
             view->m_d->CommitResize(SequenceTools::LeftEdge, initialEnd, newEnd);
 }
 
-void TimelineGpxView::CommitResizeEnd() {
+void TimelineGpxView::ApplyEndResize() {
     const SequenceModelPtr model = m_d->Model();
     if (!model)
         return;
@@ -1204,7 +1204,7 @@ void TimelineGpxView::CommitResizeEnd() {
         SequenceTools::ExtendSequence(model, length, true);
 }
 
-void TimelineGpxView::EndResizePreview() {
+void TimelineGpxView::EndResize() {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view) {
             view->m_d->resizing = false;

@@ -11,34 +11,34 @@ namespace {
 class RecordingTimelineView : public TimelineGpxView {
 public:
     using TimelineGpxView::TimelineGpxView;
-    void BeginResize(SequenceTrackObjGpxItem* item, int kind) override {
-        calls << QStringLiteral("BeginResize %1").arg(kind);
-        TimelineGpxView::BeginResize(item, kind);
+    void SetResizeBounds(SequenceTrackObjGpxItem* item, int kind) override {
+        calls << QStringLiteral("SetResizeBounds %1").arg(kind);
+        TimelineGpxView::SetResizeBounds(item, kind);
     }
-    void BeginTrimPreview() override {
-        calls << QStringLiteral("BeginTrimPreview");
-        TimelineGpxView::BeginTrimPreview();
+    void BeginResize() override {
+        calls << QStringLiteral("BeginResize");
+        TimelineGpxView::BeginResize();
     }
-    void PreviewStartTrim(int delta) override {
-        calls << QStringLiteral("PreviewStartTrim %1").arg(delta);
+    void MoveResizeStart(int delta) override {
+        calls << QStringLiteral("MoveResizeStart %1").arg(delta);
         startDuringDrag = pressed ? pressed->StartFrame() : -1;
-        TimelineGpxView::PreviewStartTrim(delta);
+        TimelineGpxView::MoveResizeStart(delta);
     }
-    void PreviewEndTrim(int delta) override {
-        calls << QStringLiteral("PreviewEndTrim %1").arg(delta);
-        TimelineGpxView::PreviewEndTrim(delta);
+    void MoveResizeEnd(int delta) override {
+        calls << QStringLiteral("MoveResizeEnd %1").arg(delta);
+        TimelineGpxView::MoveResizeEnd(delta);
     }
-    void CommitResizeStart() override {
-        calls << QStringLiteral("CommitResizeStart");
-        TimelineGpxView::CommitResizeStart();
+    void ApplyStartResize() override {
+        calls << QStringLiteral("ApplyStartResize");
+        TimelineGpxView::ApplyStartResize();
     }
-    void CommitResizeEnd() override {
-        calls << QStringLiteral("CommitResizeEnd");
-        TimelineGpxView::CommitResizeEnd();
+    void ApplyEndResize() override {
+        calls << QStringLiteral("ApplyEndResize");
+        TimelineGpxView::ApplyEndResize();
     }
-    void EndResizePreview() override {
-        calls << QStringLiteral("EndResizePreview");
-        TimelineGpxView::EndResizePreview();
+    void EndResize() override {
+        calls << QStringLiteral("EndResize");
+        TimelineGpxView::EndResize();
     }
     QStringList calls;
     SequenceTrackObjGpxItem* pressed = nullptr;
@@ -137,8 +137,8 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
     QTest::mouseMove(view.viewport(), press + QPoint(40, 0));
     QTest::mouseMove(view.viewport(), press + QPoint(120, 0));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, press + QPoint(120, 0));
-    EXPECT_EQ(view.calls, (QStringList{"BeginResize 1000", "BeginTrimPreview", "PreviewStartTrim 1",
-                                       "PreviewStartTrim 3", "CommitResizeStart", "EndResizePreview"}));
+    EXPECT_EQ(view.calls, (QStringList{"SetResizeBounds 1000", "BeginResize", "MoveResizeStart 1",
+                                       "MoveResizeStart 3", "ApplyStartResize", "EndResize"}));
     // The item waited for the model while the handle moved.
     EXPECT_EQ(view.startDuringDrag, 10);
     EXPECT_EQ(x->StartFrame(), 13);
@@ -154,9 +154,9 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
     QTest::mouseMove(view.viewport(), end + QPoint(80, 0));
     QTest::mouseMove(view.viewport(), end);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, end);
-    EXPECT_EQ(view.calls.first(), "BeginResize 1003");
-    EXPECT_EQ(view.calls.last(), "EndResizePreview");
-    EXPECT_FALSE(view.calls.contains("CommitResizeEnd"));
+    EXPECT_EQ(view.calls.first(), "SetResizeBounds 1003");
+    EXPECT_EQ(view.calls.last(), "EndResize");
+    EXPECT_FALSE(view.calls.contains("ApplyEndResize"));
     EXPECT_EQ(x->EndFrame(), 15);
     EXPECT_EQ(Stack().index(), 0);
 }
