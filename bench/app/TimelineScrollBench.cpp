@@ -59,7 +59,10 @@ struct Timeline {
     Timeline() {
         mediatest::MovieFixture fixture;
         fixture.container = "avi";
-        fixture.video = mediatest::VideoFixture{};
+        // Longer than every clip, so that no clip runs past its media.
+        mediatest::VideoFixture pictures;
+        pictures.frames = kClipFrames + 5;
+        fixture.video = pictures;
         fixture.audio = mediatest::AudioFixture{};
         const QString path = folder.filePath(QStringLiteral("reel.avi"));
         mediatest::WriteMovie(path.toStdString(), fixture);
