@@ -3,12 +3,15 @@
 #include <sequence/DataCommands.h>
 #include <sequence/ObjectCommands.h>
 #include <sequence/ObjectGpxItems.h>
+#include <sequence/SequenceMimeTypes.h>
 #include <sequence/ThumbnailManager.h>
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
 #include <common/CommandProcessor.h>
+#include <common/DragMimeType.h>
 #include <common/KtIDMetaType.h>
+#include <common/ModalRunners.h>
 #include <common/Snapping.h>
 #include <common/Theme.h>
 #include <common/TimelineConversions.h>
@@ -20,10 +23,15 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <QApplication>
+#include <QDataStream>
+#include <QDrag>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QSet>
 
@@ -1213,6 +1221,115 @@ void TimelineGpxView::EndResize() {
 }
 
 // --- painting ------------------------------------------------------------------------------------
+
+void TimelineGpxView::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    m_d->pressPos = pos;
+    const SequenceModelPtr model = m_d->Model();
+    const common::SequenceToolMode tool = model ? model->ToolMode() : common::SequenceToolSelection;
+    if (tool == common::SequenceToolSelection) {
+        m_d->pressedId = KtID();
+        if (QGraphicsItem* item = itemAt(pos)) {
+            const int type = item->type();
+            if (type == TransitionGpxItem::ItemType || type == VisualObjGpxItem::ItemType ||
+                type == AudioObjGpxItem::ItemType) {
+                const QVariant id = item->data(common::kItemIdDataKey);
+                if (id.canConvert<KtID>())
+                    m_d->pressedId = id.value<KtID>();
+            }
+        }
+    } else if (tool == common::SequenceToolSlice && event->button() == Qt::LeftButton && model &&
+               model->GetEditorSequence()) {
+        const QPointF scenePoint = mapToScene(pos);
+        const int frame = common::SceneXToItemFrame(scenePoint, RootItem());
+        const SequenceObjectPtr clip = ObjectAt(scenePoint);
+        if (!clip)
+            return;
+        int snapped = -1;
+        QList<SequenceObjectPtr> hit;
+        const int flags =
+            common::FindSequenceSnap(model->GetEditorSequence(), 1.0 / m_d->RootScale(), frame, snapped, hit);
+        const int cut =
+            flags == 0 || snapped == clip->StartFrame() || snapped == clip->EndFrame() ? frame : snapped;
+        // The modifiers of the press, as the keyboard holds them now.
+        if (QApplication::keyboardModifiers() & Qt::AltModifier) {
+            common::ScopedTransaction transaction(tr("Slice All Objects"));
+            SequenceTools::SliceAllObjects(model, cut);
+        } else {
+            common::ScopedTransaction transaction(tr("Slice Object"));
+            SequenceTools::SliceObject(model, clip, cut);
+        }
+        return;
+    }
+    AbstractTimelineGpxView::mousePressEvent(event);
+}
+
+void TimelineGpxView::mouseReleaseEvent(QMouseEvent* event) {
+    ShowStartSnap(0, 0);
+    ShowEndSnap(0, 0);
+    AbstractTimelineGpxView::mouseReleaseEvent(event);
+}
+
+void TimelineGpxView::mouseMoveEvent(QMouseEvent* event) {
+    const SequenceModelPtr model = m_d->Model();
+    const QPoint pos = event->position().toPoint();
+    const bool band = RubberBand() && RubberBand()->isVisible();
+    if (!model || !(event->buttons() & Qt::LeftButton) ||
+        model->ToolMode() != common::SequenceToolSelection || band ||
+        (pos - m_d->pressPos).manhattanLength() < QApplication::startDragDistance()) {
+        AbstractTimelineGpxView::mouseMoveEvent(event);
+        return;
+    }
+    QByteArray bytes;
+    QString format;
+    Qt::DropActions actions = Qt::MoveAction;
+    if (TransitionGpxItem* item = m_d->transitionItems.value(m_d->pressedId, nullptr)) {
+        const project::AbstractPluginPtr plugin = item->Data()->Plugin();
+        const int kind = plugin ? int(plugin->Type()) : -1;
+        if (kind == project::AbstractPlugin::TypeVideoTransition)
+            format = common::DragMimeType(common::DragKind::VisualTransitionObject);
+        else if (kind == project::AbstractPlugin::TypeAudioTransition)
+            format = common::DragMimeType(common::DragKind::AudioTransitionObject);
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(SequenceTools::kTransferStreamVersion);
+        SequenceTools::WriteTransitionReference(model, item->Data(), stream, SequenceTools::ByReference);
+    } else {
+        SequenceTrackObjGpxItem* pressed = m_d->ObjectItem(m_d->pressedId);
+        if (!pressed) {
+            AbstractTimelineGpxView::mouseMoveEvent(event);
+            return;
+        }
+        SequenceTools::Clips clips = SequenceTools::SelectedObjects(model);
+        if (clips.isEmpty()) {
+            AbstractTimelineGpxView::mouseMoveEvent(event);
+            return;
+        }
+        // The pressed clip leads the payload, selected or not.
+        const SequenceObjectPtr lead = pressed->Object();
+        clips.removeOne(lead);
+        clips.prepend(lead);
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(SequenceTools::kTransferStreamVersion);
+        SequenceTools::WriteSequenceObjects(model, clips, stream, SequenceTools::ByReference);
+        format = SequenceObjectMimeType();
+        actions = Qt::MoveAction | Qt::CopyAction;
+    }
+    auto* mime = new QMimeData;
+    if (!format.isEmpty())
+        mime->setData(format, bytes);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    m_d->dragState = 11;
+    // The drop may remove or recreate any item: nothing is held across the drag.
+    common::ExecDrag(*drag, actions, Qt::MoveAction);
+    m_d->pressedId = KtID();
+    m_d->dragState = kNoDrag;
+    StopAutoScroll();
+    if (m_d->partnerView)
+        m_d->partnerView->StopAutoScroll();
+    ShowStartSnap(0, 0);
+    ShowEndSnap(0, 0);
+}
 
 void TimelineGpxView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)

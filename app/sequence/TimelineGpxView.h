@@ -103,6 +103,9 @@ protected:
     void OnDataChanged(const common::CommonModel::Notification& n) override;
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
