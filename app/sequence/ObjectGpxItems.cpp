@@ -159,22 +159,6 @@ void VisualObjGpxItem::RefreshField(common::DataField field) {
     }
 }
 
-void VisualObjGpxItem::ConstrainStart(int& frame) {
-    SequenceTools::LimitToStartFrame(Model(), LeftResizeRoom(), RightResizeRoom(), frame, Data());
-}
-
-void VisualObjGpxItem::ConstrainEnd(int& frame) {
-    SequenceTools::LimitToEndFrame(Model(), LeftResizeRoom(), RightResizeRoom(), frame, Data());
-}
-
-bool VisualObjGpxItem::SnapStart(int frame, int& snapped) {
-    return View() && View()->SnapObjectStart(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
-}
-
-bool VisualObjGpxItem::SnapEnd(int frame, int& snapped) {
-    return View() && View()->SnapObjectEnd(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
-}
-
 void VisualObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     const project::EditorSequencePtr sequence = Model()->GetEditorSequence();
     const project::SequencePreviewSize size = sequence->SequenceTrackPreviewSize();
@@ -275,22 +259,6 @@ void AudioObjGpxItem::RefreshField(common::DataField field) {
     default:
         break;
     }
-}
-
-void AudioObjGpxItem::ConstrainStart(int& frame) {
-    SequenceTools::LimitToStartFrame(Model(), LeftResizeRoom(), RightResizeRoom(), frame, Data());
-}
-
-void AudioObjGpxItem::ConstrainEnd(int& frame) {
-    SequenceTools::LimitToEndFrame(Model(), LeftResizeRoom(), RightResizeRoom(), frame, Data());
-}
-
-bool AudioObjGpxItem::SnapStart(int frame, int& snapped) {
-    return View() && View()->SnapObjectStart(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
-}
-
-bool AudioObjGpxItem::SnapEnd(int frame, int& snapped) {
-    return View() && View()->SnapObjectEnd(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
 }
 
 void AudioObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {

@@ -28,10 +28,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return ItemType; }
-    void ConstrainStart(int& frame) override;
-    void ConstrainEnd(int& frame) override;
-    bool SnapStart(int frame, int& snapped) override;
-    bool SnapEnd(int frame, int& snapped) override;
 
     void SetStartThumbnail(const QPixmap& image);
     void SetEndThumbnail(const QPixmap& image);
@@ -62,10 +58,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return ItemType; }
-    void ConstrainStart(int& frame) override;
-    void ConstrainEnd(int& frame) override;
-    bool SnapStart(int frame, int& snapped) override;
-    bool SnapEnd(int frame, int& snapped) override;
 
     void SetWaveform(const QPixmap& image);
     const QPixmap& Waveform() const;

@@ -1,8 +1,9 @@
 #pragma once
-// The editor sequence's timeline, the content of the sequence timeline panel. Until its views,
-// tool column and overlays are built here, it is an empty page that makes the sequence actions and
-// the timeline's keyboard actions under the hosting panel's identifier, starts the model, and keeps
-// its activity.
+// The editor sequence's timeline, the content of the sequence timeline panel: the current-time
+// field and the ruler above the video tracks, which lie over the audio tracks, each half a column
+// of track headers beside its clip area, and the zoom control in the bottom-left corner. It makes
+// the sequence actions and the timeline's keyboard actions under the hosting panel's identifier,
+// attaches its children to the model, starts the model, and keeps its activity.
 
 #include <common/AbstractTimelinePanel.h>
 #include <sequence/SequenceModel.h>
@@ -14,6 +15,11 @@
 namespace oxel::ui::sequence {
 
 class SequenceActions;
+class SequenceFrameTimeEdit;
+class SequenceScaleControlWidget;
+class SequenceTimebarGpxView;
+class TimelineGpxView;
+class TrackListGpxView;
 
 class SequenceEditorPanel : public common::AbstractTimelinePanel,
                             public common::ModelObserverAdaptor<SequenceModel> {
@@ -32,12 +38,32 @@ public:
     void GoToNextEditPoint() override;
     void GoToPreviousEditPoint() override;
 
+    TimelineGpxView* VideoTimeline() const { return m_videoTimeline; }
+    TimelineGpxView* AudioTimeline() const { return m_audioTimeline; }
+    TrackListGpxView* VideoTrackList() const { return m_videoTrackList; }
+    TrackListGpxView* AudioTrackList() const { return m_audioTrackList; }
+
     // What the host asked of the editor so far, one line per call, for the callers' tests.
     const QStringList& Calls() const { return m_calls; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void OnDataChanged(const common::CommonModel::Notification& n) override;
+
 private:
+    void LayOut();
+
     kcore::KtID m_panelId;
-    SequenceActions* m_actions;
+    SequenceModelPtr m_model;
+    TrackListGpxView* m_videoTrackList = nullptr;
+    TrackListGpxView* m_audioTrackList = nullptr;
+    TimelineGpxView* m_videoTimeline = nullptr;
+    TimelineGpxView* m_audioTimeline = nullptr;
+    SequenceTimebarGpxView* m_timebar = nullptr;
+    SequenceFrameTimeEdit* m_timeEdit = nullptr;
+    SequenceScaleControlWidget* m_scaleControl = nullptr;
+    SequenceActions* m_actions = nullptr;
     bool m_active = false;
     QStringList m_calls;
 };

@@ -88,7 +88,7 @@ QList<QAction*> SequenceScaleControlWidget::ModeActions() const {
 
 void SequenceScaleControlWidget::SlotPreviewSizeActionTriggered(QAction* action) {
     const SequenceModelPtr model = std::static_pointer_cast<SequenceModel>(Model());
-    if (!model || !action)
+    if (!model || !model->GetEditorSequence() || !action)
         return;
     const common::ObserverBlocker blocker(*this);
     const QVariant data = action->data();
@@ -103,7 +103,7 @@ void SequenceScaleControlWidget::SlotPreviewSizeActionTriggered(QAction* action)
 
 void SequenceScaleControlWidget::SlotPreviewModeActionTriggered(QAction* action) {
     const SequenceModelPtr model = std::static_pointer_cast<SequenceModel>(Model());
-    if (!model || !action)
+    if (!model || !model->GetEditorSequence() || !action)
         return;
     const common::ObserverBlocker blocker(*this);
     const QVariant data = action->data();

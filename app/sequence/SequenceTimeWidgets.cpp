@@ -19,7 +19,9 @@ SequenceFrameTimeEdit::SequenceFrameTimeEdit(QWidget* parent) : FrameTimeEdit(pa
 }
 
 SequenceModelPtr SequenceFrameTimeEdit::SequenceModelOf() const {
-    return std::static_pointer_cast<SequenceModel>(Model());
+    // Without an editor sequence there is nothing to show or change.
+    const auto model = std::static_pointer_cast<SequenceModel>(Model());
+    return model && model->GetEditorSequence() ? model : nullptr;
 }
 
 void SequenceFrameTimeEdit::FrameChanged(int frame) {
@@ -80,12 +82,15 @@ SequenceTimebarGpxView::SequenceTimebarGpxView(common::ShortcutsController* shor
 }
 
 SequenceModelPtr SequenceTimebarGpxView::SequenceModelOf() const {
-    return std::static_pointer_cast<SequenceModel>(Model());
+    // Without an editor sequence there is nothing to show or change.
+    const auto model = std::static_pointer_cast<SequenceModel>(Model());
+    return model && model->GetEditorSequence() ? model : nullptr;
 }
 
 int SequenceTimebarGpxView::FrameCount() const {
     const SequenceModelPtr model = SequenceModelOf();
-    return model ? model->GetEditorSequence()->Settings().FrameCount() : 0;
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    return sequence ? sequence->Settings().FrameCount() : 0;
 }
 
 void SequenceTimebarGpxView::PostCurrentTime(int frame, int mode) {

@@ -447,6 +447,37 @@ bool ShouldMatchSequenceToClip(const project::EditorSequencePtr& sequence,
            video->Height() != settings.Height() || video->AspectRatio() != settings.PixelAspectRatio();
 }
 
+void MatchSequenceToClip(const SequenceModelPtr& model, const QList<project::AssetPtr>& assets) {
+    if (!model || assets.isEmpty())
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const project::MediaVideoStreamPtr video = ReadableVideo(assets.front());
+    if (!sequence || !video)
+        return;
+    const project::AudioVideoSettings& settings = sequence->Settings();
+    common::CommandProcessor& processor = common::CommandProcessor::Instance();
+    const auto push = [&](common::DataField field, const QVariant& value) {
+        processor.Push(new SetDataCmd(model, common::DataTypeSequence, sequence->ID(), field, value));
+    };
+    // Read before the first change: each push changes the settings.
+    const double rate = video->FrameRate();
+    const int width = video->Width();
+    const int height = video->Height();
+    const project::PAR par = video->AspectRatio();
+    const bool rateDiffers = !FrameRatesEqual(rate, settings.FrameRate());
+    const bool widthDiffers = width != settings.Width();
+    const bool heightDiffers = height != settings.Height();
+    const bool parDiffers = par != settings.PixelAspectRatio();
+    if (rateDiffers)
+        push(common::DataFieldSequenceFrameRate, rate);
+    if (widthDiffers)
+        push(common::DataFieldSequenceWidth, width);
+    if (heightDiffers)
+        push(common::DataFieldSequenceHeight, height);
+    if (parDiffers)
+        push(common::DataFieldSequencePixelAspectRatio, QVariant::fromValue(par));
+}
+
 bool DroppedClipLength(const project::EditorSequencePtr& sequence, const QList<project::AssetPtr>& assets,
                        bool useTrimmer, int& length) {
     const auto first = std::find_if(assets.begin(), assets.end(), [](const project::AssetPtr& asset) {

@@ -109,6 +109,10 @@ int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml, QLis
 bool ShouldMatchSequenceToClip(const project::EditorSequencePtr& sequence,
                                const QList<project::AssetPtr>& assets);
 bool FrameRatesEqual(double a, double b);
+// Pushes, into the caller's transaction, the frame rate, width, height and pixel aspect of the first
+// asset's video where they differ from the sequence's; nothing for anything but readable media with
+// video.
+void MatchSequenceToClip(const SequenceModelPtr& model, const QList<project::AssetPtr>& assets);
 // The length in sequence frames of the first media asset dropped, the whole media or (useTrimmer)
 // the trimmer's marks. False, and length untouched, when that asset has no video or there is none.
 bool DroppedClipLength(const project::EditorSequencePtr& sequence, const QList<project::AssetPtr>& assets,

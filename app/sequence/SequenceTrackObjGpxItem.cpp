@@ -1,5 +1,6 @@
 #include <sequence/SequenceTrackObjGpxItem.h>
 
+#include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
 #include <common/DataType.h>
@@ -56,7 +57,7 @@ SequenceObjectHandle::SequenceObjectHandle(TimelineGpxView* view, int kind,
 
 void SequenceObjectHandle::DragStarted() {
     if (m_view && (Kind() == KindStart || Kind() == KindEnd))
-        m_view->BeginTrimPreview();
+        m_view->BeginResize();
 }
 
 void SequenceObjectHandle::PositionChanged(int) {
@@ -64,9 +65,9 @@ void SequenceObjectHandle::PositionChanged(int) {
         return;
     const int delta = common::ItemFramePosition(this) - PressFrame();
     if (Kind() == KindStart)
-        m_view->PreviewStartTrim(delta);
+        m_view->MoveResizeStart(delta);
     else if (Kind() == KindEnd)
-        m_view->PreviewEndTrim(delta);
+        m_view->MoveResizeEnd(delta);
 }
 
 // --- the clip ------------------------------------------------------------------------------------
@@ -148,24 +149,41 @@ void SequenceTrackObjGpxItem::CreateHandles() {
 
 void SequenceTrackObjGpxItem::HandleDragStarted(int kind) {
     if (m_d->view)
-        m_d->view->BeginResize(this, kind);
+        m_d->view->SetResizeBounds(this, kind);
 }
 
 void SequenceTrackObjGpxItem::HandleDragFinished(int) {
     if (m_d->view)
-        m_d->view->EndResizePreview();
+        m_d->view->EndResize();
 }
 
 void SequenceTrackObjGpxItem::StartCommitted() {
     ClearResizeRoom();
     if (m_d->view)
-        m_d->view->CommitResizeStart();
+        m_d->view->ApplyStartResize();
 }
 
 void SequenceTrackObjGpxItem::EndCommitted() {
     ClearResizeRoom();
     if (m_d->view)
-        m_d->view->CommitResizeEnd();
+        m_d->view->ApplyEndResize();
+}
+
+void SequenceTrackObjGpxItem::ConstrainStart(int& frame) {
+    SequenceTools::LimitToStartFrame(m_d->model, LeftResizeRoom(), RightResizeRoom(), frame, m_d->object);
+}
+
+void SequenceTrackObjGpxItem::ConstrainEnd(int& frame) {
+    SequenceTools::LimitToEndFrame(m_d->model, LeftResizeRoom(), RightResizeRoom(), frame, m_d->object);
+}
+
+bool SequenceTrackObjGpxItem::SnapStart(int frame, int& snapped) {
+    return m_d->view &&
+           m_d->view->SnapObjectStart(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
+}
+
+bool SequenceTrackObjGpxItem::SnapEnd(int frame, int& snapped) {
+    return m_d->view && m_d->view->SnapObjectEnd(frame, DragStartFrame(), DragEndFrame(), snapped, true) != 0;
 }
 
 const QString& SequenceTrackObjGpxItem::Title() const {

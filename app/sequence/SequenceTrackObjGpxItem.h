@@ -49,6 +49,11 @@ public:
     void HandleDragFinished(int kind) override;
     void StartCommitted() override;
     void EndCommitted() override;
+    // Both kinds of clip keep a trimmed edge within the rooms and snap it through the view.
+    void ConstrainStart(int& frame) override;
+    void ConstrainEnd(int& frame) override;
+    bool SnapStart(int frame, int& snapped) override;
+    bool SnapEnd(int frame, int& snapped) override;
 
     const QString& Title() const;
     void SetTitle(const QString& title);

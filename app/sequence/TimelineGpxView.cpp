@@ -3,12 +3,15 @@
 #include <sequence/DataCommands.h>
 #include <sequence/ObjectCommands.h>
 #include <sequence/ObjectGpxItems.h>
+#include <sequence/SequenceMimeTypes.h>
 #include <sequence/ThumbnailManager.h>
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
 #include <common/CommandProcessor.h>
+#include <common/DragMimeType.h>
 #include <common/KtIDMetaType.h>
+#include <common/ModalRunners.h>
 #include <common/Snapping.h>
 #include <common/Theme.h>
 #include <common/TimelineConversions.h>
@@ -20,9 +23,15 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <QApplication>
+#include <QDataStream>
+#include <QDrag>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QSet>
 
@@ -775,67 +784,44 @@ int FarEdgeFlags(const project::EditorSequencePtr& sequence, const QList<Sequenc
 } // namespace
 
 int TimelineGpxView::SnapObjectStart(int frame, int start, int end, int& snapped, bool resizing) {
-    EndSnapFlags() = SnapState();
-    ShowEndSnap(0, 0);
-    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
-    const auto hide = [this] {
-        StartSnapFlags() = SnapState();
-        ShowStartSnap(0, 0);
-    };
-    if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
-        hide();
-        return 0;
-    }
-    QList<SequenceObjectPtr> hit;
-    const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
-    if (flags == 0 || (resizing && snapped == end)) {
-        hide();
-        if (flags != 0)
-            EndSnapFlags() = SnapState();
-        return 0;
-    }
-    SnapState& state = StartSnapFlags();
-    state = SnapState();
-    state.flags = flags;
-    state.frame = snapped;
-    for (const SequenceObjectPtr& clip : hit) {
-        state.ids.append(clip->ID());
-        state.objects.append(QVariant::fromValue(clip));
-    }
-    ShowStartSnap(flags, snapped);
-    if (flags & common::SnapSequenceObject) {
-        const int farEdge = resizing ? end : snapped + (end - start);
-        const int length = resizing ? end - snapped : end - start;
-        SnapState far;
-        far.frame = farEdge;
-        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, false, far.ids, far.objects);
-        if (far.flags != 0) {
-            EndSnapFlags() = far;
-            ShowEndSnap(far.flags, farEdge);
-        }
-    }
-    return flags;
+    return SnapObjectEdge(true, frame, start, end, snapped, resizing);
 }
 
 int TimelineGpxView::SnapObjectEnd(int frame, int start, int end, int& snapped, bool resizing) {
-    StartSnapFlags() = SnapState();
-    ShowStartSnap(0, 0);
-    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
-    const auto hide = [this] {
-        EndSnapFlags() = SnapState();
-        ShowEndSnap(0, 0);
+    return SnapObjectEdge(false, frame, start, end, snapped, resizing);
+}
+
+int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped,
+                                    bool resizing) {
+    // The dragged edge's record and marker, and the far edge's.
+    const auto record = [this](bool ofStart) -> SnapState& {
+        return ofStart ? StartSnapFlags() : EndSnapFlags();
     };
+    const auto show = [this](bool ofStart, int flags, int at) {
+        if (ofStart)
+            ShowStartSnap(flags, at);
+        else
+            ShowEndSnap(flags, at);
+    };
+    record(!startEdge) = SnapState();
+    show(!startEdge, 0, 0);
+    const auto hide = [&] {
+        record(startEdge) = SnapState();
+        show(startEdge, 0, 0);
+    };
+    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
     if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
         hide();
         return 0;
     }
     QList<SequenceObjectPtr> hit;
     const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
-    if (flags == 0 || (resizing && snapped == start)) {
+    // A trimmed edge that would snap onto the clip's other edge does not snap.
+    if (flags == 0 || (resizing && snapped == (startEdge ? end : start))) {
         hide();
         return 0;
     }
-    SnapState& state = EndSnapFlags();
+    SnapState& state = record(startEdge);
     state = SnapState();
     state.flags = flags;
     state.frame = snapped;
@@ -843,16 +829,17 @@ int TimelineGpxView::SnapObjectEnd(int frame, int start, int end, int& snapped, 
         state.ids.append(clip->ID());
         state.objects.append(QVariant::fromValue(clip));
     }
-    ShowEndSnap(flags, snapped);
+    show(startEdge, flags, snapped);
     if (flags & common::SnapSequenceObject) {
-        const int farEdge = resizing ? start : snapped - (end - start);
-        const int length = resizing ? snapped - start : end - start;
+        const int farEdge = startEdge ? (resizing ? end : snapped + (end - start))
+                                      : (resizing ? start : snapped - (end - start));
+        const int length = !resizing ? end - start : startEdge ? end - snapped : snapped - start;
         SnapState far;
         far.frame = farEdge;
-        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, true, far.ids, far.objects);
+        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, !startEdge, far.ids, far.objects);
         if (far.flags != 0) {
-            StartSnapFlags() = far;
-            ShowStartSnap(far.flags, farEdge);
+            record(!startEdge) = far;
+            show(!startEdge, far.flags, farEdge);
         }
     }
     return flags;
@@ -877,7 +864,7 @@ void TimelineGpxView::TimelineGpxView_Impl::ResizeHandles(const SequenceObjectPt
 
 void TimelineGpxView::RebuildTrackRows() {
     const SequenceModelPtr model = m_d->Model();
-    if (!model || (!m_d->IsVideo() && !m_d->IsAudio()))
+    if (!model || !model->GetEditorSequence() || (!m_d->IsVideo() && !m_d->IsAudio()))
         return;
     const bool video = m_d->IsVideo();
     if (!m_d->proxyItem) {
@@ -964,9 +951,9 @@ bool TimelineGpxView::TimelineGpxView_Impl::IsPlaying() const {
 
 void TimelineGpxView::RequestClipWaveForm(AudioObjGpxItem* item) {
     const SequenceModelPtr model = m_d->Model();
-    if (!item || !model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!item || !sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() == project::SequencePreviewMode_None)
         return;
@@ -982,9 +969,9 @@ void TimelineGpxView::RequestClipWaveForm(AudioObjGpxItem* item) {
 
 void TimelineGpxView::RequestClipFilmStrip(VisualObjGpxItem* item) {
     const SequenceModelPtr model = m_d->Model();
-    if (!item || !model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!item || !sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_Continuous)
         return;
@@ -1003,9 +990,9 @@ void TimelineGpxView::RequestClipFilmStrip(VisualObjGpxItem* item) {
 
 void TimelineGpxView::RequestVisibleWaveForms(int keepImages) {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() == project::SequencePreviewMode_None || m_d->IsPlaying())
         return;
@@ -1023,9 +1010,9 @@ void TimelineGpxView::RequestVisibleWaveForms(int keepImages) {
 
 void TimelineGpxView::RequestVisibleFilmStrips(int keepImages) {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_Continuous || m_d->IsPlaying())
         return;
@@ -1043,9 +1030,9 @@ void TimelineGpxView::RequestVisibleFilmStrips(int keepImages) {
 
 void TimelineGpxView::RequestAllThumbnails() {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
         sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_StartAndEnd || m_d->IsPlaying())
         return;
@@ -1101,9 +1088,9 @@ void TimelineGpxView::TimelineGpxView_Impl::CalculateHandlePositions(const Seque
 
 void TimelineGpxView::SlotTransactionEnd() {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+    if (!sequence)
         return;
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
     const auto layOut = [&](const auto& tracks) {
         for (std::size_t i = 0; i < tracks.Count(); ++i)
             tracks[i]->Objects().ForEach(
@@ -1131,7 +1118,7 @@ void TimelineGpxView::SlotTransactionEnd() {
 
 // --- trimming -----------------------------------------------------------------------------------
 
-void TimelineGpxView::BeginResize(SequenceTrackObjGpxItem* item, int handleKind) {
+void TimelineGpxView::SetResizeBounds(SequenceTrackObjGpxItem* item, int handleKind) {
     const SequenceModelPtr model = m_d->Model();
     if (!item || !model)
         return;
@@ -1147,7 +1134,7 @@ void TimelineGpxView::BeginResize(SequenceTrackObjGpxItem* item, int handleKind)
     item->SetResizeRoom(limits.first, limits.second);
 }
 
-void TimelineGpxView::BeginTrimPreview() {
+void TimelineGpxView::BeginResize() {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view) {
             view->m_d->resizing = true;
@@ -1155,14 +1142,14 @@ void TimelineGpxView::BeginTrimPreview() {
         }
 }
 
-void TimelineGpxView::PreviewStartTrim(int delta) {
+void TimelineGpxView::MoveResizeStart(int delta) {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view)
             view->m_d->resizeDelta = delta;
 }
 
-void TimelineGpxView::PreviewEndTrim(int delta) {
-    PreviewStartTrim(delta);
+void TimelineGpxView::MoveResizeEnd(int delta) {
+    MoveResizeStart(delta);
 }
 
 void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestInitialEnd,
@@ -1199,7 +1186,7 @@ void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestI
     }
 }
 
-void TimelineGpxView::CommitResizeStart() {
+void TimelineGpxView::ApplyStartResize() {
     common::ScopedTransaction transaction(QStringLiteral("Resize Visual Object Start"));
     int initialEnd = 0;
     int newEnd = 0;
@@ -1208,7 +1195,7 @@ void TimelineGpxView::CommitResizeStart() {
             view->m_d->CommitResize(SequenceTools::LeftEdge, initialEnd, newEnd);
 }
 
-void TimelineGpxView::CommitResizeEnd() {
+void TimelineGpxView::ApplyEndResize() {
     const SequenceModelPtr model = m_d->Model();
     if (!model)
         return;
@@ -1225,7 +1212,7 @@ void TimelineGpxView::CommitResizeEnd() {
         SequenceTools::ExtendSequence(model, length, true);
 }
 
-void TimelineGpxView::EndResizePreview() {
+void TimelineGpxView::EndResize() {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view) {
             view->m_d->resizing = false;
@@ -1234,6 +1221,123 @@ void TimelineGpxView::EndResizePreview() {
 }
 
 // --- painting ------------------------------------------------------------------------------------
+
+void TimelineGpxView::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    m_d->pressPos = pos;
+    const SequenceModelPtr model = m_d->Model();
+    const common::SequenceToolMode tool = model ? model->ToolMode() : common::SequenceToolSelection;
+    if (tool == common::SequenceToolSelection) {
+        m_d->pressedId = KtID();
+        if (QGraphicsItem* item = itemAt(pos)) {
+            const int type = item->type();
+            if (type == TransitionGpxItem::ItemType || type == VisualObjGpxItem::ItemType ||
+                type == AudioObjGpxItem::ItemType) {
+                const QVariant id = item->data(common::kItemIdDataKey);
+                if (id.canConvert<KtID>())
+                    m_d->pressedId = id.value<KtID>();
+            }
+        }
+    } else if (tool == common::SequenceToolSlice && event->button() == Qt::LeftButton && model &&
+               model->GetEditorSequence()) {
+        const QPointF scenePoint = mapToScene(pos);
+        const int frame = common::SceneXToItemFrame(scenePoint, RootItem());
+        const SequenceObjectPtr clip = ObjectAt(scenePoint);
+        if (!clip)
+            return;
+        int snapped = -1;
+        QList<SequenceObjectPtr> hit;
+        const int flags =
+            common::FindSequenceSnap(model->GetEditorSequence(), 1.0 / m_d->RootScale(), frame, snapped, hit);
+        const int cut =
+            flags == 0 || snapped == clip->StartFrame() || snapped == clip->EndFrame() ? frame : snapped;
+        // The modifiers of the press, as the keyboard holds them now.
+        if (QApplication::keyboardModifiers() & Qt::AltModifier) {
+            common::ScopedTransaction transaction(tr("Slice All Objects"));
+            SequenceTools::SliceAllObjects(model, cut);
+        } else {
+            common::ScopedTransaction transaction(tr("Slice Object"));
+            SequenceTools::SliceObject(model, clip, cut);
+        }
+        return;
+    }
+    AbstractTimelineGpxView::mousePressEvent(event);
+}
+
+void TimelineGpxView::mouseReleaseEvent(QMouseEvent* event) {
+    ShowStartSnap(0, 0);
+    ShowEndSnap(0, 0);
+    AbstractTimelineGpxView::mouseReleaseEvent(event);
+}
+
+void TimelineGpxView::mouseMoveEvent(QMouseEvent* event) {
+    const SequenceModelPtr model = m_d->Model();
+    const QPoint pos = event->position().toPoint();
+    const bool band = RubberBand() && RubberBand()->isVisible();
+    if (!model || !(event->buttons() & Qt::LeftButton) ||
+        model->ToolMode() != common::SequenceToolSelection || band ||
+        (pos - m_d->pressPos).manhattanLength() < QApplication::startDragDistance()) {
+        AbstractTimelineGpxView::mouseMoveEvent(event);
+        return;
+    }
+    QByteArray bytes;
+    QString format;
+    Qt::DropActions actions = Qt::MoveAction;
+    if (TransitionGpxItem* item = m_d->transitionItems.value(m_d->pressedId, nullptr)) {
+        const project::AbstractPluginPtr plugin = item->Data()->Plugin();
+        const int kind = plugin ? int(plugin->Type()) : -1;
+        if (kind == project::AbstractPlugin::TypeVideoTransition)
+            format = common::DragMimeType(common::DragKind::VisualTransitionObject);
+        else if (kind == project::AbstractPlugin::TypeAudioTransition)
+            format = common::DragMimeType(common::DragKind::AudioTransitionObject);
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(SequenceTools::kTransferStreamVersion);
+        SequenceTools::WriteTransitionReference(model, item->Data(), stream, SequenceTools::ByReference);
+    } else {
+        SequenceTrackObjGpxItem* pressed = m_d->ObjectItem(m_d->pressedId);
+        if (!pressed) {
+            AbstractTimelineGpxView::mouseMoveEvent(event);
+            return;
+        }
+        SequenceTools::Clips clips = SequenceTools::SelectedObjects(model);
+        if (clips.isEmpty()) {
+            AbstractTimelineGpxView::mouseMoveEvent(event);
+            return;
+        }
+        // The pressed clip leads the payload, selected or not.
+        const SequenceObjectPtr lead = pressed->Object();
+        clips.removeOne(lead);
+        clips.prepend(lead);
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(SequenceTools::kTransferStreamVersion);
+        SequenceTools::WriteSequenceObjects(model, clips, stream, SequenceTools::ByReference);
+        format = SequenceObjectMimeType();
+        actions = Qt::MoveAction | Qt::CopyAction;
+    }
+    auto* mime = new QMimeData;
+    if (!format.isEmpty())
+        mime->setData(format, bytes);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    m_d->dragState = 11;
+    // The drop may remove or recreate any item: nothing is held across the drag.
+    common::ExecDrag(*drag, actions, Qt::MoveAction);
+    m_d->pressedId = KtID();
+    m_d->dragState = kNoDrag;
+    StopAutoScroll();
+    if (m_d->partnerView)
+        m_d->partnerView->StopAutoScroll();
+    ShowStartSnap(0, 0);
+    ShowEndSnap(0, 0);
+}
+
+void TimelineGpxView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        if (const SequenceObjectPtr clip = ObjectAt(mapToScene(event->position().toPoint())))
+            emit SignalObjectDoubleClicked(clip->ID());
+    // The plain handling: the base's press logic must not run a second time.
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
 
 void TimelineGpxView::paintEvent(QPaintEvent* event) {
     AbstractTimelineGpxView::paintEvent(event);

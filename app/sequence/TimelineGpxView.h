@@ -79,13 +79,13 @@ public:
 
     // The trim of clip edges, called by the clip items: the bounds of the dragged edge over every
     // selected clip, the moves, the commit when the edge was released elsewhere, and the end.
-    virtual void BeginResize(SequenceTrackObjGpxItem* item, int handleKind);
-    virtual void BeginTrimPreview();
-    virtual void PreviewStartTrim(int delta);
-    virtual void PreviewEndTrim(int delta);
-    virtual void CommitResizeStart();
-    virtual void CommitResizeEnd();
-    virtual void EndResizePreview();
+    virtual void SetResizeBounds(SequenceTrackObjGpxItem* item, int handleKind);
+    virtual void BeginResize();
+    virtual void MoveResizeStart(int delta);
+    virtual void MoveResizeEnd(int delta);
+    virtual void ApplyStartResize();
+    virtual void ApplyEndResize();
+    virtual void EndResize();
 
     bool IsSelectableObject(QGraphicsItem* item) const override;
     void ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags) override;
@@ -103,8 +103,14 @@ protected:
     void OnDataChanged(const common::CommonModel::Notification& n) override;
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    int SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped, bool resizing);
+
     struct TimelineGpxView_Impl;
     std::unique_ptr<TimelineGpxView_Impl> m_d;
 };

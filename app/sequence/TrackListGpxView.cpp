@@ -81,9 +81,9 @@ struct TrackListGpxView::Private {
     std::vector<project::SequenceTrackPtr> Tracks() const {
         std::vector<project::SequenceTrackPtr> tracks;
         const SequenceModelPtr model = Model();
-        if (!model)
+        const project::EditorSequencePtr sequence = model ? model->GetEditorSequence() : nullptr;
+        if (!sequence)
             return tracks;
-        const project::EditorSequencePtr sequence = model->GetEditorSequence();
         if (IsVideo())
             for (const project::VideoTrackPtr& track : sequence->VideoTracks())
                 tracks.push_back(track);
@@ -464,7 +464,7 @@ bool TrackListGpxView::eventFilter(QObject* watched, QEvent* event) {
 
 void TrackListGpxView::contextMenuEvent(QContextMenuEvent* event) {
     const SequenceModelPtr model = m_d->Model();
-    if (!model)
+    if (!model || !model->GetEditorSequence())
         return;
     m_d->renameAction->setEnabled(false);
     m_d->deleteAction->setEnabled(false);

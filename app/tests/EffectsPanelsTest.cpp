@@ -153,11 +153,17 @@ TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurr
         {"media", common::PanelTypeMedia, TimelineSequence, "off"},
         {"controls", common::PanelTypeControls, TimelineSequence, "off"},
     };
+    // The ruler's "Set To Timeline View" has no key by default.
+    const auto bound = [timeline] {
+        QList<QAction*> actions = timeline->TimelineShortcutActions();
+        actions.removeIf([](const QAction* action) { return action->text() == "Set To Timeline View"; });
+        return actions;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetMeta(MetadataTimelineKind, c.kind);
         Activate(c.active);
-        EXPECT_EQ(Keys(timeline->TimelineShortcutActions()), c.keys);
+        EXPECT_EQ(Keys(bound()), c.keys);
     }
     // Its own tool actions follow its own activity.
     Activate(common::PanelTypeSequenceTimeline);

@@ -1,5 +1,15 @@
 #include "TimelineTestKit.h"
 
+#include <ScriptedRunner.h>
+
+#include <sequence/SequenceMimeTypes.h>
+#include <sequence/SequenceTools.h>
+
+#include <common/DragMimeType.h>
+
+#include <QDataStream>
+
+#include <QSignalSpy>
 #include <QTest>
 
 namespace seqtest {
@@ -10,34 +20,34 @@ namespace {
 class RecordingTimelineView : public TimelineGpxView {
 public:
     using TimelineGpxView::TimelineGpxView;
-    void BeginResize(SequenceTrackObjGpxItem* item, int kind) override {
-        calls << QStringLiteral("BeginResize %1").arg(kind);
-        TimelineGpxView::BeginResize(item, kind);
+    void SetResizeBounds(SequenceTrackObjGpxItem* item, int kind) override {
+        calls << QStringLiteral("SetResizeBounds %1").arg(kind);
+        TimelineGpxView::SetResizeBounds(item, kind);
     }
-    void BeginTrimPreview() override {
-        calls << QStringLiteral("BeginTrimPreview");
-        TimelineGpxView::BeginTrimPreview();
+    void BeginResize() override {
+        calls << QStringLiteral("BeginResize");
+        TimelineGpxView::BeginResize();
     }
-    void PreviewStartTrim(int delta) override {
-        calls << QStringLiteral("PreviewStartTrim %1").arg(delta);
+    void MoveResizeStart(int delta) override {
+        calls << QStringLiteral("MoveResizeStart %1").arg(delta);
         startDuringDrag = pressed ? pressed->StartFrame() : -1;
-        TimelineGpxView::PreviewStartTrim(delta);
+        TimelineGpxView::MoveResizeStart(delta);
     }
-    void PreviewEndTrim(int delta) override {
-        calls << QStringLiteral("PreviewEndTrim %1").arg(delta);
-        TimelineGpxView::PreviewEndTrim(delta);
+    void MoveResizeEnd(int delta) override {
+        calls << QStringLiteral("MoveResizeEnd %1").arg(delta);
+        TimelineGpxView::MoveResizeEnd(delta);
     }
-    void CommitResizeStart() override {
-        calls << QStringLiteral("CommitResizeStart");
-        TimelineGpxView::CommitResizeStart();
+    void ApplyStartResize() override {
+        calls << QStringLiteral("ApplyStartResize");
+        TimelineGpxView::ApplyStartResize();
     }
-    void CommitResizeEnd() override {
-        calls << QStringLiteral("CommitResizeEnd");
-        TimelineGpxView::CommitResizeEnd();
+    void ApplyEndResize() override {
+        calls << QStringLiteral("ApplyEndResize");
+        TimelineGpxView::ApplyEndResize();
     }
-    void EndResizePreview() override {
-        calls << QStringLiteral("EndResizePreview");
-        TimelineGpxView::EndResizePreview();
+    void EndResize() override {
+        calls << QStringLiteral("EndResize");
+        TimelineGpxView::EndResize();
     }
     QStringList calls;
     SequenceTrackObjGpxItem* pressed = nullptr;
@@ -136,8 +146,8 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
     QTest::mouseMove(view.viewport(), press + QPoint(40, 0));
     QTest::mouseMove(view.viewport(), press + QPoint(120, 0));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, press + QPoint(120, 0));
-    EXPECT_EQ(view.calls, (QStringList{"BeginResize 1000", "BeginTrimPreview", "PreviewStartTrim 1",
-                                       "PreviewStartTrim 3", "CommitResizeStart", "EndResizePreview"}));
+    EXPECT_EQ(view.calls, (QStringList{"SetResizeBounds 1000", "BeginResize", "MoveResizeStart 1",
+                                       "MoveResizeStart 3", "ApplyStartResize", "EndResize"}));
     // The item waited for the model while the handle moved.
     EXPECT_EQ(view.startDuringDrag, 10);
     EXPECT_EQ(x->StartFrame(), 13);
@@ -153,11 +163,99 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
     QTest::mouseMove(view.viewport(), end + QPoint(80, 0));
     QTest::mouseMove(view.viewport(), end);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, end);
-    EXPECT_EQ(view.calls.first(), "BeginResize 1003");
-    EXPECT_EQ(view.calls.last(), "EndResizePreview");
-    EXPECT_FALSE(view.calls.contains("CommitResizeEnd"));
+    EXPECT_EQ(view.calls.first(), "SetResizeBounds 1003");
+    EXPECT_EQ(view.calls.last(), "EndResize");
+    EXPECT_FALSE(view.calls.contains("ApplyEndResize"));
     EXPECT_EQ(x->EndFrame(), 15);
     EXPECT_EQ(Stack().index(), 0);
+}
+
+TEST_F(ClipItemsTest, ADoubleClickOnAClipNamesItAndOnTheEmptyRowNothing) {
+    Attach();
+    QSignalSpy clicked(&view, &TimelineGpxView::SignalObjectDoubleClicked);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, At(*Item(x->ID()), 100));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0].at(0).value<KtID>(), x->ID());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, At(*Item(x->ID()), 100) - QPoint(0, 60));
+    EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST_F(ClipItemsTest, TheSliceToolCutsTheClipUnderThePointerAsOneStep) {
+    Attach();
+    VisualObjGpxItem* item = Item(x->ID());
+    ASSERT_NE(item, nullptr);
+    const QPoint at = At(*item, 80);
+    // The hand tool leaves the clip alone.
+    model->SetToolMode(common::SequenceToolHand);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(Video(1).Objects().Count(), 1u);
+    model->SetToolMode(common::SequenceToolSlice);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(Video(1).Objects().Count(), 2u);
+    EXPECT_EQ(x->EndFrame(), 12);
+    EXPECT_EQ(Video(1).Objects()[1]->StartFrame(), 12);
+    EXPECT_EQ(History(), QStringList{"Slice Object *"});
+    // Empty space cuts nothing.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at - QPoint(0, 60));
+    EXPECT_EQ(Stack().count(), 1);
+    Processor().Undo();
+    EXPECT_EQ(Video(1).Objects().Count(), 1u);
+    EXPECT_EQ(x->EndFrame(), 15);
+
+    // Zoomed out, the clip under the pointer is found where it shows: V at frame 30.
+    view.SlotSetScale(0.1);
+    VisualObjGpxItem* movieClip = Item(v->ID());
+    ASSERT_NE(movieClip, nullptr);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, At(*movieClip, 120));
+    EXPECT_EQ(v->EndFrame(), 30);
+    EXPECT_EQ(History().back(), "Slice Object *");
+}
+
+TEST_F(ClipItemsTest, DraggingAClipOrATransitionOutCarriesItsReference) {
+    apptest::ScriptedRunner runner;
+    Attach();
+    VisualObjGpxItem* item = Item(x->ID());
+    ASSERT_NE(item, nullptr);
+    const QPoint at = At(*item, 100);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view.viewport(), at + QPoint(30, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at + QPoint(30, 0));
+    ASSERT_EQ(runner.drags.size(), 1u);
+    EXPECT_EQ(runner.drags[0].supported, Qt::MoveAction | Qt::CopyAction);
+    ASSERT_EQ(runner.drags[0].data.count(SequenceObjectMimeType()), 1u);
+    {
+        QDataStream stream(runner.drags[0].data[SequenceObjectMimeType()]);
+        stream.setVersion(SequenceTools::kTransferStreamVersion);
+        SequenceTools::Clips clips;
+        QList<int> tracks;
+        QList<KtID> ids, linked;
+        EXPECT_EQ(SequenceTools::ReadSequenceObjects(model, stream, clips, tracks, ids, linked),
+                  SequenceTools::TransferOk);
+        EXPECT_EQ(clips, SequenceTools::Clips{x});
+    }
+    // The clip stays where it was: nobody took the drop.
+    EXPECT_EQ(x->StartFrame(), 10);
+
+    view.SlotSetScale(0.1);
+    TransitionGpxItem* bar = nullptr;
+    for (QGraphicsItem* candidate : view.scene()->items())
+        if (candidate->type() == TransitionGpxItem::ItemType)
+            bar = dynamic_cast<TransitionGpxItem*>(candidate);
+    ASSERT_NE(bar, nullptr);
+    // Track objects ignore the zoom: their rectangles are in view pixels from their position.
+    const QPoint middle = view.mapFromScene(bar->scenePos()) + bar->boundingRect().center().toPoint();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseMove(view.viewport(), middle + QPoint(0, -30));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, middle + QPoint(0, -30));
+    ASSERT_EQ(runner.drags.size(), 2u);
+    const QString format = common::DragMimeType(common::DragKind::VisualTransitionObject);
+    ASSERT_EQ(runner.drags[1].data.count(format), 1u);
+    EXPECT_EQ(runner.drags[1].supported, Qt::MoveAction);
+    QDataStream stream(runner.drags[1].data[format]);
+    stream.setVersion(SequenceTools::kTransferStreamVersion);
+    project::TransitionPtr read;
+    EXPECT_EQ(SequenceTools::ReadTransitionReference(model, stream, read), SequenceTools::TransferOk);
+    EXPECT_EQ(read, t);
 }
 
 TEST_F(ClipItemsTest, WithoutPreviewsOnlyTheTitleBarIsDrawnAndOfflineClipsKeepTheirGrey) {

@@ -8,6 +8,8 @@
 
 #include <common/DataType.h>
 
+#include <project/MediaVideoStream.h>
+
 #include <QFile>
 
 namespace seqtest {
@@ -201,6 +203,34 @@ TEST_F(SequenceQueriesTest, ADropOffersTheClipsFormatOnlyForOneReadableMovieOnAn
     ntsc->Sleep();
     ntsc->Wake();
     EXPECT_FALSE(tools::ShouldMatchSequenceToClip(empty, {ntsc}));
+}
+
+TEST_F(SequenceQueriesTest, MatchingTheSequenceToAClipPushesOnlyTheFieldsThatDiffer) {
+    Start();
+    const auto ntsc = AddMovie("Ntsc", 3, 30000, 1001);
+    project::AudioVideoSettings& settings = sequence->Settings();
+    settings.SetWidth(16);
+    settings.SetHeight(32);
+    spy.Take();
+    // Images, sounds and solids never change the sequence.
+    for (const QList<project::AssetPtr>& assets :
+         {QList<project::AssetPtr>{}, QList<project::AssetPtr>{tone}, QList<project::AssetPtr>{plane}})
+        tools::MatchSequenceToClip(model, assets);
+    EXPECT_EQ(Stack().count(), 0);
+    {
+        common::ScopedTransaction transaction(QStringLiteral("Drop Asset"));
+        tools::MatchSequenceToClip(model, {ntsc, movie});
+    }
+    // The first asset counts: its rate and its height differ, its width does not.
+    EXPECT_EQ(spy.TakeChanges(), (std::vector<std::string>{"changed 1200 Sequence field 1204",
+                                                           "changed 1200 Sequence field 1207"}));
+    EXPECT_DOUBLE_EQ(settings.FrameRate(), ntsc->VideoStream()->FrameRate());
+    EXPECT_NE(settings.FrameRate(), 25.0);
+    EXPECT_EQ(settings.Height(), 16);
+    EXPECT_EQ(History(), QStringList{"Drop Asset *"});
+    Processor().Undo();
+    EXPECT_DOUBLE_EQ(settings.FrameRate(), 25.0);
+    EXPECT_EQ(settings.Height(), 32);
 }
 
 TEST_F(SequenceQueriesTest, ADroppedClipLastsItsMediaOrItsTrimmedFrames) {

@@ -10,6 +10,7 @@
 
 #include <common/Snapping.h>
 
+#include <QGraphicsSceneHoverEvent>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -175,6 +176,15 @@ TEST_F(TimelineViewTest, ClipEdgesSnapWithinThePixelDistanceOnlyWhileSnappingIsO
     EXPECT_EQ(video->SnapObjectEnd(52, 42, 52, snapped, false), common::SnapSequenceObject);
     EXPECT_EQ(snapped, 50);
 
+    // A clip as long as W snapped onto W's start shows the snap of its far edge on W's end too.
+    EXPECT_EQ(video->SnapObjectStart(48, 48, 98, snapped, false), common::SnapSequenceObject);
+    EXPECT_EQ(snapped, 50);
+    EXPECT_TRUE(video->EndSnapFlags().flags & common::SnapSequenceObject);
+    EXPECT_EQ(video->EndSnapFlags().frame, 100);
+    // A trimmed start does not snap onto its own clip's end.
+    EXPECT_EQ(video->SnapObjectStart(98, 90, 100, snapped, true), 0);
+    EXPECT_EQ(video->StartSnapFlags().flags, 0);
+
     sequence->SetTimelineSnapMode(project::SnapMode_Off);
     snapped = -1;
     EXPECT_EQ(video->SnapObjectStart(98, 98, 108, snapped, false), 0);
@@ -257,6 +267,76 @@ TEST_F(TimelineViewTest, FilmStripsAreAskedForTheVisiblePartOfVisibleClipsAndNev
     SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_StartAndEnd);
     video->RequestVisibleFilmStrips(2);
     EXPECT_FALSE(strips.wait(300));
+}
+
+TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {
+    Attach();
+    QSignalSpy strips(&video->Thumbnails(), &ThumbnailManager::SignalFilmStripExtracted);
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
+    QTest::qWait(200);
+    strips.clear();
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5510), 1,
+                             QVariant());
+    video->RequestClipFilmStrip(Visual(v->ID()));
+    EXPECT_FALSE(strips.wait(500));
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5512), 1,
+                             QVariant());
+    EXPECT_TRUE(strips.wait(5000));
+}
+
+TEST_F(TimelineViewTest, TransitionItemsHaveTheHandlesOfTheirPlacementAndCommitADragAsOneStep) {
+    const auto in = project::Transition::Create(dissolve);
+    in->SetLength(8);
+    Attach();
+    Processor().Push(new InsertTransitionCmd(model, in, TransitionPlacementIncoming, v, nullptr));
+    Stack().clear();
+    struct Case {
+        TransitionGpxItem* item;
+        int placement, start;
+        bool startHandle, endHandle;
+    };
+    for (const Case& c : {Case{TransitionIn(video, in->ID()), TransitionGpxItem::AtStart, 0, false, true},
+                          Case{TransitionIn(video, t->ID()), TransitionGpxItem::Between, 45, true, true}}) {
+        ASSERT_NE(c.item, nullptr);
+        SCOPED_TRACE(c.placement);
+        EXPECT_EQ(c.item->Placement(), c.placement);
+        EXPECT_EQ(c.item->StartFrame(), c.start);
+        EXPECT_EQ(c.item->StartHandle() != nullptr, c.startHandle);
+        ASSERT_EQ(c.item->EndHandle() != nullptr, c.endHandle);
+        EXPECT_EQ(c.item->EndHandle()->zValue(), 40000);
+        c.item->SetRowHeight(48);
+        EXPECT_EQ(c.item->EndHandle()->Size(), QSizeF(20, 20));
+        EXPECT_EQ(c.item->EndHandle()->Offset(), QPoint(0, 28));
+    }
+    EXPECT_EQ(TransitionIn(video, t->ID())->StartHandle()->zValue(), 30000);
+
+    // Entering or leaving a transition clears a resize cursor a handle left behind.
+    TransitionGpxItem* item = TransitionIn(video, t->ID());
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    for (const QEvent::Type type : {QEvent::GraphicsSceneHoverEnter, QEvent::GraphicsSceneHoverLeave}) {
+        QGuiApplication::setOverrideCursor(Qt::SizeHorCursor);
+        QGraphicsSceneHoverEvent hover(type);
+        video->scene()->sendEvent(item, &hover);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    // T's end handle dragged two frames on: its length, as one undo step.
+    video->SlotSetScale(0.1);
+    const QPoint press = video->mapFromScene(item->EndHandle()->sceneBoundingRect().center());
+    QTest::mousePress(video->viewport(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(video->viewport(), press + QPoint(4, 0));
+    QTest::mouseMove(video->viewport(), press + QPoint(8, 0));
+    QTest::mouseRelease(video->viewport(), Qt::LeftButton, {}, press + QPoint(8, 0));
+    EXPECT_EQ(t->Length(), 12);
+    EXPECT_EQ(t->RelativeStartFrame(), -5);
+    EXPECT_EQ(History(), QStringList{"Set Transaction Length (12) *"});
+    EXPECT_EQ(item->EndFrame(), 57);
+    Processor().Undo();
+    EXPECT_EQ(t->Length(), 10);
+    EXPECT_EQ(item->EndFrame(), 55);
 }
 
 // The panel and other classes connect to these members by their signature text.
