@@ -50,6 +50,7 @@
 #include <QLinearGradient>
 #include <QMap>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStackedWidget>
 #include <QXmlStreamReader>
