@@ -50,6 +50,7 @@
 #include <QLinearGradient>
 #include <QMap>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStackedWidget>
 #include <QXmlStreamReader>
@@ -81,7 +82,7 @@ project::CompositionAssetPtr FindComposition(const project::ProjectPtr& project,
     return std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(id));
 }
 
-// The pane asks for folders with the same words as the file prompts do.
+// The folder of the last export, or the desktop before the first.
 QString StartFolder() {
     const QString stored = SettingsString(QStringLiteral("RecentFolders"), QStringLiteral("Export"));
     return stored.isEmpty() ? common::DesktopOrHomeFolder() : stored;

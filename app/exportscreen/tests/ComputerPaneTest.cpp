@@ -9,11 +9,13 @@
 #include "SettingsSandbox.h"
 
 #include <exportscreen/AbstractAudioProperty.h>
+#include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/AbstractVideoProperty.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
+#include <exportscreen/ImageSequenceVideoProperty.h>
 
 #include <SettingsFunctions.h>
 #include <common/Button.h>
@@ -70,6 +72,7 @@ public:
             pane->SetModel(nullptr);
             delete pane->window();
         }
+        oxel::ui::exportscreen::Exporter::SetWorkerFactory(nullptr);
         oxel::ui::exportscreen::SetExportDialogAnimationLengths(-1, -1);
         Document()->SetProject(previous);
         Document()->SetExporting(false);
@@ -306,6 +309,38 @@ TEST_F(ComputerPaneTest, AWriterThatCannotBeMadeIsReportedAndTheButtonStays) {
     EXPECT_EQ(lines[1], "critical|Export|" + oxel::ui::exportscreen::ExportErrorText(1).toStdString());
     EXPECT_TRUE(p.ExportButton()->isEnabled());
     EXPECT_FALSE(Document()->IsExporting());
+}
+
+// The colour depth each job is given, seen in the size of the buffers the worker renders into.
+TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
+    auto engines = std::make_shared<ScriptedEngines>();
+    oxel::ui::exportscreen::Exporter::SetWorkerFactory(
+        [&](const auto& document, const auto& video, const auto& audio, auto callback) {
+            return std::make_shared<ExportActiveObject>(document, video, audio, std::move(callback), engines);
+        });
+    struct Case {
+        int format;
+        int colorDepth; // the settings form's choice
+        std::uint32_t bytesPerPixel;
+    };
+    ComputerPane& p = Open(1000, 1001);
+    QTemporaryDir folder;
+    for (const Case c : {Case{1001, 1000, 3}, Case{1001, 1001, 4}, Case{1003, 1000, 3}, Case{1003, 1001, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.format << " depth " << c.colorDepth);
+        Choose(p.ExportFormatList(), c.format);
+        QWidget* form = p.VideoStack()->currentWidget();
+        oxel::ui::common::ComboBox* list = c.format == 1001
+                                               ? static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form)->ColorDepthList()
+                                               : static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(form)->ColorDepthList();
+        Choose(list, c.colorDepth);
+        prompts.files << (c.format == 1001 ? folder.filePath(QStringLiteral("clip.avi")) : folder.path());
+        engines->lastSize = 0;
+        QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+        ASSERT_NE(p.CurrentExporter(), nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+        EXPECT_EQ(engines->lastSize, 64u * 36u * c.bytesPerPixel);
+        prompts.Clear();
+    }
 }
 
 QString Saved(const ComputerPane& p) {

@@ -43,6 +43,10 @@ protected:
         oxel::ui::exportscreen::ReplaceExportDialogClock(nullptr);
         oxel::ui::exportscreen::ReplaceExportUrlOpener(nullptr);
         shell::ReplaceShowInFileManager(nullptr);
+        if (dialog && HasFailure()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            dialog->grab().save(QStringLiteral("ExportProgressDialog-%1.png").arg(info->name()));
+        }
         if (dialog)
             delete dialog.data();
     }

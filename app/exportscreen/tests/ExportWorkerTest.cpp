@@ -286,8 +286,9 @@ TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiTh
     });
     std::promise<void> hold;
     std::shared_future<void> held = hold.get_future().share();
+    // The work area starts at frame 2: the job waits on its first frame.
     engines->onRender = [held](int f) {
-        if (f == 0)
+        if (f == 2)
             held.wait();
     };
     {
