@@ -254,4 +254,30 @@ TEST_F(TreeTest, ThumbnailsArriveFromTheWorkerAndAreShownOnlyWhileActive) {
     EXPECT_EQ(log, (std::vector<std::string>{"changed 2203 Still 1600 mode 1"}));
 }
 
+// A reloaded file or a new pixel aspect makes the row's picture stale: the tree asks the worker again.
+// While another program is active the result only marks the asset, which is what is watched here.
+TEST_F(TreeTest, AReloadOrANewPixelAspectAsksTheWorkerForANewThumbnail) {
+    ASSERT_TRUE(WaitForThumbnails());
+    tree->SlotCheckOfflineAssets(false);
+    struct Case {
+        const char* name;
+        DataType type;
+        DataField field;
+    };
+    const Case cases[] = {
+        {"clip reloaded", DataTypeMediaAsset, DataFieldAssetReloaded},
+        {"clip pixel aspect", DataTypeMediaAsset, DataFieldMediaPixelAspectRatio},
+        {"still reloaded", DataTypeImageAsset, DataFieldAssetReloaded},
+        {"still pixel aspect", DataTypeImageAsset, DataFieldImagePixelAspectRatio},
+    };
+    for (const Case& c : cases) {
+        const bool isClip = c.type == DataTypeMediaAsset;
+        const auto dirty = [&] { return isClip ? clip->IsDirty() : still->IsDirty(); };
+        clip->SetDirty(false);
+        still->SetDirty(false);
+        model->NotifyDataChanged(c.type, isClip ? clip->ID() : still->ID(), c.field, 1, QVariant());
+        EXPECT_TRUE(kittest::WaitFor(dirty, 5000)) << c.name;
+    }
+}
+
 } // namespace
