@@ -16,6 +16,8 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(GLEW REQUIRED)
 # oneTBB for the render engine's parallel passes over triangle lists.
 find_package(TBB REQUIRED)
+# OpenEXR 3 for the EXR still images of the export.
+find_package(OpenEXR CONFIG REQUIRED)
 if(LORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

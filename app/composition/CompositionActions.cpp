@@ -1,6 +1,7 @@
 #include <composition/CompositionActions.h>
 
 #include <composition/CompositionModel.h>
+#include <composition/KeyFrameToggling.h>
 
 #include <common/ShortcutsController.h>
 
@@ -89,6 +90,8 @@ void CompositionActions::ShowContextMenu(int type, const std::shared_ptr<common:
 
 void CompositionActions::ToggleKeyFrames() {
     m_calls << QStringLiteral("ToggleKeyFrames()");
+    if (const std::shared_ptr<CompositionModel> model = m_model.lock())
+        oxel::ui::composition::ToggleKeyFrames(model);
 }
 
 void CompositionActions::SlotShowCompositionSettings() {

@@ -29,6 +29,8 @@
 #include <QContextMenuEvent>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
+#include <limits>
 
 namespace oxel::ui::composition {
 
@@ -71,6 +73,9 @@ bool RefreshesAsObjectRow(int type) {
            InRange(type, 1800, 1802) || type == 1900 || type == 1901 || type == 2400;
 }
 
+// The time of rows that belong to no layer.
+constexpr int kNoTime = std::numeric_limits<int>::min();
+
 bool IsTextureOwner(int type) {
     return type == common::DataTypeEffect3D || type == common::DataTypeParticleSystem ||
            type == common::DataTypeFreeParticleSystem;
@@ -109,6 +114,7 @@ struct CompositionPropertyTree::Private {
     common::DropManager* dropManager = nullptr;
     bool refreshPending = false;
     bool updatesHeld = false;
+    bool catchUpScheduled = false;
     // Histogram requests of rows made but not yet entered in the tree's tables: the answer has to
     // find their widget.
     QList<Notification> pendingRequests;
@@ -418,6 +424,19 @@ void CompositionPropertyTree::RefreshItem(const common::TreeItemPtr& item) {
 
 // --- insertions and removals -------------------------------------------------------------------
 
+void CompositionPropertyTree::ForEachTextureList(const std::function<void(TextureListWidget&)>& visit) {
+    // Last to first, dropping the rows whose widget has gone.
+    for (int i = m_d->textureRows.size() - 1; i >= 0; --i) {
+        auto* cell = qobject_cast<common::PropertyTreeControlWidget*>(ValueWidget(m_d->textureRows.at(i)));
+        if (cell == nullptr) {
+            m_d->textureRows.removeAt(i);
+            continue;
+        }
+        if (auto* textures = qobject_cast<TextureListWidget*>(cell->DetailWidget()))
+            visit(*textures);
+    }
+}
+
 void CompositionPropertyTree::InsertObjectRows(const Notification& n) {
     const CompositionModelPtr model = CompositionModelOf();
     if (!model)
@@ -425,16 +444,7 @@ void CompositionPropertyTree::InsertObjectRows(const Notification& n) {
     if (common::CommandProcessor::Instance().IsInTransaction())
         SlotTransactionBegin();
     if (n.type == common::DataTypeParticleTexture) {
-        for (int i = m_d->textureRows.size() - 1; i >= 0; --i) {
-            auto* cell =
-                qobject_cast<common::PropertyTreeControlWidget*>(ValueWidget(m_d->textureRows.at(i)));
-            if (cell == nullptr) {
-                m_d->textureRows.removeAt(i);
-                continue;
-            }
-            if (auto* textures = qobject_cast<TextureListWidget*>(cell->DetailWidget()))
-                textures->InsertTextureItem(n.id, n.value);
-        }
+        ForEachTextureList([&](TextureListWidget& textures) { textures.InsertTextureItem(n.id, n.value); });
         return;
     }
     const common::TreeItemPtr item = model->FindObjectInfo(n.id);
@@ -452,16 +462,7 @@ void CompositionPropertyTree::RemoveObjectRows(const Notification& n) {
         return;
     common::SignalBlocker blocker(this);
     if (n.type == common::DataTypeParticleTexture) {
-        for (int i = m_d->textureRows.size() - 1; i >= 0; --i) {
-            auto* cell =
-                qobject_cast<common::PropertyTreeControlWidget*>(ValueWidget(m_d->textureRows.at(i)));
-            if (cell == nullptr) {
-                m_d->textureRows.removeAt(i);
-                continue;
-            }
-            if (auto* textures = qobject_cast<TextureListWidget*>(cell->DetailWidget()))
-                textures->RemoveTextureItem(n.id);
-        }
+        ForEachTextureList([&](TextureListWidget& textures) { textures.RemoveTextureItem(n.id); });
         return;
     }
     const common::TreeItemPtr item = model->FindObjectInfo(n.id);
@@ -533,8 +534,11 @@ void CompositionPropertyTree::ApplyDataChange(const Notification& n) {
         break;
     }
     case common::DataFieldRowVisible:
-        if (const common::TreeItemPtr item = model->FindObjectInfo(n.id))
-            UpdateRowVisibility(item, item->IsVisible());
+        if (const common::TreeItemPtr item = model->FindObjectInfo(n.id)) {
+            // The Controls panel shows the rows of its shown layer only.
+            const bool shown = TreeMode() == ListMode || item->TopLevelItem().lock() == CurrentObjectItem();
+            UpdateRowVisibility(item, item->IsVisible() && shown);
+        }
         break;
     case 5602: // row name
         if (const common::TreeItemPtr item = model->FindObjectInfo(n.id)) {
@@ -609,15 +613,39 @@ void CompositionPropertyTree::ApplyPropertyChange(const Notification& n) {
 
 void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) {
     const CompositionModelPtr model = CompositionModelOf();
-    if (!item || !model)
+    const project::ProjectPtr project = model ? model->Project() : nullptr;
+    if (!item || !project)
         return;
-    if (item->ObjectType() == common::DataTypePropertyRow && (item->RowOptions() & TreeItem::CanKeyFrame)) {
-        if (const common::TreeItemPtr owner = model->FindObjectInfo(item->OwnerID()))
-            ApplyPropertyChange(Notification{owner->ObjectType(), owner->ObjectID(), QVariant(),
-                                             common::DataFieldNone, item->Key(), KtID(), 1});
-    }
-    for (const common::TreeItemPtr& child : item->Children())
-        RefreshTimedRows(child);
+    const common::TreeItemCache& index = model->ObjectIndex();
+    // The one walk over every row: each row is refreshed at once, at its layer's time, which is
+    // worked out once per layer.
+    std::function<void(const common::TreeItemPtr&, int)> walk = [&](const common::TreeItemPtr& row,
+                                                                    int time) {
+        const common::TreeItemPtr parent = row->Parent().lock();
+        if (IsLayerType(row->ObjectType()) && parent && parent->ItemKind() == TreeItem::KindRoot)
+            time = model->GetLayer(row->ObjectID())->PlayheadRelativeTime(project->Assets());
+        if (row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame) &&
+            time != kNoTime) {
+            const common::TreeItemPtr owner = index.Item(row->OwnerID());
+            if (owner && HasPropertyRows(owner->ObjectType())) {
+                if (auto* cell =
+                        qobject_cast<CompositionPropertyTreeControlWidget*>(ValueWidget(row->ObjectID())))
+                    VisitFlyweight(cell, cell->Type(),
+                                   [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
+                if (owner->ObjectType() == common::DataTypeMask)
+                    if (QWidget* widget = RowWidget(owner->ObjectID(), 0))
+                        VisitFlyweight(widget, common::DataTypeMask,
+                                       [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
+            }
+        }
+        for (const common::TreeItemPtr& child : row->Children())
+            walk(child, time);
+    };
+    int time = kNoTime;
+    if (const common::TreeItemPtr top = item->TopLevelItem().lock();
+        top && top != item && IsLayerType(top->ObjectType()) && index.Contains(top->ObjectID()))
+        time = model->GetLayer(top->ObjectID())->PlayheadRelativeTime(project->Assets());
+    walk(item, time);
 }
 
 void CompositionPropertyTree::OnKeyFrameInserted(const Notification& n) {
@@ -643,6 +671,7 @@ void CompositionPropertyTree::RefreshLayerLinks() {
         return;
     if (common::CommandProcessor::Instance().IsInTransaction()) {
         m_d->refreshPending = true;
+        ScheduleCatchUp();
         return;
     }
     for (int i = m_d->layerLinkRows.size() - 1; i >= 0; --i) {
@@ -665,13 +694,27 @@ void CompositionPropertyTree::RefreshLayerLinks() {
 
 void CompositionPropertyTree::HoldUpdates() {
     setUpdatesEnabled(false);
-    if (m_d->updatesHeld)
-        return;
     m_d->updatesHeld = true;
-    // Whatever becomes of the transaction, the tree paints again once none is open.
+    ScheduleCatchUp();
+}
+
+void CompositionPropertyTree::ScheduleCatchUp() {
+    if (m_d->catchUpScheduled)
+        return;
+    m_d->catchUpScheduled = true;
+    // Whatever becomes of the transaction, what it held back comes once none is open.
     QPointer<CompositionPropertyTree> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_d->updatesHeld && !common::CommandProcessor::Instance().IsInTransaction()) {
+        if (!self)
+            return;
+        self->m_d->catchUpScheduled = false;
+        if (common::CommandProcessor::Instance().IsInTransaction()) {
+            self->ScheduleCatchUp();
+            return;
+        }
+        if (self->m_d->refreshPending)
+            common::GuardedCall("Property tree layer links", [&] { self->RefreshLayerLinks(); });
+        if (self->m_d->updatesHeld) {
             self->m_d->updatesHeld = false;
             self->setUpdatesEnabled(true);
         }

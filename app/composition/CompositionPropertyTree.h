@@ -14,6 +14,7 @@
 
 #include <QtPlugin>
 
+#include <functional>
 #include <memory>
 
 class QContextMenuEvent;
@@ -27,6 +28,8 @@ using CompositionModelObserver = common::ModelObserverAdaptor<CompositionModel>;
 Q_DECLARE_INTERFACE(oxel::ui::composition::CompositionModelObserver, "CompositionModelObserver")
 
 namespace oxel::ui::composition {
+
+class TextureListWidget;
 
 class CompositionPropertyTree : public common::PropertyTree, public CompositionModelObserver {
     Q_OBJECT
@@ -91,6 +94,8 @@ protected:
 
 private:
     void HoldUpdates();
+    void ScheduleCatchUp();
+    void ForEachTextureList(const std::function<void(TextureListWidget&)>& visit);
     void SendPendingRequests();
 
     struct Private;

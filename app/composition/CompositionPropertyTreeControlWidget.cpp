@@ -1,7 +1,10 @@
 #include <composition/CompositionPropertyTreeControlWidget.h>
 
+#include <composition/GuardedStep.h>
+#include <composition/KeyFrameToggling.h>
 #include <composition/PropertyDataCommands.h>
 
+#include <common/AbstractControl.h>
 #include <common/CommandProcessor.h>
 #include <common/ControlFactoryData.h>
 #include <common/DataUtilities.h>
@@ -80,7 +83,8 @@ void CompositionPropertyTreeControlWidget::RefreshFieldValue() {
 }
 
 void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
-    m_d->refreshes.times.append(time);
+    ++m_d->refreshes.times;
+    m_d->refreshes.lastTime = time;
     const common::TreeItemPtr& item = TreeItem();
     const TreeItem::Control control = item->ControlType();
     // The path row shows no value of its own, the texture row its texture list.
@@ -110,6 +114,10 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
                 value = du::PropertyValueToVariant(as, at);
             }
         }
+        // A value that did not change leaves the control, and its painting, alone.
+        if (part.empty() && ValueReceived() && ValueControl() != nullptr &&
+            du::ValuesEqual(as, ValueControl()->Value(), value))
+            return;
         SetPropertyValue(part, value);
     };
     if (control == TreeItem::ControlHistogramLevels) {
@@ -146,6 +154,16 @@ void CompositionPropertyTreeControlWidget::CommitStaticValue(TreeItem::Control c
                                                              QVariant newValue, QVariant oldValue) {
     common::CommandProcessor::Instance().Push(new SetStaticPropertyDataCmd(
         m_d->model, m_d->type, m_d->object, controlType, key, newValue, oldValue));
+}
+
+} // namespace oxel::ui::composition
+
+namespace oxel::ui::composition {
+
+void CompositionPropertyTreeControlWidget::SetPropertyAnimated(bool animated) {
+    RunGuardedStep(QObject::tr("Toggle Property Animation %1")
+                       .arg(animated ? QStringLiteral("On") : QStringLiteral("Off")),
+                   [&] { TogglePropertyAnimation(m_d->model, animated); });
 }
 
 } // namespace oxel::ui::composition

@@ -21,7 +21,8 @@ public:
     struct Refreshes {
         int all = 0;
         int fields = 0;
-        QList<int> times; // one entry per RefreshValueAt
+        int times = 0; // RefreshValueAt calls
+        int lastTime = 0;
     };
 
     // type: the DataType of the row's owner; object: the owner in its QVariant form.
@@ -49,6 +50,8 @@ public:
                             int notifyChangedType) override;
     void CommitStaticValue(common::TreeItem::Control controlType, std::string key, QVariant newValue,
                            QVariant oldValue) override;
+    // Switches the animation of the selected property rows on or off, as one undo step.
+    void SetPropertyAnimated(bool animated) override;
 
 private:
     struct Private;

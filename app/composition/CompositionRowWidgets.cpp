@@ -1,6 +1,16 @@
 #include <composition/CompositionRowWidgets.h>
 
+#include <common/InLineEdit.h>
+#include <common/PropertyTreeLabel.h>
+
 namespace oxel::ui::composition {
+
+void NamedRowWidget::SetName(const QString& name) {
+    if (common::PropertyTreeInlineEdit* edit = NameWidget())
+        edit->SetText(name);
+    else if (common::PropertyTreeLabel* label = NameLabel())
+        label->setText(name);
+}
 
 LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerPtr& layer,
                                                            const CompositionModelPtr& model,
@@ -11,6 +21,12 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
 
 void LayerPropertyTreeLayerWidget::RefreshParentList() {
     ++m_refreshes.parentLists;
+}
+
+void LayerPropertyTreeLayerWidget::RefreshField(common::DataField field) {
+    BoundRowWidget::RefreshField(field);
+    if (field == common::DataFieldLayerName && Data())
+        SetName(QString::fromStdWString(Data()->Name()));
 }
 
 LayerPropertyTreeMaskWidget::LayerPropertyTreeMaskWidget(const CompositionModelPtr& model,
@@ -91,35 +107,35 @@ LayerPropertyTreeMaskGroupWidget::LayerPropertyTreeMaskGroupWidget(const Composi
                                                                    const common::TreeItemPtr& item,
                                                                    QTreeWidgetItem* treeItem, int treeMode,
                                                                    QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 LayerPropertyTreeEffect2DGroupWidget::LayerPropertyTreeEffect2DGroupWidget(const CompositionModelPtr&,
                                                                            const common::TreeItemPtr& item,
                                                                            QTreeWidgetItem* treeItem,
                                                                            int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 EmitterSystemGroupWidget::EmitterSystemGroupWidget(const CompositionModelPtr&,
                                                    const common::TreeItemPtr& item, QTreeWidgetItem* treeItem,
                                                    int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 DeflectorGroupWidget::DeflectorGroupWidget(const CompositionModelPtr&, const common::TreeItemPtr& item,
                                            QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 ForceGroupWidget::ForceGroupWidget(const CompositionModelPtr&, const common::TreeItemPtr& item,
                                    QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 LayerPropertyTreeParticleGroupWidget::LayerPropertyTreeParticleGroupWidget(const CompositionModelPtr&,
                                                                            const common::TreeItemPtr& item,
                                                                            QTreeWidgetItem* treeItem,
                                                                            int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 TrackerGroupWidget::TrackerGroupWidget(const CompositionModelPtr&, const common::TreeItemPtr& item,
                                        QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
-    : PropertyTreeWidget(item, treeItem, treeMode, parent) {}
+    : NamedRowWidget(item, treeItem, treeMode, parent) {}
 
 } // namespace oxel::ui::composition

@@ -10,35 +10,47 @@
 
 #include <common/PropertyTreeWidget.h>
 
-#include <QList>
-#include <QPair>
-
 #include <string>
 
 namespace oxel::ui::composition {
 
-// What a bound row was asked to refresh, in order.
+// How often a bound row was asked to refresh, and the last field, key and time it was given.
 struct RowRefreshes {
     int all = 0;
-    QList<int> fields;
-    QList<QPair<std::string, int>> properties;
+    int fields = 0;
+    int lastField = 0;
+    int properties = 0;
+    std::string lastKey;
+    int lastTime = 0;
     int parentLists = 0;
 };
 
-template <typename Flyweight> class BoundRowWidget : public common::PropertyTreeWidget, public Flyweight {
+// A row that shows its name in its name field, or in its label where it has no field.
+class NamedRowWidget : public common::PropertyTreeWidget {
+public:
+    using PropertyTreeWidget::PropertyTreeWidget;
+    void SetName(const QString& name) override;
+};
+
+template <typename Flyweight> class BoundRowWidget : public NamedRowWidget, public Flyweight {
 public:
     using ObjectPtr = typename Flyweight::ObjectPointer;
 
     BoundRowWidget(const ObjectPtr& object, const CompositionModelPtr& model, const common::TreeItemPtr& item,
                    QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
-        : PropertyTreeWidget(item, treeItem, treeMode, parent), Flyweight(object, model) {}
+        : NamedRowWidget(item, treeItem, treeMode, parent), Flyweight(object, model) {}
 
     common::DataType Type() const override { return TreeItem()->ObjectType(); }
     const kcore::KtID& ID() const override { return TreeItem()->ObjectID(); }
     void RefreshAll() override { ++m_refreshes.all; }
-    void RefreshField(common::DataField field) override { m_refreshes.fields.append(field); }
+    void RefreshField(common::DataField field) override {
+        ++m_refreshes.fields;
+        m_refreshes.lastField = field;
+    }
     void RefreshProperty(const std::string& key, int time) override {
-        m_refreshes.properties.append({key, time});
+        ++m_refreshes.properties;
+        m_refreshes.lastKey = key;
+        m_refreshes.lastTime = time;
     }
     const RowRefreshes& ReceivedRefreshes() const { return m_refreshes; }
 
@@ -56,6 +68,7 @@ public:
                                  QWidget* parent = nullptr);
     // Refills the parent chooser from the shot's layers.
     void RefreshParentList();
+    void RefreshField(common::DataField field) override;
 };
 
 // The other bound rows look their object up in the model by the row's object identifier.
@@ -180,7 +193,7 @@ public:
 };
 
 // Container rows: bound to no single object.
-class LayerPropertyTreeMaskGroupWidget : public common::PropertyTreeWidget {
+class LayerPropertyTreeMaskGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:
@@ -188,7 +201,7 @@ public:
                                      QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
 };
 
-class LayerPropertyTreeEffect2DGroupWidget : public common::PropertyTreeWidget {
+class LayerPropertyTreeEffect2DGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:
@@ -196,7 +209,7 @@ public:
                                          QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
 };
 
-class EmitterSystemGroupWidget : public common::PropertyTreeWidget {
+class EmitterSystemGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:
@@ -204,7 +217,7 @@ public:
                              QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
 };
 
-class DeflectorGroupWidget : public common::PropertyTreeWidget {
+class DeflectorGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:
@@ -212,7 +225,7 @@ public:
                          QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
 };
 
-class ForceGroupWidget : public common::PropertyTreeWidget {
+class ForceGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:
@@ -220,7 +233,7 @@ public:
                      QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
 };
 
-class LayerPropertyTreeParticleGroupWidget : public common::PropertyTreeWidget {
+class LayerPropertyTreeParticleGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:
@@ -228,7 +241,7 @@ public:
                                          QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
 };
 
-class TrackerGroupWidget : public common::PropertyTreeWidget {
+class TrackerGroupWidget : public NamedRowWidget {
     Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #include <composition/KeyFrameManager.h>
 
+#include <composition/GuardedStep.h>
+
 #include <composition/CompositionActions.h>
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerTimelineHost.h>
@@ -429,14 +431,13 @@ void KeyFrameManager::SlotSetKeyFrameType(QAction* action) {
 }
 
 void KeyFrameManager::SlotToggleKeyFrames() {
-    try {
-        const CompositionModelPtr model = Model();
-        common::ScopedTransaction transaction(QObject::tr("Toggle KeyFrame(s) On/Off"));
+    const CompositionModelPtr model = m_view.TimelineModel();
+    if (!model)
+        return;
+    RunGuardedStep(QObject::tr("Toggle KeyFrame(s) On/Off"), [&] {
         if (const std::shared_ptr<CompositionActions> actions = model->Actions())
             actions->ToggleKeyFrames();
-    } catch (const std::exception& e) {
-        qCWarning(lcKeyFrameManager) << "key frames not toggled:" << e.what();
-    }
+    });
 }
 
 void KeyFrameManager::SlotNavigatePrevKeyFrame() {

@@ -15,9 +15,12 @@
 #include <project/AssetLayer.h>
 #include <project/MediaManager.h>
 #include <project/CameraLayer.h>
+#include <project/CompositionAsset.h>
 #include <project/Effect3DLayer.h>
+#include <project/EffectInstance.h>
 #include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
+#include <project/Mask.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/testing/AssetTestSupport.h>
@@ -35,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <ostream>
@@ -54,6 +58,20 @@ using kcore::KtID;
 
 template <typename T> QVariant Hold(const std::shared_ptr<T>& object) {
     return QVariant::fromValue(object);
+}
+
+// The document's one undo stack.
+inline QUndoStack& Stack() {
+    return *common::CommandProcessor::Instance().GetUndoStack();
+}
+
+// Replaces the model's selection with the identifiers listed by object-type code.
+inline void Select(const CompositionModelPtr& model,
+                   std::initializer_list<std::pair<int, QList<KtID>>> lists) {
+    common::CommonModel::SelectionByType selection;
+    for (const auto& [type, ids] : lists)
+        selection[common::DataType(type)] = ids;
+    model->Select(selection, common::DataTypeNone, KtID());
 }
 
 // The what() of the exception of type E that call throws, or what else happened.
@@ -158,6 +176,52 @@ inline QString FootageFile() {
         return file;
     }();
     return path;
+}
+
+// A media asset with sound and no picture.
+class AudioOnlyAsset : public assettest::FakeAsset {
+public:
+    AudioOnlyAsset() : FakeAsset(project::AssetType::MediaAsset) {}
+    bool HasAudio() const override { return true; }
+    bool HasVideo() const override { return false; }
+};
+
+// Everything a paste may change in a shot, layer by layer in stack order.
+inline QStringList ShotState(const project::CompositionAssetPtr& shot) {
+    const auto id = [](const KtID& id) { return QString::fromStdString(id.ToStdString()); };
+    QStringList lines;
+    for (const project::LayerPtr& layer : shot->Layers()) {
+        QString line = QStringLiteral("%1 %2-%3 parent %4")
+                           .arg(id(layer->ID()))
+                           .arg(layer->StartFrame())
+                           .arg(layer->EndFrame())
+                           .arg(id(layer->ParentLayerID()));
+        try {
+            for (const project::MaskPtr& mask : common::DataUtilities::GetLayerMasks(layer))
+                line += QStringLiteral(" mask ") + id(mask->ID());
+            for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer))
+                line += QStringLiteral(" effect ") + id(effect->ID());
+        } catch (const std::invalid_argument&) {
+            // Layers without masks and effects.
+        }
+        if (layer->Type() == project::LayerType::Effect3DLayer)
+            if (const auto particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(
+                    std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect())) {
+                for (const pyrel::ForcePtr& force : particles->Forces())
+                    line += QStringLiteral(" force ") + id(force->ID());
+                for (const pyrel::DeflectorPtr& deflector : particles->Deflectors())
+                    line += QStringLiteral(" deflector ") + id(deflector->ID());
+                for (const pyrel::EmitterSystemPtr& system : particles->EmitterSystems()) {
+                    line += QStringLiteral(" emitter ") + id(system->ID());
+                    for (const pyrel::ParticleSystemPtr& particle : system->ParticleSystems())
+                        line += QStringLiteral(" particles ") + id(particle->ID());
+                    for (const pyrel::ParticleSystemPtr& particle : system->FreeEmitters())
+                        line += QStringLiteral(" mobile ") + id(particle->ID());
+                }
+            }
+        lines << line;
+    }
+    return lines;
 }
 
 // The shot: [asset layer A over footage (masks M0, M1 with three path points each, effect E, tracker T),

@@ -3,6 +3,7 @@
 // helpers they use.
 
 #include "CompositionTestKit.h"
+#include "TimelineTestKit.h"
 
 #include <composition/KeyFrameManager.h>
 #include <composition/LayerManager.h>
@@ -23,25 +24,6 @@ namespace {
 using common::CommandProcessor;
 using common::KeyFrameUtilities;
 using project::KeyFrame;
-
-class FakeTimeline : public LayerTimelineHost {
-public:
-    explicit FakeTimeline(const CompositionModelPtr& model) { observer.SetModel(model); }
-    ~FakeTimeline() override { observer.SetModel(nullptr); }
-    CommonModel::Observer& TimelineObserver() override { return observer; }
-    KeyFrameManager& TimelineKeyFrameManager() override { return keyFrames; }
-    void ShowStartSnap(int flags, int frame) override {
-        snaps << QStringLiteral("start %1 %2").arg(flags).arg(frame);
-    }
-    void ShowEndSnap(int flags, int frame) override {
-        snaps << QStringLiteral("end %1 %2").arg(flags).arg(frame);
-    }
-
-    RecordingObserver observer;
-    KeyFrameManager keyFrames{*this};
-    LayerManager layers{*this};
-    QStringList snaps;
-};
 
 class TimelineManagersTest : public ::testing::Test {
 protected:

@@ -1,0 +1,175 @@
+#pragma once
+// The composite shot the clipboard fuzzer pastes into and copies its seeds from: an asset layer
+// over a solid with a mask of three points (its path key-framed) and an effect, a grade layer and
+// a particle layer, without a camera, on a document of its own with the effect's plug-in loaded. The
+// selection names a target of every kind and three property rows. An input is one byte choosing
+// the clipboard format, then the payload.
+
+#include <composition/CompositionClipboard.h>
+#include <composition/CompositionModel.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DataMetaTypes.h>
+#include <common/DataUtilities.h>
+#include <common/DragMimeType.h>
+#include <common/OxelDocument.h>
+#include <common/UserPrompts.h>
+
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
+#include <project/EffectInstance.h>
+#include <project/GradeLayer.h>
+#include <project/KeyFrameList.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/SolidAsset.h>
+#include <project/testing/FakePlugin.h>
+#include <project/testing/FakePluginManager.h>
+#include <pyrel/Particle3DEffect.h>
+
+#include <QStringList>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace clipboardfuzz {
+
+using namespace oxel;
+using namespace oxel::ui;
+
+// The formats an input's first byte chooses among, in this order.
+inline QStringList Formats() {
+    using namespace common::DragKind;
+    return {common::DragMimeType(CompositionLayer),
+            common::DragMimeType(CompositionMask),
+            common::DragMimeType(CompositionVisualEffect),
+            common::DragMimeType(CompositionAudioEffect),
+            common::DragMimeType(CompositionForce),
+            common::DragMimeType(CompositionDeflector),
+            common::DragMimeType(CompositionEmitterSystem),
+            common::DragMimeType(CompositionParticleSystem),
+            composition::CompositionFreeParticleSystemMimeType(),
+            composition::CompositionPropertyMimeType()};
+}
+
+// Answers every question with Yes and every other box with OK; chooses nothing.
+class AgreeingPrompts : public common::UserPrompts {
+public:
+    QMessageBox::StandardButton MessageBox(QWidget*, const common::MessageBoxRequest& request) override {
+        return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    QString ChooseFile(QWidget*, const common::FileChooserRequest&) override { return {}; }
+    QColor ChooseColor(QWidget*, const QColor&, const QString&, QColorDialog::ColorDialogOptions) override {
+        return {};
+    }
+};
+
+struct FuzzShot {
+    FuzzShot() {
+        common::RegisterDataMetaTypes();
+        plugins->Add(plugin);
+        document->SetPluginManager(plugins);
+        document->SetProject(project);
+        project->Assets().All().Append(plane);
+        project->Assets().All().Append(shot);
+        asset->Masks().Append(mask);
+        for (int i = 0; i < 3; ++i)
+            mask->Path().Points().Append(
+                project::PathPoint::Create(float(10 * i), float(5 * i), mask->Path().ID()));
+        const project::PropertyValue path = mask->Animation().StaticValue("motionPath");
+        mask->Animation().KeyFrames("motionPath").Add(project::KeyFrame(0, path));
+        mask->Animation().KeyFrames("motionPath").Add(project::KeyFrame(1000, path));
+        asset->Effects().Append(effect);
+        asset->Animation().KeyFrames("opacity").Add(project::KeyFrame(0, 20.0f));
+        asset->Animation().KeyFrames("opacity").Add(project::KeyFrame(400, 80.0f));
+        particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect3D);
+        for (const project::LayerPtr& layer :
+             {project::LayerPtr(asset), project::LayerPtr(grade), particleLayer}) {
+            layer->SetParentComposition(shot);
+            shot->Layers().Append(layer);
+        }
+        effect->SetParent(asset->ID(), shot->ID());
+        model->Initialize();
+        shot->SetCurrentTimeIndicator(10);
+        common::CommonModel::SelectionByType selection;
+        selection[common::DataTypeAssetLayer] = {asset->ID()};
+        selection[common::DataTypeGradeLayer] = {grade->ID()};
+        selection[common::DataType3DEffectLayer] = {particleLayer->ID()};
+        selection[common::DataTypeEmitterSystem] = {particles->EmitterSystems().Front()->ID()};
+        selection[common::DataTypePropertyRow] = {model->PropertyItem(asset->ID(), "opacity")->ObjectID(),
+                                                  model->PropertyItem(mask->ID(), "motionPath")->ObjectID(),
+                                                  model->PropertyItem(grade->ID(), "opacity")->ObjectID()};
+        model->Select(selection, common::DataTypeNone, kcore::KtID());
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+    }
+    ~FuzzShot() {
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        document->SetProject(nullptr);
+    }
+    FuzzShot(const FuzzShot&) = delete;
+    FuzzShot& operator=(const FuzzShot&) = delete;
+
+    std::shared_ptr<common::OxelDocument> document = std::make_shared<common::OxelDocument>(nullptr);
+    std::shared_ptr<project::testsupport::FakePluginManager> plugins =
+        std::make_shared<project::testsupport::FakePluginManager>();
+    // The seeds name the plug-in: its identifier stays the same from run to run.
+    std::shared_ptr<project::testsupport::FakePlugin> plugin = [] {
+        auto fake = std::make_shared<project::testsupport::FakePlugin>();
+        fake->id = kcore::KtID(std::string("5d1c0b2e-7f3a-4c69-9e21-0a8b4f6d3c17"));
+        return fake;
+    }();
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::SolidAssetPtr plane =
+        project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 64, 64, project::PAR_Square);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+    project::AssetLayerPtr asset = project::AssetLayer::Create(plane);
+    project::MaskPtr mask = project::Mask::Create(L"Mask");
+    project::EffectInstancePtr effect = project::EffectInstance::Create(plugin);
+    project::GradeLayerPtr grade = project::GradeLayer::Create(L"Grade", 64, 64);
+    project::Effect3DPtr effect3D = pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point);
+    std::shared_ptr<pyrel::Particle3DEffect> particles;
+    project::LayerPtr particleLayer = project::Effect3DLayer::Create(effect3D, L"Particles");
+    composition::CompositionModelPtr model = std::make_shared<composition::CompositionModel>(document, shot);
+};
+
+// What a paste may change in the shot, as text.
+inline QString State(const FuzzShot& s) {
+    const auto id = [](const kcore::KtID& id) { return QString::fromStdString(id.ToStdString()); };
+    QString text;
+    for (const project::LayerPtr& layer : s.shot->Layers()) {
+        text += QStringLiteral("\n%1 %2-%3 %4")
+                    .arg(id(layer->ID()))
+                    .arg(layer->StartFrame())
+                    .arg(layer->EndFrame())
+                    .arg(id(layer->ParentLayerID()));
+        if (layer->Type() == project::LayerType::AssetLayer ||
+            layer->Type() == project::LayerType::GradeLayer) {
+            for (const project::MaskPtr& mask : common::DataUtilities::GetLayerMasks(layer))
+                text += QStringLiteral(" m%1:%2")
+                            .arg(id(mask->ID()))
+                            .arg(mask->Animation().KeyFrames("motionPath").Count());
+            for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer))
+                text += QStringLiteral(" e") + id(effect->ID());
+            text += QStringLiteral(" opacity %1/%2")
+                        .arg(layer->Animation().KeyFrames("opacity").Count())
+                        .arg(boost::get<float>(layer->Animation().StaticValue("opacity")));
+        }
+    }
+    text += QStringLiteral("\nforces %1 deflectors %2")
+                .arg(s.particles->Forces().Count())
+                .arg(s.particles->Deflectors().Count());
+    for (const pyrel::EmitterSystemPtr& system : s.particles->EmitterSystems())
+        text += QStringLiteral(" emitter %1/%2/%3")
+                    .arg(id(system->ID()))
+                    .arg(system->ParticleSystems().Count())
+                    .arg(system->FreeEmitters().Count());
+    for (const project::PathPointPtr& point : s.mask->Path().Points())
+        text += QStringLiteral(" point %1").arg(point->Animation().KeyFrames("position").Count());
+    return text;
+}
+
+} // namespace clipboardfuzz
