@@ -363,7 +363,8 @@ bool ApplyResolution(const Node& resolution, const project::CompositionAssetPtr&
             settings.SetHeight(height);
         } else if (attribute.key == QLatin1String("pa")) {
             const double ratio = value.toDouble(&ok);
-            if (!ok)
+            // "nan", "inf" and 0 read as numbers but give pixels no shape.
+            if (!ok || !std::isfinite(ratio) || ratio <= 0.0)
                 return false;
             settings.SetPixelAspectRatio(project::PAR_Custom);
             settings.SetCustomPixelAspectRatio(ratio);

@@ -163,7 +163,7 @@ ImportResult ImportComposition(const FileInfo& info, project::CompositionAssetPt
 bool ScanScene(QTextStream& stream, const FileInfo& info, const project::CompositionAssetPtr& composition);
 
 // False for a width or height outside 1 to the largest frame or not a whole number, or a pixel
-// aspect ratio that is not a number.
+// aspect ratio that is not a positive number.
 bool ApplyResolution(const Node& resolution, const project::CompositionAssetPtr& composition);
 // False, building nothing, for a camera without connected curves.
 bool CreateShapeLayer(const Node& shape, const Node& transform, const QList<Connection>& connections,

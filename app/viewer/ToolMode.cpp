@@ -5,7 +5,6 @@
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/MaskPathEditing.h>
-#include <viewer/TextSettingsDialogStandIn.h>
 #include <viewer/ViewModelCommands.h>
 #include <viewer/ViewerData.h>
 #include <viewer/ViewportMapping.h>
@@ -17,6 +16,7 @@
 #include <common/OxelDocument.h>
 #include <common/ShortcutsController.h>
 #include <common/SignalSlotController.h>
+#include <common/TextSettingsDialog.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>
@@ -282,9 +282,9 @@ bool TextToolMode::IsEditingText() {
 
 void TextToolMode::OpenTextSettingsDialog(MouseState& state) {
     const ViewerData* data = ViewModel()->PanelData();
-    auto* dialog = new TextSettingsDialogStandIn(ViewModel()->Document()->GetProject(), nullptr,
-                                                 data ? data->panel : nullptr, state.X(), state.Y());
-    connect(dialog, &TextSettingsDialogStandIn::SignalFinished, this, &TextToolMode::SlotInsertTextLayer);
+    auto* dialog = new common::TextSettingsDialog(ViewModel()->Document()->GetProject(), nullptr,
+                                                  data ? data->panel : nullptr, state.X(), state.Y());
+    connect(dialog, &common::TextSettingsDialog::SignalFinished, this, &TextToolMode::SlotInsertTextLayer);
     dialog->open();
 }
 

@@ -511,6 +511,8 @@ TEST_F(SceneTest, ABadResolutionOrUnitFailsTheImportButLeavesTheShotSet) {
         {"width not a number", resolution("\tsetAttr \".w\" abc;\n")},
         {"height above the largest frame", resolution("\tsetAttr \".h\" 3113;\n")},
         {"ratio not a number", resolution("\tsetAttr \".pa\" abc;\n")},
+        {"ratio zero", resolution("\tsetAttr \".pa\" 0;\n")},
+        {"ratio not finite", resolution("\tsetAttr \".pa\" nan;\n")},
         {"two unit statements", "//Maya\ncurrentUnit -t film;\ncurrentUnit -t film;\n"},
         {"an angle unit outside the table", "//Maya\ncurrentUnit -a grad;\n"},
     };

@@ -17,13 +17,13 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/CompositionSettingsDialog.h>
-#include <common/ImageSettingsDialog.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/PlaneSettingsDialog.h>
 #include <common/Button.h>
 #include <common/CameraTrackingDialog.h>
+#include <common/CompositionSettingsDialog.h>
+#include <common/ImageSettingsDialog.h>
 #include <common/LineEdit.h>
+#include <common/MediaSettingsDialog.h>
+#include <common/PlaneSettingsDialog.h>
 #include <common/ShortcutsController.h>
 #include <common/SignalSlotController.h>
 #include <common/UserPrompts.h>

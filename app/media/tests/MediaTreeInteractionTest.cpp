@@ -13,12 +13,12 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
+#include <common/Button.h>
 #include <common/CompositionSettingsDialog.h>
 #include <common/ImageSettingsDialog.h>
+#include <common/LineEdit.h>
 #include <common/MediaSettingsDialog.h>
 #include <common/PlaneSettingsDialog.h>
-#include <common/Button.h>
-#include <common/LineEdit.h>
 #include <common/SignalSlotController.h>
 
 #include <QDomDocument>
@@ -469,7 +469,8 @@ TEST_F(TreeInteractionTest, PropertyWindowsOpenWindowModalAndTheirResultIsOneEdi
         LineEdit* name = nullptr;
         Button* ok = nullptr;
         if (auto* w = qobject_cast<CompositionSettingsDialog*>(window)) {
-            EXPECT_EQ(w->NameField()->text(), QString::fromStdWString(shot->Name())) << "editing shows its name";
+            EXPECT_EQ(w->NameField()->text(), QString::fromStdWString(shot->Name()))
+                << "editing shows its name";
             name = w->NameField(), ok = w->OkButton();
         } else if (auto* w = qobject_cast<MediaSettingsDialog*>(window)) {
             name = w->NameField(), ok = w->OkButton();
