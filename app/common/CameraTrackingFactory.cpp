@@ -230,7 +230,7 @@ void ShowImportError(QWidget* parent, std::int32_t result) {
         text = Translated("Error during parsing file.");
         break;
     case NotSceneFile:
-        text = Translated("The file is not a Maya ASCII file.");
+        text = Translated("The file is not a 3D scene file in text form.");
         break;
     default:
         text = Translated("Error during camera tracking import.");

@@ -117,7 +117,7 @@ QString MediaImportFilter() {
 }
 
 QString CameraTrackingFilter() {
-    return MediaActions::tr("Autodesk Maya (*.ma);;");
+    return MediaActions::tr("3D Scene Files (*.ma);;");
 }
 
 struct MediaActions::Private {

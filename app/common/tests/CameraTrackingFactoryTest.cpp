@@ -543,7 +543,7 @@ TEST_F(SceneTest, FailedImportsShowTheirWarning) {
     } cases[] = {
         {1001, "Unable to open file."},
         {1002, "Error during parsing file."},
-        {1003, "The file is not a Maya ASCII file."},
+        {1003, "The file is not a 3D scene file in text form."},
         {1004, "Error during camera tracking import."},
     };
     for (const auto& c : cases) {

@@ -386,7 +386,7 @@ TEST_F(ActionsTest, ACameraTrackWithFootageIsOneStepWithTheFootageInFrontAndOpen
     Select({g->ID()});
     Act(MediaActions::CameraTracking)->trigger();
     EXPECT_EQ(prompts.asked.back().file.caption, "Import 3D Camera Tracking Data");
-    EXPECT_EQ(prompts.asked.back().file.filter, "Autodesk Maya (*.ma);;");
+    EXPECT_EQ(prompts.asked.back().file.filter, "3D Scene Files (*.ma);;");
     EXPECT_EQ(RecentFolder(), dir.path());
     auto* dialog = tree->findChild<oxel::ui::common::CameraTrackingDialog*>();
     ASSERT_NE(dialog, nullptr);
@@ -419,7 +419,7 @@ TEST_F(ActionsTest, ACameraTrackWithFootageIsOneStepWithTheFootageInFrontAndOpen
     delete dialog;
 }
 
-TEST_F(ActionsTest, ANonMayaFileStillOpensTheDialogAndOnlyItsEndSaysSo) {
+TEST_F(ActionsTest, ANonSceneFileStillOpensTheDialogAndOnlyItsEndSaysSo) {
     const QString scene = WriteTextFile("notes.ma", "hello\n");
     prompts.files = {scene};
     Act(MediaActions::CameraTracking)->trigger();
@@ -431,7 +431,7 @@ TEST_F(ActionsTest, ANonMayaFileStillOpensTheDialogAndOnlyItsEndSaysSo) {
     dialog->CreateButton()->click();
     ASSERT_EQ(prompts.Lines().size(), 2u);
     EXPECT_EQ(prompts.Lines()[1],
-              "warning|" + PromptTitle().toStdString() + "|The file is not a Maya ASCII file.");
+              "warning|" + PromptTitle().toStdString() + "|The file is not a 3D scene file in text form.");
     EXPECT_EQ(project->Assets().All().Count(), count);
     EXPECT_EQ(Stack().index(), steps);
 }
