@@ -107,8 +107,9 @@ TEST_F(ExportWorker, EachAreaAndKindOfJobRendersPushesAndReportsItsFrames) {
             std::vector<int> pushed(frames.begin(), frames.end());
             EXPECT_EQ(videoEncoder->firstBytes, pushed);
         }
-        if (c.audio)
+        if (c.audio) {
             EXPECT_EQ(audioEncoder->byteCounts.size(), frames.size());
+        }
     }
 }
 
