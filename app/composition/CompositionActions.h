@@ -73,6 +73,23 @@ public slots:
     void SlotSetProperties();
     // Resets the selected objects of the shot, as one undo step.
     void SlotResetSelection();
+    // The operations on the selection; each names its own undo steps.
+    void SlotRemoveSelection();
+    void SlotCutSelection();
+    void SlotCopySelection();
+    void SlotPaste();
+    void SlotSelectAll();
+    void SlotDuplicateSelection();
+    void SlotConvertLayerToComp(const QString& newCompName, int32_t convertFromType, int32_t convertAttributesType);
+    // The attributes of the selected layers; the triggering action's data carries the value.
+    void SlotSetLayerVisibility(bool isVisible);
+    void SlotSetLayerBlendMode(QAction* action);
+    void SlotSetLayerParent(QAction* action);
+    void SlotSetLayerDimension(QAction* action);
+    // The mode is the data of the action that sent the signal: 0 fit, 1 width, 2 height.
+    void SlotSetLayerFitToFrame();
+    void SlotSetLayerCenterInFrame();
+    void SlotAlignToPlayhead();
 
 private:
     std::weak_ptr<CompositionModel> m_model;
