@@ -1,8 +1,9 @@
 #pragma once
 // The composite shot's actions, as the composition panel makes them and hands them to the model.
-// This first form carries the signals, slots and operations that the model and the panel reach,
-// and records the calls it receives; the action sets, menus and their behaviour come with the
-// composition actions themselves behind the same names.
+// This first form carries the operation actions (cut, copy, paste, duplicate, reset, rename,
+// remove, select all) with their shortcuts, the slots over the shot's operations, and the signals
+// that the model and the panel reach; it records the calls of the tree-facing entries for their
+// callers' tests. The action sets and menus come later behind the same names.
 
 #include <kcore/KtID.h>
 
