@@ -14,6 +14,7 @@
 #include <common/CommandProcessor.h>
 #include <common/KtIDMetaType.h>
 #include <common/ShortcutsController.h>
+#include <common/SignalSlotController.h>
 
 #include <project/CompositionAsset.h>
 
@@ -211,10 +212,18 @@ void CompositionActions::SlotConvertLayerToComp(const QString& newCompName, int3
     const std::shared_ptr<CompositionModel> model = m_model.lock();
     if (!model)
         return;
+    project::CompositionAssetPtr shot;
     RunGuarded(tr("Make Composite Shot"), [&] {
-        ConvertLayersToComposition(model, model->Composition(), model->SelectedIds(LayerTypes()), newCompName,
-                                   convertFromType, convertAttributesType);
+        shot = ConvertLayersToComposition(model, model->Composition(), model->SelectedIds(LayerTypes()),
+                                          newCompName, convertFromType, convertAttributesType);
     });
+    const common::OxelDocumentPtr document = model->Document();
+    if (!shot || !document)
+        return;
+    // The new shot stays and opens even where the card cannot hold its frames: the check warns.
+    document->CheckVideoMemory(shot->Settings().Width(), shot->Settings().Height(), true);
+    if (const auto hub = document->GetSignalSlotController())
+        hub->EmitOpenComposition(shot->ID());
 }
 
 void CompositionActions::SlotSetLayerVisibility(bool isVisible) {

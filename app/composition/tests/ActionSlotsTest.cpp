@@ -9,6 +9,9 @@
 
 #include <common/CommandProcessor.h>
 #include <common/KtIDMetaType.h>
+#include <common/SignalSlotController.h>
+
+#include <project/Project.h>
 
 #include <boost/variant/get.hpp>
 
@@ -112,6 +115,21 @@ TEST_F(ActionSlotsTest, AttributeSlotsMakeOneStepOverTheSelectedLayers) {
         EXPECT_TRUE(c.done());
     }
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+}
+
+TEST_F(ActionSlotsTest, MakeCompositeShotOpensTheNewShot) {
+    Select(f.model, {{1500, {f.asset->ID()}}, {1504, {f.grade->ID()}}});
+    const auto hub = f.document->GetSignalSlotController();
+    ASSERT_TRUE(hub);
+    QSignalSpy opened(hub.get(), &common::SignalSlotController::SignalOpenComposition);
+    EXPECT_EQ(NewSteps([&] { actions->SlotConvertLayerToComp(QStringLiteral("Inner"), 1001, 1002); }),
+              QStringList{"Make Composite Shot"});
+    ASSERT_EQ(opened.count(), 1);
+    const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(
+        f.project->Assets().GetByID(opened.at(0).at(0).value<KtID>()));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Name(), L"Inner");
+    EXPECT_EQ(shot->Layers().Count(), 2u);
 }
 
 } // namespace
