@@ -81,6 +81,18 @@ void ScaleFrameCount(AudioVideoSettings& to, project::CompositionAsset& shot, do
 
 } // namespace
 
+QString ProposedCompositeShotName(const CompositionModelPtr& model, const QList<KtID>& layers) {
+    const auto tr = [](const char* text) { return QCoreApplication::translate("CompositionActions", text); };
+    if (layers.size() > 1) {
+        const project::ProjectPtr project = model->Project();
+        const std::size_t shots = project ? project->Assets().GetByType(project::AssetType::CompositionAsset).Count() : 0;
+        return QStringLiteral("%1 %2").arg(tr("Composite Shot")).arg(shots + 1);
+    }
+    if (layers.isEmpty())
+        return tr("Composite Shot");
+    return tr("%1 Composite Shot").arg(QString::fromStdWString(model->GetLayer(layers.first())->Name()));
+}
+
 int RoundHalfAway(double value) {
     return int(std::lround(value));
 }

@@ -22,6 +22,10 @@ enum ConversionChoice {
     ConvertLeavingAttributes = 1003,
 };
 
+// The name the conversion dialog proposes: "<first layer's name> Composite Shot" for one layer,
+// "Composite Shot <n>" for several, n being one more than the project's composite shots.
+QString ProposedCompositeShotName(const CompositionModelPtr& model, const QList<kcore::KtID>& layers);
+
 // The new shot. std::domain_error "item id not cached" for an unknown layer and std::logic_error
 // "Index invalid" for one its shot does not list, both before anything changes.
 project::CompositionAssetPtr ConvertLayersToComposition(const CompositionModelPtr& model,

@@ -181,8 +181,14 @@ TEST_F(CompositeShotTest, ANestedShotAtAnotherRateRescalesTheLayerOnlyWhenItGive
     }
 }
 
-TEST_F(CompositeShotTest, AnUnknownLayerChangesNothingAndHalvesRoundAwayFromZero) {
+TEST_F(CompositeShotTest, TheProposedNameRoundingAndAnUnknownLayerThatChangesNothing) {
     f.Start();
+    // The project holds the fixture's shot and one more.
+    f.project->Assets().All().Append(
+        project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_PAL, 10));
+    EXPECT_EQ(ProposedCompositeShotName(f.model, {f.asset->ID()}), QStringLiteral("Plane Composite Shot"));
+    EXPECT_EQ(ProposedCompositeShotName(f.model, {f.asset->ID(), f.grade->ID()}),
+              QStringLiteral("Composite Shot 3"));
     const QStringList before = State();
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
                   ConvertLayersToComposition(f.model, f.shot, {f.asset->ID(), KtID::Generate()},
