@@ -6,7 +6,7 @@ namespace oxel::ui {
 
 EffectsPanel::EffectsPanel(const effects::EffectsModelPtr& model, QWidget* parent)
     : AbstractPanel(kcore::KtID::Generate(), common::PanelTypeEffects, parent),
-      m_widget(new effects::EffectsPanelWidget(model, GetPanelID())) {
+      m_widget(new effects::EffectsPanelWidget(model)) {
     SetFloatable(true);
     SetMovable(true);
     SetClosable(false);
@@ -19,8 +19,12 @@ QString EffectsPanel::PanelTitle() const {
     return tr("Effects");
 }
 
+QList<QAction*> EffectsPanel::PanelActions() const {
+    return m_widget->Actions();
+}
+
 void EffectsPanel::SetActive(bool active, AbstractPanel*) {
-    m_widget->SetActive(active);
+    m_widget->SetPanelActive(active);
 }
 
 effects::EffectsPanelWidget* EffectsPanel::Widget() const {

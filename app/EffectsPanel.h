@@ -19,6 +19,7 @@ public:
     ~EffectsPanel() override;
 
     QString PanelTitle() const override;
+    QList<QAction*> PanelActions() const override;
     void SetActive(bool active, AbstractPanel* activePanel) override;
     effects::EffectsPanelWidget* Widget() const;
 

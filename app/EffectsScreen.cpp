@@ -867,7 +867,7 @@ void EffectsScreen::SequenceBecameCurrent(int mode) {
     if (auto* layer = OpenPanel<LayerPanel>(common::PanelTypeLayer))
         layer->ShowEmptyPage();
     if (auto* lifetime = OpenPanel<LifeTimePanel>(common::PanelTypeLifeTime))
-        lifetime->Widget()->ShowEmptyPage();
+        lifetime->Widget()->ShowPrompt();
     if (auto* tracking = OpenPanel<FeatureTrackingPanel>(common::PanelTypeFeatureTracking))
         tracking->SetCompositionModel(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <common/ScreenXmlException.h>
 #include <common/WebViewWidget.h>
 #include <common/XmlAttributeReaders.h>
+#include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportPanes.h>
 #include <exportscreen/ExportScreenModel.h>
 

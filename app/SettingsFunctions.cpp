@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <charconv>
+
 namespace oxel::ui {
 namespace {
 
@@ -47,8 +49,12 @@ bool SystemSettingsContains(const QString& group, const QString& key) {
     return Contains(group, key);
 }
 
-int SettingsInt(const QString& group, const QString& key) {
-    return Read(group, key).toInt();
+int SettingsInt(const QString& group, const QString& key, bool* ok) {
+    return Read(group, key).toInt(ok);
+}
+
+float SettingsFloat(const QString& group, const QString& key, bool* ok) {
+    return Read(group, key).toFloat(ok);
 }
 
 double SettingsDouble(const QString& group, const QString& key) {
@@ -89,6 +95,12 @@ void SettingsSetInt(const QString& group, const QString& key, int value) {
 
 void SettingsSetDouble(const QString& group, const QString& key, double value) {
     Write(group, key, value);
+}
+
+void SettingsSetFloat(const QString& group, const QString& key, float value) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    Write(group, key, QString::fromLatin1(text, int(written.ptr - text)));
 }
 
 } // namespace oxel::ui

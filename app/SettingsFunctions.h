@@ -13,7 +13,9 @@ namespace oxel::ui {
 
 bool SettingsContains(const QString& group, const QString& key);
 bool SystemSettingsContains(const QString& group, const QString& key);
-int SettingsInt(const QString& group, const QString& key);
+// ok, when given, tells whether the stored value reads as a number (a missing one does not).
+int SettingsInt(const QString& group, const QString& key, bool* ok = nullptr);
+float SettingsFloat(const QString& group, const QString& key, bool* ok = nullptr);
 double SettingsDouble(const QString& group, const QString& key);
 bool SystemSettingsBool(const QString& group, const QString& key);
 QString SettingsString(const QString& group, const QString& key);
@@ -24,5 +26,7 @@ void SetSettingsStringList(const QString& group, const QString& key, const QStri
 void SetSettingsByteArray(const QString& group, const QString& key, const QByteArray& value);
 void SettingsSetInt(const QString& group, const QString& key, int value);
 void SettingsSetDouble(const QString& group, const QString& key, double value);
+// Written in the shortest text that reads back as the same float.
+void SettingsSetFloat(const QString& group, const QString& key, float value);
 
 } // namespace oxel::ui

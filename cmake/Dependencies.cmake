@@ -3,6 +3,8 @@
 set(CMAKE_AUTOMOC OFF)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel OpenGL
              OpenGLWidgets DBus)
+# Qt 4's regular expressions, for the patterns of the camera-track scene reader.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core5Compat)
 find_package(Boost 1.74 REQUIRED)
 find_package(PkgConfig REQUIRED)
 # FFmpeg's libraries: decoding, encoding and muxing for the media libraries, their tests and benchmarks.
@@ -14,6 +16,8 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(GLEW REQUIRED)
 # oneTBB for the render engine's parallel passes over triangle lists.
 find_package(TBB REQUIRED)
+# OpenEXR 3 for the EXR still images of the export.
+find_package(OpenEXR CONFIG REQUIRED)
 if(LORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

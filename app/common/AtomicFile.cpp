@@ -20,11 +20,16 @@ bool SyncFolder(const QString& folder) {
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool* opened) {
     QSaveFile file(path);
     // Never write in place: a failure must leave the old file as it was.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write that the disk takes only in part (full, or over a size limit)
+    // still commits, torn. Written straight through, the short write shows in the loop below.
+    const bool open = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (opened != nullptr)
+        *opened = open;
+    if (!open)
         return false;
     qint64 written = 0;
     while (written < bytes.size()) {

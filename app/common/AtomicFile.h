@@ -11,7 +11,8 @@
 namespace oxel::ui::common {
 
 // True when the whole text reached the disk under path. On false an existing file at path is
-// unchanged and no temporary file is left behind.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// unchanged and no temporary file is left behind; opened, when given, tells whether the failure
+// came after the file could be opened for writing.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool* opened = nullptr);
 
 } // namespace oxel::ui::common

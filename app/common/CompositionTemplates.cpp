@@ -186,7 +186,9 @@ bool SaveCompositionTemplate(const kcore::KtID& id, const QString& name,
     return WriteFileAtomically(FilePath(folder, id), WriteCompositionTemplate(name, settings));
 }
 
-bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent) {
+bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent, bool* removalFailed) {
+    if (removalFailed)
+        *removalFailed = false;
     const QMessageBox::StandardButton answer = AskQuestion(
         parent,
         Translated(
@@ -195,10 +197,11 @@ bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent) {
     if (answer != QMessageBox::Yes)
         return false;
     const QString folder = UserTemplatesFolder();
-    if (folder.isEmpty() || id.IsNull())
-        return false;
-    const QString path = FilePath(folder, id);
-    return QFile::remove(path) && !QFileInfo::exists(path);
+    const QString path = folder.isEmpty() || id.IsNull() ? QString() : FilePath(folder, id);
+    const bool removed = !path.isEmpty() && QFile::remove(path) && !QFileInfo::exists(path);
+    if (removalFailed)
+        *removalFailed = !removed;
+    return removed;
 }
 
 } // namespace oxel::ui::common

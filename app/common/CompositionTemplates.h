@@ -37,8 +37,9 @@ QList<CompositionTemplate> ListCompositionTemplates();
 // of that ID is then unchanged).
 bool SaveCompositionTemplate(const kcore::KtID& id, const QString& name, const CompositionTemplate& settings);
 // Asks the user, then removes the user's template file of that ID. True only when the user said
-// yes and the file was there and is gone.
-bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent);
+// yes and the file was there and is gone; removalFailed, when given, tells a yes whose removal
+// failed from a no.
+bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent, bool* removalFailed = nullptr);
 
 // One file's templates; fileBaseName is its name without ".lvkw" (the ID of a custom template).
 // False when the text is no XML.

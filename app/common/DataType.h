@@ -76,6 +76,7 @@ enum DataType : std::int32_t {
     DataTypePropertyRow = 2111,
 
     DataTypeMediaPanelState = 2203, // its fields are metadata keys or preview requests
+    DataTypeEffectsPanelState = 2205, // its fields are metadata keys
 
     DataTypeKeyFrame = 2300,
     DataTypeCompositionModel = 2301, // the user-interface model of a composite shot
@@ -204,6 +205,8 @@ enum DataField : std::int32_t {
     DataFieldMaskVisible = 3501,
     DataFieldMaskIndex = 3502,
     DataFieldPathClosed = 3600,
+    DataFieldPathPointLinear = 3700,
+    DataFieldPathPointLocked = 3701,
 
     DataFieldEffectName = 3800,
     DataFieldEffectEnabled = 3801,
@@ -267,6 +270,10 @@ enum DataField : std::int32_t {
     DataFieldMediaPanelGroupMode = 4602,
     DataFieldMediaPanelSortOrder = 4603,
     DataFieldMediaPanelSearching = 4604,
+
+    // The effects panel's state (type 2205): project metadata keys.
+    DataFieldEffectsPanelSortOrder = 5400,
+    DataFieldEffectsPanelShow = 5401,
 };
 
 // The tools of the sequence timeline.

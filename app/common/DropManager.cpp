@@ -82,6 +82,7 @@ const QStringList& ObjectFormats() {
 // where the data end.
 QStringList ReadTexts(const QByteArray& bytes) {
     QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_6);
     quint32 count = 0;
     stream >> count;
     QStringList texts;
@@ -97,6 +98,7 @@ QStringList ReadTexts(const QByteArray& bytes) {
 // A payload of one text; empty when there is none.
 QString ReadText(const QByteArray& bytes) {
     QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_6);
     QString text;
     stream >> text;
     return stream.status() == QDataStream::Ok ? text : QString();

@@ -1,11 +1,14 @@
 #include <common/EffectPresetFiles.h>
 
+#include <common/ApplicationSettings.h>
+#include <common/AtomicFile.h>
 #include <common/UserPrompts.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/PropertyManager.h>
 #include <pyrel/PyrelFactory.h>
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +16,7 @@
 #include <QTextStream>
 
 #include <exception>
+#include <functional>
 
 namespace oxel::ui::common {
 
@@ -35,6 +39,31 @@ bool Admitted(const project::AbstractPlugin& plugin, int filter) {
            (filter & PresetCompositeShotOnly) != 0;
 }
 
+// The element a serialiser of the model wrote, taken into document; null when the text is not XML.
+QDomElement ImportedElement(QDomDocument& document, const std::wstring& text) {
+    QDomDocument nested;
+    if (!nested.setContent(QString::fromStdWString(text)))
+        return QDomElement();
+    return document.importNode(nested.documentElement(), true).toElement();
+}
+
+int WritePreset(const QString& categoryPath, const QString& presetName,
+                const std::function<bool(QDomDocument&)>& build) {
+    const QString folder = PresetFolderPath(categoryPath);
+    if (folder.isEmpty() || !QDir(folder).exists() || presetName.contains(QLatin1Char('/')))
+        return kPresetNoFolder;
+    QDomDocument document;
+    document.appendChild(document.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+    if (!build(document))
+        return kPresetNotCreated;
+    bool opened = false;
+    if (WriteFileAtomically(folder + QLatin1Char('/') + presetName + QStringLiteral(".lvqr"),
+                            document.toString(1).toUtf8(), &opened))
+        return kPresetOk;
+    return opened ? kPresetCannotWrite : kPresetCannotOpen;
+}
+
 int ReadFile(const QString& path, QDomDocument& document) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -45,6 +74,91 @@ int ReadFile(const QString& path, QDomDocument& document) {
 }
 
 } // namespace
+
+QString PresetFolderPath(const QString& categoryPath) {
+    QString folder = GetUserContentPath(ContentPresets);
+    if (folder.isEmpty())
+        return QString();
+    for (const QString& name : categoryPath.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+            return QString();
+        folder += QLatin1Char('/') + name;
+    }
+    return folder;
+}
+
+bool BuildEffectsPresetXml(QDomDocument& document, const QString&,
+                           const QList<project::EffectInstancePtr>& effects, bool compositeShotOnly) {
+    QDomElement preset = document.createElement(QStringLiteral("Preset"));
+    preset.setAttribute(QStringLiteral("Type"), QStringLiteral("2D"));
+    QDomElement list = document.createElement(QStringLiteral("EffectsPreset"));
+    bool visual = false;
+    bool audio = false;
+    try {
+        for (const project::EffectInstancePtr& effect : effects) {
+            if (!effect)
+                return false;
+            if (const std::shared_ptr<project::AbstractPlugin> plugin = effect->Plugin()) {
+                visual = visual || plugin->Type() == project::AbstractPlugin::TypeVideoEffect;
+                audio = audio || plugin->Type() == project::AbstractPlugin::TypeAudioEffect;
+            }
+            const QDomElement instance = ImportedElement(document, effect->Serialize());
+            if (instance.isNull())
+                return false;
+            list.appendChild(instance);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    preset.setAttribute(QStringLiteral("HasVisualEffects"), visual ? 1 : 0);
+    preset.setAttribute(QStringLiteral("HasAudioEffects"), audio ? 1 : 0);
+    preset.setAttribute(QStringLiteral("HasCompositeShotOnly"), compositeShotOnly ? 1 : 0);
+    preset.appendChild(list);
+    document.appendChild(preset);
+    return true;
+}
+
+bool Build3DEffectPresetXml(QDomDocument& document, const QString&, const project::Effect3DLayerPtr& layer,
+                            const project::ProjectTextureImageCache& cache, bool includeTransform) {
+    if (!layer || !layer->Effect())
+        return false;
+    QDomElement preset = document.createElement(QStringLiteral("Preset"));
+    preset.setAttribute(QStringLiteral("Type"), QStringLiteral("3D"));
+    QDomElement list = document.createElement(QStringLiteral("EffectsPreset"));
+    QDomElement effect = document.createElement(QStringLiteral("Effect"));
+    try {
+        const QDomElement content = ImportedElement(document, layer->Effect()->Serialize(cache));
+        if (content.isNull())
+            return false;
+        effect.appendChild(content);
+        list.appendChild(effect);
+        if (includeTransform) {
+            const QDomElement transformation = ImportedElement(document, layer->Animation().Serialize());
+            if (transformation.isNull())
+                return false;
+            list.appendChild(transformation);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    preset.appendChild(list);
+    document.appendChild(preset);
+    return true;
+}
+
+int SaveEffectsPreset(const QList<project::EffectInstancePtr>& effects, const QString& categoryPath,
+                      const QString& presetName, bool compositeShotOnly) {
+    return WritePreset(categoryPath, presetName, [&](QDomDocument& document) {
+        return BuildEffectsPresetXml(document, presetName, effects, compositeShotOnly);
+    });
+}
+
+int Save3DEffectPreset(const project::Effect3DLayerPtr& layer, const project::ProjectTextureImageCache& cache,
+                       const QString& categoryPath, const QString& presetName, bool includeTransform) {
+    return WritePreset(categoryPath, presetName, [&](QDomDocument& document) {
+        return Build3DEffectPresetXml(document, presetName, layer, cache, includeTransform);
+    });
+}
 
 int ReadEffectsPresetXml(const QDomDocument& document,
                          const std::shared_ptr<project::AbstractPluginManager>& pluginManager, int filter,

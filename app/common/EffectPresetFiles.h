@@ -1,9 +1,11 @@
 #pragma once
-// Effect preset files (".lvqr"), the reading half: what drops of presets load. A 2D preset holds
-// effect instances; a 3D preset holds one particle effect and, optionally, its layer's
-// transformation. Preset files are shared between installations, so nothing read from one is
-// trusted: every failure is a result code, never an exception, and a failed load hands back
-// nothing. GUI thread only.
+// Effect preset files (".lvqr"): what the new-preset dialog's owners save and what drops of presets
+// load. A 2D preset holds effect instances; a 3D preset holds one particle effect and, optionally,
+// its layer's transformation. A preset's name is its file's base name; its category is the folder
+// path below the user's presets folder, written as "|A|B". Preset files are shared between
+// installations, so nothing read from one is trusted: every failure is a result code, never an
+// exception, and a failed load hands back nothing. A save replaces the file whole or not at all.
+// GUI thread only.
 
 #include <project/AbstractPluginManager.h>
 #include <project/Effect3DLayer.h>
@@ -28,6 +30,8 @@ inline constexpr int kPresetNotXml = 1003;
 inline constexpr int kPresetNoFolder = 1004;
 // Names a plug-in that is not installed, or holds what this version cannot read.
 inline constexpr int kPresetUnusable = 1005;
+// The effects could not be written as XML.
+inline constexpr int kPresetNotCreated = 1006;
 
 // Which effects of a 2D preset a load takes; an effect that reads other layers works only in
 // composite shots.
@@ -36,6 +40,28 @@ enum PresetFilter : int {
     PresetAudioEffects = 2,
     PresetCompositeShotOnly = 4,
 };
+
+// The folder of a category path below the user's presets folder (made when missing), its names
+// joined by single "/"; empty parts are dropped, so "|A|B" and "A|B" are the same folder. Empty for
+// a path that would leave the folder: a name ".", ".." or one holding "/".
+QString PresetFolderPath(const QString& categoryPath);
+
+// The "Preset" tree of a 2D preset, appended to document; false when an effect cannot be written.
+// HasCompositeShotOnly marks presets made from composite-shot layers.
+bool BuildEffectsPresetXml(QDomDocument& document, const QString& presetName,
+                           const QList<project::EffectInstancePtr>& effects, bool compositeShotOnly);
+// The "Preset" tree of a 3D preset, with the layer's transformation when asked.
+bool Build3DEffectPresetXml(QDomDocument& document, const QString& presetName,
+                            const project::Effect3DLayerPtr& layer,
+                            const project::ProjectTextureImageCache& cache, bool includeTransform);
+
+// Write "<category folder>/<presetName>.lvqr", replacing a preset of that name. A category folder
+// that does not exist, or a name holding "/", gives kPresetNoFolder; a file that cannot be opened
+// kPresetCannotOpen; a write that fails kPresetCannotWrite, leaving an earlier file as it was.
+int SaveEffectsPreset(const QList<project::EffectInstancePtr>& effects, const QString& categoryPath,
+                      const QString& presetName, bool compositeShotOnly);
+int Save3DEffectPreset(const project::Effect3DLayerPtr& layer, const project::ProjectTextureImageCache& cache,
+                       const QString& categoryPath, const QString& presetName, bool includeTransform);
 
 // Appends new instances of the preset's effects that the filter admits, without references to
 // layers. An effect of a plug-in that is not installed gives kPresetUnusable and leaves effects as

@@ -101,6 +101,9 @@ FloatingWindow::FloatingWindow(Qt::WindowFlags flags, const QString& title, QWid
 
 FloatingWindow::~FloatingWindow() {
     m_d->fade->stop();
+    // A window deleted while shown hides in QDialog's destructor, which lets the children repaint
+    // and change their activation with the window's style: hide while that style is still there.
+    hide();
     setStyle(nullptr);
 }
 

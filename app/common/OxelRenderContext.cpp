@@ -7,6 +7,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -48,6 +49,26 @@ void OxelRenderContext::MakeCurrent() {
     if (QOpenGLContext::currentContext() == m_context.get())
         m_context->doneCurrent();
     m_context->makeCurrent(m_surface.get());
+}
+
+void OxelRenderContext::ReleaseFromThisThread() {
+    // Through Qt, so that its record of the current context and GLX's agree before it lets go.
+    MakeCurrent();
+    m_context->doneCurrent();
+    m_context->moveToThread(nullptr);
+}
+
+bool OxelRenderContext::AcquireOnThisThread() {
+    QThread* here = QThread::currentThread();
+    if (m_context->thread() != here) {
+        if (m_context->thread() != nullptr)
+            return false;
+        m_context->moveToThread(here);
+        if (m_context->thread() != here)
+            return false;
+    }
+    MakeCurrent();
+    return QOpenGLContext::currentContext() == m_context.get();
 }
 
 QOpenGLContext* OxelRenderContext::Context() const {

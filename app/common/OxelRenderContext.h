@@ -37,6 +37,13 @@ public:
     // switch that Qt did not see (the render engine switches through GLX directly).
     void MakeCurrent() override;
 
+    // The hand-over of the context to another thread (an export worker): Qt makes a context current
+    // only on the thread it belongs to. Release leaves it current nowhere and belonging to no
+    // thread; Acquire, on the taking thread, pulls it there and makes it current, and is false when
+    // it still belongs to another thread or cannot be made current.
+    void ReleaseFromThisThread();
+    bool AcquireOnThisThread();
+
     QOpenGLContext* Context() const;
 
 private:

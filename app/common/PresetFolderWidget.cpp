@@ -3,29 +3,20 @@
 #include <common/Label.h>
 #include <common/Theme.h>
 #include <common/ToolButton.h>
+#include <common/TreeRowHover.h>
 
 #include <UiTheme.h>
 
 #include <QBoxLayout>
-#include <QHoverEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTreeWidgetItem>
 
 namespace oxel::ui::common {
 
-namespace {
-
-// The arrow area at the left of a row, never highlighted.
-constexpr int kArrowArea = 22;
-
-} // namespace
-
 struct PresetFolderWidget::Private {
     QTreeWidgetItem* item = nullptr;
-    bool hovered = false;
-    bool hoverTracking = false;
+    TreeRowHover hover;
     bool expandable = false;
     ToolButton* expandButton = nullptr;
     QString name;
@@ -35,8 +26,6 @@ struct PresetFolderWidget::Private {
     QPixmap arrowDown{QStringLiteral(":/Icons/16/arrow_down.png")};
     QPixmap folder{QStringLiteral(":/Icons/16/folder.png")};
     QPixmap folderOpen{QStringLiteral(":/Icons/16/folder_open.png")};
-
-    QRect Highlighted(const QRect& row) const { return row.adjusted(kArrowArea, 0, 0, -1); }
 };
 
 PresetFolderWidget::PresetFolderWidget(const QString& name, QTreeWidgetItem* item, bool expandable,
@@ -105,39 +94,13 @@ Label* PresetFolderWidget::NameLabel() const {
 }
 
 bool PresetFolderWidget::IsHovered() const {
-    return m_d->hovered;
+    return m_d->hover.IsHovered();
 }
 
 bool PresetFolderWidget::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        // Only a row that can be dragged hands its moves on.
-        if (!(m_d->item->flags() & Qt::ItemIsDragEnabled))
-            return true;
-        break;
-    case QEvent::HoverEnter:
-        m_d->hoverTracking = true;
-        break;
-    case QEvent::HoverMove:
-        if (m_d->hoverTracking) {
-            const bool inside = rect()
-                                    .adjusted(kArrowArea, 0, 0, 0)
-                                    .contains(static_cast<QHoverEvent*>(event)->position().toPoint());
-            if (inside != m_d->hovered) {
-                m_d->hovered = inside;
-                update();
-            }
-        }
-        break;
-    case QEvent::HoverLeave:
-    case QEvent::Leave:
-        m_d->hoverTracking = false;
-        m_d->hovered = false;
-        update();
-        break;
-    default:
-        break;
-    }
+    // Only a row that can be dragged hands its moves on.
+    if (m_d->hover.Event(*this, *m_d->item, event))
+        return true;
     return QWidget::event(event);
 }
 
@@ -148,13 +111,7 @@ void PresetFolderWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PresetFolderWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), QColor(77, 77, 77));
-    if (m_d->item->isSelected())
-        painter.fillRect(m_d->Highlighted(rect()), HighlightBlueColor());
-    if (m_d->hovered)
-        painter.fillRect(m_d->Highlighted(rect()), QColor(255, 255, 255, 64));
+    m_d->hover.Paint(*this, m_d->item->isSelected() ? HighlightBlueColor() : QColor(), true);
 }
 
 } // namespace oxel::ui::common

@@ -1,6 +1,6 @@
 #pragma once
-// Undoable insertion and removal of the feature trackers of asset layers, and the two list edits
-// they run (shared with the tracking dialogs). The model announces each edit.
+// Undoable insertion and removal of the feature trackers of asset layers, through the tracker list
+// edits of TrackingUtilities. The model announces each edit.
 
 #include <common/CommonModel.h>
 #include <common/ModelCommand.h>
@@ -9,21 +9,6 @@
 #include <project/Tracker.h>
 
 #include <memory>
-
-namespace oxel::ui::dialogs {
-
-// Inserts tracker before the entry at index of layer's trackers (index = count appends), makes
-// layer its parent and posts its insertion. std::out_of_range "index out of range" for an index
-// past the count and std::invalid_argument "Invalid layer type" for a layer that is not an asset
-// layer, both before anything changes.
-void InsertTrackerAt(const ui::common::CommonModelPtr& model, const project::TrackerPtr& tracker,
-                     const project::LayerPtr& layer, unsigned int index);
-// Erases the entry at index, posts the tracker's removal and clears its parent layer. Throws as
-// above when index is not the position of an entry.
-void RemoveTrackerAt(const ui::common::CommonModelPtr& model, const project::TrackerPtr& tracker,
-                     const project::LayerPtr& layer, unsigned int index);
-
-} // namespace oxel::ui::dialogs
 
 namespace oxel::ui::common {
 

@@ -1,17 +1,38 @@
 #pragma once
-// The particle life-time editor's panel content. Until the editor is built here, it is its empty
-// page on the panel's background, following the composite shot's model its panel attaches it to.
+// The whole of the lifetime panel: which particle system it edits follows the composite shot's
+// selection (a system counts as selected when it, or one of its rows or groups in a property tree,
+// is); it wires the over-life list to the curve graph, the colour page, the preset buttons and
+// the two numeric fields, and converts between the graph's numbers and the fields' per cent.
 
 #include <composition/CompositionModel.h>
+#include <composition/OverlifeListWidget.h>
+#include <composition/CurvePreset.h>
 
 #include <kcore/KtID.h>
+#include <pyrel/ParticleSystem.h>
 
+#include <QColor>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
 class QAction;
+class QStackedWidget;
+
+namespace oxel::ui::common {
+class Label;
+class LabelScrubber;
+} // namespace oxel::ui::common
 
 namespace oxel::ui::composition {
+
+class LifeTimeColor;
+class LifeTimeGraph;
 
 class LifeTimeWidget : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
     Q_OBJECT
@@ -20,14 +41,53 @@ public:
     explicit LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent = nullptr);
     ~LifeTimeWidget() override;
 
-    const kcore::KtID& PanelId() const { return m_panelId; }
-    // The actions whose shortcuts follow the panel's activation.
+    const kcore::KtID& PanelId() const;
+    // Its own actions, then the graph's.
     QList<QAction*> Actions() const;
-    // No emitter to edit.
-    void ShowEmptyPage();
+    // The particle system stays stored.
+    void ShowPrompt();
+
+    // The systems of kind 1703 or 1707 that are selected themselves or through a row or group.
+    QList<pyrel::ParticleSystemPtr> SelectedParticleSystems(const CompositionModelPtr& model, int kind) const;
+    void UpdateFromSelection(const CompositionModelPtr& model);
+    void SetParticleSystem(const pyrel::ParticleSystemPtr& system);
+
+    const pyrel::ParticleSystemPtr& ParticleSystem() const;
+    bool IsPromptShown() const;
+    QStringList Crumbs() const;
+    OverlifeListWidget* List() const;
+    LifeTimeGraph* Graph() const;
+    LifeTimeColor* ColorEditor() const;
+    QStackedWidget* CurveStack() const;
+    common::LabelScrubber* LocationField() const;
+    common::LabelScrubber* ValueField() const;
+    common::Label* ValueLabel() const;
+    std::array<CurveButton*, 4> PresetButtons() const;
+
+public slots:
+    void SlotListSelectionChanged(std::string propertyKey);
+    void SlotListCheckChanged(QList<std::string> propertyKeys, QList<QColor> propertyColors);
+    void SlotSelectedKeyFrameChanged(int32_t location, float value);
+    void SlotPresetCurveSelected(oxel::ui::composition::CurvePreset curveType);
+    void SlotLabelScrubberEditingFinished();
+    void SlotLabelScrubberValueChanged(int32_t notifyChangedType);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    using common::ModelObserverAdaptor<CompositionModel>::OnModelChanged;
+    void OnModelChanged(const CompositionModelPtr& oldModel, const CompositionModelPtr& newModel) override;
+    void OnRemoved(common::DataType type, const kcore::KtID& id) override;
+    void OnDataChanged(common::DataType type, const kcore::KtID& id, common::DataField field) override;
+    void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
 
 private:
-    kcore::KtID m_panelId;
+    CompositionModelPtr Shot() const { return std::static_pointer_cast<CompositionModel>(Model()); }
+    void UpdateBreadCrumbs();
+    void ScrubberChanged(QObject* sender, bool final);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
 };
 
 } // namespace oxel::ui::composition

@@ -1,9 +1,9 @@
 #pragma once
 // The list of one texture list's textures, shown in the texture row of a particle system or of the
-// muzzle-flash effect. Rows follow the model: the property tree hands every texture insertion and
-// removal of the shot to each list widget, which keeps only those of its own list, once each. This
-// form lists the textures by file name; importing, removing, reloading and relinking come with the
-// particle editors behind the same names.
+// muzzle-flash effect, with import, removal, reload and relink. Rows follow the model only: the
+// slots push commands, and the property tree hands every texture insertion and removal of the shot
+// to each list widget, which keeps only those of its own list, once each; so undo and redo never
+// leave a row twice or missing.
 
 #include <composition/CompositionModel.h>
 
@@ -16,7 +16,12 @@
 
 #include <memory>
 
+class QMenu;
 class QTreeWidget;
+
+namespace oxel::ui::common {
+class ToolButton;
+}
 
 namespace oxel::ui::composition {
 
@@ -36,6 +41,22 @@ public:
 
     const pyrel::TextureListPtr& Textures() const;
     QTreeWidget* ListView() const;
+    common::ToolButton* ImportButton() const;
+    common::ToolButton* RemoveButton() const;
+    QMenu* ContextMenu() const;
+
+    // The most an import can fill a list to, and the first side length refused.
+    static constexpr int kMaximumTextures = 100;
+    static constexpr int kMaximumSide = 4096;
+
+public slots:
+    void SlotImportTextures();
+    void SlotRemoveTextures();
+    void SlotReload();
+    void SlotRelink();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Private;

@@ -1,31 +1,70 @@
 #pragma once
-// The effects browser's panel content. Until the browser is built here, it is an empty page on the
-// panel's background that keeps what the panel tells it.
+// The effects panel's content: a search field, the sort direction, the effects tree and a footer
+// with the show filter and the count of what it lets through. The direction and the filter live in
+// the open project's metadata (5400, 5401 under the project's identifier), so they are saved with
+// it; a change travels as a panel-state notification of the effects model, which every observer of
+// the model applies. Not undoable.
 
 #include <effects/EffectsModel.h>
 
-#include <kcore/KtID.h>
-
+#include <QHash>
+#include <QList>
 #include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QActionGroup;
+
+namespace oxel::ui::common {
+class Button;
+class RoundedLabel;
+class SearchLineEdit;
+} // namespace oxel::ui::common
 
 namespace oxel::ui::effects {
 
-class EffectsPanelWidget : public QWidget {
+class EffectsTreeWidget;
+
+class EffectsPanelWidget : public QWidget, public EffectsModelObserver {
     Q_OBJECT
+    Q_INTERFACES(oxel::ui::effects::EffectsModelObserver)
 
 public:
-    EffectsPanelWidget(const EffectsModelPtr& model, const kcore::KtID& panelId, QWidget* parent = nullptr);
+    explicit EffectsPanelWidget(const EffectsModelPtr& model, QWidget* parent = nullptr);
+    // Takes its own and its tree's registrations off the model, and nobody else's.
     ~EffectsPanelWidget() override;
 
-    EffectsModelPtr Model() const { return m_model; }
-    const kcore::KtID& PanelId() const { return m_panelId; }
-    bool IsActive() const { return m_active; }
-    void SetActive(bool active);
+    EffectsModelPtr GetModel() const;
+    void SetPanelActive(bool active);
+    bool IsPanelActive() const;
+    // The tree's actions, then the panel's own.
+    QList<QAction*> Actions() const;
+
+    EffectsTreeWidget* Tree() const;
+    common::SearchLineEdit* SearchField() const;
+    common::Button* ArrangeByButton() const;
+    common::Button* DirectionButton() const;
+    common::Button* ShowButton() const;
+    common::RoundedLabel* CountLabel() const;
+    // By ResourceShow value, 0 to 7.
+    QList<QAction*> ShowActions() const;
+
+    using EffectsModelObserver::OnDataChanged;
+    void OnDataChanged(const common::CommonModel::Notification& notification) override;
+
+public slots:
+    void SlotSearchTextChanged(const QString& text);
+    void SlotArrangeDirectionClicked();
+    void SlotResourceShowActionTriggered(QAction* action);
+    void SlotPresetsReloaded();
 
 private:
-    EffectsModelPtr m_model;
-    kcore::KtID m_panelId;
-    bool m_active = false;
+    void Notify(common::DataField field);
+    void UpdateCount();
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
 };
 
 } // namespace oxel::ui::effects

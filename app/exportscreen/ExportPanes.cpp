@@ -55,10 +55,4 @@ void YouTubePane::ApplyOptions(int selection) {
     SetAppliedOptions({selection});
 }
 
-ComputerPane::ComputerPane(QWidget* parent) : ExportPane(QStringLiteral("ExportOptions"), parent) {}
-
-void ComputerPane::ApplyOptions(int selection, int format) {
-    SetAppliedOptions({selection, format});
-}
-
 } // namespace oxel::ui::exportscreen

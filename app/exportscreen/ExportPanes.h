@@ -1,8 +1,7 @@
 #pragma once
-// The two destination panes of the export screen: upload to the video-sharing service and export
-// to a file. Their options and the export work are not built yet; each keeps what the screen gives
-// it (the selections applied, how often it refreshed, whether it holds an export job) and writes
-// and reads its empty options element.
+// The export screen's pane for uploading to the video-sharing service. Its options and the upload
+// are not built yet; it keeps what the screen gives it (the selections applied, how often it
+// refreshed, whether it holds an export job) and writes and reads its empty options element.
 
 #include <exportscreen/ExportScreenModel.h>
 
@@ -52,15 +51,6 @@ public:
     explicit YouTubePane(QWidget* parent);
     // Selects the pane's default (the export screen passes 1002) and refreshes.
     void ApplyOptions(int selection);
-};
-
-class ComputerPane : public ExportPane {
-    Q_OBJECT
-
-public:
-    explicit ComputerPane(QWidget* parent);
-    // Selects the two defaults (the screen passes 1002 and the export format 1000) and refreshes.
-    void ApplyOptions(int selection, int format);
 };
 
 } // namespace oxel::ui::exportscreen

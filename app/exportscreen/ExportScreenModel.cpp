@@ -1,14 +1,26 @@
 #include <exportscreen/ExportScreenModel.h>
 
+#include <common/OxelDocument.h>
+
+#include <project/Project.h>
+
 namespace oxel::ui::exportscreen {
 
+struct ExportScreenModel::Private {
+    std::shared_ptr<common::OxelDocument> document;
+};
+
 ExportScreenModel::ExportScreenModel(const std::shared_ptr<common::OxelDocument>& document)
-    : m_document(document) {}
+    : m_d(std::make_unique<Private>(Private{document})) {}
 
 ExportScreenModel::~ExportScreenModel() = default;
 
-const std::shared_ptr<common::OxelDocument>& ExportScreenModel::Document() const {
-    return m_document;
+std::shared_ptr<common::OxelDocument> ExportScreenModel::GetDocument() const {
+    return m_d->document;
+}
+
+std::shared_ptr<project::Project> ExportScreenModel::GetProject() const {
+    return m_d->document ? m_d->document->GetProject() : nullptr;
 }
 
 } // namespace oxel::ui::exportscreen

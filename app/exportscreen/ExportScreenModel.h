@@ -1,11 +1,15 @@
 #pragma once
-// The export screen's model, which its two destination panes observe. The export work itself is
-// not built yet: the model carries no state of its own so far.
+// The export screen's model, which its two destination panes observe and every exporter keeps: the
+// one way from the export screen to the document. It holds no export state and posts nothing;
+// the project is looked up on every call, so a project opened later is seen at once.
 
 #include <common/CommonModel.h>
 
 #include <memory>
 
+namespace oxel::project {
+class Project;
+}
 namespace oxel::ui::common {
 class OxelDocument;
 }
@@ -17,10 +21,13 @@ public:
     explicit ExportScreenModel(const std::shared_ptr<common::OxelDocument>& document);
     ~ExportScreenModel() override;
 
-    const std::shared_ptr<common::OxelDocument>& Document() const;
+    std::shared_ptr<common::OxelDocument> GetDocument() const;
+    // The document's open project, fetched afresh; empty without a document.
+    std::shared_ptr<project::Project> GetProject() const;
 
 private:
-    std::shared_ptr<common::OxelDocument> m_document;
+    struct Private;
+    std::unique_ptr<Private> m_d;
 };
 
 using ExportScreenModelPtr = std::shared_ptr<ExportScreenModel>;

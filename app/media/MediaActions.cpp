@@ -6,7 +6,10 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/AssetSettingsDialogs.h>
+#include <common/CompositionSettingsDialog.h>
+#include <common/ImageSettingsDialog.h>
+#include <common/MediaSettingsDialog.h>
+#include <common/PlaneSettingsDialog.h>
 #include <common/CameraTrackingDialog.h>
 #include <common/CommandProcessor.h>
 #include <common/ModalRunners.h>
@@ -427,7 +430,7 @@ void MediaActions::SlotImportCameraTrackingFromDialog(CameraTrackingFactory::Fil
     const BusyCursor busy;
     const project::BinFolderPtr target = m_d->tree->TargetFolder();
     project::CompositionAssetPtr shot;
-    const CameraTrackingFactory::Result result = CameraTrackingFactory::ImportComposition(info, shot);
+    const CameraTrackingFactory::ImportResult result = CameraTrackingFactory::ImportComposition(info, shot);
     CameraTrackingFactory::ShowImportError(m_d->tree, result);
     if (result != CameraTrackingFactory::NoError || !shot)
         return;

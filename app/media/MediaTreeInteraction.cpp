@@ -12,7 +12,10 @@
 #include <media/MediaTreeWidgetPrivate.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/AssetSettingsDialogs.h>
+#include <common/CompositionSettingsDialog.h>
+#include <common/ImageSettingsDialog.h>
+#include <common/MediaSettingsDialog.h>
+#include <common/PlaneSettingsDialog.h>
 #include <common/ModalRunners.h>
 #include <common/SignalSlotController.h>
 

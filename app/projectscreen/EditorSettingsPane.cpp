@@ -64,7 +64,6 @@ EditorSettingsPane::EditorSettingsPane(const project::AudioVideoSettings& settin
     m_labelTexts = {{0, tr("Template:")},   {1, tr("Width:")},      {2, tr("Height:")},
                     {3, tr("Frame Rate:")}, {4, tr("Field Type:")}, {5, tr("Aspect:")},
                     {6, tr("Sample Rate:")}};
-    m_roundings = {{24, 23.976}, {30, 29.97}, {60, 59.94}};
 
     m_templates = new ComboBox(ComboBox::IdData, ComboBox::NotEditable, this);
     m_templates->SetCompact(true);
@@ -375,9 +374,7 @@ void EditorSettingsPane::SlotFrameRateTextChanged(QString text) {
         m_frameRateBox->SetDisplayMode(LineEdit::AlertDisplay);
         return;
     }
-    const bool usual = qFuzzyCompare(rate, double(qRound(rate))) || qFuzzyCompare(rate, 29.97) ||
-                       qFuzzyCompare(rate, 59.94) || qFuzzyCompare(rate, 23.976);
-    if (rate < 1.0 || rate > 100.0 || !usual)
+    if (!IsUsualFrameRate(rate))
         m_frameRateBox->SetDisplayMode(LineEdit::AlertDisplay);
     m_frameRate = rate;
     // A chosen name ("25 (PAL)") leaves its number in the box.
@@ -387,23 +384,7 @@ void EditorSettingsPane::SlotFrameRateTextChanged(QString text) {
 
 void EditorSettingsPane::SlotFrameRateEditingFinished() {
     if (!m_loading) {
-        bool ok = false;
-        const double rate = QLocale::c().toDouble(m_frameRateBox->currentText(), &ok);
-        QString text;
-        if (!ok || rate < 1.0) {
-            text = QStringLiteral("1");
-        } else if (rate > 100.0) {
-            text = QStringLiteral("100");
-        } else {
-            const int whole = qRound(rate);
-            const auto broadcast = m_roundings.constFind(whole);
-            if (broadcast == m_roundings.constEnd() ||
-                std::abs(whole - rate) < std::abs(broadcast.value() - rate))
-                text = QString::number(whole);
-            else
-                text = QString::number(broadcast.value(), 'g', 6);
-        }
-        m_frameRateBox->setEditText(text);
+        m_frameRateBox->setEditText(SnappedFrameRateText(m_frameRateBox->currentText()));
         UpdateTemplateSelection();
     }
     m_frameRateBox->SetDisplayMode(LineEdit::NormalDisplay);

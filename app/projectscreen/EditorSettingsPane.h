@@ -126,7 +126,6 @@ private:
     QHash<int, QString> m_labelTexts;
     QHash<kcore::KtID, common::CompositionTemplate> m_shipped;
     QHash<kcore::KtID, common::CompositionTemplate> m_user;
-    QHash<int, double> m_roundings;
 };
 
 } // namespace oxel::ui::projectscreen

@@ -1,6 +1,10 @@
 #include <projectscreen/SettingsNames.h>
 
+#include <QHash>
+#include <QLocale>
 #include <QObject>
+
+#include <cmath>
 
 #include <array>
 
@@ -65,6 +69,28 @@ QString SampleRateName(int hertz) {
 
 QRegularExpression NameTokenRegExp() {
     return QRegularExpression(QStringLiteral("(\\s|\\(|[A-Z]*|[a-z]*|\\))"));
+}
+
+bool IsUsualFrameRate(double rate) {
+    if (!(rate >= 1.0 && rate <= 100.0))
+        return false;
+    return qFuzzyCompare(rate, double(qRound(rate))) || qFuzzyCompare(rate, 29.97) || qFuzzyCompare(rate, 59.94) ||
+           qFuzzyCompare(rate, 23.976);
+}
+
+QString SnappedFrameRateText(const QString& text) {
+    static const QHash<int, double> ntsc = {{24, 23.976}, {30, 29.97}, {60, 59.94}};
+    bool ok = false;
+    const double rate = QLocale::c().toDouble(text, &ok);
+    if (!ok || !(rate >= 1.0))
+        return QStringLiteral("1");
+    if (rate > 100.0)
+        return QStringLiteral("100");
+    const int whole = qRound(rate);
+    const auto broadcast = ntsc.constFind(whole);
+    if (broadcast == ntsc.constEnd() || std::abs(whole - rate) < std::abs(broadcast.value() - rate))
+        return QString::number(whole);
+    return QString::number(broadcast.value(), 'g', 6);
 }
 
 } // namespace oxel::ui::projectscreen

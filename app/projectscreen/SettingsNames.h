@@ -16,4 +16,12 @@ QString SampleRateName(int hertz);
 // One white-space character, "(", a run of capitals, a run of small letters or ")".
 QRegularExpression NameTokenRegExp();
 
+// The frame rates every settings form accepts: 1 to 100, whole or one of 23.976, 29.97 and 59.94
+// (equal as qFuzzyCompare has it).
+bool IsUsualFrameRate(double rate);
+// What a finished frame-rate entry becomes: "1" for text that is no number or below 1, "100"
+// above 100, otherwise the nearest whole number, or its NTSC rate (23.976, 29.97, 59.94) when the
+// entry is at least as close to that.
+QString SnappedFrameRateText(const QString& text);
+
 } // namespace oxel::ui::projectscreen

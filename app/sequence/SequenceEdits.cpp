@@ -6,6 +6,7 @@
 #include <sequence/DataCommands.h>
 #include <sequence/ObjectCommands.h>
 #include <sequence/RelinkAgent.h>
+#include <sequence/TrackCommands.h>
 #include <sequence/TransitionCommands.h>
 
 #include <common/CommandProcessor.h>
@@ -313,6 +314,21 @@ void DropDetachedTransitions(const SequenceModelPtr& model, const Clips& clips) 
             if (!next || next->ID() != out->ToObject())
                 Push(new RemoveTransitionCmd(model, out));
     }
+}
+
+project::SequenceTrackPtr AppendTrack(const SequenceModelPtr& model, project::TrackType kind) {
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const bool video = kind == project::TrackType_Video;
+    const int count = int(video ? sequence->VideoTracks().Count() : sequence->AudioTracks().Count());
+    const std::wstring name =
+        (video ? QStringLiteral("Video %1") : QStringLiteral("Audio %1")).arg(count + 1).toStdWString();
+    project::SequenceTrackPtr track;
+    if (video)
+        track = project::VideoTrack::Create(sequence, name);
+    else
+        track = project::AudioTrack::Create(sequence, name);
+    Push(new InsertTrackCmd(model, track, count));
+    return track;
 }
 
 } // namespace oxel::ui::sequence::SequenceTools

@@ -111,6 +111,9 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
+// The observer base of the sequence's views.
+using SequenceModelObserver = common::ModelObserverAdaptor<SequenceModel>;
+
 // Sets the model's follow-playhead flag for its lifetime and gives back the earlier state.
 class FollowPlayheadGuard {
 public:

@@ -6,6 +6,7 @@
 #include <common/CommandProcessor.h>
 #include <common/DataUtilities.h>
 
+#include <media/KtAbstractMediaFile.h>
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>
@@ -98,17 +99,25 @@ std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model) 
     return tracks;
 }
 
-int TrackIndex(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
-    const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
+int TrackListIndex(const SequenceModelPtr& model, const project::SequenceTrackPtr& track) {
     const project::EditorSequencePtr sequence = model->GetEditorSequence();
     std::size_t index = 0;
     const bool found =
-        clip->Type() == project::ObjectType_Visual
-            ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index)
-            : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index);
+        track &&
+        (track->Type() == project::TrackType_Video
+             ? sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index)
+             : sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index));
     if (!found)
         throw std::logic_error("Index invalid");
     return int(index);
+}
+
+int TrackIndex(const SequenceModelPtr& model, const SequenceObjectPtr& clip) {
+    const project::SequenceTrackPtr track = model->GetTrack(clip->ParentTrackID());
+    // A clip's track of the other kind is no track of its list either.
+    if ((track->Type() == project::TrackType_Video) != (clip->Type() == project::ObjectType_Visual))
+        throw std::logic_error("Index invalid");
+    return TrackListIndex(model, track);
 }
 
 Clips SortByTrack(const SequenceModelPtr& model, const Clips& clips, int order) {
@@ -321,14 +330,9 @@ int TrackRowHeight(const SequenceModelPtr& model) {
 project::SequenceTrackPtr PartnerTrack(const SequenceModelPtr& model,
                                        const project::SequenceTrackPtr& track) {
     const project::EditorSequencePtr sequence = model->GetEditorSequence();
-    std::size_t index = 0;
-    if (track->Type() == project::TrackType_Video) {
-        if (!sequence->VideoTracks().IndexOf(std::dynamic_pointer_cast<project::VideoTrack>(track), index))
-            throw std::logic_error("Index invalid");
+    const std::size_t index = std::size_t(TrackListIndex(model, track));
+    if (track->Type() == project::TrackType_Video)
         return index < sequence->AudioTracks().Count() ? sequence->AudioTracks()[index] : nullptr;
-    }
-    if (!sequence->AudioTracks().IndexOf(std::dynamic_pointer_cast<project::AudioTrack>(track), index))
-        throw std::logic_error("Index invalid");
     return index < sequence->VideoTracks().Count() ? sequence->VideoTracks()[index] : nullptr;
 }
 
@@ -410,6 +414,59 @@ int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml,
 
 bool FrameRatesEqual(double a, double b) {
     return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b));
+}
+
+namespace {
+
+// The video of a media asset whose file opened and reads.
+project::MediaVideoStreamPtr ReadableVideo(const project::AssetPtr& asset) {
+    const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+    if (!media || media->MediaFileStatus() != project::MediaAsset::Ok || !media->MediaFile() ||
+        media->MediaFile()->Status() != 0 || !media->HasVideo())
+        return nullptr;
+    return media->VideoStream();
+}
+
+} // namespace
+
+bool ShouldMatchSequenceToClip(const project::EditorSequencePtr& sequence,
+                               const QList<project::AssetPtr>& assets) {
+    if (assets.size() != 1)
+        return false;
+    for (const project::VideoTrackPtr& track : sequence->VideoTracks())
+        if (track->Objects().Count() != 0)
+            return false;
+    for (const project::AudioTrackPtr& track : sequence->AudioTracks())
+        if (track->Objects().Count() != 0)
+            return false;
+    const project::MediaVideoStreamPtr video = ReadableVideo(assets.front());
+    if (!video)
+        return false;
+    const project::AudioVideoSettings& settings = sequence->Settings();
+    return !FrameRatesEqual(video->FrameRate(), settings.FrameRate()) || video->Width() != settings.Width() ||
+           video->Height() != settings.Height() || video->AspectRatio() != settings.PixelAspectRatio();
+}
+
+bool DroppedClipLength(const project::EditorSequencePtr& sequence, const QList<project::AssetPtr>& assets,
+                       bool useTrimmer, int& length) {
+    const auto first = std::find_if(assets.begin(), assets.end(), [](const project::AssetPtr& asset) {
+        return asset && asset->Type() == project::AssetType::MediaAsset;
+    });
+    if (first == assets.end())
+        return false;
+    const auto media = std::static_pointer_cast<project::MediaAsset>(*first);
+    const project::MediaVideoStreamPtr video = media->HasVideo() ? media->VideoStream() : nullptr;
+    if (!video)
+        return false;
+    const double rate = sequence->Settings().FrameRate();
+    length = video->FrameCount(rate);
+    if (useTrimmer) {
+        // An unset mark stands for that end of the media.
+        const int in = std::max(media->TrimmerInPoint(), 0);
+        const int out = media->TrimmerOutPoint() < 0 ? video->FrameCount() - 1 : media->TrimmerOutPoint();
+        length = int(rate / video->FrameRate() * (out + 1 - in));
+    }
+    return true;
 }
 
 void SetInOutPoints(const SequenceModelPtr& model, int in, int out) {

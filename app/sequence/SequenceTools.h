@@ -1,10 +1,10 @@
 #pragma once
 // The free operations of the sequence timeline that the views, the drop handler, the actions and
-// the edit operations share. This part answers questions about clips on the editor sequence (how
-// far an edge may move, in which order a group of clips is handled, where a paste would land and
-// whether it collides, which track pairs with a track, how tall a row is, the longest sequence),
-// reads the assets a drop names, and sets the selection and the in and out points. Only the last
-// two change anything, through the model and undo commands. GUI thread only.
+// the edit operations share: questions about clips on the editor sequence (how far an edge may move,
+// in which order a group of clips is handled, where a paste would land and whether it collides,
+// which track pairs with a track, how tall a row is, the longest sequence), the records that carry
+// clips through drags and the clipboard, and the edits themselves. The edits change the document
+// only through undo commands. GUI thread only.
 //
 // A clip whose track is missing from its kind's list throws std::logic_error "Index invalid".
 
@@ -15,13 +15,18 @@
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
 #include <project/AbstractSequenceObject.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/SequenceTracks.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QList>
+#include <QMultiMap>
+#include <QString>
 
 #include <cstdint>
 #include <utility>
@@ -47,6 +52,8 @@ int LatestEndFrame(const Clips& clips);
 
 // The video tracks in list order, then the audio tracks.
 std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model);
+// The position of the track in its kind's list.
+int TrackListIndex(const SequenceModelPtr& model, const project::SequenceTrackPtr& track);
 // The position of the clip's track in its kind's list.
 int TrackIndex(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip);
 // Order 0 ascending by track, 1 from the last track down. Equal keys come out in the reverse of
@@ -97,7 +104,15 @@ Clips SelectedObjects(const SequenceModelPtr& model);
 // document order: DropAllFound, or DropSomeMissing when one of them is not in the project. A text
 // that does not parse names nothing.
 int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml, QList<project::AssetPtr>& assets);
+// Whether a drop of these assets onto the empty sequence is to offer taking over the clip's frame
+// rate, size and pixel aspect ratio: one readable media file with video whose format differs.
+bool ShouldMatchSequenceToClip(const project::EditorSequencePtr& sequence,
+                               const QList<project::AssetPtr>& assets);
 bool FrameRatesEqual(double a, double b);
+// The length in sequence frames of the first media asset dropped, the whole media or (useTrimmer)
+// the trimmer's marks. False, and length untouched, when that asset has no video or there is none.
+bool DroppedClipLength(const project::EditorSequencePtr& sequence, const QList<project::AssetPtr>& assets,
+                       bool useTrimmer, int& length);
 
 // Push only the values that change, into the caller's transaction.
 void SetInOutToContents(const SequenceModelPtr& model);
@@ -148,9 +163,13 @@ void AttachTransition(const SequenceModelPtr& model, const project::SequenceObje
                       const project::SequenceObjectPtr& next, const project::TransitionPtr& transition);
 // Removes the transitions of the clips whose other clip no longer touches them.
 void DropDetachedTransitions(const SequenceModelPtr& model, const Clips& clips);
+// A new track of the kind after the last one, named "Video %1" or "Audio %1" by its number.
+project::SequenceTrackPtr AppendTrack(const SequenceModelPtr& model, project::TrackType kind);
 
 // --- removing, rippling and pairing the selection ------------------------------------------------
 
+// The selected effects, else the selected clips, onto the clipboard and off the sequence in one step.
+void Cut(const SequenceModelPtr& model);
 // The selected effects, else one selected transition alone, else the selected clips.
 void Remove(const SequenceModelPtr& model);
 // Frame -1 and no track: the selected clips, each closing the gap it leaves where every track can
@@ -195,5 +214,112 @@ void FitObjectToFrame(const SequenceModelPtr& model, const project::VisualObject
 void CenterObjectInFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip);
 // True when every clip shows an offline media file or image (also for none).
 bool AllObjectsOffline(const project::ProjectPtr& project, const Clips& clips);
+
+// --- transfer records ----------------------------------------------------------------------------
+// Clips, tracks and transitions travel through drags and the clipboard as records in a QDataStream
+// of kTransferStreamVersion: by value (a clip's whole XML, to be made again) or by reference (the
+// identifier of an object of the open sequence). Records may come from another process or version:
+// the readers check every field, look identifiers up without throwing and answer TransferFailed for
+// what they cannot use, with the stream after the record (or at its broken end).
+
+inline constexpr QDataStream::Version kTransferStreamVersion = QDataStream::Qt_4_6;
+
+enum TransferMode : std::int32_t { ByValue = 10, ByReference = 11 };
+// TransferFailed: the kind has no by-value form (writing), or the record is broken, names an asset,
+// object or plug-in that is not there (reading). TransferReferenceOnly: a by-value record of a kind
+// that only has references.
+enum TransferResult : std::int32_t { TransferOk = 10, TransferFailed = 11, TransferReferenceOnly = 13 };
+
+// A transition between two clips of one batch waits here, under the identifier of the clip it is
+// waiting for, until that clip is read or copied too; what is still waiting at the end is dropped.
+struct PendingTransition {
+    enum Side : std::int32_t { WaitsForPrevious = 2, WaitsForNext = 3 };
+    project::SequenceObjectPtr clip;
+    project::TransitionPtr transition;
+    Side side = WaitsForPrevious;
+};
+using PendingTransitions = QMultiMap<kcore::KtID, PendingTransition>;
+
+// Writes the mode alone for a mode of neither kind. TransferOk.
+int WriteSequenceObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                        QDataStream& stream, int mode);
+// A by-value clip comes back with its own identifiers, its fades and the transitions it shares with
+// a clip of the same batch; a reference gives the clip of the open sequence (track index 0 and null
+// identifiers then).
+int ReadSequenceObject(const SequenceModelPtr& model, QDataStream& stream, int& trackIndex,
+                       project::SequenceObjectPtr& clip, kcore::KtID& objectId, kcore::KtID& linkedId,
+                       PendingTransitions& pending);
+// A 32-bit count, then the records. The reader keeps the records that read well and answers the
+// first other result.
+int WriteSequenceObjects(const SequenceModelPtr& model, const Clips& clips, QDataStream& stream, int mode);
+int ReadSequenceObjects(const SequenceModelPtr& model, QDataStream& stream, Clips& clips,
+                        QList<int>& trackIndices, QList<kcore::KtID>& objectIds,
+                        QList<kcore::KtID>& linkedIds);
+int WriteTrackReference(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                        QDataStream& stream, int mode);
+int ReadTrackReference(const SequenceModelPtr& model, QDataStream& stream, project::SequenceTrackPtr& track);
+int WriteTransitionReference(const SequenceModelPtr& model, const project::TransitionPtr& transition,
+                             QDataStream& stream, int mode);
+int ReadTransitionReference(const SequenceModelPtr& model, QDataStream& stream,
+                            project::TransitionPtr& transition);
+// After copy was made of source: the transitions source shares with a clip copied earlier in the
+// batch are made again between the two copies; the others wait in pending for their other clip.
+// Fades are the copy's own business.
+void PairCopiedTransitions(const project::SequenceObjectPtr& source, const project::SequenceObjectPtr& copy,
+                           PendingTransitions& pending);
+
+// --- the clipboard -------------------------------------------------------------------------------
+
+enum PasteMode : std::int32_t { PasteOverlay = 0, PasteInsert = 1, PasteCreateTracks = 2 };
+
+// The selected effects when there are any, else the selected clips by value (also none).
+void CopyToClipboard(const SequenceModelPtr& model);
+// Whether the clipboard's effects can go onto the clip that owns the property-tree row.
+bool CanPasteEffectsOnto(const SequenceModelPtr& model, const common::TreeItemPtr& row);
+// Appends the clipboard's effects of the right kind to the clip of the first selected row; true
+// when the clipboard held effects (whether any was pasted or not).
+bool PasteEffects(const SequenceModelPtr& model);
+// The clipboard's effects, or else its clips with their first start at frame: over what lies there
+// (overlay), pushing it right (insert), or on new tracks. targetTrack, when given, is where the
+// clips of its kind begin. Frame -1 pastes effects only.
+void PasteAssetInstances(const SequenceModelPtr& model, int frame,
+                         const project::SequenceTrackPtr& targetTrack, int mode);
+
+// Appends to a list a copy of each effect it is given, re-parented to one owner.
+struct AppendEffectsFunctor {
+    kcore::KtID parent;
+    kcore::KtID timeline;
+    project::EffectInstanceList& target;
+    void operator()(const project::EffectInstancePtr& effect) const;
+};
+
+// --- composite shots -----------------------------------------------------------------------------
+
+// The answers of the conversion dialog: where the composite shot's format comes from, and whether
+// the clip's effects and transform go into it or stay on the clip that replaces it.
+enum CompositeShotSource : std::int32_t { FromSelectedClip = 1000, FromEditorSequence = 1001 };
+enum CompositeShotAttributes : std::int32_t { MoveWithClip = 1002, LeaveHere = 1003 };
+
+// Replaces the clip (and its partner when it shows the same frames of the same asset) by clips of a
+// new composite shot that holds the clip's asset as its one layer, in one undo step; a clip without
+// partner gets one of the other kind. The new clip, or empty (nothing changed) for no clip or a clip
+// whose asset is gone.
+project::SequenceObjectPtr MakeCompositeShot(const SequenceModelPtr& model,
+                                             const project::SequenceObjectPtr& clip, const QString& name,
+                                             int source, int attributes);
+// The format of the composite shot before it enters the project; sizes are at least 1.
+void ApplyCompositeShotSettings(const project::EditorSequencePtr& sequence, const project::AssetPtr& asset,
+                                const project::CompositionAssetPtr& compositeShot, int source);
+// Copies of the clip's effects and its transform (visual) or level (audio) statics onto the layer,
+// which is in no composite shot yet.
+void MoveAttributesToLayer(const kcore::KtID& compositeShotId, const project::SequenceObjectPtr& clip,
+                           const project::AssetLayerPtr& layer);
+// Copies of the clip's effects, for the timeline given, and all its properties onto a clip on no track.
+void CopyAttributesToObject(const kcore::KtID& timelineId, const project::SequenceObjectPtr& clip,
+                            const project::SequenceObjectPtr& newClip);
+// The one selected clip (the first of two) into a composite shot, which then is selected with its
+// partner and opened; nothing for any other selection.
+void ConvertSelectionToCompositeShot(const SequenceModelPtr& model, const QString& name, int source,
+                                     int attributes);
 
 } // namespace oxel::ui::sequence::SequenceTools

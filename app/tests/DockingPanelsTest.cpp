@@ -307,7 +307,7 @@ TEST_F(DockingPanelsTest, MediaAndEffectsPanelsPassOnActivationActionsAndRenames
     media->SetActive(true, media);
     effects->SetActive(true, media);
     EXPECT_TRUE(media->Widget()->IsActive());
-    EXPECT_TRUE(effects->Widget()->IsActive());
+    EXPECT_TRUE(effects->Widget()->IsPanelActive());
     media->SetActive(false, effects);
     EXPECT_FALSE(media->Widget()->IsActive());
 

@@ -18,6 +18,7 @@
 #include <common/OxelWebControl.h>
 #include <common/ScreenTab.h>
 #include <common/WebViewWidget.h>
+#include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportPanes.h>
 #include <projectscreen/ProjectScreen.h>
 
@@ -166,7 +167,8 @@ TEST(ExportScreen, AnEmptyTextGivesTheFileDestinationAndThePanesDefaults) {
     ASSERT_EQ(told.count(), 1);
     EXPECT_EQ(told.at(0).at(0).toString(), "export-computer");
     EXPECT_EQ(screen.YouTubePane()->AppliedOptions(), QList<int>{1002});
-    EXPECT_EQ(screen.ComputerPane()->AppliedOptions(), QList<int>({1002, 1000}));
+    EXPECT_EQ(screen.ComputerPane()->CurrentExportArea(), 1002);
+    EXPECT_EQ(screen.ComputerPane()->CurrentExportFormat(), 1000);
 
     // The two tabs' titles are as wide as the wider of them.
     const int wider = std::max(screen.YouTubeTab()->TitleWidth(), screen.ComputerTab()->TitleWidth());
@@ -214,7 +216,7 @@ TEST(ExportScreen, ItsTextChoosesTheDestinationOrFallsBackSilently) {
         EXPECT_EQ(screen.PaneStack()->currentIndex(), upload ? 0 : 1);
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.last().at(0).toString(), upload ? "export-youtube" : "export-computer");
-        EXPECT_EQ(screen.ComputerPane()->AppliedOptions().isEmpty(), !c.defaults);
+        EXPECT_EQ(screen.YouTubePane()->AppliedOptions().isEmpty(), !c.defaults);
     }
 }
 
@@ -250,19 +252,14 @@ TEST(ExportScreen, ItWritesWhatItReadsAndItsTabsChooseTheDestination) {
 TEST(ExportScreen, ItCannotBeLeftWhileAnExportRuns) {
     ExportScreen screen(nullptr, WindowSystemModel::Create());
     screen.YouTubePane()->SetHoldsExportJob(true);
-    screen.ComputerPane()->SetHoldsExportJob(true);
     Document()->SetExporting(true);
     EXPECT_FALSE(screen.CanLeave());
     EXPECT_TRUE(screen.YouTubePane()->HoldsExportJob());
-    EXPECT_TRUE(screen.ComputerPane()->HoldsExportJob());
     Document()->SetExporting(false);
     EXPECT_TRUE(screen.CanLeave());
     EXPECT_FALSE(screen.YouTubePane()->HoldsExportJob());
-    EXPECT_FALSE(screen.ComputerPane()->HoldsExportJob());
 
     const int youTube = screen.YouTubePane()->RefreshCount();
-    const int computer = screen.ComputerPane()->RefreshCount();
     screen.Activated();
     EXPECT_EQ(screen.YouTubePane()->RefreshCount(), youTube + 1);
-    EXPECT_EQ(screen.ComputerPane()->RefreshCount(), computer + 1);
 }

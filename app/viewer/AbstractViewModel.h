@@ -49,6 +49,7 @@ class OxelRenderContext;
 
 namespace oxel::ui::viewer {
 
+class GraphicsScene;
 class TimelineObject;
 class ToolMode;
 struct ViewerData;
@@ -196,6 +197,6 @@ using AbstractViewModelPtr = std::shared_ptr<AbstractViewModel>;
 
 // The pane's tool for a tool-mode id; the selection tool for an id it does not know. scene is the
 // pane's graphics scene, which the hand and orbit tools drive.
-std::shared_ptr<ToolMode> CreateToolMode(QObject* scene, const AbstractViewModelPtr& viewModel, int id);
+std::shared_ptr<ToolMode> CreateToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel, int id);
 
 } // namespace oxel::ui::viewer

@@ -61,14 +61,20 @@ KtMatrix44_32f CompositionViewModel::ClipEyeMatrix(bool flat) const {
         return FlatProjection(Width(), Height(), PixelAspectRatio());
     if (Camera())
         return Camera()->ClipEyeMatrix();
+    const glaro::GlaroCameraPtr camera = ActiveLayerCamera();
+    if (!camera)
+        return FlatProjection(Width(), Height(), PixelAspectRatio());
+    return camera->ClipEyeMatrix();
+}
+
+glaro::GlaroCameraPtr CompositionViewModel::ActiveLayerCamera() const {
     const project::LayerPtr layer = ActiveCamera();
     if (!layer)
-        return FlatProjection(Width(), Height(), PixelAspectRatio());
-    const glaro::GlaroCameraPtr camera = glaro::GlaroCamera::Create(
+        return nullptr;
+    return glaro::GlaroCamera::Create(
         std::uint32_t(Width()), std::uint32_t(Height()), float(PixelAspectRatio()),
         std::dynamic_pointer_cast<project::CameraLayer>(layer), Document()->GetProject(),
         CurrentTimeIndicator() - layer->StartFrame(), project::AudioVideoSettings::MsPerFrame(FrameRate()));
-    return camera->ClipEyeMatrix();
 }
 
 KtMatrix44_32f CompositionViewModel::EyeMatrix(bool flat) const {

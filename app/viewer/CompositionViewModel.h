@@ -23,6 +23,8 @@ public:
     void HandOverToGlaro() override;
     kcore::matl::KtMatrix44_32f ClipEyeMatrix(bool flat) const override;
     kcore::matl::KtMatrix44_32f EyeMatrix(bool flat) const override;
+    // The active camera layer's camera at the current frame; empty without one.
+    glaro::GlaroCameraPtr ActiveLayerCamera() const;
 
 private:
     bool m_refreshDuringPlayback;

@@ -5,11 +5,13 @@
 #include <viewer/ControlManager.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace oxel::ui::viewer {
 
 using kcore::matl::KtPoint3_32f;
+using kcore::matl::KtVector3_32f;
 
 int ControlOrder(int controlType) {
     switch (controlType) {
@@ -59,21 +61,23 @@ struct Control::State {
     bool pressed = false;
     bool hovered = false;
     std::vector<ControlPtr> children;
-    KtPoint3_32f axisX{1, 0, 0};
-    KtPoint3_32f axisY{0, 1, 0};
-    KtPoint3_32f axisZ{0, 0, 1};
+    // The last good gizmo axes.
+    KtVector3_32f axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     ControlSettings settings;
     std::vector<PropertyModifierPtr> propertyModifiers;
 };
 
 namespace {
 
-// Runs work; an exception of the control's own becomes onFailure and "not taken".
-template <typename Work, typename Failure> bool Guarded(Work work, Failure onFailure) {
+// Runs work; an exception of the control's own becomes onFailure, a line on standard output
+// naming what was dropped, and "not taken".
+template <typename Work, typename Failure> bool Guarded(const char* what, Work work, Failure onFailure) {
     try {
         return work();
     } catch (const std::exception&) {
         onFailure();
+        std::printf("A exception occurred in a Control %s\n", what);
+        std::fflush(stdout);
         return false;
     }
 }
@@ -94,6 +98,12 @@ Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const
     m_state->order = order;
     m_state->animation = CreateObjectAnimation(object, manager->ViewModel());
     m_state->selected = SelectedInPane();
+}
+
+Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation,
+                 int type, int order)
+    : Control(manager, object, type, order) {
+    m_state->animation = animation;
 }
 
 Control::~Control() {
@@ -206,18 +216,18 @@ const std::vector<ControlPtr>& Control::Children() const {
 bool Control::HasChildren() const {
     return !m_state->children.empty();
 }
-KtPoint3_32f& Control::AxisX() {
-    return m_state->axisX;
+KtVector3_32f Control::AxisX() {
+    return GizmoAxis(0);
 }
-KtPoint3_32f& Control::AxisY() {
-    return m_state->axisY;
+KtVector3_32f Control::AxisY() {
+    return GizmoAxis(1);
 }
-KtPoint3_32f& Control::AxisZ() {
-    return m_state->axisZ;
+KtVector3_32f Control::AxisZ() {
+    return GizmoAxis(2);
 }
 
 bool Control::HandleMousePress(MouseState& state) {
-    return Guarded(
+    return Guarded("Mouse Press Event, so the event was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -235,9 +245,10 @@ bool Control::HandleMousePress(MouseState& state) {
 }
 
 bool Control::HandleMouseMove(MouseState& state) {
-    return Guarded(
+    return Guarded("Mouse Move Event, so the event was ignored.",
         [&] {
-            if (!IsActive() || !m_state->pressed)
+            // The cheap test first: every move asks every control.
+            if (!m_state->pressed || !IsActive())
                 return false;
             MouseMove(state);
             return true;
@@ -246,7 +257,7 @@ bool Control::HandleMouseMove(MouseState& state) {
 }
 
 bool Control::HandleMouseHover(MouseState& state) {
-    return Guarded(
+    return Guarded("Mouse Hover Event, so the event was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -261,7 +272,7 @@ bool Control::HandleMouseHover(MouseState& state) {
 }
 
 bool Control::HandleMouseRelease(MouseState& state) {
-    return Guarded(
+    return Guarded("Mouse Release Event, so the event was ignored.",
         [&] {
             if (!IsActive()) {
                 // A control that went inactive under the pointer must not stay grabbed.
@@ -286,7 +297,7 @@ bool Control::HandleMouseRelease(MouseState& state) {
 }
 
 bool Control::HandleMouseDoubleClick(MouseState& state) {
-    return Guarded(
+    return Guarded("Mouse Double Click Event, so the event was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -329,7 +340,7 @@ bool Control::HandleKeyRelease(QKeyEvent* event) {
 }
 
 void Control::HandleRender() {
-    Guarded(
+    Guarded("Rendering, so the rendering was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -343,7 +354,7 @@ void Control::HandleRender() {
 }
 
 bool Control::SafeIsInside(int x, int y) {
-    return Guarded([&] { return IsInside(x, y); }, [] {});
+    return Guarded("IsInside function, so the event was ignored.",[&] { return IsInside(x, y); }, [] {});
 }
 
 bool Control::HitsRect(const QRect& rect) {
@@ -414,6 +425,39 @@ void Control::UnregisterTree(const ControlPtr& control) {
     for (const ControlPtr& child : control->Children())
         UnregisterTree(child);
     Manager()->Unregister(control);
+}
+
+KtVector3_32f Control::GizmoAxis(int axis) {
+    KtVector3_32f unit;
+    unit[std::size_t(axis)] = 1.0f;
+    KtVector3_32f result = unit;
+    switch (ViewModel()->ViewState().options.alignment) {
+    case 0: {
+        const kcore::matl::KtMatrix44_32f world = WorldTransformation();
+        if (axis == 2) {
+            const KtPoint3_32f p0 = kcore::matl::TransformPoint3(world, KtPoint3_32f(-100, -100, 0));
+            const KtPoint3_32f p1 = kcore::matl::TransformPoint3(world, KtPoint3_32f(100, -100, 0));
+            const KtPoint3_32f p2 = kcore::matl::TransformPoint3(world, KtPoint3_32f(100, 100, 0));
+            const KtVector3_32f a(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
+            const KtVector3_32f b(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
+            result = a.Cross(b);
+        } else {
+            kcore::matl::RotateDirection(world, result);
+        }
+        break;
+    }
+    case 2:
+        kcore::matl::RotateDirection(EyeMatrix(Is3D()), result);
+        break;
+    default:
+        break;
+    }
+    KtVector3_32f& cached = m_state->axes[axis];
+    if (result.IsTiny())
+        return cached;
+    result.Normalise();
+    cached = result;
+    return cached;
 }
 
 } // namespace oxel::ui::viewer

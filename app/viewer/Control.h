@@ -13,7 +13,9 @@
 #include <viewer/PropertyModifier.h>
 #include <viewer/TimelineObject.h>
 
+#include <glaro/GlaroCamera.h>
 #include <kcore/KtID.h>
+#include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>
 
 #include <QRect>
@@ -189,15 +191,87 @@ public:
     void SuspendIdleChildren();
     void ResumeChildren();
 
-    // The last good gizmo axes.
-    kcore::matl::KtPoint3_32f& AxisX();
-    kcore::matl::KtPoint3_32f& AxisY();
-    kcore::matl::KtPoint3_32f& AxisZ();
+    // --- geometry: the pane's spaces as the control's object sees them. Widget pixels have y down,
+    // GL pixels y up; every call reads the view state and the document afresh.
+    int ViewWidth() const;
+    int ViewHeight() const;
+    // Throws std::runtime_error while the pane has no view.
+    int CanvasWidth() const;
+    int CanvasHeight() const;
+    kcore::matl::KtPoint2_32f TexturePosition() const;
+    float TextureScale() const;
+    float PixelAspectRatio() const;
+    kcore::matl::KtMatrix44_32f ClipEyeMatrix(bool is3D) const;
+    kcore::matl::KtMatrix44_32f EyeMatrix(bool is3D) const;
+    bool Is3D() const;
+    // The camera that looks at a 3D object: the pane's, else in a composite-shot pane the active
+    // camera layer's at the current frame; empty for flat objects.
+    glaro::GlaroCameraPtr Camera() const;
+    kcore::matl::KtMatrix44_32f ParentTransformation() const;
+    kcore::matl::KtMatrix44_32f Transformation() const;
+    kcore::matl::KtMatrix44_32f WorldTransformation() const;
+    // Unit gizmo axes in world space by the view state's alignment (local, world, view); a zero
+    // result gives the last good axis.
+    kcore::matl::KtVector3_32f AxisX();
+    kcore::matl::KtVector3_32f AxisY();
+    kcore::matl::KtVector3_32f AxisZ();
+    kcore::matl::KtPoint3_32f OriginInParent() const;
+    // The object's "position" in world space.
+    kcore::matl::KtPoint3_32f WorldPosition() const;
+    kcore::matl::KtPoint2_32f PositionToWidget() const;
+    kcore::matl::KtPoint2_32f PositionToGL() const;
+    kcore::matl::KtPoint3_32f ParentToWorld(const kcore::matl::KtPoint3_32f& p) const;
+    kcore::matl::KtPoint3_32f ParentToWorld(const kcore::matl::KtPoint2_32f& p) const;
+    kcore::matl::KtPoint2_32f ParentToWidget(const kcore::matl::KtPoint3_32f& p) const;
+    kcore::matl::KtPoint2_32f ParentToGL(const kcore::matl::KtPoint3_32f& p) const;
+    // depth 0 is the near and 1 the far clipping plane.
+    kcore::matl::KtPoint3_32f WidgetToWorld(float x, float y, float depth) const;
+    kcore::matl::KtPoint2_32f WorldToWidget(const kcore::matl::KtPoint3_32f& p) const;
+    kcore::matl::KtPoint2_32f WorldToGL(const kcore::matl::KtPoint3_32f& p) const;
+    kcore::matl::KtPoint2_32f WidgetToCanvas(float x, float y) const;
+    kcore::matl::KtPoint2_32f FlipY(const kcore::matl::KtPoint2_32f& p) const;
+    // The inversions below throw std::runtime_error when the matrix is singular.
+    kcore::matl::KtPoint3_32f WorldToLocal(const kcore::matl::KtPoint3_32f& p) const;
+    // The pointer's motion in parent space at the depth of reference (depth 0 for flat objects).
+    kcore::matl::KtVector3_32f ViewAlignedLocalPan(const MouseState& state,
+                                                   const kcore::matl::KtPoint3_32f& reference) const;
+    kcore::matl::KtVector3_32f ViewAlignedLocalPan(float x0, float y0, float x1, float y1,
+                                                   const kcore::matl::KtPoint3_32f& reference) const;
+    // The same through the flat view whatever the object's dimensionality.
+    kcore::matl::KtVector2_32f ViewAlignedLocalPan2D(const MouseState& state) const;
+    bool PickOnPlane(int x, int y, const kcore::matl::KtPoint3_32f plane[3], kcore::matl::KtPoint3_32f& out) const;
+    void LocalPlanePoints(kcore::matl::KtPoint3_32f& p0, kcore::matl::KtPoint3_32f& p1,
+                          kcore::matl::KtPoint3_32f& p2) const;
+    // The point of the object's own plane under a widget point, in local coordinates; false (out
+    // untouched) when the pick misses the plane.
+    bool ViewToTimelineObject(int x, int y, kcore::matl::KtPoint2_32f& out) const;
+    // Local coordinates against coordinates from the object's centre (masks and tracking areas).
+    kcore::matl::KtPoint2_32f ToCentred(const kcore::matl::KtPoint2_32f& p) const;
+    kcore::matl::KtPoint2_32f FromCentred(const kcore::matl::KtPoint2_32f& p) const;
+    // Local coordinates against offsets from a tracking point's feature.
+    kcore::matl::KtPoint2_32f ToFeatureOffset(const project::TrackingPointPtr& trackingPoint,
+                                              const kcore::matl::KtPoint2_32f& p) const;
+    kcore::matl::KtPoint2_32f FromFeatureOffset(const project::TrackingPointPtr& trackingPoint,
+                                                const kcore::matl::KtPoint2_32f& p) const;
+    // A point along direction from origin that looks |pixels| long on screen (against direction
+    // for a negative count).
+    kcore::matl::KtPoint3_32f ScreenSizedPoint(const kcore::matl::KtPoint3_32f& origin,
+                                               const kcore::matl::KtVector3_32f& direction, float pixels) const;
+    // Clips the segment to the camera's near plane in place; false when nothing remains.
+    bool ClipToNearPlane(kcore::matl::KtPoint3_32f& a, kcore::matl::KtPoint3_32f& b) const;
+    bool IsInFrontOfCamera(const kcore::matl::KtPoint3_32f& p) const;
+
+protected:
+    // With an animation of the caller's (a placement the document cannot give, such as a singular
+    // one).
+    Control(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation,
+            int type, int order);
 
 private:
     bool SelectedInPane() const;
     void RegisterTree(const ControlPtr& control);
     void UnregisterTree(const ControlPtr& control);
+    kcore::matl::KtVector3_32f GizmoAxis(int axis);
 
     struct State;
     std::unique_ptr<State> m_state;

@@ -2,6 +2,7 @@
 
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlManager.h>
+#include <viewer/MaskControls.h>
 
 #include <common/OxelDocument.h>
 
@@ -74,15 +75,23 @@ AbstractObjectAnimationPtr CreateObjectAnimation(const TimelineObjectPtr& object
     }
     if (type == common::DataTypeDeflectorCollider || type == common::DataTypeForceCollider) {
         const pyrel::ColliderPtr collider = viewModel->Collider(object->ID());
-        if (collider->Type() == pyrel::Collider::Layer) {
+        switch (collider->Type()) {
+        case pyrel::Collider::Global:
+            return nullptr;
+        case pyrel::Collider::Layer: {
             const KtID layer = boost::get<KtID>(collider->Animation().StaticValue("layerID"));
             if (layer.IsNull())
                 return nullptr;
             return std::make_shared<LayerAnimation>(viewModel->Layer(layer), project);
         }
-        // A global collider has no place on screen; a cuboid's placement is the particle
-        // library's own and is not reachable from here yet.
-        return nullptr;
+        default: {
+            const project::LayerPtr owner =
+                viewModel->Layer(viewModel->AncestorID(object->ID(), common::DataType3DEffectLayer));
+            const int ownerKind = type == common::DataTypeDeflectorCollider ? TimelineObject::OwnerDeflector
+                                                                            : TimelineObject::OwnerForce;
+            return std::make_shared<ColliderAnimation>(owner, collider, ownerKind, project);
+        }
+        }
     }
     return nullptr;
 }
@@ -135,12 +144,13 @@ ControlPtr CreateControlOfType(int controlType, const TimelineObjectPtr& object,
     case ControlTextLayer:
     case ControlTextEdit:
     case ControlTextOutline:
-    case ControlMaskedLayer:
     case ControlMaskOutline:
     case ControlCameraLayer:
     case ControlLightLayer:
     case ControlMotionPath:
         return Plain(manager, object, controlType);
+    case ControlMaskedLayer:
+        return std::make_shared<MaskedLayerControl>(object, manager);
     case ControlArrowGroup:
         return Group(manager, object, ControlArrowGroup, 2, 1, ControlArrow);
     case ControlRotationGroup:

@@ -92,9 +92,16 @@ ControlManager::ControlManager(const std::shared_ptr<AbstractViewModel>& viewMod
         m_impl->assets[icon.key] = IconTexture(icon.resource);
 }
 
+ControlManager::ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel, GeometryOnly)
+    : m_impl(std::make_unique<Impl>()) {
+    m_impl->viewModel = viewModel;
+}
+
 ControlManager::~ControlManager() {
-    m_impl->MakeContextCurrent();
-    m_impl->assets.clear();
+    if (!m_impl->assets.empty()) {
+        m_impl->MakeContextCurrent();
+        m_impl->assets.clear();
+    }
     Clear();
 }
 
@@ -341,11 +348,15 @@ bool ControlManager::MousePress(MouseState* state, const KtID& preferred) {
             }
     if (!taken)
         return false;
+    SuspendIdleChildren();
+    return true;
+}
+
+void ControlManager::SuspendIdleChildren() {
     const std::vector<ControlPtr> topLevel = m_impl->controls;
     for (const ControlPtr& control : topLevel)
         if (control->IsPressedInTree())
             control->SuspendIdleChildren();
-    return true;
 }
 
 bool ControlManager::MouseMove(MouseState* state) {

@@ -37,6 +37,10 @@ class ControlManager {
 public:
     // Makes the render context current for the icon textures; a GL failure throws.
     explicit ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel);
+    // A manager that only answers geometry questions for controls made on it in passing (the mask
+    // tools' probes); it holds no icon textures and needs no GL.
+    struct GeometryOnly {};
+    ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel, GeometryOnly);
     ~ControlManager();
     ControlManager(const ControlManager&) = delete;
     ControlManager& operator=(const ControlManager&) = delete;
@@ -80,6 +84,9 @@ public:
     // Not guarded: a control's exception reaches the caller.
     bool KeyPress(QKeyEvent* event);
     bool KeyRelease(QKeyEvent* event);
+    // Every top-level control whose tree holds the pressed control hides the children that give
+    // way to a dragged sibling.
+    void SuspendIdleChildren();
     // false when an interaction begins, true when it ends.
     void SetIdle(bool idle);
     bool IsIdle() const;

@@ -8,7 +8,10 @@
 #include <project/EditorSequence.h>
 #include <project/Effect3DLayer.h>
 #include <project/VisualObject.h>
+#include <pyrel/Collider.h>
 #include <pyrel/EmitterShape.h>
+
+#include <boost/variant/get.hpp>
 
 #include <cmath>
 
@@ -28,6 +31,20 @@ AbstractObjectAnimation::ValueAtTime(const char* name,
                                      const std::shared_ptr<project::CompositionAsset>& composition) const {
     std::shared_ptr<project::AbstractExpressionEngine> evaluator = engine;
     return Properties().ValueAtTime(name, Time(), evaluator, composition);
+}
+
+project::Scale3D
+AbstractObjectAnimation::ScaleAtTime(const char* name,
+                                     const std::shared_ptr<project::AbstractExpressionEngine>& engine,
+                                     const std::shared_ptr<project::CompositionAsset>& composition) const {
+    return boost::get<project::Scale3D>(ValueAtTime(name, engine, composition));
+}
+
+kcore::matl::KtPoint2_32f
+AbstractObjectAnimation::Point2DAtTime(const char* name,
+                                       const std::shared_ptr<project::AbstractExpressionEngine>& engine,
+                                       const std::shared_ptr<project::CompositionAsset>& composition) const {
+    return boost::get<kcore::matl::KtPoint2_32f>(ValueAtTime(name, engine, composition));
 }
 
 PropertyModifierPtr
@@ -72,7 +89,7 @@ int LayerAnimation::Height() const {
 }
 
 KtMatrix44_32f LayerAnimation::ParentTransformation() const {
-    return m_layer->ParentTransformationAtTime(Time(), GetProject(), false);
+    return m_layer->ParentTransformationAtTime(Time(), GetProject(), true);
 }
 
 KtMatrix44_32f LayerAnimation::Transformation() const {
@@ -80,7 +97,7 @@ KtMatrix44_32f LayerAnimation::Transformation() const {
 }
 
 KtMatrix44_32f LayerAnimation::WorldTransformation() const {
-    return m_layer->WorldTransformationAtTime(Time(), GetProject(), false);
+    return m_layer->WorldTransformationAtTime(Time(), GetProject(), true);
 }
 
 int LayerAnimation::Time() const {
@@ -157,7 +174,7 @@ KtMatrix44_32f EmitterShapeAnimation::ParentTransformation() const {
 }
 
 KtMatrix44_32f EmitterShapeAnimation::Transformation() const {
-    return m_shape->TransformationAtTime(GetProject(), m_effectLayer, double(Time()), false);
+    return m_shape->TransformationAtTime(GetProject(), m_effectLayer, double(Time()), true);
 }
 
 KtMatrix44_32f EmitterShapeAnimation::WorldTransformation() const {
@@ -165,6 +182,33 @@ KtMatrix44_32f EmitterShapeAnimation::WorldTransformation() const {
 }
 
 int EmitterShapeAnimation::Time() const {
+    return m_owner.Time();
+}
+
+// --- cuboid colliders ----------------------------------------------------------------------------
+
+ColliderAnimation::ColliderAnimation(const project::LayerPtr& owner, const pyrel::ColliderPtr& collider,
+                                     int ownerKind, const project::ProjectPtr& project)
+    : AbstractObjectAnimation(TimelineObject::Create(collider, ownerKind), project), m_owner(owner, project),
+      m_effectLayer(std::dynamic_pointer_cast<project::Effect3DLayer>(owner)), m_collider(collider) {}
+
+bool ColliderAnimation::IsActive() const {
+    return m_owner.IsActive();
+}
+
+KtMatrix44_32f ColliderAnimation::ParentTransformation() const {
+    return m_effectLayer->TransformationAtTime(Time(), GetProject(), true);
+}
+
+KtMatrix44_32f ColliderAnimation::Transformation() const {
+    return m_collider->TransformationAtTime(GetProject(), m_effectLayer, double(Time()));
+}
+
+KtMatrix44_32f ColliderAnimation::WorldTransformation() const {
+    return ParentTransformation() * Transformation();
+}
+
+int ColliderAnimation::Time() const {
     return m_owner.Time();
 }
 

@@ -15,6 +15,10 @@ namespace oxel::project {
 class Effect3DLayer;
 }
 
+namespace oxel::pyrel {
+class Collider;
+}
+
 namespace oxel::ui::viewer {
 
 class AbstractObjectAnimation {
@@ -45,6 +49,13 @@ public:
     project::PropertyValue ValueAtTime(const char* name,
                                        const std::shared_ptr<project::AbstractExpressionEngine>& engine,
                                        const std::shared_ptr<project::CompositionAsset>& composition) const;
+    // ValueAtTime read as a scale or a flat point; another kind throws boost::bad_get.
+    project::Scale3D ScaleAtTime(const char* name,
+                                 const std::shared_ptr<project::AbstractExpressionEngine>& engine,
+                                 const std::shared_ptr<project::CompositionAsset>& composition) const;
+    kcore::matl::KtPoint2_32f Point2DAtTime(const char* name,
+                                            const std::shared_ptr<project::AbstractExpressionEngine>& engine,
+                                            const std::shared_ptr<project::CompositionAsset>& composition) const;
     bool HasProperty(const char* name) const { return Properties().HasProperty(name); }
     bool Is3D() const { return Dimensions() != 0; }
     PropertyModifierPtr MakePropertyModifier(const char* name,
@@ -124,6 +135,27 @@ private:
     LayerAnimation m_owner;
     std::shared_ptr<project::Effect3DLayer> m_effectLayer;
     pyrel::EmitterShapePtr m_shape;
+};
+
+// A cuboid collider in the space of the 3D-effect layer that holds it; ownerKind says whether a
+// deflector (1705) or a force (1706) holds it.
+class ColliderAnimation : public AbstractObjectAnimation {
+public:
+    ColliderAnimation(const project::LayerPtr& owner, const std::shared_ptr<pyrel::Collider>& collider,
+                      int ownerKind, const project::ProjectPtr& project);
+    bool IsActive() const override;
+    int Dimensions() const override { return 1; }
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    kcore::matl::KtMatrix44_32f ParentTransformation() const override;
+    kcore::matl::KtMatrix44_32f Transformation() const override;
+    kcore::matl::KtMatrix44_32f WorldTransformation() const override;
+    int Time() const override;
+
+private:
+    LayerAnimation m_owner;
+    std::shared_ptr<project::Effect3DLayer> m_effectLayer;
+    std::shared_ptr<pyrel::Collider> m_collider;
 };
 
 } // namespace oxel::ui::viewer

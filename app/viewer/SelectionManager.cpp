@@ -1,6 +1,7 @@
 #include <viewer/SelectionManager.h>
 
 #include <viewer/AbstractViewModel.h>
+#include <viewer/Tracking2DOutlineControl.h>
 #include <viewer/ViewportMapping.h>
 
 #include <common/OxelDocument.h>
@@ -110,7 +111,7 @@ bool SelectionManager::MousePress(MouseState* state, KtID& out) {
                 chosen = candidate;
     if (chosen->Type() == ControlTracking2DOutline) {
         // The outline stands for its tracking point, which is selected alone.
-        Select(chosen->ID(), false);
+        Select(static_cast<const Tracking2DOutlineControl&>(*chosen).TrackingPoint()->ID(), false);
         return true;
     }
     Select(chosen->ID(), IsAddToSelectionModifier());

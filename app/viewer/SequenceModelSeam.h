@@ -1,14 +1,16 @@
 #pragma once
 // What the sequence viewer asks of the editor sequence's user-interface model, under the model's
-// own names. The viewer reaches the model only through this, so that it builds and is tested
-// apart from the model; SequenceModelBinding adapts any model class that has these operations
-// (and its static-property command) to it.
+// own names. SequenceModelBinding adapts a model class that has these operations (and its
+// static-property command) to it; BindSequenceModel binds the editor sequence's model.
 
 #include <common/AbstractCommand.h>
 #include <common/CommonModel.h>
 #include <common/OxelDocument.h>
 #include <common/TreeItem.h>
 #include <common/TreeItemCache.h>
+
+#include <sequence/DataCommands.h>
+#include <sequence/SequenceModel.h>
 
 #include <kcore/KtID.h>
 #include <project/EditorSequence.h>
@@ -61,11 +63,16 @@ public:
                                                             int controlType, const std::string& key,
                                                             const QVariant& newValue,
                                                             const QVariant& oldValue) override {
-        return new SetStaticPropertyDataCmd(m_model, dataType, object, controlType, key, newValue, oldValue);
+        return new SetStaticPropertyDataCmd(m_model, common::DataType(dataType), object, controlType, key, newValue,
+                                            oldValue);
     }
 
 private:
     std::shared_ptr<Model> m_model;
 };
+
+inline SequenceModelSeamPtr BindSequenceModel(const sequence::SequenceModelPtr& model) {
+    return std::make_shared<SequenceModelBinding<sequence::SequenceModel, sequence::SetStaticPropertyDataCmd>>(model);
+}
 
 } // namespace oxel::ui::viewer

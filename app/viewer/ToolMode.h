@@ -9,6 +9,13 @@
 #include <viewer/MouseState.h>
 #include <viewer/SelectionManager.h>
 
+#include <common/LayerSettingsInfo.h>
+
+#include <kcore/matl/KtPoint.h>
+#include <project/AbstractLayer.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+
 #include <QColor>
 #include <QCursor>
 #include <QObject>
@@ -24,6 +31,10 @@ class ShortcutsController;
 }
 
 namespace oxel::ui::viewer {
+
+class GraphicsScene;
+using kcore::matl::KtPoint2_32f;
+using kcore::matl::KtPoint3_32f;
 
 class ToolMode : public QObject {
     Q_OBJECT
@@ -70,6 +81,12 @@ protected:
     virtual void RubberBandColours(QColor& outline, QColor& fill);
     virtual void Activate() {}
 
+    // The selection's press, then the controls' (those of the object just selected first);
+    // whether a control took it.
+    bool PressSelectionThenControls(MouseState& state);
+    // The context menu of the control under the pointer, if it has one.
+    void ShowContextMenuAt(MouseState& state);
+
     // The panel's shortcut keys on (every tool) or off (while text is typed).
     void EnableViewerShortcuts(bool enable);
     // Writes the DataType -> ControlType pairs of the tool, in order, and builds the controls.
@@ -100,67 +117,128 @@ protected:
     void Activate() override { EnableViewerShortcuts(true); }
 };
 
-// Drives the scene's camera controller.
+// Pans the pane's view with the left or the middle button.
 class HandToolMode : public ToolMode {
     Q_OBJECT
 public:
-    HandToolMode(QObject* scene, const AbstractViewModelPtr& viewModel);
-    QObject* Scene() const { return m_scene; }
+    HandToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel);
+    GraphicsScene* Scene() const { return m_scene; }
 
 protected:
+    void MousePress(MouseState& state) override;
+    void MouseMove(MouseState& state) override;
+    void MouseRelease(MouseState& state) override;
     bool ShowsRubberBand() override { return false; }
     void Activate() override { EnableViewerShortcuts(true); }
 
 private:
-    QObject* m_scene;
+    GraphicsScene* m_scene;
 };
 
+// Turns the pane's camera about the scene point under the pointer at the press.
+class OrbitToolMode : public ToolMode {
+    Q_OBJECT
+public:
+    OrbitToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel);
+    GraphicsScene* Scene() const { return m_scene; }
+    // The first 3D layer point under the pane point, or the world origin.
+    KtPoint3_32f PickPivot(int x, int y) const;
+    const KtPoint3_32f& Pivot() const { return m_pivot; }
+
+protected:
+    void MousePress(MouseState& state) override;
+    void MouseMove(MouseState& state) override;
+    void MouseRelease(MouseState& state) override;
+    bool ShowsRubberBand() override { return false; }
+    void Activate() override { EnableViewerShortcuts(true); }
+
+private:
+    GraphicsScene* m_scene;
+    KtPoint3_32f m_pivot{0, 0, 0};
+};
+
+// Makes text layers ("New Text") from a click, through the text settings dialog, or from a rubber
+// band, and lets the text controls edit text in place. While it exists the application knows that
+// text is being typed.
 class TextToolMode : public ToolMode {
     Q_OBJECT
 public:
     explicit TextToolMode(const AbstractViewModelPtr& viewModel);
+    ~TextToolMode() override;
+
+public slots:
+    void SlotInsertTextLayer(const oxel::ui::common::TextLayerInfo& textInfo);
 
 protected:
-    // Only where text can be placed: the 2D and active-camera views.
+    void MousePress(MouseState& state) override;
+    void MouseMove(MouseState& state) override;
+    void MouseRelease(MouseState& state) override;
+    void MouseDoubleClick(MouseState& state) override;
+    // Only where text can be placed (the 2D and active-camera views) and while no text is edited.
     bool ShowsRubberBand() override;
     void RubberBandColours(QColor& outline, QColor& fill) override;
     // Typed characters go to the text, not to the panel's shortcuts.
     void Activate() override { EnableViewerShortcuts(false); }
+
+private:
+    void CreateTextLayerInRect(MouseState& state);
+    void OpenTextSettingsDialog(MouseState& state);
+    bool IsEditingText();
+    // The layer of the two world corners' box, inserted at the top and selected alone.
+    void InsertTextLayer(const KtPoint3_32f& position, float width, float height);
 };
 
-// The rectangle (1004) and ellipse (1005) mask tools.
+// The rectangle (1004) and ellipse (1005) mask tools: a drag of more than 5 pixels shapes a closed
+// mask on the one selected layer, which the release turns into one undo step.
 class MaskShapeToolMode : public ToolMode {
     Q_OBJECT
 public:
     MaskShapeToolMode(const AbstractViewModelPtr& viewModel, int id);
+    // A mask still being dragged out leaves its layer with the tool.
+    ~MaskShapeToolMode() override;
 
 protected:
-    bool ShowsRubberBand() override { return false; }
-    void Activate() override { EnableViewerShortcuts(true); }
-};
-
-class MaskToolMode : public ToolMode {
-    Q_OBJECT
-public:
-    explicit MaskToolMode(const AbstractViewModelPtr& viewModel);
-
-protected:
-    bool ShowsRubberBand() override { return false; }
-    void Activate() override { EnableViewerShortcuts(true); }
-};
-
-class OrbitToolMode : public ToolMode {
-    Q_OBJECT
-public:
-    OrbitToolMode(QObject* scene, const AbstractViewModelPtr& viewModel);
-    QObject* Scene() const { return m_scene; }
-
-protected:
+    void MousePress(MouseState& state) override;
+    void MouseMove(MouseState& state) override;
+    void MouseRelease(MouseState& state) override;
     bool ShowsRubberBand() override { return false; }
     void Activate() override { EnableViewerShortcuts(true); }
 
 private:
-    QObject* m_scene;
+    // The two pane corners of the shape: Shift makes it square, Alt centres it on the press.
+    void ShapeCorners(const MouseState& state, KtPoint2_32f& first, KtPoint2_32f& second) const;
+    // In mask coordinates; the rectangle's corners or the ellipse's four curved points.
+    project::PathPointList CreateShapePoints(const KtPoint2_32f& first, const KtPoint2_32f& second) const;
+
+    bool m_started = false;
+    project::MaskPtr m_drawnMask;
+    project::LayerPtr m_targetLayer;
+};
+
+// The freehand mask tool: clicks add corner points, drags curved ones, a click on a segment splits
+// it, a click on the first point closes the path; two shortcuts turn the selected points into
+// corners or curves.
+class MaskToolMode : public ToolMode {
+    Q_OBJECT
+public:
+    // What the current left press may become.
+    enum DragState : int { Idle = 0, PendingPoint = 1, PendingSegment = 2, Dragging = 3, PendingClose = 4 };
+
+    explicit MaskToolMode(const AbstractViewModelPtr& viewModel);
+    // The point selection ends with the tool.
+    ~MaskToolMode() override;
+    int State() const { return m_dragState; }
+
+protected:
+    void MousePress(MouseState& state) override;
+    void MouseMove(MouseState& state) override;
+    void MouseRelease(MouseState& state) override;
+    void ShortcutTriggered(int id) override;
+    bool ShowsRubberBand() override { return false; }
+    void Activate() override { EnableViewerShortcuts(true); }
+
+private:
+    int m_dragState = Idle;
 };
 
 // The shortcut actions of a viewer panel part: one action per id on target, registered with the

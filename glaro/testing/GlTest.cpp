@@ -26,6 +26,8 @@ void GlTest::SetUp() {
     kcore::gl::Gl() = RealGl();
     // An earlier test may have changed the state with direct GL calls, round the engine's record.
     kcore::gl::GlStateRecord::Forget();
+    // The engine's passes start from its resting blending and give it back.
+    kcore::gl::GlStateRecord::SetBlending(kcore::gl::RestingBlending);
     while (glGetError() != GL_NO_ERROR) {
     }
 }

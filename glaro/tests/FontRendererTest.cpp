@@ -47,6 +47,7 @@ struct Calls {
     std::vector<GLint> drawPrograms;
     std::vector<std::pair<GLenum, GLenum>> blendFunctions;
     std::vector<bool> blendingAtDraw;
+    std::vector<std::pair<GLenum, GLenum>> blendFactorsAtDraw;
 };
 Calls& Recorded() {
     static Calls calls;
@@ -67,6 +68,10 @@ void GLAPIENTRY RecordDraw(GLenum mode, GLint first, GLsizei count) {
     RealGl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
     Recorded().drawPrograms.push_back(program);
     Recorded().blendingAtDraw.push_back(RealGl().IsEnabled(GL_BLEND) == GL_TRUE);
+    GLint source = 0, destination = 0;
+    RealGl().GetIntegerv(GL_BLEND_SRC_RGB, &source);
+    RealGl().GetIntegerv(GL_BLEND_DST_RGB, &destination);
+    Recorded().blendFactorsAtDraw.emplace_back(GLenum(source), GLenum(destination));
     RealGl().DrawArrays(mode, first, count);
 }
 void GLAPIENTRY RecordBlendFunction(GLenum source, GLenum destination) {
@@ -309,14 +314,17 @@ TEST_F(FontRendering, LitGlyphsChooseTheirProgramByTheLightRange) {
     EXPECT_GT(image.At(4, 56)[0], 0);
     EXPECT_EQ(image.At(30, 56)[3], 0);
 
-    // Blend mode 1 keeps the blend function set before.
+    // Blend mode 1 draws with the blend function set before, and leaves it set.
     Recorded() = Calls();
-    glBlendFunc(GL_ZERO, GL_ONE);
-    Recorded().blendFunctions.clear();
+    kcore::gl::Gl().BlendFunc(GL_ZERO, GL_ONE);
     renderer->DrawLitGlyphs(nullptr, *shaders, 1, size, clip, eye, Base(), layer, lights, LightRange{0, -1},
                             nullptr, properties, nullptr, GL_TEXTURE1, fog, true, true);
-    EXPECT_EQ(Recorded().blendFunctions, (std::vector<std::pair<GLenum, GLenum>>{{GL_ONE, GL_ONE}}));
+    EXPECT_EQ(Recorded().blendFactorsAtDraw, (std::vector<std::pair<GLenum, GLenum>>(2, {GL_ZERO, GL_ONE})));
     EXPECT_EQ(Recorded().blendingAtDraw, std::vector<bool>(2, true)) << "blending is on for the draws";
+    GLint source = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    EXPECT_EQ(source, GL_ZERO);
+    kcore::gl::Gl().BlendFunc(GL_ONE, GL_ONE);
 
     const auto state = glaro::testing::GlStateSnapshot::Capture();
     glaro::testing::ExpectPassEndState(state);

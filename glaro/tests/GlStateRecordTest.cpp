@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace kcore::gl;
 using glaro::testing::GlApiPatch;
@@ -85,8 +86,11 @@ protected:
     static void Reset() {
         const GlApi& gl = Gl();
         gl.Disable(GL_BLEND);
+        gl.BlendFunc(GL_ONE, GL_ONE);
+        gl.BlendEquation(GL_FUNC_ADD);
         gl.Disable(GL_SCISSOR_TEST);
         gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_STENCIL_TEST);
         gl.Disable(GL_CLIP_PLANE0);
         gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.ClearColor(0, 0, 0, 0);
@@ -108,6 +112,8 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     auto texture =
         std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
     gl.Enable(GL_BLEND);
+    gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.BlendEquationSeparate(GL_MAX, GL_FUNC_ADD);
     gl.Disable(GL_DEPTH_TEST);
     gl.ColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
     gl.ClearColor(0.25f, 0.5f, 0.75f, 1.0f);
@@ -123,6 +129,8 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     EXPECT_TRUE(GlStateRecord::IsEnabled(GL_BLEND));
     EXPECT_FALSE(GlStateRecord::IsEnabled(GL_DEPTH_TEST));
     EXPECT_EQ(GlStateRecord::ColourMask(), (std::array<GLboolean, 4>{GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE}));
+    const GlBlend separate{GL_DST_COLOR, GL_ZERO, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_MAX, GL_FUNC_ADD};
+    EXPECT_EQ(GlStateRecord::Blending(), (GlBlending{true, separate}));
     EXPECT_EQ(GlStateRecord::ClearColour(), (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(GlStateRecord::ScissorBox(), (GlRect{1, 2, 3, 4}));
     EXPECT_EQ(GlStateRecord::Viewport(), (GlRect{5, 6, 7, 8}));
@@ -135,6 +143,10 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
 
     EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 2, 3, 4}));
     EXPECT_EQ(Rect(GL_VIEWPORT), (GlRect{5, 6, 7, 8}));
+    EXPECT_EQ(GLenum(Integer(GL_BLEND_SRC_RGB)), GLenum(GL_DST_COLOR));
+    EXPECT_EQ(GLenum(Integer(GL_BLEND_DST_ALPHA)), GLenum(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(GLenum(Integer(GL_BLEND_EQUATION_RGB)), GLenum(GL_MAX));
+    EXPECT_EQ(GLenum(Integer(GL_BLEND_EQUATION_ALPHA)), GLenum(GL_FUNC_ADD));
     EXPECT_EQ(GLuint(Integer(GL_FRAMEBUFFER_BINDING_EXT)), frameBuffer.Id());
     EXPECT_EQ(GLuint(Integer(GL_TEXTURE_BINDING_2D)), texture->Id());
 
@@ -152,16 +164,22 @@ TEST_F(GlState, ForgetReadsBackWhatDirectCallsChanged) {
     Gl().ClearColor(0, 0, 0, 0);
     glEnable(GL_SCISSOR_TEST);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+    glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
     EXPECT_FALSE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) << "the record saw no change";
     GlStateRecord::Forget();
+    const GlBlend left{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,   GL_ONE,
+                       GL_ZERO,      GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT};
     {
         const QueryCount queries;
         EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
         EXPECT_EQ(GlStateRecord::ClearColour(), (std::array<GLfloat, 4>{1.0f, 0.0f, 0.0f, 1.0f}));
-        EXPECT_EQ(queries.Count(), 2);
+        EXPECT_EQ(GlStateRecord::Blending().blend, left);
+        const int firstReads = queries.Count();
         EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
         EXPECT_EQ(GlStateRecord::ClearColour()[0], 1.0f);
-        EXPECT_EQ(queries.Count(), 2) << "read back once";
+        EXPECT_EQ(GlStateRecord::Blending().blend, left);
+        EXPECT_EQ(queries.Count(), firstReads) << "read back once";
     }
     // The bracket round a module's calls forgets as it closes, also when the module throws.
     try {
@@ -207,18 +225,41 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
     gl.ClearColor(0.5f, 0.5f, 0.5f, 0.5f);
     gl.Viewport(0, 0, 16, 16);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    gl.Enable(GL_BLEND);
+    gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.BlendEquation(GL_FUNC_ADD);
+    gl.Disable(GL_STENCIL_TEST);
     KtFrameBuffer other;
     try {
         const ScopedScissor scissor(GlRect{1, 1, 2, 2});
         const ScopedClearColour clear(0, 0, 0, 0);
         const ScopedFramebufferAndViewport framebuffer;
+        const ScopedBlend widest(GlBlend::Of(GL_ONE, GL_ONE, GL_MAX));
+        const ScopedSwitch stencil(GL_STENCIL_TEST, true);
+        const ScopedColourMask alphaOnly(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
         EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 1, 2, 2}));
+        EXPECT_EQ(GLenum(Integer(GL_BLEND_EQUATION_RGB)), GLenum(GL_MAX));
+        EXPECT_EQ(GLenum(Integer(GL_BLEND_DST_ALPHA)), GLenum(GL_ONE));
+        EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+        {
+            const ScopedBlend none(std::nullopt);
+            EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        }
+        EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "a nested scope gives back the outer one's blending";
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, other.Id());
         gl.Viewport(0, 0, 3, 3);
         throw std::runtime_error("draw failed");
     } catch (const std::runtime_error&) {
     }
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(GLenum(Integer(GL_BLEND_EQUATION_RGB)), GLenum(GL_FUNC_ADD));
+    EXPECT_EQ(GLenum(Integer(GL_BLEND_DST_ALPHA)), GLenum(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(std::vector<GLboolean>(mask, mask + 4),
+              (std::vector<GLboolean>{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{0, 0, 9, 9}));
     GLfloat colour[4];
@@ -226,6 +267,27 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
     EXPECT_EQ(colour[0], 0.5f);
     EXPECT_EQ(Rect(GL_VIEWPORT), (GlRect{0, 0, 16, 16}));
     EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+}
+
+// The shader manager asks the record whether its program is in use: after a module's own
+// glUseProgram (and the Forget that follows it), using the engine's program again binds it.
+TEST_F(GlState, TheShaderManagerRebindsAProgramAModuleReplaced) {
+    oxel::glaro::lib::ShaderManager shaders(false);
+    const KtShaderProgramPtr& mine = shaders.ProgramTable()->ProgramAt(KtShaderProgramTable::TextureRGBA);
+    const KtShaderProgramPtr& module = shaders.ProgramTable()->ProgramAt(KtShaderProgramTable::Default);
+    EXPECT_TRUE(shaders.UseProgram(mine));
+    EXPECT_FALSE(shaders.UseProgram(mine)) << "already in use";
+    {
+        const ForeignGlCalls moduleRender;
+        glUseProgram(module->Id());
+    }
+    EXPECT_TRUE(shaders.UseProgram(mine));
+    EXPECT_EQ(GLuint(Integer(GL_CURRENT_PROGRAM)), mine->Id());
+
+    glUseProgram(module->Id());
+    GlStateRecord::Forget();
+    shaders.ReleaseProgram();
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0) << "released although the manager's own program was not in use";
 }
 
 // The ping-pong's clears, bounded or not, take their decisions from the record: once it holds the

@@ -278,18 +278,48 @@ TEST_F(Renders, AMagnifiedSolidSceneExportsTheSameWithBoundedClears) {
 }
 
 TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {
+    // Whatever the failed pass left switched on, the canvas is cleared whole and the state rests.
+    struct Leftover {
+        const char* name;
+        void (*left)();
+    };
+    const Leftover leftovers[] = {
+        {"nothing", [] {}},
+        {"colour writes off", [] { kcore::gl::Gl().ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); }},
+        {"a scissor box",
+         [] {
+             kcore::gl::Gl().Enable(GL_SCISSOR_TEST);
+             kcore::gl::Gl().Scissor(0, 0, 2, 2);
+         }},
+        {"blending and a depth test",
+         [] {
+             kcore::gl::Gl().Enable(GL_BLEND);
+             kcore::gl::Gl().Enable(GL_DEPTH_TEST);
+         }},
+    };
     auto material = Bind(3, 16, 8, Red, Red);
+    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
+    for (const Leftover& leftover : leftovers) {
+        SCOPED_TRACE(leftover.name);
+        material->content = [left = leftover.left](lib::Renderer&, int) -> std::int32_t {
+            left();
+            throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
+        };
+        materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
+        ASSERT_TRUE(glcontext::MakeCurrent(Caller()));
+        engine->Render(view);
+        EXPECT_EQ(glcontext::Current().context, Caller().context);
+        glcontext::MakeCurrent(own);
+        EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 0, 0, 0}));
+        ExpectRestingState();
+        const auto state = glaro::testing::GlStateSnapshot::Capture();
+        EXPECT_EQ(state.colorMask, (std::array<GLboolean, 4>{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}));
+        EXPECT_FALSE(state.depthTest);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
     material->content = [](lib::Renderer&, int) -> std::int32_t {
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
     };
-    const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
-    materialtest::FillCanvas(*view->Canvas()->Impl(), {0, 255, 0, 255});
-    ASSERT_TRUE(glcontext::MakeCurrent(Caller()));
-    engine->Render(view);
-    EXPECT_EQ(glcontext::Current().context, Caller().context);
-    glcontext::MakeCurrent(own);
-    EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 0, 0, 0}));
-    ExpectRestingState();
 
     // The export reports it to its caller, with the caller's context current again.
     std::vector<std::uint8_t> out(16 * 8 * 4, 0xEE);

@@ -7,8 +7,10 @@
 
 #include <UiTheme.h>
 #include <common/FloatingTitleBar.h>
+#include <common/ComboBox.h>
 #include <common/FloatingWindow.h>
 #include <common/Label.h>
+#include <common/LineEdit.h>
 #include <common/WindowBorder.h>
 #include <common/WindowStateButton.h>
 
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -332,4 +335,23 @@ TEST(FloatingWindow, TheShadowIsDrawnOnlyWhenEnabledAndTheBackgroundOnlyWhenPain
     image = kittest::Grab(*window);
     EXPECT_TRUE(PixelIs(image, {200, 150}, QColor(0, 0, 0, 0), 0, "no background"));
     delete window;
+}
+
+TEST(FloatingWindow, AWindowDeletedWhileShownAndActiveTakesItsFieldsDownCleanly) {
+    QPointer<FloatingWindow> window = MakeWindow(false);
+    auto* column = new QVBoxLayout(window->ContentWidget());
+    auto* field = new LineEdit(QStringLiteral("text"), window->ContentWidget());
+    auto* choice = new ComboBox(ComboBox::IntegerData, ComboBox::Editable, window->ContentWidget());
+    choice->addItem(QStringLiteral("one"));
+    column->addWidget(field);
+    column->addWidget(choice);
+    ASSERT_TRUE(kittest::ShowExposed(*window));
+    ASSERT_TRUE(kittest::WhileActive(*window, [&]() -> ::testing::AssertionResult {
+        field->setFocus();
+        return kittest::WaitFor([&] { return field->hasFocus(); })
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the field never took the focus";
+    }));
+    delete window.data();
+    EXPECT_TRUE(window.isNull());
 }

@@ -107,6 +107,13 @@ TEST(Resources, EveryNamedPictureLoadsAtItsSize) {
         {":/Icons/16/remove_keyframe.png", {16, 16}},
         {":/Icons/16/remove_keyframe_over.png", {16, 16}},
         {":/Icons/16/remove_keyframe_disabled.png", {16, 16}},
+        // The settings dialogs.
+        {":/Icons/24/arrow.png", {24, 24}},
+        {":/Icons/16/disk.png", {16, 16}},
+        {":/Icons/16/cross.png", {16, 16}},
+        {":/Icons/16/exclamation.png", {16, 16}},
+        {":/Icons/Special/exclamation_large.png", {32, 32}},
+        {":/Icons/Special/offline_symbol.png", {64, 64}},
     };
     for (const auto& p : pictures) {
         QImageReader reader(p.path);

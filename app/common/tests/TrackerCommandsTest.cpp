@@ -5,6 +5,7 @@
 #include <common/CommandProcessor.h>
 #include <common/DataUtilities.h>
 #include <common/TrackerCommands.h>
+#include <common/TrackingUtilities.h>
 
 #include <NotificationSpy.h>
 
@@ -69,7 +70,7 @@ TEST_F(TrackerCommands, InsertUndoRedoMovesTheTrackerInAndOutOfTheLayer) {
 
 TEST_F(TrackerCommands, ARemovedMiddleTrackerComesBackInTheMiddle) {
     for (const auto& t : {a, b, c})
-        ui::dialogs::InsertTrackerAt(model, t, layer, static_cast<unsigned>(List().size()));
+        TrackingUtilities::InsertTrackerAt(model, t, layer, static_cast<unsigned>(List().size()));
     spy.lines.clear();
     processor.Push(new RemoveTrackerCmd(model, b, layer));
     EXPECT_EQ(List(), (std::vector{a, c}));
@@ -79,20 +80,20 @@ TEST_F(TrackerCommands, ARemovedMiddleTrackerComesBackInTheMiddle) {
     EXPECT_EQ(spy.lines, (std::vector<std::string>{"removed 2400 b", "inserted 2400 b"}));
 
     // A tracker that stands twice is taken from its first place.
-    ui::dialogs::InsertTrackerAt(model, a, layer, 3);
+    TrackingUtilities::InsertTrackerAt(model, a, layer, 3);
     processor.Push(new RemoveTrackerCmd(model, a, layer));
     EXPECT_EQ(List(), (std::vector{b, c, a}));
 }
 
 TEST_F(TrackerCommands, FailuresChangeNothing) {
-    ui::dialogs::InsertTrackerAt(model, a, layer, 0);
+    TrackingUtilities::InsertTrackerAt(model, a, layer, 0);
     try {
-        ui::dialogs::InsertTrackerAt(model, b, layer, 2);
+        TrackingUtilities::InsertTrackerAt(model, b, layer, 2);
         ADD_FAILURE() << "no error";
     } catch (const std::out_of_range& error) {
         EXPECT_STREQ(error.what(), "index out of range");
     }
-    EXPECT_THROW(ui::dialogs::RemoveTrackerAt(model, a, layer, 1), std::out_of_range);
+    EXPECT_THROW(TrackingUtilities::RemoveTrackerAt(model, a, layer, 1), std::out_of_range);
     EXPECT_EQ(List(), std::vector{a});
     try {
         RemoveTrackerCmd command(model, b, layer);
@@ -101,7 +102,7 @@ TEST_F(TrackerCommands, FailuresChangeNothing) {
         EXPECT_STREQ(error.what(), "tracker not found in list");
     }
     try {
-        ui::dialogs::InsertTrackerAt(model, b, objects.camera, 0);
+        TrackingUtilities::InsertTrackerAt(model, b, objects.camera, 0);
         ADD_FAILURE() << "no error";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Invalid layer type");

@@ -266,9 +266,11 @@ TEST_F(LayerCommandsTest, DialogCommandsHaveOneChildPerChangedSetting) {
     const float nearClip = f.camera->NearClip();
     const float farClip = f.camera->FarClip();
     for (const Case& c : std::vector<Case>{
-             {"only far", {name, nearClip, farClip + 50}, 1},
-             {"below the tolerance", {name, nearClip, farClip * (1 + 1e-7f)}, 0},
-             {"all three", {L"Eye", nearClip + 1, farClip * 2}, 3},
+             {"only far", {.name = name, .nearClip = nearClip, .farClip = farClip + 50}, 1},
+             {"below the tolerance",
+              {.name = name, .nearClip = nearClip, .farClip = farClip * (1 + 1e-7f)},
+              0},
+             {"all three", {.name = L"Eye", .nearClip = nearClip + 1, .farClip = farClip * 2}, 3},
          }) {
         SCOPED_TRACE(c.name);
         EditCameraLayerCmd command(f.model, f.camera, c.info);
@@ -276,8 +278,8 @@ TEST_F(LayerCommandsTest, DialogCommandsHaveOneChildPerChangedSetting) {
         EXPECT_EQ(command.childCount(), c.children);
     }
     // Far clip only: pushed, the far clip changes alone.
-    CommandProcessor::Instance().Push(
-        new EditCameraLayerCmd(f.model, f.camera, {name, nearClip, farClip + 50}));
+    CommandProcessor::Instance().Push(new EditCameraLayerCmd(
+        f.model, f.camera, {.name = name, .nearClip = nearClip, .farClip = farClip + 50}));
     EXPECT_EQ(f.camera->FarClip(), farClip + 50);
     EXPECT_EQ(f.camera->NearClip(), nearClip);
     EXPECT_TRUE(f.recorder.Lines("data").contains("data 1502 f3203"));
@@ -291,7 +293,7 @@ TEST_F(LayerCommandsTest, DialogCommandsHaveOneChildPerChangedSetting) {
     f.shot->Layers().Append(text);
     f.model->NotifyInserted(common::DataTypeTextLayer, text->ID(), Hold(project::LayerPtr(text)));
     f.recorder.Clear();
-    auto* command = new EditTextLayerCmd(f.model, text, {200, text->Height()});
+    auto* command = new EditTextLayerCmd(f.model, text, {.width = 200, .height = text->Height()});
     EXPECT_EQ(command->text(), "Edit Text Layer ('Title')");
     CommandProcessor::Instance().Push(command);
     EXPECT_EQ(text->MaxX(), 150.0f);

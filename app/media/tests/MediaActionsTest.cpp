@@ -17,7 +17,10 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/AssetSettingsDialogs.h>
+#include <common/CompositionSettingsDialog.h>
+#include <common/ImageSettingsDialog.h>
+#include <common/MediaSettingsDialog.h>
+#include <common/PlaneSettingsDialog.h>
 #include <common/Button.h>
 #include <common/CameraTrackingDialog.h>
 #include <common/LineEdit.h>
@@ -503,8 +506,8 @@ TEST_F(ActionsTest, TheNewItemWindowsMakeTheirAssetInTheTarget) {
     Act(MediaActions::MakeCompositeShot)->trigger();
     auto* shotWindow = tree->findChild<oxel::ui::common::CompositionSettingsDialog*>();
     ASSERT_NE(shotWindow, nullptr);
-    EXPECT_FALSE(shotWindow->IsEditing());
-    EXPECT_EQ(shotWindow->NameField()->text(), "Clip 01") << "it starts from the source";
+    EXPECT_EQ(shotWindow->NameField()->text(), "Composite Shot 2")
+        << "a made shot proposes its own name, numbered after the project's one shot";
     const int steps = Stack().index();
     shotWindow->OkButton()->click();
     EXPECT_EQ(Stack().text(steps), "Make Composite Shot");

@@ -13,7 +13,10 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/AssetSettingsDialogs.h>
+#include <common/CompositionSettingsDialog.h>
+#include <common/ImageSettingsDialog.h>
+#include <common/MediaSettingsDialog.h>
+#include <common/PlaneSettingsDialog.h>
 #include <common/Button.h>
 #include <common/LineEdit.h>
 #include <common/SignalSlotController.h>
@@ -459,16 +462,26 @@ TEST_F(TreeInteractionTest, PropertyWindowsOpenWindowModalAndTheirResultIsOneEdi
         Select({clip->ID(), shot->ID()});
         tree->SlotShowAssetProperties(c.id);
         EXPECT_EQ(Selected(), std::vector<std::string>{names(c.id)}) << c.name;
-        auto* window = tree->findChild<AssetSettingsDialog*>();
+        auto* window = tree->findChild<FloatingWindow*>();
         ASSERT_NE(window, nullptr) << c.name;
         EXPECT_EQ(window->windowModality(), Qt::WindowModal) << c.name;
         EXPECT_TRUE(window->isVisible()) << c.name;
-        if (auto* composition = qobject_cast<CompositionSettingsDialog*>(window)) {
-            EXPECT_TRUE(composition->IsEditing());
+        LineEdit* name = nullptr;
+        Button* ok = nullptr;
+        if (auto* w = qobject_cast<CompositionSettingsDialog*>(window)) {
+            EXPECT_EQ(w->NameField()->text(), QString::fromStdWString(shot->Name())) << "editing shows its name";
+            name = w->NameField(), ok = w->OkButton();
+        } else if (auto* w = qobject_cast<MediaSettingsDialog*>(window)) {
+            name = w->NameField(), ok = w->OkButton();
+        } else if (auto* w = qobject_cast<ImageSettingsDialog*>(window)) {
+            name = w->NameField(), ok = w->OkButton();
+        } else if (auto* w = qobject_cast<PlaneSettingsDialog*>(window)) {
+            name = w->NameField(), ok = w->OkButton();
         }
+        ASSERT_NE(name, nullptr) << c.name;
         const int steps = Stack().index();
-        window->NameField()->setText("Renamed");
-        window->OkButton()->click();
+        name->setText("Renamed");
+        ok->click();
         ASSERT_EQ(Stack().index(), steps + 1) << c.name;
         EXPECT_EQ(Stack().text(steps).toStdString(), c.command);
         EXPECT_EQ(Narrow(model->GetAsset(c.id)->Name()), "Renamed") << c.name;
@@ -482,7 +495,7 @@ TEST_F(TreeInteractionTest, PropertyWindowsOpenWindowModalAndTheirResultIsOneEdi
     auto* window = tree->findChild<PlaneSettingsDialog*>();
     ASSERT_NE(window, nullptr);
     const int steps = Stack().index();
-    window->CancelButton()->click();
+    window->reject();
     EXPECT_EQ(Stack().index(), steps) << "cancelled: nothing";
     delete window;
 }

@@ -64,8 +64,9 @@ TEST(PasteConflictsDialog, EachChoiceIsToldOnceBeforeTheDialogGoes) {
         EXPECT_EQ(overlay.count(), c.overlay) << c.what;
         EXPECT_EQ(insert.count(), c.insert) << c.what;
         EXPECT_EQ(create.count(), c.create) << c.what;
-        if (c.insert)
+        if (c.insert) {
             EXPECT_TRUE(openWhenTold);
+        }
         EXPECT_TRUE(Gone(dialog)) << c.what;
     }
 }

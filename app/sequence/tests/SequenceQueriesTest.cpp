@@ -8,6 +8,8 @@
 
 #include <common/DataType.h>
 
+#include <QFile>
+
 namespace seqtest {
 namespace {
 
@@ -73,15 +75,7 @@ TEST_F(SequenceQueriesTest, TransitionEdgesStayWithinFiveSecondsAndTheirClips) {
 
 TEST_F(SequenceQueriesTest, ClipEdgesStopAtTheirNeighboursAndTheirMedia) {
     // A 100-frame movie whose clip starts 40 frames into it, 100 frames after the clip before it.
-    const QString path = folder.filePath("long.avi");
-    mediatest::MovieFixture fixture;
-    fixture.container = "avi";
-    mediatest::VideoFixture video;
-    video.frames = 100;
-    fixture.video = video;
-    mediatest::WriteMovie(path.toStdString(), fixture);
-    const auto longMovie = project->Media().CreateMediaAsset(path.toStdWString());
-    project->Assets().All().Append(longMovie);
+    const auto longMovie = AddMovie("Long", 100);
     const auto m = Cut<project::VisualObject>(Video(1), longMovie, "M", 110, 150);
     m->SetAssetInstanceStart(40);
     const auto i = Cut<project::VisualObject>(Video(1), plane, "I", 250, 270);
@@ -168,6 +162,75 @@ TEST_F(SequenceQueriesTest, DroppedMediaNamesItsAssetsOnce) {
             found += (found.empty() ? "" : ",") + NameOf(asset->ID());
         EXPECT_EQ(found, c.assets) << c.what;
     }
+}
+
+TEST_F(SequenceQueriesTest, ADropOffersTheClipsFormatOnlyForOneReadableMovieOnAnEmptySequence) {
+    // The kit's movie is 16 x 16 at 25 fps with square pixels.
+    const auto ntsc = AddMovie("Ntsc", 3, 30000, 1001);
+    const auto empty = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 250);
+    const auto format = [&](int size, double rate) {
+        empty->Settings().SetWidth(size);
+        empty->Settings().SetHeight(size);
+        empty->Settings().SetFrameRate(rate);
+    };
+    const struct {
+        const char* what;
+        int size;
+        double rate;
+        QList<project::AssetPtr> assets;
+        bool offered;
+    } cases[] = {
+        {"the sequence's own format", 16, 25.0, {movie}, false},
+        {"another size", 32, 25.0, {movie}, true},
+        {"29.97 against 30", 16, 30.0, {ntsc}, true},
+        {"a rate off in the fourteenth digit", 16, 25.000000000000004, {movie}, false},
+        {"two assets", 32, 25.0, {movie, movie}, false},
+        {"no video", 32, 25.0, {tone}, false},
+        {"a solid", 32, 25.0, {plane}, false},
+    };
+    for (const auto& c : cases) {
+        format(c.size, c.rate);
+        EXPECT_EQ(tools::ShouldMatchSequenceToClip(empty, c.assets), c.offered) << c.what;
+    }
+    // The kit's sequence already holds clips.
+    sequence->Settings().SetWidth(32);
+    EXPECT_FALSE(tools::ShouldMatchSequenceToClip(sequence, {movie}));
+    // A file that went missing is not read for its format.
+    format(32, 25.0);
+    QFile::remove(QString::fromStdWString(ntsc->Filename()));
+    ntsc->Sleep();
+    ntsc->Wake();
+    EXPECT_FALSE(tools::ShouldMatchSequenceToClip(empty, {ntsc}));
+}
+
+TEST_F(SequenceQueriesTest, ADroppedClipLastsItsMediaOrItsTrimmedFrames) {
+    const auto fast = AddMovie("Fast", 60, 50);
+    fast->SetTrimmerInPoint(10);
+    fast->SetTrimmerOutPoint(59);
+    const struct {
+        const char* what;
+        QList<project::AssetPtr> assets;
+        bool trimmed;
+        bool found;
+        int length;
+    } cases[] = {
+        {"the whole media at half the rate", {fast}, false, true, 30},
+        {"frames 10 to 59 at half the rate", {fast}, true, true, 25},
+        {"the first media asset of the drop", {plane, movie, fast}, false, true, 3},
+        {"a sound file", {tone}, false, false, -1},
+        {"no media", {plane}, false, false, -1},
+    };
+    for (const auto& c : cases) {
+        int length = -1;
+        EXPECT_EQ(tools::DroppedClipLength(sequence, c.assets, c.trimmed, length), c.found) << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+    }
+    // Unset marks stand for the media's ends.
+    fast->SetTrimmerInPoint(-1);
+    fast->SetTrimmerOutPoint(-1);
+    int length = 0;
+    tools::DroppedClipLength(sequence, {fast}, true, length);
+    EXPECT_EQ(length, 30);
 }
 
 TEST_F(SequenceQueriesTest, InAndOutPointsChangeOnlyWhenTheyDiffer) {

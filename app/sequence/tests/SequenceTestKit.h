@@ -196,6 +196,22 @@ protected:
         Name(clip->ID(), name);
         return clip;
     }
+    // A movie of its own in the project's assets: 16 x 16 pixels, frames at rateNum / rateDen.
+    project::MediaAssetPtr AddMovie(const std::string& name, int frames, int rateNum = 25, int rateDen = 1) {
+        const QString path = folder.filePath(QString::fromStdString(name) + ".avi");
+        mediatest::MovieFixture fixture;
+        fixture.container = "avi";
+        mediatest::VideoFixture video;
+        video.frames = frames;
+        video.rateNum = rateNum;
+        video.rateDen = rateDen;
+        fixture.video = video;
+        mediatest::WriteMovie(path.toStdString(), fixture);
+        const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
+        project->Assets().All().Append(asset);
+        Name(asset->ID(), name);
+        return asset;
+    }
     project::EffectInstancePtr AddEffect(const project::SequenceObjectPtr& clip,
                                          const project::AbstractPluginPtr& plugin, const std::string& name) {
         auto effect = project::EffectInstance::Create(plugin);

@@ -2,6 +2,7 @@
 // answered through it.
 
 #include <viewer/CompositionViewModel.h>
+#include <viewer/GraphicsScene.h>
 #include <viewer/TimelineObject.h>
 #include <viewer/ToolMode.h>
 
@@ -15,7 +16,6 @@
 
 #include <glaro/GlaroCamera.h>
 
-#include <QGraphicsScene>
 
 #include <stdexcept>
 
@@ -285,7 +285,7 @@ TEST(ToolModes, EachIdMakesItsTool) {
     comptest::ShotFixture fixture;
     apptest::UseEngine(fixture.document, fixture.project);
     const auto viewModel = std::make_shared<CompositionViewModel>(fixture.model, 0, nullptr);
-    QGraphicsScene scene;
+    oxel::ui::viewer::GraphicsScene scene(viewModel);
     const struct {
         int id;
         int made;

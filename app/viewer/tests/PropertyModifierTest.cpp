@@ -8,7 +8,7 @@
 #include <viewer/SequencePropertyModifierDelegate.h>
 
 #include "CompositionTestKit.h"
-#include "SequenceModelStandIn.h"
+#include <viewer/SequenceModelSeam.h>
 
 #include <gtest/gtest.h>
 
@@ -184,10 +184,10 @@ protected:
         project->SetSequence(sequence);
         track->Objects().Insert(clip, 0);
         sequence->VideoTracks().Append(track);
-        standIn = std::make_shared<viewertest::SequenceModelStandIn>(document);
-        recorder.SetModel(standIn);
-        delegate = std::make_shared<SequencePropertyModifierDelegate>(
-            std::make_shared<viewertest::SequenceBinding>(standIn));
+        sequenceModel = std::make_shared<oxel::ui::sequence::SequenceModel>(document);
+        sequenceModel->Refresh();
+        recorder.SetModel(sequenceModel);
+        delegate = std::make_shared<SequencePropertyModifierDelegate>(oxel::ui::viewer::BindSequenceModel(sequenceModel));
         common::CommandProcessor::Instance().GetUndoStack()->clear();
     }
     ~SequencePropertyModifierTest() override {
@@ -207,7 +207,7 @@ protected:
         project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
     project::VideoTrackPtr track = project::VideoTrack::Create(sequence, L"Video 1");
     project::VisualObjectPtr clip = project::VisualObject::Create(plane, sequence);
-    std::shared_ptr<viewertest::SequenceModelStandIn> standIn;
+    oxel::ui::sequence::SequenceModelPtr sequenceModel;
     RecordingObserver recorder;
     PropertyModifier::DelegatePtr delegate;
 };
@@ -218,7 +218,7 @@ TEST_F(SequencePropertyModifierTest, StaticDragsCommitThroughTheSequenceCommand)
     EXPECT_EQ(modifier->Mode(), EditMode::Static);
     EXPECT_FLOAT_EQ(FloatOf(modifier->OriginalValue()), 100.0f) << "evaluated without engine or shot";
     modifier->SetValue(project::PropertyValue(40.0f), true);
-    EXPECT_EQ(recorder.Lines(), QStringList{QStringLiteral("property 1203 opacity")});
+    EXPECT_EQ(recorder.Lines(QStringLiteral("property")), QStringList{QStringLiteral("property 1203 opacity")});
     {
         common::ScopedTransaction step(QStringLiteral("Scrub Opacity"));
         modifier->Commit();

@@ -2,11 +2,11 @@
 // object kinds the sequence refuses.
 
 #include <viewer/LayerViewModel.h>
+#include <viewer/SequenceModelSeam.h>
 #include <viewer/SequenceViewModel.h>
 
 #include "CompositionTestKit.h"
 #include "RenderEngine.h"
-#include "SequenceModelStandIn.h"
 #include "SettingsSandbox.h"
 #include "SinglePane.h"
 
@@ -99,7 +99,7 @@ TEST_F(LayerViewModelTest, FramesToolAndTimeAreTheLayerPanels) {
     EXPECT_EQ(viewModel->ClipEyeMatrix(false), viewModel->ClipEyeMatrix(true));
 }
 
-// The sequence viewer over the sequence model's stand-in.
+// The sequence viewer over the editor sequence's model.
 class SequenceViewModelTest : public ::testing::Test {
 protected:
     SequenceViewModelTest() {
@@ -125,25 +125,16 @@ protected:
         audio->Objects().Insert(sound, 0);
         sequence->AudioTracks().Append(audio);
 
-        standIn = std::make_shared<viewertest::SequenceModelStandIn>(document);
-        // One clip is cached under its track's row.
-        const auto trackRow = common::TreeItem::CreateObjectItem(
-            common::DataTypeVideoTrack, QStringLiteral("V1"), 0, tracks[0]->ID(), sequence->ID());
-        standIn->cache.RootItem()->AppendChild(trackRow);
-        standIn->cache.Insert(common::DataTypeVideoTrack, Hold(tracks[0]), trackRow, 0);
-        const auto clipRow = common::TreeItem::CreateObjectItem(
-            common::DataTypeVisualObject, QStringLiteral("C"), 0, clips[0][1]->ID(), tracks[0]->ID());
-        trackRow->AppendChild(clipRow);
-        standIn->cache.Insert(common::DataTypeVisualObject, Hold(clips[0][1]), clipRow, 0);
-        recorder.SetModel(standIn);
+        sequenceModel = std::make_shared<oxel::ui::sequence::SequenceModel>(document);
+        sequenceModel->Refresh();
+        recorder.SetModel(sequenceModel);
     }
     ~SequenceViewModelTest() override {
         recorder.SetModel(nullptr);
         document->SetProject(nullptr);
     }
     std::shared_ptr<SequenceViewModel> Make() {
-        return std::make_shared<SequenceViewModel>(std::make_shared<viewertest::SequenceBinding>(standIn), 0,
-                                                   nullptr);
+        return std::make_shared<SequenceViewModel>(oxel::ui::viewer::BindSequenceModel(sequenceModel), 0, nullptr);
     }
 
     apptest::SettingsSandbox settings;
@@ -155,7 +146,7 @@ protected:
         project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 250);
     project::VideoTrackPtr tracks[2];
     std::vector<project::VisualObjectPtr> clips[2];
-    std::shared_ptr<viewertest::SequenceModelStandIn> standIn;
+    oxel::ui::sequence::SequenceModelPtr sequenceModel;
     RecordingObserver recorder;
 };
 
@@ -194,8 +185,18 @@ TEST_F(SequenceViewModelTest, ShowsTheSequenceFlatWithItsClipsOnly) {
     EXPECT_EQ(viewModel->ClipEyeMatrix(false), viewModel->ClipEyeMatrix(true));
     EXPECT_TRUE(viewModel->EyeMatrix(false).IsIdentity());
     EXPECT_TRUE(viewModel->SelectedPathPoints().isEmpty());
-    standIn->refreshing = true;
-    EXPECT_TRUE(viewModel->IsModelUpdating());
+    EXPECT_FALSE(viewModel->IsModelUpdating());
+    // While the model rebuilds and announces the sequence, the viewer knows it is updating.
+    struct Watcher : CommonModel::Observer {
+        void OnInserted(const CommonModel::Notification&) override { updating = updating || pane->IsModelUpdating(); }
+        std::shared_ptr<SequenceViewModel> pane;
+        bool updating = false;
+    } watcher;
+    watcher.pane = viewModel;
+    watcher.SetModel(sequenceModel);
+    sequenceModel->Refresh();
+    watcher.SetModel(nullptr);
+    EXPECT_TRUE(watcher.updating);
 
     QList<project::VisualObjectPtr> shown{clips[1][0]};
     viewModel->VisualObjects(shown);
@@ -211,11 +212,11 @@ TEST_F(SequenceViewModelTest, ShowsTheSequenceFlatWithItsClipsOnly) {
 TEST_F(SequenceViewModelTest, LooksUpCachedClipsAndRefusesWhatASequenceLacks) {
     const auto viewModel = Make();
     const KtID cached = clips[0][1]->ID();
-    EXPECT_EQ(viewModel->AncestorID(cached, common::DataTypeVideoTrack), tracks[0]->ID());
+    // The model's rows of clips are its property tree's top level.
     EXPECT_EQ(viewModel->AncestorID(cached, common::DataTypeVisualObject), cached);
-    EXPECT_TRUE(viewModel->AncestorID(clips[0][0]->ID(), common::DataTypeVideoTrack).IsNull())
-        << "not cached";
-    EXPECT_EQ(viewModel->TopLevelID(cached), tracks[0]->ID());
+    EXPECT_TRUE(viewModel->AncestorID(cached, common::DataTypeVideoTrack).IsNull()) << "no track row above";
+    EXPECT_TRUE(viewModel->AncestorID(KtID::Generate(), common::DataTypeVisualObject).IsNull()) << "not cached";
+    EXPECT_EQ(viewModel->TopLevelID(cached), cached);
     EXPECT_EQ(viewModel->ObjectAsVariant(cached).value<project::VisualObjectPtr>(), clips[0][1]);
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->FindItem(KtID::Generate()); }),
               "item id not cached");
@@ -241,7 +242,7 @@ TEST_F(SequenceViewModelTest, LooksUpCachedClipsAndRefusesWhatASequenceLacks) {
 TEST_F(SequenceViewModelTest, SelectionAndActivationGoThroughTheModel) {
     const auto viewModel = Make();
     viewModel->SetSelection({{common::DataTypeVisualObject, {clips[0][1]->ID()}}});
-    EXPECT_EQ(standIn->Selection().selection.value(common::DataTypeVisualObject),
+    EXPECT_EQ(sequenceModel->Selection().selection.value(common::DataTypeVisualObject),
               QList<KtID>{clips[0][1]->ID()});
     EXPECT_EQ(viewModel->Selection().IDs().value(common::DataTypeVisualObject),
               QList<KtID>{clips[0][1]->ID()});

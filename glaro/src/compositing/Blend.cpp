@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/Blend.h>
 #include <glaro/lib/LayerPrograms.h>
 
@@ -236,39 +237,35 @@ void NormalBlend::Begin(BlendShaderData& data, const float*, const float*, std::
     if (data.AppliedMode() == Mode())
         return;
     data.SetAppliedMode(Mode());
-    Gl().Enable(GL_BLEND);
-    Gl().BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GlStateRecord::SetBlending(GlBlending{true, GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
 }
 
 void NormalBlend::End() {
-    Gl().Disable(GL_BLEND);
-    Gl().BlendFunc(GL_ONE, GL_ONE);
+    GlStateRecord::SetBlending(RestingBlending);
 }
 
 void AddBlend::Begin(BlendShaderData& data, const float*, const float*, std::uint32_t) {
     if (data.AppliedMode() == Mode())
         return;
     data.SetAppliedMode(Mode());
-    Gl().Enable(GL_BLEND);
-    Gl().BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GlStateRecord::SetBlending(
+        GlBlending{true, GlBlend::Separate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
 }
 
 void AddBlend::End() {
-    Gl().Disable(GL_BLEND);
-    Gl().BlendFunc(GL_ONE, GL_ONE);
+    GlStateRecord::SetBlending(RestingBlending);
 }
 
 void MultiplyBlend::Begin(BlendShaderData& data, const float*, const float*, std::uint32_t) {
     if (data.AppliedMode() == Mode())
         return;
     data.SetAppliedMode(Mode());
-    Gl().Enable(GL_BLEND);
-    Gl().BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GlStateRecord::SetBlending(GlBlending{
+        true, GlBlend::Separate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
 }
 
 void MultiplyBlend::End() {
-    Gl().BlendFunc(GL_ONE, GL_ONE);
-    Gl().Disable(GL_BLEND);
+    GlStateRecord::SetBlending(RestingBlending);
 }
 
 void ShaderBlend::PrepareUniforms() {

@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
@@ -185,9 +186,12 @@ void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::in
 void Renderer::ReturnToRestingState(RestingFramebuffer framebuffer) {
     const GlApi& gl = Gl();
     shaderManager->ReleaseProgram();
-    gl.Disable(GL_BLEND);
-    gl.BlendEquation(GL_FUNC_ADD);
-    gl.BlendFunc(GL_ONE, GL_ONE);
+    GlStateRecord::SetBlending(RestingBlending);
+    // What a pass left on when an exception cut it short.
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     if (framebuffer == RestingFramebuffer::PingPong)

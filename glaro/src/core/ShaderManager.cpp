@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/Blend.h>
 #include <glaro/lib/ShaderManager.h>
 
@@ -24,10 +25,12 @@ void ShaderManager::EndShaderData() {
 bool ShaderManager::UseProgram(const KtShaderProgramPtr& program) {
     if (!program)
         throw std::invalid_argument("UseProgram needs a program");
+    // Whether GL has the program in use is the state record's answer: a module's own glUseProgram
+    // between two of ours is read back there, where a copy kept here would go stale.
     if (currentShaderData_ && currentShaderData_->ProgramId() != program->Id()) {
         EndShaderData();
-        currentProgram_.reset();
-    } else if (currentProgram_ && currentProgram_->Id() == program->Id()) {
+    } else if (GlStateRecord::Program() == program->Id()) {
+        currentProgram_ = program;
         return false;
     }
     currentProgram_ = program;
@@ -67,10 +70,9 @@ void ShaderManager::Unbind(int) {
 
 void ShaderManager::ReleaseProgram() {
     EndShaderData();
-    if (currentProgram_) {
+    if (GlStateRecord::Program() != 0)
         Gl().UseProgram(0);
-        currentProgram_.reset();
-    }
+    currentProgram_.reset();
 }
 
 } // namespace oxel::glaro::lib

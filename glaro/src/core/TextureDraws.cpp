@@ -1,9 +1,12 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/TextureDraws.h>
 #include <glaro/lib/VertexStream.h>
+
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -24,17 +27,12 @@ TexturedQuad PictureQuad(float w, float h, float maxS, float maxT, bool flip) {
 // there when `blend` is set.
 void DrawPicture(const TexturedQuad& quad, std::uint32_t textureTarget, bool blend) {
     const GlApi& gl = Gl();
-    if (blend) {
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
+    std::optional<ScopedBlend> over;
+    if (blend)
+        over.emplace(GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
     gl.Enable(textureTarget);
     DrawTexturedQuad(quad);
     gl.Disable(textureTarget);
-    if (blend) {
-        gl.Disable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE);
-    }
 }
 
 } // namespace

@@ -78,6 +78,12 @@ const VertexLayout& ColouredShapeLayout(int positionComponents) {
     return positionComponents == 3 ? deep : flat;
 }
 
+const VertexLayout& PositionLayout(int positionComponents) {
+    static const VertexLayout flat{2, {{0, 2, 0}}, false};
+    static const VertexLayout deep{3, {{0, 3, 0}}, false};
+    return positionComponents == 3 ? deep : flat;
+}
+
 void DrawClientVertices(const VertexLayout& layout, const float* vertices, std::int64_t count,
                         std::uint32_t mode) {
     const GlApi& gl = Gl();

@@ -113,8 +113,12 @@ ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {
     impl_.inBracket = true;
     impl_.savedContext = glcontext::Current();
     glcontext::MakeCurrent(impl_.ownContext);
-    // Between two entries the caller's own GL calls (Qt's among them) went round the state record.
+    // Between two entries the caller's own GL calls (Qt's among them) went round the state record;
+    // and before the first one the context holds GL's defaults, not the engine's resting state that
+    // every pass starts from and gives back.
     kcore::gl::GlStateRecord::Forget();
+    if (impl_.renderer)
+        impl_.renderer->ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
 }
 
 ContextBracket::~ContextBracket() {

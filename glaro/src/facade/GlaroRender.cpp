@@ -4,6 +4,7 @@
 #include <glaro/facade/GlaroReadBack.h>
 #include <glaro/facade/GlaroRender.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/LayerRender.h>
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace oxel::glaro {
 
@@ -124,16 +126,12 @@ std::int32_t DrawScene(const lib::AbstractMaterialPtr& root, lib::Renderer& rend
     return material.RenderContent(pingPong.Target(), frame, camera, renderer, downsample, 1.0f, {}, nullptr);
 }
 
-// Clears the canvas's whole texture to transparent black through the ping-pong framebuffer.
+// Clears the canvas's whole texture to transparent black through the ping-pong, from the resting
+// state: a failed frame may have left a colour mask or a scissor behind that a clear would obey.
 void ClearViewCanvas(lib::Renderer& renderer, const lib::CanvasPtr& canvas) {
-    const GlApi& gl = Gl();
-    const kcore::gl::KtFrameBufferPtr& frameBuffer = renderer.pingPong->FrameBuffer();
-    frameBuffer->Bind();
-    frameBuffer->AttachTexture(canvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::PingPong);
+    renderer.pingPong->Clear(*renderer.shaderManager, lib::ClearArea::Whole(), canvas);
+    renderer.pingPong->Unbind();
 }
 
 bool IsEmptyScene(const lib::AbstractMaterial& material) {
@@ -199,10 +197,9 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
             const lib::TexturedQuad strip{0, 0, w, h, 0, 0, result->sMax, result->tMax};
             const bool blend = background[0] != 0.0f || background[1] != 0.0f || background[2] != 0.0f ||
                                background[3] != 0.0f;
-            if (blend) {
-                gl.Enable(GL_BLEND);
-                gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            }
+            std::optional<kcore::gl::ScopedBlend> over;
+            if (blend)
+                over.emplace(kcore::gl::GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
             float projection[16];
             lib::SetOrthographicViewport(
                 static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
@@ -212,10 +209,7 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
             shaders.UseTableProgram(program, projection, GL_TEXTURE0, 0.0f, 0.0f);
             lib::DrawTexturedQuad(strip);
             shaders.ReleaseProgram();
-            if (blend) {
-                gl.Disable(GL_BLEND);
-                gl.BlendFunc(GL_ONE, GL_ONE);
-            }
+            over.reset();
             gl.BindTexture(GL_TEXTURE_2D, 0);
         }
     }

@@ -47,6 +47,8 @@ struct Record {
     GLint polygonMode[2] = {GL_FILL, GL_FILL};
     bool colourMaskKnown = false;
     std::array<GLboolean, 4> colourMask{};
+    bool blendFactorsKnown = false, blendEquationsKnown = false;
+    GlBlend blend;
     bool clearColourKnown = false;
     std::array<GLfloat, 4> clearColour{};
     bool scissorKnown = false;
@@ -130,6 +132,40 @@ void GLAPIENTRY TrackColorMask(GLboolean red, GLboolean green, GLboolean blue, G
     Record& r = Current();
     r.colourMask = {red, green, blue, alpha};
     r.colourMaskKnown = true;
+}
+
+void GLAPIENTRY TrackBlendFunc(GLenum source, GLenum destination) {
+    Real().BlendFunc(source, destination);
+    Record& r = Current();
+    r.blend.sourceColour = r.blend.sourceAlpha = source;
+    r.blend.destinationColour = r.blend.destinationAlpha = destination;
+    r.blendFactorsKnown = true;
+}
+
+void GLAPIENTRY TrackBlendFuncSeparate(GLenum sourceColour, GLenum destinationColour, GLenum sourceAlpha,
+                                       GLenum destinationAlpha) {
+    Real().BlendFuncSeparate(sourceColour, destinationColour, sourceAlpha, destinationAlpha);
+    Record& r = Current();
+    r.blend.sourceColour = sourceColour;
+    r.blend.destinationColour = destinationColour;
+    r.blend.sourceAlpha = sourceAlpha;
+    r.blend.destinationAlpha = destinationAlpha;
+    r.blendFactorsKnown = true;
+}
+
+void GLAPIENTRY TrackBlendEquation(GLenum equation) {
+    Real().BlendEquation(equation);
+    Record& r = Current();
+    r.blend.colourEquation = r.blend.alphaEquation = equation;
+    r.blendEquationsKnown = true;
+}
+
+void GLAPIENTRY TrackBlendEquationSeparate(GLenum colour, GLenum alpha) {
+    Real().BlendEquationSeparate(colour, alpha);
+    Record& r = Current();
+    r.blend.colourEquation = colour;
+    r.blend.alphaEquation = alpha;
+    r.blendEquationsKnown = true;
 }
 
 void GLAPIENTRY TrackClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
@@ -254,6 +290,10 @@ void GlStateRecord::Track(GlApi& table) {
     table.Disable = TrackDisable;
     table.ColorMask = TrackColorMask;
     table.ClearColor = TrackClearColor;
+    table.BlendFunc = TrackBlendFunc;
+    table.BlendFuncSeparate = TrackBlendFuncSeparate;
+    table.BlendEquation = TrackBlendEquation;
+    table.BlendEquationSeparate = TrackBlendEquationSeparate;
     table.Scissor = TrackScissor;
     table.Viewport = TrackViewport;
     table.BindFramebuffer = TrackBindFramebuffer;
@@ -300,6 +340,43 @@ std::array<GLboolean, 4> GlStateRecord::ColourMask() {
         r.colourMaskKnown = true;
     }
     return r.colourMask;
+}
+
+GlBlending GlStateRecord::Blending() {
+    GlBlending blending;
+    blending.on = IsEnabled(GL_BLEND);
+    Record& r = Current();
+    if (!r.blendFactorsKnown) {
+        r.blend.sourceColour = GLenum(ReadInteger(GL_BLEND_SRC_RGB));
+        r.blend.destinationColour = GLenum(ReadInteger(GL_BLEND_DST_RGB));
+        r.blend.sourceAlpha = GLenum(ReadInteger(GL_BLEND_SRC_ALPHA));
+        r.blend.destinationAlpha = GLenum(ReadInteger(GL_BLEND_DST_ALPHA));
+        r.blendFactorsKnown = true;
+    }
+    if (!r.blendEquationsKnown) {
+        r.blend.colourEquation = GLenum(ReadInteger(GL_BLEND_EQUATION_RGB));
+        r.blend.alphaEquation = GLenum(ReadInteger(GL_BLEND_EQUATION_ALPHA));
+        r.blendEquationsKnown = true;
+    }
+    blending.blend = r.blend;
+    return blending;
+}
+
+void GlStateRecord::SetBlending(const GlBlending& blending) {
+    const GlApi& gl = Gl();
+    const GlBlend& b = blending.blend;
+    if (b.sourceColour == b.sourceAlpha && b.destinationColour == b.destinationAlpha)
+        gl.BlendFunc(b.sourceColour, b.destinationColour);
+    else
+        gl.BlendFuncSeparate(b.sourceColour, b.destinationColour, b.sourceAlpha, b.destinationAlpha);
+    if (b.colourEquation == b.alphaEquation)
+        gl.BlendEquation(b.colourEquation);
+    else
+        gl.BlendEquationSeparate(b.colourEquation, b.alphaEquation);
+    if (blending.on)
+        gl.Enable(GL_BLEND);
+    else
+        gl.Disable(GL_BLEND);
 }
 
 std::array<GLfloat, 4> GlStateRecord::ClearColour() {
@@ -428,6 +505,43 @@ ScopedScissor::~ScopedScissor() {
     gl.Scissor(saved_.x, saved_.y, saved_.width, saved_.height);
     if (!wasOn_)
         gl.Disable(GL_SCISSOR_TEST);
+}
+
+ScopedBlend::ScopedBlend(const std::optional<GlBlend>& blend) : saved_(GlStateRecord::Blending()) {
+    if (blend)
+        GlStateRecord::SetBlending(GlBlending{true, *blend});
+    else
+        Gl().Disable(GL_BLEND);
+}
+
+ScopedBlend::ScopedBlend() : saved_(GlStateRecord::Blending()) {}
+
+ScopedBlend::~ScopedBlend() {
+    GlStateRecord::SetBlending(saved_);
+}
+
+ScopedSwitch::ScopedSwitch(GLenum capability, bool on)
+    : capability_(capability), wasOn_(GlStateRecord::IsEnabled(capability)) {
+    if (on)
+        Gl().Enable(capability);
+    else
+        Gl().Disable(capability);
+}
+
+ScopedSwitch::~ScopedSwitch() {
+    if (wasOn_)
+        Gl().Enable(capability_);
+    else
+        Gl().Disable(capability_);
+}
+
+ScopedColourMask::ScopedColourMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
+    : saved_(GlStateRecord::ColourMask()) {
+    Gl().ColorMask(red, green, blue, alpha);
+}
+
+ScopedColourMask::~ScopedColourMask() {
+    Gl().ColorMask(saved_[0], saved_[1], saved_[2], saved_[3]);
 }
 
 ScopedClearColour::ScopedClearColour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)

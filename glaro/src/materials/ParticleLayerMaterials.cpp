@@ -6,6 +6,7 @@
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/TriangleListRoles.h>
+#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <vector>
@@ -92,15 +93,7 @@ std::int32_t PreviewParticleLayerMaterial::Composite(
         clipEye.Transpose();
         manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, &clipEye[0], GL_TEXTURE0, 0.0f, 0.0f);
         gl.PointSize(static_cast<float>(this->height));
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        const GLsizei stride = 7 * sizeof(float);
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(3);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, points.data());
-        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, points.data() + 3);
-        gl.DrawArrays(GL_POINTS, 0, count);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(3);
+        DrawClientVertices(ColouredShapeLayout(3), points.data(), count, GL_POINTS);
         gl.PointSize(1.0f);
         manager.Unbind();
     }

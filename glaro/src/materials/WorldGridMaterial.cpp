@@ -1,10 +1,12 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/TriangleListRoles.h>
+#include <glaro/lib/VertexStream.h>
 #include <glaro/lib/WorldGrid.h>
 #include <glaro/lib/WorldGridMaterial.h>
 
@@ -160,24 +162,10 @@ std::int32_t WorldGridMaterial::Composite(const CanvasPtr& target, std::shared_p
         }
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gl.BlendEquation(GL_FUNC_ADD);
-        // Client memory: no buffer object may be bound for the pointers.
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        const GLsizei stride = 8 * sizeof(float);
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, vertices.data());
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride, vertices.data() + 3);
-        gl.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, vertices.data() + 5);
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
-        gl.DisableVertexAttribArray(2);
-        gl.Disable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE);
+        const ScopedBlend over(GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+        // Position, texture coordinate and normal.
+        static const VertexLayout gridLayout{8, {{0, 3, 0}, {8, 2, 3}, {2, 3, 5}}, false};
+        DrawClientVertices(gridLayout, vertices.data(), count, GL_TRIANGLES);
         manager.Unbind();
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);

@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/Blend.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/FontRenderer.h>
@@ -200,13 +201,12 @@ void TextProgram::DrawText(const KtVertexBufferObjectPtr& stream, ShaderManager&
     const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     gl.Uniform4fv(renderer_.fogUniforms[0][0], 1, zero);
     gl.Uniform4fv(renderer_.fogUniforms[0][1], 1, zero);
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (layer)
-        renderer_.DrawTextLayer(stream, at.cursorMatrix, at.fontFillColor, TextOffsetMatrix(*layer),
-                                baseMatrix, layer);
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.Disable(GL_BLEND);
+    {
+        const ScopedBlend over(GlBlend::Of(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+        if (layer)
+            renderer_.DrawTextLayer(stream, at.cursorMatrix, at.fontFillColor, TextOffsetMatrix(*layer),
+                                    baseMatrix, layer);
+    }
     shaders.ReleaseProgram();
 }
 
@@ -296,12 +296,12 @@ void FontRenderer::DrawLitGlyphs(const KtVertexBufferObjectPtr& stream, ShaderMa
         SetLightUniforms(LightCapacity(), *lightUniforms, KtMatrix44_32f(), nullptr, nullptr, GL_TEXTURE0,
                          LightList(), LightRange{0, -1});
     }
-    gl.Enable(GL_BLEND);
+    // Mode 1 blends with the factors the caller has set.
+    GlBlend factors = GlStateRecord::Blending().blend;
     if (blendMode == 0)
-        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        factors = GlBlend::Of(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else if (blendMode == 2)
-        gl.BlendFunc(GL_ONE, GL_ONE);
-
+        factors = GlBlend::Of(GL_ONE, GL_ONE);
     std::vector<TextureBinding> textures;
     if (lit && properties.UsesLighting()) {
         textures =
@@ -317,9 +317,11 @@ void FontRenderer::DrawLitGlyphs(const KtVertexBufferObjectPtr& stream, ShaderMa
         gl.ActiveTexture(GL_TEXTURE0);
     }
     fog.SetUniforms(fogUniforms[variant].data());
-    if (layer)
+    if (layer) {
+        const ScopedBlend over(factors);
         DrawTextLayer(stream, at.cursorMatrix, at.fontFillColor, TextOffsetMatrix(*layer), modelMatrix,
                       layer);
+    }
     if (!textures.empty()) {
         for (const TextureBinding& binding : textures) {
             // The shadow map gets its wrap mode back before it is unbound.
@@ -330,8 +332,6 @@ void FontRenderer::DrawLitGlyphs(const KtVertexBufferObjectPtr& stream, ShaderMa
         }
         gl.ActiveTexture(GL_TEXTURE0);
     }
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.Disable(GL_BLEND);
     shaders.Unbind();
     gl.Flush();
 }

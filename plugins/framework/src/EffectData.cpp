@@ -105,7 +105,7 @@ int EffectData::CurrentProgramName() const {
 int EffectData::UniformLocation(const std::string& name) const {
     if (current_ < 0 || current_ >= ProgramCount())
         return -1;
-    return programs_[current_]->UniformLocation(name);
+    return programs_[current_]->GetUniformLocation(name);
 }
 
 void EffectData::SetUniform1i(const std::string& name, int value) {

@@ -33,6 +33,7 @@
     X(BlendFunc, glBlendFunc)                                                                                \
     X(BlendFuncSeparate, glBlendFuncSeparate)                                                                \
     X(BlendEquation, glBlendEquation)                                                                        \
+    X(BlendEquationSeparate, glBlendEquationSeparate)                                                        \
     X(ColorMask, glColorMask)                                                                                \
     X(Scissor, glScissor)                                                                                    \
     X(DepthMask, glDepthMask)                                                                                \

@@ -2,9 +2,9 @@
 // The engine's record of the GL state it changes, one per thread for the context current on it, so
 // that asking what a draw will do, or putting a setting back, costs no glGet or glIsEnabled. The
 // table that InitialiseGl fills keeps the record up to date: its entries for the switches, masks,
-// clear colour, scissor, viewport, framebuffer, program, texture unit and array-buffer bindings
-// write the record as they call GL. A value the record does not hold yet (after a context change
-// or Forget) is read back from GL once, when it is first asked for.
+// blend factors and equations, clear colour, scissor, viewport, framebuffer, program, texture unit
+// and array-buffer bindings write the record as they call GL. A value the record does not hold yet (after a
+// context change or Forget) is read back from GL once, when it is first asked for.
 //
 // GL calls that bypass the table (a module's own, Qt's, a test's direct ones) leave the record
 // behind: whoever lets such code run in the engine's context calls Forget afterwards.
@@ -27,6 +27,40 @@ struct GlRect {
     friend bool operator==(const GlRect&, const GlRect&) = default;
 };
 
+// How fragments are blended while blending is on: the factors and equations for colour and for
+// alpha, as glBlendFuncSeparate and glBlendEquationSeparate take them.
+struct GlBlend {
+    GLenum sourceColour = GL_ONE, destinationColour = GL_ZERO;
+    GLenum sourceAlpha = GL_ONE, destinationAlpha = GL_ZERO;
+    GLenum colourEquation = GL_FUNC_ADD, alphaEquation = GL_FUNC_ADD;
+
+    // The same factors for colour and alpha, under one equation.
+    static constexpr GlBlend Of(GLenum source, GLenum destination, GLenum equation = GL_FUNC_ADD) {
+        return GlBlend{source, destination, source, destination, equation, equation};
+    }
+    static constexpr GlBlend Separate(GLenum sourceColour, GLenum destinationColour, GLenum sourceAlpha,
+                                      GLenum destinationAlpha, GLenum equation = GL_FUNC_ADD) {
+        return GlBlend{sourceColour, destinationColour, sourceAlpha, destinationAlpha, equation, equation};
+    }
+    // These factors under another equation (for colour and alpha alike).
+    constexpr GlBlend WithEquation(GLenum equation) const {
+        GlBlend b = *this;
+        b.colourEquation = b.alphaEquation = equation;
+        return b;
+    }
+    friend bool operator==(const GlBlend&, const GlBlend&) = default;
+};
+
+// Blending as GL holds it: the switch, and the factors and equations it keeps either way.
+struct GlBlending {
+    bool on = false;
+    GlBlend blend;
+    friend bool operator==(const GlBlending&, const GlBlending&) = default;
+};
+
+// Blending as the engine leaves it between draws: off, over additive factors.
+inline constexpr GlBlending RestingBlending{false, GlBlend::Of(GL_ONE, GL_ONE)};
+
 class GLARO_API GlStateRecord {
 public:
     GlStateRecord() = delete;
@@ -38,6 +72,9 @@ public:
     // operation, stipple, discard, multisample coverage, scissor and the first eight clip planes).
     static bool IsEnabled(GLenum capability);
     static std::array<GLboolean, 4> ColourMask();
+    static GlBlending Blending();
+    // Sets the switch, factors and equations through the table.
+    static void SetBlending(const GlBlending& blending);
     static std::array<GLfloat, 4> ClearColour();
     static GlRect ScissorBox();
     static GlRect Viewport();
@@ -76,6 +113,44 @@ private:
     bool active_;
     bool wasOn_ = false;
     GlRect saved_;
+};
+
+// Blending with `blend` while it lives, or no blending when it is empty.
+class GLARO_API ScopedBlend {
+public:
+    explicit ScopedBlend(const std::optional<GlBlend>& blend);
+    // Changes nothing: for a stretch whose steps set blending themselves and leave it set.
+    ScopedBlend();
+    ~ScopedBlend();
+    ScopedBlend(const ScopedBlend&) = delete;
+    ScopedBlend& operator=(const ScopedBlend&) = delete;
+
+private:
+    GlBlending saved_;
+};
+
+// One of the switches the record keeps (IsEnabled) on or off while it lives.
+class GLARO_API ScopedSwitch {
+public:
+    ScopedSwitch(GLenum capability, bool on);
+    ~ScopedSwitch();
+    ScopedSwitch(const ScopedSwitch&) = delete;
+    ScopedSwitch& operator=(const ScopedSwitch&) = delete;
+
+private:
+    GLenum capability_;
+    bool wasOn_;
+};
+
+class GLARO_API ScopedColourMask {
+public:
+    ScopedColourMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha);
+    ~ScopedColourMask();
+    ScopedColourMask(const ScopedColourMask&) = delete;
+    ScopedColourMask& operator=(const ScopedColourMask&) = delete;
+
+private:
+    std::array<GLboolean, 4> saved_;
 };
 
 class GLARO_API ScopedClearColour {

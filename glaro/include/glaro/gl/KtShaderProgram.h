@@ -58,8 +58,6 @@ public:
     std::string InfoLog();
     // -1 for a name the program does not use.
     std::int32_t GetUniformLocation(const std::string& name) const;
-    // The effect modules' name for the same look-up.
-    std::int32_t UniformLocation(const std::string& name) const { return GetUniformLocation(name); }
     void Use() const;
 
     std::uint32_t Id() const { return id_; }

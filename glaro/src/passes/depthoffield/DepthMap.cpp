@@ -118,8 +118,7 @@ void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, c
         const kcore::matl::KtMatrix44_32f matrix = camera->ClipEyeMatrix().Transposed();
         ShaderManager& shaders = *renderer.shaderManager;
         shaders.UseTableProgram(KtShaderProgramTable::Default, matrix.Data(), GL_TEXTURE0, 0.0f, 0.0f);
-        static const VertexLayout positionsOnly{3, {{0, 3, 0}}};
-        DrawClientVertices(positionsOnly, positions.data(), count, GL_TRIANGLES);
+        DrawClientVertices(PositionLayout(3), positions.data(), count, GL_TRIANGLES);
         shaders.Unbind();
     }
     Finish(renderer, kept);

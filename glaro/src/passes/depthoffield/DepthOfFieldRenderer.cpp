@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -681,11 +682,11 @@ void DepthOfFieldRenderer::DepthBlurPass(std::uint32_t prevDepthUnit, std::uint3
         }
         gl.Uniform1f(u.maxNumOfSamplesPerPass, samplesPerPass_);
         gl.Uniform1f(u.maxCoC, static_cast<float>(passes) * samplesPerPass_);
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE);
     };
-    QuadLoop(pingPong, downsample, *colourSource, u.passIndex, passes, setUniforms);
-    gl.Disable(GL_BLEND);
+    {
+        const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
+        QuadLoop(pingPong, downsample, *colourSource, u.passIndex, passes, setUniforms);
+    }
     gl.Flush();
 }
 
@@ -775,10 +776,11 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     const std::int32_t passCount = PassCount(ListsIn(lists, range), camera);
     const float maxCoC = samplesPerPass_ * static_cast<float>(passCount);
 
-    gl.Enable(GL_ALPHA_TEST);
-    gl.AlphaFunc(GL_GREATER, 0.0f);
-    GenerateBlurTerm(shaders, blur, passCount, pp, lists, range, camera, 1.0f, nullptr);
-    gl.Disable(GL_ALPHA_TEST);
+    {
+        const ScopedSwitch coveredOnly(GL_ALPHA_TEST, true);
+        gl.AlphaFunc(GL_GREATER, 0.0f);
+        GenerateBlurTerm(shaders, blur, passCount, pp, lists, range, camera, 1.0f, nullptr);
+    }
 
     // Widen the blur term along x, then y, under GL_MAX. The blur canvas is read as the bound source
     // and takes each result back by exchanging with the target, so the ping-pong's own source stays
@@ -787,15 +789,14 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
         pp.BindTexture(blur);
         pp.Clear(shaders);
         shaders.UseProgram(spreadProgram_);
-        QuadLoop(pp, downsample, *blur, spreadUniforms_.passIndex, passCount, [&](const float matrix[16]) {
-            SetBoxPassUniforms(matrix, spreadUniforms_, cameraScale, GL_TEXTURE0, *blur, pass,
-                               samplesPerPass_, maxCoC);
-            gl.Enable(GL_BLEND);
-            gl.BlendFunc(GL_ONE, GL_ONE);
-            gl.BlendEquation(GL_MAX);
-        });
-        gl.BlendEquation(GL_FUNC_ADD);
-        gl.Disable(GL_BLEND);
+        {
+            const ScopedBlend widest(GlBlend::Of(GL_ONE, GL_ONE, GL_MAX));
+            QuadLoop(pp, downsample, *blur, spreadUniforms_.passIndex, passCount,
+                     [&](const float matrix[16]) {
+                         SetBoxPassUniforms(matrix, spreadUniforms_, cameraScale, GL_TEXTURE0, *blur, pass,
+                                            samplesPerPass_, maxCoC);
+                     });
+        }
         gl.Flush();
         pp.AttachTarget(blur);
     }
@@ -819,13 +820,13 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     pp.Clear(shaders);
     shaders.UseProgram(blurProgram_);
     const Canvas& colour = *pp.Source();
-    QuadLoop(pp, downsample, colour, blurUniforms_.passIndex, passCount, [&](const float matrix[16]) {
-        SetBlurPassUniforms(matrix, blurUniforms_, cameraScale, GL_TEXTURE0, colour, GL_TEXTURE1, *blur, 1,
-                            samplesPerPass_, maxCoC);
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE);
-    });
-    gl.Disable(GL_BLEND);
+    {
+        const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
+        QuadLoop(pp, downsample, colour, blurUniforms_.passIndex, passCount, [&](const float matrix[16]) {
+            SetBlurPassUniforms(matrix, blurUniforms_, cameraScale, GL_TEXTURE0, colour, GL_TEXTURE1, *blur,
+                                1, samplesPerPass_, maxCoC);
+        });
+    }
     gl.Flush();
 
     gl.ActiveTexture(GL_TEXTURE1);
@@ -844,14 +845,14 @@ void DepthOfFieldRenderer::DrawFirstBlurPass(ShaderManager&, std::int32_t passCo
                                              const GlaroCameraPtr& camera, const Canvas& colorCanvas) {
     const GlApi& gl = Gl();
     const float maxCoC = samplesPerPass_ * static_cast<float>(passCount);
-    QuadLoop(target, downsample, colorCanvas, blurUniforms_.passIndex, passCount,
-             [&](const float matrix[16]) {
-                 SetBlurPassUniforms(matrix, blurUniforms_, CameraScale(camera), colorUnit, colorCanvas,
-                                     blurUnit, *blurCanvas, pass, samplesPerPass_, maxCoC);
-                 gl.Enable(GL_BLEND);
-                 gl.BlendFunc(GL_ONE, GL_ONE);
-             });
-    gl.Disable(GL_BLEND);
+    {
+        const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
+        QuadLoop(target, downsample, colorCanvas, blurUniforms_.passIndex, passCount,
+                 [&](const float matrix[16]) {
+                     SetBlurPassUniforms(matrix, blurUniforms_, CameraScale(camera), colorUnit, colorCanvas,
+                                         blurUnit, *blurCanvas, pass, samplesPerPass_, maxCoC);
+                 });
+    }
     gl.Flush();
 }
 
@@ -920,8 +921,7 @@ void DepthOfFieldRenderer::DrawCutOut3D(ShaderManager& shaders, std::int32_t wid
         return;
     shaders.UseProgram(cutOut3DProgram_);
     SetCutOut3DMatrices(fragmentUniformBudget_, cutOut3DUniforms_, camera, clipPlanes, cutOutType);
-    static const VertexLayout positionsOnly{3, {{0, 3, 0}}};
-    DrawClientVertices(positionsOnly, positions.data(), count, GL_TRIANGLES);
+    DrawClientVertices(PositionLayout(3), positions.data(), count, GL_TRIANGLES);
     shaders.Unbind();
 }
 
@@ -1013,7 +1013,6 @@ void DepthOfFieldRenderer::DrawCutOut2D(ShaderManager& shaders, const CanvasPtr&
                                         const std::vector<ClipPlanePtr>& clipPlanes) {
     if (!target || !cutOut2DProgram_)
         return;
-    const GlApi& gl = Gl();
     const std::int32_t w = target->RequestedWidth();
     const std::int32_t h = target->RequestedHeight();
     float projection[16];
@@ -1024,11 +1023,7 @@ void DepthOfFieldRenderer::DrawCutOut2D(ShaderManager& shaders, const CanvasPtr&
     SetCutOut2DUniforms(fragmentUniformBudget_, cutOut2DUniforms_, projection, camera, clipPlanes);
     const float W = float(w), H = float(h);
     const float quad[8] = {0, 0, W, 0, 0, H, W, H};
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, quad);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
+    DrawClientVertices(PositionLayout(2), quad, 4, GL_TRIANGLE_STRIP);
     shaders.ReleaseProgram();
 }
 

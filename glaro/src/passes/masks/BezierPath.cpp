@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/BezierPath.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Segments2D.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace oxel::glaro::lib {
 
@@ -459,14 +462,14 @@ void DrawList(const GlApi& gl, const std::vector<float>& vertices, int floatsPer
               const float matrix[16], std::uint32_t texture, std::uint32_t equation,
               const KtVertexBufferObjectPtr& buffer, ShaderManager& shaders) {
     shaders.UseTableProgram(program, matrix, GL_TEXTURE0, 0.0f, 0.0f);
-    gl.Enable(GL_BLEND);
-    gl.BlendEquation(equation);
     gl.BindTexture(GL_TEXTURE_2D, texture);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    DrawTriangleList(vertices, floatsPerVertex, buffer);
-    gl.Disable(GL_BLEND);
-    gl.BlendEquation(GL_FUNC_ADD);
+    {
+        // The factors are the caller's; only the equation is the list's.
+        const ScopedBlend blending(GlStateRecord::Blending().blend.WithEquation(equation));
+        DrawTriangleList(vertices, floatsPerVertex, buffer);
+    }
     shaders.Unbind();
 }
 
@@ -477,16 +480,17 @@ void BezierPath::StencilInterior(bool inside, std::int32_t width, std::int32_t h
     if (outlineCoordinates.empty())
         return;
     const GlApi& gl = Gl();
-    gl.Enable(GL_STENCIL_TEST);
+    // The stencil function and operations matter only while the test is on: they are not put back.
+    const ScopedSwitch stencil(GL_STENCIL_TEST, true);
     gl.ClearStencil(0);
-    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    std::optional<ScopedColourMask> noColour(std::in_place, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl.StencilFunc(GL_NEVER, 0, 1);
     gl.StencilOp(GL_INVERT, GL_INVERT, GL_INVERT);
 
     const std::size_t vertexCount = outlineCoordinates.size() / 2;
     const std::size_t capacity = buffer ? buffer->Size() / (2 * sizeof(float)) : 0;
-    gl.EnableVertexAttribArray(0);
     if (capacity >= 3) {
+        gl.EnableVertexAttribArray(0);
         // Every chunk after the first starts with the fan's first vertex and the previous chunk's
         // last one, so the chunks together draw exactly the triangles of the one fan.
         gl.BindBuffer(GL_ARRAY_BUFFER, buffer->Id());
@@ -506,22 +510,19 @@ void BezierPath::StencilInterior(bool inside, std::int32_t width, std::int32_t h
             next += take;
         }
         gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.DisableVertexAttribArray(0);
     } else {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, outlineCoordinates.data());
-        gl.DrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(vertexCount));
+        DrawClientVertices(PositionLayout(2), outlineCoordinates.data(), std::int64_t(vertexCount),
+                           GL_TRIANGLE_FAN);
     }
 
     gl.StencilFunc(inside ? GL_EQUAL : GL_NOTEQUAL, 1, 1);
     gl.StencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    noColour.reset();
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     const float quad[8] = {0.0f, 0.0f, w, 0.0f, 0.0f, h, w, h};
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, quad);
-    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.DisableVertexAttribArray(0);
-    gl.Disable(GL_STENCIL_TEST);
+    DrawClientVertices(PositionLayout(2), quad, 4, GL_TRIANGLE_STRIP);
 }
 
 void BezierPath::DrawDistanceField(const float matrix[16], std::uint32_t radialTexture,

@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/PingPong.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -350,8 +352,11 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
     SetMaskUniforms(shaders, matrix, texelSize, contentCorner, mask.blendMode, mask.opacity,
                     mask.expansion * invert, mask.maxExpand, mask.feather, FeatherMultipliers(mask), invert,
                     GL_TEXTURE0, GL_TEXTURE1, intermediate);
-    if (!intermediate)
+    std::optional<ScopedBlend> maskBlending;
+    if (!intermediate) {
+        maskBlending.emplace();
         SetMaskBlendState(mask.blendMode);
+    }
 
     BindMap(gl, GL_TEXTURE0, *interior, GL_NEAREST);
     BindMap(gl, GL_TEXTURE1, *distance, GL_LINEAR);
@@ -363,11 +368,7 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
     const TexturedQuad quad{0, 0, w, h, 0, 0, 1, 1};
     DrawTexturedQuad(quad);
 
-    if (!intermediate) {
-        gl.Disable(GL_BLEND);
-        gl.BlendEquation(GL_FUNC_ADD);
-        gl.BlendFunc(GL_ONE, GL_ONE);
-    }
+    maskBlending.reset();
     shaders.Unbind();
     if (intermediate)
         ReleaseMap(gl, GL_TEXTURE2);

@@ -5,6 +5,7 @@
 #include <project/AssetList.h>
 
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -64,23 +65,20 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
                             static_cast<std::int32_t>(target->RenderedWidth()),
                             static_cast<std::int32_t>(target->RenderedHeight()), 1.0f, projection);
     shaders->UseTableProgram(3, projection, GL_TEXTURE0, 0.0f, 0.0f);
-    gl.Enable(GL_BLEND);
-    // The image is multiplied by the coverage the masks left in the target's alpha.
-    gl.BlendFunc(GL_DST_ALPHA, GL_ZERO);
-
-    const Canvas& source = *pingPong->Source();
-    gl.ActiveTexture(GL_TEXTURE0);
-    source.BindTexture();
-    const float u0 = source.TexCoordMin()[0];
-    const float v0 = source.TexCoordMin()[1];
-    const float u1 = source.MaxS();
-    const float v1 = source.MaxT();
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    DrawTexturedQuad(TexturedQuad{0, 0, w, h, u0, v0, u1, v1});
-
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.Disable(GL_BLEND);
+    {
+        // The image is multiplied by the coverage the masks left in the target's alpha.
+        const kcore::gl::ScopedBlend byCoverage(kcore::gl::GlBlend::Of(GL_DST_ALPHA, GL_ZERO));
+        const Canvas& source = *pingPong->Source();
+        gl.ActiveTexture(GL_TEXTURE0);
+        source.BindTexture();
+        const float u0 = source.TexCoordMin()[0];
+        const float v0 = source.TexCoordMin()[1];
+        const float u1 = source.MaxS();
+        const float v1 = source.MaxT();
+        const float w = static_cast<float>(width);
+        const float h = static_cast<float>(height);
+        DrawTexturedQuad(TexturedQuad{0, 0, w, h, u0, v0, u1, v1});
+    }
     shaders->Unbind();
     pingPong->Swap();
     gl.Flush();

@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/CameraFacing.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
@@ -375,17 +376,9 @@ void MotionBlurRenderer::RenderVelocityTerm(ShaderManager& shaders, const Canvas
             largestVelocity = std::max(largestVelocity, largest);
         }
     if (count != 0) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.EnableVertexAttribArray(0);
-        gl.EnableVertexAttribArray(8);
-        gl.EnableVertexAttribArray(3);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 36, vertices.data());
-        gl.VertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 36, vertices.data() + 3);
-        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 36, vertices.data() + 5);
-        gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(count));
-        gl.DisableVertexAttribArray(0);
-        gl.DisableVertexAttribArray(8);
-        gl.DisableVertexAttribArray(3);
+        // Position, texture coordinate and the velocity colour.
+        static const VertexLayout velocityLayout{9, {{0, 3, 0}, {8, 2, 3}, {3, 4, 5}}, false};
+        DrawClientVertices(velocityLayout, vertices.data(), count, GL_TRIANGLES);
     }
     shaders.Unbind();
     pingPong.AttachTarget(scratch);
@@ -436,15 +429,15 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
 
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const TexturedQuad quad{0, 0, fw, fh, 0, 0, 1, 1};
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    for (std::int32_t i = 0; i < samples; ++i) {
-        gl.Uniform1f(u.passIndex, static_cast<float>(i));
-        DrawTexturedQuad(quad);
-        if (i + 1 < samples)
-            gl.Flush();
+    {
+        const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
+        for (std::int32_t i = 0; i < samples; ++i) {
+            gl.Uniform1f(u.passIndex, static_cast<float>(i));
+            DrawTexturedQuad(quad);
+            if (i + 1 < samples)
+                gl.Flush();
+        }
     }
-    gl.Disable(GL_BLEND);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -612,10 +612,9 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     };
     // The maximum pass leaves GL_MAX behind; the shadow pass as a whole does not. The picture being
     // composited is given back also when a caster's material throws.
+    const ScopedBlend passBlending;
     const auto finish = [&] {
         endBatch();
-        gl.Disable(GL_BLEND);
-        gl.BlendEquation(GL_FUNC_ADD);
         if (saved)
             saved->Restore();
         else
@@ -706,14 +705,12 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
 void AlphaShadowMapRenderer::DrawPropagatePasses(std::int32_t pass, std::uint32_t unit,
                                                  const KtTexture& sizeSource, float softening,
                                                  const float maxBlurAmount[4], float passes) {
-    const GlApi& gl = Gl();
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.BlendEquation(GL_MAX);
-    DrawPasses(propagateUniforms_, pass, unit, sizeSource, softening, maxBlurAmount, passes, samplesPerPass_);
-    gl.BlendEquation(GL_FUNC_ADD);
-    gl.Disable(GL_BLEND);
-    gl.Flush();
+    {
+        const ScopedBlend widest(GlBlend::Of(GL_ONE, GL_ONE, GL_MAX));
+        DrawPasses(propagateUniforms_, pass, unit, sizeSource, softening, maxBlurAmount, passes,
+                   samplesPerPass_);
+    }
+    Gl().Flush();
 }
 
 void AlphaShadowMapRenderer::DrawBlurPasses(std::int32_t pass, std::uint32_t colorUnit,
@@ -723,10 +720,11 @@ void AlphaShadowMapRenderer::DrawBlurPasses(std::int32_t pass, std::uint32_t col
     const GlApi& gl = Gl();
     gl.Uniform1i(blurUniforms_.blurMap, GLint(blurUnit - GL_TEXTURE0));
     gl.Uniform4fv(blurUniforms_.blurWeight, 1, blurWeight);
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    DrawPasses(blurUniforms_, pass, colorUnit, sizeSource, softening, maxBlurAmount, passes, samplesPerPass_);
-    gl.Disable(GL_BLEND);
+    {
+        const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
+        DrawPasses(blurUniforms_, pass, colorUnit, sizeSource, softening, maxBlurAmount, passes,
+                   samplesPerPass_);
+    }
     gl.Flush();
 }
 

@@ -34,4 +34,9 @@ inline int Initialize() {
     return 0;
 }
 
+// The magnitude; -0 stays -0.
+inline float Abs(float x) {
+    return x >= 0.0f ? x : -x;
+}
+
 } // namespace kcore::matl

@@ -184,9 +184,10 @@ public:
     kcore::gl::KtVertexBufferObjectPtr StreamBuffer();
 
     // The one GL state every engine operation starts from and leaves behind: no program, blending
-    // off with the plain equation and the factors (one, one), texture unit 0 active, the clear
-    // colour transparent black, and `framebuffer` bound: the ping-pong's between passes, the
-    // default one (0) after an entry point.
+    // off with the plain equation and the factors (one, one) (RestingBlending), no scissor, depth or
+    // stencil test, every colour channel written, texture unit 0 active, the clear colour
+    // transparent black, and `framebuffer` bound: the ping-pong's between passes, the default one
+    // (0) after an entry point.
     enum class RestingFramebuffer { PingPong, Default };
     void ReturnToRestingState(RestingFramebuffer framebuffer);
 

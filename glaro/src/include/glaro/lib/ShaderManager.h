@@ -39,9 +39,9 @@ public:
     ShaderManager(const ShaderManager&) = delete;
     ShaderManager& operator=(const ShaderManager&) = delete;
 
-    // Makes the program current; glUseProgram only when its GL name differs from the current one's.
-    // Shader data of another program is ended and released first. Returns whether glUseProgram was
-    // called. An empty pointer throws std::invalid_argument.
+    // Makes the program current; glUseProgram only when GL, as the state record knows it, has
+    // another program in use. Shader data of another program is ended and released first. Returns whether
+    // glUseProgram was called. An empty pointer throws std::invalid_argument.
     bool UseProgram(const kcore::gl::KtShaderProgramPtr& program);
 
     // Makes the blend's program current (UseProgram); when that changed the program, a new
@@ -57,7 +57,8 @@ public:
     // Ends and releases the shader data, glUseProgram(0), releases the program. (Releasing the data
     // without ending it would leave a particle blend's GL blending on for the next draw.)
     void Unbind(int unused = 0);
-    // Ends and releases the shader data; when a program is current, glUseProgram(0) and releases it.
+    // Ends and releases the shader data; when GL has a program in use, glUseProgram(0); releases the
+    // program.
     void ReleaseProgram();
 
     const kcore::gl::KtShaderProgramPtr& CurrentProgram() const { return currentProgram_; }

@@ -47,6 +47,8 @@ void EnsureStreamVertexBuffer(kcore::gl::KtVertexBufferObjectPtr& owner);
 // the shapes of the colour table program (position 2 or 3 at attribute 0, colour 4 at attribute 3).
 const VertexLayout& TexturedQuadLayout();
 const VertexLayout& ColouredShapeLayout(int positionComponents);
+// Positions alone (2 or 3 floats at attribute 0): depth writes, stencil shapes and cut-outs.
+const VertexLayout& PositionLayout(int positionComponents);
 
 // A textured quad: the rectangle (x0, y0)..(x1, y1) showing the texture rectangle (s0, t0)..(s1, t1)
 // (t0 above t1 turns the picture upside down).

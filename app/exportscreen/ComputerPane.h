@@ -1,0 +1,105 @@
+#pragma once
+// The export screen's page for exporting the editor sequence or one composite shot to an MP4 or AVI
+// movie or to a numbered image sequence: the timeline, range and format choices, the format's
+// settings forms, and the Export button, which asks for the target, sets the writer and the
+// encoders up and hands them to an Exporter. Model notifications are ignored; the screen calls
+// Refresh on every activation.
+
+#include <exportscreen/ExportScreenModel.h>
+
+#include <kcore/KtID.h>
+#include <project/Project.h>
+
+#include <QWidget>
+
+#include <memory>
+
+class QStackedWidget;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace oxel::ui::common {
+class Button;
+class CheckBox;
+class ComboBox;
+class Label;
+class PropertyContainerWidget;
+} // namespace oxel::ui::common
+
+namespace oxel::ui::exportscreen {
+
+class Exporter;
+
+class ComputerPane : public QWidget, public ExportScreenModelObserver {
+    Q_OBJECT
+
+public:
+    explicit ComputerPane(QWidget* parent);
+    ~ComputerPane() override;
+
+    // Fills the timeline list afresh, adopts the timeline the user asked to export and updates the
+    // length and the settings forms.
+    void Refresh();
+    // False while an export runs; otherwise lets go of the last exporter.
+    bool CanLeave();
+    // Inside the screen's "Computer" element.
+    void SaveXml(QXmlStreamWriter& writer) const;
+    // The reader stands on the start of "Computer"; throws ScreenXmlException.
+    void LoadXml(QXmlStreamReader& reader);
+    void ApplyOptions(int exportArea, int exportFormat);
+
+    int CurrentExportArea() const;
+    int CurrentExportFormat() const;
+    int TimelineType() const;
+    const kcore::KtID& TimelineId() const;
+    // The exporter of the running or last export; null before the first and after CanLeave.
+    Exporter* CurrentExporter() const;
+
+    common::ComboBox* TimelineList() const;
+    common::ComboBox* ExportAreaList() const;
+    common::ComboBox* ExportFormatList() const;
+    common::Label* LengthLabel() const;
+    common::CheckBox* VideoCheckBox() const;
+    common::CheckBox* AudioCheckBox() const;
+    common::PropertyContainerWidget* VideoGroup() const;
+    common::PropertyContainerWidget* AudioGroup() const;
+    QStackedWidget* VideoStack() const;
+    QStackedWidget* AudioStack() const;
+    common::Button* ExportButton() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private slots:
+    void SlotTimelineChanged(int index);
+    void SlotExportAreaChanged(int index);
+    void SlotExportFormatChanged(int index);
+    void SlotExportVideoOrAudioChanged();
+    void SlotVideoPropertyIsInvalid(bool isInvalid);
+    void SlotAudioPropertyIsInvalid(bool isInvalid);
+    void SlotExport();
+    void SlotExportFinished();
+
+private:
+    void AdoptRequestedTimeline(const project::ProjectPtr& project, bool clearRequest);
+    void UpdateLength(const project::ProjectPtr& project);
+    void UpdateVideoProperty(const project::ProjectPtr& project);
+    void UpdateAudioProperty(const project::ProjectPtr& project);
+    void UpdateExportButton();
+    void LoadEncodersXml(QXmlStreamReader& reader);
+    bool IsVideoEnabled() const;
+    bool IsAudioEnabled() const;
+    void SelectTimeline(const kcore::KtID& id);
+    void SelectExportArea(int area);
+    void SelectExportFormat(int format);
+    bool IsExporting() const;
+    // Sets the writer and encoders of a movie up and starts the exporter; false when nothing
+    // started (the user was told why).
+    bool ExportMovie(int format, const QString& target);
+    bool ExportImages(const QString& folder);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::exportscreen

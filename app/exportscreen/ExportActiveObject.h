@@ -1,0 +1,133 @@
+#pragma once
+// The export worker: renders every frame of an editor sequence or a composite shot on its own
+// thread and feeds the frames and the mixed sound to KtMedia's encoders (a video job), or writes
+// one image file per frame (an image-sequence job). It borrows the program's one OpenGL context:
+// building the worker takes it from the GUI thread, each job holds it on the worker thread, and
+// destroying the worker (which joins the thread first) gives it back to the GUI thread. Progress
+// and the outcome reach the owner through a callback made on the worker thread.
+
+#include <exportscreen/ExportJobs.h>
+
+#include <media/KtAbstractAudioEncoder.h>
+#include <media/KtAbstractVideoEncoder.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace oxel::ui::common {
+class ActiveObject;
+class OxelDocument;
+} // namespace oxel::ui::common
+
+namespace oxel::ui::exportscreen {
+
+// What the jobs ask of the render engine and of the sound mixers. The worker's own form calls
+// Glaro and Vimra's mixers; a test derives from it to script failures.
+class ExportEngines {
+public:
+    explicit ExportEngines(std::shared_ptr<glaro::Glaro> glaro);
+    virtual ~ExportEngines();
+
+    virtual void BeginExport();
+    virtual void EndExport();
+    virtual void RenderFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
+                             kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                             glaro::AspectMode aspectMode, int width, int height, std::uint32_t size,
+                             void* buffer);
+    virtual void RenderFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
+                             kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                             glaro::AspectMode aspectMode, int width, int height, std::uint32_t size,
+                             void* buffer);
+
+    // The mixers at the given rate: bytes of the longest frame, the first sample frame of a video
+    // frame, and the mix of count sample frames from start (the count, or below 1 on failure).
+    virtual unsigned FrameAudioBufferSize(const project::EditorSequencePtr& timeline, int rate);
+    virtual unsigned FrameAudioBufferSize(const project::CompositionAssetPtr& timeline, int rate);
+    virtual std::int64_t FirstSampleFrame(const project::EditorSequencePtr& timeline, int rate, int frame);
+    virtual std::int64_t FirstSampleFrame(const project::CompositionAssetPtr& timeline, int rate, int frame);
+    virtual int GetSamples(const project::ProjectPtr& project, const project::EditorSequencePtr& timeline,
+                           std::int64_t start, int count, unsigned char* buffer, int size, int rate);
+    virtual int GetSamples(const project::ProjectPtr& project, const project::CompositionAssetPtr& timeline,
+                           std::int64_t start, int count, unsigned char* buffer, int size, int rate);
+
+private:
+    std::shared_ptr<glaro::Glaro> m_glaro;
+};
+
+class ExportActiveObject {
+public:
+    enum ProgressStatus : int {
+        Progress = 0,  // after each frame, with Ok
+        Finished = 1,  // once after the last frame: 100.0, frame -1, Ok
+        Error = 2,     // once; the job ends
+        Cancelled = 3, // once, with None; the job ends
+    };
+    enum FrameStatus : int {
+        None = 0,
+        Ok = 1,
+        RenderFailed = 2,      // also: an image file not written, or a failure of no other kind
+        PushFrameFailed = 3,   // the video encoder refused the frame
+        MixSamplesFailed = 4,  // the mixer gave no samples
+        PushSamplesFailed = 5, // the audio encoder refused the samples
+        WriteFrameFailed = 6,  // never sent
+        OutOfVideoMemory = 7,  // GL_OUT_OF_MEMORY
+        OutOfMemory = 8,       // memory exhausted, or a frame buffer too large to address
+    };
+    // (status, percent done 0 to 100, timeline frame or -1 with Finished, detail); called on the
+    // worker thread: it must return quickly and hand the values over to the GUI thread.
+    using Callback = std::function<void(ProgressStatus, double, int, FrameStatus)>;
+
+    // On the GUI thread while the program's render context is current there. Throws
+    // std::runtime_error "An OpenGL rendering context is not set for this thread" when no context
+    // is current; then no thread is left running. engines replaces the document's render engine
+    // and mixers (tests).
+    ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
+                       const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
+                       const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder, Callback callback,
+                       std::shared_ptr<ExportEngines> engines = nullptr);
+    // Joins the worker thread (the queued job runs to its end first), then makes the render context
+    // current on the GUI thread again.
+    ~ExportActiveObject();
+    ExportActiveObject(const ExportActiveObject&) = delete;
+    ExportActiveObject& operator=(const ExportActiveObject&) = delete;
+
+    // Queue one job and return at once. Without a video encoder nothing is rendered, without an
+    // audio encoder nothing is mixed.
+    void ExportVideo(const project::EditorSequencePtr& timeline, ExportArea area, const VideoFrameData& video,
+                     const AudioFrameData& audio);
+    void ExportVideo(const project::CompositionAssetPtr& timeline, ExportArea area, const VideoFrameData& video,
+                     const AudioFrameData& audio);
+    void ExportImageSequence(const project::EditorSequencePtr& timeline, const QString& folder, ExportArea area,
+                             const ImageSequenceData& images);
+    void ExportImageSequence(const project::CompositionAssetPtr& timeline, const QString& folder,
+                             ExportArea area, const ImageSequenceData& images);
+
+    // The running job stops after the frame it is on and reports Cancelled. A cancel made before a
+    // job starts is dropped when it starts.
+    void Cancel();
+
+private:
+    template <typename TimelinePtr>
+    void PostVideo(const TimelinePtr& timeline, ExportArea area, const VideoFrameData& video,
+                   const AudioFrameData& audio);
+    template <typename TimelinePtr>
+    void PostImages(const TimelinePtr& timeline, const QString& folder, ExportArea area,
+                    const ImageSequenceData& images);
+
+    std::shared_ptr<common::OxelDocument> m_document;
+    std::shared_ptr<kstw::media::KtAbstractVideoEncoder> m_videoEncoder;
+    std::shared_ptr<kstw::media::KtAbstractAudioEncoder> m_audioEncoder;
+    Callback m_callback;
+    std::shared_ptr<ExportEngines> m_engines;
+    std::atomic<bool> m_cancel{false};
+    std::unique_ptr<common::ActiveObject> m_worker; // last: its thread uses the members above
+};
+
+} // namespace oxel::ui::exportscreen

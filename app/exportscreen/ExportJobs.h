@@ -1,0 +1,68 @@
+#pragma once
+// The records that describe one export job, the codes they carry, and the file naming and pixel
+// layout rules shared by the export worker and the settings forms.
+
+#include <glaro/Glaro.h>
+#include <media/KtMediaTypes.h>
+
+#include <QString>
+
+#include <cstdint>
+
+namespace oxel::ui::exportscreen {
+
+// Any other value exports the entire timeline.
+enum ExportArea : int {
+    EntireTimeline = 1000,
+    WorkArea = 1001,    // from the in point up to, not including, the out point
+    ContentArea = 1002, // from the first to the last object of the timeline
+};
+
+// How frames lie in memory: 1000 R,G,B bytes; 1001 B,G,R bytes; 1002 B,G,R,A bytes; any other
+// code B,G,R.
+enum ColorDepthCode : int {
+    ColorDepthRGB24 = 1000,
+    ColorDepthBGR24 = 1001,
+    ColorDepthBGRA32 = 1002,
+};
+
+enum ImageFormatCode : int {
+    ImageFormatPNG = 1003,
+    ImageFormatJPEG = 1004,
+    ImageFormatBMP = 1005,
+    ImageFormatEXR = 1006, // float rendering, written through OpenEXR
+};
+
+struct VideoFrameData {
+    int width = 0;
+    int height = 0;
+    glaro::ScaleMode scaleMode = glaro::ScaleFit;
+    glaro::AspectMode aspectMode = glaro::AspectSquare;
+    int colorDepth = ColorDepthBGR24;
+};
+
+struct AudioFrameData {
+    int sampleRate = 48000; // Hz
+};
+
+struct ImageSequenceData {
+    int width = 0;
+    int height = 0;
+    glaro::ScaleMode scaleMode = glaro::ScaleFit;
+    QString prefix;
+    int imageFormat = ImageFormatPNG;
+    int colorDepth = ColorDepthRGB24;
+    int exrCompression = 1004; // 1000 to 1007, OpenEXR's methods in its own order
+};
+
+kstw::media::KtChannelOrder ChannelOrderForColorDepth(int colorDepth);
+// 32 for 1002, 24 otherwise.
+int BitsPerPixelForColorDepth(int colorDepth);
+// Without the dot: "png", "jpg", "bmp", "exr"; "png" for any other code.
+QString ExtensionForImageFormat(int imageFormat);
+// Decimal digits of |n|; 0 has one.
+int DigitCount(std::int64_t n);
+// prefix, number padded with zeros to the digits of total, ".", extension.
+QString ImageFileName(const QString& prefix, const QString& extension, int number, int total);
+
+} // namespace oxel::ui::exportscreen

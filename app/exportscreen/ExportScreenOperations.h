@@ -1,0 +1,50 @@
+#pragma once
+// What the export screen's panes and its exporter share: the export error texts and the "Export"
+// message boxes that show them, the fill of the panes' timeline lists, the scale-mode names, and
+// the readers of the coded attributes of the export options.
+
+#include <kcore/KtID.h>
+
+#include <QString>
+#include <QXmlStreamReader>
+
+class QWidget;
+
+namespace oxel::ui::common {
+class ComboBox;
+}
+
+namespace oxel::ui::exportscreen {
+
+// Codes 0 to 16; any other code gives "Unknown error.".
+QString ExportErrorText(int code);
+// Critical boxes titled "Export" with one Ok button, through the program's prompts.
+int ShowExportError(int code, QWidget* parent);
+void ShowExportMessage(const QString& text, QWidget* parent);
+
+// Both work with the list's signals blocked, so that no slot of the pane runs.
+void ClearComboBox(common::ComboBox* comboBox);
+// The entry carries the identifier under Qt::UserRole and the timeline type (1200 the editor
+// sequence, 1404 a composite shot) under Qt::UserRole + 1.
+void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int timelineType,
+                     const kcore::KtID& id);
+
+// 0 "Center" to 3 "Keep Aspect Ratio By Expanding"; empty for any other mode.
+QString ScaleModeName(int mode);
+
+// An unsigned attribute within [minimum, maximum]; outside it "Invalid attribute value" with the
+// attribute's name. Missing and malformed attributes throw as ReadUIntAttribute does.
+unsigned ReadUIntAttributeInRange(const QXmlStreamReader& reader, const QString& name, unsigned minimum,
+                                  unsigned maximum);
+unsigned ReadTimelineTypeAttribute(const QXmlStreamReader& reader, const QString& name);   // 1200, 1404
+unsigned ReadExportAreaAttribute(const QXmlStreamReader& reader, const QString& name);     // 1000 to 1002
+unsigned ReadResolutionTypeAttribute(const QXmlStreamReader& reader, const QString& name); // 0, 1
+unsigned ReadScaleModeAttribute(const QXmlStreamReader& reader, const QString& name);      // 0 to 3
+unsigned ReadExportFormatAttribute(const QXmlStreamReader& reader, const QString& name);   // 1000, 1001, 1003
+unsigned ReadCodecAttribute(const QXmlStreamReader& reader, const QString& name);          // 1000 to 1006
+unsigned ReadColorDepthAttribute(const QXmlStreamReader& reader, const QString& name);     // 1000, 1001
+unsigned ReadExrCompressionAttribute(const QXmlStreamReader& reader, const QString& name);  // 1000 to 1007
+unsigned ReadFieldTypeAttribute(const QXmlStreamReader& reader, const QString& name);      // 1 to 3
+unsigned ReadAspectRatioAttribute(const QXmlStreamReader& reader, const QString& name);    // 0 to 7
+
+} // namespace oxel::ui::exportscreen

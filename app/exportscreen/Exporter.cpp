@@ -1,0 +1,314 @@
+#include <exportscreen/Exporter.h>
+
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/ExportScreenModel.h>
+#include <exportscreen/ExportScreenOperations.h>
+#include <exportscreen/WriterAdapters.h>
+
+#include <common/DataType.h>
+#include <common/OxelDocument.h>
+
+#include <project/AssetList.h>
+#include <project/CompositionAsset.h>
+#include <project/Project.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+
+#include <exception>
+#include <variant>
+
+namespace oxel::ui::exportscreen {
+
+namespace {
+
+Exporter::WorkerFactory& Factory() {
+    static Exporter::WorkerFactory factory;
+    return factory;
+}
+
+QString FrameStatusMessage(int frameStatus, int frame) {
+    const char* text = nullptr;
+    switch (frameStatus) {
+    case ExportActiveObject::RenderFailed:
+        text = QT_TR_NOOP("Failed to render frame %1.");
+        break;
+    case ExportActiveObject::PushFrameFailed:
+        text = QT_TR_NOOP("Failed to push frame %1.");
+        break;
+    case ExportActiveObject::MixSamplesFailed:
+        text = QT_TR_NOOP("Failed to mix samples on frame %1.");
+        break;
+    case ExportActiveObject::PushSamplesFailed:
+        text = QT_TR_NOOP("Failed to push samples on frame %1.");
+        break;
+    case ExportActiveObject::WriteFrameFailed:
+        text = QT_TR_NOOP("Failed to write frame %1 to disk.");
+        break;
+    case ExportActiveObject::OutOfVideoMemory:
+        text = QT_TR_NOOP("Failed to render frame %1.\n\nThe GPU does not have enough video memory available.");
+        break;
+    case ExportActiveObject::OutOfMemory:
+        text = QT_TR_NOOP("Failed to render frame %1.\n\nThere is not enough memory available.  Please close "
+                          "some other applications and try again.");
+        break;
+    default:
+        return QApplication::translate("oxel::ui::exportscreen::Exporter", "Failed to render.");
+    }
+    return QApplication::translate("oxel::ui::exportscreen::Exporter", text).arg(frame);
+}
+
+using Timeline = std::variant<std::monostate, project::EditorSequencePtr, project::CompositionAssetPtr>;
+
+} // namespace
+
+struct Exporter::ExporterPrivate {
+    QWidget* parentWidget = nullptr;
+    std::shared_ptr<ExportScreenModel> screenModel;
+    int timelineType = common::DataTypeSequence;
+    kcore::KtID compositionId;
+    ExportArea exportArea = EntireTimeline;
+    QString outputPath;
+    QString temporaryFile;
+    // The dialog deletes itself when it closes.
+    QPointer<ExportProgressDialog> progressDialog;
+    std::shared_ptr<ExportActiveObject> worker;
+    std::shared_ptr<kstw::media::KtAbstractVideoEncoder> videoEncoder;
+    std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audioEncoder;
+    std::shared_ptr<AbstractWriterAdapter> writer;
+
+    std::shared_ptr<common::OxelDocument> Document() const {
+        return screenModel ? screenModel->GetDocument() : nullptr;
+    }
+
+    // The timeline to export, looked up before anything is built.
+    Timeline Resolve(const project::ProjectPtr& project) const {
+        if (!project)
+            return {};
+        if (timelineType == common::DataTypeSequence)
+            return project->Sequence();
+        if (timelineType == common::DataTypeCompositionAsset) {
+            if (auto composition =
+                    std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(compositionId)))
+                return composition;
+        }
+        return {};
+    }
+};
+
+void Exporter::SetWorkerFactory(WorkerFactory factory) {
+    Factory() = std::move(factory);
+}
+
+Exporter::Exporter(const std::shared_ptr<ExportScreenModel>& screenModel, int timelineType,
+                   const kcore::KtID& compositionId, ExportArea exportArea, const QString& outputPath,
+                   QWidget* parent)
+    : QWidget(parent), m_d(std::make_unique<ExporterPrivate>()) {
+    m_d->parentWidget = parent;
+    m_d->screenModel = screenModel;
+    m_d->timelineType = timelineType;
+    m_d->compositionId = compositionId;
+    m_d->exportArea = exportArea;
+    m_d->outputPath = outputPath;
+    connect(this, &Exporter::SignalExportCallback, this, &Exporter::SlotExportCallback, Qt::QueuedConnection);
+}
+
+Exporter::~Exporter() {
+    if (m_d->worker) {
+        m_d->worker->Cancel();
+        m_d->worker.reset();
+        AbortAll();
+        if (const auto document = m_d->Document())
+            document->SetExporting(false);
+    }
+}
+
+ExportProgressDialog* Exporter::ProgressDialog() const {
+    return m_d->progressDialog;
+}
+
+bool Exporter::HasWorker() const {
+    return m_d->worker != nullptr;
+}
+
+bool Exporter::ExportToWriter(const std::shared_ptr<AbstractWriterAdapter>& writer,
+                              const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
+                              const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
+                              const VideoFrameData& video, const AudioFrameData& audio) {
+    m_d->writer = writer;
+    m_d->videoEncoder.reset();
+    m_d->audioEncoder.reset();
+    if (videoEncoder) {
+        m_d->videoEncoder = videoEncoder;
+        if (!writer || writer->SetVideoEncoder(videoEncoder.get()) != 0) {
+            ShowExportError(2, m_d->parentWidget);
+            return false;
+        }
+    }
+    if (audioEncoder) {
+        m_d->audioEncoder = audioEncoder;
+        if (!writer || writer->SetAudioEncoder(audioEncoder.get()) != 0) {
+            ShowExportError(3, m_d->parentWidget);
+            return false;
+        }
+    }
+    return StartExport(true, [&](ExportActiveObject& worker, const Timeline& timeline) {
+        if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
+            worker.ExportVideo(*sequence, m_d->exportArea, video, audio);
+        else
+            worker.ExportVideo(std::get<project::CompositionAssetPtr>(timeline), m_d->exportArea, video, audio);
+    });
+}
+
+bool Exporter::ExportImageSequence(const QString& folder, const ImageSequenceData& images) {
+    m_d->writer.reset();
+    m_d->videoEncoder.reset();
+    m_d->audioEncoder.reset();
+    return StartExport(false, [&](ExportActiveObject& worker, const Timeline& timeline) {
+        if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
+            worker.ExportImageSequence(*sequence, folder, m_d->exportArea, images);
+        else
+            worker.ExportImageSequence(std::get<project::CompositionAssetPtr>(timeline), folder, m_d->exportArea,
+                                       images);
+    });
+}
+
+template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&& start) {
+    const auto document = m_d->Document();
+    const project::ProjectPtr project = m_d->screenModel ? m_d->screenModel->GetProject() : nullptr;
+    // Before the worker takes the GUI thread's context: a timeline that is gone ends here.
+    const Timeline timeline = m_d->Resolve(project);
+    if (std::holds_alternative<std::monostate>(timeline) || !document) {
+        ShowExportMessage(tr("The timeline you have chosen no longer exists."), m_d->parentWidget);
+        if (abortOnFailure)
+            AbortAll();
+        return false;
+    }
+    const ExportActiveObject::Callback callback = [this](ExportActiveObject::ProgressStatus status, double percent,
+                                                         int frame, ExportActiveObject::FrameStatus detail) {
+        EmitExportCallback(status, percent, frame, detail);
+    };
+    try {
+        m_d->worker = Factory() ? Factory()(document, m_d->videoEncoder, m_d->audioEncoder, callback)
+                                : std::make_shared<ExportActiveObject>(document, m_d->videoEncoder,
+                                                                       m_d->audioEncoder, callback);
+    } catch (const std::exception& error) {
+        m_d->worker.reset();
+        ShowExportMessage(tr("Could not initialise the export renderer.\n\n%1").arg(QString::fromUtf8(error.what())),
+                          m_d->parentWidget);
+        if (abortOnFailure)
+            AbortAll();
+        return false;
+    }
+    if (!m_d->worker) {
+        ShowExportMessage(tr("Could not initialise the export renderer.\n\n%1").arg(QString()), m_d->parentWidget);
+        if (abortOnFailure)
+            AbortAll();
+        return false;
+    }
+    auto* dialog = new ExportProgressDialog(project, tr("EXPORT"),
+                                            ExportProgressDialog::Modal | ExportProgressDialog::BlockEscape,
+                                            document->GetMainWindow());
+    m_d->progressDialog = dialog;
+    connect(dialog, &ExportProgressDialog::SignalCancel, this, &Exporter::SlotCancelExport);
+    dialog->show();
+    start(*m_d->worker, timeline);
+    document->SetExporting(true);
+    return true;
+}
+
+void Exporter::EmitExportCallback(ExportActiveObject::ProgressStatus progressStatus, double percentComplete,
+                                  int currentFrame, ExportActiveObject::FrameStatus frameStatus) {
+    emit SignalExportCallback(progressStatus, percentComplete, currentFrame, frameStatus);
+}
+
+void Exporter::SlotExportCallback(int progressStatus, double percentComplete, int currentFrame, int frameStatus) {
+    ExportProgressDialog* dialog = m_d->progressDialog;
+    switch (progressStatus) {
+    case ExportActiveObject::Progress:
+        if (dialog)
+            dialog->SetProgress(percentComplete);
+        return;
+    case ExportActiveObject::Finished:
+        Finalise();
+        break;
+    case ExportActiveObject::Error:
+        AbortAll();
+        CleanUp();
+        if (dialog)
+            dialog->SetState(ExportProgressDialog::ExportError, FrameStatusMessage(frameStatus, currentFrame));
+        break;
+    case ExportActiveObject::Cancelled:
+        AbortAll();
+        CleanUp();
+        if (dialog)
+            dialog->reject();
+        break;
+    default:
+        break;
+    }
+    FinishExport();
+}
+
+void Exporter::Finalise() {
+    ExportProgressDialog* dialog = m_d->progressDialog;
+    const auto fail = [&](int code) {
+        CleanUp();
+        if (dialog)
+            dialog->SetState(ExportProgressDialog::ExportError, ExportErrorText(code));
+    };
+    if (m_d->videoEncoder && m_d->videoEncoder->Stop() != 0) {
+        if (m_d->writer)
+            m_d->writer->Abort();
+        fail(4);
+        return;
+    }
+    if (m_d->audioEncoder && m_d->audioEncoder->Stop() != 0) {
+        if (m_d->writer)
+            m_d->writer->Abort();
+        fail(5);
+        return;
+    }
+    if (m_d->writer && m_d->writer->Stop() != 0) {
+        fail(6);
+        return;
+    }
+    if (dialog)
+        dialog->SetState(ExportProgressDialog::ExportComplete, m_d->outputPath);
+    QApplication::beep();
+    CleanUp();
+}
+
+void Exporter::AbortAll() {
+    if (m_d->videoEncoder)
+        m_d->videoEncoder->Abort();
+    if (m_d->audioEncoder)
+        m_d->audioEncoder->Abort();
+    if (m_d->writer)
+        m_d->writer->Abort();
+}
+
+void Exporter::CleanUp() {
+    if (!m_d->temporaryFile.isEmpty()) {
+        QFile::remove(m_d->temporaryFile);
+        m_d->temporaryFile.clear();
+    }
+    // The last reference: the worker's thread is joined and the GUI thread has its context back.
+    m_d->worker.reset();
+}
+
+void Exporter::FinishExport() {
+    if (const auto document = m_d->Document())
+        document->SetExporting(false);
+    emit SignalExportFinished();
+}
+
+void Exporter::SlotCancelExport() {
+    if (ExportProgressDialog* dialog = m_d->progressDialog)
+        dialog->SetState(ExportProgressDialog::CancellingExport, QString());
+    if (m_d->worker)
+        m_d->worker->Cancel();
+}
+
+} // namespace oxel::ui::exportscreen

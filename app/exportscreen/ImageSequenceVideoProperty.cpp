@@ -1,0 +1,366 @@
+#include <exportscreen/ImageSequenceVideoProperty.h>
+
+#include <exportscreen/ExportScreenOperations.h>
+#include <exportscreen/VideoPropertySupport.h>
+
+#include <common/ComboBox.h>
+#include <common/Label.h>
+#include <common/LineEdit.h>
+#include <common/ScopeGuards.h>
+#include <common/ScreenXmlException.h>
+#include <common/XmlAttributeReaders.h>
+
+#include <QGridLayout>
+#include <QRegularExpressionValidator>
+#include <QXmlStreamWriter>
+
+#include <climits>
+
+namespace oxel::ui::exportscreen {
+
+namespace {
+
+struct CodeText {
+    int code;
+    const char* text;
+};
+
+constexpr CodeText kCodecs[] = {{1003, "PNG"}, {1004, "JPG"}, {1005, "BMP"}, {1006, "EXR"}};
+constexpr CodeText kCompressions[] = {{1000, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "None")},
+                                      {1001, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "RLE (run length encoding)")},
+                                      {1002, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (per scanline)")},
+                                      {1003, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (16 scanline blocks)")},
+                                      {1004, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "PIZ (wavelet compression)")},
+                                      {1005, "PXR24"},
+                                      {1006, "B44"},
+                                      {1007, "B44A"}};
+
+QString PreviewExtension(int codec) {
+    switch (codec) {
+    case 1003:
+        return QStringLiteral(".png");
+    case 1004:
+        return QStringLiteral(".jpg");
+    case 1005:
+        return QStringLiteral(".bmp");
+    case 1006:
+        return QStringLiteral(".exr");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+struct ImageSequenceVideoProperty::Private {
+    kcore::KtID id = kcore::KtID::Generate();
+    int sourceType = 1200;
+    kcore::KtID sourceId;
+    QSize sourceSize{0, 0};
+    bool loading = false;
+    common::Label* preview = nullptr;
+    common::LineEdit* prefix = nullptr;
+    common::ComboBox* codec = nullptr;
+    common::LineEdit* width = nullptr;
+    common::LineEdit* height = nullptr;
+    common::ComboBox* scaleMode = nullptr;
+    common::ComboBox* colorDepth = nullptr;
+    common::Label* compressionCaption = nullptr;
+    common::ComboBox* compression = nullptr;
+    SettingsPage page;
+};
+
+ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
+    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>()) {
+    m_d->sourceType = sourceType;
+    m_d->sourceId = sourceId;
+    m_d->page = BuildSettingsPage(this);
+    QWidget* content = m_d->page.content;
+
+    m_d->preview = MakeCaption(QString(), content);
+    m_d->prefix = new common::LineEdit(QString(), content);
+    m_d->prefix->setMaxLength(20);
+    // Letters of every script, digits and underscores, as names of files anywhere may hold.
+    m_d->prefix->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption), m_d->prefix));
+    m_d->codec = MakeCodeList(content);
+    m_d->width = MakeSizeEdit(content);
+    m_d->height = MakeSizeEdit(content);
+    m_d->scaleMode = MakeCodeList(content);
+    m_d->colorDepth = MakeCodeList(content);
+    m_d->compressionCaption = MakeCaption(tr("Compression:"), content);
+    m_d->compression = MakeCodeList(content);
+    m_d->prefix->setFixedWidth(220);
+
+    for (const CodeText& codec : kCodecs)
+        AddCodeEntry(m_d->codec, QString::fromLatin1(codec.text), codec.code);
+    for (int mode = 0; mode < 4; ++mode)
+        AddCodeEntry(m_d->scaleMode, ScaleModeName(mode), mode);
+    AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
+    AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), 1001);
+    for (const CodeText& method : kCompressions)
+        AddCodeEntry(m_d->compression, tr(method.text), method.code);
+
+    QGridLayout* grid = m_d->page.grid;
+    AddSettingsRow(grid, 0, nullptr, m_d->preview);
+    AddSettingsRow(grid, 1, MakeCaption(tr("Prefix:"), content), m_d->prefix);
+    AddSettingsRow(grid, 2, MakeCaption(tr("Codec:"), content), m_d->codec);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Width:"), content), m_d->width);
+    AddSettingsRow(grid, 4, MakeCaption(tr("Height:"), content), m_d->height);
+    AddSettingsRow(grid, 5, MakeCaption(tr("Scale Mode:"), content), m_d->scaleMode);
+    AddSettingsRow(grid, 6, MakeCaption(tr("Color Depth:"), content), m_d->colorDepth);
+    AddSettingsRow(grid, 7, m_d->compressionCaption, m_d->compression);
+    FinishSettingsGrid(grid, 8, 9);
+
+    connect(m_d->prefix, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotPrefixTextChanged);
+    connect(m_d->prefix, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotPrefixEditingFinished);
+    connect(m_d->codec, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotCodecChanged);
+    connect(m_d->width, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotWidthTextChanged);
+    connect(m_d->width, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotWidthEditingFinished);
+    connect(m_d->height, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotHeightTextChanged);
+    connect(m_d->height, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotHeightEditingFinished);
+    connect(m_d->scaleMode, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotScaleModeChanged);
+}
+
+ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                                       const project::ProjectPtr& project, QWidget* parent)
+    : ImageSequenceVideoProperty(sourceType, sourceId, parent) {
+    ApplyDefaults(project);
+}
+
+ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                                       const project::ProjectPtr& project, QXmlStreamReader& reader,
+                                                       QWidget* parent)
+    : ImageSequenceVideoProperty(sourceType, sourceId, parent) {
+    ReadXml(project, reader);
+}
+
+ImageSequenceVideoProperty::~ImageSequenceVideoProperty() = default;
+
+void ImageSequenceVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
+    if (!project)
+        return;
+    const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
+    m_d->sourceSize = QSize(settings.Width(), settings.Height());
+    const common::SignalBlocker blocker{m_d->width, m_d->height};
+    m_d->width->setText(QString::number(settings.Width()));
+    m_d->height->setText(QString::number(settings.Height()));
+}
+
+void ImageSequenceVideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
+    m_d->loading = true;
+    ResetFromSource(project);
+    {
+        const common::SignalBlocker blocker(m_d->prefix);
+        m_d->prefix->setText(QObject::tr("image"));
+    }
+    SelectCode(m_d->codec, 1003);
+    CodecChange();
+    SelectCode(m_d->scaleMode, 2);
+    SelectCode(m_d->colorDepth, 1000);
+    SelectCode(m_d->compression, 1004);
+    m_d->loading = false;
+}
+
+void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
+    m_d->loading = true;
+    if (reader.name() != QLatin1String("Video"))
+        throw common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
+    const unsigned version = common::ReadVersionAttribute(reader, 1);
+    if (project) {
+        const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
+        m_d->sourceSize = QSize(settings.Width(), settings.Height());
+    }
+    const QString prefix = QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
+    {
+        const common::SignalBlocker blocker(m_d->prefix);
+        m_d->prefix->setText(prefix);
+    }
+    SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
+    CodecChange();
+    const int width = common::ReadIntAttribute(reader, QStringLiteral("Width"), 0, INT_MAX, false);
+    const int height = common::ReadIntAttribute(reader, QStringLiteral("Height"), 0, INT_MAX, false);
+    {
+        const common::SignalBlocker blocker{m_d->width, m_d->height};
+        m_d->width->setText(QString::number(width));
+        m_d->height->setText(QString::number(height));
+    }
+    SelectCode(m_d->scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    SelectCode(m_d->colorDepth, static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
+    const int compression =
+        version >= 1 ? static_cast<int>(ReadExrCompressionAttribute(reader, QStringLiteral("ExrCompression"))) : 1004;
+    SelectCode(m_d->compression, compression);
+    m_d->loading = false;
+}
+
+void ImageSequenceVideoProperty::CodecChange() {
+    const int codec = CurrentCode(m_d->codec);
+    const int remembered = CurrentCode(m_d->colorDepth);
+    if (codec == 1003 || codec == 1006) {
+        if (!HasCode(m_d->colorDepth, 1001)) {
+            {
+                const common::SignalBlocker blocker(m_d->colorDepth);
+                m_d->colorDepth->clear();
+            }
+            AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
+            AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), 1001);
+            SelectCode(m_d->colorDepth, remembered);
+        }
+    } else if (HasCode(m_d->colorDepth, 1001)) {
+        {
+            const common::SignalBlocker blocker(m_d->colorDepth);
+            m_d->colorDepth->removeItem(m_d->colorDepth->FindData(1001));
+        }
+        SelectCode(m_d->colorDepth, remembered == 1001 ? 1000 : remembered);
+    }
+    UpdatePreview();
+    const bool exr = codec == 1006;
+    m_d->compressionCaption->setVisible(exr);
+    m_d->compression->setVisible(exr);
+}
+
+void ImageSequenceVideoProperty::UpdatePreview() {
+    m_d->preview->setText(m_d->prefix->text() + QStringLiteral("XXXX") + PreviewExtension(CurrentCode(m_d->codec)));
+}
+
+void ImageSequenceVideoProperty::UpdateScaleModeEnabled() {
+    m_d->scaleMode->setEnabled(QSize(Width(), Height()) != m_d->sourceSize);
+}
+
+void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType,
+                                           const kcore::KtID& sourceId) {
+    m_d->sourceType = sourceType;
+    m_d->sourceId = sourceId;
+    ResetFromSource(project);
+    UpdateScaleModeEnabled();
+    const int exrIndex = m_d->codec->FindData(1006);
+    if (exrIndex >= 0) {
+        const int current = CurrentCode(m_d->codec);
+        {
+            const common::SignalBlocker blocker(m_d->codec);
+            m_d->codec->removeItem(exrIndex);
+        }
+        SelectCode(m_d->codec, current == 1006 ? 1003 : current);
+        CodecChange();
+    }
+    EmitPropertyIsInvalid(false);
+    if (layout() != nullptr)
+        layout()->invalidate();
+}
+
+void ImageSequenceVideoProperty::SlotPrefixTextChanged(QString) {
+    if (!m_d->loading)
+        UpdatePreview();
+}
+
+void ImageSequenceVideoProperty::SlotPrefixEditingFinished() {
+    UpdatePreview();
+}
+
+void ImageSequenceVideoProperty::SlotCodecChanged(int) {
+    CodecChange();
+    if (layout() != nullptr)
+        layout()->invalidate();
+}
+
+void ImageSequenceVideoProperty::SlotWidthTextChanged(QString text) {
+    if (!m_d->loading)
+        MarkSizeText(m_d->width, text);
+}
+
+void ImageSequenceVideoProperty::SlotHeightTextChanged(QString text) {
+    if (!m_d->loading)
+        MarkSizeText(m_d->height, text);
+}
+
+void ImageSequenceVideoProperty::SlotWidthEditingFinished() {
+    if (m_d->loading)
+        return;
+    FinishSizeText(m_d->width);
+    UpdateScaleModeEnabled();
+}
+
+void ImageSequenceVideoProperty::SlotHeightEditingFinished() {
+    if (m_d->loading)
+        return;
+    FinishSizeText(m_d->height);
+    UpdateScaleModeEnabled();
+}
+
+void ImageSequenceVideoProperty::SlotScaleModeChanged(int) {}
+
+const kcore::KtID& ImageSequenceVideoProperty::ID() const {
+    return m_d->id;
+}
+
+int ImageSequenceVideoProperty::ExportFormat() const {
+    return 1003;
+}
+
+void ImageSequenceVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
+    writer.writeStartElement(QStringLiteral("Video"));
+    writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
+    writer.writeAttribute(QStringLiteral("Prefix"), Prefix());
+    writer.writeAttribute(QStringLiteral("Codec"), QString::number(Codec()));
+    writer.writeAttribute(QStringLiteral("Width"), QString::number(Width()));
+    writer.writeAttribute(QStringLiteral("Height"), QString::number(Height()));
+    writer.writeAttribute(QStringLiteral("ScaleMode"), QString::number(ScaleMode()));
+    writer.writeAttribute(QStringLiteral("ColorDepth"), QString::number(ColorDepth()));
+    writer.writeAttribute(QStringLiteral("ExrCompression"), QString::number(ExrCompression()));
+    writer.writeEndElement();
+}
+
+void ImageSequenceVideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
+    emit SignalPropertyIsInvalid(isInvalid);
+}
+
+int ImageSequenceVideoProperty::Width() const {
+    return FieldInteger(m_d->width);
+}
+int ImageSequenceVideoProperty::Height() const {
+    return FieldInteger(m_d->height);
+}
+int ImageSequenceVideoProperty::ScaleMode() const {
+    return CurrentCode(m_d->scaleMode);
+}
+QSize ImageSequenceVideoProperty::sizeHint() const {
+    return m_d->page.content->sizeHint();
+}
+QString ImageSequenceVideoProperty::Prefix() const {
+    return m_d->prefix->text();
+}
+int ImageSequenceVideoProperty::Codec() const {
+    return CurrentCode(m_d->codec);
+}
+int ImageSequenceVideoProperty::ColorDepth() const {
+    return CurrentCode(m_d->colorDepth);
+}
+int ImageSequenceVideoProperty::ExrCompression() const {
+    return CurrentCode(m_d->compression);
+}
+QString ImageSequenceVideoProperty::PreviewText() const {
+    return m_d->preview->text();
+}
+common::LineEdit* ImageSequenceVideoProperty::PrefixEdit() const {
+    return m_d->prefix;
+}
+common::ComboBox* ImageSequenceVideoProperty::CodecList() const {
+    return m_d->codec;
+}
+common::LineEdit* ImageSequenceVideoProperty::WidthEdit() const {
+    return m_d->width;
+}
+common::LineEdit* ImageSequenceVideoProperty::HeightEdit() const {
+    return m_d->height;
+}
+common::ComboBox* ImageSequenceVideoProperty::ScaleModeList() const {
+    return m_d->scaleMode;
+}
+common::ComboBox* ImageSequenceVideoProperty::ColorDepthList() const {
+    return m_d->colorDepth;
+}
+common::ComboBox* ImageSequenceVideoProperty::CompressionList() const {
+    return m_d->compression;
+}
+
+} // namespace oxel::ui::exportscreen

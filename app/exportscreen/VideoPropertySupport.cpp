@@ -1,0 +1,182 @@
+#include <exportscreen/VideoPropertySupport.h>
+
+#include <UiTheme.h>
+#include <common/ComboBox.h>
+#include <common/Label.h>
+#include <common/LineEdit.h>
+#include <common/ScopeGuards.h>
+#include <common/ToolButton.h>
+#include <projectscreen/SettingsNames.h>
+
+#include <project/AssetList.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QLocale>
+#include <QScrollArea>
+#include <QSpacerItem>
+
+#include <climits>
+
+namespace oxel::ui::exportscreen {
+
+const project::AudioVideoSettings& TimelineSettings(const project::Project& project, int sourceType,
+                                                    const kcore::KtID& sourceId) {
+    if (sourceType == 1404) {
+        if (const auto composition =
+                std::dynamic_pointer_cast<project::CompositionAsset>(project.Assets().GetByID(sourceId)))
+            return composition->Settings();
+    }
+    return project.Sequence()->Settings();
+}
+
+SettingsPage BuildSettingsPage(QWidget* owner) {
+    SettingsPage page;
+    page.content = new QWidget(owner);
+    QPalette palette = page.content->palette();
+    palette.setColor(QPalette::Window, QColor(81, 81, 81, 255));
+    palette.setColor(QPalette::Base, QColor(81, 81, 81, 255));
+    page.content->setPalette(palette);
+    page.content->setAutoFillBackground(true);
+    page.grid = new QGridLayout(page.content);
+    page.grid->setContentsMargins(10, 10, 10, 10);
+    page.grid->setHorizontalSpacing(0);
+    page.grid->setVerticalSpacing(4);
+    page.grid->setColumnMinimumWidth(0, 100);
+    page.grid->setColumnMinimumWidth(1, 10);
+
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFrameShadow(QFrame::Plain);
+    scroll->setWidget(page.content);
+    auto* column = new QVBoxLayout(owner);
+    column->setSpacing(0);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroll);
+    return page;
+}
+
+void AddSettingsRow(QGridLayout* grid, int row, QWidget* caption, QWidget* control, QWidget* warning,
+                    bool alignControl) {
+    if (caption != nullptr)
+        grid->addWidget(caption, row, 0, Qt::AlignRight);
+    if (control != nullptr) {
+        if (alignControl)
+            grid->addWidget(control, row, 2, Qt::AlignLeft);
+        else
+            grid->addWidget(control, row, 2);
+    }
+    if (warning != nullptr)
+        grid->addWidget(warning, row, 4, Qt::AlignRight);
+}
+
+void FinishSettingsGrid(QGridLayout* grid, int spacerRow, int stretchRow) {
+    grid->addItem(new QSpacerItem(50, 1, QSizePolicy::Fixed, QSizePolicy::Fixed), spacerRow, 4);
+    grid->setRowStretch(stretchRow, 1);
+    grid->setColumnStretch(3, 1);
+}
+
+common::Label* MakeCaption(const QString& text, QWidget* parent) {
+    return new common::Label(text, HeadingFont(12), parent);
+}
+
+common::ComboBox* MakeCodeList(QWidget* parent, bool editable) {
+    auto* list = new common::ComboBox(common::ComboBox::IntegerData,
+                                      editable ? common::ComboBox::Editable : common::ComboBox::NotEditable, parent);
+    list->SetCompact(true);
+    list->setFixedWidth(220);
+    return list;
+}
+
+common::LineEdit* MakeSizeEdit(QWidget* parent) {
+    auto* field = new common::LineEdit(QString(), parent);
+    field->setFixedWidth(70);
+    field->setValidator(new QIntValidator(0, INT_MAX, field));
+    return field;
+}
+
+common::ToolButton* MakeWarningButton(const QString& tooltip, QWidget* parent) {
+    auto* button = new common::ToolButton(QIcon(QStringLiteral(":/Icons/16/exclamation.png")),
+                                          common::ToolButton::NoBackground, parent);
+    button->SetTooltipContent(tooltip, QPixmap(QStringLiteral(":/Icons/Special/exclamation_large.png")));
+    return button;
+}
+
+void SelectCode(common::ComboBox* list, int code) {
+    const int index = list->FindData(code);
+    if (index < 0)
+        return;
+    const common::SignalBlocker blocker(list);
+    list->setCurrentIndex(index);
+}
+
+int CurrentCode(const common::ComboBox* list) {
+    const QVariant data = list->currentData();
+    return data.isValid() ? data.toInt() : -1;
+}
+
+bool HasCode(const common::ComboBox* list, int code) {
+    return list->FindData(code) >= 0;
+}
+
+void AddCodeEntry(common::ComboBox* list, const QString& text, int code) {
+    const common::SignalBlocker blocker(list);
+    list->addItem(text, code);
+}
+
+int FieldInteger(const common::LineEdit* field) {
+    bool ok = false;
+    const int value = QLocale::c().toInt(field->text(), &ok);
+    return ok ? value : 0;
+}
+
+void MarkSizeText(common::LineEdit* field, const QString& text) {
+    field->SetDisplayMode(common::LineEdit::NormalDisplay);
+    bool ok = false;
+    const int value = QLocale::c().toInt(text, &ok);
+    if (!ok || value <= 0 || value > kMaximumFrameSide)
+        field->SetDisplayMode(common::LineEdit::AlertDisplay);
+}
+
+void FinishSizeText(common::LineEdit* field) {
+    bool ok = false;
+    const int value = QLocale::c().toInt(field->text(), &ok);
+    if (!ok || value <= 0)
+        field->setText(QStringLiteral("1"));
+    else if (value > kMaximumFrameSide)
+        field->setText(QString::number(kMaximumFrameSide));
+    field->SetDisplayMode(common::LineEdit::NormalDisplay);
+}
+
+double FrameRateValue(const common::ComboBox* box) {
+    bool ok = false;
+    const double rate = QLocale::c().toDouble(box->currentText(), &ok);
+    return ok ? rate : 0.0;
+}
+
+void MarkFrameRateText(common::ComboBox* box, const QString& text) {
+    QString cleaned = text;
+    cleaned.remove(projectscreen::NameTokenRegExp());
+    if (cleaned.isEmpty()) {
+        box->SetDisplayMode(common::LineEdit::AlertDisplay);
+        return;
+    }
+    box->SetDisplayMode(common::LineEdit::NormalDisplay);
+    bool ok = false;
+    const double rate = QLocale::c().toDouble(cleaned, &ok);
+    if (!ok) {
+        box->SetDisplayMode(common::LineEdit::AlertDisplay);
+        return;
+    }
+    if (!projectscreen::IsUsualFrameRate(rate))
+        box->SetDisplayMode(common::LineEdit::AlertDisplay);
+    if (box->currentText() != cleaned)
+        box->setEditText(cleaned);
+}
+
+} // namespace oxel::ui::exportscreen

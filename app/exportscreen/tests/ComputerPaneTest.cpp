@@ -1,0 +1,395 @@
+// The file export pane in a real window over a real project: the timeline list and the adoption of
+// the timeline an export link asked for, the length of each range, the Export button's rules, the
+// image-sequence layout, the export flow through the file chooser down to a movie decoded back, the
+// pane's XML, and leaving the screen.
+
+#include "ExportTestSupport.h"
+#include "RenderEngine.h"
+#include "ScriptedPrompts.h"
+#include "SettingsSandbox.h"
+
+#include <exportscreen/AbstractAudioProperty.h>
+#include <exportscreen/AbstractVideoProperty.h>
+#include <exportscreen/ComputerPane.h>
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/ExportScreenOperations.h>
+#include <exportscreen/Exporter.h>
+
+#include <SettingsFunctions.h>
+#include <common/Button.h>
+#include <common/CheckBox.h>
+#include <common/ComboBox.h>
+#include <common/Label.h>
+#include <common/PropertyContainerWidget.h>
+#include <common/ScreenXmlException.h>
+
+#include <media/KtAbstractAudioStream.h>
+#include <media/KtAbstractMediaFile.h>
+#include <media/KtAbstractVideoStream.h>
+#include <media/KtMedia.h>
+#include <project/ProjectMetadata.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exporttest;
+using oxel::ui::exportscreen::ComputerPane;
+
+constexpr std::uint32_t kRequested = 5204;
+
+class ComputerPaneTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        project = MakeProject(25.0, 10);
+        shot = AddComposition(project, 64, 36, 5, L"Shot");
+        previous = Document()->GetProject();
+        Document()->SetProject(project);
+        Document()->SetExporting(false);
+        Document()->GetRenderContext()->MakeCurrent();
+        model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        oxel::ui::exportscreen::SetExportDialogAnimationLengths(0, 0);
+    }
+    void TearDown() override {
+        if (pane && ::testing::Test::HasFailure()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            pane->window()->grab().save(QStringLiteral("ComputerPane-%1.png").arg(info->name()));
+        }
+        if (pane) {
+            pane->SetModel(nullptr);
+            delete pane->window();
+        }
+        oxel::ui::exportscreen::SetExportDialogAnimationLengths(-1, -1);
+        Document()->SetProject(previous);
+        Document()->SetExporting(false);
+        Document()->GetRenderContext()->MakeCurrent();
+    }
+
+    // The pane in a window of its own, attached to the screen model as the export screen does it,
+    // with the defaults the screen applies.
+    ComputerPane& Open(int area = 1002, int format = 1000) {
+        auto* window = new QWidget;
+        window->resize(700, 700);
+        pane = new ComputerPane(window);
+        pane->resize(700, 700);
+        pane->SetModel(model, {oxel::ui::common::DataTypeSequence});
+        pane->ApplyOptions(area, format);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return *pane;
+    }
+    void Choose(oxel::ui::common::ComboBox* list, const QVariant& data) {
+        const int index = list->FindData(data);
+        ASSERT_GE(index, 0);
+        list->setCurrentIndex(index);
+    }
+    oxel::project::ProjectMetadata& Metadata() { return project->Metadata(); }
+
+    oxel::project::ProjectPtr project;
+    oxel::project::ProjectPtr previous;
+    oxel::project::CompositionAssetPtr shot;
+    std::shared_ptr<oxel::ui::exportscreen::ExportScreenModel> model;
+    apptest::SettingsSandbox settings;
+    apptest::ScriptedPrompts prompts;
+    QPointer<ComputerPane> pane;
+};
+
+TEST_F(ComputerPaneTest, RefreshListsTheTimelinesAndAdoptsTheOneAskedFor) {
+    struct Case {
+        const char* name;
+        std::function<void(ComputerPaneTest&)> arrange;
+        int type;
+        bool shotChosen;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored: the sequence, and the request is stored as done", [](ComputerPaneTest&) {}, 1200, false},
+        {"a request for the composite shot",
+         [](ComputerPaneTest& t) {
+             t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
+             t.Metadata().SetKtIDValue(t.project->ID(), 4702, t.shot->ID());
+         },
+         1404, true},
+        {"the composite shot asked for is gone",
+         [](ComputerPaneTest& t) {
+             t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
+             t.Metadata().SetKtIDValue(t.project->ID(), 4702, kcore::KtID::Generate());
+         },
+         1200, false},
+        {"no request: the shot stays unchosen",
+         [](ComputerPaneTest& t) {
+             t.Metadata().SetBooleanValue(t.project->ID(), kRequested, false);
+             t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
+             t.Metadata().SetKtIDValue(t.project->ID(), 4702, t.shot->ID());
+         },
+         1200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        ComputerPane& p = Open();
+        ASSERT_EQ(p.TimelineList()->count(), 2);
+        EXPECT_EQ(p.TimelineList()->itemText(0), "Editor");
+        EXPECT_EQ(p.TimelineList()->itemData(1, Qt::UserRole + 1).toInt(), 1404);
+        EXPECT_EQ(p.TimelineList()->itemText(1), "Shot");
+        EXPECT_EQ(p.TimelineType(), c.type);
+        EXPECT_EQ(p.TimelineList()->currentIndex(), c.shotChosen ? 1 : 0);
+        EXPECT_EQ(p.TimelineId(), c.shotChosen ? shot->ID() : project->Sequence()->ID());
+        EXPECT_FALSE(Metadata().BooleanValue(project->ID(), kRequested));
+    }
+}
+
+TEST_F(ComputerPaneTest, TheLengthFollowsTheRangeAndAnEmptyRangeIsNotExported) {
+    ComputerPane& p = Open(1002);
+    EXPECT_EQ(p.LengthLabel()->text(), "00:00:00:00");
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.Lines(),
+              std::vector<std::string>{"warning|" + oxel::ui::common::PromptTitle().toStdString() +
+                                       "|The timeline you have chosen is empty."});
+    EXPECT_EQ(p.CurrentExporter(), nullptr);
+
+    prompts.Clear();
+    Choose(p.ExportAreaList(), 1000);
+    EXPECT_EQ(p.LengthLabel()->text(), "00:00:00:10");
+    project->Sequence()->SetInPoint(3);
+    project->Sequence()->SetOutPoint(7);
+    Choose(p.ExportAreaList(), 1001);
+    EXPECT_EQ(p.LengthLabel()->text(), "00:00:00:04");
+    Choose(p.TimelineList(), QVariant::fromValue(shot->ID()));
+    Choose(p.ExportAreaList(), 1000);
+    EXPECT_EQ(p.LengthLabel()->text(), "00:00:00:05");
+
+    // A cancelled chooser stores and makes nothing.
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    ASSERT_EQ(prompts.Lines().size(), 1u);
+    EXPECT_EQ(prompts.Lines().front().rfind("save|Export|", 0), 0u) << prompts.Lines().front();
+    EXPECT_EQ(prompts.asked.front().file.defaultSuffix, "mp4");
+    EXPECT_TRUE(oxel::ui::SettingsString("RecentFolders", "Export").isEmpty());
+    EXPECT_EQ(p.CurrentExporter(), nullptr);
+}
+
+TEST_F(ComputerPaneTest, TheExportButtonNeedsSomethingValidToExport) {
+    struct Case {
+        int format;
+        bool video;
+        bool audio;
+        bool videoInvalid;
+        bool audioInvalid;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1000, true, true, false, false, true},   {1000, true, true, false, true, false},
+        {1000, true, false, false, true, true},   {1000, false, true, true, false, true},
+        {1000, false, true, false, true, false},  {1001, false, false, false, false, false},
+        {1003, true, false, false, true, true},   {1003, true, true, true, false, false},
+        {1003, false, true, false, false, false},
+    };
+    ComputerPane& p = Open(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " video " << c.video << " audio " << c.audio << " invalid "
+                                        << c.videoInvalid << c.audioInvalid);
+        Choose(p.ExportFormatList(), c.format);
+        p.VideoCheckBox()->setChecked(c.video);
+        p.AudioCheckBox()->setChecked(c.audio);
+        auto* video = dynamic_cast<oxel::ui::exportscreen::AbstractVideoProperty*>(p.VideoStack()->currentWidget());
+        ASSERT_NE(video, nullptr);
+        video->EmitPropertyIsInvalid(c.videoInvalid);
+        if (auto* audio = dynamic_cast<oxel::ui::exportscreen::AbstractAudioProperty*>(p.AudioStack()->currentWidget()))
+            audio->EmitPropertyIsInvalid(c.audioInvalid);
+        EXPECT_EQ(p.ExportButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(p.VideoStack()->isEnabled(), c.video);
+    }
+    // Nothing can be started while another export runs.
+    Choose(p.ExportFormatList(), 1000);
+    p.VideoCheckBox()->setChecked(true);
+    p.AudioCheckBox()->setChecked(false);
+    Document()->SetExporting(true);
+    dynamic_cast<oxel::ui::exportscreen::AbstractVideoProperty*>(p.VideoStack()->currentWidget())
+        ->EmitPropertyIsInvalid(false);
+    EXPECT_FALSE(p.ExportButton()->isEnabled());
+}
+
+TEST_F(ComputerPaneTest, ImageSequencesHideTheSoundAndTheMovieFormatsKeepTheirForms) {
+    ComputerPane& p = Open(1000, 1000);
+    QWidget* mp4Video = p.VideoStack()->currentWidget();
+    QWidget* mp4Audio = p.AudioStack()->currentWidget();
+    ASSERT_NE(mp4Audio, nullptr);
+    Choose(p.ExportFormatList(), 1003);
+    EXPECT_TRUE(p.AudioGroup()->isHidden());
+    EXPECT_FALSE(p.AudioCheckBox()->isEnabled());
+    EXPECT_TRUE(p.AudioCheckBox()->isChecked());
+    EXPECT_NE(p.VideoStack()->currentWidget(), mp4Video);
+    EXPECT_TRUE(mp4Video->isHidden());
+    EXPECT_EQ(p.VideoStack()->count(), 1);
+    Choose(p.ExportFormatList(), 1000);
+    EXPECT_FALSE(p.AudioGroup()->isHidden());
+    EXPECT_TRUE(p.AudioCheckBox()->isEnabled());
+    EXPECT_EQ(p.VideoStack()->currentWidget(), mp4Video);
+    EXPECT_EQ(p.AudioStack()->currentWidget(), mp4Audio);
+}
+
+// The whole road from the button: the chooser, the remembered folder, the real worker on the real
+// context, the real encoders and writer, and the movie read back.
+TEST_F(ComputerPaneTest, AnExportWritesTheMovieTheChooserNamedAndFreesTheButtonAtTheEnd) {
+    apptest::UseEngine(Document(), project);
+    AddSolid(project, shot, {0.0f, 0.0f, 1.0f, 1.0f});
+    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
+    ComputerPane& p = Open(1000, 1000);
+    ASSERT_EQ(p.TimelineType(), 1404);
+    QTemporaryDir folder;
+    prompts.files << folder.filePath(QStringLiteral("movie"));
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    ASSERT_NE(p.CurrentExporter(), nullptr);
+    QSignalSpy finished(p.CurrentExporter(), &oxel::ui::exportscreen::Exporter::SignalExportFinished);
+    EXPECT_EQ(oxel::ui::SettingsString("RecentFolders", "Export"), QDir(folder.path()).absolutePath());
+    EXPECT_FALSE(p.ExportButton()->isEnabled());
+    ASSERT_TRUE(ProcessUntil([&] {
+        const auto* dialog = p.CurrentExporter()->ProgressDialog();
+        return finished.count() == 1 || (dialog && dialog->GetState() == 2);
+    }));
+    EXPECT_TRUE(ProcessUntil([&] { return p.ExportButton()->isEnabled() || finished.count() == 1; }));
+    EXPECT_EQ(finished.count(), 1);
+    // The chooser was the only prompt: no failure was shown.
+    EXPECT_EQ(prompts.Lines().size(), 1u);
+    const QString movie = folder.filePath(QStringLiteral("movie.mp4"));
+    ASSERT_TRUE(QFileInfo::exists(movie));
+
+    // Leaving the screen lets go of the exporter once the export is over.
+    if (auto* dialog = p.CurrentExporter()->ProgressDialog())
+        dialog->close();
+    ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+    QPointer<oxel::ui::exportscreen::Exporter> exporter = p.CurrentExporter();
+    Document()->SetExporting(true);
+    EXPECT_FALSE(p.CanLeave());
+    EXPECT_FALSE(exporter.isNull());
+    Document()->SetExporting(false);
+    EXPECT_TRUE(p.CanLeave());
+    EXPECT_TRUE(exporter.isNull());
+    EXPECT_TRUE(p.ExportButton()->isEnabled());
+
+    kstw::media::KtAbstractMediaFile* file = nullptr;
+    ASSERT_EQ(kstw::media::KtMediaFileCreate(movie.toStdWString().c_str(), &file), 0);
+    file->Open();
+    const auto videoStream = std::dynamic_pointer_cast<kstw::media::KtAbstractVideoStream>(
+        file->FindStream(kstw::media::StreamVideo));
+    const auto audioStream = std::dynamic_pointer_cast<kstw::media::KtAbstractAudioStream>(
+        file->FindStream(kstw::media::StreamAudio));
+    ASSERT_TRUE(videoStream && audioStream);
+    EXPECT_EQ(videoStream->FrameCount(), 5);
+    EXPECT_EQ(videoStream->Width(), 64);
+    EXPECT_EQ(videoStream->Height(), 36);
+    // Five frames at 25 fps carry exactly a fifth of a second of sound.
+    EXPECT_EQ(audioStream->SampleCount(), 48000u / 5);
+    file->Close();
+    kstw::media::KtMediaFileRelease(file);
+}
+
+TEST_F(ComputerPaneTest, AWriterThatCannotBeMadeIsReportedAndTheButtonStays) {
+    ComputerPane& p = Open(1000, 1000);
+    prompts.files << QStringLiteral("/nonexistent-folder/sub/movie.mp4");
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    const std::vector<std::string> lines = prompts.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "critical|Export|" + oxel::ui::exportscreen::ExportErrorText(1).toStdString());
+    EXPECT_TRUE(p.ExportButton()->isEnabled());
+    EXPECT_FALSE(Document()->IsExporting());
+}
+
+QString Saved(const ComputerPane& p) {
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.writeStartElement(QStringLiteral("Computer"));
+    p.SaveXml(writer);
+    writer.writeEndElement();
+    return text;
+}
+
+std::string LoadFailure(ComputerPane& p, const QString& text) {
+    QXmlStreamReader reader(text);
+    reader.readNextStartElement();
+    try {
+        p.LoadXml(reader);
+    } catch (const oxel::ui::common::ScreenXmlException& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST_F(ComputerPaneTest, ItsOptionsAndFormsAreWrittenAndReadBack) {
+    Metadata().SetBooleanValue(project->ID(), kRequested, false);
+    ComputerPane& p = Open(1001, 1001);
+    Choose(p.TimelineList(), QVariant::fromValue(shot->ID()));
+    Choose(p.ExportFormatList(), 1003);
+    p.VideoCheckBox()->setChecked(false);
+    const QString saved = Saved(p);
+
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(saved));
+    const QDomElement options = document.documentElement().firstChildElement("ExportOptions");
+    QStringList names;
+    for (int i = 0; i < options.attributes().count(); ++i)
+        names << options.attributes().item(i).nodeName();
+    EXPECT_EQ(names.size(), 7);
+    EXPECT_EQ(options.attribute("TimelineType"), "1404");
+    EXPECT_EQ(options.attribute("TimelineId"), QString::fromStdString(shot->ID().ToStdString()));
+    EXPECT_EQ(options.attribute("ExportArea"), "1001");
+    EXPECT_EQ(options.attribute("ExportFormat"), "1003");
+    EXPECT_EQ(options.attribute("ExportVideoEnabled"), "0");
+    EXPECT_EQ(options.attribute("ExportAudioEnabled"), "1");
+    QStringList encoders;
+    for (QDomElement e = options.nextSiblingElement("Encoders").firstChildElement("Encoder"); !e.isNull();
+         e = e.nextSiblingElement("Encoder"))
+        encoders << e.attribute("ExportFormat") + ":" + e.firstChildElement().tagName() +
+                        (e.firstChildElement().nextSiblingElement().isNull() ? "" : "+Audio");
+    // Only the formats shown so far, each with its forms.
+    EXPECT_EQ(encoders, QStringList({"1001:Video+Audio", "1003:Video"}));
+
+    TearDown();
+    SetUp();
+    Metadata().SetBooleanValue(project->ID(), kRequested, false);
+    ComputerPane& again = Open();
+    QXmlStreamReader reader(saved);
+    reader.readNextStartElement();
+    // A fresh project has other IDs: the shot is not found and the sequence is chosen.
+    again.LoadXml(reader);
+    EXPECT_EQ(again.CurrentExportArea(), 1001);
+    EXPECT_EQ(again.CurrentExportFormat(), 1003);
+    EXPECT_FALSE(again.VideoCheckBox()->isChecked());
+    EXPECT_EQ(again.TimelineType(), 1200);
+    EXPECT_TRUE(again.AudioGroup()->isHidden());
+
+    const struct {
+        QString text;
+        std::string failure;
+    } failures[] = {
+        {QString(saved).replace("ExportFormat=\"1003\"", "ExportFormat=\"1002\""), "Invalid attribute value"},
+        {QString(saved).replace("TimelineType=\"1404\"", "TimelineType=\"1300\""), "Invalid attribute value"},
+        {saved.left(saved.indexOf("<Encoders")), "Failed to load computer pane"},
+        {saved.left(saved.indexOf("</Encoders")), "Failed to load encoders"},
+        {QStringLiteral("<Computer/>"), ""},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.text.toStdString());
+        const std::string what = LoadFailure(again, f.text);
+        EXPECT_NE(what.find(f.failure), std::string::npos) << what;
+        EXPECT_EQ(f.failure.empty(), what.empty()) << what;
+    }
+    // A pane element without options gives the content area and MP4.
+    EXPECT_EQ(again.CurrentExportArea(), 1002);
+    EXPECT_EQ(again.CurrentExportFormat(), 1000);
+}
+
+} // namespace

@@ -1,0 +1,1245 @@
+#include <sequence/TimelineGpxView.h>
+
+#include <sequence/DataCommands.h>
+#include <sequence/ObjectCommands.h>
+#include <sequence/ObjectGpxItems.h>
+#include <sequence/ThumbnailManager.h>
+#include <sequence/TrackGpxItems.h>
+#include <sequence/TransitionGpxItem.h>
+
+#include <common/CommandProcessor.h>
+#include <common/KtIDMetaType.h>
+#include <common/Snapping.h>
+#include <common/Theme.h>
+#include <common/TimelineConversions.h>
+
+#include <project/AbstractPlugin.h>
+#include <project/AssetList.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace oxel::ui::sequence {
+
+namespace {
+
+using common::DataType;
+using kcore::KtID;
+using project::SequenceObjectPtr;
+
+constexpr int kNoDrag = 10;
+// The viewer's notices around playback: background decoding holds while it plays.
+constexpr common::DataField kPlaybackStarting = common::DataField(5510);
+constexpr common::DataField kPlaybackStopped = common::DataField(5512);
+
+template <typename Item> void DeleteItem(Item* item) {
+    if (item->scene())
+        item->scene()->removeItem(item);
+    delete item;
+}
+
+} // namespace
+
+struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
+    TimelineGpxView* view = nullptr;
+    common::OxelDocumentPtr document;
+
+    QHash<KtID, VideoTrackGpxItem*> videoTrackItems;
+    QHash<KtID, AudioTrackGpxItem*> audioTrackItems;
+    QHash<KtID, VisualObjGpxItem*> visualObjectItems;
+    QHash<KtID, AudioObjGpxItem*> audioObjectItems;
+    QHash<KtID, TransitionGpxItem*> transitionItems;
+    QSet<KtID> pendingAudioPreviews;
+    QSet<KtID> pendingVisualPreviews;
+    ProxyTrackGpxItem* proxyItem = nullptr;
+    KtID mirrorTrackId;
+    int dragEntered = 1;
+    TimelineGpxView* partnerView = nullptr;
+    std::shared_ptr<ThumbnailManager> thumbnailManager;
+    int dragState = kNoDrag;
+    QPoint pressPos;
+    KtID pressedId;
+    bool visualObjectsChanged = false;
+    bool audioObjectsChanged = false;
+    bool scaling = false;
+    bool instanceDropInvalid = false;
+    // The frames the dragged edge has moved, for every selected clip of the view at once.
+    int resizeDelta = 0;
+    bool resizing = false;
+
+    int ViewType() const override { return view->ViewType(); }
+    project::EditorSequencePtr EditorSequence() const override {
+        const SequenceModelPtr model = Model();
+        return model ? model->GetEditorSequence() : nullptr;
+    }
+    void SetThumbnail(const KtID& clip, int type, const QImage& image) override {
+        view->SetThumbnail(clip, type, image);
+    }
+    void SetWaveForm(const KtID& clip, const QImage& image) override { view->SetWaveForm(clip, image); }
+
+    SequenceModelPtr Model() const { return std::static_pointer_cast<SequenceModel>(view->Model()); }
+    bool IsVideo() const { return view->ViewType() == VideoView; }
+    bool IsAudio() const { return view->ViewType() == AudioView; }
+    double FrameRate() const { return Model()->GetEditorSequence()->Settings().FrameRate(); }
+    double RootScale() const {
+        const QGraphicsItem* root = view->RootItem();
+        return root ? root->sceneTransform().m11() : 1.0;
+    }
+
+    QGraphicsItem* RowOf(const project::SequenceTrackPtr& track) const {
+        if (!track)
+            return nullptr;
+        if (track->Type() == project::TrackType_Video)
+            return videoTrackItems.value(track->ID(), nullptr);
+        return audioTrackItems.value(track->ID(), nullptr);
+    }
+    SequenceTrackObjGpxItem* ObjectItem(const KtID& id) const {
+        if (VisualObjGpxItem* item = visualObjectItems.value(id, nullptr))
+            return item;
+        return audioObjectItems.value(id, nullptr);
+    }
+
+    void RepaintParentOf(const project::EffectInstancePtr& effect) const {
+        if (!effect)
+            return;
+        if (SequenceTrackObjGpxItem* item = ObjectItem(effect->ParentID()))
+            item->update();
+    }
+
+    void InsertClip(const SequenceObjectPtr& clip);
+    void PlaceTransition(const project::TransitionPtr& transition, bool insert);
+    void PlaceTransitionItems(const SequenceObjectPtr& object);
+    void UpdateTransitionHandles(const project::TransitionPtr& transition, const SequenceObjectPtr& from,
+                                 const SequenceObjectPtr& to);
+    void ReparentTransitionItems(const SequenceObjectPtr& object, QGraphicsItem* parent);
+    void CalculateHandlePositions(const SequenceObjectPtr& clip);
+    void ResizeHandles(const SequenceObjectPtr& clip, int height);
+    void CommitResize(int kind, int& largestInitialEnd, int& largestNewEnd);
+    QRectF ClipSceneRect(const SequenceTrackObjGpxItem& item) const;
+    // The visible part of the clip: its rectangle, width and frames; false when nothing is to draw.
+    bool VisiblePart(const SequenceTrackObjGpxItem& item, QRectF& visible, int& width, int& first,
+                     int& last) const;
+    bool IsPlaying() const;
+};
+
+// --- construction --------------------------------------------------------------------------------
+
+TimelineGpxView::TimelineGpxView(int viewType, const common::OxelDocumentPtr& document, QWidget* parent)
+    : AbstractTimelineGpxView(viewType, Margins | RubberBandSelection, parent),
+      m_d(std::make_unique<TimelineGpxView_Impl>()) {
+    m_d->view = this;
+    m_d->document = document;
+    m_d->thumbnailManager = std::make_shared<ThumbnailManager>(document, m_d.get());
+    if (viewType == VideoView)
+        setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    else if (viewType == AudioView)
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);
+    connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
+            &TimelineGpxView::SlotTransactionEnd);
+    viewport()->installEventFilter(this);
+    SetRootItem(nullptr);
+}
+
+TimelineGpxView::~TimelineGpxView() {
+    // The workers end before anything they report to goes.
+    m_d->thumbnailManager.reset();
+    m_d.reset();
+}
+
+void TimelineGpxView::SetPartnerView(TimelineGpxView* partner) {
+    m_d->partnerView = partner;
+}
+
+TimelineGpxView* TimelineGpxView::PartnerView() const {
+    return m_d->partnerView;
+}
+
+ThumbnailManager& TimelineGpxView::Thumbnails() const {
+    return *m_d->thumbnailManager;
+}
+
+// --- notifications -------------------------------------------------------------------------------
+
+void TimelineGpxView::TimelineGpxView_Impl::InsertClip(const SequenceObjectPtr& clip) {
+    const SequenceModelPtr model = Model();
+    QGraphicsItem* row = RowOf(model->GetTrack(clip->ParentTrackID()));
+    if (!row)
+        return;
+    SequenceTrackObjGpxItem* item = nullptr;
+    if (clip->Type() == project::ObjectType_Visual) {
+        auto* visual =
+            new VisualObjGpxItem(std::static_pointer_cast<project::VisualObject>(clip), model, view, row);
+        visualObjectItems.insert(clip->ID(), visual);
+        visual->CreateHandles();
+        visual->RefreshAll();
+        thumbnailManager->RequestThumbnails(0, clip, FrameRate());
+        item = visual;
+    } else {
+        auto* audio =
+            new AudioObjGpxItem(std::static_pointer_cast<project::AudioObject>(clip), model, view, row);
+        audioObjectItems.insert(clip->ID(), audio);
+        audio->CreateHandles();
+        audio->RefreshAll();
+        item = audio;
+    }
+    item->SetRowHeight(SequenceTools::TrackRowHeight(model));
+    const project::AssetPtr asset = item->Asset();
+    const bool visual = clip->Type() == project::ObjectType_Visual;
+    if (asset->Type() == project::AssetType::MediaAsset) {
+        item->SetOnline(!asset->IsOffline());
+        (visual ? pendingVisualPreviews : pendingAudioPreviews).insert(clip->ID());
+    } else if (asset->Type() == project::AssetType::ImageAsset) {
+        item->SetOnline(!asset->IsOffline());
+    }
+    (visual ? visualObjectsChanged : audioObjectsChanged) = true;
+}
+
+void TimelineGpxView::TimelineGpxView_Impl::PlaceTransition(const project::TransitionPtr& transition,
+                                                            bool insert) {
+    const SequenceModelPtr model = Model();
+    const SequenceObjectPtr from =
+        transition->FromObject().IsNull() ? nullptr : model->GetSequenceObject(transition->FromObject());
+    const SequenceObjectPtr to =
+        transition->ToObject().IsNull() ? nullptr : model->GetSequenceObject(transition->ToObject());
+    if (!from && !to)
+        return;
+    const int mode = from && to ? TransitionGpxItem::Between
+                     : from     ? TransitionGpxItem::AtEnd
+                                : TransitionGpxItem::AtStart;
+    QGraphicsItem* row =
+        RowOf(model->GetTrack((mode == TransitionGpxItem::AtStart ? to : from)->ParentTrackID()));
+    if (!row)
+        return;
+    TransitionGpxItem* item = transitionItems.value(transition->ID(), nullptr);
+    if (insert && !item) {
+        const int rowType = IsVideo()   ? common::DataTypeVisualObject
+                            : IsAudio() ? common::DataTypeAudioObject
+                                        : common::DataTypeNone;
+        item = new TransitionGpxItem(transition, model, mode, view, rowType, row);
+        transitionItems.insert(transition->ID(), item);
+    } else if (item) {
+        item->setParentItem(row);
+        item->SetPlacement(mode);
+    } else {
+        return;
+    }
+    switch (mode) {
+    case TransitionGpxItem::AtStart:
+        item->SetStartFrame(to->StartFrame());
+        break;
+    case TransitionGpxItem::AtEnd:
+        item->SetStartFrame(from->EndFrame() - transition->Length());
+        break;
+    default:
+        item->SetStartFrame(from->EndFrame() + transition->RelativeStartFrame());
+        break;
+    }
+    if (insert) {
+        const project::AbstractPluginPtr plugin = transition->Plugin();
+        item->SetTitle(plugin ? QString::fromStdWString(plugin->Name()) : QString());
+    }
+    item->CreateHandles();
+    item->RefreshAll();
+    item->SetRowHeight(SequenceTools::TrackRowHeight(model));
+    UpdateTransitionHandles(transition, from, to);
+}
+
+void TimelineGpxView::TimelineGpxView_Impl::PlaceTransitionItems(const SequenceObjectPtr& object) {
+    const SequenceModelPtr model = Model();
+    if (const project::TransitionPtr in = object->IncomingTransition()) {
+        if (TransitionGpxItem* item = transitionItems.value(in->ID(), nullptr)) {
+            if (in->FromObject().IsNull()) {
+                item->SetStartFrame(object->StartFrame());
+                UpdateTransitionHandles(in, nullptr, object);
+            } else {
+                const SequenceObjectPtr from = model->GetSequenceObject(in->FromObject());
+                item->SetStartFrame(from->EndFrame() + in->RelativeStartFrame());
+                UpdateTransitionHandles(in, from, object);
+            }
+            item->RefreshField(common::DataFieldTransitionLength);
+        }
+    }
+    if (const project::TransitionPtr out = object->OutgoingTransition()) {
+        if (TransitionGpxItem* item = transitionItems.value(out->ID(), nullptr)) {
+            if (out->ToObject().IsNull()) {
+                item->SetStartFrame(object->EndFrame() - out->Length());
+                UpdateTransitionHandles(out, object, nullptr);
+            } else {
+                const SequenceObjectPtr to = model->GetSequenceObject(out->ToObject());
+                item->SetStartFrame(object->EndFrame() + out->RelativeStartFrame());
+                UpdateTransitionHandles(out, object, to);
+            }
+            item->RefreshField(common::DataFieldTransitionLength);
+        }
+    }
+}
+
+void TimelineGpxView::TimelineGpxView_Impl::UpdateTransitionHandles(const project::TransitionPtr& t,
+                                                                    const SequenceObjectPtr& from,
+                                                                    const SequenceObjectPtr& to) {
+    using Handle = common::TrackObjectHandleItem;
+    TransitionGpxItem* item = transitionItems.value(t->ID(), nullptr);
+    if (!item)
+        return;
+    Handle* start = item->StartHandle();
+    Handle* end = item->EndHandle();
+    if (from && start) {
+        start->setVisible(true);
+        if (const project::TransitionPtr previous = from->IncomingTransition()) {
+            TransitionGpxItem* other = transitionItems.value(previous->ID(), nullptr);
+            Handle* otherEnd = other ? other->EndHandle() : nullptr;
+            if (otherEnd)
+                otherEnd->setVisible(true);
+            const int previousEnd = from->StartFrame() + previous->Length() + previous->RelativeStartFrame();
+            const int thisStart =
+                to ? from->EndFrame() + t->RelativeStartFrame() : from->EndFrame() - t->Length();
+            if (previousEnd == thisStart) {
+                start->setVisible(thisStart != from->EndFrame() - 1);
+                start->SetAnchor(Handle::AnchorRight);
+                if (otherEnd) {
+                    otherEnd->setVisible(previousEnd != from->StartFrame() + 1);
+                    otherEnd->SetAnchor(Handle::AnchorLeft);
+                }
+            } else {
+                start->SetAnchor(Handle::AnchorCentre);
+                if (otherEnd)
+                    otherEnd->SetAnchor(Handle::AnchorCentre);
+            }
+        } else {
+            const int span = to ? std::abs(t->RelativeStartFrame()) : t->Length();
+            if (from->Length() == span) {
+                start->setVisible(span != 1);
+                start->SetAnchor(Handle::AnchorRight);
+            } else {
+                start->SetAnchor(Handle::AnchorCentre);
+            }
+        }
+    }
+    if (to && end) {
+        end->setVisible(true);
+        if (const project::TransitionPtr next = to->OutgoingTransition()) {
+            TransitionGpxItem* other = transitionItems.value(next->ID(), nullptr);
+            Handle* otherStart = other ? other->StartHandle() : nullptr;
+            if (otherStart)
+                otherStart->setVisible(true);
+            const int nextStart = next->ToObject().IsNull() ? to->EndFrame() - next->Length()
+                                                            : to->EndFrame() + next->RelativeStartFrame();
+            const int thisEnd = from ? to->StartFrame() + t->Length() + t->RelativeStartFrame()
+                                     : to->StartFrame() + t->Length();
+            if (nextStart == thisEnd) {
+                end->setVisible(thisEnd != to->StartFrame() + 1);
+                end->SetAnchor(Handle::AnchorLeft);
+                if (otherStart) {
+                    otherStart->setVisible(nextStart != to->EndFrame() - 1);
+                    otherStart->SetAnchor(Handle::AnchorRight);
+                }
+            } else {
+                end->SetAnchor(Handle::AnchorCentre);
+                if (otherStart)
+                    otherStart->SetAnchor(Handle::AnchorCentre);
+            }
+        } else {
+            const int span = t->Length() + t->RelativeStartFrame();
+            if (to->Length() == span) {
+                end->setVisible(span != 1);
+                end->SetAnchor(Handle::AnchorLeft);
+            } else {
+                end->SetAnchor(Handle::AnchorCentre);
+            }
+        }
+    }
+}
+
+void TimelineGpxView::TimelineGpxView_Impl::ReparentTransitionItems(const SequenceObjectPtr& object,
+                                                                    QGraphicsItem* parent) {
+    for (const project::TransitionPtr& transition :
+         {object->IncomingTransition(), object->OutgoingTransition()})
+        if (transition)
+            if (TransitionGpxItem* item = transitionItems.value(transition->ID(), nullptr))
+                item->setParentItem(parent);
+}
+
+void TimelineGpxView::OnInserted(const common::CommonModel::Notification& n) {
+    const SequenceModelPtr model = m_d->Model();
+    switch (n.type) {
+    case common::DataTypeVideoTrack: {
+        auto* row = new VideoTrackGpxItem(
+            std::static_pointer_cast<project::VideoTrack>(model->GetTrack(n.id)), model);
+        row->setParentItem(RootItem());
+        m_d->videoTrackItems.insert(n.id, row);
+        RebuildTrackRows();
+        break;
+    }
+    case common::DataTypeAudioTrack: {
+        auto* row = new AudioTrackGpxItem(
+            std::static_pointer_cast<project::AudioTrack>(model->GetTrack(n.id)), model);
+        row->setParentItem(RootItem());
+        m_d->audioTrackItems.insert(n.id, row);
+        RebuildTrackRows();
+        break;
+    }
+    case common::DataTypeVisualObject:
+    case common::DataTypeAudioObject:
+        m_d->InsertClip(model->GetSequenceObject(n.id));
+        break;
+    case common::DataTypeTransition: {
+        const project::TransitionPtr transition = model->GetTransition(n.id);
+        const project::AbstractPluginPtr plugin = transition->Plugin();
+        const int kind = plugin ? int(plugin->Type()) : -1;
+        if ((kind == project::AbstractPlugin::TypeVideoTransition && m_d->IsAudio()) ||
+            (kind == project::AbstractPlugin::TypeAudioTransition && m_d->IsVideo()))
+            break;
+        m_d->PlaceTransition(transition, true);
+        break;
+    }
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        m_d->RepaintParentOf(model->GetEffect(n.id));
+        break;
+    default:
+        break;
+    }
+}
+
+void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
+    switch (n.type) {
+    case common::DataTypeVideoTrack:
+        if (VideoTrackGpxItem* row = m_d->videoTrackItems.take(n.id)) {
+            DeleteItem(row);
+            RebuildTrackRows();
+        }
+        break;
+    case common::DataTypeAudioTrack:
+        if (AudioTrackGpxItem* row = m_d->audioTrackItems.take(n.id)) {
+            DeleteItem(row);
+            RebuildTrackRows();
+        }
+        break;
+    case common::DataTypeVisualObject:
+        if (VisualObjGpxItem* item = m_d->visualObjectItems.take(n.id)) {
+            DeleteItem(item);
+            m_d->pendingVisualPreviews.remove(n.id);
+            m_d->visualObjectsChanged = true;
+            m_d->thumbnailManager->ForgetClip(n.id);
+        }
+        break;
+    case common::DataTypeAudioObject:
+        if (AudioObjGpxItem* item = m_d->audioObjectItems.take(n.id)) {
+            DeleteItem(item);
+            m_d->pendingAudioPreviews.remove(n.id);
+            m_d->audioObjectsChanged = true;
+            m_d->thumbnailManager->ForgetClip(n.id);
+        }
+        break;
+    case common::DataTypeTransition:
+        if (TransitionGpxItem* item = m_d->transitionItems.take(n.id))
+            DeleteItem(item);
+        break;
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        m_d->RepaintParentOf(n.value.value<project::EffectInstancePtr>());
+        break;
+    default:
+        break;
+    }
+}
+
+void TimelineGpxView::OnDataChanged(const common::CommonModel::Notification& n) {
+    const SequenceModelPtr model = m_d->Model();
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const bool inTransaction = common::CommandProcessor::Instance().IsInTransaction();
+    switch (n.type) {
+    case common::DataTypeSequence:
+        switch (n.field) {
+        case common::DataFieldSequenceInPoint:
+        case common::DataFieldSequenceOutPoint:
+            SetShadedRange(sequence->InPoint(), sequence->OutPoint());
+            scene()->update();
+            break;
+        case common::DataFieldSequenceFrameRate:
+            SetFrameRate(sequence->Settings().FrameRate());
+            for (VisualObjGpxItem* item : std::as_const(m_d->visualObjectItems))
+                item->RefreshField(common::DataFieldSequenceFrameRate);
+            for (AudioObjGpxItem* item : std::as_const(m_d->audioObjectItems))
+                item->RefreshField(common::DataFieldSequenceFrameRate);
+            break;
+        case common::DataFieldSequenceTimeFormat:
+            SetDisplayTimeFormat(sequence->TimelineTimeFormat());
+            break;
+        case common::DataFieldSequenceSnapMode:
+            viewport()->update();
+            break;
+        case common::DataFieldSequencePreviewSize:
+            RebuildTrackRows();
+            centerOn(0, m_d->IsVideo() ? sceneRect().bottom() : sceneRect().top());
+            if (!inTransaction) {
+                if (m_d->IsVideo())
+                    RequestVisibleFilmStrips(2);
+                else
+                    RequestVisibleWaveForms(2);
+            }
+            break;
+        case common::DataFieldSequencePreviewMode:
+            scene()->update();
+            if (!inTransaction) {
+                if (m_d->IsVideo()) {
+                    RequestAllThumbnails();
+                    RequestVisibleFilmStrips(2);
+                } else {
+                    RequestVisibleWaveForms(2);
+                }
+            }
+            break;
+        case common::DataFieldSequenceToolMode:
+            setDragMode(QGraphicsView::NoDrag);
+            setInteractive(false);
+            switch (model->ToolMode()) {
+            case common::SequenceToolSelection:
+                viewport()->unsetCursor();
+                setInteractive(true);
+                break;
+            case common::SequenceToolHand:
+                setDragMode(QGraphicsView::ScrollHandDrag);
+                break;
+            case common::SequenceToolSlice:
+                viewport()->setCursor(Qt::CrossCursor);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            if (n.field == kPlaybackStarting)
+                m_d->thumbnailManager->PauseWorkers();
+            else if (n.field == kPlaybackStopped)
+                m_d->thumbnailManager->ResumeWorkers();
+            break;
+        }
+        break;
+    case common::DataTypeVideoTrack:
+        if (n.field == common::DataFieldVideoTrackIndex)
+            RebuildTrackRows();
+        else if (VideoTrackGpxItem* row = m_d->videoTrackItems.value(n.id, nullptr))
+            row->RefreshField(n.field);
+        break;
+    case common::DataTypeAudioTrack:
+        if (n.field == common::DataFieldAudioTrackIndex)
+            RebuildTrackRows();
+        else if (AudioTrackGpxItem* row = m_d->audioTrackItems.value(n.id, nullptr))
+            row->RefreshField(n.field);
+        break;
+    case common::DataTypeVisualObject: {
+        VisualObjGpxItem* item = m_d->visualObjectItems.value(n.id, nullptr);
+        switch (n.field) {
+        case common::DataFieldVisualObjectInstanceStart:
+            if (item) {
+                m_d->thumbnailManager->RequestThumbnails(1, item->Object(), m_d->FrameRate());
+                RequestClipFilmStrip(item);
+            }
+            return;
+        case common::DataFieldVisualObjectTrack: {
+            const SequenceObjectPtr clip = model->GetSequenceObject(n.id);
+            QGraphicsItem* row = m_d->RowOf(model->GetTrack(clip->ParentTrackID()));
+            if (row && item) {
+                item->setParentItem(row);
+                m_d->ReparentTransitionItems(clip, row);
+                m_d->visualObjectsChanged = true;
+            }
+            return;
+        }
+        case common::DataFieldVisualObjectStart:
+        case common::DataFieldVisualObjectEnd:
+        case common::DataFieldAsset:
+        case common::DataFieldMediaPixelAspectRatio:
+        case common::DataFieldImagePixelAspectRatio:
+            if (!item)
+                return;
+            if (n.field == common::DataFieldVisualObjectEnd)
+                m_d->thumbnailManager->RequestThumbnails(2, item->Object(), m_d->FrameRate());
+            if (n.field == common::DataFieldAsset || n.field == common::DataFieldMediaPixelAspectRatio ||
+                n.field == common::DataFieldImagePixelAspectRatio) {
+                m_d->thumbnailManager->RequestThumbnails(0, item->Object(), m_d->FrameRate());
+                RequestClipFilmStrip(item);
+            }
+            if (n.field == common::DataFieldVisualObjectStart ||
+                n.field == common::DataFieldVisualObjectEnd) {
+                m_d->visualObjectsChanged = true;
+                if (item->Asset()->Type() == project::AssetType::MediaAsset)
+                    m_d->pendingVisualPreviews.insert(n.id);
+            }
+            item->RefreshField(n.field);
+            return;
+        default:
+            if (item)
+                item->RefreshField(n.field);
+            return;
+        }
+    }
+    case common::DataTypeAudioObject: {
+        AudioObjGpxItem* item = m_d->audioObjectItems.value(n.id, nullptr);
+        switch (n.field) {
+        case common::DataFieldAudioObjectTrack: {
+            const SequenceObjectPtr clip = model->GetSequenceObject(n.id);
+            QGraphicsItem* row = m_d->RowOf(model->GetTrack(clip->ParentTrackID()));
+            if (row && item) {
+                item->setParentItem(row);
+                m_d->ReparentTransitionItems(clip, row);
+            }
+            return;
+        }
+        case common::DataFieldAudioObjectStart:
+        case common::DataFieldAudioObjectEnd:
+        case common::DataFieldAsset:
+            if (!item)
+                return;
+            item->RefreshField(n.field);
+            if (n.field == common::DataFieldAsset) {
+                RequestClipWaveForm(item);
+            } else {
+                m_d->audioObjectsChanged = true;
+                if (item->Asset()->Type() == project::AssetType::MediaAsset)
+                    m_d->pendingAudioPreviews.insert(n.id);
+            }
+            return;
+        default:
+            if (item)
+                item->RefreshField(n.field);
+            return;
+        }
+    }
+    case common::DataTypeTransition: {
+        const project::TransitionPtr transition = model->GetTransition(n.id);
+        if (n.field == common::DataFieldTransitionAttachment) {
+            if (m_d->transitionItems.contains(n.id))
+                m_d->PlaceTransition(transition, false);
+            return;
+        }
+        TransitionGpxItem* item = m_d->transitionItems.value(n.id, nullptr);
+        if (!item)
+            return;
+        const KtID& owner =
+            !transition->FromObject().IsNull() ? transition->FromObject() : transition->ToObject();
+        if (!owner.IsNull())
+            m_d->PlaceTransitionItems(model->GetSequenceObject(owner));
+        item->RefreshField(n.field);
+        return;
+    }
+    default:
+        break;
+    }
+}
+
+void TimelineGpxView::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
+    ClearModelSelection();
+    for (const KtID& id : record.selection.value(common::DataTypeVisualObject))
+        if (VisualObjGpxItem* item = m_d->visualObjectItems.value(id, nullptr))
+            item->SetSelectedInModel(true);
+    for (const KtID& id : record.selection.value(common::DataTypeAudioObject))
+        if (AudioObjGpxItem* item = m_d->audioObjectItems.value(id, nullptr))
+            item->SetSelectedInModel(true);
+    for (const KtID& id : record.selection.value(common::DataTypeTransition))
+        if (TransitionGpxItem* item = m_d->transitionItems.value(id, nullptr))
+            item->SetSelectedInModel(true);
+}
+
+// --- selection and queries -----------------------------------------------------------------------
+
+bool TimelineGpxView::IsSelectableObject(QGraphicsItem* item) const {
+    if (!item)
+        return false;
+    const int type = item->type();
+    return (m_d->IsVideo() && type == VisualObjGpxItem::ItemType) ||
+           (m_d->IsAudio() && type == AudioObjGpxItem::ItemType) || type == TransitionGpxItem::ItemType;
+}
+
+void TimelineGpxView::ApplySelection(const QList<KtID>& ids, int selectionFlags) {
+    if (const SequenceModelPtr model = m_d->Model())
+        SequenceTools::SelectByIds(model, ids, selectionFlags);
+}
+
+bool TimelineGpxView::IsDragActive() const {
+    return m_d->dragState != kNoDrag;
+}
+
+project::SequenceTrackPtr TimelineGpxView::TrackAt(const QPointF& scenePoint) const {
+    if (!scene() || (!m_d->IsVideo() && !m_d->IsAudio()))
+        return nullptr;
+    for (QGraphicsItem* item : scene()->items(scenePoint)) {
+        if (item->type() == VideoTrackGpxItem::ItemType && m_d->IsVideo())
+            return static_cast<VideoTrackGpxItem*>(item)->Data();
+        if (item->type() == AudioTrackGpxItem::ItemType && m_d->IsAudio())
+            return static_cast<AudioTrackGpxItem*>(item)->Data();
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The item of one of the kinds under the point; a handle stands for its owner.
+QGraphicsItem* ItemOfKind(QGraphicsScene* scene, const QPointF& point, const QList<int>& types) {
+    if (!scene)
+        return nullptr;
+    const QList<QGraphicsItem*> items = scene->items(point);
+    for (int type : types)
+        for (QGraphicsItem* item : items) {
+            QGraphicsItem* candidate = item;
+            if (item->type() == common::TrackObjectHandleItem::Type)
+                candidate = static_cast<common::TrackObjectHandleItem*>(item)->Owner();
+            if (candidate && candidate->type() == type)
+                return candidate;
+        }
+    return nullptr;
+}
+
+} // namespace
+
+SequenceObjectPtr TimelineGpxView::ObjectAt(const QPointF& scenePoint) const {
+    QGraphicsItem* item =
+        ItemOfKind(scene(), scenePoint, {VisualObjGpxItem::ItemType, AudioObjGpxItem::ItemType});
+    return item ? static_cast<SequenceTrackObjGpxItem*>(static_cast<common::AbstractTrackObject*>(item))
+                      ->Object()
+                : nullptr;
+}
+
+project::TransitionPtr TimelineGpxView::TransitionAt(const QPointF& scenePoint) const {
+    QGraphicsItem* item = ItemOfKind(scene(), scenePoint, {TransitionGpxItem::ItemType});
+    return item ? static_cast<TransitionGpxItem*>(static_cast<common::AbstractTrackObject*>(item))->Data()
+                : nullptr;
+}
+
+SequenceTools::Clips TimelineGpxView::SelectedObjects() const {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model)
+        return {};
+    if (m_d->IsVideo())
+        return SequenceTools::SelectedVisualObjects(model);
+    if (m_d->IsAudio())
+        return SequenceTools::SelectedAudioObjects(model);
+    return {};
+}
+
+QRectF TimelineGpxView::TimelineGpxView_Impl::ClipSceneRect(const SequenceTrackObjGpxItem& item) const {
+    const double width =
+        common::FramesToPixels(item.Object()->Length(), common::kPixelsPerFrame) * RootScale();
+    return QRectF(item.scenePos(), QSizeF(width, item.boundingRect().height()));
+}
+
+QRectF TimelineGpxView::ObjectSceneRect(const KtID& clip) const {
+    const SequenceTrackObjGpxItem* item = nullptr;
+    if (m_d->IsVideo())
+        item = m_d->visualObjectItems.value(clip, nullptr);
+    else if (m_d->IsAudio())
+        item = m_d->audioObjectItems.value(clip, nullptr);
+    return item ? m_d->ClipSceneRect(*item) : QRectF();
+}
+
+// --- snapping ------------------------------------------------------------------------------------
+
+namespace {
+
+// The flags of the far edge of a snapped clip, with the clips that start (or end) there.
+int FarEdgeFlags(const project::EditorSequencePtr& sequence, const QList<SequenceObjectPtr>& hit, int farEdge,
+                 int length, bool startsThere, QList<KtID>& ids, QVariantList& objects) {
+    int flags = 0;
+    for (const SequenceObjectPtr& clip : hit) {
+        const int edge = startsThere ? clip->StartFrame() : clip->EndFrame();
+        if (edge == farEdge && clip->Length() == length) {
+            flags |= common::SnapSequenceObject;
+            ids.append(clip->ID());
+            objects.append(QVariant::fromValue(clip));
+        }
+    }
+    if (farEdge == sequence->CurrentTimeIndicator())
+        flags |= common::SnapCurrentTime;
+    if (farEdge == sequence->InPoint())
+        flags |= common::SnapInPoint;
+    if (farEdge == sequence->OutPoint())
+        flags |= common::SnapOutPoint;
+    return flags;
+}
+
+} // namespace
+
+int TimelineGpxView::SnapObjectStart(int frame, int start, int end, int& snapped, bool resizing) {
+    EndSnapFlags() = SnapState();
+    ShowEndSnap(0, 0);
+    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
+    const auto hide = [this] {
+        StartSnapFlags() = SnapState();
+        ShowStartSnap(0, 0);
+    };
+    if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
+        hide();
+        return 0;
+    }
+    QList<SequenceObjectPtr> hit;
+    const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
+    if (flags == 0 || (resizing && snapped == end)) {
+        hide();
+        if (flags != 0)
+            EndSnapFlags() = SnapState();
+        return 0;
+    }
+    SnapState& state = StartSnapFlags();
+    state = SnapState();
+    state.flags = flags;
+    state.frame = snapped;
+    for (const SequenceObjectPtr& clip : hit) {
+        state.ids.append(clip->ID());
+        state.objects.append(QVariant::fromValue(clip));
+    }
+    ShowStartSnap(flags, snapped);
+    if (flags & common::SnapSequenceObject) {
+        const int farEdge = resizing ? end : snapped + (end - start);
+        const int length = resizing ? end - snapped : end - start;
+        SnapState far;
+        far.frame = farEdge;
+        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, false, far.ids, far.objects);
+        if (far.flags != 0) {
+            EndSnapFlags() = far;
+            ShowEndSnap(far.flags, farEdge);
+        }
+    }
+    return flags;
+}
+
+int TimelineGpxView::SnapObjectEnd(int frame, int start, int end, int& snapped, bool resizing) {
+    StartSnapFlags() = SnapState();
+    ShowStartSnap(0, 0);
+    const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
+    const auto hide = [this] {
+        EndSnapFlags() = SnapState();
+        ShowEndSnap(0, 0);
+    };
+    if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
+        hide();
+        return 0;
+    }
+    QList<SequenceObjectPtr> hit;
+    const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
+    if (flags == 0 || (resizing && snapped == start)) {
+        hide();
+        return 0;
+    }
+    SnapState& state = EndSnapFlags();
+    state = SnapState();
+    state.flags = flags;
+    state.frame = snapped;
+    for (const SequenceObjectPtr& clip : hit) {
+        state.ids.append(clip->ID());
+        state.objects.append(QVariant::fromValue(clip));
+    }
+    ShowEndSnap(flags, snapped);
+    if (flags & common::SnapSequenceObject) {
+        const int farEdge = resizing ? start : snapped - (end - start);
+        const int length = resizing ? snapped - start : end - start;
+        SnapState far;
+        far.frame = farEdge;
+        far.flags = FarEdgeFlags(sequence, hit, farEdge, length, true, far.ids, far.objects);
+        if (far.flags != 0) {
+            StartSnapFlags() = far;
+            ShowStartSnap(far.flags, farEdge);
+        }
+    }
+    return flags;
+}
+
+// --- rows and previews ---------------------------------------------------------------------------
+
+void TimelineGpxView::TimelineGpxView_Impl::ResizeHandles(const SequenceObjectPtr& clip, int height) {
+    if (SequenceTrackObjGpxItem* item = ObjectItem(clip->ID())) {
+        item->SetRowHeight(height);
+        for (common::TrackObjectHandleItem* handle : {item->StartHandle(), item->EndHandle()})
+            if (handle)
+                handle->SetAnchor(common::TrackObjectHandleItem::AnchorCentre);
+    }
+    for (const project::TransitionPtr& transition : {clip->IncomingTransition(), clip->OutgoingTransition()})
+        if (transition)
+            if (TransitionGpxItem* item = transitionItems.value(transition->ID(), nullptr)) {
+                item->UpdateGeometry();
+                item->SetRowHeight(height);
+            }
+}
+
+void TimelineGpxView::RebuildTrackRows() {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model || (!m_d->IsVideo() && !m_d->IsAudio()))
+        return;
+    const bool video = m_d->IsVideo();
+    if (!m_d->proxyItem) {
+        m_d->proxyItem =
+            new ProxyTrackGpxItem(model, video ? common::DataTypeVideoTrack : common::DataTypeAudioTrack);
+        m_d->proxyItem->setParentItem(RootItem());
+    }
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    SetLength(sequence->Settings().FrameCount());
+    const int height = SequenceTools::TrackRowHeight(model);
+    QList<QGraphicsItem*> rows;
+    const auto layout = [&](const project::SequenceTrackPtr& track, auto* row) {
+        if (!row)
+            return;
+        row->RefreshField(common::DataFieldSequencePreviewSize);
+        rows.append(row);
+        track->Objects().ForEach([&](const SequenceObjectPtr& clip) { m_d->ResizeHandles(clip, height); });
+    };
+    if (video)
+        for (const project::VideoTrackPtr& track : sequence->VideoTracks())
+            layout(track, m_d->videoTrackItems.value(track->ID(), nullptr));
+    else
+        for (const project::AudioTrackPtr& track : sequence->AudioTracks())
+            layout(track, m_d->audioTrackItems.value(track->ID(), nullptr));
+    m_d->proxyItem->SizeChanged();
+    rows.append(m_d->proxyItem);
+    StackItems(rows, video ? StackUpwards : StackDownwards);
+}
+
+void TimelineGpxView::SetThumbnail(const KtID& clip, int kind, const QImage& image) {
+    VisualObjGpxItem* item = m_d->visualObjectItems.value(clip, nullptr);
+    if (!item)
+        return;
+    switch (kind) {
+    case 0:
+        item->SetStartThumbnail(QPixmap::fromImage(image));
+        break;
+    case 1:
+        item->SetEndThumbnail(QPixmap::fromImage(image));
+        break;
+    case 2:
+        item->SetFilmStrip(QPixmap::fromImage(image));
+        break;
+    default:
+        break;
+    }
+}
+
+void TimelineGpxView::SetWaveForm(const KtID& clip, const QImage& image) {
+    if (AudioObjGpxItem* item = m_d->audioObjectItems.value(clip, nullptr))
+        item->SetWaveform(QPixmap::fromImage(image));
+}
+
+bool TimelineGpxView::TimelineGpxView_Impl::VisiblePart(const SequenceTrackObjGpxItem& item, QRectF& visible,
+                                                        int& width, int& first, int& last) const {
+    const QRectF clipRect = ClipSceneRect(item);
+    visible = view->mapToScene(view->viewport()->rect()).boundingRect().intersected(clipRect);
+    width = int(visible.width());
+    if (width <= 0)
+        return false;
+    const SequenceObjectPtr& clip = item.Object();
+    const QGraphicsItem* root = view->RootItem();
+    const auto frameAt = [root](double sceneX) {
+        return common::PixelsToFrames(int(root->mapFromScene(QPointF(sceneX, 0)).x()),
+                                      common::kPixelsPerFrame);
+    };
+    first = std::max(frameAt(visible.left()), clip->StartFrame());
+    last = std::min(frameAt(visible.right()), clip->EndFrame());
+    // Only the frames the asset covers are drawn.
+    const int drawable = item.AssetLength() > 0 ? item.ContentFrames() : clip->Length();
+    if (first - clip->StartFrame() >= drawable)
+        return false;
+    last = std::min(last, clip->StartFrame() + drawable);
+    const double remaining =
+        common::FramesToPixels(clip->StartFrame() + drawable - first, common::kPixelsPerFrame) * RootScale();
+    width = std::min(width, int(remaining));
+    return width > 0;
+}
+
+bool TimelineGpxView::TimelineGpxView_Impl::IsPlaying() const {
+    const std::shared_ptr<vimra::Vimra>& vimra = document ? document->GetVimra() : nullptr;
+    return vimra && vimra->Playback() && vimra->Playback()->IsPlaying();
+}
+
+void TimelineGpxView::RequestClipWaveForm(AudioObjGpxItem* item) {
+    const SequenceModelPtr model = m_d->Model();
+    if (!item || !model)
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
+        sequence->SequenceTrackPreviewMode() == project::SequencePreviewMode_None)
+        return;
+    QRectF visible;
+    int width = 0;
+    int first = 0;
+    int last = 0;
+    if (m_d->VisiblePart(*item, visible, width, first, last))
+        m_d->thumbnailManager->RequestWaveForm(item->Object(), width, first, last, m_d->FrameRate());
+    else
+        item->SetWaveform(QPixmap());
+}
+
+void TimelineGpxView::RequestClipFilmStrip(VisualObjGpxItem* item) {
+    const SequenceModelPtr model = m_d->Model();
+    if (!item || !model)
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
+        sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_Continuous)
+        return;
+    QRectF visible;
+    int width = 0;
+    int first = 0;
+    int last = 0;
+    if (m_d->VisiblePart(*item, visible, width, first, last)) {
+        const QRectF clipRect = m_d->ClipSceneRect(*item);
+        m_d->thumbnailManager->RequestFilmStrip(item->Object(), int(visible.left() - clipRect.left()),
+                                                clipRect, width, first, last, m_d->FrameRate());
+    } else {
+        item->SetFilmStrip(QPixmap());
+    }
+}
+
+void TimelineGpxView::RequestVisibleWaveForms(int keepImages) {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model)
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
+        sequence->SequenceTrackPreviewMode() == project::SequencePreviewMode_None || m_d->IsPlaying())
+        return;
+    m_d->thumbnailManager->ClearRequests();
+    for (QGraphicsItem* item : items(viewport()->rect(), Qt::IntersectsItemBoundingRect)) {
+        if (item->type() != AudioObjGpxItem::ItemType)
+            continue;
+        auto* clip = static_cast<AudioObjGpxItem*>(
+            static_cast<SequenceTrackObjGpxItem*>(static_cast<common::AbstractTrackObject*>(item)));
+        if (keepImages != 1)
+            clip->SetWaveform(QPixmap());
+        RequestClipWaveForm(clip);
+    }
+}
+
+void TimelineGpxView::RequestVisibleFilmStrips(int keepImages) {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model)
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
+        sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_Continuous || m_d->IsPlaying())
+        return;
+    m_d->thumbnailManager->ClearRequests();
+    for (QGraphicsItem* item : items(viewport()->rect(), Qt::IntersectsItemBoundingRect)) {
+        if (item->type() != VisualObjGpxItem::ItemType)
+            continue;
+        auto* clip = static_cast<VisualObjGpxItem*>(
+            static_cast<SequenceTrackObjGpxItem*>(static_cast<common::AbstractTrackObject*>(item)));
+        if (keepImages != 1)
+            clip->SetFilmStrip(QPixmap());
+        RequestClipFilmStrip(clip);
+    }
+}
+
+void TimelineGpxView::RequestAllThumbnails() {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model)
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    if (sequence->SequenceTrackPreviewSize() == project::SequencePreviewSize_None ||
+        sequence->SequenceTrackPreviewMode() != project::SequencePreviewMode_StartAndEnd || m_d->IsPlaying())
+        return;
+    m_d->thumbnailManager->ClearRequests();
+    for (VisualObjGpxItem* item : std::as_const(m_d->visualObjectItems))
+        m_d->thumbnailManager->RequestThumbnails(0, item->Object(), m_d->FrameRate());
+}
+
+void TimelineGpxView::ClearPreviewRequests() {
+    m_d->thumbnailManager->ClearRequests();
+}
+
+void TimelineGpxView::SetScaling(bool scaling) {
+    m_d->scaling = scaling;
+}
+
+bool TimelineGpxView::IsScaling() const {
+    return m_d->scaling;
+}
+
+bool TimelineGpxView::IsInstanceDropInvalid() const {
+    return m_d->instanceDropInvalid;
+}
+
+// --- transaction end ----------------------------------------------------------------------------
+
+void TimelineGpxView::TimelineGpxView_Impl::CalculateHandlePositions(const SequenceObjectPtr& clip) {
+    using Handle = common::TrackObjectHandleItem;
+    SequenceTrackObjGpxItem* item = ObjectItem(clip->ID());
+    if (!item)
+        return;
+    Handle* start = item->StartHandle();
+    Handle* end = item->EndHandle();
+    for (Handle* handle : {start, end})
+        if (handle)
+            handle->setVisible(true);
+    SequenceObjectPtr previous;
+    SequenceObjectPtr next;
+    SequenceTools::FindTouchingNeighbours(Model(), clip, previous, next);
+    if (start)
+        start->SetAnchor(previous ? Handle::AnchorRight : Handle::AnchorCentre);
+    if (end)
+        end->SetAnchor(next ? Handle::AnchorLeft : Handle::AnchorCentre);
+    item->SetJoinedToNext(next != nullptr);
+    if (clip->Length() == 1) {
+        if (start && (previous || clip->StartFrame() == 0))
+            start->setVisible(false);
+        if (end && (next || clip->EndFrame() == Model()->GetEditorSequence()->Settings().FrameCount()))
+            end->setVisible(false);
+    }
+    PlaceTransitionItems(clip);
+}
+
+void TimelineGpxView::SlotTransactionEnd() {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model)
+        return;
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const auto layOut = [&](const auto& tracks) {
+        for (std::size_t i = 0; i < tracks.Count(); ++i)
+            tracks[i]->Objects().ForEach(
+                [&](const SequenceObjectPtr& clip) { m_d->CalculateHandlePositions(clip); });
+    };
+    if (m_d->visualObjectsChanged) {
+        layOut(sequence->VideoTracks());
+        m_d->visualObjectsChanged = false;
+    }
+    if (m_d->audioObjectsChanged) {
+        layOut(sequence->AudioTracks());
+        m_d->audioObjectsChanged = false;
+    }
+    if (!model->IsRefreshing()) {
+        for (const KtID& id : std::as_const(m_d->pendingAudioPreviews))
+            if (AudioObjGpxItem* item = m_d->audioObjectItems.value(id, nullptr))
+                RequestClipWaveForm(item);
+        for (const KtID& id : std::as_const(m_d->pendingVisualPreviews))
+            if (VisualObjGpxItem* item = m_d->visualObjectItems.value(id, nullptr))
+                RequestClipFilmStrip(item);
+    }
+    m_d->pendingAudioPreviews.clear();
+    m_d->pendingVisualPreviews.clear();
+}
+
+// --- trimming -----------------------------------------------------------------------------------
+
+void TimelineGpxView::BeginResize(SequenceTrackObjGpxItem* item, int handleKind) {
+    const SequenceModelPtr model = m_d->Model();
+    if (!item || !model)
+        return;
+    int side = 0;
+    if (handleKind == common::TrackObjectHandleItem::KindStart)
+        side = SequenceTools::LeftEdge;
+    else if (handleKind == common::TrackObjectHandleItem::KindEnd)
+        side = SequenceTools::RightEdge;
+    else
+        return;
+    const SequenceTools::Limits limits =
+        SequenceTools::ObjectResizeLimits(model, side, SequenceTools::SelectedObjects(model));
+    item->SetResizeRoom(limits.first, limits.second);
+}
+
+void TimelineGpxView::BeginTrimPreview() {
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view) {
+            view->m_d->resizing = true;
+            view->m_d->resizeDelta = 0;
+        }
+}
+
+void TimelineGpxView::PreviewStartTrim(int delta) {
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view)
+            view->m_d->resizeDelta = delta;
+}
+
+void TimelineGpxView::PreviewEndTrim(int delta) {
+    PreviewStartTrim(delta);
+}
+
+void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestInitialEnd,
+                                                         int& largestNewEnd) {
+    const SequenceModelPtr model = Model();
+    if (!resizing || !model)
+        return;
+    common::CommandProcessor& processor = common::CommandProcessor::Instance();
+    for (const SequenceObjectPtr& clip : view->SelectedObjects()) {
+        if (kind == SequenceTools::LeftEdge) {
+            if (resizeDelta == 0)
+                continue;
+            processor.Push(
+                new ResizeObjectCmd(model, clip, clip->StartFrame() + resizeDelta, clip->EndFrame()));
+            const auto assetType = clip->AssetType();
+            if (assetType == project::AssetType::MediaAsset ||
+                assetType == project::AssetType::CompositionAsset) {
+                const bool visual = clip->Type() == project::ObjectType_Visual;
+                processor.Push(new SetDataCmd(
+                    model, visual ? common::DataTypeVisualObject : common::DataTypeAudioObject, clip->ID(),
+                    visual ? common::DataFieldVisualObjectInstanceStart
+                           : common::DataFieldAudioObjectInstanceStart,
+                    clip->AssetInstanceStart() + resizeDelta));
+            }
+        } else {
+            const int initial = clip->EndFrame();
+            const int moved = initial + resizeDelta;
+            if (moved == initial)
+                continue;
+            largestNewEnd = std::max(largestNewEnd, moved);
+            largestInitialEnd = std::max(largestInitialEnd, initial);
+            processor.Push(new ResizeObjectCmd(model, clip, clip->StartFrame(), moved));
+        }
+    }
+}
+
+void TimelineGpxView::CommitResizeStart() {
+    common::ScopedTransaction transaction(QStringLiteral("Resize Visual Object Start"));
+    int initialEnd = 0;
+    int newEnd = 0;
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view)
+            view->m_d->CommitResize(SequenceTools::LeftEdge, initialEnd, newEnd);
+}
+
+void TimelineGpxView::CommitResizeEnd() {
+    const SequenceModelPtr model = m_d->Model();
+    if (!model)
+        return;
+    common::ScopedTransaction transaction(QStringLiteral("Resize Visual Object End"));
+    int initialEnd = 0;
+    int newEnd = 0;
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view)
+            view->m_d->CommitResize(SequenceTools::RightEdge, initialEnd, newEnd);
+    const project::AudioVideoSettings& settings = model->GetEditorSequence()->Settings();
+    const int length = settings.FrameCount();
+    const int minute = int(settings.FrameRate() * 60.0);
+    if (initialEnd < newEnd && newEnd > length - minute)
+        SequenceTools::ExtendSequence(model, length, true);
+}
+
+void TimelineGpxView::EndResizePreview() {
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view) {
+            view->m_d->resizing = false;
+            view->m_d->resizeDelta = 0;
+        }
+}
+
+// --- painting ------------------------------------------------------------------------------------
+
+void TimelineGpxView::paintEvent(QPaintEvent* event) {
+    AbstractTimelineGpxView::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setPen(common::BorderGreyPen());
+    painter.drawLine(0, 0, 0, height());
+}
+
+} // namespace oxel::ui::sequence

@@ -1,0 +1,319 @@
+#include "TimelineTestKit.h"
+
+#include <sequence/ObjectCommands.h>
+#include <sequence/SequenceScaleControlWidget.h>
+#include <sequence/SequenceTools.h>
+#include <sequence/ThumbnailManager.h>
+#include <sequence/TrackCommands.h>
+#include <sequence/TrackListGpxView.h>
+#include <sequence/TransitionCommands.h>
+
+#include <common/Snapping.h>
+
+#include <QMetaMethod>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+namespace seqtest {
+namespace {
+
+using project::SequencePreviewMode;
+using project::SequencePreviewSize;
+
+class TimelineViewTest : public TimelineFixture {
+protected:
+    // Announces a preview field as the zoom control does.
+    void SetPreview(SequencePreviewSize size, SequencePreviewMode mode) {
+        sequence->SetSequenceTrackPreviewSize(size);
+        model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(),
+                                 common::DataFieldSequencePreviewSize, 1, QVariant());
+        sequence->SetSequenceTrackPreviewMode(mode);
+        model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(),
+                                 common::DataFieldSequencePreviewMode, 1, QVariant());
+    }
+    static QList<QString> Ids(const QSignalSpy& spy) {
+        QList<QString> ids;
+        for (const QList<QVariant>& call : spy)
+            ids << call.at(0).toString();
+        return ids;
+    }
+};
+
+TEST_F(TimelineViewTest, EveryClipAndTransitionHasItsItemInItsOwnHalfAtItsFrames) {
+    const auto fade = project::Transition::Create(crossfade);
+    fade->SetLength(10);
+    Attach();
+    ASSERT_NE(Visual(v->ID()), nullptr);
+    ASSERT_NE(Visual(w->ID()), nullptr);
+    ASSERT_NE(Sound(a->ID()), nullptr);
+    EXPECT_EQ(ItemOf<VisualObjGpxItem>(audio, v->ID()), nullptr);
+    EXPECT_EQ(ItemOf<AudioObjGpxItem>(video, a->ID()), nullptr);
+    EXPECT_NE(TransitionIn(video, t->ID()), nullptr);
+    EXPECT_EQ(TransitionIn(audio, t->ID()), nullptr);
+
+    // Clips lie on the row of their track at 40 units a frame.
+    const QList<QGraphicsItem*> rows = Rows(video, VideoTrackGpxItem::ItemType);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(Visual(w->ID())->parentItem(), rows[0]);
+    EXPECT_EQ(Visual(w->ID())->StartFrame(), 50);
+    EXPECT_DOUBLE_EQ(Visual(w->ID())->pos().x(), 2000.0);
+    // A transition across two clips starts at the first clip's end plus its relative start.
+    EXPECT_EQ(TransitionIn(video, t->ID())->StartFrame(), 45);
+    EXPECT_EQ(TransitionIn(video, t->ID())->Placement(), TransitionGpxItem::Between);
+
+    // An audio transition appears in the audio half only; its item goes with it.
+    Processor().Push(new InsertTransitionCmd(model, fade, TransitionPlacementOutgoing, a, nullptr));
+    EXPECT_NE(TransitionIn(audio, fade->ID()), nullptr);
+    EXPECT_EQ(TransitionIn(video, fade->ID()), nullptr);
+    EXPECT_EQ(TransitionIn(audio, fade->ID())->StartFrame(), 40);
+    EXPECT_EQ(TransitionIn(audio, fade->ID())->Placement(), TransitionGpxItem::AtEnd);
+    Processor().Undo();
+    EXPECT_EQ(TransitionIn(audio, fade->ID()), nullptr);
+
+    Processor().Push(new RemoveObjectCmd(model, w->ID()));
+    EXPECT_EQ(Visual(w->ID()), nullptr);
+    Processor().Undo();
+    ASSERT_NE(Visual(w->ID()), nullptr);
+    EXPECT_EQ(Visual(w->ID())->StartFrame(), 50);
+}
+
+TEST_F(TimelineViewTest, RowsAreAsWideAsTheSequenceAsTallAsThePreviewSizeAndStackedAwayFromTheMiddle) {
+    Attach();
+    struct Case {
+        SequencePreviewSize size;
+        int height;
+    };
+    for (const Case& c :
+         {Case{project::SequencePreviewSize_None, 24}, Case{project::SequencePreviewSize_Medium, 48},
+          Case{project::SequencePreviewSize_Large, 80}}) {
+        SCOPED_TRACE(int(c.size));
+        SetPreview(c.size, project::SequencePreviewMode_None);
+        const QList<QGraphicsItem*> videoRows = Rows(video, VideoTrackGpxItem::ItemType);
+        const QList<QGraphicsItem*> audioRows = Rows(audio, AudioTrackGpxItem::ItemType);
+        ASSERT_EQ(videoRows.size(), 2);
+        ASSERT_EQ(audioRows.size(), 2);
+        for (QGraphicsItem* row : videoRows + audioRows)
+            EXPECT_EQ(row->boundingRect(), QRectF(0, 0, 10000, c.height));
+        // Video tracks go upwards from the middle, audio tracks downwards; the empty row comes last.
+        EXPECT_DOUBLE_EQ(videoRows[1]->y(), videoRows[0]->y() - c.height);
+        EXPECT_DOUBLE_EQ(audioRows[1]->y(), audioRows[0]->y() + c.height);
+        ASSERT_NE(ProxyOf(video), nullptr);
+        EXPECT_DOUBLE_EQ(ProxyOf(video)->y(), videoRows[1]->y() - c.height);
+        EXPECT_DOUBLE_EQ(ProxyOf(audio)->y(), audioRows[1]->y() + c.height);
+        EXPECT_EQ(Visual(v->ID())->boundingRect().height(), c.height);
+    }
+
+    // The separator: at the top of a video row, at the bottom of an audio row.
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_None);
+    const QImage videoRow = Painted(*Rows(video, VideoTrackGpxItem::ItemType)[0]);
+    const QImage audioRow = Painted(*Rows(audio, AudioTrackGpxItem::ItemType)[0]);
+    EXPECT_TRUE(kittest::PixelIs(videoRow, {10, 0}, QColor(61, 61, 61), 0, "timeline-video-row"));
+    EXPECT_TRUE(kittest::PixelIs(videoRow, {10, 47}, Qt::transparent, 0, "timeline-video-row"));
+    EXPECT_TRUE(kittest::PixelIs(audioRow, {10, 47}, QColor(61, 61, 61), 0, "timeline-audio-row"));
+    EXPECT_TRUE(kittest::PixelIs(audioRow, {10, 0}, Qt::transparent, 0, "timeline-audio-row"));
+
+    // A sequence of no frames has rows of no width.
+    sequence->Settings().SetFrameCount(0);
+    video->RebuildTrackRows();
+    EXPECT_EQ(Rows(video, VideoTrackGpxItem::ItemType)[0]->boundingRect(), QRectF(0, 0, 0, 48));
+}
+
+TEST_F(TimelineViewTest, ATrackRemovalRebuildsTheRowsAtOnceAndItsUndoBringsTheRowBack) {
+    Attach();
+    const KtID second = Video(1).ID();
+    Processor().Push(new RemoveTrackCmd(model, second));
+    QList<QGraphicsItem*> rows = Rows(video, VideoTrackGpxItem::ItemType);
+    ASSERT_EQ(rows.size(), 1);
+    // The empty row moved down to where the removed track was.
+    EXPECT_DOUBLE_EQ(ProxyOf(video)->y(), rows[0]->y() - 48);
+    EXPECT_EQ(Rows(audio, AudioTrackGpxItem::ItemType).size(), 2);
+    Processor().Undo();
+    rows = Rows(video, VideoTrackGpxItem::ItemType);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_DOUBLE_EQ(ProxyOf(video)->y(), rows[0]->y() - 96);
+}
+
+TEST_F(TimelineViewTest, TheToolModeSetsCursorDragModeAndInteraction) {
+    Attach();
+    struct Case {
+        common::SequenceToolMode mode;
+        bool cursorSet;
+        QGraphicsView::DragMode drag;
+        bool interactive;
+    };
+    for (const Case& c : {Case{common::SequenceToolSlice, true, QGraphicsView::NoDrag, false},
+                          Case{common::SequenceToolHand, false, QGraphicsView::ScrollHandDrag, false},
+                          Case{common::SequenceToolSelection, false, QGraphicsView::NoDrag, true}}) {
+        SCOPED_TRACE(int(c.mode));
+        model->SetToolMode(c.mode);
+        for (TimelineGpxView* view : {video, audio}) {
+            EXPECT_EQ(view->dragMode(), c.drag);
+            EXPECT_EQ(view->isInteractive(), c.interactive);
+            if (c.cursorSet) {
+                EXPECT_EQ(view->viewport()->cursor().shape(), Qt::CrossCursor);
+            }
+        }
+    }
+    EXPECT_FALSE(video->viewport()->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(TimelineViewTest, ClipEdgesSnapWithinThePixelDistanceOnlyWhileSnappingIsOn) {
+    Attach();
+    video->SlotSetScale(0.1);
+    // A 10-frame clip dragged so that it starts at 98, next to W's end at 100: three frames away at
+    // this zoom, so it snaps.
+    sequence->SetTimelineSnapMode(project::SnapMode_On);
+    int snapped = -1;
+    EXPECT_EQ(video->SnapObjectStart(98, 98, 108, snapped, false), common::SnapSequenceObject);
+    EXPECT_EQ(snapped, 100);
+    EXPECT_EQ(video->StartSnapFlags().flags, common::SnapSequenceObject);
+    EXPECT_EQ(video->StartSnapFlags().frame, 100);
+    // Far away from every edge nothing snaps and the records are cleared.
+    EXPECT_EQ(video->SnapObjectStart(170, 170, 180, snapped, false), 0);
+    EXPECT_EQ(video->StartSnapFlags().flags, 0);
+    // An end dragged next to W's start.
+    EXPECT_EQ(video->SnapObjectEnd(52, 42, 52, snapped, false), common::SnapSequenceObject);
+    EXPECT_EQ(snapped, 50);
+
+    sequence->SetTimelineSnapMode(project::SnapMode_Off);
+    snapped = -1;
+    EXPECT_EQ(video->SnapObjectStart(98, 98, 108, snapped, false), 0);
+    EXPECT_EQ(video->SnapObjectEnd(52, 42, 52, snapped, false), 0);
+    EXPECT_EQ(video->StartSnapFlags().flags, 0);
+    EXPECT_EQ(video->EndSnapFlags().flags, 0);
+}
+
+TEST_F(TimelineViewTest, SelectionMarksComeFromTheModelOnlyAndOnlyForTheViewsOwnItems) {
+    Attach();
+    // The view hands the selection to the model; the model adds the linked partner.
+    video->ApplySelection({v->ID()}, 0);
+    EXPECT_TRUE(Visual(v->ID())->IsSelectedInModel());
+    EXPECT_TRUE(Sound(a->ID())->IsSelectedInModel());
+    EXPECT_FALSE(Visual(w->ID())->IsSelectedInModel());
+
+    video->ApplySelection({w->ID()}, 0);
+    EXPECT_TRUE(Visual(w->ID())->IsSelectedInModel());
+    EXPECT_FALSE(Visual(v->ID())->IsSelectedInModel());
+    EXPECT_FALSE(Sound(a->ID())->IsSelectedInModel());
+
+    // A mark set by hand is not what the model holds: the next notification takes it away.
+    Visual(v->ID())->SetSelectedInModel(true);
+    SequenceTools::SelectByIds(model, {t->ID()}, 0);
+    EXPECT_FALSE(Visual(v->ID())->IsSelectedInModel());
+    EXPECT_TRUE(TransitionIn(video, t->ID())->IsSelectedInModel());
+}
+
+TEST_F(TimelineViewTest, StartAndEndThumbnailsAreAskedForEveryMovieClipOnlyWhenThatModeIsChosen) {
+    Attach();
+    QSignalSpy frames(&video->Thumbnails(), &ThumbnailManager::SignalFrameExtracted);
+    // Without previews nothing is asked, not even in the Start/End mode.
+    SetPreview(project::SequencePreviewSize_None, project::SequencePreviewMode_StartAndEnd);
+    EXPECT_FALSE(frames.wait(300));
+
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
+    frames.clear();
+    sequence->SetSequenceTrackPreviewMode(project::SequencePreviewMode_StartAndEnd);
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldSequencePreviewMode,
+                             1, QVariant());
+    ASSERT_TRUE(kittest::WaitFor([&] { return frames.size() >= 2; }, 5000));
+    QTest::qWait(100);
+    // The plane has no frames to show: only the movie clip's start and end come. Its end lies past
+    // the three frames of its movie: that result has a read error, and the view drops it.
+    const QString movieClip = QString::fromStdString(v->ID().ToStdString());
+    EXPECT_EQ(Ids(frames), (QList<QString>{movieClip, movieClip}));
+    EXPECT_EQ(frames[0].at(1).toInt(), 0);
+    EXPECT_EQ(frames[1].at(1).toInt(), 1);
+    EXPECT_NE(frames[1].at(3).toInt(), 0);
+    ASSERT_TRUE(kittest::WaitFor([&] { return !Visual(v->ID())->StartThumbnail().isNull(); }));
+    EXPECT_TRUE(Visual(v->ID())->EndThumbnail().isNull());
+}
+
+TEST_F(TimelineViewTest, FilmStripsAreAskedForTheVisiblePartOfVisibleClipsAndNeverForHiddenOnes) {
+    // M is longer than the viewport; N lies beyond it. V shows only the three frames of its movie.
+    const project::MediaAssetPtr reel = AddMovie("Reel", 60);
+    const auto m = Cut<project::VisualObject>(Video(1), reel, "M", 0, 50);
+    const auto n = Cut<project::VisualObject>(Video(1), reel, "N", 100, 120);
+    Attach();
+    QSignalSpy strips(&video->Thumbnails(), &ThumbnailManager::SignalFilmStripExtracted);
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
+    video->horizontalScrollBar()->setValue(0);
+    QTest::qWait(100);
+    strips.clear();
+    video->RequestVisibleFilmStrips(2);
+    ASSERT_TRUE(kittest::WaitFor([&] { return strips.size() >= 2; }, 5000));
+    QTest::qWait(200);
+    std::map<std::string, int> widths;
+    for (const QList<QVariant>& strip : strips)
+        widths[NameOf(KtID(strip.at(0).toString().toStdString()))] = strip.at(4).value<QImage>().width();
+    // M's strip runs from its start, right of the side margin, to the viewport's right edge.
+    const int left = video->mapFromScene(video->ObjectSceneRect(m->ID()).topLeft()).x();
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(widths, (std::map<std::string, int>{{"M", video->viewport()->width() - left}, {"V", 120}}));
+    ASSERT_TRUE(kittest::WaitFor([&] { return !Visual(m->ID())->FilmStrip().isNull(); }));
+    EXPECT_TRUE(Visual(n->ID())->FilmStrip().isNull());
+
+    // Without the Full mode there are no strips.
+    strips.clear();
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_StartAndEnd);
+    video->RequestVisibleFilmStrips(2);
+    EXPECT_FALSE(strips.wait(300));
+}
+
+// The panel and other classes connect to these members by their signature text.
+TEST_F(TimelineViewTest, TheThreeTimelineClassesDeclareExactlyTheirTabledMembersAndCastNames) {
+    TrackListGpxView headers(TrackListGpxView::VideoHeaders);
+    SequenceScaleControlWidget zoom;
+    struct Case {
+        QObject* object;
+        const char* className;
+        QStringList methods;
+        QStringList parameterNames;
+        QList<const char*> castNames;
+        QList<const char*> notCastNames;
+    };
+    const QList<Case> cases = {
+        {video,
+         "oxel::ui::sequence::TimelineGpxView",
+         {"SignalDropAccepted()", "SignalObjectDoubleClicked(kcore::KtID)", "SlotTransactionEnd()"},
+         {"", "clip", ""},
+         {"SequenceModelObserver", "boost::noncopyable", "oxel::ui::common::AbstractTimelineGpxView"},
+         {}},
+        {&headers,
+         "oxel::ui::sequence::TrackListGpxView",
+         {"SignalValidDrop(QPoint)", "SignalInvalidDrop()"},
+         {"globalPt", ""},
+         {"SequenceModelObserver", "oxel::ui::common::AbstractTimelineGpxView"},
+         {"boost::noncopyable"}},
+        {&zoom,
+         "oxel::ui::sequence::SequenceScaleControlWidget",
+         {"SignalFitToContentsAction()", "SlotPreviewSizeActionTriggered(QAction*)",
+          "SlotPreviewModeActionTriggered(QAction*)"},
+         {"", "action", "action"},
+         {"SequenceModelObserver", "oxel::ui::common::ScaleControlWidget"},
+         {"boost::noncopyable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const QMetaObject* meta = c.object->metaObject();
+        EXPECT_STREQ(meta->className(), c.className);
+        QStringList methods;
+        QStringList parameters;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            methods << QString::fromLatin1(method.methodSignature());
+            const QList<QByteArray> names = method.parameterNames();
+            parameters << (names.isEmpty() ? QString() : QString::fromLatin1(names.first()));
+        }
+        EXPECT_EQ(methods, c.methods);
+        EXPECT_EQ(parameters, c.parameterNames);
+        EXPECT_EQ(meta->method(meta->methodOffset()).methodType(), QMetaMethod::Signal);
+        for (const char* name : c.castNames)
+            EXPECT_NE(c.object->qt_metacast(name), nullptr) << name;
+        for (const char* name : c.notCastNames)
+            EXPECT_EQ(c.object->qt_metacast(name), nullptr) << name;
+        EXPECT_EQ(c.object->qt_metacast(nullptr), nullptr);
+    }
+}
+
+} // namespace
+} // namespace seqtest

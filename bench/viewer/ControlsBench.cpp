@@ -1,0 +1,205 @@
+// The two per-event costs of a pane's controls. Hit testing: one mouse move through the control
+// manager over 1,000 registered controls of a layer, the pointer over none of them, so that every
+// control is asked (the move, then the hover test), against a bare loop over the same 1,000 hit
+// rectangles. Drawing: one LineBatch of 10,000 segments drawn with the kit (style, blending,
+// smoothing, the engine's coloured program) against one bare glDrawArrays of the same client
+// array with the same program. Each drawing iteration ends with glFinish. GLEW only here; the pane
+// widget is the tests' PaneHarness.
+
+#include <GL/glew.h>
+
+#include "InterleavedRuns.h"
+#include "PaneHarness.h"
+#include "RenderEngine.h"
+
+#include <viewer/CompositionViewModel.h>
+#include <viewer/Control.h>
+#include <viewer/ControlDrawing.h>
+#include <viewer/ControlManager.h>
+
+#include <common/ApplicationMessage.h>
+#include <common/DataMetaTypes.h>
+#include <common/EarlyInit.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+
+#include <glaro/Glaro.h>
+#include <glaro/gl/KtShaderProgramTable.h>
+#include <project/CompositionAsset.h>
+#include <project/GradeLayer.h>
+#include <project/Project.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QRect>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace oxel;
+using namespace oxel::ui;
+
+namespace {
+
+constexpr int kPaneWidth = 1000;
+constexpr int kPaneHeight = 600;
+constexpr int kControls = 1000;
+constexpr int kSegments = 10000;
+
+// A control over a small rectangle of the pane, as a handle is.
+class ProbeControl : public viewer::Control {
+public:
+    ProbeControl(viewer::ControlManager* manager, const viewer::TimelineObjectPtr& object, const QRect& area)
+        : Control(manager, object, viewer::ControlPlain, 3), area(area) {}
+    bool IsInside(int x, int y) override { return area.contains(x, y); }
+    QRect area;
+};
+
+QRect AreaOf(int i) {
+    // A grid of 8 x 8 squares in the pane's left half; the pointer stays in the right half.
+    return QRect(10 * (i % 40), 10 * (i / 40), 8, 8);
+}
+
+struct Fixture {
+    Fixture() {
+        common::RegisterDataMetaTypes();
+        document = common::OxelApplication::Instance()->GetDocument();
+        document->SetProject(project);
+        apptest::UseEngine(document, project);
+        project->Assets().All().Append(shot);
+        grade->SetParentComposition(shot);
+        grade->SetEndFrame(250);
+        shot->Layers().Append(grade);
+        project::PanelRenderState& panel = shot->ViewerPanelState();
+        panel.SetLayout(project::PanelRenderState::LayoutOne);
+        panel.SetViewStateForPosition(panel.AddViewState(project::PanelRenderState::View2D, panel.Layout()),
+                                      panel.Layout(), 0);
+        model = std::make_shared<composition::CompositionModel>(document, shot);
+        model->Initialize();
+        viewModel = std::make_shared<viewer::CompositionViewModel>(model, 0, nullptr);
+        viewModel->SetViewportSize(kPaneWidth, kPaneHeight);
+        manager = std::make_unique<viewer::ControlManager>(viewModel);
+        const viewer::TimelineObjectPtr object = viewer::TimelineObject::Create(project::LayerPtr(grade));
+        for (int i = 0; i < kControls; ++i) {
+            auto control = std::make_shared<ProbeControl>(manager.get(), object, AreaOf(i));
+            manager->TopLevelControls().push_back(control);
+            manager->Register(control);
+            areas.push_back(AreaOf(i));
+        }
+        // A zigzag of segments across the pane, in GL pixels.
+        for (int i = 0; i < kSegments; ++i) {
+            const float x = float(i % kPaneWidth);
+            vertices.insert(vertices.end(), {x, 10.0f, 1, 1, 1, 1, x + 1.0f, float(kPaneHeight - 10), 1, 1, 1, 1});
+        }
+    }
+    ~Fixture() {
+        manager.reset();
+        viewModel.reset();
+        model.reset();
+        document->SetProject(nullptr);
+    }
+    const kcore::gl::KtShaderProgramTable& Shaders() const { return *document->GetGlaro()->Shaders(); }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+    project::GradeLayerPtr grade = project::GradeLayer::Create(L"Grade", 320, 180);
+    composition::CompositionModelPtr model;
+    std::shared_ptr<viewer::CompositionViewModel> viewModel;
+    std::unique_ptr<viewer::ControlManager> manager;
+    std::vector<QRect> areas;
+    std::vector<float> vertices;
+    apptest::PaneHarness pane{kPaneWidth, kPaneHeight};
+};
+
+std::unique_ptr<Fixture> fixture;
+
+void ManagerMouseMove(benchmark::State& state) {
+    Fixture& f = *fixture;
+    viewer::MouseState mouse;
+    int step = 0;
+    for (auto _ : state) {
+        mouse.Move(700 + (step++ & 63), 300, Qt::NoModifier);
+        benchmark::DoNotOptimize(f.manager->MouseMove(&mouse));
+    }
+}
+
+void BareHitLoop(benchmark::State& state) {
+    Fixture& f = *fixture;
+    int step = 0;
+    for (auto _ : state) {
+        const int x = 700 + (step++ & 63);
+        bool hit = false;
+        for (const QRect& area : f.areas)
+            hit = hit || area.contains(x, 300);
+        benchmark::DoNotOptimize(hit);
+    }
+}
+
+void KitDrawLines(benchmark::State& state) {
+    Fixture& f = *fixture;
+    viewer::LineBatch lines(f.viewModel);
+    for (std::size_t i = 0; i < f.vertices.size(); i += 6)
+        lines.AddVertex(kcore::matl::KtPoint2_32f(f.vertices[i], f.vertices[i + 1]));
+    f.pane.Draw([&](unsigned) {
+        glViewport(0, 0, kPaneWidth, kPaneHeight);
+        for (auto _ : state) {
+            lines.DrawLines(viewer::HighlightLine(GL_LINES, true));
+            glFinish();
+        }
+    });
+}
+
+void BareDrawArrays(benchmark::State& state) {
+    Fixture& f = *fixture;
+    const kcore::gl::KtShaderProgramTable& shaders = f.Shaders();
+    kcore::matl::KtMatrix44_32f projection;
+    projection.Ortho(0, kPaneWidth, 0, kPaneHeight, 0, 1);
+    const kcore::matl::KtMatrix44_32f columns = projection.Transposed();
+    f.pane.Draw([&](unsigned) {
+        glViewport(0, 0, kPaneWidth, kPaneHeight);
+        for (auto _ : state) {
+            shaders.Use(kcore::gl::KtShaderProgramTable::ColorRGBA, columns.Data(), GL_TEXTURE0, 0, 0);
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, f.vertices.data());
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 24, f.vertices.data() + 2);
+            glDrawArrays(GL_LINES, 0, GLsizei(f.vertices.size() / 6));
+            glDisableVertexAttribArray(3);
+            glDisableVertexAttribArray(0);
+            shaders.Unuse(kcore::gl::KtShaderProgramTable::ColorRGBA);
+            glFinish();
+        }
+    });
+}
+
+BENCHMARK(ManagerMouseMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareHitLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KitDrawLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareDrawArrays)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    common::EarlyInit();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    if (!benchsupport::InitializeInterleaved(argc, argv))
+        return 1;
+    common::OxelApplication::PrepareEnvironment();
+    std::unique_ptr<common::OxelApplication> app;
+    try {
+        app = std::make_unique<common::OxelApplication>(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "app_viewer_controls_bench: %s\n", e.what());
+        return 1;
+    }
+    common::SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString&) {});
+    fixture = std::make_unique<Fixture>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.reset();
+    return 0;
+}
