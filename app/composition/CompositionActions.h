@@ -1,8 +1,9 @@
 #pragma once
 // The composite shot's actions, as the composition panel makes them and hands them to the model.
-// This first form carries the signals, slots and operations that the model and the panel reach,
-// and records the calls it receives; the action sets, menus and their behaviour come with the
-// composition actions themselves behind the same names.
+// This first form carries the operation actions (cut, copy, paste, duplicate, reset, rename,
+// remove, select all) with their shortcuts, the slots over the shot's operations, and the signals
+// that the model and the panel reach; it records the calls of the tree-facing entries for their
+// callers' tests. The action sets and menus come later behind the same names.
 
 #include <kcore/KtID.h>
 
@@ -73,6 +74,23 @@ public slots:
     void SlotSetProperties();
     // Resets the selected objects of the shot, as one undo step.
     void SlotResetSelection();
+    // The operations on the selection; each names its own undo steps.
+    void SlotRemoveSelection();
+    void SlotCutSelection();
+    void SlotCopySelection();
+    void SlotPaste();
+    void SlotSelectAll();
+    void SlotDuplicateSelection();
+    void SlotConvertLayerToComp(const QString& newCompName, int32_t convertFromType, int32_t convertAttributesType);
+    // The attributes of the selected layers; the triggering action's data carries the value.
+    void SlotSetLayerVisibility(bool isVisible);
+    void SlotSetLayerBlendMode(QAction* action);
+    void SlotSetLayerParent(QAction* action);
+    void SlotSetLayerDimension(QAction* action);
+    // The mode is the data of the action that sent the signal: 0 fit, 1 width, 2 height.
+    void SlotSetLayerFitToFrame();
+    void SlotSetLayerCenterInFrame();
+    void SlotAlignToPlayhead();
 
 private:
     std::weak_ptr<CompositionModel> m_model;

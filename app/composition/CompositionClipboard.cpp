@@ -339,19 +339,17 @@ bool IsClipboardControl(const TreeItemPtr& row) {
            (control >= 1021 && control <= 1023) || control == 1025;
 }
 
+const PathPointPart kPathPointParts[3] = {{"position", TreeItem::ControlPoint2D},
+                                          {"leftHandle", TreeItem::ControlVector2D},
+                                          {"rightHandle", TreeItem::ControlVector2D}};
+
 void WritePathPointKeyFrames(const QVariant& maskVariant, const QList<project::KeyFrame>& keyFrames,
                              QDataStream& stream) {
     const project::MaskPtr mask = maskVariant.value<project::MaskPtr>();
     if (!mask)
         return;
     for (const project::PathPointPtr& point : mask->Path().Points()) {
-        const struct {
-            const char* key;
-            int control;
-        } parts[] = {{"position", TreeItem::ControlPoint2D},
-                     {"leftHandle", TreeItem::ControlVector2D},
-                     {"rightHandle", TreeItem::ControlVector2D}};
-        for (const auto& part : parts) {
+        for (const PathPointPart& part : kPathPointParts) {
             const project::KeyFrameList& list = point->Animation().KeyFrames(part.key);
             QList<project::KeyFrame> atTimes;
             for (const project::KeyFrame& keyFrame : keyFrames)

@@ -61,6 +61,14 @@ void SortByTreeOrder(const CompositionModelPtr& model, QList<common::TreeItemPtr
 
 // Whether a property row's value can go to the clipboard.
 bool IsClipboardControl(const common::TreeItemPtr& row);
+// The key-frame lists every path point of a copied mask path carries, in their order on the
+// clipboard, with their control kinds.
+struct PathPointPart {
+    const char* key;
+    int control;
+};
+extern const PathPointPart kPathPointParts[3];
+
 // The key frames of a copied mask path's points at the times of the path's copied key frames.
 void WritePathPointKeyFrames(const QVariant& mask, const QList<project::KeyFrame>& keyFrames,
                              QDataStream& stream);

@@ -10,6 +10,19 @@
 
 namespace oxel::ui::composition {
 
+namespace {
+
+void Report(const QString& text, const QString& failure) {
+    std::printf("%s abandoned: %s\n", qPrintable(text), qPrintable(failure));
+    std::fflush(stdout);
+    common::ShowApplicationMessage(
+        QMessageBox::Warning, nullptr,
+        QCoreApplication::translate("CompositionActions", "%1 could not be done and was not recorded.\n\n%2")
+            .arg(text, failure));
+}
+
+} // namespace
+
 bool RunGuardedStep(const QString& text, const std::function<void()>& action) {
     QString failure;
     {
@@ -25,12 +38,19 @@ bool RunGuardedStep(const QString& text, const std::function<void()>& action) {
             failure = QStringLiteral("unknown error");
         }
     }
-    std::printf("%s abandoned: %s\n", qPrintable(text), qPrintable(failure));
-    std::fflush(stdout);
-    common::ShowApplicationMessage(
-        QMessageBox::Warning, nullptr,
-        QCoreApplication::translate("CompositionActions", "%1 could not be done and was not recorded.\n\n%2")
-            .arg(text, failure));
+    Report(text, failure);
+    return false;
+}
+
+bool RunGuarded(const QString& what, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        Report(what, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Report(what, QStringLiteral("unknown error"));
+    }
     return false;
 }
 

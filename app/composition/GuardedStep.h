@@ -11,5 +11,8 @@ namespace oxel::ui::composition {
 
 // Runs action inside one transaction named text; false when it failed (and was taken back).
 bool RunGuardedStep(const QString& text, const std::function<void()>& action);
+// For an operation that names its own undo steps (one per kind it touches): it runs as it is,
+// and a failure is logged and shown as above under the name what; false when it failed.
+bool RunGuarded(const QString& what, const std::function<void()>& action);
 
 } // namespace oxel::ui::composition

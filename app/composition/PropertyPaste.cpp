@@ -238,17 +238,11 @@ void PastePathPointKeyFrames(const CompositionModelPtr& model, const QVariant& m
     const project::MaskPtr mask = maskVariant.value<project::MaskPtr>();
     if (!mask)
         return;
-    const struct {
-        const char* key;
-        int control;
-    } parts[] = {{"position", TreeItem::ControlPoint2D},
-                 {"leftHandle", TreeItem::ControlVector2D},
-                 {"rightHandle", TreeItem::ControlVector2D}};
     for (const project::PathPointPtr& point : mask->Path().Points()) {
         // A path of fewer points was copied.
         if (stream.atEnd())
             return;
-        for (const auto& part : parts) {
+        for (const PathPointPart& part : kPathPointParts) {
             int control = 0;
             QList<project::KeyFrame> keyFrames;
             ReadKeyFrames(stream, control, keyFrames);

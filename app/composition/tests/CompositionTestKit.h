@@ -271,6 +271,14 @@ struct ShotFixture {
     }
 
     project::KeyFrameList& opacity() { return asset->Animation().KeyFrames("opacity"); }
+    // Puts a layer on top of the shot's list and tells the model.
+    project::LayerPtr AddLayer(const project::LayerPtr& layer) {
+        layer->SetParentComposition(shot);
+        shot->Layers().Append(layer);
+        model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
+                              Hold(layer));
+        return layer;
+    }
     // Observes the model, sets the actions and runs Initialize, then forgets what it heard.
     void Start(bool withActions = true) {
         recorder.SetModel(model);

@@ -40,13 +40,6 @@ protected:
     void Select(std::initializer_list<std::pair<int, QList<KtID>>> lists) {
         comptest::Select(f.model, lists);
     }
-    project::LayerPtr AddLayer(const project::LayerPtr& layer) {
-        layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
-        f.model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
-                                layer->ID(), Hold(layer));
-        return layer;
-    }
     // Runs the operation inside a step named text, as its callers do, then undoes and redoes it
     // against the state before and after.
     void OneStep(const QString& text, const std::function<void()>& operation,
@@ -188,7 +181,7 @@ TEST_F(DuplicateAndDropsTest, ASliceContinuesTheLayerWhereItWasCut) {
     f.asset->SetStartFrame(10);
     f.asset->SetAssetInstanceStart(0);
     f.opacity().Add(project::KeyFrame(2000, 20.0f));
-    const project::LayerPtr still = AddLayer(project::AssetLayer::Create(f.plane));
+    const project::LayerPtr still = f.AddLayer(project::AssetLayer::Create(f.plane));
     still->SetEndFrame(80);
     still->SetStartFrame(20);
     const auto state = [&] {
@@ -299,9 +292,9 @@ TEST_F(DuplicateAndDropsTest, DroppedLayersTakeTheIndexAndFrame) {
 TEST_F(DuplicateAndDropsTest, InsertedEffectsGoWhereTheirKindIsTaken) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
     f.project->Assets().All().Append(sound);
-    const project::LayerPtr audio = AddLayer(project::AssetLayer::Create(sound));
+    const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const project::TextLayerPtr text = common::CreateTextLayer(QStringLiteral("Title"), 0, 100, 50);
-    AddLayer(text);
+    f.AddLayer(text);
     const project::EffectInstancePtr blur = project::EffectInstance::Create(f.plugin);
     // The menu: no target, copies at the end of each selected layer that takes a visual effect.
     OneStep(
@@ -346,7 +339,7 @@ TEST_F(DuplicateAndDropsTest, DroppedMasksKeepTheirOrderFromTheIndex) {
     }
     const auto sound = std::make_shared<AudioOnlyAsset>();
     f.project->Assets().All().Append(sound);
-    const project::LayerPtr audio = AddLayer(project::AssetLayer::Create(sound));
+    const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     Select({{1500, {f.asset->ID(), audio->ID()}}, {1504, {f.grade->ID()}}});
     const project::MaskPtr x = project::Mask::Create(L"X");
     const project::MaskPtr y = project::Mask::Create(L"Y");

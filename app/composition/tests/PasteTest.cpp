@@ -53,13 +53,6 @@ protected:
     void Select(std::initializer_list<std::pair<int, QList<KtID>>> lists) {
         comptest::Select(f.model, lists);
     }
-    project::LayerPtr AddLayer(const project::LayerPtr& layer) {
-        layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
-        f.model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
-                                layer->ID(), Hold(layer));
-        return layer;
-    }
     void Put(const QString& format, const std::function<void(QDataStream&)>& write) {
         QByteArray bytes;
         ClipboardStream stream(&bytes);
@@ -150,7 +143,7 @@ TEST_F(PasteTest, AnotherShotKeepsIdentifiersAndALightAsksForItsCamera) {
     EXPECT_EQ(other->Layers()[0]->ID(), f.grade->ID());
 
     const project::LayerPtr light =
-        AddLayer(project::LightLayer::Create(L"Light", project::LightLayer::Point));
+        f.AddLayer(project::LightLayer::Create(L"Light", project::LightLayer::Point));
     light->MoveLayer(40);
     Select({{1503, {light->ID()}}});
     CopySelection(f.model);
@@ -226,7 +219,7 @@ TEST_F(PasteTest, RefusedLayersAreLeftOutWithOneWarning) {
 TEST_F(PasteTest, MasksAndEffectsGoToTheEndOfEveryLayerThatCarriesThem) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
     f.project->Assets().All().Append(sound);
-    const project::LayerPtr audio = AddLayer(project::AssetLayer::Create(sound));
+    const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
 
     Select({{1600, {f.mask0->ID()}}});
     CopySelection(f.model);
@@ -267,7 +260,7 @@ TEST_F(PasteTest, MasksAndEffectsGoToTheEndOfEveryLayerThatCarriesThem) {
 TEST_F(PasteTest, ParticleObjectsGoToTheSimulatorsTheSelectionNames) {
     ParticleShot p(f);
     f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
-    const project::LayerPtr bonfire = AddLayer(project::Effect3DLayer::Create(
+    const project::LayerPtr bonfire = f.AddLayer(project::Effect3DLayer::Create(
         pyrel::Bonfire3DEffect::Create(f.project->TextureImageCache()), L"Bonfire"));
 
     Select({{1706, {p.force->ID()}}});
@@ -316,7 +309,7 @@ TEST_F(PasteTest, ParticleObjectsGoToTheSimulatorsTheSelectionNames) {
 TEST_F(PasteTest, CanPasteFollowsTheFirstCompositionFormat) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
     f.project->Assets().All().Append(sound);
-    const project::LayerPtr audio = AddLayer(project::AssetLayer::Create(sound));
+    const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const auto rowOf = [&](const project::LayerPtr& layer) {
         return f.model->PropertyItem(layer->ID(), "opacity");
     };

@@ -60,13 +60,6 @@ protected:
     KtID Row(const KtID& owner, const std::string& key) {
         return f.model->PropertyItem(owner, key)->ObjectID();
     }
-    project::LayerPtr AddLayer(const project::LayerPtr& layer) {
-        layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
-        f.model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
-                                layer->ID(), Hold(layer));
-        return layer;
-    }
     bool InShot(const KtID& id) {
         for (const project::LayerPtr& layer : f.shot->Layers())
             if (layer->ID() == id)
@@ -86,9 +79,9 @@ TEST_F(SelectionOperationsTest, TheActivePanelAndTheEditedTextLayer) {
     EXPECT_EQ(EditedTextLayer(f.model), nullptr);
 
     const auto first =
-        std::static_pointer_cast<project::TextLayer>(AddLayer(project::TextLayer::Create(L"T1", 8, 8)));
+        std::static_pointer_cast<project::TextLayer>(f.AddLayer(project::TextLayer::Create(L"T1", 8, 8)));
     const auto second =
-        std::static_pointer_cast<project::TextLayer>(AddLayer(project::TextLayer::Create(L"T2", 8, 8)));
+        std::static_pointer_cast<project::TextLayer>(f.AddLayer(project::TextLayer::Create(L"T2", 8, 8)));
     second->SetEditingMode(true);
     Select({{1506, {first->ID(), second->ID()}}});
     SetActivePanel(32);
@@ -123,7 +116,7 @@ TEST_F(SelectionOperationsTest, SelectedKeyFramesOfAPropertyComeInTimeOrder) {
 
 TEST_F(SelectionOperationsTest, LayerFiltersKeepTheirOrders) {
     f.grade->SetDimensions(project::LayerDimensions::Plane3D);
-    const auto second = AddLayer(project::CameraLayer::Create(L"C2", 0.0f, 1000.0f, 1000.0f, 10.0f));
+    const auto second = f.AddLayer(project::CameraLayer::Create(L"C2", 0.0f, 1000.0f, 1000.0f, 10.0f));
     EXPECT_EQ(LayerIdsOfTypes(f.model, {2}), (QList<KtID>{f.camera->ID(), second->ID()}));
     EXPECT_EQ(LayerIdsWithDimensions(f.model, {1, 2}),
               (QList<KtID>{f.camera->ID(), f.grade->ID(), second->ID()}));
@@ -257,7 +250,7 @@ TEST_F(SelectionOperationsTest, RemoveTakesTheFirstSelectedKindOnly) {
 }
 
 TEST_F(SelectionOperationsTest, RemovingTheLastCameraAsksAndFlattensTheShot) {
-    const auto light = AddLayer(project::LightLayer::Create(L"L", project::LightLayer::Point));
+    const auto light = f.AddLayer(project::LightLayer::Create(L"L", project::LightLayer::Point));
     f.grade->SetDimensions(project::LayerDimensions::Plane3D);
     Select({{1502, {f.camera->ID()}}});
     prompts.buttons = {QMessageBox::Cancel};
@@ -282,7 +275,7 @@ TEST_F(SelectionOperationsTest, RemovingTheLastCameraAsksAndFlattensTheShot) {
 
     // With a camera left, or every layer removed, nothing is asked.
     prompts.Clear();
-    AddLayer(project::CameraLayer::Create(L"C2", 0.0f, 1000.0f, 1000.0f, 10.0f));
+    f.AddLayer(project::CameraLayer::Create(L"C2", 0.0f, 1000.0f, 1000.0f, 10.0f));
     Select({{1502, {f.camera->ID()}}});
     RemoveSelection(f.model);
     EXPECT_FALSE(InShot(f.camera->ID()));
@@ -394,7 +387,7 @@ TEST_F(SelectionOperationsTest, SelectAllSelectsEveryLayerOrTheEditedText) {
     EXPECT_EQ(Stack().count(), 0);
 
     const auto text =
-        std::static_pointer_cast<project::TextLayer>(AddLayer(project::TextLayer::Create(L"T", 8, 8)));
+        std::static_pointer_cast<project::TextLayer>(f.AddLayer(project::TextLayer::Create(L"T", 8, 8)));
     for (char c : std::string("abc"))
         text->Text().Append(
             project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), nullptr, KtID()));
