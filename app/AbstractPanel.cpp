@@ -70,12 +70,23 @@ QWidget* AbstractPanel::ToolsWidget() const {
 }
 
 void AbstractPanel::ActivateShortcuts(bool enable) {
+    EnableShortcuts(PanelActions(), enable, m_d->id);
+}
+
+void AbstractPanel::EnableShortcuts(const QList<QAction*>& actions, bool enable, const kcore::KtID& owner) {
     common::OxelApplication* app = common::OxelApplication::Instance();
     if (app == nullptr)
         return;
     if (const auto document = app->GetDocument())
         if (const auto shortcuts = document->GetShortcutsController())
-            shortcuts->EnableShortcuts(PanelActions(), enable, m_d->id);
+            shortcuts->EnableShortcuts(actions, enable, owner);
+}
+
+void AbstractPanel::PostWindowSystem(WindowSystemDataType type, WindowSystemField field,
+                                     const kcore::KtID& id, int mode) const {
+    if (const auto windows = std::static_pointer_cast<WindowSystemModel>(Model()))
+        windows->NotifyDataChanged(static_cast<common::DataType>(type), id,
+                                   static_cast<common::DataField>(field), mode, QVariant());
 }
 
 void AbstractPanel::SetActive(bool, AbstractPanel*) {}

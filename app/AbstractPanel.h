@@ -81,6 +81,11 @@ signals:
 protected:
     // Lays the panel's one hosted widget out edge to edge, as every panel that hosts a page does.
     void HostWidget(QWidget* widget);
+    // Switches the shortcuts of the actions under owner, through the document's controller.
+    static void EnableShortcuts(const QList<QAction*>& actions, bool enable, const kcore::KtID& owner);
+    // Posts a data change with an empty value on the window-system model the panel observes.
+    void PostWindowSystem(WindowSystemDataType type, WindowSystemField field, const kcore::KtID& id,
+                          int mode) const;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

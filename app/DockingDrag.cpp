@@ -150,6 +150,8 @@ QPixmap DragCursorPixmap(QWidget* source) {
 #include <common/OxelDocument.h>
 #include <common/SignalSlotController.h>
 
+#include "WindowSystemModel.h"
+
 namespace oxel::ui {
 
 std::shared_ptr<common::SignalSlotController> DockingHub() {
@@ -158,6 +160,12 @@ std::shared_ptr<common::SignalSlotController> DockingHub() {
         return nullptr;
     const auto document = app->GetDocument();
     return document ? document->GetSignalSlotController() : nullptr;
+}
+
+void PostDockingDragEnd(const std::shared_ptr<WindowSystemModel>& model) {
+    if (model)
+        model->NotifyDataChanged(static_cast<common::DataType>(DataTypePanel), kcore::KtID::Generate(),
+                                 static_cast<common::DataField>(FieldDockingDragEnd), 1, QVariant());
 }
 
 } // namespace oxel::ui

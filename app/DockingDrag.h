@@ -81,4 +81,8 @@ class SignalSlotController;
 namespace oxel::ui {
 // The application's signal hub, through which docking requests go; null without an application.
 std::shared_ptr<common::SignalSlotController> DockingHub();
+
+class WindowSystemModel;
+// Tells the window system that a docking drag ended (nothing without a model).
+void PostDockingDragEnd(const std::shared_ptr<WindowSystemModel>& model);
 } // namespace oxel::ui

@@ -6,18 +6,32 @@
 #include <ContainerGroup.h>
 #include <ContainerLayout.h>
 #include <ContainerManager.h>
+#include <ControlsPanel.h>
 #include <EffectsLayoutMarshall.h>
 #include <EffectsPanelManager.h>
+#include <EffectsScreenMetadata.h>
 #include <FeatureTrackingPanel.h>
+#include <LayerPanel.h>
 #include <LifeTimePanel.h>
+#include <MediaPanel.h>
 #include <ScreenDropEdgeOverlay.h>
+#include <SequenceTimelinePanel.h>
+#include <TabBar.h>
+#include <TextPanel.h>
+#include <ViewerPanel.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/SignalSlotController.h>
 #include <common/Theme.h>
+#include <common/WindowMessages.h>
 #include <common/WorkspaceFiles.h>
 #include <common/WorkspacesWidget.h>
+#include <composition/LifeTimeWidget.h>
 #include <media/MediaModel.h>
+#include <media/MediaPanelWidget.h>
+#include <sequence/SequenceEditorPanel.h>
+#include <sequence/SequenceModel.h>
+#include <viewer/ViewerPanelWidget.h>
 
 #include <project/Project.h>
 
@@ -30,21 +44,9 @@ namespace oxel::ui {
 
 namespace {
 
-constexpr std::uint32_t kTimelineKind = 4701;
-constexpr std::uint32_t kTimelineId = 4702;
-constexpr std::uint32_t kActivePanelType = 4707;
-constexpr std::uint32_t kEffectsScreenShown = 5202;
-constexpr int kSequenceKind = 1200;
-constexpr int kCompositionKind = 1404;
-
 std::shared_ptr<common::OxelDocument> Document() {
     common::OxelApplication* app = common::OxelApplication::Instance();
     return app ? app->GetDocument() : nullptr;
-}
-
-std::shared_ptr<project::Project> Project() {
-    const auto document = Document();
-    return document ? document->GetProject() : nullptr;
 }
 
 bool AlongLayout(int orientation, int zone) {
@@ -106,8 +108,10 @@ EffectsScreen::EffectsScreen(QWidget* parent, const WindowSystemModelPtr& model)
         connect(hub, &Hub::SignalUndockContainer, this, &EffectsScreen::SlotUndockContainer);
         connect(hub, &Hub::SignalWindowDocked, this, &EffectsScreen::SlotWindowDocked);
         connect(hub, &Hub::SignalWindowClosed, this, &EffectsScreen::SlotWindowClosed);
-        connect(hub, &Hub::SignalSetControlPanelActiveItem, this, &EffectsScreen::SlotSetControlPanelActiveItem);
-        connect(hub, &Hub::SignalUpdateCompositionSettings, this, &EffectsScreen::SlotUpdateCompositionSettings);
+        connect(hub, &Hub::SignalSetControlPanelActiveItem, this,
+                &EffectsScreen::SlotSetControlPanelActiveItem);
+        connect(hub, &Hub::SignalUpdateCompositionSettings, this,
+                &EffectsScreen::SlotUpdateCompositionSettings);
         connect(hub, &Hub::SignalUpdatePlaneSettings, this, &EffectsScreen::SlotUpdatePlaneSettings);
         connect(hub, &Hub::SignalUpdateImageSettings, this, &EffectsScreen::SlotUpdateImageSettings);
         connect(hub, &Hub::SignalUpdateMediaSettings, this, &EffectsScreen::SlotUpdateMediaSettings);
@@ -120,7 +124,7 @@ EffectsScreen::EffectsScreen(QWidget* parent, const WindowSystemModelPtr& model)
     }
     if (AbstractPanel* active = m_d->containerManager->ActivePanel()) {
         PostPanel(FieldPanelActive, active->GetPanelID());
-        SetMetadataInt(kActivePanelType, active->GetPanelType());
+        SetMetadataInt(MetadataActivePanelType, active->GetPanelType());
     }
 }
 
@@ -185,22 +189,20 @@ void EffectsScreen::PostPanel(int field, const kcore::KtID& panelId) {
 }
 
 int EffectsScreen::MetadataInt(std::uint32_t key, int fallback) const {
-    const auto project = Project();
-    if (!project || !project->Metadata().HasIntegerValue(project->ID(), key))
-        return fallback;
-    return project->Metadata().IntegerValue(project->ID(), key);
+    return ui::MetadataInt(OpenProject(), key).value_or(fallback);
 }
 
 kcore::KtID EffectsScreen::MetadataId(std::uint32_t key) const {
-    const auto project = Project();
-    if (!project || !project->Metadata().HasKtIDValue(project->ID(), key))
-        return kcore::KtID();
-    return project->Metadata().KtIDValue(project->ID(), key);
+    return ui::MetadataId(OpenProject(), key);
 }
 
 void EffectsScreen::SetMetadataInt(std::uint32_t key, int value) {
-    if (const auto project = Project())
-        project->Metadata().SetIntegerValue(project->ID(), key, value);
+    ui::SetMetadataInt(OpenProject(), key, value);
+}
+
+template <class PanelClass> PanelClass* EffectsScreen::OpenPanel(common::PanelType type) const {
+    return m_d->panelManager->HasPanel(type) ? qobject_cast<PanelClass*>(m_d->panelManager->Panel(type))
+                                             : nullptr;
 }
 
 // ---- Active and current ------------------------------------------------------------------------
@@ -265,7 +267,8 @@ void EffectsScreen::SlotCreateNewContainer(kcore::KtID containerId, int32_t zone
     DockBeside(containerId, zone, panel, nullptr);
 }
 
-void EffectsScreen::SlotMoveContainer(kcore::KtID droppedContainerId, int32_t zone, kcore::KtID movingContainerId) {
+void EffectsScreen::SlotMoveContainer(kcore::KtID droppedContainerId, int32_t zone,
+                                      kcore::KtID movingContainerId) {
     Container* moving = m_d->containerManager->FindContainer(movingContainerId);
     if (moving == nullptr || droppedContainerId == movingContainerId)
         return;
@@ -455,7 +458,7 @@ void EffectsScreen::ClosePanelInto(AbstractPanel* panel, int kind, const kcore::
     if (panel->GetPanelType() == common::PanelTypeCompositionTimeline) {
         const auto* timeline = qobject_cast<CompositionTimelinePanel*>(panel);
         const kcore::KtID composition = timeline ? timeline->CompositionId() : kcore::KtID();
-        if (kind == kCompositionKind && composition == currentShot)
+        if (kind == TimelineComposition && composition == currentShot)
             wasCurrentShot = true;
         m_d->panelManager->CloseCompositionPanel(composition);
     } else {
@@ -468,8 +471,8 @@ void EffectsScreen::SlotClosePanel(kcore::KtID panelId) {
     AbstractPanel* panel = container ? container->Panels().value(panelId, nullptr) : nullptr;
     if (panel == nullptr)
         return;
-    const int kind = MetadataInt(kTimelineKind, kSequenceKind);
-    const kcore::KtID shot = MetadataId(kTimelineId);
+    const int kind = MetadataInt(MetadataTimelineKind, TimelineSequence);
+    const kcore::KtID shot = MetadataId(MetadataTimelineId);
     const bool wasActive = panel->IsActivePanel();
     container->RemovePanel(panel);
     bool wasCurrentShot = false;
@@ -490,8 +493,8 @@ void EffectsScreen::SlotWindowClosed(kcore::KtID containerId) {
     Container* container = m_d->containerManager->FindContainer(containerId);
     if (container == nullptr)
         return;
-    const int kind = MetadataInt(kTimelineKind, kSequenceKind);
-    const kcore::KtID shot = MetadataId(kTimelineId);
+    const int kind = MetadataInt(MetadataTimelineKind, TimelineSequence);
+    const kcore::KtID shot = MetadataId(MetadataTimelineId);
     bool wasActive = false;
     bool wasCurrentShot = false;
     for (const kcore::KtID& id : container->PanelIdsInTabOrder()) {
@@ -521,20 +524,17 @@ void EffectsScreen::SlotOpenPanelFromType(int32_t type) {
     AbstractPanel* panel = m_d->panelManager->Panel(panelType);
     if (panel == nullptr)
         return;
-    const int kind = MetadataInt(kTimelineKind, kSequenceKind);
-    if (kind == kCompositionKind) {
-        composition::CompositionModelPtr model;
-        try {
-            if (auto* timeline = m_d->panelManager->CompositionPanel(MetadataId(kTimelineId)))
-                model = timeline->GetCompositionModel();
-        } catch (const std::exception&) {
-        }
-        if (model) {
-            if (auto* tracking = qobject_cast<FeatureTrackingPanel*>(panel))
-                tracking->SetCompositionModel(model);
-            else if (auto* lifetime = qobject_cast<LifeTimePanel*>(panel))
-                lifetime->SetCompositionModel(model);
-        }
+    const int kind = MetadataInt(MetadataTimelineKind, TimelineSequence);
+    if (kind == TimelineSequence) {
+        if (auto* controls = qobject_cast<ControlsPanel*>(panel))
+            controls->ShowSelection(ControlsPanel::SelectionSequence);
+    } else if (const auto model = CurrentCompositionModel()) {
+        if (auto* controls = qobject_cast<ControlsPanel*>(panel))
+            controls->SetCompositionModel(model);
+        else if (auto* tracking = qobject_cast<FeatureTrackingPanel*>(panel))
+            tracking->SetCompositionModel(model);
+        else if (auto* lifetime = qobject_cast<LifeTimePanel*>(panel))
+            lifetime->SetCompositionModel(model);
     }
     if (existed)
         return;
@@ -567,10 +567,22 @@ void EffectsScreen::SlotPanelMenuClicked(oxel::ui::common::PanelMenuInfo info) {
     }
 }
 
-void EffectsScreen::SlotSetControlPanelActiveItem(kcore::KtID) {
+void EffectsScreen::SlotSetControlPanelActiveItem(kcore::KtID itemID) {
     if (!m_d->panelManager->HasPanel(common::PanelTypeControls))
         SlotOpenPanelFromType(common::PanelTypeControls);
     PostPanel(FieldPanelActive, m_d->panelManager->PanelId(common::PanelTypeControls));
+    if (auto* controls = OpenPanel<ControlsPanel>(common::PanelTypeControls))
+        controls->ShowObject(itemID);
+}
+
+composition::CompositionModelPtr EffectsScreen::CurrentCompositionModel() const {
+    // The model, not the timeline panel: a panel made here would be left unplaced.
+    try {
+        return m_d->panelManager->CompositionModel(MetadataId(MetadataTimelineId))
+            .value<composition::CompositionModelPtr>();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // ---- Composite-shot timelines ------------------------------------------------------------------
@@ -608,8 +620,8 @@ bool EffectsScreen::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
         m_d->containerManager->ShowFloating(true);
-        if (const auto project = Project())
-            project->Metadata().SetBooleanValue(project->ID(), kEffectsScreenShown, true);
+        if (const auto project = OpenProject())
+            project->Metadata().SetBooleanValue(project->ID(), MetadataEffectsScreenShown, true);
         break;
     case QEvent::Hide:
         m_d->containerManager->ShowFloating(false);
@@ -662,8 +674,10 @@ QString EffectsScreen::WriteOpenCompositeShots() const {
     writer.setAutoFormatting(true);
     writer.writeStartElement(QStringLiteral("OpenCompositeShots"));
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("0"));
-    writer.writeAttribute(QStringLiteral("TimelineType"), QString::number(MetadataInt(kTimelineKind, kSequenceKind)));
-    writer.writeAttribute(QStringLiteral("TimelineId"), QString::fromStdString(MetadataId(kTimelineId).ToStdString()));
+    writer.writeAttribute(QStringLiteral("TimelineType"),
+                          QString::number(MetadataInt(MetadataTimelineKind, TimelineSequence)));
+    writer.writeAttribute(QStringLiteral("TimelineId"),
+                          QString::fromStdString(MetadataId(MetadataTimelineId).ToStdString()));
     for (const kcore::KtID& id : m_d->panelManager->CompositionPanelIds()) {
         const kcore::KtID panelId = m_d->panelManager->CompositionPanelId(id);
         AbstractPanel* panel = panelId.IsNull() ? nullptr : m_d->panelManager->FindPanel(panelId);
@@ -690,10 +704,11 @@ void EffectsScreen::SlotOpenWorkspace(oxel::ui::common::WorkspaceInfo info) {
     if (common::OxelApplication* app = common::OxelApplication::Instance())
         if (QWidget* popup = app->GetWorkspacesWidget())
             popup->hide();
+    QCoreApplication::processEvents();
     common::SetOverrideCursorShape(Qt::BusyCursor);
     OpenCompositeShotsRecord record;
-    record.TimelineType = MetadataInt(kTimelineKind, kSequenceKind);
-    record.TimelineId = MetadataId(kTimelineId);
+    record.TimelineType = MetadataInt(MetadataTimelineKind, TimelineSequence);
+    record.TimelineId = MetadataId(MetadataTimelineId);
     record.compositions = m_d->panelManager->CompositionPanelIds();
     TearDownLayout();
     {
@@ -701,22 +716,105 @@ void EffectsScreen::SlotOpenWorkspace(oxel::ui::common::WorkspaceInfo info) {
         marshall.LoadWorkspace(record, info);
         BuildLayout(marshall);
     }
+    m_d->layout->ShowAll();
     m_d->panelManager->CloseUnplacedPanels();
     if (AbstractPanel* active = m_d->containerManager->ActivePanel())
         PostPanel(FieldPanelActive, active->GetPanelID());
-    const int kind = MetadataInt(kTimelineKind, kSequenceKind);
-    const auto project = Project();
+    const int kind = MetadataInt(MetadataTimelineKind, TimelineSequence);
+    const auto project = OpenProject();
     const auto timelineType = static_cast<common::DataType>(DataTypeTimeline);
-    if (kind == kCompositionKind)
-        m_d->model->NotifyDataChanged(timelineType, MetadataId(kTimelineId),
-                                      static_cast<common::DataField>(FieldCompositionTimelineCurrent), 1, QVariant());
+    if (kind == TimelineComposition)
+        m_d->model->NotifyDataChanged(timelineType, MetadataId(MetadataTimelineId),
+                                      static_cast<common::DataField>(FieldCompositionTimelineCurrent), 1,
+                                      QVariant());
     else
         m_d->model->NotifyDataChanged(timelineType, project ? project->ID() : kcore::KtID(),
-                                      static_cast<common::DataField>(FieldSequenceTimelineCurrent), 1, QVariant());
+                                      static_cast<common::DataField>(FieldSequenceTimelineCurrent), 1,
+                                      QVariant());
     common::RestoreOverrideCursor();
 }
 
-void EffectsScreen::HandleNotification(unsigned, std::uintptr_t, std::intptr_t) {}
+namespace {
+
+// Posts a change of a model window message on the model, by the message's change kind.
+void PostModelChange(common::CommonModel& model, std::int32_t operation, std::int32_t dataType,
+                     const kcore::KtID& object, const QVariant& inserted, std::int32_t field,
+                     const std::string& propertyKey, bool properties) {
+    const auto type = static_cast<common::DataType>(dataType);
+    switch (operation) {
+    case common::ModelChangeInserted:
+        model.NotifyInserted(type, object, inserted);
+        break;
+    case common::ModelChangeRemoved:
+        model.NotifyRemoved(type, object, QVariant());
+        break;
+    case common::ModelChangeDataChanged:
+        model.NotifyDataChanged(type, object, static_cast<common::DataField>(field), 1, QVariant());
+        break;
+    case common::ModelChangePropertyChanged:
+        if (properties)
+            model.NotifyPropertyChanged(type, object, propertyKey, kcore::KtID(), common::DataFieldNone, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void EffectsScreen::HandleNotification(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    const auto operation = static_cast<std::int32_t>(wParam);
+    switch (message) {
+    case common::AppMessageStopPlayback:
+        if (auto* viewer = OpenPanel<ViewerPanel>(common::PanelTypeViewer))
+            viewer::StopViewerPlayback(viewer->Widget());
+        if (auto* media = OpenPanel<MediaPanel>(common::PanelTypeMedia))
+            media->Widget()->StopPreviewPlayback();
+        break;
+    case common::AppMessageMediaModelChange:
+    case common::AppMessageSequenceModelChange: {
+        const common::ModelChangeRecord* record = common::ModelChangeRecordOf(lParam);
+        if (record == nullptr || record->object == nullptr)
+            return;
+        const bool media = message == common::AppMessageMediaModelChange;
+        const QVariant model = m_d->panelManager->Model(media ? EffectsPanelManager::ModelMedia
+                                                              : EffectsPanelManager::ModelSequence);
+        common::CommonModel* target =
+            media ? static_cast<common::CommonModel*>(model.value<media::MediaModelPtr>().get())
+                  : model.value<sequence::SequenceModelPtr>().get();
+        if (target != nullptr)
+            PostModelChange(*target, operation, record->dataType, *record->object,
+                            record->InsertedValue(operation), record->ChangedField(operation), std::string(),
+                            false);
+        break;
+    }
+    case common::AppMessageCompositionModelChange: {
+        const common::CompositionChangeRecord* record = common::CompositionChangeRecordOf(lParam);
+        if (record == nullptr || record->composition == nullptr || record->object == nullptr)
+            return;
+        composition::CompositionModelPtr model;
+        // A composite shot the media model does not know has no model to tell.
+        try {
+            model = m_d->panelManager->CompositionModel(*record->composition)
+                        .value<composition::CompositionModelPtr>();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (model)
+            PostModelChange(*model, operation, record->dataType, *record->object,
+                            record->InsertedValue(operation), record->ChangedField(operation),
+                            record->PropertyKey(operation), true);
+        break;
+    }
+    case common::AppMessageTimelineViews:
+        // Only an open sequence timeline has requests to cancel; none is made for the purpose.
+        if (auto* timeline = OpenPanel<SequenceTimelinePanel>(common::PanelTypeSequenceTimeline))
+            timeline->Editor()->CancelPreviewRequests();
+        break;
+    default:
+        break;
+    }
+}
 
 void EffectsScreen::OnDataChanged(const common::CommonModel::Notification& notification) {
     const int type = static_cast<int>(notification.type);
@@ -724,32 +822,106 @@ void EffectsScreen::OnDataChanged(const common::CommonModel::Notification& notif
     if (type == DataTypePanel) {
         if (field == FieldPanelActive) {
             if (AbstractPanel* panel = m_d->panelManager->FindPanel(notification.id))
-                SetMetadataInt(kActivePanelType, panel->GetPanelType());
+                SetMetadataInt(MetadataActivePanelType, panel->GetPanelType());
         } else if (field == FieldDockingDragStart || field == FieldDockingDragEnd) {
             for (ScreenDropEdgeOverlay* overlay : m_d->edgeOverlays)
                 overlay->ShowOverlay(field == FieldDockingDragStart);
         }
+    } else if (type == DataTypeTimeline) {
+        if (field == FieldSequenceTimelineCurrent)
+            SequenceBecameCurrent(notification.mode);
+        else if (field == FieldCompositionTimelineCurrent)
+            CompositionBecameCurrent(notification.id, notification.mode);
+        else if (field == FieldCompositionRenamed)
+            RetitlePanel(
+                m_d->panelManager->FindPanel(m_d->panelManager->CompositionPanelId(notification.id)));
+    } else if (type == common::DataTypeSequence && field == common::DataFieldSequenceName) {
+        // Only an open timeline has a tab: none is made for a rename.
+        if (m_d->panelManager->HasPanel(common::PanelTypeSequenceTimeline))
+            RetitlePanel(m_d->panelManager->Panel(common::PanelTypeSequenceTimeline));
     }
 }
 
+void EffectsScreen::RetitlePanel(AbstractPanel* panel) {
+    if (panel == nullptr)
+        return;
+    if (Container* container = m_d->containerManager->FindContainerOfPanel(panel->GetPanelID()))
+        container->GetTabBar()->SetTabTitle(panel->PanelTitle(), panel->GetPanelID());
+}
+
+void EffectsScreen::SequenceBecameCurrent(int mode) {
+    const auto project = OpenProject();
+    const std::optional<int> previous = ui::MetadataInt(project, MetadataTimelineKind);
+    SetMetadataId(project, MetadataTimelineId, kcore::KtID());
+    ui::SetMetadataInt(project, MetadataTimelineKind, TimelineSequence);
+    // The timeline panels announce themselves in mode 0 on every activation; the screen in mode 1.
+    if (previous == TimelineSequence && mode == 0)
+        return;
+    if (auto* controls = OpenPanel<ControlsPanel>(common::PanelTypeControls))
+        controls->ShowSelection(ControlsPanel::SelectionSequence);
+    if (auto* viewer = OpenPanel<ViewerPanel>(common::PanelTypeViewer))
+        viewer->SetSequenceModel(
+            m_d->panelManager->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
+    if (auto* text = OpenPanel<TextPanel>(common::PanelTypeText))
+        text->Reset();
+    if (auto* layer = OpenPanel<LayerPanel>(common::PanelTypeLayer))
+        layer->ShowEmptyPage();
+    if (auto* lifetime = OpenPanel<LifeTimePanel>(common::PanelTypeLifeTime))
+        lifetime->Widget()->ShowEmptyPage();
+    if (auto* tracking = OpenPanel<FeatureTrackingPanel>(common::PanelTypeFeatureTracking))
+        tracking->SetCompositionModel(nullptr);
+}
+
+void EffectsScreen::CompositionBecameCurrent(const kcore::KtID& compositionId, int mode) {
+    const auto project = OpenProject();
+    const std::optional<int> previousKind = ui::MetadataInt(project, MetadataTimelineKind);
+    const kcore::KtID previousShot = ui::MetadataId(project, MetadataTimelineId);
+    SetMetadataId(project, MetadataTimelineId, compositionId);
+    ui::SetMetadataInt(project, MetadataTimelineKind, TimelineComposition);
+    if (previousKind == TimelineComposition && previousShot == compositionId && mode == 0)
+        return;
+    composition::CompositionModelPtr model;
+    // A composite shot the media model does not know re-points nothing; the metadata stays written.
+    try {
+        model = m_d->panelManager->CompositionModel(compositionId).value<composition::CompositionModelPtr>();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!model)
+        return;
+    if (auto* controls = OpenPanel<ControlsPanel>(common::PanelTypeControls))
+        controls->SetCompositionModel(model);
+    if (auto* tracking = OpenPanel<FeatureTrackingPanel>(common::PanelTypeFeatureTracking))
+        tracking->SetCompositionModel(model);
+    if (auto* lifetime = OpenPanel<LifeTimePanel>(common::PanelTypeLifeTime))
+        lifetime->SetCompositionModel(model);
+    if (auto* viewer = OpenPanel<ViewerPanel>(common::PanelTypeViewer))
+        viewer->SetCompositionModel(model);
+    if (auto* text = OpenPanel<TextPanel>(common::PanelTypeText))
+        text->SetCompositionModel(model);
+    if (auto* layer = OpenPanel<LayerPanel>(common::PanelTypeLayer))
+        layer->SetCompositionModel(model);
+}
+
 void EffectsScreen::SlotUpdateCompositionSettings(kcore::KtID id, common::CompositionAssetInfo info) {
-    media::MediaModel::EditComposition(m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(),
-                                       id, info, true);
+    media::MediaModel::EditComposition(
+        m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(), id, info,
+        true);
 }
 
 void EffectsScreen::SlotUpdatePlaneSettings(kcore::KtID id, common::SolidAssetInfo info) {
-    media::MediaModel::EditPlane(m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(),
-                                 id, info);
+    media::MediaModel::EditPlane(
+        m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(), id, info);
 }
 
 void EffectsScreen::SlotUpdateImageSettings(kcore::KtID id, common::ImageAssetInfo info) {
-    media::MediaModel::EditImage(m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(),
-                                 id, info);
+    media::MediaModel::EditImage(
+        m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(), id, info);
 }
 
 void EffectsScreen::SlotUpdateMediaSettings(kcore::KtID id, common::MediaAssetInfo info) {
-    media::MediaModel::EditMedia(m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(),
-                                 id, info);
+    media::MediaModel::EditMedia(
+        m_d->panelManager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>(), id, info);
 }
 
 } // namespace oxel::ui

@@ -8,6 +8,7 @@
 #include <common/PanelMenuInfo.h>
 #include <common/PanelType.h>
 #include <common/WorkspaceInfo.h>
+#include <composition/CompositionModel.h>
 
 #include <kcore/KtID.h>
 
@@ -91,6 +92,14 @@ private:
     void DockBeside(kcore::KtID targetId, int zone, AbstractPanel* panel, class Container* moving);
     void DockAtEdge(int edge, AbstractPanel* panel, class Container* moving);
     void ClosePanelInto(AbstractPanel* panel, int kind, const kcore::KtID& currentShot, bool& wasCurrentShot);
+    // The open panel of the type as its class; null when none is open (none is made).
+    template <class PanelClass> PanelClass* OpenPanel(common::PanelType type) const;
+    // The current composite shot's model; empty when the media model does not know it.
+    composition::CompositionModelPtr CurrentCompositionModel() const;
+    // The timeline-dependent panels follow the current timeline.
+    void SequenceBecameCurrent(int mode);
+    void CompositionBecameCurrent(const kcore::KtID& compositionId, int mode);
+    void RetitlePanel(AbstractPanel* panel);
     int MetadataInt(std::uint32_t key, int fallback) const;
     kcore::KtID MetadataId(std::uint32_t key) const;
     void SetMetadataInt(std::uint32_t key, int value);

@@ -1,10 +1,15 @@
 #include "MainAppWindow.h"
 
 #include <AbstractScreen.h>
+#include <EditorDefaults.h>
+#include <EffectsLayoutMarshall.h>
+#include <EffectsScreen.h>
 #include <RibbonBar.h>
+#include <RibbonWidgets.h>
 #include <ScreenManager.h>
 #include <SettingsFunctions.h>
 #include <StatusBar.h>
+#include <common/AboutDialog.h>
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
 #include <common/AssetFileMonitor.h>
@@ -12,6 +17,8 @@
 #include <common/ExpressionEngine.h>
 #include <common/FileMenuWidget.h>
 #include <common/FloatingWindow.h>
+#include <common/Icon.h>
+#include <common/Label.h>
 #include <common/OfflineFilesDialog.h>
 #include <common/OpenGLChecks.h>
 #include <common/OptionsDialog.h>
@@ -32,16 +39,20 @@
 #include <guardipc/GuardSharedBlock.h>
 #include <identity/ProgramIdentity.h>
 #include <project/AssetList.h>
+#include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
+#include <project/TimeCode.h>
 #include <vimra/Vimra.h>
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -51,6 +62,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -69,24 +81,6 @@ constexpr std::uint32_t kMetadataTimelineId = 4702;
 std::shared_ptr<common::OxelDocument> Document() {
     common::OxelApplication* app = common::OxelApplication::Instance();
     return app != nullptr ? app->GetDocument() : nullptr;
-}
-
-// The editor sequence of a new project: 1280 x 720 at 25 frames per second, square pixels,
-// 48 kHz, five minutes.
-project::EditorSequencePtr StartSequence() {
-    constexpr int kFrames = 7500;
-    project::EditorSequencePtr sequence =
-        project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 0);
-    project::AudioVideoSettings& settings = sequence->Settings();
-    settings.SetWidth(1280);
-    settings.SetHeight(720);
-    settings.SetFrameRate(project::AudioVideoSettings::FrameRateFromEnum(project::FrameRate_25));
-    settings.SetPixelAspectRatio(project::PAR_Square);
-    settings.SetAudioSampleRate(project::SampleRate_48000);
-    settings.SetFrameCount(kFrames);
-    sequence->SetInPoint(0);
-    sequence->SetOutPoint(kFrames);
-    return sequence;
 }
 
 } // namespace
@@ -114,7 +108,6 @@ struct MainAppWindow::Private {
 };
 
 MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_unique<Private>()) {
-    m_d->model = WindowSystemModel::Create();
     m_d->assetMonitor = std::make_unique<common::AssetFileMonitor>();
     m_d->resizer = std::make_unique<common::BorderResizer>(this);
     m_d->screens = new QStackedWidget(this);
@@ -141,12 +134,7 @@ MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_u
     for (common::WindowBorder* strip : Borders())
         strip->installEventFilter(this);
 
-    const auto window = static_cast<common::DataType>(DataTypeWindow);
-    const auto panel = static_cast<common::DataType>(DataTypePanel);
-    const auto timeline = static_cast<common::DataType>(DataTypeTimeline);
-    SetModel(m_d->model, {window, panel, timeline});
-    m_d->ribbon->SetModel(m_d->model, {window, panel, timeline});
-    m_d->statusBar->SetModel(m_d->model, {window, panel, timeline, common::DataTypeProject});
+    ReplaceModel();
 
     m_d->screenManager = std::make_shared<ScreenManager>(this);
 
@@ -164,6 +152,7 @@ MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_u
     for (const common::ScreenType screen :
          {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
         m_d->ribbon->SetScreenEnabled(screen, false);
+    connect(m_d->ribbon, &RibbonBar::SignalSaveProject, this, &MainAppWindow::SlotSaveProject);
     connect(m_d->ribbon, &RibbonBar::SignalCloseApplication, this, &QWidget::close);
 
     // A stored geometry of another toolkit or platform does not restore either.
@@ -199,7 +188,8 @@ void MainAppWindow::ConnectFileMenu() {
     connect(menu, &common::FileMenuWidget::SignalLoadProject, this,
             static_cast<void (MainAppWindow::*)()>(&MainAppWindow::SlotLoadProject));
     connect(menu, &common::FileMenuWidget::SignalSaveProject, this, &MainAppWindow::SlotSaveProject);
-    connect(menu, &common::FileMenuWidget::SignalSaveAsProject, this, &MainAppWindow::SlotSaveAsProject);
+    connect(menu, &common::FileMenuWidget::SignalSaveAsProject, this,
+            static_cast<bool (MainAppWindow::*)()>(&MainAppWindow::SlotSaveAsProject));
     connect(menu, &common::FileMenuWidget::SignalShowOptionsDialog, this,
             &MainAppWindow::SlotShowOptionsDialog);
     // The menu connects its recent projects to the window itself only when the window was set
@@ -210,19 +200,151 @@ void MainAppWindow::ConnectFileMenu() {
     menu->UpdateRecentProjects();
 }
 
-bool MainAppWindow::BeginFileCommand() {
+void MainAppWindow::HideFileMenu() {
     common::OxelApplication* app = common::OxelApplication::Instance();
-    if (app != nullptr && app->GetFileMenuWidget() != nullptr)
-        app->GetFileMenuWidget()->hide();
+    common::FileMenuWidget* menu = app != nullptr ? app->GetFileMenuWidget() : nullptr;
+    if (menu != nullptr && menu->isVisible()) {
+        menu->hide();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool MainAppWindow::BeginProjectCommand() {
+    HideFileMenu();
     const auto document = Document();
     // A file being read lets events run: a second project change must wait for it.
     return document && !document->IsLoadingProject();
 }
 
-void MainAppWindow::SlotNewProject() {
-    if (!BeginFileCommand())
+bool MainAppWindow::AskToSaveChanges() {
+    if (common::CommandProcessor::Instance().GetUndoStack()->isClean())
+        return true;
+    common::MessageBoxRequest request;
+    request.icon = QMessageBox::Question;
+    request.title = common::PromptTitle();
+    request.text = tr("The project has been modified.");
+    request.informativeText = tr("Do you want to save your changes?");
+    request.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Save;
+    switch (common::UserPrompts::Current().MessageBox(this, request)) {
+    case QMessageBox::Save:
+        return SlotSaveProject();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainAppWindow::closeEvent(QCloseEvent* event) {
+    const auto document = Document();
+    if ((document && document->IsExporting()) || !AskToSaveChanges()) {
+        event->ignore();
         return;
-    OpenCommandLineProject();
+    }
+    common::CommandProcessor::Instance().GetUndoStack()->clear();
+    SetSettingsByteArray(QStringLiteral("MainWindow"), QStringLiteral("Geometry"), saveGeometry());
+    if (m_d->screenManager->HasScreen(common::ScreenTypeEffects)) {
+        const QString layout = m_d->screenManager->Screen(common::ScreenTypeEffects)->SaveXml();
+        SetSettingsString(QStringLiteral("MainWindow"), QStringLiteral("EditEffectsLayout"),
+                          MarkSequencePanelActive(StripLayoutForStorage(layout)));
+    }
+    if (document && document->GetVimra())
+        document->GetVimra()->ClearCacheOlderThan(common::GetDaysToKeepMediaCacheFiles());
+    event->accept();
+}
+
+namespace {
+
+// The busy cursor, and for an open the mouse held back from the program, until the command ends
+// by whatever way.
+class BusyCommand {
+public:
+    explicit BusyCommand(bool holdInput) : m_holdInput(holdInput) {
+        common::SetOverrideCursorShape(Qt::BusyCursor);
+        if (m_holdInput)
+            SetInput(false);
+    }
+    ~BusyCommand() { End(); }
+    BusyCommand(const BusyCommand&) = delete;
+    BusyCommand& operator=(const BusyCommand&) = delete;
+    void End() {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (m_holdInput)
+            SetInput(true);
+        common::RestoreOverrideCursor();
+    }
+
+private:
+    static void SetInput(bool enabled) {
+        if (common::OxelApplication* app = common::OxelApplication::Instance())
+            app->SetInputEnabled(enabled);
+    }
+    bool m_holdInput;
+    bool m_ended = false;
+};
+
+// A new editor sequence with the editor defaults and the default length, taken at its own rate.
+project::EditorSequencePtr NewSequence() {
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 0);
+    project::AudioVideoSettings& settings = sequence->Settings();
+    settings.SetWidth(EditorDefaultWidth());
+    settings.SetHeight(EditorDefaultHeight());
+    settings.SetFrameRate(EditorDefaultFrameRate());
+    settings.SetPixelAspectRatio(static_cast<project::PAR>(EditorDefaultPixelAspectRatio()));
+    settings.SetAudioSampleRate(static_cast<project::AudioSamplingRate>(EditorDefaultAudioSampleRate()));
+    project::TimeCode length;
+    const std::wstring text = common::GetEditorSequenceDefaultLength().toStdWString();
+    const double parseRate = project::AudioVideoSettings::FrameRateFromEnum(project::FrameRate_30);
+    const int seconds =
+        project::TimeCode::FromString(text.c_str(), parseRate, length) ? length.TotalSeconds() : 0;
+    const int frames = static_cast<int>(std::trunc(seconds * settings.FrameRate()));
+    settings.SetFrameCount(frames);
+    sequence->SetInPoint(0);
+    sequence->SetOutPoint(frames);
+    return sequence;
+}
+
+void RecordBitDepth(common::OxelDocument& document, const project::Project& project) {
+    if (guardipc::GuardSharedBlock* block = document.GetGuardBlock())
+        block->renderBitDepth = project.Settings().ColorBitDepth() == project::BPC_8BitInteger ? 8 : 16;
+}
+
+QString FileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void MainAppWindow::SlotNewProject() {
+    if (!BeginProjectCommand() || !AskToSaveChanges())
+        return;
+    const auto document = Document();
+    BusyCommand busy(false);
+    common::SendTimelineViewsMessage(m_d->handle);
+    project::ProjectPtr project = project::Project::Create(document->GetPluginManager());
+    project->TextureImageCache().SetTexturesFolderPath(
+        common::GetContentPath(common::ContentTextures).toStdWString());
+    project->Settings().SetColorBitDepth(static_cast<project::BPC>(common::GetRenderBitDepth()));
+    RecordBitDepth(*document, *project);
+    // After the depth: the engine gives its scripts the depth it finds when it is made.
+    project->SetExpressionEngine(std::make_shared<common::ExpressionEngine>(project));
+    if (!project->Sequence())
+        project->SetSequence(NewSequence());
+    if (const QString error = SwitchToProject(project); !error.isEmpty()) {
+        busy.End();
+        LeaveFailedSwitch(error);
+        return;
+    }
+    ShowProjectName(tr("Untitled Project - %1").arg(common::PromptTitle()), tr("Untitled Project"));
+    m_d->model->SetCurrentScreen(common::ScreenTypeProject);
+    m_d->model->NotifyWindow(FieldShowCurrentScreen);
+    busy.End();
+    EnableProjectCommands();
+    CheckProjectVideoMemory();
 }
 
 void MainAppWindow::SlotLoadProject() {
@@ -230,55 +352,62 @@ void MainAppWindow::SlotLoadProject() {
 }
 
 void MainAppWindow::SlotLoadProject(const QString& chosen) {
-    if (!BeginFileCommand())
+    if (!BeginProjectCommand() || !AskToSaveChanges())
         return;
     QString path = chosen;
     if (path.isEmpty()) {
-        const QStringList recent = SettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"));
-        const QString folder =
-            recent.isEmpty() ? common::DesktopOrHomeFolder() : QFileInfo(recent.first()).absolutePath();
-        path = common::ChooseOpenFileName(this, tr("Open Project"), folder, tr("Project Files (*.lvjp)"));
+        path = ChooseProjectFile(common::FileChooserRequest::OpenFile, tr("Open Project"));
         if (path.isEmpty())
             return;
+        SetSettingsString(QStringLiteral("RecentFolders"), QStringLiteral("Project"),
+                          QFileInfo(path).absolutePath());
     }
     const auto document = Document();
+    BusyCommand busy(true);
+    common::SendTimelineViewsMessage(m_d->handle);
     project::ProjectPtr project;
     QString currentScreen, openCompositeShots, effectsScreen, exportScreen, errorText;
     const int result =
         common::ReadProjectFile(this, path, project, currentScreen, openCompositeShots, effectsScreen,
                                 exportScreen, document->GetPluginManager(), errorText);
-    if (result != common::ProjectFileOk) {
-        QString text = result == common::ProjectFileMissing ? tr("The project file could not be found.")
-                       : result == common::ProjectFileCannotOpen
-                           ? tr("The project file could not be opened.")
-                           : tr("The project file could not be loaded.");
-        if (!errorText.isEmpty())
-            text += QStringLiteral("\n\n") + errorText;
+    if (result != common::ProjectFileOk || !project) {
+        busy.End();
+        const QString program = common::PromptTitle();
+        const QString name = QFileInfo(path).fileName();
+        QString text;
+        if (result == common::ProjectFileMissing)
+            text = tr("%1 cannot find the file:\n\n%2").arg(program, QDir::toNativeSeparators(path));
+        else if (result == common::ProjectFileCannotOpen)
+            text = tr("%1 cannot open '%2' in order to read it.\n\nCheck the file permissions.")
+                       .arg(program, name);
+        else
+            text = tr("%1 cannot open '%2'.\n\n%3").arg(program, name, errorText);
         common::ShowApplicationMessage(QMessageBox::Critical, this, text);
         return;
     }
-    project->SetFilename(QFileInfo(path).absoluteFilePath().toStdWString());
-    try {
-        InstallProject(project);
-    } catch (const std::exception& e) {
-        common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
+    if (const QString error = SwitchToProject(project); !error.isEmpty()) {
+        busy.End();
+        LeaveFailedSwitch(error);
         return;
     }
-    // The screens that exist take back their texts; the saved screen shows, the effects screen when
-    // the file names none.
-    for (const auto& [type, text] : {std::pair{int(common::ScreenTypeEffects), effectsScreen},
-                                     std::pair{int(common::ScreenTypeExport), exportScreen}})
-        if (m_d->screenManager->HasScreen(type))
-            m_d->screenManager->Screen(type)->LoadXml(text);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    project->SetFilename(absolute.toStdWString());
+    m_d->model->SetOpenCompositeShotsText(openCompositeShots);
+    m_d->model->SetEffectsScreenText(effectsScreen);
+    m_d->model->SetExportScreenText(exportScreen);
+    const QString name = FileNameOf(absolute);
+    ShowProjectName(QStringLiteral("%1 - %2").arg(name, common::PromptTitle()), name);
+    RememberRecentProject(absolute);
     bool isNumber = false;
     int screen = currentScreen.toInt(&isNumber);
     if (!isNumber || screen < common::ScreenTypeHome || screen > common::ScreenTypeHelp)
         screen = common::ScreenTypeEffects;
-    if (m_d->screenManager->Screen(screen) != nullptr) {
-        m_d->model->SetCurrentScreen(screen);
-        m_d->model->NotifyWindow(FieldShowCurrentScreen);
-    }
-    RememberRecentProject(QFileInfo(path).absoluteFilePath());
+    m_d->model->SetCurrentScreen(screen);
+    m_d->model->NotifyWindow(FieldShowCurrentScreen);
+    busy.End();
+    EnableProjectCommands();
+    RecordBitDepth(*document, *project);
+    CheckProjectVideoMemory();
     if (common::OfflineFilesDialog::HasOfflineFiles(document)) {
         auto* dialog = new common::OfflineFilesDialog(document, this);
         dialog->setWindowModality(Qt::WindowModal);
@@ -286,79 +415,164 @@ void MainAppWindow::SlotLoadProject(const QString& chosen) {
     }
 }
 
-void MainAppWindow::SlotSaveProject() {
-    if (!BeginFileCommand())
-        return;
-    const auto document = Document();
-    const project::ProjectPtr project = document->GetProject();
-    if (!project)
-        return;
-    if (project->Filename().empty()) {
-        SlotSaveAsProject();
-        return;
-    }
-    SaveProjectAs(QString::fromStdWString(project->Filename()));
-}
-
-void MainAppWindow::SlotSaveAsProject() {
-    if (!BeginFileCommand())
-        return;
+bool MainAppWindow::SlotSaveProject() {
+    if (!BeginProjectCommand())
+        return false;
     const project::ProjectPtr project = Document()->GetProject();
     if (!project)
-        return;
-    const QString start = project->Filename().empty() ? common::DesktopOrHomeFolder()
-                                                      : QString::fromStdWString(project->Filename());
-    QString path =
-        common::ChooseSaveFileName(this, tr("Save Project As"), start, tr("Project Files (*.lvjp)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".lvjp");
-    SaveProjectAs(path);
+        return false;
+    if (project->Filename().empty())
+        return SlotSaveAsProject(true);
+    return SaveToFile(QString::fromStdWString(project->Filename()));
 }
 
-bool MainAppWindow::SaveProjectAs(const QString& path) {
+bool MainAppWindow::SlotSaveAsProject() {
+    return SlotSaveAsProject(false);
+}
+
+bool MainAppWindow::SlotSaveAsProject(bool fromSave) {
+    if (!BeginProjectCommand() || !Document()->GetProject())
+        return false;
+    const QString path = ChooseProjectFile(common::FileChooserRequest::SaveFile,
+                                           fromSave ? tr("Save Project") : tr("Save Project As"));
+    if (path.isEmpty())
+        return false;
+    return SaveToFile(path);
+}
+
+QString MainAppWindow::ChooseProjectFile(common::FileChooserRequest::Kind kind, const QString& caption) {
+    common::FileChooserRequest request;
+    request.kind = kind;
+    request.caption = caption;
+    request.folder = SettingsString(QStringLiteral("RecentFolders"), QStringLiteral("Project"));
+    if (request.folder.isEmpty())
+        request.folder = common::DesktopOrHomeFolder();
+    request.filter = tr("Lorvex Projects (*.lvjp)");
+    // Qt's own chooser adds no extension from the filter, and only ".lvjp" opens from the command line.
+    request.defaultSuffix = QStringLiteral("lvjp");
+    return common::UserPrompts::Current().ChooseFile(this, request);
+}
+
+bool MainAppWindow::SaveToFile(const QString& path) {
     const project::ProjectPtr project = Document()->GetProject();
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    // The screens that exist give their texts; the effects screen's layout only when it is kept.
-    const auto text = [this](int type) {
-        return m_d->screenManager->HasScreen(type) ? m_d->screenManager->Screen(type)->SaveXml() : QString();
-    };
-    const QString effects = common::GetSerializeScreenLayout() ? text(common::ScreenTypeEffects) : QString();
-    if (common::WriteProjectFile(absolute, project, QString(), effects, text(common::ScreenTypeExport),
+    SetSettingsString(QStringLiteral("RecentFolders"), QStringLiteral("Project"),
+                      QFileInfo(absolute).absolutePath());
+    // A screen not made in this session hands on what the file brought, so that saving loses
+    // none of it.
+    QString openCompositeShots = m_d->model->OpenCompositeShotsText();
+    QString layout = common::GetSerializeScreenLayout() ? m_d->model->EffectsScreenText() : QString();
+    QString exportScreen = m_d->model->ExportScreenXml();
+    if (m_d->screenManager->HasScreen(common::ScreenTypeEffects)) {
+        auto* effects = static_cast<EffectsScreen*>(m_d->screenManager->Screen(common::ScreenTypeEffects));
+        openCompositeShots = effects->WriteOpenCompositeShots();
+        layout = common::GetSerializeScreenLayout() ? effects->SaveXml() : QString();
+    }
+    if (m_d->screenManager->HasScreen(common::ScreenTypeExport))
+        exportScreen = m_d->screenManager->Screen(common::ScreenTypeExport)->SaveXml();
+    if (common::WriteProjectFile(absolute, project, openCompositeShots, layout, exportScreen,
                                  QString::number(m_d->model->CurrentScreen())) != common::ProjectFileOk) {
         common::ShowApplicationMessage(QMessageBox::Critical, this,
-                                       tr("The project could not be saved to \"%1\".").arg(absolute));
+                                       tr("%1 cannot write '%2'.\n\nCheck the file permissions.")
+                                           .arg(common::PromptTitle(), FileNameOf(absolute)));
         return false;
     }
     project->SetFilename(absolute.toStdWString());
+    const QString name = FileNameOf(absolute);
+    ShowProjectName(QStringLiteral("%1 - %2").arg(name, common::PromptTitle()), name);
     RememberRecentProject(absolute);
+    common::CommandProcessor::Instance().GetUndoStack()->setClean();
     return true;
 }
 
 void MainAppWindow::SlotShowOptionsDialog() {
-    BeginFileCommand();
+    HideFileMenu();
     auto* dialog = new common::OptionsDialog(this);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
 }
 
-void MainAppWindow::InstallProject(const std::shared_ptr<project::Project>& project) {
-    const auto document = Document();
-    // The panels of the old project go with it, and so does its undo history.
-    document->GetShortcutsController()->ClearPanelActions();
-    common::CommandProcessor::Instance().GetUndoStack()->clear();
-    m_d->assetMonitor->Clear();
-    HandProjectToEngines(project);
-    // The project screen comes with the project life cycle; the others take a project as it is.
-    for (const common::ScreenType screen : {common::ScreenTypeEffects, common::ScreenTypeExport})
-        m_d->ribbon->SetScreenEnabled(screen, true);
+void MainAppWindow::SlotShowAboutDialog() {
+    HideFileMenu();
+    auto* dialog = new common::AboutDialog(this);
+    dialog->open();
+}
+
+void MainAppWindow::ShowProjectName(const QString& title, const QString& name) {
+    setWindowTitle(title);
+    m_d->statusBar->FileIcon()->show();
+    m_d->statusBar->ProjectNameLabel()->show();
+    m_d->statusBar->ProjectNameLabel()->setText(name);
+}
+
+void MainAppWindow::EnableProjectCommands() {
     if (common::OxelApplication* app = common::OxelApplication::Instance(); app && app->GetFileMenuWidget())
         app->GetFileMenuWidget()->EnableSaveActions();
+    m_d->ribbon->SaveButton()->setEnabled(true);
+}
+
+QString MainAppWindow::SwitchToProject(const std::shared_ptr<project::Project>& project) {
+    const auto document = Document();
+    common::CommandProcessor::Instance().GetUndoStack()->clear();
+    for (const common::ScreenType screen :
+         {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
+        m_d->ribbon->SetScreenEnabled(screen, false);
+    for (const common::ScreenType screen :
+         {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
+        m_d->screenManager->RemoveScreen(screen);
+    ReplaceModel();
+    m_d->assetMonitor->Clear();
+    document->GetShortcutsController()->ClearPanelActions();
+    try {
+        HandProjectToEngines(project);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    for (const common::ScreenType screen :
+         {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
+        m_d->ribbon->SetScreenEnabled(screen, true);
+    return QString();
+}
+
+void MainAppWindow::LeaveFailedSwitch(const QString& error) {
+    common::ShowApplicationMessage(QMessageBox::Critical, this, error);
+    // The old project's screens are gone: the window is left with none, on the home screen.
+    m_d->model->SetCurrentScreen(common::ScreenTypeHome);
+    m_d->model->NotifyWindow(FieldShowCurrentScreen);
+}
+
+void MainAppWindow::ReplaceModel() {
+    m_d->ribbon->SetModel(nullptr);
+    m_d->statusBar->SetModel(nullptr);
+    SetModel(nullptr);
+    m_d->model = WindowSystemModel::Create();
+    const auto window = static_cast<common::DataType>(DataTypeWindow);
+    const auto panel = static_cast<common::DataType>(DataTypePanel);
+    const auto timeline = static_cast<common::DataType>(DataTypeTimeline);
+    SetModel(m_d->model, {window, panel, timeline});
+    m_d->ribbon->SetModel(m_d->model, {window, panel, timeline});
+    m_d->statusBar->SetModel(m_d->model, {window, panel, timeline, common::DataTypeProject});
+}
+
+void MainAppWindow::CheckProjectVideoMemory() {
+    const auto document = Document();
+    const project::ProjectPtr project = document->GetProject();
+    if (!project || !project->Sequence())
+        return;
+    const project::AudioVideoSettings& settings = project->Sequence()->Settings();
+    if (!document->CheckVideoMemory(settings.Width(), settings.Height(), true))
+        return;
+    for (const project::AssetPtr& asset : project->Assets().GetByType(project::AssetType::CompositionAsset)) {
+        const auto shot = std::static_pointer_cast<project::CompositionAsset>(asset);
+        if (!document->CheckVideoMemory(shot->Settings().Width(), shot->Settings().Height(), true))
+            return;
+    }
 }
 
 void MainAppWindow::RememberRecentProject(const QString& path) {
     constexpr int kRecentProjects = 8;
+    if (path.isEmpty())
+        return;
     QStringList recent = SettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"));
     recent.removeAll(path);
     recent.prepend(path);
@@ -370,22 +584,15 @@ void MainAppWindow::RememberRecentProject(const QString& path) {
 }
 
 void MainAppWindow::OpenCommandLineProject() {
-    const auto document = Document();
-    if (!document)
+    OpenCommandLineProject(QCoreApplication::arguments());
+}
+
+void MainAppWindow::OpenCommandLineProject(const QStringList& arguments) {
+    if (arguments.size() < 2)
         return;
-    try {
-        project::ProjectPtr project = project::Project::Create(document->GetPluginManager());
-        const std::int32_t depth = common::GetRenderBitDepth();
-        project->Settings().SetColorBitDepth(static_cast<project::BPC>(depth));
-        if (guardipc::GuardSharedBlock* block = document->GetGuardBlock())
-            block->renderBitDepth = depth == project::BPC_8BitInteger ? 8 : 16;
-        project->SetSequence(StartSequence());
-        project->SetExpressionEngine(std::make_shared<common::ExpressionEngine>(project));
-        // Of the project's screens only the export screen exists so far.
-        InstallProject(project);
-    } catch (const std::exception& e) {
-        common::ShowApplicationMessage(QMessageBox::Critical, this, QString::fromLocal8Bit(e.what()));
-    }
+    const QFileInfo file(arguments.at(1));
+    if (file.suffix() == QLatin1String("lvjp") && file.isFile())
+        SlotLoadProject(file.absoluteFilePath());
 }
 
 void MainAppWindow::HandProjectToEngines(const std::shared_ptr<project::Project>& project) {

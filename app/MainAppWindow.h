@@ -8,6 +8,8 @@
 
 #include <WindowSystemModel.h>
 
+#include <common/UserPrompts.h>
+
 #include <appmessages/AppMessages.h>
 
 #include <QRect>
@@ -45,9 +47,10 @@ public:
 
     // Connects the file menu's requests to the window.
     void ConnectFileMenu();
-    // Starts the program on a new, empty project handed to the engines; a failure is shown and
-    // leaves the window open with no project.
+    // Opens the project file the program's command line names (an existing file ending exactly
+    // in ".lvjp"); does nothing otherwise.
     void OpenCommandLineProject();
+    void OpenCommandLineProject(const QStringList& arguments);
 
     // Every message from 0x400 up goes to the effects screen and then the export screen, while they
     // exist; then 0x8003 shows the screen its record names.
@@ -67,17 +70,19 @@ public:
     void OnDataChanged(const common::CommonModel::Notification& notification) override;
 
 public slots:
-    // The file menu's commands. None acts while a project file is being read. A new project and a
-    // successful open or save enable the menu's save entries and put the file first among the
-    // recent projects.
+    // The project commands. None acts while a project file is being read. New, open and close ask
+    // first whether to save a changed project; Cancel, or a save that fails, stops them. A failed
+    // open or save says why and changes nothing.
     void SlotNewProject();
     // Asks for the project file first.
     void SlotLoadProject();
     void SlotLoadProject(const QString& path);
-    // Without a file name yet, asks for one as Save As does.
-    void SlotSaveProject();
-    void SlotSaveAsProject();
+    // Without a file name yet, asks for one as Save As does. True when the project was written.
+    bool SlotSaveProject();
+    bool SlotSaveAsProject(bool fromSave);
+    bool SlotSaveAsProject();
     void SlotShowOptionsDialog();
+    void SlotShowAboutDialog();
 
     // Deactivated with an open project, the window stops playback, puts the assets to sleep when
     // asked to, and remembers the project's files; activated again, it wakes them and lets the
@@ -91,15 +96,33 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // Refused while an export runs or when the save prompt stops; otherwise stores the geometry and
+    // the effects layout and trims the audio cache.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void HideFileMenu();
+    // Hides the file menu; false while a project file is being read.
+    bool BeginProjectCommand();
+    // The save prompt: true to go on.
+    bool AskToSaveChanges();
+    QString ChooseProjectFile(common::FileChooserRequest::Kind kind, const QString& caption);
+    bool SaveToFile(const QString& path);
+    // Takes the old project's screens and model down and hands the project to the engines; the
+    // engine's refusal comes back as its text (empty on success).
+    QString SwitchToProject(const std::shared_ptr<project::Project>& project);
+    void LeaveFailedSwitch(const QString& error);
+    // A new model, with the window, the ribbon and the status bar observing it.
+    void ReplaceModel();
     // Makes the render engine for the project (or gives it the project), then Vimra, then the
     // document. Throws std::exception with the reason when the engine cannot take it.
     void HandProjectToEngines(const std::shared_ptr<project::Project>& project);
+    // The sequence first, then the composite shots until the first that does not fit: one warning
+    // at most.
+    void CheckProjectVideoMemory();
+    void ShowProjectName(const QString& title, const QString& name);
+    void EnableProjectCommands();
     void ShowCurrentScreen();
-    // Whether a file command may run now; hides the file menu first.
-    bool BeginFileCommand();
-    void InstallProject(const std::shared_ptr<project::Project>& project);
-    bool SaveProjectAs(const QString& path);
     void RememberRecentProject(const QString& path);
     void FlashFloatingWindows();
 

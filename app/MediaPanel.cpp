@@ -34,9 +34,7 @@ media::MediaPanelWidget* MediaPanel::Widget() const {
 }
 
 void MediaPanel::SlotNotifyRenameCompositionPanel(kcore::KtID compositionId) {
-    if (const auto windows = std::static_pointer_cast<WindowSystemModel>(Model()))
-        windows->NotifyDataChanged(static_cast<common::DataType>(DataTypeTimeline), compositionId,
-                                   static_cast<common::DataField>(FieldCompositionRenamed), 1, QVariant());
+    PostWindowSystem(DataTypeTimeline, FieldCompositionRenamed, compositionId, 1);
 }
 
 } // namespace oxel::ui

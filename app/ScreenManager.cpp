@@ -7,12 +7,16 @@
 #include <HomeScreen.h>
 #include <MainAppWindow.h>
 #include <RibbonBar.h>
+#include <projectscreen/ProjectScreen.h>
 
 namespace oxel::ui {
 
 ScreenManager::ScreenManager(MainAppWindow* window) : m_window(window) {
     m_creators.insert(common::ScreenTypeHome, [](QWidget* parent, const WindowSystemModelPtr& model) {
         return ScreenCreation{new HomeScreen(parent, model), nullptr};
+    });
+    m_creators.insert(common::ScreenTypeProject, [](QWidget* parent, const WindowSystemModelPtr& model) {
+        return ScreenCreation{new ProjectScreen(parent, model), nullptr};
     });
     m_creators.insert(common::ScreenTypeEffects, [](QWidget* parent, const WindowSystemModelPtr& model) {
         auto* screen = new EffectsScreen(parent, model);

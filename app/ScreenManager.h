@@ -1,7 +1,7 @@
 #pragma once
 // Makes each screen of the main window the first time it is needed and keeps it: home and help for
 // the window's life, the project, effects and export screens until the project changes. Each
-// screen type has one maker; the project and effects screens bring theirs when they exist.
+// screen type has one maker, which a test may replace.
 
 #include <EffectsPanelManager.h>
 #include <WindowSystemModel.h>

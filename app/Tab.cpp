@@ -2,6 +2,7 @@
 
 #include "AbstractPanel.h"
 #include "DockingDrag.h"
+#include "TabBar.h"
 
 #include <common/Label.h>
 #include <common/ToolButton.h>
@@ -35,6 +36,14 @@ QIcon CloseIcon() {
     QIcon icon(QStringLiteral(":/Icons/16/tab_close.png"));
     icon.addFile(QStringLiteral(":/Icons/16/tab_close_over.png"), QSize(), QIcon::Active, QIcon::Off);
     return icon;
+}
+
+// The window-system model of the tab bar that shows the tab.
+WindowSystemModelPtr EnclosingBarModel(const QWidget* tab) {
+    for (const QObject* object = tab->parent(); object != nullptr; object = object->parent())
+        if (const auto* bar = qobject_cast<const TabBar*>(object))
+            return std::static_pointer_cast<WindowSystemModel>(bar->Model());
+    return nullptr;
 }
 
 } // namespace
@@ -248,7 +257,16 @@ void Tab::StartDrag(const QPoint& position) {
     connect(drag, &QDrag::actionChanged, this, &Tab::SlotDragActionChanged);
     emit SignalEnableScreenDropOverlay(true);
 
+    // A drop takes the tab out of its bar, and Qt runs the deletion it posts inside the drag's own
+    // loop: the tab, and its bar with a container that went, may be gone when the drag returns.
+    // The end of the drag is told all the same, or the screen's edge strips would stay up.
+    const QPointer<Tab> self(this);
+    const WindowSystemModelPtr model = EnclosingBarModel(this);
     const Qt::DropAction result = drag->exec(Qt::MoveAction);
+    if (self.isNull()) {
+        PostDockingDragEnd(model);
+        return;
+    }
     if (result == Qt::IgnoreAction) {
         if (m_d->panel)
             emit SignalTabEnableGhost(m_d->panelId, QImage(), false);

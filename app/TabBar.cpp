@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -376,7 +377,10 @@ void TabBar::SlotShowGhostTab(kcore::KtID panelId, bool) {
 }
 
 void TabBar::SlotEnableScreenDropOverlay(bool enable) {
-    Post(enable ? FieldDockingDragStart : FieldDockingDragEnd, kcore::KtID::Generate());
+    if (enable)
+        Post(FieldDockingDragStart, kcore::KtID::Generate());
+    else
+        PostDockingDragEnd(std::static_pointer_cast<WindowSystemModel>(Model()));
 }
 
 void TabBar::SlotSetOverlayZone(int32_t zone) {
@@ -459,7 +463,15 @@ void TabBar::StartContainerDrag(const QPoint& position) {
     drag->setHotSpot(position);
     drag->setPixmap(ContainerDragPixmap());
     SlotEnableScreenDropOverlay(true);
-    if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction)
+    // Docking the container elsewhere retires this one, bar included, inside the drag's own loop.
+    const QPointer<TabBar> self(this);
+    const WindowSystemModelPtr model = std::static_pointer_cast<WindowSystemModel>(Model());
+    const Qt::DropAction result = drag->exec(Qt::MoveAction);
+    if (self.isNull()) {
+        PostDockingDragEnd(model);
+        return;
+    }
+    if (result == Qt::IgnoreAction)
         m_d->press.Refuse();
     SlotEnableScreenDropOverlay(false);
 }

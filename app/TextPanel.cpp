@@ -81,9 +81,7 @@ void TextPanel::keyPressEvent(QKeyEvent* event) {
     // An empty text that is not null counts as the character 0, which is not printable.
     const bool printable = !text.isEmpty() && text.at(0).isPrint();
     if (!text.isNull() && (printable || IsEditingKey(event->key()))) {
-        if (const auto windows = std::static_pointer_cast<WindowSystemModel>(Model()))
-            windows->NotifyDataChanged(static_cast<common::DataType>(DataTypePanel), m_viewerPanelId,
-                                       static_cast<common::DataField>(FieldPanelActive), 1, QVariant());
+        PostWindowSystem(DataTypePanel, FieldPanelActive, m_viewerPanelId, 1);
         m_model->SetLastKeyEvent(*event);
         m_model->NotifyDataChanged(static_cast<common::DataType>(kDataTypePendingKey), GetPanelID(),
                                    static_cast<common::DataField>(kFieldPendingKey), 1, QVariant());

@@ -43,6 +43,10 @@ void WindowSystemModel::SetEffectsScreenText(const QString& text) {
     m_d->effectsScreen = text;
 }
 
+QString WindowSystemModel::OpenCompositeShotsText() const {
+    return m_d->openCompositeShots;
+}
+
 QString WindowSystemModel::EffectsScreenText() const {
     return m_d->effectsScreen;
 }

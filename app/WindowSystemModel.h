@@ -50,6 +50,7 @@ public:
 
     // The opened project's texts (empty when it had none).
     void SetOpenCompositeShotsText(const QString& text);
+    QString OpenCompositeShotsText() const;
     void SetEffectsScreenText(const QString& text);
     // The effects screen's text that came with the project; empty when it brought none.
     QString EffectsScreenText() const;

@@ -2,6 +2,8 @@
 // The interface every web pane offers (the hidden control and the visible panes), and the object
 // through which page scripts drive one pane. Scripts only ever see wrappers, never widgets.
 
+#include <common/WebScriptObject.h>
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -34,7 +36,8 @@ public:
     // or UTF-8 text) or the bytes as they are.
     void SetContent(const QString& content, const QString& mimeType, const QString& baseUrl);
     void SetContentAscii(const QString& content, const QString& mimeType, const QString& baseUrl);
-    void SetContentBase64ByteArray(const QByteArray& content, const QString& mimeType, const QString& baseUrl);
+    void SetContentBase64ByteArray(const QByteArray& content, const QString& mimeType,
+                                   const QString& baseUrl);
     void SetContentBase64(const QString& content, const QString& mimeType, const QString& baseUrl);
     void SetContentByteArray(const QByteArray& content, const QString& mimeType, const QString& baseUrl);
 
@@ -47,7 +50,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_largeContent;
 };
 
-class WebViewWrapper : public QObject {
+class WebViewWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:

@@ -287,12 +287,14 @@ QString GetContentPath(std::int32_t code) {
     QSettings settings = SystemStore();
     settings.beginGroup(kPaths);
     const QString stored = settings.value(key).toString();
-    if (code != ContentPlugins)
+    if (code != ContentPlugins && (code != ContentContent || !stored.isEmpty()))
         return stored + suffix;
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
     // Never a folder relative to the working folder: the program's own installation.
-    const QString besideProgram = QDir::cleanPath(ProgramFolder() + QStringLiteral("/../plugins"));
+    const QString besideProgram =
+        QDir::cleanPath(ProgramFolder() + (code == ContentPlugins ? QStringLiteral("/../plugins")
+                                                                  : QStringLiteral("/../content")));
     return QFileInfo(besideProgram).isDir() ? besideProgram : QString();
 }
 

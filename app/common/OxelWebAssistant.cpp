@@ -147,4 +147,82 @@ int OxelWebAssistant::getDesktopOriginY() {
     return DesktopArea().y();
 }
 
+WebAssistantFacade::WebAssistantFacade(OxelWebAssistant* assistant, QObject* parent)
+    : WebScriptObject(parent), m_assistant(assistant) {
+    connect(assistant, &OxelWebAssistant::SignalNewProject, this, &WebAssistantFacade::SignalNewProject);
+    connect(assistant, &OxelWebAssistant::SignalOpenProject, this, &WebAssistantFacade::SignalOpenProject);
+    connect(assistant, &OxelWebAssistant::SignalShowAboutDialog, this,
+            &WebAssistantFacade::SignalShowAboutDialog);
+    connect(assistant, &OxelWebAssistant::SignalWebViewConstructed, this,
+            &WebAssistantFacade::SignalWebViewConstructed);
+    connect(assistant, &OxelWebAssistant::SignalWebViewDestroyed, this,
+            &WebAssistantFacade::SignalWebViewDestroyed);
+    connect(assistant, &OxelWebAssistant::SignalExportDestinationChanged, this,
+            &WebAssistantFacade::SignalExportDestinationChanged);
+    connect(assistant, &OxelWebAssistant::SignalUserNowViewingScreen, this,
+            &WebAssistantFacade::SignalUserNowViewingScreen);
+}
+
+WebAssistantFacade::~WebAssistantFacade() = default;
+
+// Each slot answers as the assistant does, and as an absent one would (nothing) once it has gone.
+#define OXEL_FORWARD(result, call) return m_assistant ? m_assistant->call : result
+
+QString WebAssistantFacade::getReadableProgramVersion() {
+    OXEL_FORWARD(QString(), getReadableProgramVersion());
+}
+QString WebAssistantFacade::getProgramPlatform() {
+    OXEL_FORWARD(QString(), getProgramPlatform());
+}
+QString WebAssistantFacade::getProgramVersion() {
+    OXEL_FORWARD(QString(), getProgramVersion());
+}
+QString WebAssistantFacade::getWebContentPath() {
+    OXEL_FORWARD(QString(), getWebContentPath());
+}
+void WebAssistantFacade::launchBrowser(QString url) {
+    OXEL_FORWARD(void(), launchBrowser(url));
+}
+void WebAssistantFacade::showAboutDialog() {
+    OXEL_FORWARD(void(), showAboutDialog());
+}
+void WebAssistantFacade::newProject() {
+    OXEL_FORWARD(void(), newProject());
+}
+void WebAssistantFacade::openProject() {
+    OXEL_FORWARD(void(), openProject());
+}
+QVariant WebAssistantFacade::getRecentProjects() {
+    OXEL_FORWARD(QVariant(QVariantList()), getRecentProjects());
+}
+void WebAssistantFacade::openRecentProject(QString fileIdentifier) {
+    OXEL_FORWARD(void(), openRecentProject(fileIdentifier));
+}
+int WebAssistantFacade::getProgramWidth() {
+    OXEL_FORWARD(0, getProgramWidth());
+}
+int WebAssistantFacade::getProgramHeight() {
+    OXEL_FORWARD(0, getProgramHeight());
+}
+int WebAssistantFacade::getOffsetX() {
+    OXEL_FORWARD(0, getOffsetX());
+}
+int WebAssistantFacade::getOffsetY() {
+    OXEL_FORWARD(0, getOffsetY());
+}
+int WebAssistantFacade::getDesktopWidth() {
+    OXEL_FORWARD(0, getDesktopWidth());
+}
+int WebAssistantFacade::getDesktopHeight() {
+    OXEL_FORWARD(0, getDesktopHeight());
+}
+int WebAssistantFacade::getDesktopOriginX() {
+    OXEL_FORWARD(0, getDesktopOriginX());
+}
+int WebAssistantFacade::getDesktopOriginY() {
+    OXEL_FORWARD(0, getDesktopOriginY());
+}
+
+#undef OXEL_FORWARD
+
 } // namespace oxel::ui::common

@@ -41,15 +41,14 @@ QString ChannelBootstrap() {
     QString script;
     if (library.open(QIODevice::ReadOnly))
         script = QString::fromUtf8(library.readAll());
-    script += QStringLiteral(
-        "\n(function () {\n"
-        "  if (typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
-        "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-        "    window.OxelApplication = channel.objects.OxelApplication;\n"
-        "    window.WebControlWrapper = channel.objects.WebControlWrapper;\n"
-        "    window.dispatchEvent(new Event('oxelready'));\n"
-        "  });\n"
-        "})();\n");
+    script += QStringLiteral("\n(function () {\n"
+                             "  if (typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
+                             "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+                             "    window.OxelApplication = channel.objects.OxelApplication;\n"
+                             "    window.WebControlWrapper = channel.objects.WebControlWrapper;\n"
+                             "    window.dispatchEvent(new Event('oxelready'));\n"
+                             "  });\n"
+                             "})();\n");
     return script;
 }
 
@@ -57,6 +56,7 @@ QString ChannelBootstrap() {
 
 struct OxelWebControl::Private {
     OxelWebAssistant* assistant = nullptr;
+    WebAssistantFacade* facade = nullptr;
     std::shared_ptr<WebViewWrapper> wrapper;
     QNetworkAccessManager* network = nullptr;
     QWebEngineProfile* profile = nullptr;
@@ -71,6 +71,7 @@ struct OxelWebControl::Private {
 OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
     : AbstractWebWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->assistant = new OxelWebAssistant(this);
+    m_d->facade = new WebAssistantFacade(m_d->assistant, this);
     m_d->wrapper = std::make_shared<WebViewWrapper>(wrapperName, this);
     m_d->network = new QNetworkAccessManager(this);
     m_d->network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -105,9 +106,10 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
     layout->addWidget(m_d->view);
     setObjectName(QStringLiteral("OxelWebControl"));
 
-    // Only the control page gets the program's objects; the panes reach it through wrappers.
+    // Only the control page gets the program's objects, and only their script faces; the panes
+    // reach it through wrappers.
     m_d->channel = new QWebChannel(this);
-    m_d->channel->registerObject(QStringLiteral("OxelApplication"), m_d->assistant);
+    m_d->channel->registerObject(QStringLiteral("OxelApplication"), m_d->facade);
     m_d->channel->registerObject(QStringLiteral("WebControlWrapper"), m_d->wrapper.get());
     m_d->page->setWebChannel(m_d->channel);
     QWebEngineScript bootstrap;
@@ -120,13 +122,15 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
 
     connect(m_d->page, &QWebEnginePage::loadStarted, m_d->wrapper.get(),
             &WebViewWrapper::SignalJavaScriptWindowObjectCleared);
-    connect(m_d->page, &QWebEnginePage::loadFinished, m_d->wrapper.get(), &WebViewWrapper::SignalFinishedLoading);
+    connect(m_d->page, &QWebEnginePage::loadFinished, m_d->wrapper.get(),
+            &WebViewWrapper::SignalFinishedLoading);
     connect(m_d->page, &QWebEnginePage::loadingChanged, this, &OxelWebControl::ReportLoad);
     const bool debugMode = m_d->debugMode;
-    connect(m_d->page, &QWebEnginePage::certificateError, this, [debugMode](QWebEngineCertificateError error) {
-        if (AcceptCertificateErrors(debugMode, error.description(), error.url()))
-            error.acceptCertificate();
-    });
+    connect(m_d->page, &QWebEnginePage::certificateError, this,
+            [debugMode](QWebEngineCertificateError error) {
+                if (AcceptCertificateErrors(debugMode, error.description(), error.url()))
+                    error.acceptCertificate();
+            });
 
     if (m_d->debugMode) {
         m_d->page->SetDebugMode(true);
@@ -135,9 +139,10 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
 
     if (m_d->pageAddress.isEmpty()) {
         const QString content = GetContentPath(ContentContent);
-        // Without an installed content folder there is no page to load (never the file system root).
-        if (!content.isEmpty())
-            m_d->startUrl = QUrl::fromLocalFile(QFileInfo(content + QStringLiteral("/control.html")).absoluteFilePath());
+        const QFileInfo page(content + QStringLiteral("/control.html"));
+        // Without an installed page there is nothing to wait for (and never the file system root).
+        if (!content.isEmpty() && page.isFile())
+            m_d->startUrl = QUrl::fromLocalFile(page.absoluteFilePath());
     } else {
         m_d->startUrl = QUrl(m_d->pageAddress);
     }
@@ -192,9 +197,10 @@ void OxelWebControl::NotifyUserNowViewingScreen(const QString& name) {
 }
 
 void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const QString& viewName) {
-    const QString script = QStringLiteral("window.control.canLoadUrl(%1, %2, %3)")
-                               .arg(JavaScriptStringLiteral(url.toString()), JavaScriptStringLiteral(viewName),
-                                    JavaScriptStringLiteral(target ? QStringLiteral("1") : QStringLiteral("0")));
+    const QString script =
+        QStringLiteral("window.control.canLoadUrl(%1, %2, %3)")
+            .arg(JavaScriptStringLiteral(url.toString()), JavaScriptStringLiteral(viewName),
+                 JavaScriptStringLiteral(target ? QStringLiteral("1") : QStringLiteral("0")));
     QPointer<QWebEnginePage> guarded(target);
     m_d->page->runJavaScript(script, [guarded, url](const QVariant& answer) {
         // A missing function answers nothing, which refuses the link.
@@ -203,9 +209,11 @@ void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const Q
     });
 }
 
-void OxelWebControl::NotifyError(const QString& message, const QString& url, int networkError, int httpStatus) {
+void OxelWebControl::NotifyError(const QString& message, const QString& url, int networkError,
+                                 int httpStatus) {
     const QString script =
-        QStringLiteral("if (window.control && window.control.notifyError){window.control.notifyError(%1, %2, %3, %4);}")
+        QStringLiteral(
+            "if (window.control && window.control.notifyError){window.control.notifyError(%1, %2, %3, %4);}")
             .arg(JavaScriptStringLiteral(url), QString::number(networkError), QString::number(httpStatus),
                  JavaScriptStringLiteral(message));
     m_d->page->runJavaScript(script);
@@ -232,8 +240,8 @@ void OxelWebControl::LoadInto(QWebEnginePage* page, const QUrl& url) const {
 bool OxelWebControl::AcceptCertificateErrors(bool debugMode, const QString& description, const QUrl& url) {
     if (!debugMode)
         return false;
-    std::fprintf(stdout, "web: accepted a certificate error for %s: %s\n", url.toString().toUtf8().constData(),
-                 description.toUtf8().constData());
+    std::fprintf(stdout, "web: accepted a certificate error for %s: %s\n",
+                 url.toString().toUtf8().constData(), description.toUtf8().constData());
     std::fflush(stdout);
     return true;
 }

@@ -4,8 +4,9 @@
 //
 // The control page's contract:
 // - At each new document the page's window gains, once the script channel is ready,
-//   `window.OxelApplication` (the web assistant) and `window.WebControlWrapper` (the control's
-//   wrapper, name "ControlWrapper"); the event "oxelready" is then dispatched on `window`.
+//   `window.OxelApplication` (the web assistant's slots and signals) and `window.WebControlWrapper`
+//   (the control's wrapper, name "ControlWrapper"); the event "oxelready" is then dispatched on
+//   `window`. Every object a page receives ignores `deleteLater`.
 //   Slot results arrive asynchronously: `OxelApplication.getProgramVersion(function (v) {...})`.
 //   Signals are joined with `OxelApplication.SignalWebViewConstructed.connect(function (n, w) {})`;
 //   a pane's wrapper reaches the page as such an object.

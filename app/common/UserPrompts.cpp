@@ -20,13 +20,24 @@ public:
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
     QString ChooseFile(QWidget* parent, const FileChooserRequest& request) override {
+        if (!request.defaultSuffix.isEmpty() && request.kind != FileChooserRequest::ExistingFolder) {
+            QFileDialog dialog(parent, request.caption, request.folder, request.filter);
+            dialog.setOptions(request.options);
+            const bool save = request.kind == FileChooserRequest::SaveFile;
+            dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(request.defaultSuffix);
+            if (dialog.exec() != QDialog::Accepted)
+                return QString();
+            return dialog.selectedFiles().value(0);
+        }
         switch (request.kind) {
         case FileChooserRequest::OpenFile:
             return QFileDialog::getOpenFileName(parent, request.caption, request.folder, request.filter,
                                                 nullptr, request.options);
         case FileChooserRequest::SaveFile:
-            return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter,
-                                                nullptr, request.options);
+            return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, nullptr,
+                                                request.options);
         case FileChooserRequest::ExistingFolder:
             return QFileDialog::getExistingDirectory(parent, request.caption, request.folder,
                                                      request.options);
@@ -54,8 +65,9 @@ QMessageBox::StandardButton Box(QWidget* parent, QMessageBox::Icon icon, const Q
 }
 
 QString File(QWidget* parent, FileChooserRequest::Kind kind, const QString& caption, const QString& folder,
-             const QString& filter, QFileDialog::Options options) {
+             const QString& filter, QFileDialog::Options options, const QString& defaultSuffix = QString()) {
     FileChooserRequest request;
+    request.defaultSuffix = defaultSuffix;
     request.kind = kind;
     request.caption = caption;
     request.folder = folder;
@@ -110,8 +122,9 @@ QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QStrin
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                           const QString& filter, QFileDialog::Options options) {
-    return File(parent, FileChooserRequest::SaveFile, caption, folder, filter, options);
+                           const QString& filter, QFileDialog::Options options,
+                           const QString& defaultSuffix) {
+    return File(parent, FileChooserRequest::SaveFile, caption, folder, filter, options, defaultSuffix);
 }
 
 QString ChooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder,

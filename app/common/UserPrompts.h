@@ -32,6 +32,8 @@ struct FileChooserRequest {
     QString folder; // the starting folder or file
     QString filter; // empty for folders
     QFileDialog::Options options;
+    // Added to a chosen file name that has no suffix (Qt's chooser takes none from the filter).
+    QString defaultSuffix;
 };
 
 class UserPrompts {
@@ -71,7 +73,8 @@ QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& text,
 QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter, QFileDialog::Options options = {});
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                           const QString& filter, QFileDialog::Options options = {});
+                           const QString& filter, QFileDialog::Options options = {},
+                           const QString& defaultSuffix = QString());
 QString ChooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder,
                              QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 

@@ -28,7 +28,9 @@ WebDialog::WebDialog(const std::shared_ptr<OxelWebControl>& control, const QStri
 
 WebDialog::~WebDialog() {
     EmitClosedOnce();
-    disconnect(m_wrapper.get(), nullptr, nullptr, nullptr);
+    // Only the dialog's own link to its wrapper goes: the script channel still has to hear that the
+    // wrapper, which a page may hold, is destroyed.
+    disconnect(this, nullptr, m_wrapper.get(), nullptr);
 }
 
 kcore::KtID WebDialog::Id() const {
@@ -77,12 +79,14 @@ QObject* WebDialogWrapper::SlotWebViewWrapper() {
     return m_dialog ? m_dialog->WebViewWrapper() : nullptr;
 }
 
-#define OXEL_DIALOG_GET(name, type, expr)                                                                          \
-    type WebDialogWrapper::name() { return m_dialog ? type(m_dialog->expr) : type(); }
-#define OXEL_DIALOG_SET(name, type, expr)                                                                          \
-    void WebDialogWrapper::name(type value) {                                                                      \
-        if (m_dialog)                                                                                              \
-            m_dialog->expr(value);                                                                                 \
+#define OXEL_DIALOG_GET(name, type, expr)                                                                    \
+    type WebDialogWrapper::name() {                                                                          \
+        return m_dialog ? type(m_dialog->expr) : type();                                                     \
+    }
+#define OXEL_DIALOG_SET(name, type, expr)                                                                    \
+    void WebDialogWrapper::name(type value) {                                                                \
+        if (m_dialog)                                                                                        \
+            m_dialog->expr(value);                                                                           \
     }
 
 OXEL_DIALOG_GET(SlotIsVisible, bool, isVisible())

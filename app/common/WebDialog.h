@@ -4,6 +4,7 @@
 
 #include <common/FloatingWindow.h>
 #include <common/KtIDMetaType.h>
+#include <common/WebScriptObject.h>
 
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,8 @@ class WebDialog : public FloatingWindow {
     Q_OBJECT
 
 public:
-    WebDialog(const std::shared_ptr<OxelWebControl>& control, const QString& wrapperName, const QString& title,
-              bool isModal, WebViewWidget* parent);
+    WebDialog(const std::shared_ptr<OxelWebControl>& control, const QString& wrapperName,
+              const QString& title, bool isModal, WebViewWidget* parent);
     ~WebDialog() override;
 
     kcore::KtID Id() const;
@@ -47,7 +48,7 @@ private:
     bool m_closedEmitted = false;
 };
 
-class WebDialogWrapper : public QObject {
+class WebDialogWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:

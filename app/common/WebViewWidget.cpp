@@ -15,7 +15,8 @@
 
 namespace oxel::ui::common {
 
-WebViewWidget::WebViewWidget(const std::shared_ptr<OxelWebControl>& control, const QString& name, QWidget* parent)
+WebViewWidget::WebViewWidget(const std::shared_ptr<OxelWebControl>& control, const QString& name,
+                             QWidget* parent)
     : AbstractWebWidget(parent), m_control(control), m_wrapper(std::make_shared<WebViewWrapper>(name, this)),
       m_name(name), m_view(nullptr), m_page(new WebPage(control->Profile(), this)),
       m_timer(new QTimer(this)) {
@@ -36,7 +37,8 @@ WebViewWidget::WebViewWidget(const std::shared_ptr<OxelWebControl>& control, con
 
     connect(m_timer, &QTimer::timeout, this, &WebViewWidget::SlotLoadTimeout);
     connect(m_page, &WebPage::SignalUserClickedLink, this, &WebViewWidget::SlotUserClickedLink);
-    connect(m_page, &QWebEnginePage::loadStarted, m_wrapper.get(), &WebViewWrapper::SignalJavaScriptWindowObjectCleared);
+    connect(m_page, &QWebEnginePage::loadStarted, m_wrapper.get(),
+            &WebViewWrapper::SignalJavaScriptWindowObjectCleared);
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebViewWidget::SlotFinishedLoading);
     connect(m_page, &QWebEnginePage::loadFinished, m_wrapper.get(), &WebViewWrapper::SignalFinishedLoading);
     // Each pane reports only its own loads, so the control page hears of a failure once.
@@ -150,7 +152,9 @@ void WebViewWidget::SlotLoadTimeout() {
     if (m_loaded)
         return;
     m_page->QWebEnginePage::triggerAction(QWebEnginePage::Stop);
-    LoadUrl(m_fallback, QUrl(), 0);
+    // A copy: LoadUrl clears the fallback before it reads its address.
+    const QUrl fallback = m_fallback;
+    LoadUrl(fallback, QUrl(), 0);
 }
 
 void WebViewWidget::SlotDialogClosed(kcore::KtID id) {

@@ -1,10 +1,14 @@
 #include <composition/CompositionFactory.h>
 
+#include <composition/LayerGroupFactories.h>
+#include <composition/Particle3DEffectGroupFactory.h>
+#include <composition/PresetEffectGroupFactories.h>
+#include <composition/PropertyRowTable.h>
+
 #include <common/DataUtilities.h>
+#include <common/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
-#include <project/AssetLayer.h>
-#include <project/PropertyManager.h>
 #include <pyrel/EffectGUID.h>
 
 #include <stdexcept>
@@ -12,153 +16,201 @@
 namespace oxel::ui::composition {
 namespace {
 
+using C = TreeItem::Control;
 using common::DataType;
-using common::TreeItem;
 
-constexpr std::uint32_t kObjectRowOptions = TreeItem::ShownInListTree | TreeItem::ShownInControlsTree;
-constexpr std::uint32_t kPropertyRowOptions =
-    TreeItem::ShownInListTree | TreeItem::ShownInControlsTree | TreeItem::CanKeyFrame;
+constexpr TranslateFunction kTr = &CompositionFactory::tr;
 
 QString Text(const std::wstring& name) {
     return QString::fromStdWString(name);
 }
 
-TreeItemPtr Group(DataType type, const char* label, const kcore::KtID& owner) {
-    return TreeItem::CreateObjectItem(type, CompositionFactory::tr(label), kObjectRowOptions,
-                                      kcore::KtID::Generate(), owner);
+TreeItemPtr LayerRow(const project::AbstractLayer& layer) {
+    return TreeItem::CreateObjectItem(DataType(common::DataTypeAssetLayer + static_cast<int>(layer.Type())),
+                                      Text(layer.Name()), kBothTrees, layer.ID(), layer.ID());
 }
 
-// One property row per animatable property of the manager, appended to parent.
-void AppendPropertyRows(const TreeItemPtr& parent, const kcore::KtID& owner,
-                        const project::PropertyManager& manager) {
-    for (const std::string& key : manager.PropertyNames()) {
-        // A particle system's over-life curves count in particle life and are edited elsewhere.
-        if (!manager.CanAnimate(key.c_str()) || key.find("Overlife") != std::string::npos)
-            continue;
-        const TreeItem::Control control =
-            common::DataUtilities::ControlTypeOfValue(manager.StaticValue(key.c_str()));
-        parent->AppendChild(TreeItem::CreatePropertyItem(owner, QString::fromStdString(key), key, control,
-                                                         kPropertyRowOptions, QVariant(),
-                                                         kcore::KtID::Generate()));
-    }
+// The layer builders' own last rows of "Layer Properties".
+constexpr RowSpec kPromoteLights[] = {
+    Field(common::DataFieldAssetLayerPromoteLights, "Promote Lights", C::ControlSwitch, kLayerTreeOnly)};
+constexpr RowSpec kDepthOfField[] = {
+    Field(common::DataFieldCameraDepthOfField, "Depth of Field", C::ControlSwitch, kLayerTreeOnly)};
+constexpr RowChoice kLightTypes[] = {{"Ambient", 1}, {"Point", 2}, {"Spot", 3}, {"Directional", 4}};
+constexpr RowSpec kLightType[] = {
+    ChoiceField(common::DataFieldLightType, "Type", kLightTypes, kLayerTreeOnly)};
+
+// "Layer Properties" with one more row of the layer builder's own.
+TreeItemPtr LayerProperties(const project::LayerPtr& layer, std::span<const RowSpec> ownRows) {
+    TreeItemPtr group = AssetLayerGroupFactory::CreateLayerPropertiesGroup(layer);
+    AppendRows(group, layer->ID(), ownRows, kTr);
+    return group;
 }
 
-TreeItemPtr ObjectRow(DataType type, const QString& name, const kcore::KtID& id, const kcore::KtID& owner,
-                      const project::PropertyManager& manager) {
-    TreeItemPtr row = TreeItem::CreateObjectItem(type, name, kObjectRowOptions, id, owner);
-    AppendPropertyRows(row, id, manager);
-    return row;
-}
+constexpr RowChoice kMaskBlendModes[] = {{"None", 0},    {"Add", 2},     {"Darken", 6},  {"Intersect", 4},
+                                         {"Lighten", 5}, {"Replace", 1}, {"Subtract", 3}};
+constexpr RowChoice kFeatherModes[] = {{"Both", 2}, {"Out", 1}, {"In", 0}};
+
+constexpr RowSpec kMask[] = {
+    Property("inverted", "Inverted", C::ControlSwitch, kLayerTreeOnly),
+    Choice("blendMode", "Blend", kMaskBlendModes, kLayerTreeOnly),
+    // No visible control: the row offers the key-frame toggle of the path's shape.
+    Property("motionPath", "Path", C::ControlHiddenSwitch, kAnimatable),
+    Ranged("opacity", "Opacity", C::ControlFloat, 0, 100, 0, "%", kAnimatable),
+    Ranged("expansion", "Expansion", C::ControlFloat, -200, 200, 1, "px", kAnimatable),
+    Choice("featherMode", "Feather", kFeatherModes, kBothTrees),
+    Ranged("feather", "Feather Strength", C::ControlFloat, 0, 200, 1, "px", kAnimatable),
+    Ranged("roundness", "Roundness", C::ControlFloat, 0, 200, 1, "px", kAnimatable),
+};
+
+constexpr RowSpec kTrackingPoint[] = {
+    Property("featureOffset", "Feature Offset", C::ControlPoint2D, kAnimatable),
+    Property("featurePosition", "Feature Position", C::ControlPoint2D, kAnimatable),
+    Ranged("featureDimensions", "Feature Dimensions", C::ControlPoint2D, 1, 2147483647.0, 0, "", kBothTrees),
+    Property("searchPosition", "Search Position", C::ControlPoint2D, kBothTrees),
+    Ranged("searchDimensions", "Search Dimensions", C::ControlPoint2D, 1, 2147483647.0, 0, "", kBothTrees),
+};
 
 } // namespace
 
 TreeItemPtr BuildPropertyGroups(const project::LayerPtr& layer) {
-    const auto kind = std::int32_t(layer->Type());
-    if (kind < 0 || kind > 6)
-        throw std::domain_error("Unknown layer type");
-    TreeItemPtr row =
-        TreeItem::CreateObjectItem(DataType(common::DataTypeAssetLayer + kind), Text(layer->Name()),
-                                   kObjectRowOptions, layer->ID(), layer->ID());
-    TreeItemPtr properties = Group(common::DataTypeLayerPropertiesGroup, "Layer Properties", layer->ID());
-    row->AppendChild(properties);
     switch (layer->Type()) {
     case project::LayerType::AssetLayer:
-        row->AppendChild(Group(common::DataTypeTracksGroup, "Tracks", layer->ID()));
-        [[fallthrough]];
+        return CompositionFactory::CreateAssetLayerItem(std::static_pointer_cast<project::AssetLayer>(layer));
+    case project::LayerType::Effect3DLayer:
+        return CompositionFactory::CreateEffect3DLayerItem(
+            std::static_pointer_cast<project::Effect3DLayer>(layer));
+    case project::LayerType::CameraLayer:
+        return CompositionFactory::CreateCameraLayerItem(
+            std::static_pointer_cast<project::CameraLayer>(layer));
+    case project::LayerType::LightLayer:
+        return CompositionFactory::CreateLightLayerItem(std::static_pointer_cast<project::LightLayer>(layer));
     case project::LayerType::GradeLayer:
+        return CompositionFactory::CreateGradeLayerItem(std::static_pointer_cast<project::GradeLayer>(layer));
+    case project::LayerType::PointLayer:
+        return CompositionFactory::CreatePointLayerItem(std::static_pointer_cast<project::PointLayer>(layer));
     case project::LayerType::TextLayer:
-        row->AppendChild(Group(common::DataTypeMasksGroup, "Masks", layer->ID()));
-        row->AppendChild(Group(common::DataTypeEffectsGroup, "Effects", layer->ID()));
-        break;
-    default:
-        break;
+        return CompositionFactory::CreateTextLayerItem(std::static_pointer_cast<project::TextLayer>(layer));
     }
-    AppendPropertyRows(properties, layer->ID(), layer->Animation());
+    throw std::domain_error("Unknown layer type");
+}
+
+TreeItemPtr CompositionFactory::CreateAssetLayerItem(const std::shared_ptr<project::AssetLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    const bool video = layer->AssetHadVideo();
+    const bool audio = layer->AssetHadAudio();
+    const project::AssetType assetType = layer->AssetType();
+    row->AppendChild(assetType == project::AssetType::CompositionAsset
+                         ? LayerProperties(layer, kPromoteLights)
+                         : LayerProperties(layer, {}));
+    if (video && assetType == project::AssetType::MediaAsset)
+        row->AppendChild(AssetLayerGroupFactory::CreateTracksGroup(layer));
+    if (video)
+        row->AppendChild(AssetLayerGroupFactory::CreateMasksGroup(layer));
+    if (video || audio)
+        row->AppendChild(AssetLayerGroupFactory::CreateEffectsGroup(layer));
+    if (video) {
+        row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+        row->AppendChild(AssetLayerGroupFactory::CreateMaterialGroup(layer));
+    }
+    if (audio)
+        row->AppendChild(AssetLayerGroupFactory::CreateAudioGroup(layer));
+    return row;
+}
+
+TreeItemPtr
+CompositionFactory::CreateEffect3DLayerItem(const std::shared_ptr<project::Effect3DLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    row->AppendChild(LayerProperties(layer, {}));
+    row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateMaterialGroup(layer));
+    return row;
+}
+
+TreeItemPtr CompositionFactory::CreateCameraLayerItem(const std::shared_ptr<project::CameraLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    row->AppendChild(LayerProperties(layer, kDepthOfField));
+    row->AppendChild(CameraLayerGroupFactory::CreateLensGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+    return row;
+}
+
+TreeItemPtr CompositionFactory::CreateLightLayerItem(const std::shared_ptr<project::LightLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    row->AppendChild(LayerProperties(layer, kLightType));
+    row->AppendChild(LightLayerGroupFactory::CreateLightGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+    return row;
+}
+
+TreeItemPtr CompositionFactory::CreateGradeLayerItem(const std::shared_ptr<project::GradeLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    row->AppendChild(LayerProperties(layer, {}));
+    row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateMasksGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateEffectsGroup(layer));
+    return row;
+}
+
+TreeItemPtr CompositionFactory::CreatePointLayerItem(const std::shared_ptr<project::PointLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    row->AppendChild(LayerProperties(layer, {}));
+    row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+    return row;
+}
+
+TreeItemPtr CompositionFactory::CreateTextLayerItem(const std::shared_ptr<project::TextLayer>& layer) {
+    TreeItemPtr row = LayerRow(*layer);
+    row->AppendChild(LayerProperties(layer, {}));
+    row->AppendChild(AssetLayerGroupFactory::CreateTransformGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateMaterialGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateMasksGroup(layer));
+    row->AppendChild(AssetLayerGroupFactory::CreateEffectsGroup(layer));
     return row;
 }
 
 TreeItemPtr CompositionFactory::CreateEffect3DItem(const project::Effect3DPtr& effect) {
-    TreeItemPtr row = ObjectRow(common::DataTypeEffect3D, tr("Effect3D"), effect->ID(),
-                                effect->ParentLayerID(), effect->Animation());
+    // The row's label is fixed, not translated.
+    TreeItemPtr row = TreeItem::CreateObjectItem(common::DataTypeEffect3D, QStringLiteral("Effect3D"),
+                                                 kBothTrees, effect->ID(), effect->ParentLayerID());
     if (effect->EffectID() == pyrel::EffectGUID::Particle3DEffect) {
-        row->AppendChild(Group(common::DataTypeEmittersGroup, "Emitters", effect->ID()));
-        row->AppendChild(Group(common::DataTypeDeflectorsGroup, "Deflectors", effect->ID()));
-        row->AppendChild(Group(common::DataTypeForcesGroup, "Forces", effect->ID()));
+        row->AppendChild(Particle3DEffectGroupFactory::CreateGeneralGroup(effect));
+        row->AppendChild(MakeGroup(common::DataTypeEmittersGroup, "Emitters", effect->ID(), kTr));
+        row->AppendChild(MakeGroup(common::DataTypeDeflectorsGroup, "Deflectors", effect->ID(), kTr));
+        row->AppendChild(MakeGroup(common::DataTypeForcesGroup, "Forces", effect->ID(), kTr));
+        return row;
     }
+    for (Effect3DGroupBuilder build : PresetGroupBuilders(effect->EffectID()))
+        row->AppendChild(build(effect));
     return row;
 }
 
 TreeItemPtr CompositionFactory::CreateEffectInstanceItem(const project::EffectInstancePtr& effect) {
-    const DataType type =
-        common::DataUtilities::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type()));
-    return ObjectRow(type, Text(effect->Name()), effect->ID(), effect->ParentID(), effect->Animation());
+    const project::AbstractPluginPtr plugin = effect->Plugin();
+    const DataType type = common::DataUtilities::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
+    TreeItemPtr row =
+        TreeItem::CreateObjectItem(type, Text(effect->Name()), kBothTrees, effect->ID(), effect->ParentID());
+    common::BuildPluginParameterRows(row, effect->ID(), plugin->UI(), true);
+    return row;
 }
 
 TreeItemPtr CompositionFactory::CreateTrackerItem(const project::TrackerPtr& tracker) {
-    return TreeItem::CreateObjectItem(common::DataTypeTracker, Text(tracker->Name()), kObjectRowOptions,
+    return TreeItem::CreateObjectItem(common::DataTypeTracker, Text(tracker->Name()), kBothTrees,
                                       tracker->ID(), tracker->ParentLayerID());
 }
 
 TreeItemPtr CompositionFactory::CreateMaskItem(const project::MaskPtr& mask) {
-    return ObjectRow(common::DataTypeMask, Text(mask->Name()), mask->ID(), mask->ParentLayerID(),
-                     mask->Animation());
+    TreeItemPtr row = TreeItem::CreateObjectItem(common::DataTypeMask, Text(mask->Name()), kBothTrees,
+                                                 mask->ID(), mask->ParentLayerID());
+    AppendRows(row, mask->ID(), kMask, kTr);
+    return row;
 }
 
 TreeItemPtr TrackingPointFactory::CreateTrackingPointItem(const project::TrackingPointPtr& point,
                                                           const kcore::KtID& tracker) {
-    return ObjectRow(common::DataTypeTrackingPoint, tr("Tracking Point"), point->ID(), tracker,
-                     point->Animation());
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateEmitterSystemItem(const pyrel::EmitterSystemPtr& system,
-                                                                  const TreeItemPtr&) {
-    TreeItemPtr row = ObjectRow(common::DataTypeEmitterSystem, QString::fromStdWString(system->Name()),
-                                system->ID(), system->ParentID(), system->Animation());
-    row->AppendChild(Group(common::DataTypeParticleSystemsGroup, "Particle Systems", system->ID()));
-    row->AppendChild(Group(common::DataTypeMobileEmittersGroup, "Mobile Emitters", system->ID()));
+    TreeItemPtr row = TreeItem::CreateObjectItem(common::DataTypeTrackingPoint, tr("Tracking Point"),
+                                                 kBothTrees, point->ID(), tracker);
+    AppendRows(row, point->ID(), kTrackingPoint, &TrackingPointFactory::tr);
     return row;
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateEmitterShapeItem(const pyrel::EmitterSystemPtr& system,
-                                                                 const pyrel::EmitterShapePtr& shape, bool) {
-    return ObjectRow(common::DataTypeEmitterShape, tr("Emitter Shape"), shape->ID(), system->ID(),
-                     shape->Animation());
-}
-
-TreeItemPtr
-Particle3DEffectGroupFactory::CreateDirectionStrategyItem(const pyrel::EmitterSystemPtr& system,
-                                                          const pyrel::DirectionStrategyPtr& strategy) {
-    return ObjectRow(common::DataTypeDirectionStrategy, tr("Direction"), strategy->ID(), system->ID(),
-                     strategy->Animation());
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateParticleSystemItem(
-    const pyrel::EmitterSystemPtr& system, const pyrel::ParticleSystemPtr& particleSystem, DataType type) {
-    return ObjectRow(type, QString::fromStdWString(particleSystem->Name()), particleSystem->ID(),
-                     system->ID(), particleSystem->Animation());
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateDeflectorItem(const project::Effect3DPtr& effect,
-                                                              const pyrel::DeflectorPtr& deflector) {
-    return ObjectRow(common::DataTypeDeflector, QString::fromStdWString(deflector->Name()), deflector->ID(),
-                     effect->ID(), deflector->Animation());
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateForceItem(const project::Effect3DPtr& effect,
-                                                          const pyrel::ForcePtr& force) {
-    return ObjectRow(common::DataTypeForce, QString::fromStdWString(force->Name()), force->ID(), effect->ID(),
-                     force->Animation());
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateColliderItem(const pyrel::ColliderPtr& collider,
-                                                             DataType type, const kcore::KtID& owner) {
-    return ObjectRow(type, tr("Collider"), collider->ID(), owner, collider->Animation());
-}
-
-TreeItemPtr Particle3DEffectGroupFactory::CreateForceStrategyItem(const pyrel::ForceStrategyPtr& strategy,
-                                                                  const pyrel::ForcePtr& force) {
-    return ObjectRow(common::DataTypeForceStrategy, tr("Strategy"), strategy->ID(), force->ID(),
-                     strategy->Animation());
 }
 
 } // namespace oxel::ui::composition

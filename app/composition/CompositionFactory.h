@@ -1,30 +1,25 @@
 #pragma once
 // The row builders of the composite shot's property trees: each takes one object of the shot and
 // answers its object row with the group and property rows below it already appended. The model
-// places the rows and enters them in its object index.
-//
-// This is the first form of the builders: object rows of the right kind, the group rows that the
-// model places children into, and one property row per animatable property of the object (shown
-// in the layer timeline, keyframable), under the object's first group or the object row itself.
-// The full group tables with their labels, controls and limits replace it behind these names.
+// places the rows and enters them in its object index; the builders read no property value and
+// change nothing in the project.
 
 #include <common/TreeItem.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>
 #include <project/AbstractLayer.h>
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>
+#include <project/GradeLayer.h>
+#include <project/LightLayer.h>
 #include <project/Mask.h>
+#include <project/PointLayer.h>
+#include <project/TextLayer.h>
 #include <project/Tracker.h>
 #include <project/TrackingPoint.h>
-#include <pyrel/Collider.h>
-#include <pyrel/Deflector.h>
-#include <pyrel/DirectionStrategy.h>
-#include <pyrel/EmitterShape.h>
-#include <pyrel/EmitterSystem.h>
-#include <pyrel/Force.h>
-#include <pyrel/ForceStrategy.h>
-#include <pyrel/ParticleSystem.h>
 
 #include <QCoreApplication>
 
@@ -39,6 +34,15 @@ class CompositionFactory {
     Q_DECLARE_TR_FUNCTIONS(CompositionFactory)
 
 public:
+    static TreeItemPtr CreateAssetLayerItem(const std::shared_ptr<project::AssetLayer>& layer);
+    static TreeItemPtr CreateEffect3DLayerItem(const std::shared_ptr<project::Effect3DLayer>& layer);
+    static TreeItemPtr CreateCameraLayerItem(const std::shared_ptr<project::CameraLayer>& layer);
+    static TreeItemPtr CreateLightLayerItem(const std::shared_ptr<project::LightLayer>& layer);
+    static TreeItemPtr CreateGradeLayerItem(const std::shared_ptr<project::GradeLayer>& layer);
+    static TreeItemPtr CreatePointLayerItem(const std::shared_ptr<project::PointLayer>& layer);
+    static TreeItemPtr CreateTextLayerItem(const std::shared_ptr<project::TextLayer>& layer);
+
+    // The "Effect3D" row with the groups of the effect's kind; an unknown kind gets none.
     static TreeItemPtr CreateEffect3DItem(const project::Effect3DPtr& effect);
     static TreeItemPtr CreateEffectInstanceItem(const project::EffectInstancePtr& effect);
     static TreeItemPtr CreateTrackerItem(const project::TrackerPtr& tracker);
@@ -51,28 +55,6 @@ class TrackingPointFactory {
 public:
     static TreeItemPtr CreateTrackingPointItem(const project::TrackingPointPtr& point,
                                                const kcore::KtID& tracker);
-};
-
-class Particle3DEffectGroupFactory {
-    Q_DECLARE_TR_FUNCTIONS(Particle3DEffectGroupFactory)
-
-public:
-    static TreeItemPtr CreateEmitterSystemItem(const pyrel::EmitterSystemPtr& system,
-                                               const TreeItemPtr& parentRow);
-    static TreeItemPtr CreateEmitterShapeItem(const pyrel::EmitterSystemPtr& system,
-                                              const pyrel::EmitterShapePtr& shape, bool notRootEmitter);
-    static TreeItemPtr CreateDirectionStrategyItem(const pyrel::EmitterSystemPtr& system,
-                                                   const pyrel::DirectionStrategyPtr& strategy);
-    static TreeItemPtr CreateParticleSystemItem(const pyrel::EmitterSystemPtr& system,
-                                                const pyrel::ParticleSystemPtr& particleSystem,
-                                                common::DataType type);
-    static TreeItemPtr CreateDeflectorItem(const project::Effect3DPtr& effect,
-                                           const pyrel::DeflectorPtr& deflector);
-    static TreeItemPtr CreateForceItem(const project::Effect3DPtr& effect, const pyrel::ForcePtr& force);
-    static TreeItemPtr CreateColliderItem(const pyrel::ColliderPtr& collider, common::DataType type,
-                                          const kcore::KtID& owner);
-    static TreeItemPtr CreateForceStrategyItem(const pyrel::ForceStrategyPtr& strategy,
-                                               const pyrel::ForcePtr& force);
 };
 
 } // namespace oxel::ui::composition

@@ -4,6 +4,7 @@
 #include <composition/CompositionFactory.h>
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
+#include <composition/Particle3DEffectGroupFactory.h>
 
 #include <common/CommandProcessor.h>
 #include <common/DataMetaTypes.h>
@@ -552,7 +553,7 @@ void CompositionModel::SetLastKeyEvent(const QKeyEvent& event) {
     m_d->lastKeyEvent = KeyEventFields{event.type(), event.key(),          event.modifiers(),
                                        event.text(), event.isAutoRepeat(), quint16(event.count())};
 }
-TreeItemPtr CompositionModel::CurrentItem() const {
+TreeItemPtr CompositionModel::CurrentLayerItem() const {
     return m_d->currentItem;
 }
 QList<KtID>& CompositionModel::SelectedPathPoints() {
@@ -786,6 +787,8 @@ void CompositionModel::BeforeInserted(const Notification& n) {
     case common::DataTypeEmitterSystem: {
         const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
         TreeItemPtr parent;
+        // The row of the object that holds the system: the effect, or the free particle system.
+        TreeItemPtr holder;
         std::optional<qsizetype> index = 0;
         if (system->IsRootEmitter()) {
             const auto effect = AsParticleEffect(GetEffect3D(system->ParentID()));
@@ -793,13 +796,15 @@ void CompositionModel::BeforeInserted(const Notification& n) {
                 throw std::logic_error("Index invalid");
             index = IndexOrThrow(effect->EmitterSystems(), system, "Index invalid");
             parent = d.GroupOf(effect->ID(), common::DataTypeEmittersGroup);
+            holder = d.items.Item(effect->ID());
         } else {
             parent = d.items.Item(system->ParentID());
+            holder = parent;
         }
         CacheInsert(d.emitterSystems, system->ID(), system, true);
         try {
             d.PlaceObjectRow(parent, index,
-                             Particle3DEffectGroupFactory::CreateEmitterSystemItem(system, parent), type,
+                             Particle3DEffectGroupFactory::CreateEmitterSystemItem(holder, system), type,
                              n.value);
         } catch (...) {
             d.emitterSystems.remove(system->ID());
@@ -843,8 +848,7 @@ void CompositionModel::BeforeInserted(const Notification& n) {
                 particles->FreeEmitterSystem()->SetParentID(particles->ID());
             d.PlaceObjectRow(d.GroupOf(system->ID(), free ? common::DataTypeMobileEmittersGroup
                                                           : common::DataTypeParticleSystemsGroup),
-                             index,
-                             Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles, type),
+                             index, Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles),
                              type, n.value);
         } catch (...) {
             d.particleSystems.remove(particles->ID());
@@ -901,7 +905,7 @@ void CompositionModel::BeforeInserted(const Notification& n) {
             d.PlaceObjectRow(
                 ownerRow,
                 type == common::DataTypeDeflectorCollider ? std::nullopt : std::optional<qsizetype>(1),
-                Particle3DEffectGroupFactory::CreateColliderItem(collider, type, collider->ParentID()), type,
+                Particle3DEffectGroupFactory::CreateColliderItem(type, collider->ParentID(), collider), type,
                 n.value);
         } catch (...) {
             d.colliders.remove(collider->ID());

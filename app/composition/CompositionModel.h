@@ -165,7 +165,8 @@ public:
     // A new event with the fields of the last key press that the Text panel forwarded.
     std::unique_ptr<QKeyEvent> LastKeyEvent() const;
     void SetLastKeyEvent(const QKeyEvent& event);
-    TreeItemPtr CurrentItem() const;
+    // The layer row of the current selection; empty when nothing is selected.
+    TreeItemPtr CurrentLayerItem() const;
     QList<kcore::KtID>& SelectedPathPoints();
     KeyFrameRowIndex& KeyFrameIndex();
     const KeyFrameRowIndex& KeyFrameIndex() const;

@@ -15,4 +15,8 @@ void MediaPanelWidget::SetActive(bool active) {
     m_active = active;
 }
 
+void MediaPanelWidget::StopPreviewPlayback() {
+    ++m_previewStops;
+}
+
 } // namespace oxel::ui::media

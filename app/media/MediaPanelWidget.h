@@ -28,6 +28,9 @@ public:
     QList<QAction*> Actions() const;
     bool IsActive() const { return m_active; }
     void SetActive(bool active);
+    // Stops the asset preview's playback; the bin has no preview yet, so it only counts the asks.
+    void StopPreviewPlayback();
+    int PreviewStops() const { return m_previewStops; }
 
 signals:
     // A composite shot of the bin got a new name.
@@ -37,6 +40,7 @@ private:
     MediaModelPtr m_model;
     kcore::KtID m_panelId;
     bool m_active = false;
+    int m_previewStops = 0;
 };
 
 } // namespace oxel::ui::media

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHashSeed>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,19 @@ class FailureScreenshots : public ::testing::EmptyTestEventListener {
     QString m_name;
 };
 
+// QtTest's checks (QVERIFY, QCOMPARE, the QTRY_ waits) end a test function by returning when they
+// fail, which GoogleTest does not see: the test would pass. This fails it instead; QtTest's own
+// "FAIL!" line above says which check it was. QtTest's failed state cannot be reset, so within one
+// process (ctest runs each test in its own) only the first test with a failed QtTest check is told.
+class QtTestChecks : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { m_failedBefore = QTest::currentTestFailed(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (!m_failedBefore && QTest::currentTestFailed())
+            ADD_FAILURE() << "a QtTest check failed: see its FAIL! line above";
+    }
+    bool m_failedBefore = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +96,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no application object for the tests: %s\n", e.what());
         return 1;
     }
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
+    // QtTest logs its failed checks to standard output once it is set up for an anonymous object.
+    QObject qtTestLog;
+    char* qtTestArguments[] = {argv[0], nullptr};
+    QTest::qInit(&qtTestLog, 1, qtTestArguments);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    // End events reach the listeners last first: the test is failed before it is printed.
+    listeners.Append(new QtTestChecks);
+    listeners.Append(new FailureScreenshots);
     return RUN_ALL_TESTS();
 }

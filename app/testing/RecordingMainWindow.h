@@ -1,7 +1,8 @@
 #pragma once
 // A main window that writes down the model-change messages it receives, one line each, naming
 // the objects by the names a test gave them: "media <type> <object> field <code>",
-// "sequence <type> <object> field <code>", "composition <name>: <type> <object> field <code>".
+// "sequence <type> <object> field <code>", "composition <name>: <type> <object> field <code>",
+// and "show screen <number>" for a request to show a screen.
 
 #include <common/WindowMessages.h>
 
@@ -32,6 +33,8 @@ public:
             lines.push_back(
                 std::string(message == AppMessageMediaModelChange ? "media " : "sequence ") +
                 Change(operation, record.dataType, *record.object, record.ChangedField(operation)));
+        } else if (message == AppMessageShowScreen) {
+            lines.push_back("show screen " + std::to_string(ShowScreenNumberOf(lParam)));
         } else if (message == AppMessageCompositionModelChange) {
             const CompositionChangeRecord& record = *CompositionChangeRecordOf(lParam);
             lines.push_back(

@@ -1,5 +1,7 @@
 #include "ScriptedPrompts.h"
 
+#include <QFileInfo>
+
 namespace apptest {
 
 using oxel::ui::common::FileChooserRequest;
@@ -38,7 +40,11 @@ QString ScriptedPrompts::ChooseFile(QWidget* parent, const FileChooserRequest& r
     entry.file = request;
     entry.parent = parent;
     asked.push_back(entry);
-    return files.isEmpty() ? QString() : files.takeFirst();
+    QString answer = files.isEmpty() ? QString() : files.takeFirst();
+    // As the program's chooser does.
+    if (!answer.isEmpty() && !request.defaultSuffix.isEmpty() && QFileInfo(answer).suffix().isEmpty())
+        answer += QLatin1Char('.') + request.defaultSuffix;
+    return answer;
 }
 
 QColor ScriptedPrompts::ChooseColor(QWidget* parent, const QColor& initial, const QString& title,

@@ -3,7 +3,8 @@
 // lives, every message box and chooser of the program goes to it instead of the screen. Each
 // prompt is recorded (kind, title or caption, text, informative text, buttons, default button,
 // starting folder, filter, options) and answered from the queue of its kind; an empty queue
-// answers as a user who closes the box or cancels the chooser would.
+// answers as a user who closes the box or cancels the chooser would. A chosen file name without a
+// suffix gets the request's default suffix, as the program's chooser gives it.
 
 #include <common/UserPrompts.h>
 

@@ -36,6 +36,17 @@ void SettingsSandbox::EnterProcessSandbox() {
     qputenv("XDG_CONFIG_DIRS", root + "/system");
     qputenv("XDG_DATA_HOME", root + "/data");
     PointSettingsAt(folder.path());
+    // The test programs' application object loads no control page (a browser process for each
+    // test); the web tests install one for their own controls.
+    const QString content = folder.path() + QStringLiteral("/content");
+    QDir().mkpath(content);
+    QSettings system(StoreFile(folder.path(), "system"), QSettings::IniFormat);
+    system.setValue(QStringLiteral("Paths/Content"), content);
+    system.sync();
+}
+
+QString SettingsSandbox::ProcessDataFolder() {
+    return ProcessFolder().path() + QStringLiteral("/data");
 }
 
 SettingsSandbox::SettingsSandbox() : m_previousData(qgetenv("XDG_DATA_HOME")) {

@@ -12,6 +12,8 @@ class SettingsSandbox {
 public:
     // The folders of the whole test process, set before any settings object exists.
     static void EnterProcessSandbox();
+    // The data folder the process started with, which outlives every sandbox object.
+    static QString ProcessDataFolder();
 
     SettingsSandbox();
     ~SettingsSandbox();

@@ -12,14 +12,27 @@
 #include <EffectsLayoutMarshall.h>
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
+#include <MainAppWindow.h>
+#include <PanelOverlay.h>
+#include <ScreenDropEdgeOverlay.h>
+#include <Tab.h>
+#include <TabBar.h>
 #include <WindowSystemModel.h>
+#include <common/FloatingTitleBar.h>
 #include <common/ScreenXmlException.h>
+#include <common/WindowStateButton.h>
 
+#include <ProgramUnderTest.h>
 #include <SettingsSandbox.h>
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -75,8 +88,8 @@ QString Layout(const QString& extra = QString(), const QString& screenAttributes
                    "<Container HasFocus=\"0\" Stretch=\"1\">%4%5</Container>"
                    "<Container HasFocus=\"1\" Stretch=\"1\">%6</Container>%7"
                    "</ScreenLayout></Screen>")
-        .arg(screenAttributes, Panel(1), Panel(128, false), Panel(32), Panel(512, false), Panel(16, true, true),
-             extra);
+        .arg(screenAttributes, Panel(1), Panel(128, false), Panel(32), Panel(512, false),
+             Panel(16, true, true), extra);
 }
 
 // Tag, Stretch and children of every layout item, in order: "C0.55[1,2,1024,2048]".
@@ -90,7 +103,8 @@ QString Shape(const QDomElement& layout) {
             items << "C" + e.attribute("Stretch") + "[" + types.join(',') + "]";
         } else if (e.tagName() == "ContainerGroup") {
             const QDomElement inner = e.firstChildElement("ContainerLayout");
-            items << "G" + e.attribute("Stretch") + "o" + inner.attribute("Orientation") + "(" + Shape(inner) + ")";
+            items << "G" + e.attribute("Stretch") + "o" + inner.attribute("Orientation") + "(" +
+                         Shape(inner) + ")";
         }
     }
     return items.join(' ');
@@ -101,6 +115,16 @@ QString Shape(const QString& text) {
     EXPECT_TRUE(document.setContent(text)) << text.toStdString();
     return Shape(document.documentElement().firstChildElement("ScreenLayout"));
 }
+
+// The panels that became active, in order.
+struct ActiveNotices : WindowSystemModelObserver {
+    explicit ActiveNotices(const WindowSystemModelPtr& model) { SetModel(model); }
+    QList<KtID> ids;
+    void OnDataChanged(const common::CommonModel::Notification& n) override {
+        if (int(n.type) == DataTypePanel && int(n.field) == FieldPanelActive)
+            ids << n.id;
+    }
+};
 
 const QString kDefaultShape = "C0.55[1,2,1024,2048] G2o2(G1o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])";
 
@@ -116,7 +140,8 @@ TEST(ScreenLayoutXml, ReadingAndValidationFailWithTheirTexts) {
     const std::vector<Case> cases{
         {"valid", Layout(), ""},
         {"focus text", Layout().replace("HasFocus=\"0\"", "HasFocus=\"true\""), "Attribute conversion error"},
-        {"orientation 3", Layout().replace("Orientation=\"1\"", "Orientation=\"3\""), "Invalid attribute value"},
+        {"orientation 3", Layout().replace("Orientation=\"1\"", "Orientation=\"3\""),
+         "Invalid attribute value"},
         {"type 3", Layout(c.arg(Panel(3))), "Invalid attribute value"},
         {"timeline without shot", Layout(c.arg(Panel(64))), "Missing attribute"},
         {"type 8 cannot be built", Layout(c.arg(Panel(8))), "Failed to load panel"},
@@ -150,7 +175,8 @@ TEST(ScreenLayoutXml, OldVersionsGetTheirMissingPanelsAndEmptyGroupsGo) {
     const auto typesOf = [&](int anchor) {
         QList<int> types;
         for (const auto& [id, panel] : nodes.marshall.PanelTable())
-            if (panel->owner == nodes.marshall.PanelTable().at(nodes.marshall.FindPanelNode(anchor, {}))->owner)
+            if (panel->owner ==
+                nodes.marshall.PanelTable().at(nodes.marshall.FindPanelNode(anchor, {}))->owner)
                 types << panel->Type;
         std::sort(types.begin(), types.end());
         return types;
@@ -162,7 +188,8 @@ TEST(ScreenLayoutXml, OldVersionsGetTheirMissingPanelsAndEmptyGroupsGo) {
 TEST(ScreenLayoutXml, TheBuiltInLayoutLoadsWithoutFallback) {
     Nodes nodes;
     EXPECT_EQ(nodes.Load(BuiltIn()), "");
-    EXPECT_EQ(Shape(BuiltIn()), "C0.55[1,2,1024,2048] G2.0o2(G1.0o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])");
+    EXPECT_EQ(Shape(BuiltIn()),
+              "C0.55[1,2,1024,2048] G2.0o2(G1.0o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])");
 }
 
 TEST(ScreenLayoutXml, OpenCompositeShotsReadAndRejectTheirFaults) {
@@ -175,9 +202,11 @@ TEST(ScreenLayoutXml, OpenCompositeShotsReadAndRejectTheirFaults) {
     EXPECT_EQ(record.TimelineId, x);
     EXPECT_EQ(record.compositions, QList<KtID>{x});
     EXPECT_EQ(EffectsLayoutMarshall::ReadOpenCompositeShots("").TimelineType, 1200);
-    for (const QString& bad : {QString(text).replace("1404", "1300"), QString(text).replace("Version=\"0\"", "Version=\"1\""),
-                               QString(text).left(40)})
-        EXPECT_THROW(EffectsLayoutMarshall::ReadOpenCompositeShots(bad), common::ScreenXmlException) << bad.toStdString();
+    for (const QString& bad :
+         {QString(text).replace("1404", "1300"), QString(text).replace("Version=\"0\"", "Version=\"1\""),
+          QString(text).left(40)})
+        EXPECT_THROW(EffectsLayoutMarshall::ReadOpenCompositeShots(bad), common::ScreenXmlException)
+            << bad.toStdString();
 }
 
 TEST(ScreenLayoutXml, TheStorageFormKeepsNestedGroupsAndMakesSequenceActive) {
@@ -239,7 +268,9 @@ TEST_F(EffectsScreenTest, BuildsTheDefaultLayoutAndWritesItBack) {
     EXPECT_TRUE(active->IsCurrent());
     EXPECT_TRUE(screen.GetPanelManager()->Panel(common::PanelTypeViewer)->IsCurrent());
     EXPECT_TRUE(screen.GetPanelManager()->Panel(common::PanelTypeEffects)->IsCurrent());
-    kittest::Grab(screen).save(QDir(QCoreApplication::applicationDirPath()).filePath("effects-screen-default.png"));
+    // Kept with the build's artefacts: what the default layout looks like.
+    QDir().mkpath(LORVEX_ARTEFACT_DIR);
+    EXPECT_TRUE(kittest::Grab(screen).save(QDir(LORVEX_ARTEFACT_DIR).filePath("effects-screen-default.png")));
 
     // The written text builds the same screen again.
     model->SetEffectsScreenText(saved);
@@ -248,14 +279,16 @@ TEST_F(EffectsScreenTest, BuildsTheDefaultLayoutAndWritesItBack) {
 }
 
 TEST_F(EffectsScreenTest, ALayoutThatCannotBeBuiltGivesTheDefault) {
-    for (const QString& text : {Layout("<Container HasFocus=\"0\" Stretch=\"1\">" + Panel(8) + "</Container>"),
-                                QString("<Screen><ScreenLayout"), QString("not xml")}) {
+    for (const QString& text :
+         {Layout("<Container HasFocus=\"0\" Stretch=\"1\">" + Panel(8) + "</Container>"),
+          QString("<Screen><ScreenLayout"), QString("not xml")}) {
         model->SetEffectsScreenText(text);
         EffectsScreen screen(nullptr, model);
         EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape) << text.toStdString();
     }
     // A broken custom default falls back to the built-in one.
-    ASSERT_TRUE(folder.Write("customScreenXml.xml", "<Screen><ScreenLayout Orientation=\"1\" Spacing=\"0\"/></Screen>"));
+    ASSERT_TRUE(folder.Write("customScreenXml.xml",
+                             "<Screen><ScreenLayout Orientation=\"1\" Spacing=\"0\"/></Screen>"));
     model->SetEffectsScreenText("x");
     EffectsScreen screen(nullptr, model);
     EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape);
@@ -324,16 +357,146 @@ TEST_F(EffectsScreenTest, UndocksClosesAndReopensPanels) {
     screen.SlotOpenPanelFromType(common::PanelTypeLayer);
     EXPECT_EQ(Shape(screen.SaveXml()), "C1[1,128] C1[32] C1[16] C1[512]");
 
-    // Closing the active panel of a container that keeps others activates none.
+    // Closing the active panel of a container that keeps others: the screen activates nothing, and
+    // the tab bar hands the activity to the closed tab's neighbour, so exactly one panel is active.
     AbstractPanel* text = panels->Panel(common::PanelTypeText);
+    AbstractPanel* media = panels->Panel(common::PanelTypeMedia);
     screen.SlotSetPanelActive(text);
     ASSERT_TRUE(text->IsActivePanel());
+    ActiveNotices activations(model);
     screen.SlotClosePanel(text->GetPanelID());
     FlushDeletes();
-    EXPECT_NE(containers->ActivePanel(), text);
+    EXPECT_EQ(activations.ids, QList<KtID>{media->GetPanelID()});
+    EXPECT_EQ(containers->ActivePanel(), media);
+    int active = 0;
+    for (Container* container : containers->Containers())
+        for (AbstractPanel* panel : container->Panels())
+            active += panel->IsActivePanel() ? 1 : 0;
+    EXPECT_EQ(active, 1);
     EXPECT_FALSE(panels->HasPanel(common::PanelTypeText));
     // Reopened, it goes back into the container it was closed from.
     screen.SlotOpenPanelFromType(common::PanelTypeText);
     EXPECT_EQ(Shape(screen.SaveXml()), "C1[1,128] C1[32] C1[16] C1[512]");
     EXPECT_TRUE(containers->FindContainer(viewerContainerId) != nullptr);
+}
+
+TEST_F(EffectsScreenTest, UndockedWindowsTakeTheSizeOfWhatTheyHoldWithTheirFrame) {
+    // The floating windows are placed over the main window.
+    MainAppWindow window;
+    window.setGeometry(100, 50, 1500, 900);
+    const QRect main = window.geometry();
+    const auto centredAt = [&](const QSize& size) {
+        return QPoint(main.left() + (main.right() - main.left() - size.width() + 1) / 2,
+                      main.top() + (main.bottom() - main.top() - size.height() + 1) / 2);
+    };
+    model->SetEffectsScreenText(Layout());
+    EffectsScreen screen(nullptr, model);
+    screen.resize(1200, 700);
+    ASSERT_TRUE(kittest::ShowExposed(screen));
+    const auto panels = screen.GetPanelManager();
+    const auto containers = screen.GetContainerManager();
+
+    // A panel: its own size plus the floating frame and the tab bar.
+    AbstractPanel* media = panels->Panel(common::PanelTypeMedia);
+    const QSize panelSize = media->size();
+    ASSERT_GT(panelSize.width(), 100);
+    screen.SlotUndockPanel(media->GetPanelID());
+    Container* floating = containers->FindContainerOfPanel(media->GetPanelID());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->IsFloating());
+    EXPECT_EQ(floating->size(), panelSize + QSize(6, 66));
+    EXPECT_EQ(floating->pos(), centredAt(floating->size()));
+
+    // A container: its own size plus the floating frame; all its panels go along in order.
+    AbstractPanel* viewer = panels->Panel(common::PanelTypeViewer);
+    Container* docked = containers->FindContainerOfPanel(viewer->GetPanelID());
+    const QSize containerSize = docked->size();
+    const QList<KtID> order = docked->PanelIdsInTabOrder();
+    ASSERT_EQ(order.size(), 2);
+    screen.SlotUndockContainer(docked->GetID());
+    FlushDeletes();
+    Container* moved = containers->FindContainerOfPanel(viewer->GetPanelID());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->IsFloating());
+    EXPECT_EQ(moved->size(), containerSize + QSize(6, 36));
+    EXPECT_EQ(moved->pos(), centredAt(moved->size()));
+    EXPECT_EQ(moved->PanelIdsInTabOrder(), order);
+
+    // Docked again, they return at the right edge.
+    screen.SlotWindowDocked(moved->GetID());
+    FlushDeletes();
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[128] C1[16] C1[32,512]");
+}
+
+// A real drag needs the X server to itself: another program's window under the pointer would take
+// the drop. The drag runs in a child of this program on a private server.
+TEST(EffectsScreenRealDrag, ATabDraggedOntoItsNeighboursRightZoneDocksBesideIt) {
+    apptest::PrivateXServer server(1400, 900);
+    ASSERT_FALSE(server.Display().empty());
+    QTemporaryDir output;
+    apptest::ChildProgram child(QCoreApplication::applicationFilePath().toStdString(),
+                                {"--gtest_filter=EffectsScreenRealDrag.DISABLED_OnAServerOfItsOwn",
+                                 "--gtest_also_run_disabled_tests"},
+                                {{"DISPLAY", server.Display()}}, output.path().toStdString());
+    const std::optional<int> code = child.Wait(180000);
+    ASSERT_TRUE(code.has_value()) << "the child never ended";
+    EXPECT_EQ(*code, 0) << child.Output() << child.Errors();
+}
+
+TEST(EffectsScreenRealDrag, DISABLED_OnAServerOfItsOwn) {
+    apptest::SettingsSandbox sandbox;
+    const WindowSystemModelPtr model = WindowSystemModel::Create();
+    model->SetEffectsScreenText(Layout());
+    EffectsScreen screen(nullptr, model);
+    screen.setGeometry(40, 40, 1200, 700);
+    ASSERT_TRUE(kittest::ShowExposed(screen));
+    ASSERT_TRUE(kittest::Activate(screen));
+    const auto panels = screen.GetPanelManager();
+    AbstractPanel* media = panels->Panel(common::PanelTypeMedia);
+    AbstractPanel* text = panels->Panel(common::PanelTypeText);
+    Container* shared = screen.GetContainerManager()->FindContainerOfPanel(media->GetPanelID());
+    ASSERT_TRUE(media->IsCurrent());
+    Tab* tab = shared->GetTabBar()->TabOf(text->GetPanelID());
+    ASSERT_NE(tab, nullptr);
+
+    // Text's tab taken by the pointer and let go over the right zone of Media, which its container shows.
+    QWindow* window = screen.windowHandle();
+    const QPoint zone = media->mapTo(&screen, media->Overlay()->IconRect(1).center());
+    QTimer::singleShot(150, [&] { QTest::mouseMove(window, zone); });
+    QTimer::singleShot(300, [&] { QTest::mouseMove(window, zone + QPoint(1, 0)); });
+    QTimer::singleShot(450, [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, zone + QPoint(1, 0)); });
+    kittest::SendMouse(tab, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+    kittest::SendMouse(tab, QEvent::MouseMove, QPoint(24, 10), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(&screen, QEvent::LayoutRequest);
+    FlushDeletes();
+
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1] C1[128] C1[32,512] C1[16]");
+    EXPECT_TRUE(text->IsActivePanel());
+    EXPECT_TRUE(text->IsCurrent());
+    EXPECT_EQ(screen.GetContainerManager()->ActivePanel(), text);
+    // The drag took its tab along, and still the edge strips went down again.
+    for (int edge = 0; edge < 4; ++edge)
+        EXPECT_FALSE(screen.EdgeOverlay(edge)->isVisible()) << edge;
+
+    // Floated from its tab's menu, as the user clicks it...
+    Container* own = screen.GetContainerManager()->FindContainerOfPanel(text->GetPanelID());
+    Tab* textTab = own->GetTabBar()->TabOf(text->GetPanelID());
+    QMenu* menu = textTab->ContextMenu();
+    QTimer::singleShot(200, [&] {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(textTab->FloatAction()).center());
+    });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), textTab->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(textTab, &request);
+    FlushDeletes();
+    Container* floating = screen.GetContainerManager()->FindContainerOfPanel(text->GetPanelID());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->IsFloating());
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1] C1[32,512] C1[16]");
+    ASSERT_TRUE(kittest::WaitFor([&] { return floating->isVisible(); }));
+
+    // ...and docked again from the floating window's title bar: at the right edge.
+    QTest::mouseClick(floating->TitleBar()->DockButton(), Qt::LeftButton);
+    FlushDeletes();
+    EXPECT_EQ(Shape(screen.SaveXml()), "C1[1] C1[32,512] C1[16] C1[128]");
+    EXPECT_FALSE(text->IsInFloatingWindow());
 }

@@ -4,7 +4,10 @@
 // application-wide event filter, the event filter's pop-ups, focus and drag rules, and the start
 // project it hands to the real engines.
 
+#include "MainWindowFixture.h"
+#include "RecordingScreen.h"
 #include "SettingsSandbox.h"
+#include "WebTestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <AbstractPanel.h>
@@ -17,6 +20,7 @@
 #include <ScreenManager.h>
 #include <SettingsFunctions.h>
 #include <StatusBar.h>
+#include <common/AboutDialog.h>
 #include <common/ApplicationMessage.h>
 #include <common/ApplicationSettings.h>
 #include <common/FileMenuWidget.h>
@@ -67,27 +71,12 @@
 #include <string>
 #include <vector>
 
+using apptest::RecordingScreen;
 using oxel::ui::MainAppWindow;
 using namespace oxel::ui::common;
 namespace ui = oxel::ui;
 
 namespace {
-
-// A screen of its type that records the calls the window makes of it in a log shared by all.
-struct RecordingScreen : ui::AbstractScreen {
-    RecordingScreen(QWidget* parent, ScreenType type, std::vector<std::string>& log)
-        : ui::AbstractScreen(parent), type(type), log(log) {}
-    ScreenType GetScreenType() const override { return type; }
-    void HandleNotification(unsigned message, std::uintptr_t wParam, std::intptr_t) override {
-        log.push_back(ui::ScreenTypeName(type).toStdString() + " " +
-                      QString::number(message, 16).toStdString() + " " + std::to_string(wParam));
-    }
-    void Activated() override { log.push_back(ui::ScreenTypeName(type).toStdString() + " activated"); }
-    bool CanLeave() override { return canLeave; }
-    ScreenType type;
-    std::vector<std::string>& log;
-    bool canLeave = true;
-};
 
 // A panel class that derives directly from the panel base, as the event filter finds panels.
 class FocusPanel : public ui::AbstractPanel {
@@ -108,44 +97,10 @@ struct Notices : ui::WindowSystemModelObserver {
     void OnDataChanged(const CommonModel::Notification& n) override { seen.emplace_back(n.field, n.id); }
 };
 
-class MainAppWindowTest : public ::testing::Test {
+class MainAppWindowTest : public apptest::MainWindowFixture {
 protected:
-    void SetUp() override {
-        app = OxelApplication::Instance();
-        document = app->GetDocument();
-        SetApplicationMessageHandler([this](QMessageBox::Icon, QWidget*, const QString& text) {
-            messages.push_back(text.toStdString());
-        });
-        std::string error;
-        document->SetVimra(oxel::vimra::Vimra::Create(GetMediaCacheDB().toStdWString(),
-                                                      GetMediaCacheFiles().toStdWString(), &error));
-        ASSERT_NE(document->GetVimra(), nullptr) << error;
-        document->SetGuardBlock(&block);
-    }
-    void TearDown() override {
-        document->GetRenderContext()->MakeCurrent();
-        document->SetProject(nullptr);
-        document->SetGlaro(nullptr);
-        document->SetVimra(nullptr);
-        document->SetGuardBlock(nullptr);
-        document->SetExporting(false);
-        app->SetMainWindow(nullptr);
-        SetApplicationMessageHandler({});
-    }
-
     // Recording screens stand in for the project, effects and export screens.
-    void UseRecordingScreens(MainAppWindow& window) {
-        for (const ScreenType type : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport})
-            window.GetScreenManager().SetScreenCreator(
-                type, [this, type](QWidget* parent, const ui::WindowSystemModelPtr& model) {
-                    auto* screen = new RecordingScreen(parent, type, log);
-                    recording[type] = screen;
-                    ui::ScreenCreation made{screen, nullptr};
-                    if (type == ScreenTypeEffects)
-                        made.panelManager = std::make_shared<ui::EffectsPanelManager>(screen, model);
-                    return made;
-                });
-    }
+    void UseRecordingScreens(MainAppWindow& window) { apptest::UseRecordingScreens(window, log, recording); }
     static void Show(MainAppWindow& window, int screen) {
         window.Model()->SetCurrentScreen(screen);
         window.Model()->NotifyWindow(ui::FieldShowCurrentScreen);
@@ -154,11 +109,6 @@ protected:
         return qobject_cast<ui::AbstractScreen*>(window.Screens()->currentWidget());
     }
 
-    apptest::SettingsSandbox sandbox;
-    OxelApplication* app = nullptr;
-    std::shared_ptr<OxelDocument> document;
-    guardipc::GuardSharedBlock block{};
-    std::vector<std::string> messages;
     std::vector<std::string> log;
     std::map<int, RecordingScreen*> recording;
 };
@@ -537,12 +487,28 @@ TEST_F(MainAppWindowTest, ItTakesProgramMessagesWhileItLivesAndClosesFromTheFile
         appmessages::SendAppMessage(handle, appmessages::kUserInputMessage, appmessages::kNoChangeKind, 0));
 }
 
-TEST_F(MainAppWindowTest, TheStartProjectGoesToTheEnginesAndTheDocument) {
+TEST_F(MainAppWindowTest, AControlPagesAboutRequestOpensTheAboutBoxOverTheWindow) {
+    MainAppWindow window;
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    const std::shared_ptr<OxelWebControl> control = apptest::ControlOverShippedPage(sandbox);
+    control->SetMainWindow(&window);
+    ASSERT_TRUE(apptest::ChannelReady(*control));
+    apptest::Evaluate(control->ControlPage(), "OxelApplication.showAboutDialog(); true");
+    QPointer<AboutDialog> about;
+    QTRY_VERIFY_WITH_TIMEOUT((about = window.findChild<AboutDialog*>()) && about->isVisible(), 5000);
+    EXPECT_EQ(about->parentWidget(), &window);
+    EXPECT_TRUE(about->isModal() || about->windowModality() == Qt::WindowModal);
+    QTest::keyClick(about, Qt::Key_Escape);
+    QTRY_VERIFY(about.isNull());
+    control->SetMainWindow(nullptr);
+}
+
+TEST_F(MainAppWindowTest, ANewProjectGoesToTheEnginesAndTheDocument) {
     for (const std::int32_t depth : {1000, 1001}) {
         SCOPED_TRACE(depth);
         SetRenderBitDepth(depth);
         MainAppWindow window;
-        window.OpenCommandLineProject();
+        window.SlotNewProject();
         EXPECT_TRUE(messages.empty());
         const oxel::project::ProjectPtr project = document->GetProject();
         ASSERT_NE(project, nullptr);
@@ -575,18 +541,25 @@ TEST_F(MainAppWindowTest, APendingGlErrorLeavesTheWindowOpenWithoutAProject) {
     window.show();
     document->GetRenderContext()->MakeCurrent();
     glEnable(0xFFFF); // an enum no driver knows: GL_INVALID_ENUM waits to be read
-    window.OpenCommandLineProject();
+    window.SlotNewProject();
     EXPECT_EQ(messages,
               (std::vector<std::string>{"Cannot construct Glaro because OpenGL already has an error: 1280"}));
     EXPECT_EQ(document->GetProject(), nullptr);
     EXPECT_EQ(document->GetGlaro(), nullptr);
     EXPECT_TRUE(window.isVisible());
+    // No project, and the window says so: home shown, only home and help to choose, the cursor back.
+    ASSERT_NE(Current(window), nullptr);
+    EXPECT_EQ(Current(window)->GetScreenType(), ScreenTypeHome);
+    for (const ScreenType screen : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport})
+        EXPECT_FALSE(window.Ribbon()->IsScreenEnabled(screen)) << screen;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(app->IsInputEnabled());
 }
 
 TEST_F(MainAppWindowTest, ItsEndShutsThePlaybackCacheDown) {
     {
         MainAppWindow window;
-        window.OpenCommandLineProject();
+        window.SlotNewProject();
         ASSERT_NE(document->GetProject(), nullptr);
     }
     // The cache takes no more work once the window has gone.
@@ -617,9 +590,11 @@ TEST_F(MainAppWindowTest, APictureChangedWhileTheProgramWasInTheBackgroundIsFoun
     announce(QEvent::ApplicationDeactivate);
     EXPECT_TRUE(log.empty()) << "no project, nothing happens";
 
-    window.OpenCommandLineProject();
+    window.SlotNewProject();
     const oxel::project::ProjectPtr project = document->GetProject();
     ASSERT_NE(project, nullptr);
+    // The new project made its screens afresh.
+    ASSERT_NE(window.GetScreenManager().Screen(ScreenTypeEffects), nullptr);
     const auto still = oxel::project::ImageAsset::Create(path.toStdWString());
     project->Assets().All().Append(still);
 

@@ -3,6 +3,7 @@
 // projects and found changed; the options dialog opened from the menu. The choosers are answered
 // through the scripted prompts.
 
+#include "MainWindowFixture.h"
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
@@ -42,29 +43,8 @@ using namespace oxel::ui::common;
 
 namespace {
 
-class ProjectFilesWindowTest : public ::testing::Test {
+class ProjectFilesWindowTest : public apptest::MainWindowFixture {
 protected:
-    void SetUp() override {
-        app = OxelApplication::Instance();
-        document = app->GetDocument();
-        SetApplicationMessageHandler([this](QMessageBox::Icon, QWidget*, const QString& text) {
-            messages.push_back(text.toStdString());
-        });
-        std::string error;
-        document->SetVimra(oxel::vimra::Vimra::Create(GetMediaCacheDB().toStdWString(),
-                                                      GetMediaCacheFiles().toStdWString(), &error));
-        ASSERT_NE(document->GetVimra(), nullptr) << error;
-        document->SetGuardBlock(&block);
-    }
-    void TearDown() override {
-        document->GetRenderContext()->MakeCurrent();
-        document->SetProject(nullptr);
-        document->SetGlaro(nullptr);
-        document->SetVimra(nullptr);
-        document->SetGuardBlock(nullptr);
-        app->SetMainWindow(nullptr);
-        SetApplicationMessageHandler({});
-    }
     // Opens the menu as the ribbon's file button does and clicks one of its items.
     void Choose(FileMenuWidget* menu, int item) {
         menu->UpdateRecentProjects();
@@ -72,12 +52,6 @@ protected:
         QTest::mouseClick(menu->Items().at(item), Qt::LeftButton);
         EXPECT_FALSE(menu->isVisible()) << "the command hides the menu";
     }
-
-    apptest::SettingsSandbox sandbox;
-    OxelApplication* app = nullptr;
-    std::shared_ptr<OxelDocument> document;
-    guardipc::GuardSharedBlock block{};
-    std::vector<std::string> messages;
 };
 
 TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList) {
@@ -151,8 +125,9 @@ TEST_F(ProjectFilesWindowTest, AProjectSavedChangedAndReopenedFromTheRecentList)
 
     // A file that is gone says so and keeps the open project.
     const oxel::project::ProjectPtr open = document->GetProject();
-    window.SlotLoadProject(QDir(folder.path()).filePath("gone.lvjp"));
-    EXPECT_EQ(messages, (std::vector<std::string>{"The project file could not be found."}));
+    const QString gone = QDir(folder.path()).filePath("gone.lvjp");
+    window.SlotLoadProject(gone);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Lorvex cannot find the file:\n\n" + gone.toStdString()}));
     EXPECT_EQ(document->GetProject(), open);
 
     // While a file is read, no other project command runs, not even one a web page asks for.

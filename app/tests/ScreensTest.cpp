@@ -19,6 +19,7 @@
 #include <common/ScreenTab.h>
 #include <common/WebViewWidget.h>
 #include <exportscreen/ExportPanes.h>
+#include <projectscreen/ProjectScreen.h>
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -129,25 +130,29 @@ TEST(WebScreens, EachAnnouncesItsPageWhileItLives) {
         HomeScreen home(nullptr, model);
         HelpScreen help(nullptr);
         ExportScreen exporting(nullptr, model);
+        ProjectScreen project(nullptr, model);
         EXPECT_EQ(home.GetScreenType(), common::ScreenTypeHome);
         EXPECT_EQ(help.GetScreenType(), common::ScreenTypeHelp);
         EXPECT_EQ(exporting.GetScreenType(), common::ScreenTypeExport);
-        ASSERT_EQ(constructed.count(), 3);
+        EXPECT_EQ(project.GetScreenType(), common::ScreenTypeProject);
+        ASSERT_EQ(constructed.count(), 4);
         EXPECT_EQ(constructed.at(0).at(0).toString(), "home");
         EXPECT_EQ(constructed.at(0).at(1).value<QObject*>(), home.WebView()->GetWebViewWrapper());
         EXPECT_EQ(constructed.at(1).at(0).toString(), "help");
         EXPECT_EQ(constructed.at(2).at(0).toString(), "export");
+        EXPECT_EQ(constructed.at(3).at(0).toString(), "project");
+        EXPECT_EQ(constructed.at(3).at(1).value<QObject*>(), project.WebView()->GetWebViewWrapper());
         EXPECT_EQ(home.WebView()->objectName(), "WebViewWidget");
         EXPECT_TRUE(destroyed.isEmpty());
         EXPECT_TRUE(home.CanLeave());
         EXPECT_EQ(help.SaveXml(), QString());
     }
-    ASSERT_EQ(destroyed.count(), 3);
+    ASSERT_EQ(destroyed.count(), 4);
     QStringList names;
     for (const QList<QVariant>& call : destroyed)
         names << call.at(0).toString();
     names.sort();
-    EXPECT_EQ(names, QStringList({"export", "help", "home"}));
+    EXPECT_EQ(names, QStringList({"export", "help", "home", "project"}));
 }
 
 TEST(ExportScreen, AnEmptyTextGivesTheFileDestinationAndThePanesDefaults) {

@@ -6,6 +6,11 @@
 #include "ProcessHarness.h"
 #include "ProgramUnderTest.h"
 
+#include <common/ProjectFile.h>
+
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -200,8 +205,16 @@ TEST_F(StartupProcessTest, ACrashOnTheGuiThreadEndsWith1AfterTheGuardsDump) {
     const std::string dump = folder.File("gui.dmp");
     Environment environment = ProgramEnvironment(folder, server.Display());
     environment["LORVEX_GUARD_TEST_REPORT"] = "1:" + dump;
+    // A project named on the command line is open when the fault comes, so the report has its depth.
+    const std::string projectFile = folder.File("start.lvjp");
+    const oxel::project::ProjectPtr start = oxel::project::Project::Create(nullptr);
+    start->SetSequence(
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_PAL, 25));
+    ASSERT_EQ(oxel::ui::common::WriteProjectFile(QString::fromStdString(projectFile), start, QString(),
+                                                 QString(), QString(), QStringLiteral("1")),
+              oxel::ui::common::ProjectFileOk);
 
-    ChildProgram program(probe, {}, environment, folder.Path());
+    ChildProgram program(probe, {projectFile}, environment, folder.Path());
     const pid_t pid = program.Pid();
     EXPECT_EQ(program.Wait(60000), 1) << program.Errors();
     std::string error;

@@ -3,10 +3,11 @@
 // assistant. Pages come from the shipped control page and a local server on 127.0.0.1 only.
 
 #include "SettingsSandbox.h"
+#include "WebTestSupport.h"
 
 #include <common/AboutDialog.h>
-#include <common/CustomTooltip.h>
 #include <common/ApplicationSettings.h>
+#include <common/CustomTooltip.h>
 #include <common/OxelWebAssistant.h>
 #include <common/OxelWebControl.h>
 #include <common/WebDialog.h>
@@ -25,12 +26,14 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTextEdit>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -90,8 +93,10 @@ private:
             status = "404 Not Found";
             body = "<html><body>not here</body></html>";
         } else if (path == "/page") {
-            body = "<html><body><a id='link' href='" + Url("/next").toUtf8() + "'>next</a>"
-                   "<a id='window' target='_blank' href='" + Url("/other").toUtf8() + "'>other</a></body></html>";
+            body = "<html><body><a id='link' href='" + Url("/next").toUtf8() +
+                   "'>next</a>"
+                   "<a id='window' target='_blank' href='" +
+                   Url("/other").toUtf8() + "'>other</a></body></html>";
         } else if (path == "/favicon.ico") {
             status = "404 Not Found";
             body.clear();
@@ -104,17 +109,7 @@ private:
     QTcpServer m_server;
 };
 
-QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 5000))
-        return QVariant();
-    return result;
-}
+using apptest::Evaluate;
 
 // The calls the control page's functions received, as JSON text.
 QString Calls(OxelWebControl& control) {
@@ -127,30 +122,24 @@ QJsonArray CallsArray(OxelWebControl& control) {
 
 // Wraps the shipped page's functions so that every call is written down and still answered.
 void RecordControlCalls(OxelWebControl& control) {
-    Evaluate(control.ControlPage(),
-             QStringLiteral("window.calls = []; (function () { var c = window.control;"
-                            " var can = c.canLoadUrl, err = c.notifyError;"
-                            " c.canLoadUrl = function (u, n, f) { calls.push(['can', u, n, f]); return can(u, n, f); };"
-                            " c.notifyError = function (u, e, s, m) { calls.push(['err', u, e, s, m]); err(u, e, s, m); };"
-                            "})(); true"));
+    Evaluate(
+        control.ControlPage(),
+        QStringLiteral(
+            "window.calls = []; (function () { var c = window.control;"
+            " var can = c.canLoadUrl, err = c.notifyError;"
+            " c.canLoadUrl = function (u, n, f) { calls.push(['can', u, n, f]); return can(u, n, f); };"
+            " c.notifyError = function (u, e, s, m) { calls.push(['err', u, e, s, m]); err(u, e, s, m); };"
+            "})(); true"));
 }
 
-// A web control over the shipped control page, installed as the content folder of a sandbox.
-struct ControlFixture {
-    ControlFixture() {
-        const QString folder = sandbox.InstallFolder(QStringLiteral("Content"));
-        QFile::copy(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"), folder + QStringLiteral("/control.html"));
-        control = std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
-    }
+// The shipped control page with its calls written down.
+struct ControlFixture : apptest::ControlPageFixture {
     ::testing::AssertionResult Ready() {
-        if (!QTest::qWaitFor([&] { return Evaluate(control->ControlPage(), "typeof window.OxelApplication").toString() == "object"; }, 10000))
-            return ::testing::AssertionFailure() << "the channel objects never arrived";
-        RecordControlCalls(*control);
-        return ::testing::AssertionSuccess();
+        ::testing::AssertionResult ready = ChannelReady();
+        if (ready)
+            RecordControlCalls(*control);
+        return ready;
     }
-
-    apptest::SettingsSandbox sandbox;
-    std::shared_ptr<OxelWebControl> control;
 };
 
 // config.xml in a folder of this process's own, in place of the program's folder.
@@ -174,10 +163,10 @@ TEST(WebSupport, StatusAndConnectionTables) {
                                             {502, 499}, {599, 499}};
     for (const auto& [status, error] : statuses)
         EXPECT_EQ(NetworkErrorFromHttpStatus(status), error) << status;
-    const std::pair<int, int> codes[] = {{-3, 5},    {-6, 203},   {-7, 4},     {-118, 4}, {-100, 2},
-                                         {-101, 2},  {-324, 2},   {-102, 1},   {-105, 3}, {-106, 3},
-                                         {-109, 3},  {-137, 3},   {-107, 6},   {-200, 6}, {-299, 6},
-                                         {-130, 101}, {-111, 101}, {-301, 301}, {-302, 301}, {-2, 99}, {-300, 99}};
+    const std::pair<int, int> codes[] = {
+        {-3, 5},   {-6, 203},   {-7, 4},     {-118, 4},   {-100, 2},   {-101, 2}, {-324, 2},
+        {-102, 1}, {-105, 3},   {-106, 3},   {-109, 3},   {-137, 3},   {-107, 6}, {-200, 6},
+        {-299, 6}, {-130, 101}, {-111, 101}, {-301, 301}, {-302, 301}, {-2, 99},  {-300, 99}};
     for (const auto& [code, error] : codes)
         EXPECT_EQ(NetworkErrorFromConnectionCode(code), error) << code;
     // The status of a 404 reaches the page as "not found", whose text the page shows.
@@ -232,8 +221,10 @@ TEST(WebControl, LoadsTheShippedPageAndAnswersThroughTheChannel) {
 
     // A new document gets the objects again and the wrapper says so.
     QSignalSpy cleared(control.GetWebViewWrapper(), SIGNAL(SignalJavaScriptWindowObjectCleared()));
+    QSignalSpy finished(control.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
     control.LoadUrl(control.StartUrl(), QUrl(), 0);
-    ASSERT_TRUE(cleared.wait(5000));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(cleared.size(), 1);
     ASSERT_TRUE(fixture.Ready());
     Evaluate(control.ControlPage(),
              "OxelApplication.getProgramVersion(function (v) { window.version = v; });"
@@ -241,8 +232,113 @@ TEST(WebControl, LoadsTheShippedPageAndAnswersThroughTheChannel) {
              "WebControlWrapper.SlotGetName(function (v) { window.wrapperName = v; }); true");
     QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.wrapperName").toString(),
                               QStringLiteral("ControlWrapper"), 5000);
-    EXPECT_EQ(Evaluate(control.ControlPage(), "window.version").toString(), control.Assistant()->getProgramVersion());
+    EXPECT_EQ(Evaluate(control.ControlPage(), "window.version").toString(),
+              control.Assistant()->getProgramVersion());
     EXPECT_EQ(Evaluate(control.ControlPage(), "window.platform").toString(), "x86");
+}
+
+TEST(WebControl, ThePageComesFromTheContentFolderBesideTheProgram) {
+    // Nothing recorded by an installer: the folder the build and the installation put beside the
+    // program's folder, with the shipped page in it.
+    apptest::SettingsSandbox sandbox;
+    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../content");
+    ASSERT_EQ(GetContentPath(ContentContent), beside);
+    QFile shipped(QStringLiteral(LORVEX_SOURCE_DIR "/app/content/control.html"));
+    QFile installed(beside + "/control.html");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), shipped.readAll());
+    {
+        OxelWebControl control(QStringLiteral("ControlWrapper"), nullptr);
+        EXPECT_EQ(control.StartUrl(), QUrl::fromLocalFile(beside + "/control.html"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Evaluate(control.ControlPage(), "typeof window.control.canLoadUrl").toString() ==
+                       "function";
+            },
+            10000));
+    }
+    // A recorded folder wins; without the page in it there is nothing to load or wait for.
+    sandbox.InstallFolder(QStringLiteral("Content"));
+    QElapsedTimer clock;
+    clock.start();
+    OxelWebControl without(QStringLiteral("ControlWrapper"), nullptr);
+    EXPECT_FALSE(without.StartUrl().isValid());
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST(WebControl, PagesCanNeitherDeleteNorRenameTheProgramsObjects) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    OxelWebControl& control = *fixture.control;
+    WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    QPointer<OxelWebAssistant> assistant = control.Assistant();
+    QPointer<QObject> controlWrapper = control.GetWebViewWrapper();
+    QPointer<QObject> paneWrapper = pane.GetWebViewWrapper();
+
+    // The page gets a pane's wrapper through a signal and a dialog's through a slot, as the
+    // online page would, and asks every one of them to go.
+    Evaluate(
+        control.ControlPage(),
+        "OxelApplication.SignalWebViewConstructed.connect(function (name, wrapper) {"
+        "  window.pane = wrapper;"
+        "  wrapper.SlotCreateDialog('dialog', 'title', false, function (dialog) { window.dialog = dialog; });"
+        "}); true");
+    control.NotifyWebViewConstructed(QStringLiteral("home"), pane.GetWebViewWrapper());
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "typeof window.dialog").toString(),
+                              QStringLiteral("object"), 5000);
+    ASSERT_EQ(pane.Dialogs().size(), 1);
+    QPointer<QObject> dialogWrapper = pane.Dialogs().at(0)->Wrapper();
+    Evaluate(control.ControlPage(),
+             "OxelApplication.deleteLater(); WebControlWrapper.deleteLater(); window.pane.deleteLater();"
+             " window.dialog.deleteLater(); OxelApplication.objectName = 'renamed';"
+             " OxelApplication.getProgramPlatform(function (v) { window.afterwards = v; }); true");
+    // The channel answers in order: once the last call is answered, the others have been handled.
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.afterwards").toString(),
+                              QStringLiteral("x86"), 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(assistant.isNull());
+    EXPECT_FALSE(controlWrapper.isNull());
+    EXPECT_FALSE(paneWrapper.isNull());
+    EXPECT_FALSE(dialogWrapper.isNull());
+    EXPECT_TRUE(assistant->objectName().isEmpty());
+    EXPECT_EQ(control.objectName(), "OxelWebControl");
+    // What the page holds still works.
+    Evaluate(control.ControlPage(), "window.pane.SlotGetName(function (v) { window.paneName = v; }); true");
+    QTRY_COMPARE_WITH_TIMEOUT(Evaluate(control.ControlPage(), "window.paneName").toString(),
+                              QStringLiteral("home"), 5000);
+    // The page sees the assistant's slots, not the program's own operations on it.
+    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.SetMainWindow").toString(),
+              "undefined");
+    EXPECT_EQ(Evaluate(control.ControlPage(), "typeof OxelApplication.openRecentProject").toString(),
+              "function");
+}
+
+TEST(WebControl, OneStoredProfileForEveryPane) {
+    ControlFixture fixture;
+    ASSERT_TRUE(fixture.Ready());
+    QWebEngineProfile* profile = fixture.control->Profile();
+    // The profile is made once per process (by the application's own control), under the data
+    // folder the process started with.
+    const QString expected = apptest::SettingsSandbox::ProcessDataFolder() + "/Kestrow/Lorvex";
+    EXPECT_FALSE(profile->isOffTheRecord());
+    EXPECT_EQ(profile->storageName(), "Lorvex");
+    EXPECT_EQ(profile->persistentStoragePath(), expected + "/WebStorage");
+    EXPECT_EQ(profile->cachePath(), expected + "/WebCache");
+    EXPECT_EQ(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+    EXPECT_EQ(profile->httpUserAgent().toUtf8(), fixture.control->UserAgent());
+
+    // Panes and their dialogs load through it, and their pages are kept on disk there.
+    FixtureServer server;
+    WebViewWidget pane(fixture.control, QStringLiteral("help"), nullptr);
+    EXPECT_EQ(pane.View()->page()->profile(), profile);
+    QSignalSpy finished(pane.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
+    pane.LoadUrl(QUrl(server.Url("/next")), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(expected + "/WebCache").exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(expected + "/WebStorage").exists(), 10000);
 }
 
 TEST(WebControl, ReportsEachFailedLoadOnceWithItsHeaders) {
@@ -262,7 +358,8 @@ TEST(WebControl, ReportsEachFailedLoadOnceWithItsHeaders) {
 
     const QByteArray head = server.Head("/missing");
     EXPECT_TRUE(head.contains("X-Oxel: true")) << head.constData();
-    EXPECT_TRUE(head.contains(QByteArray("User-Agent: ") + fixture.control->UserAgent() + "\r\n")) << head.constData();
+    EXPECT_TRUE(head.contains(QByteArray("User-Agent: ") + fixture.control->UserAgent() + "\r\n"))
+        << head.constData();
 
     // A good load afterwards adds nothing: the failure was told once, by its own pane only.
     QSignalSpy finished(pane.GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
@@ -342,21 +439,45 @@ TEST(WebViewWidget, FallsBackAfterItsTimeout) {
     ASSERT_TRUE(fixture.Ready());
     FixtureServer server;
     WebViewWidget pane(fixture.control, QStringLiteral("home"), nullptr);
+    QTimer* timeout = pane.findChild<QTimer*>();
+    ASSERT_NE(timeout, nullptr);
+    // When the pane's time-out fires, measured on the event loop both timers share: a loaded
+    // machine delays them alike, so the order and the lower bound hold at any load.
     QElapsedTimer clock;
+    qint64 firedAt = -1, referenceAt = -1;
+    bool fellBackAtOnce = false;
+    QObject::connect(timeout, &QTimer::timeout, &pane, [&] {
+        if (firedAt < 0) {
+            firedAt = clock.elapsed();
+            fellBackAtOnce = pane.FallbackUrl().isEmpty() && server.Count("/page") == 0;
+        }
+    });
+    QTimer reference;
+    reference.setSingleShot(true);
+    reference.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&reference, &QTimer::timeout, [&] { referenceAt = clock.elapsed(); });
     clock.start();
     pane.LoadUrl(QUrl(server.Url("/silent")), QUrl(server.Url("/page")), 2);
+    reference.start(2000);
     EXPECT_EQ(pane.FallbackUrl(), QUrl(server.Url("/page")));
-    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/page") == 1, 6000);
-    const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, 1900);
-    EXPECT_LE(elapsed, 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(pane.IsLoaded(), 10000);
+    EXPECT_TRUE(timeout->isActive());
+    EXPECT_EQ(timeout->interval(), 2000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(referenceAt >= 0 && firedAt >= 0, 30000);
+    EXPECT_GE(firedAt, 1900);
+    EXPECT_LE(firedAt, referenceAt) << "the pane waited longer than its time-out";
+    EXPECT_TRUE(fellBackAtOnce) << "the time-out switches to the second address itself";
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/page") == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.IsLoaded(), 30000);
+    EXPECT_EQ(server.Count("/silent"), 1);
 
     // The wrapper's loads and invalid addresses arm no fallback.
     QMetaObject::invokeMethod(pane.GetWebViewWrapper(), "SlotLoadUrl", Q_ARG(QString, server.Url("/next")));
     EXPECT_TRUE(pane.FallbackUrl().isEmpty());
+    EXPECT_FALSE(timeout->isActive());
     pane.LoadUrl(QUrl(), QUrl(server.Url("/page")), 1);
     EXPECT_TRUE(pane.FallbackUrl().isEmpty());
+    EXPECT_FALSE(timeout->isActive());
 }
 
 TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
@@ -371,7 +492,8 @@ TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(pane->Dialogs().size(), 2);
-    WebDialog* one = pane->Dialogs().at(0)->Wrapper() == first ? pane->Dialogs().at(0) : pane->Dialogs().at(1);
+    WebDialog* one =
+        pane->Dialogs().at(0)->Wrapper() == first ? pane->Dialogs().at(0) : pane->Dialogs().at(1);
     QPointer<WebDialog> two = pane->Dialogs().at(0) == one ? pane->Dialogs().at(1) : pane->Dialogs().at(0);
     EXPECT_NE(one->Id(), two->Id());
     EXPECT_FALSE(one->isVisible());
@@ -401,7 +523,8 @@ TEST(WebViewWidget, ScriptDialogsOpenAndClose) {
 
 TEST(WebControl, TheStartWaitIsBounded) {
     FixtureServer server;
-    ConfigFile config("<config><webControlUrl>" + server.Url("/silent").toUtf8() + "</webControlUrl></config>");
+    ConfigFile config("<config><webControlUrl>" + server.Url("/silent").toUtf8() +
+                      "</webControlUrl></config>");
     QElapsedTimer clock;
     clock.start();
     OxelWebControl control(QStringLiteral("ControlWrapper"), nullptr);
@@ -449,7 +572,8 @@ TEST(WebAssistant, RecentProjectsAreCleanedAndOnlyThoseOpen) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
     }
-    sandbox.WriteUser("MRU/Project", QStringList{first, folder.filePath("gone.lvjp"), folder.path() + "/", fourth});
+    sandbox.WriteUser("MRU/Project",
+                      QStringList{first, folder.filePath("gone.lvjp"), folder.path() + "/", fourth});
     OxelWebAssistant assistant;
     MainWindowStandIn window;
     assistant.SetMainWindow(&window);
@@ -472,8 +596,8 @@ TEST(WebAssistant, TheBrowserOpensOnlyWebAddresses) {
     for (const char* scheme : {"http", "https", "file", "ftp"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "Open");
     OxelWebAssistant assistant;
-    for (const char* text : {"https://example.invalid/page", "http://example.invalid/", "file:///bin/sh", "/bin/sh",
-                             "ftp://example.invalid/", "javascript:alert(1)", "http:relative"})
+    for (const char* text : {"https://example.invalid/page", "http://example.invalid/", "file:///bin/sh",
+                             "/bin/sh", "ftp://example.invalid/", "javascript:alert(1)", "http:relative"})
         assistant.launchBrowser(QString::fromLatin1(text));
     for (const char* scheme : {"http", "https", "file", "ftp"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));

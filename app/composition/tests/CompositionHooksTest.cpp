@@ -64,7 +64,7 @@ TEST_F(CompositionHooksTest, SelectionMergesByModifiersAndFlags) {
     Select({{common::DataTypeMask, {f.mask0->ID(), f.mask1->ID()}}}, 0);
     Select({{common::DataTypeMask, {f.mask1->ID()}}}, 1);
     EXPECT_EQ(Current(), (Selection{{common::DataTypeMask, {f.mask1->ID()}}}));
-    EXPECT_EQ(f.model->CurrentItem(), f.model->FindObjectInfo(a));
+    EXPECT_EQ(f.model->CurrentLayerItem(), f.model->FindObjectInfo(a));
 }
 
 TEST_F(CompositionHooksTest, KeyFramesBringTheirPropertyRowAndLeaveTheSelectionWhenRemoved) {

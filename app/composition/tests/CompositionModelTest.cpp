@@ -72,7 +72,7 @@ TEST_F(CompositionModelTest, InitializeTwiceStartsAfreshAndBracketsItselfAsATran
     EXPECT_TRUE(f.model->SelectedPathPoints().isEmpty());
     EXPECT_FALSE(f.model->KeyFrameIndex().Contains("k", 5));
     EXPECT_EQ(f.model->RootItem()->Children().size(), 3);
-    EXPECT_FALSE(f.model->CurrentItem());
+    EXPECT_FALSE(f.model->CurrentLayerItem());
 
     {
         common::ScopedTransaction outer("Outer");
@@ -232,7 +232,7 @@ TEST_F(CompositionModelTest, OnlyTheTopLevelInsertionIsSelectedAndEffectsGetTheM
     const CommonModel::DataRecord selection = f.Selection();
     EXPECT_EQ(selection.selection.keys(), QList<common::DataType>{common::DataTypeGradeLayer});
     EXPECT_EQ(selection.selection.value(common::DataTypeGradeLayer), QList<KtID>{grade->ID()});
-    EXPECT_EQ(f.model->CurrentItem(), f.model->FindObjectInfo(grade->ID()));
+    EXPECT_EQ(f.model->CurrentLayerItem(), f.model->FindObjectInfo(grade->ID()));
     EXPECT_EQ(f.model->GetTransactionObserver().Pending().type, common::DataTypeNone);
 
     f.recorder.Clear();

@@ -19,7 +19,9 @@
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
+#include <project/testing/AssetTestSupport.h>
 #include <project/testing/FakePlugin.h>
+#include <project/testing/TestTreeBuilder.h>
 #include <pyrel/Particle3DEffect.h>
 
 #include <QString>
@@ -136,7 +138,7 @@ private:
     }
 };
 
-// The shot: [asset layer A (masks M0, M1 with three path points each, effect E, tracker T),
+// The shot: [asset layer A over footage (masks M0, M1 with three path points each, effect E, tracker T),
 // camera C, grade G]; A's "opacity" has key frames at 0 and 400 ms.
 struct ShotFixture {
     ShotFixture() {
@@ -147,10 +149,14 @@ struct ShotFixture {
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         project->Assets().All().Append(plane);
+        project->Assets().All().Append(footage);
         project->Assets().All().Append(shot);
-        plugin->properties->CreateProperty("amount", 1.0f, project::PropertyManager::Animatable);
+        // One animatable parameter the plug-in shows as a row.
+        project::testsupport::TestTreeBuilder(*plugin->properties, plugin->ui)
+            .DefineFloat(L"Amount", L"", "amount", 1, 0.0f, 10.0f, 1.0f, 1);
         effect = project::EffectInstance::Create(plugin);
-        asset = project::AssetLayer::Create(plane);
+        asset = project::AssetLayer::Create(footage);
+        asset->SetName(L"Plane");
         for (project::MaskPtr* mask : {&mask0, &mask1}) {
             *mask = project::Mask::Create(mask == &mask0 ? L"M0" : L"M1");
             for (int i = 0; i < 3; ++i)
@@ -206,6 +212,8 @@ struct ShotFixture {
 
     std::shared_ptr<common::OxelDocument> document;
     project::ProjectPtr project = project::Project::Create(nullptr);
+    // Layer A's asset: trackers follow media footage only.
+    project::AssetPtr footage = std::make_shared<assettest::FakeAsset>(project::AssetType::MediaAsset);
     project::SolidAssetPtr plane =
         project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 320, 180, project::PAR_Square);
     project::CompositionAssetPtr shot =

@@ -1,0 +1,45 @@
+#pragma once
+// The project metadata through which the effects screen and its panels share the current timeline,
+// the active panel and the viewer's state: the keys, and reads that answer for a missing project
+// or key. The values are owned by the project's own identifier.
+
+#include <kcore/KtID.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace oxel::project {
+class Project;
+}
+
+namespace oxel::ui {
+
+enum EffectsMetadataKey : std::uint32_t {
+    MetadataViewerToolMode = 4700,   // 1001 selection, 1003 text
+    MetadataTimelineKind = 4701,     // TimelineKind
+    MetadataTimelineId = 4702,       // the current composite shot; null for the editor sequence
+    MetadataActivePanelType = 4707,  // the active panel's type
+    MetadataFrontViewerPanel = 4708, // 32 or 512: which of the viewer and layer panels was last in front
+    MetadataEffectsScreenShown = 5202,
+};
+
+enum TimelineKind : int {
+    TimelineSequence = 1200,
+    TimelineComposition = 1404,
+};
+
+inline constexpr int kTextToolMode = 1003;
+
+// The open project of the application's document; empty without one.
+std::shared_ptr<project::Project> OpenProject();
+
+std::optional<int> MetadataInt(const std::shared_ptr<project::Project>& project, std::uint32_t key);
+// The null identifier without a project or a value.
+kcore::KtID MetadataId(const std::shared_ptr<project::Project>& project, std::uint32_t key);
+// Nothing without a project.
+void SetMetadataInt(const std::shared_ptr<project::Project>& project, std::uint32_t key, int value);
+void SetMetadataId(const std::shared_ptr<project::Project>& project, std::uint32_t key,
+                   const kcore::KtID& value);
+
+} // namespace oxel::ui

@@ -1,0 +1,70 @@
+#include <projectscreen/SettingsNames.h>
+
+#include <QObject>
+
+#include <array>
+
+namespace oxel::ui::projectscreen {
+
+QString FrameRateName(int videoFrameRate) {
+    static constexpr std::array<const char*, 9> names = {QT_TRANSLATE_NOOP("QObject", "15 (Multimedia)"),
+                                                         QT_TRANSLATE_NOOP("QObject", "23.976"),
+                                                         QT_TRANSLATE_NOOP("QObject", "24"),
+                                                         QT_TRANSLATE_NOOP("QObject", "25 (PAL)"),
+                                                         QT_TRANSLATE_NOOP("QObject", "29.97 (NTSC)"),
+                                                         QT_TRANSLATE_NOOP("QObject", "30"),
+                                                         QT_TRANSLATE_NOOP("QObject", "50"),
+                                                         QT_TRANSLATE_NOOP("QObject", "59.94"),
+                                                         QT_TRANSLATE_NOOP("QObject", "60")};
+    if (videoFrameRate < 0 || videoFrameRate >= static_cast<int>(names.size()))
+        return QString();
+    return QObject::tr(names[static_cast<std::size_t>(videoFrameRate)]);
+}
+
+QString PixelAspectRatioName(int par) {
+    static constexpr std::array<const char*, 8> names = {
+        QT_TRANSLATE_NOOP("QObject", "Square Pixels (1.0)"),
+        QT_TRANSLATE_NOOP("QObject", "DV NTSC (0.91)"),
+        QT_TRANSLATE_NOOP("QObject", "DV NTSC Wide (1.21)"),
+        QT_TRANSLATE_NOOP("QObject", "DV PAL (1.09)"),
+        QT_TRANSLATE_NOOP("QObject", "DV PAL Wide (1.46)"),
+        QT_TRANSLATE_NOOP("QObject", "HD Anamorphic 1080 (1.33)"),
+        QT_TRANSLATE_NOOP("QObject", "DVCPro HD (1.5)"),
+        QT_TRANSLATE_NOOP("QObject", "Anamorphic 2:1 (2.0)")};
+    if (par < 0 || par >= static_cast<int>(names.size()))
+        return QString();
+    return QObject::tr(names[static_cast<std::size_t>(par)]);
+}
+
+QString FieldOrderName(int fieldOrder) {
+    static constexpr std::array<const char*, 3> names = {
+        QT_TRANSLATE_NOOP("QObject", "Non-interlaced (Progressive)"),
+        QT_TRANSLATE_NOOP("QObject", "Interlaced (Lower Field First)"),
+        QT_TRANSLATE_NOOP("QObject", "Interlaced (Upper Field First)")};
+    if (fieldOrder < 0 || fieldOrder >= static_cast<int>(names.size()))
+        return QString();
+    return QObject::tr(names[static_cast<std::size_t>(fieldOrder)]);
+}
+
+QString SampleRateName(int hertz) {
+    switch (hertz) {
+    case 8000:
+    case 12000:
+    case 16000:
+    case 24000:
+    case 32000:
+    case 44100:
+    case 48000:
+    case 88200:
+    case 96000:
+        return QObject::tr("%1 Hz").arg(hertz);
+    default:
+        return QString();
+    }
+}
+
+QRegularExpression NameTokenRegExp() {
+    return QRegularExpression(QStringLiteral("(\\s|\\(|[A-Z]*|[a-z]*|\\))"));
+}
+
+} // namespace oxel::ui::projectscreen

@@ -1,0 +1,573 @@
+// The life of the open project in the real main window over the real project files and engines:
+// the save prompt, new, open with its failures and its success steps, save and save as with a
+// write that fails, the texts of screens not made in this session, closing, the project switch,
+// the command line and the video-memory check. Prompts are answered through the scripted prompts,
+// messages written down by the fixture.
+
+#include "MainWindowFixture.h"
+#include "RecordingScreen.h"
+#include "ScriptedPrompts.h"
+#include "WidgetTestSupport.h"
+
+#include <EffectsPanelManager.h>
+#include <EffectsScreen.h>
+#include <MainAppWindow.h>
+#include <RibbonBar.h>
+#include <RibbonWidgets.h>
+#include <ScreenManager.h>
+#include <SettingsFunctions.h>
+#include <StatusBar.h>
+#include <WindowSystemModel.h>
+#include <common/ApplicationSettings.h>
+#include <common/Button.h>
+#include <common/ComboBox.h>
+#include <common/FileMenuButtons.h>
+#include <common/FileMenuWidget.h>
+#include <common/Icon.h>
+#include <common/Label.h>
+#include <common/LineEdit.h>
+#include <common/OfflineFilesDialog.h>
+#include <common/ProjectFile.h>
+#include <common/ShortcutsController.h>
+#include <media/MediaModel.h>
+#include <projectscreen/EditorSettingsPane.h>
+#include <projectscreen/ProjectScreen.h>
+#include <projectscreen/ProjectScreenCommands.h>
+
+#include <glaro/Glaro.h>
+#include <project/AssetList.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/ImageAsset.h>
+#include <project/Project.h>
+#include <project/ProjectTextureImageCache.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace oxel::ui;
+using namespace oxel::ui::common;
+namespace project = oxel::project;
+
+namespace {
+
+class ProjectLifeCycleTest : public apptest::MainWindowFixture {
+protected:
+    void SetUp() override {
+        apptest::MainWindowFixture::SetUp();
+        app->SetMainWindow(&window);
+        window.ConnectFileMenu();
+    }
+
+    QString Path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    void Show(int screen) {
+        window.Model()->SetCurrentScreen(screen);
+        window.Model()->NotifyWindow(FieldShowCurrentScreen);
+    }
+    AbstractScreen* Current() const {
+        return qobject_cast<AbstractScreen*>(window.Screens()->currentWidget());
+    }
+    // An undo step on the open project, so that it counts as changed.
+    void ChangeProject(int width = 640) {
+        auto model = std::make_shared<projectscreen::ProjectScreenModel>(document);
+        project::AudioVideoSettings wanted = document->GetProject()->Sequence()->Settings();
+        wanted.SetWidth(width);
+        CommandProcessor::Instance().Push(new projectscreen::EditProjectSequenceCmd(model, wanted));
+        ASSERT_FALSE(CommandProcessor::Instance().GetUndoStack()->isClean());
+    }
+    // A project file of a project with these composite shots, saved as if from that screen.
+    void WriteProject(const QString& path, const QString& currentScreen, QList<QSize> shots = {}) {
+        const project::ProjectPtr made = project::Project::Create(document->GetPluginManager());
+        made->SetSequence(project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 100));
+        made->Sequence()->Settings().SetWidth(640);
+        made->Sequence()->Settings().SetHeight(480);
+        for (const QSize& size : shots) {
+            auto shot =
+                project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 10);
+            shot->Settings().SetWidth(size.width());
+            shot->Settings().SetHeight(size.height());
+            made->Assets().All().Append(shot);
+            made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(shot));
+        }
+        ASSERT_EQ(WriteProjectFile(path, made, QString(), QString(), QString(), currentScreen),
+                  ProjectFileOk);
+    }
+    static std::string Text(const QString& text) { return text.toStdString(); }
+
+    QTemporaryDir folder;
+    MainAppWindow window;
+    apptest::ScriptedPrompts prompts;
+};
+
+TEST_F(ProjectLifeCycleTest, TheSavePromptAsksOnlyAboutAChangedProject) {
+    window.SlotNewProject();
+    const project::ProjectPtr first = document->GetProject();
+    ASSERT_NE(first, nullptr);
+    window.SlotNewProject();
+    EXPECT_TRUE(prompts.asked.empty()) << "an unchanged project goes without a question";
+    ASSERT_NE(document->GetProject(), first);
+
+    struct Case {
+        const char* name;
+        QList<QMessageBox::StandardButton> answers;
+        QStringList files;
+        bool replaced;
+    } cases[] = {
+        {"cancel", {QMessageBox::Cancel}, {}, false},
+        {"box closed", {QMessageBox::NoButton}, {}, false},
+        {"discard", {QMessageBox::Discard}, {}, true},
+        {"save, then no file chosen", {QMessageBox::Save}, {}, false},
+        {"save under a name", {QMessageBox::Save}, {Path("saved")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangeProject();
+        const project::ProjectPtr open = document->GetProject();
+        prompts.Clear();
+        prompts.buttons = c.answers;
+        prompts.files = c.files;
+        window.SlotNewProject();
+        ASSERT_FALSE(prompts.asked.empty());
+        const MessageBoxRequest& asked = prompts.asked.front().box;
+        EXPECT_EQ(asked.icon, QMessageBox::Question);
+        EXPECT_EQ(asked.title, "Lorvex");
+        EXPECT_EQ(asked.text, "The project has been modified.");
+        EXPECT_EQ(asked.informativeText, "Do you want to save your changes?");
+        EXPECT_EQ(asked.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_EQ(asked.defaultButton, QMessageBox::Save);
+        EXPECT_EQ(document->GetProject() != open, c.replaced);
+        if (!c.replaced)
+            CommandProcessor::Instance().GetUndoStack()->clear();
+    }
+    EXPECT_TRUE(QFileInfo::exists(Path("saved.lvjp")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProjectLifeCycleTest, ANewProjectTakesTheDefaultsAndOpensOnTheProjectScreen) {
+    const QString textures = sandbox.InstallFolder("Textures");
+    SettingsSetDouble("Editor", "FrameRate", 23.976);
+    SettingsSetInt("Editor", "Width", 1920);
+    SettingsSetInt("Editor", "Height", 1080);
+    SetRenderBitDepth(project::BPC_16BitFloat);
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotNewProject();
+    const project::ProjectPtr made = document->GetProject();
+    ASSERT_NE(made, nullptr);
+    const project::EditorSequencePtr sequence = made->Sequence();
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->Settings().Width(), 1920);
+    EXPECT_EQ(sequence->Settings().Height(), 1080);
+    EXPECT_EQ(sequence->Settings().FrameRate(), 23.976);
+    // Five minutes at 23.976 frames per second.
+    EXPECT_EQ(sequence->Settings().FrameCount(), 7192);
+    EXPECT_EQ(sequence->InPoint(), 0);
+    EXPECT_EQ(sequence->OutPoint(), 7192);
+    EXPECT_EQ(made->Settings().ColorBitDepth(), project::BPC_16BitFloat);
+    EXPECT_EQ(block.renderBitDepth, 16);
+    EXPECT_EQ(QString::fromStdWString(made->TextureImageCache().TexturesFolderPath()), textures);
+    EXPECT_NE(made->ExpressionEngine(), nullptr);
+
+    EXPECT_EQ(window.windowTitle(), "Untitled Project - Lorvex");
+    EXPECT_TRUE(window.GetStatusBar()->ProjectNameLabel()->isVisible());
+    EXPECT_TRUE(window.GetStatusBar()->FileIcon()->isVisible());
+    EXPECT_EQ(window.GetStatusBar()->ProjectNameLabel()->text(), "Untitled Project");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeProject);
+    for (const ScreenType screen : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport})
+        EXPECT_TRUE(window.Ribbon()->IsScreenEnabled(screen)) << screen;
+    EXPECT_TRUE(window.Ribbon()->SaveButton()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProjectLifeCycleTest, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
+    window.SlotNewProject();
+    const project::ProjectPtr open = document->GetProject();
+    QFile broken(Path("broken.lvjp"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a project");
+    broken.close();
+    QDir().mkpath(Path("folder.lvjp"));
+    QString invalidReason;
+    {
+        project::ProjectPtr unused;
+        QString a, b, c, d;
+        ASSERT_EQ(ReadProjectFile(nullptr, Path("broken.lvjp"), unused, a, b, c, d,
+                                  document->GetPluginManager(), invalidReason),
+                  ProjectFileInvalid);
+    }
+    const std::pair<QString, std::string> cases[] = {
+        {Path("gone.lvjp"),
+         "Lorvex cannot find the file:\n\n" + Text(QDir::toNativeSeparators(Path("gone.lvjp")))},
+        {Path("folder.lvjp"),
+         "Lorvex cannot open 'folder.lvjp' in order to read it.\n\nCheck the file permissions."},
+        {Path("broken.lvjp"), "Lorvex cannot open 'broken.lvjp'.\n\n" + Text(invalidReason)},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(message);
+        messages.clear();
+        window.SlotLoadProject(path);
+        EXPECT_EQ(messages, std::vector<std::string>{message});
+        EXPECT_EQ(document->GetProject(), open);
+        EXPECT_EQ(window.windowTitle(), "Untitled Project - Lorvex");
+        EXPECT_TRUE(app->IsInputEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(SettingsStringList("MRU", "Project").isEmpty());
+}
+
+TEST_F(ProjectLifeCycleTest, AnOpenedProjectComesBackOnItsScreenAndHeadsTheRecentList) {
+    std::vector<std::string> log;
+    std::map<int, apptest::RecordingScreen*> recording;
+    apptest::UseRecordingScreens(window, log, recording, {ScreenTypeEffects});
+    window.SlotNewProject();
+    ASSERT_NE(window.GetScreenManager().Screen(ScreenTypeEffects), nullptr);
+    log.clear();
+
+    const std::pair<QString, int> screens[] = {{"3", ScreenTypeExport},
+                                               {"7", ScreenTypeEffects},
+                                               {"x", ScreenTypeEffects},
+                                               {"1", ScreenTypeProject}};
+    for (const auto& [stored, shown] : screens) {
+        SCOPED_TRACE(Text(stored));
+        const QString path = Path("screen" + stored + ".lvjp");
+        WriteProject(path, stored);
+        window.SlotLoadProject(path);
+        ASSERT_EQ(QString::fromStdWString(document->GetProject()->Filename()), path);
+        EXPECT_EQ(window.Model()->CurrentScreen(), shown);
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_EQ(Current()->GetScreenType(), shown);
+        EXPECT_EQ(window.windowTitle(), "screen" + stored + ".lvjp - Lorvex");
+        EXPECT_EQ(window.GetStatusBar()->ProjectNameLabel()->text(), "screen" + stored + ".lvjp");
+    }
+    // The effects screen of the project before heard that it is about to be replaced.
+    EXPECT_NE(std::find(log.begin(), log.end(), "effects 8008 1003"), log.end());
+
+    // The chooser starts in the folder of the last file chosen there.
+    prompts.files = {Path("screen3.lvjp")};
+    window.SlotLoadProject();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    const FileChooserRequest& asked = prompts.asked[0].file;
+    EXPECT_EQ(asked.caption, "Open Project");
+    EXPECT_EQ(asked.filter, "Lorvex Projects (*.lvjp)");
+    EXPECT_EQ(asked.defaultSuffix, "lvjp");
+    EXPECT_EQ(asked.folder, DesktopOrHomeFolder());
+    EXPECT_EQ(SettingsString("RecentFolders", "Project"), folder.path());
+    prompts.Clear();
+    window.SlotLoadProject();
+    EXPECT_EQ(prompts.asked.at(0).file.folder, folder.path());
+
+    // Each file once, newest first, eight at most.
+    QStringList expected;
+    for (int i = 0; i < 9; ++i) {
+        const QString path = Path(QStringLiteral("recent%1.lvjp").arg(i));
+        WriteProject(path, "1");
+        window.SlotLoadProject(path);
+        expected.prepend(path);
+    }
+    window.SlotLoadProject(Path("recent5.lvjp"));
+    expected.removeAll(Path("recent5.lvjp"));
+    expected.prepend(Path("recent5.lvjp"));
+    EXPECT_EQ(SettingsStringList("MRU", "Project"), expected.mid(0, 8));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProjectLifeCycleTest, MissingFilesOpenTheOfflineDialogWithoutWaitingForIt) {
+    const project::ProjectPtr made = project::Project::Create(document->GetPluginManager());
+    made->SetSequence(project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 100));
+    made->Sequence()->Settings().SetWidth(640);
+    made->Sequence()->Settings().SetHeight(480);
+    made->Assets().All().Append(project::ImageAsset::Create(Path("missing.png").toStdWString()));
+    ASSERT_EQ(WriteProjectFile(Path("offline.lvjp"), made, QString(), QString(), QString(), "1"),
+              ProjectFileOk);
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotLoadProject(Path("offline.lvjp"));
+    QPointer<OfflineFilesDialog> dialog = window.findChild<OfflineFilesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->reject();
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+}
+
+TEST_F(ProjectLifeCycleTest, SavingAsksWithItsCaptionAndAFailedWriteChangesNothing) {
+    window.SlotNewProject();
+    EXPECT_FALSE(window.SlotSaveProject()) << "the chooser was cancelled";
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].file.kind, FileChooserRequest::SaveFile);
+    EXPECT_EQ(prompts.asked[0].file.caption, "Save Project");
+    EXPECT_EQ(prompts.asked[0].file.filter, "Lorvex Projects (*.lvjp)");
+    EXPECT_EQ(prompts.asked[0].file.defaultSuffix, "lvjp");
+    prompts.Clear();
+    EXPECT_FALSE(window.SlotSaveAsProject());
+    EXPECT_EQ(prompts.asked.at(0).file.caption, "Save Project As");
+
+    ChangeProject();
+    prompts.files = {Path("first")};
+    EXPECT_TRUE(window.SlotSaveProject());
+    const QString first = Path("first.lvjp");
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), first);
+    EXPECT_TRUE(CommandProcessor::Instance().GetUndoStack()->isClean());
+    EXPECT_EQ(window.windowTitle(), "first.lvjp - Lorvex");
+    EXPECT_EQ(SettingsStringList("MRU", "Project"), QStringList{first});
+    EXPECT_EQ(SettingsString("RecentFolders", "Project"), folder.path());
+
+    // A file that cannot be written: said so, and the project is as unsaved as it was.
+    ChangeProject(800);
+    prompts.Clear();
+    prompts.files = {Path("no-such-folder/second.lvjp")};
+    EXPECT_FALSE(window.SlotSaveAsProject());
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Lorvex cannot write 'second.lvjp'.\n\nCheck the file permissions."});
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), first);
+    EXPECT_EQ(window.windowTitle(), "first.lvjp - Lorvex");
+    EXPECT_EQ(SettingsStringList("MRU", "Project"), QStringList{first});
+    EXPECT_FALSE(CommandProcessor::Instance().GetUndoStack()->isClean());
+
+    // And a save prompt whose save fails stops the new project.
+    const project::ProjectPtr open = document->GetProject();
+    document->GetProject()->SetFilename(Path("no-such-folder/first.lvjp").toStdWString());
+    prompts.buttons = {QMessageBox::Save};
+    window.SlotNewProject();
+    EXPECT_EQ(document->GetProject(), open);
+    EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(ProjectLifeCycleTest, SavingHandsOnWhatScreensNotMadeInThisSessionBrought) {
+    // A first session writes the export and effects screens' texts, the layout among them.
+    SetSerializeScreenLayout(true);
+    window.SlotNewProject();
+    Show(ScreenTypeExport);
+    Show(ScreenTypeEffects);
+    const QString exportText = window.GetScreenManager().Screen(ScreenTypeExport)->SaveXml();
+    auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+    const QString shotsText = effects->WriteOpenCompositeShots();
+    const QString layoutText = effects->SaveXml();
+    ASSERT_FALSE(exportText.isEmpty());
+    ASSERT_FALSE(shotsText.isEmpty());
+    ASSERT_FALSE(layoutText.isEmpty());
+    Show(ScreenTypeProject);
+    prompts.files = {Path("texts.lvjp")};
+    ASSERT_TRUE(window.SlotSaveAsProject());
+
+    // Opened on the project screen and saved again at once: nothing of it is lost.
+    window.SlotLoadProject(Path("texts.lvjp"));
+    ASSERT_EQ(Current()->GetScreenType(), ScreenTypeProject);
+    ASSERT_FALSE(window.GetScreenManager().HasScreen(ScreenTypeExport));
+    ASSERT_FALSE(window.GetScreenManager().HasScreen(ScreenTypeEffects));
+    ASSERT_TRUE(window.SlotSaveProject());
+    project::ProjectPtr read;
+    QString screen, shots, layout, exportScreen, error;
+    ASSERT_EQ(ReadProjectFile(nullptr, Path("texts.lvjp"), read, screen, shots, layout, exportScreen,
+                              document->GetPluginManager(), error),
+              ProjectFileOk)
+        << Text(error);
+    EXPECT_EQ(screen, "1");
+    const auto parsed = [](const QString& text) {
+        QDomDocument document;
+        document.setContent(text);
+        return document.toString(1);
+    };
+    EXPECT_EQ(parsed(exportScreen), parsed(exportText));
+    EXPECT_EQ(parsed(shots), parsed(shotsText));
+    EXPECT_EQ(parsed(layout), parsed(layoutText));
+}
+
+TEST_F(ProjectLifeCycleTest, ClosingStoresTheWindowAndTheLayoutUnlessAnExportRunsOrTheUserStops) {
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    WriteProject(Path("shot.lvjp"), "2", {QSize(320, 240)});
+    window.SlotLoadProject(Path("shot.lvjp"));
+    ASSERT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    const project::ProjectPtr open = document->GetProject();
+    const project::AssetPtrList shots = open->Assets().GetByType(project::AssetType::CompositionAsset);
+    ASSERT_EQ(shots.size(), 1u);
+    const project::AssetPtr shot = shots[0];
+    auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+    // The media bin, which knows the composite shots, fills itself only once its panel does.
+    effects->GetPanelManager()
+        ->Model(EffectsPanelManager::ModelMedia)
+        .value<media::MediaModelPtr>()
+        ->Populate();
+    effects->SlotOpenCompositionPanel(shot->ID());
+    ASSERT_TRUE(effects->SaveXml().contains("Type=\"64\""));
+
+    document->SetExporting(true);
+    ChangeProject();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(prompts.asked.empty()) << "an export refuses without asking";
+    document->SetExporting(false);
+    prompts.buttons = {QMessageBox::Cancel};
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(SettingsContains("MainWindow", "Geometry"));
+
+    prompts.buttons = {QMessageBox::Discard};
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(CommandProcessor::Instance().GetUndoStack()->count() == 0);
+    QWidget restored;
+    EXPECT_TRUE(restored.restoreGeometry(SettingsByteArray("MainWindow", "Geometry")));
+    QDomDocument stored;
+    ASSERT_TRUE(stored.setContent(SettingsString("MainWindow", "EditEffectsLayout")));
+    const QDomNodeList panels = stored.elementsByTagName("Panel");
+    ASSERT_GT(panels.size(), 0);
+    bool sequenceActive = false;
+    for (int i = 0; i < panels.size(); ++i) {
+        const QDomElement panel = panels.at(i).toElement();
+        EXPECT_NE(panel.attribute("Type"), "64") << "no composite-shot timeline is stored";
+        if (panel.attribute("Type") == "16")
+            sequenceActive = panel.attribute("IsActive") == "1" && panel.attribute("IsCurrentPanel") == "1";
+        else
+            EXPECT_NE(panel.attribute("IsActive"), "1");
+    }
+    EXPECT_TRUE(sequenceActive);
+}
+
+TEST_F(ProjectLifeCycleTest, AProjectSwitchMakesTheProjectsScreensModelHistoryAndShortcutsAfresh) {
+    window.SlotNewProject();
+    Show(ScreenTypeEffects);
+    Show(ScreenTypeExport);
+    std::map<int, kcore::KtID> ids;
+    for (const int type : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport})
+        ids[type] = window.GetScreenManager().Screen(type)->ScreenId();
+    const WindowSystemModelPtr model = window.Model();
+    const std::shared_ptr<oxel::glaro::Glaro> engine = document->GetGlaro();
+    ASSERT_NE(engine, nullptr);
+    QAction global, panel;
+    const kcore::KtID owner = kcore::KtID::Generate();
+    document->GetShortcutsController()->RegisterAction(1, &global, kcore::KtID());
+    document->GetShortcutsController()->RegisterAction(2, &panel, owner);
+    ChangeProject();
+
+    prompts.buttons = {QMessageBox::Discard};
+    window.SlotNewProject();
+    EXPECT_NE(window.Model(), model);
+    EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->count(), 0);
+    EXPECT_TRUE(document->GetShortcutsController()->IsRegistered(kcore::KtID(), 1, &global));
+    EXPECT_FALSE(document->GetShortcutsController()->IsRegistered(owner, 2, &panel));
+    EXPECT_EQ(document->GetGlaro(), engine) << "the engine is made once and given each new project";
+    for (const int type : {ScreenTypeEffects, ScreenTypeExport})
+        EXPECT_FALSE(window.GetScreenManager().HasScreen(type)) << type;
+    for (const int type : {ScreenTypeProject, ScreenTypeEffects, ScreenTypeExport}) {
+        AbstractScreen* screen = window.GetScreenManager().Screen(type);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_NE(screen->ScreenId(), ids[type]) << type;
+    }
+    document->GetShortcutsController()->UnregisterActions(kcore::KtID());
+}
+
+TEST_F(ProjectLifeCycleTest, TheCommandLineOpensOnlyAnExistingLvjpFile) {
+    WriteProject(Path("named.lvjp"), "1");
+    QFile::copy(Path("named.lvjp"), Path("upper.LVJP"));
+    const std::pair<QStringList, bool> cases[] = {
+        {{"LorvexApp"}, false},
+        {{"LorvexApp", Path("upper.LVJP")}, false},
+        {{"LorvexApp", Path("gone.lvjp")}, false},
+        {{"LorvexApp", Path("named.lvjp")}, true},
+    };
+    for (const auto& [arguments, opened] : cases) {
+        SCOPED_TRACE(Text(arguments.join(' ')));
+        document->SetProject(nullptr);
+        window.OpenCommandLineProject(arguments);
+        ASSERT_EQ(document->GetProject() != nullptr, opened);
+        if (opened) {
+            EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), Path("named.lvjp"));
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProjectLifeCycleTest, OneVideoMemoryWarningAtMostForTheShotsThatDoNotFit) {
+    WriteProject(Path("shots.lvjp"), "1", {QSize(640, 480), QSize(20000, 100), QSize(30000, 100)});
+    window.SlotLoadProject(Path("shots.lvjp"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("resolution of 20000 x 100 with 8-bit color"), std::string::npos)
+        << messages[0];
+}
+
+} // namespace
+
+namespace {
+
+// The whole road through the program's own controls: the file menu's New, the project screen's
+// fields and button, Save As, closing, and the file menu's Open in a new window.
+TEST_F(ProjectLifeCycleTest, ANewProjectIsSetUpSavedClosedAndOpenedAgain) {
+    FileMenuWidget* menu = app->GetFileMenuWidget();
+    ASSERT_NE(menu, nullptr);
+    const auto choose = [](FileMenuWidget* from, int item) {
+        from->UpdateRecentProjects();
+        from->show();
+        QTest::mouseClick(from->Items().at(item), Qt::LeftButton);
+    };
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    EXPECT_FALSE(window.Ribbon()->IsScreenEnabled(ScreenTypeProject)) << "no project yet";
+    choose(menu, 0);
+    auto* screen = qobject_cast<ProjectScreen*>(Current());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(window.Ribbon()->IsScreenEnabled(ScreenTypeProject));
+    QTest::qWait(50);
+    window.grab().save("life-cycle-project-screen.png");
+
+    const auto type = [](QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    type(screen->EditorPane()->WidthEdit(), "1920");
+    type(screen->EditorPane()->HeightEdit(), "1080");
+    type(screen->EditorPane()->FrameRateBox()->lineEdit(), "29.97");
+    QTest::mouseClick(screen->ApplyButton(), Qt::LeftButton);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    EXPECT_EQ(window.Ribbon()->Tab(ScreenTypeEffects)->isChecked(), true);
+    QTest::qWait(50);
+    window.grab().save("life-cycle-effects-screen.png");
+
+    prompts.files = {Path("film")};
+    choose(menu, 3);
+    ASSERT_TRUE(QFileInfo::exists(Path("film.lvjp")));
+    EXPECT_EQ(window.windowTitle(), "film.lvjp - Lorvex");
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(prompts.asked.size() == 1u) << "a saved project closes without a question";
+
+    // The program's next run: a window of its own, which alone hears the file menu.
+    QObject::disconnect(menu, nullptr, &window, nullptr);
+    MainAppWindow again;
+    app->SetMainWindow(&again);
+    again.ConnectFileMenu();
+    ASSERT_TRUE(kittest::ShowExposed(again));
+    prompts.files = {Path("film.lvjp")};
+    choose(menu, 1);
+    const project::ProjectPtr opened = document->GetProject();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Sequence()->Settings().Width(), 1920);
+    EXPECT_EQ(opened->Sequence()->Settings().Height(), 1080);
+    EXPECT_EQ(opened->Sequence()->Settings().FrameRate(), 29.97);
+    EXPECT_EQ(opened->Sequence()->Settings().FrameCount(), 8991);
+    auto* shown = qobject_cast<AbstractScreen*>(again.Screens()->currentWidget());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetScreenType(), ScreenTypeEffects);
+    QTest::qWait(50);
+    again.grab().save("life-cycle-reopened.png");
+    // Back on the project screen the project has been started: its button applies.
+    again.Model()->SetCurrentScreen(ScreenTypeProject);
+    again.Model()->NotifyWindow(FieldShowCurrentScreen);
+    auto* reopened = qobject_cast<ProjectScreen*>(again.Screens()->currentWidget());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->ApplyButton()->text(), "Apply");
+    EXPECT_EQ(reopened->EditorPane()->WidthEdit()->text(), "1920");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+} // namespace
