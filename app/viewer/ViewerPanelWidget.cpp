@@ -1,5 +1,7 @@
 #include <viewer/ViewerPanelWidget.h>
 
+#include <viewer/ToolMode.h>
+
 #include <common/ShortcutsController.h>
 
 #include <project/CompositionAsset.h>
@@ -18,23 +20,6 @@ const QList<int> kToolBarShortcutIds = {5000, 5001, 5006, 5007, 5008, 5009, 5010
 const QList<int> kPanelShortcutIds = {5024, 5025};
 
 } // namespace
-
-QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& shortcutIds,
-                                        common::ShortcutsController* shortcuts, QWidget* widget) {
-    QList<QAction*> made;
-    for (const int id : shortcutIds) {
-        auto* action = new QAction(widget);
-        action->setData(id);
-        if (shortcuts != nullptr)
-            shortcuts->RegisterAction(id, action, owner);
-        widget->addAction(action);
-        QObject::connect(action, &QAction::triggered, widget, [widget, id] {
-            QMetaObject::invokeMethod(widget, "SlotShortcutTriggered", Q_ARG(int, id));
-        });
-        made.append(action);
-    }
-    return made;
-}
 
 ViewerPanelWidget::ViewerPanelWidget(common::ShortcutsController*, const kcore::KtID& panelId,
                                      QWidget* parent)

@@ -58,10 +58,6 @@ private:
 // Stops the viewer's playback when it runs.
 void StopViewerPlayback(ViewerPanelWidget* viewer);
 
-// Makes an action per shortcut identifier on widget, registered under owner and triggering
-// SlotShortcutTriggered(int) of the widget with its identifier; returns them in order.
-QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& shortcutIds,
-                                        common::ShortcutsController* shortcuts, QWidget* widget);
 // The shortcuts of a viewer's tools and of its mask points, as both viewer panels register them;
 // returns the tools' actions.
 QList<QAction*> RegisterViewerShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts,
