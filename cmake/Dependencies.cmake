@@ -2,7 +2,7 @@
 # listed in scripts/packages.txt.
 set(CMAKE_AUTOMOC OFF)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Xml Widgets Network Test Qml WebEngineWidgets WebChannel OpenGL
-             OpenGLWidgets)
+             OpenGLWidgets DBus)
 find_package(Boost 1.74 REQUIRED)
 find_package(PkgConfig REQUIRED)
 # FFmpeg's libraries: decoding, encoding and muxing for the media libraries, their tests and benchmarks.

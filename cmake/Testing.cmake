@@ -1,4 +1,7 @@
-# lorvex_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
+# lorvex_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>]
+#                 [CLIPBOARD_TESTS <gtest filter>])
+# CLIPBOARD_TESTS names the tests that own the display's clipboard: every test shares one X server,
+# so two of them running at once would take the selection from each other. They run one at a time.
 # One GoogleTest executable per library, discovered by CTest when the tests run (not at build
 # time, where there is no display for the GL and widget suites).
 include(GoogleTest)
@@ -14,7 +17,7 @@ elseif(LORVEX_SANITIZE_THREAD)
 endif()
 
 function(lorvex_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CLIPBOARD_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The application's test programs draw through the program's render context, whether or not
   # they name OpenGL themselves.
@@ -22,6 +25,10 @@ function(lorvex_add_test name)
     lorvex_keep_gl_driver_loaded(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # The application's test main prints the stack of a crash; exported symbols give it names.
+  if(ARG_SOURCES MATCHES "AppTestMain")
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
   if(NOT ARG_SOURCES MATCHES "TestMain")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
@@ -30,10 +37,23 @@ function(lorvex_add_test name)
   if(LORVEX_TEST_ENVIRONMENT_MODIFICATION)
     set(sanitizer_properties ENVIRONMENT_MODIFICATION "${LORVEX_TEST_ENVIRONMENT_MODIFICATION}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
+  if(ARG_CLIPBOARD_TESTS)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_FILTER "${ARG_CLIPBOARD_TESTS}"
+      PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties} RESOURCE_LOCK x_clipboard)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_FILTER "-${ARG_CLIPBOARD_TESTS}"
+      PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
+  endif()
 endfunction()
 
 # lorvex_add_gl_test(<name> SOURCES <files...> LIBS <targets...>)

@@ -200,7 +200,13 @@ void RefreshAfterRelink(OxelDocument& document) {
         if (const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(asset))
             for (const project::LayerPtr& layer : composition->Layers())
                 resimulate(layer);
+    RefreshCurrentTimeline(document);
+}
 
+void RefreshCurrentTimeline(OxelDocument& document) {
+    const project::ProjectPtr project = document.GetProject();
+    if (!project)
+        return;
     const WindowHandle window = document.GetMainWindowHandle();
     project::ProjectMetadata& metadata = project->Metadata();
     const int timeline = metadata.IntegerValue(project->ID(), kCurrentTimelineKind);

@@ -46,6 +46,8 @@ void NotifyRelinkedAssets(OxelDocument& document, const std::vector<project::Ass
 // again; 3D effect layers of every composition simulate again first, since their textures may
 // have come back.
 void RefreshAfterRelink(OxelDocument& document);
+// The same without the simulations: the frame of the timeline the user works on, shown again.
+void RefreshCurrentTimeline(OxelDocument& document);
 
 // The two choosers of the flow alone, for suites that answer only those: while installed, they
 // stand in front of the user prompts for opening a file and choosing a folder; every other prompt

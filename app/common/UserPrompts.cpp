@@ -33,8 +33,11 @@ public:
         }
         switch (request.kind) {
         case FileChooserRequest::OpenFile:
+        case FileChooserRequest::OpenFiles: {
+            QString selected = request.selectedFilter;
             return QFileDialog::getOpenFileName(parent, request.caption, request.folder, request.filter,
-                                                nullptr, request.options);
+                                                selected.isEmpty() ? nullptr : &selected, request.options);
+        }
         case FileChooserRequest::SaveFile:
             return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, nullptr,
                                                 request.options);
@@ -43,6 +46,11 @@ public:
                                                      request.options);
         }
         return QString();
+    }
+    QStringList ChooseFiles(QWidget* parent, const FileChooserRequest& request) override {
+        QString selected = request.selectedFilter;
+        return QFileDialog::getOpenFileNames(parent, request.caption, request.folder, request.filter,
+                                             selected.isEmpty() ? nullptr : &selected, request.options);
     }
     QColor ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
                        QColorDialog::ColorDialogOptions options) override {
@@ -77,6 +85,11 @@ QString File(QWidget* parent, FileChooserRequest::Kind kind, const QString& capt
 }
 
 } // namespace
+
+QStringList UserPrompts::ChooseFiles(QWidget* parent, const FileChooserRequest& request) {
+    const QString path = ChooseFile(parent, request);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
 
 UserPrompts& UserPrompts::Current() {
     static ProgramPrompts program;
@@ -119,6 +132,19 @@ QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& text,
 QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter, QFileDialog::Options options) {
     return File(parent, FileChooserRequest::OpenFile, caption, folder, filter, options);
+}
+
+QStringList ChooseOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter, const QString& selectedFilter,
+                                QFileDialog::Options options) {
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::OpenFiles;
+    request.caption = caption;
+    request.folder = folder;
+    request.filter = filter;
+    request.selectedFilter = selectedFilter;
+    request.options = options;
+    return UserPrompts::Current().ChooseFiles(parent, request);
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,

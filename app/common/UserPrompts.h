@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -26,11 +27,12 @@ struct MessageBoxRequest {
 };
 
 struct FileChooserRequest {
-    enum Kind { OpenFile, SaveFile, ExistingFolder };
+    enum Kind { OpenFile, SaveFile, ExistingFolder, OpenFiles };
     Kind kind = OpenFile;
     QString caption;
     QString folder; // the starting folder or file
     QString filter; // empty for folders
+    QString selectedFilter; // the filter chosen at first; empty for the first of filter
     QFileDialog::Options options;
     // Added to a chosen file name that has no suffix (Qt's chooser takes none from the filter).
     QString defaultSuffix;
@@ -44,6 +46,9 @@ public:
     virtual QMessageBox::StandardButton MessageBox(QWidget* parent, const MessageBoxRequest& request) = 0;
     // The chosen path; empty when the user cancelled.
     virtual QString ChooseFile(QWidget* parent, const FileChooserRequest& request) = 0;
+    // The chosen files of an OpenFiles request in the order the chooser gives them; empty when the
+    // user cancelled. Unless overridden, the one path that ChooseFile answers.
+    virtual QStringList ChooseFiles(QWidget* parent, const FileChooserRequest& request);
     // The chosen colour; invalid when the user cancelled.
     virtual QColor ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
                                QColorDialog::ColorDialogOptions options) = 0;
@@ -72,6 +77,9 @@ QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& text,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter, QFileDialog::Options options = {});
+QStringList ChooseOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter, const QString& selectedFilter,
+                                QFileDialog::Options options = {});
 QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter, QFileDialog::Options options = {},
                            const QString& defaultSuffix = QString());

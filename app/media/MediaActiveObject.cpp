@@ -7,8 +7,10 @@
 #include <media/KtMediaResult.h>
 #include <media/KtMediaTypes.h>
 #include <project/AudioVideoSettings.h>
+#include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 #include <vimra/Vimra.h>
+#include <vimra/WaveformPreview.h>
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +73,7 @@ MediaActiveObject::MediaActiveObject(const std::shared_ptr<common::OxelDocument>
 }
 
 MediaActiveObject::~MediaActiveObject() {
+    CancelWaits(true);
     m_worker->Clear();
     if (!m_cachePath.isEmpty())
         QDir(m_cachePath).removeRecursively();
@@ -92,8 +95,28 @@ void MediaActiveObject::LoadImageThumbnail(const project::ImageAssetPtr& asset, 
     m_worker->Post([this, asset, box, callback] { DoLoadImageThumbnail(asset, box, callback); });
 }
 
+void MediaActiveObject::LoadWaveform(const project::MediaAssetPtr& asset, int width, int height, int style,
+                                     LoadAssetCallback callback) {
+    m_worker->Post([this, asset, width, height, style, callback] {
+        DoLoadWaveform(asset, width, height, style, callback);
+    });
+}
+
 void MediaActiveObject::Clear() {
+    CancelWaits(false);
     m_worker->Clear();
+    const std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_cancelWait = false;
+}
+
+void MediaActiveObject::CancelWaits(bool closing) {
+    if (closing)
+        m_closing = true;
+    {
+        const std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_cancelWait = true;
+    }
+    m_waitCancelled.notify_all();
 }
 
 QString MediaActiveObject::CachePath() const {
@@ -262,6 +285,50 @@ void MediaActiveObject::DoLoadImageThumbnail(const project::ImageAssetPtr& asset
         callback(id, 0, 10, m_offlineImage);
     else
         callback(id, 0, 0, thumbnail);
+}
+
+void MediaActiveObject::DoLoadWaveform(const project::MediaAssetPtr& asset, int width, int height, int style,
+                                       const LoadAssetCallback& callback) {
+    constexpr int kPollMs = 100;
+    constexpr int kMaxSleeps = 301; // more than 30 s slept gives up
+    const kcore::KtID id = asset->ID();
+    const int status = asset->MediaFile() != nullptr ? asset->MediaFile()->Status()
+                                                     : static_cast<int>(asset->MediaFileStatus());
+    if (status != 0) {
+        callback(id, status, 0, QImage());
+        return;
+    }
+    const project::MediaAudioStreamPtr audio = asset->HasAudio() ? asset->AudioStream() : nullptr;
+    if (!audio) {
+        callback(id, 0, 1, QImage());
+        return;
+    }
+    // Waits on the cancel signal rather than sleeping, so that Clear and destruction end it at once.
+    {
+        std::unique_lock<std::mutex> lock(m_waitMutex);
+        for (int sleeps = 0; !audio->ReadyToPreview() && !m_cancelWait && sleeps < kMaxSleeps; ++sleeps)
+            m_waitCancelled.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                                     [this] { return m_cancelWait; });
+    }
+    if (m_closing)
+        return;
+    if (!audio->ReadyToPreview()) {
+        callback(id, 0, 1, QImage());
+        return;
+    }
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull()) {
+        callback(id, 0, 1, QImage());
+        return;
+    }
+    const int drawn = vimra::WaveformPreview::CreateImage(nullptr, nullptr, nullptr, nullptr, audio, width,
+                                                          height, vimra::WaveformPreview::ARGB32,
+                                                          image.bits(), static_cast<int>(image.sizeInBytes()),
+                                                          static_cast<vimra::WaveformPreview::Style>(style));
+    if (drawn != 0)
+        callback(id, 0, 1, QImage());
+    else
+        callback(id, 0, 0, image);
 }
 
 } // namespace oxel::ui::media

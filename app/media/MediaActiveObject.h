@@ -1,7 +1,8 @@
 #pragma once
-// The media tree's thumbnail worker: one thread that reads frame 0 of media files and image files
-// and scales them to thumbnails, one task at a time in posting order, and hands each result to a
-// callback on that thread. The first thumbnail made of a media asset with sound registers its
+// The media tree's thumbnail worker and the asset preview's picture worker: one thread that reads
+// frames of media files and image files and scales them to thumbnails, or draws a sound track's
+// waveform, one task at a time in posting order, and hands each result to a callback on that
+// thread. The first thumbnail made of a media asset with sound registers its
 // sound with the playback library, which then conforms it. In cache mode 1 the thumbnails are also
 // kept as PNG files in a folder of their own under the temporary folder, for the worker's life.
 
@@ -16,8 +17,11 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace oxel::ui::common {
 class ActiveObject;
@@ -49,6 +53,12 @@ public:
                         LoadAssetCallback callback);
     void LoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
                             LoadAssetCallback callback);
+    // The waveform of the asset's sound in a width x height ARGB32 picture, in the style of
+    // vimra::WaveformPreview. A sound track still being conformed is waited for, up to 30 s; a
+    // wait that Clear ends answers as one that timed out, and destruction ends it without an
+    // answer.
+    void LoadWaveform(const project::MediaAssetPtr& asset, int width, int height, int style,
+                      LoadAssetCallback callback);
     // Drops the tasks not yet started; returns once a running task has finished.
     void Clear();
 
@@ -67,6 +77,10 @@ private:
                           const LoadAssetCallback& callback);
     void DoLoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
                               const LoadAssetCallback& callback);
+    void DoLoadWaveform(const project::MediaAssetPtr& asset, int width, int height, int style,
+                        const LoadAssetCallback& callback);
+    // Ends a waveform's wait for its sound track.
+    void CancelWaits(bool closing);
     // 0 and the frame in picture, or the reader's code.
     static int ReadFrame(const project::MediaAssetPtr& asset, int frame, bool singleFrame, QImage& picture);
 
@@ -77,6 +91,10 @@ private:
     QImage m_offlineImage;
     QImage m_audioImage;
     AudioRegistrar m_registrar;
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCancelled;
+    bool m_cancelWait = false; // under m_waitMutex
+    std::atomic<bool> m_closing{false};
     std::unique_ptr<common::ActiveObject> m_worker; // last: its thread runs tasks that use the rest
 };
 

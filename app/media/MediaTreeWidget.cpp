@@ -7,6 +7,7 @@
 #include <media/MediaActiveObject.h>
 #include <media/MediaImport.h>
 #include <media/MediaTransfer.h>
+#include <media/MediaTreeWidgetPrivate.h>
 #include <media/TreeWidgetItem.h>
 
 #include <common/CommandProcessor.h>
@@ -60,32 +61,6 @@ void AssertGuiThread() {
 }
 
 } // namespace
-
-struct MediaTreeWidget::Private {
-    struct ItemState {
-        bool hidden = false;
-        bool expanded = false;
-    };
-
-    MediaModelPtr model;
-    std::unique_ptr<MediaActiveObject> worker;
-    bool panelActive = false;
-    bool applicationActive = true;
-    bool resizePending = false;
-    // Hidden while the model announces a whole project: a shown view lays out every row widget
-    // again on each insertion.
-    bool populating = false;
-    bool hiddenBeforePopulation = false;
-    int groupMode = kGroupByFolder;
-    int viewMode = 1001;
-    int arrangeMode = kArrangeByName;
-    QString searchText;
-    QHash<kcore::KtID, TreeWidgetItem*> rows;
-    QHash<kcore::KtID, AbstractMediaWidget*> widgets;
-    QHash<int, kcore::KtID> typeGroups;
-    QHash<kcore::KtID, ItemState> itemStates;
-    kcore::KtID lastPropertiesRequest;
-};
 
 MediaTreeWidget::MediaTreeWidget(const MediaModelPtr& model, QWidget* parent)
     : AbstractTreeWidget(parent), m_d(std::make_unique<Private>()) {
@@ -146,9 +121,6 @@ kcore::KtID MediaTreeWidget::TypeGroupID(int type) const {
 MediaActiveObject& MediaTreeWidget::Worker() const {
     return *m_d->worker;
 }
-kcore::KtID MediaTreeWidget::LastPropertiesRequest() const {
-    return m_d->lastPropertiesRequest;
-}
 
 // --- rows ----------------------------------------------------------------------------------------
 
@@ -204,6 +176,7 @@ void MediaTreeWidget::InsertFolderItem(const project::BinFolderPtr& folder) {
     TreeWidgetItem* row = MediaModel::MakeFolderItem(folder);
     m_d->rows.insert(id, row);
     BinFolderTreeWidget* widget = MediaModel::MakeFolderItemWidget(m_d->model, folder, this);
+    widget->installEventFilter(this);
     m_d->widgets.insert(id, widget);
     widget->SetViewMode(m_d->viewMode);
     widget->SetPanelActive(m_d->panelActive);
@@ -684,57 +657,6 @@ void MediaTreeWidget::SlotTransactionEnd() {
 void MediaTreeWidget::EmitAssetCount() {
     const project::ProjectPtr project = m_d->model ? m_d->model->Project() : project::ProjectPtr();
     emit SignalAssetCountChanged(project ? project->Assets().All().Count() : 0);
-}
-
-// --- selection and the stand-ins of the panel's interaction --------------------------------------
-
-void MediaTreeWidget::SlotItemSelectionChanged() {
-    for (auto it = m_d->rows.constBegin(); it != m_d->rows.constEnd(); ++it)
-        if (AbstractMediaWidget* widget = m_d->widgets.value(it.key()))
-            widget->SetSelected(it.value()->isSelected());
-}
-
-void MediaTreeWidget::SlotCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (auto* row = dynamic_cast<TreeWidgetItem*>(previous))
-        if (AbstractMediaWidget* widget = WidgetByID(row->ID()))
-            widget->CancelRename();
-    if (auto* row = dynamic_cast<TreeWidgetItem*>(current)) {
-        if (AbstractMediaWidget* widget = WidgetByID(row->ID()))
-            widget->setFocus();
-        scrollToItem(current);
-    }
-}
-
-void MediaTreeWidget::SlotItemsDroppedOnHeader(const QDropEvent* event) {
-    m_d->applicationActive = true;
-    SlotFolderDropEvent(event, kcore::KtID());
-}
-
-void MediaTreeWidget::SlotFolderDropEvent(const QDropEvent* event, const kcore::KtID& folderId) {
-    m_d->applicationActive = true;
-    if (event == nullptr || event->mimeData() == nullptr || !m_d->model)
-        return;
-    const project::BinFolderPtr folder =
-        folderId.IsNull() ? project::BinFolderPtr() : m_d->model->FindBinFolder(folderId);
-    if (folder) {
-        folder->SetExpanded(true);
-        Notify(DataTypeBinFolder, folderId, DataFieldFolderExpanded);
-    }
-    kcore::KtList<kcore::KtID> created;
-    if (event->mimeData()->hasFormat(MediaTreeMimeType()))
-        MediaTransfer::DropMediaItems(m_d->model, event->mimeData(), folder, false,
-                                      event->dropAction() == Qt::CopyAction, created);
-    else if (event->mimeData()->hasUrls())
-        MediaTransfer::DropFiles(m_d->model, event->mimeData(), folder, false, created);
-}
-
-void MediaTreeWidget::SlotShowAssetProperties(const kcore::KtID& id) {
-    TreeWidgetItem* row = ItemByID(id);
-    if (row == nullptr)
-        return;
-    clearSelection();
-    row->setSelected(true);
-    m_d->lastPropertiesRequest = id;
 }
 
 // --- thumbnails ----------------------------------------------------------------------------------

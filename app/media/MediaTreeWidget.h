@@ -2,18 +2,26 @@
 // The tree of the media bin: one row per bin folder and asset that the media model announces, each
 // covered by its row widget. It keeps the rows in step with the model's notifications, hangs the
 // asset rows under their folders or under four type groups of its own, filters them by a search
-// text, orders them by name or by type, and shows the thumbnails that its worker makes. GUI thread
-// only; the worker's results come back through a queued signal.
+// text, orders them by name or by type, and shows the thumbnails that its worker makes. The user
+// selects rows (a rubber band starts in a row's 22-pixel left margin), drags bin items out, drops
+// bin items and files on the tree, its folders, the panel header and the panel's new-folder and
+// trash buttons, and opens the property windows of assets. GUI thread only; the worker's results
+// come back through a queued signal.
 
 #include <media/MediaModel.h>
 
 #include <common/AbstractTreeWidget.h>
+#include <common/AssetInfo.h>
 #include <common/CommonModel.h>
 #include <common/DataType.h>
 
 #include <kcore/KtID.h>
+#include <kcore/KtList.h>
 
+#include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -64,8 +72,23 @@ public:
     AbstractMediaWidget* WidgetByID(const kcore::KtID& id) const;
     kcore::KtID TypeGroupID(int type) const;
     MediaActiveObject& Worker() const;
-    // The asset whose properties were asked for last; the dialogs come with the panel's actions.
-    kcore::KtID LastPropertiesRequest() const;
+
+    // --- what the panel's actions ask of the selection -----------------------------------------------
+    // Clears the selection; the row, when there is one, becomes current, selected and scrolled to.
+    void SelectItem(const kcore::KtID& id);
+    // Clears the selection and selects the rows of the list that exist; the first found becomes
+    // current and is scrolled to. Answers the list's length.
+    int SelectItems(const kcore::KtList<kcore::KtID>& ids);
+    // Where new assets go: in folder grouping the one folder that is, or holds, every selected row;
+    // otherwise (type groups, search, a selection over several folders, none) the root: empty.
+    project::BinFolderPtr TargetFolder();
+    // The selected folders and assets, without what a selected folder (or ancestor) or type group
+    // already covers.
+    void CollectSelection(QList<project::BinFolderPtr>& folders, QList<project::AssetPtr>& assets);
+    // The clipboard bytes of the selection (the folders' assets included); empty for nothing.
+    QByteArray SelectionPayload();
+    QHash<kcore::KtID, TreeWidgetItem*> SelectedItemsByID() const;
+    kcore::KtID CommonSelectedFolderID() const;
 
     // Observer operations.
     using MediaModelObserver::OnDataChanged;
@@ -85,15 +108,47 @@ signals:
 public slots:
     void SlotItemsDroppedOnHeader(const QDropEvent* event);
     void SlotFolderDropEvent(const QDropEvent* event, const kcore::KtID& folder);
+    // Selects the asset's row alone and opens the property window of its kind, window-modal.
     void SlotShowAssetProperties(const kcore::KtID& id);
+    // The property windows' results, each one undoable edit.
+    void SlotEditMediaAssetProperties(const kcore::KtID& id, common::MediaAssetInfo info);
+    void SlotEditImageAssetProperties(const kcore::KtID& id, common::ImageAssetInfo info);
+    void SlotEditSolidAssetProperties(const kcore::KtID& id, common::SolidAssetInfo info);
+    void SlotEditCompositionAssetProperties(const kcore::KtID& id, common::CompositionAssetInfo info);
+    // New composite shots and planes from the windows of the panel's actions, into TargetFolder.
+    void SlotMakeCompositeFromAsset(const kcore::KtID& asset, common::CompositionAssetInfo info);
+    void SlotInsertCompositionAssetFromDialog(const kcore::KtID& unused, common::CompositionAssetInfo info);
+    void SlotInsertSolidAssetFromDialog(const kcore::KtID& unused, common::SolidAssetInfo info);
     void SlotTransactionEnd();
     void SlotItemSelectionChanged();
     void SlotCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void SlotCheckOfflineAssets(bool active);
     void SlotLoadAssetCallback(QString id, int status, int frameCode, QImage image);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The rubber band starts on empty space and in row margins only.
+    bool CanStartRubberBand(const QPoint& pos) override;
+    // Selects the rows under the band; with Ctrl held, rows swept out of it stay selected.
+    void RubberBandChanged(const QRect& rect) override;
+
 private:
     void Notify(common::DataType type, const kcore::KtID& id, common::DataField field);
+    // The row under the point, viewport coordinates, unless the point lies in its left margin.
+    QTreeWidgetItem* RowContentAt(const QPoint& pos) const;
+    QRect RowRectWithoutMargin(QTreeWidgetItem* row) const;
+    bool CanAcceptDrag(QDropEvent* event) const;
+    bool CanAcceptButtonDrag(QDropEvent* event, bool newFolderButton) const;
+    bool CanDropAt(QDropEvent* event) const;
+    void HandleDrop(const QDropEvent* event, const project::BinFolderPtr& target, bool intoNewFolder);
+    bool IsFolderOrAncestorSelected(kcore::KtID folder,
+                                    const QHash<kcore::KtID, TreeWidgetItem*>& selected) const;
+    project::BinFolder& RootFolder() const;
     void AttachItem(TreeWidgetItem* row, const kcore::KtID& parent, bool expandAncestors);
     void DetachItem(TreeWidgetItem* row);
     void ExpandAncestors(const kcore::KtID& folder);

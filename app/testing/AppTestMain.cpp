@@ -20,11 +20,37 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 namespace {
+
+// A crash seen only under the load of the whole suite leaves nothing but ctest's "SEGFAULT": the
+// stack of the crashing thread goes to standard error first, then the signal takes its course.
+void PrintStackAndDie(int signal) {
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "fatal signal %d; stack:\n", signal);
+    if (length > 0)
+        (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void PrintStacksOfCrashes() {
+    // Loads the unwinder now: inside the handler it could not be loaded safely.
+    void* warmUp[1];
+    backtrace(warmUp, 1);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, PrintStackAndDie);
+}
 
 // Grabs the windows at a test's first failed check, while they still show what went wrong.
 class FailureScreenshots : public ::testing::EmptyTestEventListener {
@@ -68,6 +94,7 @@ class QtTestChecks : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     QHashSeed::setDeterministicGlobalSeed();
+    PrintStacksOfCrashes();
     oxel::ui::common::EarlyInit();
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))

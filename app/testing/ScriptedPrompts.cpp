@@ -47,6 +47,15 @@ QString ScriptedPrompts::ChooseFile(QWidget* parent, const FileChooserRequest& r
     return answer;
 }
 
+QStringList ScriptedPrompts::ChooseFiles(QWidget* parent, const FileChooserRequest& request) {
+    Asked entry;
+    entry.kind = Asked::File;
+    entry.file = request;
+    entry.parent = parent;
+    asked.push_back(entry);
+    return fileLists.isEmpty() ? QStringList() : fileLists.takeFirst();
+}
+
 QColor ScriptedPrompts::ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
                                     QColorDialog::ColorDialogOptions) {
     Asked entry;
@@ -85,9 +94,10 @@ std::vector<std::string> ScriptedPrompts::Lines() const {
             break;
         }
         case Asked::File: {
-            const char* kind = entry.file.kind == FileChooserRequest::OpenFile   ? "open"
-                               : entry.file.kind == FileChooserRequest::SaveFile ? "save"
-                                                                                 : "folder";
+            const char* kind = entry.file.kind == FileChooserRequest::OpenFile    ? "open"
+                               : entry.file.kind == FileChooserRequest::SaveFile  ? "save"
+                               : entry.file.kind == FileChooserRequest::OpenFiles ? "files"
+                                                                                  : "folder";
             std::string line = std::string(kind) + "|" + entry.file.caption.toStdString() + "|" +
                                entry.file.folder.toStdString();
             if (entry.file.kind != FileChooserRequest::ExistingFolder)

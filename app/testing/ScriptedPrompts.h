@@ -37,19 +37,21 @@ public:
     QMessageBox::StandardButton MessageBox(QWidget* parent,
                                            const oxel::ui::common::MessageBoxRequest& request) override;
     QString ChooseFile(QWidget* parent, const oxel::ui::common::FileChooserRequest& request) override;
+    QStringList ChooseFiles(QWidget* parent, const oxel::ui::common::FileChooserRequest& request) override;
     QColor ChooseColor(QWidget* parent, const QColor& initial, const QString& title,
                        QColorDialog::ColorDialogOptions options) override;
 
     // The answers, taken first to last.
     QList<QMessageBox::StandardButton> buttons;
     QStringList files;
+    QList<QStringList> fileLists; // the answers of the choosers of several files
     QList<QColor> colors;
 
     std::vector<Asked> asked;
 
     // One line per prompt: "question|<title>|<text>", "information|...", "warning|...",
     // "critical|...", "message|..." for boxes without icon; "open|<caption>|<folder>|<filter>",
-    // "save|...", "folder|<caption>|<folder>"; "color|<title>".
+    // "save|...", "files|...", "folder|<caption>|<folder>"; "color|<title>".
     std::vector<std::string> Lines() const;
     void Clear();
 };

@@ -302,7 +302,8 @@ TEST_F(DockingPanelsTest, MediaAndEffectsPanelsPassOnActivationActionsAndRenames
     auto* effects = static_cast<EffectsPanel*>(manager->Panel(common::PanelTypeEffects));
     auto* action = new QAction(media->Widget());
     media->Widget()->addAction(action);
-    EXPECT_EQ(media->PanelActions(), QList<QAction*>{action});
+    EXPECT_EQ(media->PanelActions(), media->Widget()->Actions());
+    EXPECT_TRUE(media->PanelActions().contains(action));
     media->SetActive(true, media);
     effects->SetActive(true, media);
     EXPECT_TRUE(media->Widget()->IsActive());

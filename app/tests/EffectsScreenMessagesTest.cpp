@@ -29,7 +29,9 @@
 #include <common/WorkspaceFiles.h>
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LayerPropertyTree.h>
+#include <media/AssetPreviewWidget.h>
 #include <media/MediaPanelWidget.h>
+#include <media/PreviewPlayback.h>
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceModel.h>
 #include <viewer/LayerPanelWidget.h>
@@ -51,6 +53,23 @@
 using namespace effectstest;
 
 namespace {
+
+// A media preview that is playing, and counts the stops it is asked for.
+class PlayingPreview : public media::PreviewPlayback {
+public:
+    int Initialize(const project::ProjectPtr&, const project::MediaAssetPtr&) override { return 0; }
+    int Play(FinishedCallback, void*, int) override { return 0; }
+    int PlayFrame(int) override { return 0; }
+    int Stop() override {
+        ++stops;
+        return 0;
+    }
+    bool IsPlaying() const override { return true; }
+    int InitializedType() const override { return kMediaType; }
+    kcore::KtID InitializedObjectID() const override { return {}; }
+    int CurrentPlaybackVideoFrame() const override { return 0; }
+    int stops = 0;
+};
 
 // A window that hands the program's messages to the screen, as the main window does.
 class MessageWindow : public QWidget, public appmessages::Receiver {
@@ -201,11 +220,13 @@ TEST_F(EffectsScreenMessages, StopAndCancelMessagesReachOnlyOpenPanels) {
     auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
     auto* media = Panel<MediaPanel>(common::PanelTypeMedia);
     auto* timeline = Panel<SequenceTimelinePanel>(common::PanelTypeSequenceTimeline);
+    auto preview = std::make_shared<PlayingPreview>();
+    media->Widget()->Preview()->SetPlayback(preview);
     viewer->Widget()->PlayPause();
     ASSERT_TRUE(viewer->Widget()->IsPlaying());
     ASSERT_TRUE(common::SendStopPlaybackMessage(Handle()));
     EXPECT_FALSE(viewer->Widget()->IsPlaying());
-    EXPECT_EQ(media->Widget()->PreviewStops(), 1);
+    EXPECT_EQ(preview->stops, 1);
     ASSERT_TRUE(common::SendTimelineViewsMessage(Handle()));
     EXPECT_EQ(timeline->Editor()->Calls(), QStringList{"CancelPreviewRequests()"});
 

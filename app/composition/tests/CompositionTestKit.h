@@ -1,7 +1,7 @@
 #pragma once
 // What the composition suites share: one small composite shot built in the test (an asset layer
-// over a solid with two masks, one effect and one tracker, a camera layer and a grade layer), the
-// model over it on the program's document, and a recording observer that logs every delivery.
+// over real footage with two masks, one effect and one tracker, a camera layer and a grade layer),
+// the model over it on the program's document, and a recording observer that logs every delivery.
 
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
@@ -13,6 +13,7 @@
 #include <common/OxelApplication.h>
 
 #include <project/AssetLayer.h>
+#include <project/MediaManager.h>
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>
 #include <project/GradeLayer.h>
@@ -26,7 +27,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <TestMedia.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,24 @@ private:
     }
 };
 
+// A 320 x 180 clip of three frames, written once per test program: the footage of layer A. It is
+// real media because the render engine and the tracker rows take a media asset for what it says.
+inline QString FootageFile() {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("footage.avi"));
+        mediatest::MovieFixture movie;
+        movie.container = "avi";
+        mediatest::VideoFixture video;
+        video.width = 320;
+        video.height = 180;
+        movie.video = video;
+        mediatest::WriteMovie(file.toStdString(), movie);
+        return file;
+    }();
+    return path;
+}
+
 // The shot: [asset layer A over footage (masks M0, M1 with three path points each, effect E, tracker T),
 // camera C, grade G]; A's "opacity" has key frames at 0 and 400 ms.
 struct ShotFixture {
@@ -213,7 +235,7 @@ struct ShotFixture {
     std::shared_ptr<common::OxelDocument> document;
     project::ProjectPtr project = project::Project::Create(nullptr);
     // Layer A's asset: trackers follow media footage only.
-    project::AssetPtr footage = std::make_shared<assettest::FakeAsset>(project::AssetType::MediaAsset);
+    project::AssetPtr footage = project->Media().CreateMediaAsset(FootageFile().toStdWString());
     project::SolidAssetPtr plane =
         project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 320, 180, project::PAR_Square);
     project::CompositionAssetPtr shot =
