@@ -39,6 +39,7 @@
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
 #include <viewer/LayerPanelWidget.h>
+#include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>
 
@@ -306,27 +307,32 @@ TEST_F(EffectsPanels, TheViewerAndTheLayerPanelRememberWhichWasInFront) {
 
 TEST_F(EffectsPanels, TheViewerHandsOnOnlyAnotherObject) {
     auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
-    const QStringList before = viewer->Widget()->Calls();
+    // A controller per shown object: the same object again keeps it (and its panes).
     viewer->SetCompositionModel(ShotModel(alpha));
+    const auto* first = viewer->Widget()->Controller();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Kind(), 1);
     viewer->SetCompositionModel(ShotModel(alpha));
+    EXPECT_EQ(viewer->Widget()->Controller(), first);
     viewer->SetSequenceModel(
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
+    const auto* second = viewer->Widget()->Controller();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Kind(), 0);
     viewer->SetSequenceModel(
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
+    EXPECT_EQ(viewer->Widget()->Controller(), second);
     viewer->SetCompositionModel(ShotModel(beta));
-    EXPECT_EQ(
-        viewer->Widget()->Calls().mid(before.size()).filter(QRegularExpression("^Set(Sequence|Composition)")),
-        (QStringList{"SetComposition(Alpha)", "SetSequence(Edit)", "SetComposition(Beta)"}));
+    ASSERT_NE(viewer->Widget()->Controller(), nullptr);
+    EXPECT_EQ(viewer->Widget()->Controller()->Kind(), 1);
     EXPECT_EQ(
         viewer->Tools()->Calls().filter("Model"),
         (QStringList{"SetCompositionModel(Alpha)", "SetSequenceModel(model)", "SetCompositionModel(Beta)"}));
     EXPECT_EQ(viewer->ShownId(), beta->ID());
     EXPECT_TRUE(viewer->Tools()->ToolsEnabled());
 
-    // The hub's play/pause requests reach the viewer's playback.
+    // Without a playback engine the hub's play/pause requests start nothing.
     Hub()->EmitSequencePlayForwardsPauseViewer();
-    EXPECT_TRUE(viewer->Widget()->IsPlaying());
-    Hub()->EmitCompositionPlayForwardsPauseViewer();
     EXPECT_FALSE(viewer->Widget()->IsPlaying());
     // Its shortcuts are the tool bar's, under its own identifier.
     EXPECT_EQ(viewer->PanelActions().size(), 7);
@@ -341,14 +347,17 @@ TEST_F(EffectsPanels, TheLayerPanelSwitchesPagesAndAttachesOnce) {
     EXPECT_EQ(layer->Stack()->currentWidget(), layer->LayerPage());
     EXPECT_TRUE(layer->Tools()->ToolsEnabled());
     EXPECT_EQ(layer->Widget()->Model(), shot);
+    const auto* pane = layer->Widget()->Pane().get();
+    ASSERT_NE(pane, nullptr);
     layer->ShowEmptyPage();
     EXPECT_EQ(layer->Stack()->currentWidget(), layer->EmptyPage());
     EXPECT_FALSE(layer->Tools()->ToolsEnabled());
     layer->SetCompositionModel(shot);
     EXPECT_EQ(layer->Stack()->currentWidget(), layer->LayerPage());
-    EXPECT_EQ(layer->Widget()->Attachments(), 1) << "the same shot does not attach again";
+    EXPECT_EQ(layer->Widget()->Pane().get(), pane) << "the same shot does not attach again";
     layer->SetCompositionModel(ShotModel(beta));
-    EXPECT_EQ(layer->Widget()->Attachments(), 2);
+    EXPECT_EQ(layer->Widget()->Model(), ShotModel(beta));
+    EXPECT_NE(layer->Widget()->Pane().get(), pane);
 }
 
 TEST_F(EffectsPanels, SnapshotFailuresAndCancelsLeaveTheFolderAndTheCursor) {

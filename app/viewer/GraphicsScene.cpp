@@ -623,6 +623,10 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         DrawCanvas(w, h, *buffers, model, fbo);
     } else if (model.RenderFlags().frameDirty) {
         RenderFrame(fbo, handOver, render);
+        // Making or rendering the engine's view makes the render context current, partly behind
+        // Qt's back: the pane's own context and framebuffer come back before anything is drawn.
+        widget->doneCurrent();
+        widget->makeCurrent();
         if (model.Type() == ViewModelType::Layer && model.RenderFlags().frameDirty) {
             // No layer frame to show: the pane keeps its grey.
             painter->endNativePainting();

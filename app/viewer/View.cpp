@@ -26,8 +26,12 @@ View::View(const AbstractViewModelPtr& viewModel, QWidget* parent)
     // Shares the render context's objects through the application's global sharing.
     auto* viewport = new QOpenGLWidget;
     viewport->setAutoFillBackground(false);
-    viewport->setFocusPolicy(Qt::NoFocus);
+    // The scene paints every pixel of every frame; keeping the last frame lets a grab of the pane
+    // (a screenshot, a snapshot of the window) show it instead of a cleared framebuffer.
+    viewport->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     m_widget->setViewport(viewport);
+    // Setting a viewport gives it strong focus: the pane only takes keys through its view.
+    viewport->setFocusPolicy(Qt::NoFocus);
     m_widget->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     m_widget->setScene(m_scene);
 }

@@ -1,0 +1,321 @@
+// The viewer and layer panels as a person meets them: real panes under the X server, drawn by the
+// render engine, the tool bar and the transport strip around them.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/LayerPanelWidget.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+#include <viewer/ViewerToolBar.h>
+
+#include <composition/CompositionModel.h>
+
+#include <common/BreadCrumbTrail.h>
+#include <common/CommandProcessor.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/ShortcutsController.h>
+
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/Project.h>
+#include <project/SolidAsset.h>
+
+#include <RenderEngine.h>
+#include <WidgetTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QGridLayout>
+#include <QOpenGLWidget>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+
+namespace {
+
+using namespace oxel;
+using namespace oxel::ui;
+using namespace oxel::ui::viewer;
+using Panel = project::PanelRenderState;
+
+// A 2D shot of 720 x 576 square pixels with one solid layer of the frame's size in red, and a
+// second, blue solid layer that is switched off.
+struct PanelShot {
+    PanelShot() {
+        document = common::OxelApplication::Instance()->GetDocument();
+        document->SetProject(project);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        project->Assets().All().Append(red);
+        project->Assets().All().Append(blue);
+        project->Assets().All().Append(shot);
+        for (const auto& layer : {redLayer, blueLayer}) {
+            layer->SetParentComposition(shot);
+            layer->SetEndFrame(shot->Settings().FrameCount());
+            shot->Layers().Append(layer);
+        }
+        redLayer->SetName(L"Red");
+        blueLayer->SetName(L"Blue");
+        blueLayer->SetVisible(false);
+        model = std::make_shared<composition::CompositionModel>(document, shot);
+        model->Initialize();
+        apptest::UseEngine(document, project);
+    }
+    ~PanelShot() {
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        document->SetProject(nullptr);
+    }
+    void Select(std::initializer_list<project::LayerPtr> layers) {
+        QList<kcore::KtID> ids;
+        for (const auto& layer : layers)
+            ids.append(layer->ID());
+        common::CommonModel::SelectionByType selection;
+        if (!ids.isEmpty())
+            selection.insert(common::DataTypeAssetLayer, ids);
+        model->Select(selection, common::DataTypeAssetLayer, ids.isEmpty() ? kcore::KtID() : ids.front());
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::SolidAssetPtr red =
+        project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
+    project::SolidAssetPtr blue =
+        project::SolidAsset::Create(L"Blue", {0.0f, 0.0f, 1.0f, 1.0f}, 720, 576, project::PAR_Square);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 50);
+    project::AssetLayerPtr redLayer = project::AssetLayer::Create(red);
+    project::AssetLayerPtr blueLayer = project::AssetLayer::Create(blue);
+    composition::CompositionModelPtr model;
+};
+
+class ViewerPanels : public ::testing::Test, public PanelShot {
+protected:
+    void TearDown() override {
+        if (HasFailure() && window) {
+            const QString file = QDir::temp().filePath(
+                QStringLiteral("viewer-%1.png")
+                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+            window->grab().save(file);
+            std::cerr << "screenshot: " << file.toStdString() << "\n";
+        }
+        window.reset();
+        // The retired panes go on the next turns of the event loop.
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A viewer panel in a window of its own, shown.
+    ViewerPanelWidget* ShowViewer() {
+        window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        auto* layout = new QGridLayout(window.get());
+        auto* viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        viewer->RegisterShortcuts(viewer->PanelID(), document->GetShortcutsController().get());
+        layout->addWidget(viewer);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return viewer;
+    }
+    static QImage PaneImage(const ViewPtr& pane) {
+        return static_cast<QOpenGLWidget*>(pane->Widget()->viewport())->grabFramebuffer();
+    }
+    static int Stray(QWidget* root) { return int(root->findChildren<GraphicsView*>().size()); }
+
+    std::unique_ptr<QWidget> window;
+};
+
+::testing::AssertionResult Near(QColor got, QColor want) {
+    if (std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+        std::abs(got.blue() - want.blue()) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.name().toStdString() << " instead of " << want.name().toStdString();
+}
+
+TEST_F(ViewerPanels, TheViewerShowsTheShotFittedInItsPaneWithTheBarsAround) {
+    ViewerPanelWidget* viewer = ShowViewer();
+    viewer->SetComposition(model);
+    ASSERT_NE(viewer->Controller(), nullptr);
+    ASSERT_EQ(viewer->Controller()->Panes().size(), 1u);
+    const ViewPtr pane = viewer->Controller()->Panes().front();
+
+    auto* grid = static_cast<QGridLayout*>(viewer->layout());
+    EXPECT_EQ(grid->contentsMargins(), QMargins(0, 10, 0, 0));
+    EXPECT_EQ(grid->horizontalSpacing(), 10);
+    EXPECT_EQ(grid->verticalSpacing(), 0);
+    EXPECT_EQ(grid->itemAtPosition(0, 0)->widget(), viewer->ToolBar());
+    EXPECT_EQ(grid->itemAtPosition(1, 1)->widget(), viewer->Playback());
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), pane->Widget());
+    EXPECT_EQ(pane->Widget()->viewportUpdateMode(), QGraphicsView::FullViewportUpdate);
+    EXPECT_EQ(pane->Widget()->viewport()->focusPolicy(), Qt::NoFocus);
+
+    // The picture settles after the pane's last resize, fitted with a margin of grey.
+    const QColor red(255, 0, 0);
+    QImage picture;
+    const bool drawn = kittest::WaitFor(
+        [&] {
+            picture = PaneImage(pane);
+            const QPoint centre(picture.width() / 2, picture.height() / 2);
+            return !picture.isNull() && Near(picture.pixelColor(centre), red);
+        },
+        5000);
+    ASSERT_TRUE(drawn) << "the centre of the pane stays " << picture.pixelColor(picture.width() / 2, picture.height() / 2).name().toStdString();
+    EXPECT_TRUE(Near(picture.pixelColor(1, picture.height() / 2), QColor(77, 77, 77)))
+        << "the fitted canvas leaves grey beside it";
+    const double scale = pane->Scene()->ViewModel()->ViewState().textureScale;
+    EXPECT_GT(scale, 0.1);
+    EXPECT_LT(scale * 730, picture.width() + 1.0);
+}
+
+TEST_F(ViewerPanels, SwitchingToFourPanesAndBackLeavesNoStrayPane) {
+    ViewerPanelWidget* viewer = ShowViewer();
+    viewer->SetComposition(model);
+    Panel& panel = shot->ViewerPanelState();
+    panel.SetLayout(Panel::LayoutFour);
+    viewer->Controller()->BuildPanes();
+    ASSERT_EQ(viewer->Controller()->Panes().size(), 4u);
+    auto* outer = qobject_cast<QSplitter*>(viewer->Controller()->TopWidget());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->handleWidth(), 3);
+    EXPECT_FALSE(outer->childrenCollapsible());
+    EXPECT_EQ(outer->count(), 2);
+    EXPECT_EQ(static_cast<QGridLayout*>(viewer->layout())->itemAtPosition(0, 1)->widget(), outer);
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Stray(window.get()), 4);
+
+    panel.SetLayout(Panel::LayoutFixed);
+    viewer->Controller()->BuildPanes();
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(viewer->Controller()->Panes().size(), 1u);
+    EXPECT_EQ(Stray(window.get()), 1);
+    EXPECT_EQ(static_cast<QGridLayout*>(viewer->layout())->itemAtPosition(0, 1)->widget(),
+              viewer->Controller()->Panes().front()->Widget());
+}
+
+TEST_F(ViewerPanels, TheToolBarChoosesThePanesToolAndFollowsItSilently) {
+    ViewerPanelWidget* viewer = ShowViewer();
+    viewer->SetComposition(model);
+    ViewerToolBar* bar = viewer->ToolBar();
+    ASSERT_EQ(bar->ToolActions().size(), 7);
+    QSignalSpy chosen(bar, &ViewerToolBar::ToolModeChanged);
+
+    // A click on the hand button gives every pane the hand.
+    bar->ToolActions()[1]->trigger();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].toInt(), ToolHand);
+    EXPECT_EQ(viewer->Controller()->Panes().front()->Scene()->ToolMode()->Type(), ToolHand);
+
+    // A pane that switches by itself only moves the check.
+    viewer->Controller()->Panes().front()->Scene()->SetToolMode(ToolOrbit);
+    EXPECT_TRUE(bar->ToolActions()[6]->isChecked());
+    EXPECT_EQ(chosen.size(), 1);
+
+    // The tool keys reach the bar through the panel's shortcut actions, and only visible tools.
+    const QList<QAction*> actions = viewer->Actions();
+    ASSERT_EQ(actions.size(), 7);
+    actions[2]->trigger();
+    EXPECT_EQ(chosen.last()[0].toInt(), ToolText);
+    viewer->SetSequence(nullptr);
+    bar->SetMode(0);
+    EXPECT_EQ(chosen.last()[0].toInt(), ToolSelection) << "the text tool does not exist for the sequence";
+    const int before = int(chosen.size());
+    actions[2]->trigger();
+    EXPECT_EQ(chosen.size(), before);
+}
+
+TEST(ViewerToolBarModes, EachModeShowsItsTools) {
+    ViewerToolBar bar(nullptr);
+    const struct {
+        int mode;
+        std::vector<bool> visible; // selection, hand, text, rectangle, ellipse, freehand, orbit
+    } cases[] = {{0, {true, true, false, false, false, false, false}},
+                 {1, {true, true, true, true, true, true, true}},
+                 {2, {true, true, false, true, true, true, false}}};
+    for (const auto& c : cases) {
+        bar.SetMode(c.mode);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(bar.ToolActions()[i]->isVisible(), c.visible[std::size_t(i)]) << c.mode << " " << i;
+    }
+    // Without a key the text is the name alone.
+    EXPECT_EQ(bar.ToolActions()[0]->text(), QStringLiteral("Selection Tool"));
+    QSignalSpy chosen(&bar, &ViewerToolBar::ToolModeChanged);
+    bar.CheckToolMode(ToolHand);
+    bar.CheckToolMode(4711);
+    EXPECT_TRUE(bar.ToolActions()[1]->isChecked());
+    EXPECT_TRUE(chosen.isEmpty());
+}
+
+TEST_F(ViewerPanels, SleepBeforeTheFirstShotIsRememberedAndAWakeRefreshes) {
+    ViewerPanelWidget* viewer = ShowViewer();
+    viewer->SlotAssetWakeStateChanged(false);
+    viewer->SetComposition(model);
+    const ViewPtr pane = viewer->Controller()->Panes().front();
+    const ToolMode* before = pane->Scene()->ToolMode().get();
+    EXPECT_TRUE(viewer->AssetsAsleep());
+    // An asleep pane takes no input: a press does not make it the active pane or reach the tool.
+    QTest::mousePress(pane->Widget()->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    EXPECT_EQ(pane->Scene()->ToolMode().get(), before) << "no temporary hand while asleep";
+    QTest::mouseRelease(pane->Widget()->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    viewer->SlotAssetWakeStateChanged(true);
+    EXPECT_FALSE(viewer->AssetsAsleep());
+    QTest::mousePress(pane->Widget()->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    EXPECT_EQ(pane->Scene()->ToolMode()->Type(), ToolHand) << "the middle button lends the hand";
+    QTest::mouseRelease(pane->Widget()->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    EXPECT_EQ(pane->Scene()->ToolMode()->Type(), ToolSelection);
+}
+
+class LayerPanels : public ViewerPanels {
+protected:
+    LayerPanelWidget* ShowLayerPanel() {
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        auto* layout = new QGridLayout(window.get());
+        auto* panel = new LayerPanelWidget(document, kcore::KtID::Generate());
+        layout->addWidget(panel);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return panel;
+    }
+};
+
+TEST_F(LayerPanels, TheSelectedLayerIsShownByItselfUnderItsName) {
+    LayerPanelWidget* panel = ShowLayerPanel();
+    EXPECT_EQ(panel->HeadingCrumbs(), (QStringList{"No Composite Shot selected", "No selection"}));
+    panel->SetComposition(model);
+    ASSERT_TRUE(panel->Pane());
+    auto* grid = static_cast<QGridLayout*>(panel->layout());
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), static_cast<QWidget*>(panel->Heading()));
+    EXPECT_EQ(grid->itemAtPosition(1, 0)->widget(), panel->ToolBar());
+    EXPECT_EQ(grid->itemAtPosition(1, 1)->widget(), panel->Pane()->Widget());
+    EXPECT_EQ(grid->itemAtPosition(2, 1)->widget(), panel->Playback());
+    EXPECT_EQ(panel->HeadingCrumbs(), (QStringList{"Shot", "No selection"}));
+    EXPECT_FALSE(panel->ToolBar()->isEnabled());
+
+    // The blue layer is switched off in the shot but is shown in the layer panel.
+    Select({blueLayer});
+    EXPECT_EQ(panel->ShownLayer(), blueLayer);
+    EXPECT_EQ(panel->HeadingCrumbs(), (QStringList{"Shot", "Blue"}));
+    EXPECT_TRUE(panel->ToolBar()->isEnabled());
+    QImage picture;
+    const bool drawn = kittest::WaitFor(
+        [&] {
+            picture = PaneImage(panel->Pane());
+            return !picture.isNull() && Near(picture.pixelColor(picture.width() / 2, picture.height() / 2),
+                                             QColor(0, 0, 255));
+        },
+        5000);
+    EXPECT_TRUE(drawn) << picture.pixelColor(picture.width() / 2, picture.height() / 2).name().toStdString();
+
+    // An empty selection keeps the layer; two layers blank the pane.
+    Select({});
+    EXPECT_EQ(panel->ShownLayer(), blueLayer);
+    Select({redLayer, blueLayer});
+    EXPECT_EQ(panel->ShownLayer(), nullptr);
+    EXPECT_EQ(panel->HeadingCrumbs(), (QStringList{"Shot", "Multi selection"}));
+    EXPECT_FALSE(panel->ToolBar()->isEnabled());
+}
+
+} // namespace
