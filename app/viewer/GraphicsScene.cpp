@@ -607,7 +607,7 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     const std::shared_ptr<glaro::Glaro> engine = model.Document()->GetGlaro();
     ViewBuffers* buffers = model.ViewBuffers();
     auto* widget = views().isEmpty() ? nullptr : qobject_cast<QOpenGLWidget*>(views().front()->viewport());
-    if (!engine || !buffers || !widget)
+    if (!engine || !buffers || !buffers->ViewTexture() || !widget)
         return;
     painter->beginNativePainting();
     const unsigned fbo = widget->defaultFramebufferObject();
