@@ -38,6 +38,7 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
+#include <common/Button.h>
 #include <viewer/LayerPanelWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelTools.h>
@@ -127,15 +128,19 @@ TEST_F(EffectsPanels, DockingFlagsTitlesAndTabs) {
     EXPECT_TRUE(tabOf(shot->GetPanelID())->CloseButton()->isVisibleTo(tabOf(shot->GetPanelID())));
     EXPECT_FALSE(tabOf(sequence->ID())->CloseButton()->isVisibleTo(tabOf(sequence->ID())));
 
-    // The viewer's tab bar carries its tools, whose options offer "Export Frame"; the layer has none.
+    // The viewer's tab bar carries its tools, whose options offer "Export Frame"; the layer's do not.
     auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
     Container* viewers = screen->GetContainerManager()->FindContainerOfPanel(viewer->GetPanelID());
     ASSERT_NE(viewer->ToolsWidget(), nullptr);
     EXPECT_TRUE(viewers->GetTabBar()->isAncestorOf(viewer->ToolsWidget()));
-    auto* options = viewer->ToolsWidget()->findChild<common::ToolButton*>("ViewerOptionsButton");
+    auto* options = viewer->ToolsWidget()->findChild<common::Button*>("ViewerOptionsButton");
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->GetMenu()->actions().contains(viewer->Tools()->ExportFrameAction()));
-    EXPECT_EQ(Panel<LayerPanel>(common::PanelTypeLayer)->ToolsWidget(), nullptr);
+    QWidget* layerTools = Panel<LayerPanel>(common::PanelTypeLayer)->ToolsWidget();
+    ASSERT_NE(layerTools, nullptr);
+    auto* layerOptions = layerTools->findChild<common::Button*>("ViewerOptionsButton");
+    ASSERT_NE(layerOptions, nullptr);
+    EXPECT_EQ(Panel<LayerPanel>(common::PanelTypeLayer)->Tools()->ExportFrameAction(), nullptr);
 }
 
 TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurrentTimeline) {
@@ -325,9 +330,8 @@ TEST_F(EffectsPanels, TheViewerHandsOnOnlyAnotherObject) {
     viewer->SetCompositionModel(ShotModel(beta));
     ASSERT_NE(viewer->Widget()->Controller(), nullptr);
     EXPECT_EQ(viewer->Widget()->Controller()->Kind(), 1);
-    EXPECT_EQ(
-        viewer->Tools()->Calls().filter("Model"),
-        (QStringList{"SetCompositionModel(Alpha)", "SetSequenceModel(model)", "SetCompositionModel(Beta)"}));
+    ASSERT_NE(viewer->Tools()->Controller(), nullptr);
+    EXPECT_EQ(viewer->Tools()->Controller()->Kind(), 1) << "the tools edit the shown shot's views";
     EXPECT_EQ(viewer->ShownId(), beta->ID());
     EXPECT_TRUE(viewer->Tools()->ToolsEnabled());
 
