@@ -27,7 +27,15 @@
 #include <RenderEngine.h>
 #include <WidgetTestSupport.h>
 
+#include <common/ToolButton.h>
+
+#include <TestMedia.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <QAction>
 #include <QDir>
@@ -179,6 +187,65 @@ TEST_F(ViewerPanels, TheToolBarChoosesThePanesToolAndFollowsItSilently) {
     const int before = int(chosen.size());
     actions[2]->trigger();
     EXPECT_EQ(chosen.size(), before);
+}
+
+// The program's own playback engine on SDL's dummy device: play runs with the shot's sound, the
+// pane follows the engine's frame, and a stop gives the play button back.
+TEST_F(ViewerPanels, PlayRunsWithSoundAndThePaneFollowsTheEnginesFrame) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("clip.avi"));
+    mediatest::MovieFixture movie;
+    movie.container = "avi";
+    mediatest::VideoFixture video;
+    video.width = 64;
+    video.height = 48;
+    video.frames = 50;
+    movie.video = video;
+    mediatest::AudioFixture audio;
+    audio.samples = 48000 * 2;
+    movie.audio = audio;
+    mediatest::WriteMovie(clip.toStdString(), movie);
+    const project::AssetPtr media = project->Media().CreateMediaAsset(clip.toStdWString());
+    ASSERT_TRUE(media);
+    const auto mediaLayer = project::AssetLayer::Create(media);
+    mediaLayer->SetParentComposition(shot);
+    mediaLayer->SetEndFrame(shot->Settings().FrameCount());
+    shot->Layers().Append(mediaLayer);
+
+    std::string error;
+    const auto vimra = vimra::Vimra::Create(folder.filePath("cache.db").toStdWString(),
+                                            folder.filePath("files").toStdWString(), &error);
+    ASSERT_NE(vimra, nullptr) << error;
+    ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
+    document->SetVimra(vimra);
+    vimra->SetProject(project, {}, true);
+
+    ViewerPanelWidget* viewer = ShowViewer();
+    viewer->SetComposition(model);
+    // The strip ignores play for 500 ms after it was made or stopped.
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    viewer->Playback()->SetClock([&now] { return now; });
+    now += std::chrono::milliseconds(499);
+    viewer->PlayPause();
+    EXPECT_FALSE(viewer->IsPlaying()) << "too soon after the strip was made";
+    now += std::chrono::milliseconds(1);
+    GraphicsScene* pane = viewer->Controller()->Panes().front()->Scene();
+    viewer->PlayPause();
+    const bool playing = viewer->IsPlaying();
+    EXPECT_TRUE(playing) << "the shot's sound plays on the dummy device";
+    if (playing) {
+        EXPECT_EQ(viewer->Playback()->PlayIcon(), QStringLiteral(":/Icons/16/control-stop-square.png"));
+        EXPECT_TRUE(pane->IsPlaying()) << "the pane polls the engine";
+        EXPECT_TRUE(kittest::WaitFor([&] { return shot->CurrentTimeIndicator() > 0; }, 5000))
+            << "the pane shows the frames the engine publishes";
+        viewer->StopPlayback();
+    }
+    EXPECT_FALSE(viewer->IsPlaying());
+    EXPECT_EQ(viewer->Playback()->PlayIcon(), QStringLiteral(":/Icons/16/play.png"));
+    EXPECT_TRUE(kittest::WaitFor([&] { return !pane->IsPlaying(); }, 1000)) << "the poll stops itself";
+    window.reset();
+    vimra->ShutdownCache();
+    document->SetVimra(nullptr);
 }
 
 TEST(ViewerToolBarModes, EachModeShowsItsTools) {
