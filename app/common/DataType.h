@@ -54,6 +54,7 @@ enum DataType : std::int32_t {
     DataTypeForce = 1706,
     DataTypeFreeParticleSystem = 1707, // a particle system of a free (mobile) emitter
     DataTypeParticleTexture = 1708,
+    DataTypeParticleTextureList = 1709, // the texture list of a particle effect
 
     DataTypeDeflectorCollider = 1800,
     DataTypeForceCollider = 1801,

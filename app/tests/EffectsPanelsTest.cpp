@@ -38,7 +38,9 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
+#include <common/Button.h>
 #include <viewer/LayerPanelWidget.h>
+#include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>
 
@@ -126,15 +128,19 @@ TEST_F(EffectsPanels, DockingFlagsTitlesAndTabs) {
     EXPECT_TRUE(tabOf(shot->GetPanelID())->CloseButton()->isVisibleTo(tabOf(shot->GetPanelID())));
     EXPECT_FALSE(tabOf(sequence->ID())->CloseButton()->isVisibleTo(tabOf(sequence->ID())));
 
-    // The viewer's tab bar carries its tools, whose options offer "Export Frame"; the layer has none.
+    // The viewer's tab bar carries its tools, whose options offer "Export Frame"; the layer's do not.
     auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
     Container* viewers = screen->GetContainerManager()->FindContainerOfPanel(viewer->GetPanelID());
     ASSERT_NE(viewer->ToolsWidget(), nullptr);
     EXPECT_TRUE(viewers->GetTabBar()->isAncestorOf(viewer->ToolsWidget()));
-    auto* options = viewer->ToolsWidget()->findChild<common::ToolButton*>("ViewerOptionsButton");
+    auto* options = viewer->ToolsWidget()->findChild<common::Button*>("ViewerOptionsButton");
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->GetMenu()->actions().contains(viewer->Tools()->ExportFrameAction()));
-    EXPECT_EQ(Panel<LayerPanel>(common::PanelTypeLayer)->ToolsWidget(), nullptr);
+    QWidget* layerTools = Panel<LayerPanel>(common::PanelTypeLayer)->ToolsWidget();
+    ASSERT_NE(layerTools, nullptr);
+    auto* layerOptions = layerTools->findChild<common::Button*>("ViewerOptionsButton");
+    ASSERT_NE(layerOptions, nullptr);
+    EXPECT_EQ(Panel<LayerPanel>(common::PanelTypeLayer)->Tools()->ExportFrameAction(), nullptr);
 }
 
 TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurrentTimeline) {
@@ -312,27 +318,31 @@ TEST_F(EffectsPanels, TheViewerAndTheLayerPanelRememberWhichWasInFront) {
 
 TEST_F(EffectsPanels, TheViewerHandsOnOnlyAnotherObject) {
     auto* viewer = Panel<ViewerPanel>(common::PanelTypeViewer);
-    const QStringList before = viewer->Widget()->Calls();
+    // A controller per shown object: the same object again keeps it (and its panes).
     viewer->SetCompositionModel(ShotModel(alpha));
+    const auto* first = viewer->Widget()->Controller();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Kind(), 1);
     viewer->SetCompositionModel(ShotModel(alpha));
+    EXPECT_EQ(viewer->Widget()->Controller(), first);
     viewer->SetSequenceModel(
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
+    const auto* second = viewer->Widget()->Controller();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Kind(), 0);
     viewer->SetSequenceModel(
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
+    EXPECT_EQ(viewer->Widget()->Controller(), second);
     viewer->SetCompositionModel(ShotModel(beta));
-    EXPECT_EQ(
-        viewer->Widget()->Calls().mid(before.size()).filter(QRegularExpression("^Set(Sequence|Composition)")),
-        (QStringList{"SetComposition(Alpha)", "SetSequence(Edit)", "SetComposition(Beta)"}));
-    EXPECT_EQ(
-        viewer->Tools()->Calls().filter("Model"),
-        (QStringList{"SetCompositionModel(Alpha)", "SetSequenceModel(model)", "SetCompositionModel(Beta)"}));
+    ASSERT_NE(viewer->Widget()->Controller(), nullptr);
+    EXPECT_EQ(viewer->Widget()->Controller()->Kind(), 1);
+    ASSERT_NE(viewer->Tools()->Controller(), nullptr);
+    EXPECT_EQ(viewer->Tools()->Controller()->Kind(), 1) << "the tools edit the shown shot's views";
     EXPECT_EQ(viewer->ShownId(), beta->ID());
     EXPECT_TRUE(viewer->Tools()->ToolsEnabled());
 
-    // The hub's play/pause requests reach the viewer's playback.
+    // Without a playback engine the hub's play/pause requests start nothing.
     Hub()->EmitSequencePlayForwardsPauseViewer();
-    EXPECT_TRUE(viewer->Widget()->IsPlaying());
-    Hub()->EmitCompositionPlayForwardsPauseViewer();
     EXPECT_FALSE(viewer->Widget()->IsPlaying());
     // Its shortcuts are the tool bar's, under its own identifier.
     EXPECT_EQ(viewer->PanelActions().size(), 7);
@@ -347,14 +357,17 @@ TEST_F(EffectsPanels, TheLayerPanelSwitchesPagesAndAttachesOnce) {
     EXPECT_EQ(layer->Stack()->currentWidget(), layer->LayerPage());
     EXPECT_TRUE(layer->Tools()->ToolsEnabled());
     EXPECT_EQ(layer->Widget()->Model(), shot);
+    const auto* pane = layer->Widget()->Pane().get();
+    ASSERT_NE(pane, nullptr);
     layer->ShowEmptyPage();
     EXPECT_EQ(layer->Stack()->currentWidget(), layer->EmptyPage());
     EXPECT_FALSE(layer->Tools()->ToolsEnabled());
     layer->SetCompositionModel(shot);
     EXPECT_EQ(layer->Stack()->currentWidget(), layer->LayerPage());
-    EXPECT_EQ(layer->Widget()->Attachments(), 1) << "the same shot does not attach again";
+    EXPECT_EQ(layer->Widget()->Pane().get(), pane) << "the same shot does not attach again";
     layer->SetCompositionModel(ShotModel(beta));
-    EXPECT_EQ(layer->Widget()->Attachments(), 2);
+    EXPECT_EQ(layer->Widget()->Model(), ShotModel(beta));
+    EXPECT_NE(layer->Widget()->Pane().get(), pane);
 }
 
 TEST_F(EffectsPanels, SnapshotFailuresAndCancelsLeaveTheFolderAndTheCursor) {

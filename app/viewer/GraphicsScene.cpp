@@ -1,58 +1,721 @@
 #include <viewer/GraphicsScene.h>
 
+#include <viewer/CanvasDrawing.h>
+#include <viewer/ControlManager.h>
+#include <viewer/LayerViewModel.h>
+#include <viewer/SelectionManager.h>
+#include <viewer/Stopwatch.h>
+#include <viewer/ViewOverlayButtons.h>
+#include <viewer/ViewportMapping.h>
+
+#include <common/ApplicationSettings.h>
+#include <common/OxelDocument.h>
+#include <common/ProjectFile.h>
+#include <common/Theme.h>
+#include <common/UserPrompts.h>
+
+#include <glaro/Glaro.h>
+#include <glaro/gl/KtGLexception.h>
+#include <guardipc/GuardClient.h>
+#include <project/Project.h>
+#include <project/ProjectMetadata.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <QGraphicsAnchorLayout>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+
 namespace oxel::ui::viewer {
+
+using Panel = project::PanelRenderState;
+
+namespace {
+
+constexpr std::uint32_t kViewerToolModeKey = 4700;
+constexpr std::uint32_t kLayerToolModeKey = 6100;
+constexpr std::uint32_t kActivePanelKey = 4708;
+constexpr int kViewerPanelType = 32;
+constexpr int kLayerPanelType = 512;
+constexpr int kOutOfVideoMemory = 1285;
+
+GraphicsScene::FatalRenderError& FatalHandler() {
+    static GraphicsScene::FatalRenderError handler;
+    return handler;
+}
+
+bool IsFlatOnly(ViewModelType type) {
+    return type == ViewModelType::Sequence || type == ViewModelType::Layer;
+}
+
+} // namespace
 
 struct GraphicsScene::Private {
     AbstractViewModelPtr viewModel;
     CameraControllerPtr cameraController;
+    QGraphicsWidget* buttonColumn = nullptr;
+    ViewCoordinateLabel* coordinateLabel = nullptr;
+    ViewNavigationButton* navigationButtons[4] = {};
+    ViewCameraButton* cameraButton = nullptr;
+    ViewScaleButton* scaleButton = nullptr;
+    int activeButton = 0;
     std::shared_ptr<viewer::ToolMode> toolMode;
+    std::shared_ptr<viewer::ToolMode> savedToolMode;
+    MouseState mouseState;
+    bool doubleClicked = false;
+    int textureUnitCount = -1;
+    bool resizing = false;
+    bool assetsAsleep = false;
+    bool pressOnOverlay = false;
+    int lastPlaybackFrame = -1;
+    QTimer* playbackTimer = nullptr;
+    QTimer* resizeTimer = nullptr;
+    bool renderingEnabled = true;
+    bool playing = false;
+    std::int64_t playbackFrameCount = 0;
+    Stopwatch playbackClock;
+    bool showRenderTimings = false;
+    Stopwatch paintClock;
+    Stopwatch renderClock;
+    // A render failure waits here until the paint is over; the box is never shown inside a paint.
+    int pendingFailure = 0;
+    bool failureReportQueued = false;
+    bool outOfMemoryShown = false;
+
+    vimra::PlaybackEnginePtr Playback() const {
+        const auto& vimra = viewModel->Document()->GetVimra();
+        return vimra ? vimra->Playback() : nullptr;
+    }
 };
 
 GraphicsScene::GraphicsScene(const AbstractViewModelPtr& viewModel) : m_d(std::make_unique<Private>()) {
-    m_d->viewModel = viewModel;
-    m_d->cameraController = CreateCameraController(viewModel);
-    SetToolMode(viewModel->ToolModeID());
+    Private& d = *m_d;
+    d.viewModel = viewModel;
+    d.buttonColumn = new QGraphicsWidget;
+    d.coordinateLabel = new ViewCoordinateLabel(QPointF(0, 0));
+    for (int kind = 0; kind < 4; ++kind)
+        d.navigationButtons[kind] = new ViewNavigationButton(kind);
+    d.cameraButton = new ViewCameraButton(int(viewModel->ViewState().type));
+    d.scaleButton = new ViewScaleButton(1.0);
+    d.mouseState.Reset();
+    d.playbackTimer = new QTimer(this);
+    d.resizeTimer = new QTimer(this);
+    d.showRenderTimings = common::GetShowRenderTimings();
+    connect(d.playbackTimer, &QTimer::timeout, this, &GraphicsScene::SlotPlaybackUpdate);
+
+    d.cameraController = CreateCameraController(viewModel);
+    connect(d.cameraController.get(), &viewer::CameraController::SignalCameraChanged, this,
+            &GraphicsScene::SlotSceneCameraChanged);
+    viewModel->RenderFlags().documentDirty = true;
+    viewModel->RenderFlags().frameDirty = true;
+    ApplyOverlayRule();
+
+    const project::ProjectPtr project = viewModel->Document()->GetProject();
+    const std::uint32_t key = viewModel->Type() == ViewModelType::Layer ? kLayerToolModeKey : kViewerToolModeKey;
+    int id = project ? project->Metadata().GetOrSetIntegerValue(project->ID(), key, ToolSelection) : ToolSelection;
+    if (IsFlatOnly(viewModel->Type()) && id >= ToolText && id <= ToolOrbit)
+        id = ToolSelection;
+    viewModel->SetToolModeID(id);
+    d.toolMode = CreateToolMode(this, viewModel, id);
+    connect(d.toolMode.get(), &viewer::ToolMode::RefreshView, this, &GraphicsScene::SlotUpdate);
+
+    for (const int kind : {0, 1, 3, 2})
+        d.navigationButtons[kind]->SetCameraController(d.cameraController);
+    auto* column = new QGraphicsAnchorLayout;
+    column->setSpacing(1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addAnchor(column, Qt::AnchorTop, d.navigationButtons[0], Qt::AnchorTop);
+    column->addAnchor(d.navigationButtons[0], Qt::AnchorTop, d.navigationButtons[2], Qt::AnchorTop);
+    column->addAnchor(d.navigationButtons[2], Qt::AnchorBottom, d.navigationButtons[1], Qt::AnchorTop);
+    column->addAnchor(d.navigationButtons[1], Qt::AnchorBottom, d.navigationButtons[3], Qt::AnchorTop);
+    d.buttonColumn->setLayout(column);
+
+    if (viewModel->Type() == ViewModelType::Composition)
+        addItem(d.cameraButton);
+    addItem(d.buttonColumn);
+    addItem(d.scaleButton);
+    addItem(d.coordinateLabel);
+    connect(d.cameraButton, &ViewCameraButton::MenuActionTriggered, this, &GraphicsScene::SlotViewTypeChanged);
+    connect(d.scaleButton, &ViewScaleButton::SignalScaleChanged, this, &GraphicsScene::SlotScaleChanged);
+    connect(d.scaleButton, &ViewScaleButton::SignalScaleToFit, this, &GraphicsScene::SlotScaleToFit);
+    connect(d.resizeTimer, &QTimer::timeout, this, &GraphicsScene::SlotResizeFinished);
 }
 
 GraphicsScene::~GraphicsScene() {
+    m_d->savedToolMode.reset();
     m_d->toolMode.reset();
     m_d->cameraController.reset();
+    // The camera button belongs to no scene in the other panes.
+    if (!m_d->cameraButton->scene())
+        delete m_d->cameraButton;
 }
 
-const AbstractViewModelPtr& GraphicsScene::ViewModel() const {
-    return m_d->viewModel;
+void GraphicsScene::SetFatalRenderErrorHandler(FatalRenderError handler) {
+    FatalHandler() = std::move(handler);
 }
 
-const CameraControllerPtr& GraphicsScene::CameraController() const {
-    return m_d->cameraController;
+// --- overlay -------------------------------------------------------------------------------------
+
+void GraphicsScene::ApplyOverlayRule() {
+    Private& d = *m_d;
+    const int t = int(d.viewModel->ViewState().type);
+    const bool active = t == Panel::ViewActiveCamera;
+    const bool perspective = t == Panel::ViewPerspective;
+    const bool ortho = t >= Panel::ViewFront;
+    d.navigationButtons[0]->setVisible(active || perspective);
+    d.navigationButtons[1]->setVisible(active || perspective || ortho);
+    d.navigationButtons[2]->setVisible(ortho);
+    d.navigationButtons[3]->setVisible(active || perspective);
+    d.scaleButton->setVisible(t == Panel::View2D || active);
+    d.scaleButton->SetScale(d.viewModel->ViewState().textureScale, ViewScaleButton::Fitting);
 }
 
-std::shared_ptr<viewer::ToolMode> GraphicsScene::ToolMode() const {
-    return m_d->toolMode;
-}
-
-void GraphicsScene::SetToolMode(int id) {
-    if (m_d->viewModel->Type() == ViewModelType::Sequence &&
-        (id == ToolRectangleMask || id == ToolEllipseMask || id == ToolFreehandMask || id == ToolOrbit))
-        id = ToolSelection;
-    m_d->viewModel->SetToolModeID(id);
-    m_d->toolMode = CreateToolMode(this, m_d->viewModel, id);
-    emit SignalToolModeChanged(id);
-    connect(m_d->toolMode.get(), &viewer::ToolMode::RefreshView, this, &GraphicsScene::SlotUpdate);
-    m_d->viewModel->RenderFlags().overlayDirty = true;
+void GraphicsScene::Resize(const QSize& size) {
+    Private& d = *m_d;
+    setSceneRect(0, 0, size.width(), size.height());
+    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(d.cameraButton), static_cast<QGraphicsItem*>(d.scaleButton),
+                                static_cast<QGraphicsItem*>(d.coordinateLabel),
+                                static_cast<QGraphicsItem*>(d.buttonColumn)})
+        item->hide();
+    d.resizing = true;
+    d.resizeTimer->start(300);
     update();
 }
 
-viewer::SelectionManager& GraphicsScene::SelectionManager() {
-    return m_d->toolMode->Selection();
+void GraphicsScene::SlotResizeFinished() {
+    Private& d = *m_d;
+    d.resizing = false;
+    d.resizeTimer->stop();
+    d.cameraButton->show();
+    d.coordinateLabel->show();
+    d.buttonColumn->show();
+    if (!d.viewModel->IsCameraView())
+        d.scaleButton->show();
+    const qreal w = sceneRect().width();
+    const qreal h = sceneRect().height();
+    d.cameraButton->setPos(1, 1);
+    const QRectF scale = d.scaleButton->boundingRect();
+    d.scaleButton->setPos(w - scale.width() - 1, h - scale.height() - 1);
+    const QRectF label = d.coordinateLabel->boundingRect();
+    d.coordinateLabel->setPos(w - label.width() - 10, h - label.height() - scale.height() - 6);
+    d.buttonColumn->setPos(w - 31, 1);
+    d.viewModel->SetViewportSize(int(w), int(h));
+    d.cameraController->Resize(int(w), int(h));
+    SlotScaleToFit();
+    update();
 }
 
-viewer::ControlManager& GraphicsScene::ControlManager() {
-    return m_d->toolMode->Selection().Controls();
+void GraphicsScene::SlotScaleToFit() {
+    Private& d = *m_d;
+    if (d.viewModel->IsCameraView() || !d.scaleButton->IsFitting() || views().isEmpty())
+        return;
+    const QSize viewport = views().front()->viewport()->size();
+    const double cw = d.viewModel->Width();
+    const double ch = d.viewModel->Height();
+    const double scale = std::clamp(std::min(viewport.width() / (cw + 10.0), viewport.height() / (ch + 10.0)), 0.1, 8.0);
+    d.viewModel->ViewState().texturePosition = {0, 0};
+    SlotScaleChanged(scale);
+    d.scaleButton->SetScale(scale, ViewScaleButton::Fitting);
+}
+
+void GraphicsScene::SlotScaleChanged(double scale) {
+    m_d->viewModel->ViewState().textureScale = scale;
+    m_d->viewModel->RenderFlags().overlayDirty = true;
+    invalidate();
+}
+
+void GraphicsScene::SlotViewTypeChanged(int type) {
+    Private& d = *m_d;
+    Panel& panel = d.viewModel->PanelState();
+    const Panel::LayoutType layout = panel.Layout();
+    const kcore::KtID id = panel.GetOrAddViewState(Panel::ViewType(type), layout);
+    panel.SetViewStateForPosition(id, layout, d.viewModel->Position());
+    panel.SetActivePositionInLayout(layout, d.viewModel->Position());
+    d.cameraController = CreateCameraController(d.viewModel);
+    connect(d.cameraController.get(), &viewer::CameraController::SignalCameraChanged, this,
+            &GraphicsScene::SlotSceneCameraChanged);
+    d.viewModel->RenderFlags().documentDirty = true;
+    d.viewModel->RenderFlags().frameDirty = true;
+    for (ViewNavigationButton* button : d.navigationButtons)
+        button->SetCameraController(d.cameraController);
+    d.pressOnOverlay = false;
+    ApplyOverlayRule();
+    d.toolMode->Selection().Controls().Populate();
+    SlotScaleToFit();
+    invalidate();
+}
+
+void GraphicsScene::SlotSceneCameraChanged(project::ViewerState::ViewType, common::NotifyChangeType) {
+    if (!m_d->viewModel->IsCameraView())
+        return;
+    m_d->viewModel->RenderFlags().frameDirty = true;
+    update();
 }
 
 void GraphicsScene::SlotUpdate() {
     update();
+}
+
+void GraphicsScene::SetActive(bool active) {
+    m_d->cameraButton->SetHighlighted(active);
+    invalidate(sceneRect(), ForegroundLayer);
+}
+
+// --- accessors -----------------------------------------------------------------------------------
+
+const AbstractViewModelPtr& GraphicsScene::ViewModel() const {
+    return m_d->viewModel;
+}
+const CameraControllerPtr& GraphicsScene::CameraController() const {
+    return m_d->cameraController;
+}
+std::shared_ptr<viewer::ToolMode> GraphicsScene::ToolMode() const {
+    return m_d->toolMode;
+}
+viewer::SelectionManager& GraphicsScene::SelectionManager() {
+    return m_d->toolMode->Selection();
+}
+viewer::ControlManager& GraphicsScene::ControlManager() {
+    return m_d->toolMode->Selection().Controls();
+}
+const MouseState& GraphicsScene::Mouse() const {
+    return m_d->mouseState;
+}
+bool GraphicsScene::IsResizing() const {
+    return m_d->resizing;
+}
+bool GraphicsScene::IsPlaying() const {
+    return m_d->playing;
+}
+ViewScaleButton* GraphicsScene::ScaleButton() const {
+    return m_d->scaleButton;
+}
+ViewCameraButton* GraphicsScene::CameraButton() const {
+    return m_d->cameraButton;
+}
+ViewCoordinateLabel* GraphicsScene::CoordinateLabel() const {
+    return m_d->coordinateLabel;
+}
+QGraphicsWidget* GraphicsScene::ButtonColumn() const {
+    return m_d->buttonColumn;
+}
+ViewNavigationButton* GraphicsScene::NavigationButton(int kind) const {
+    return kind >= 0 && kind < 4 ? m_d->navigationButtons[kind] : nullptr;
+}
+void GraphicsScene::SetAssetsAsleep(bool asleep) {
+    m_d->assetsAsleep = asleep;
+}
+void GraphicsScene::SetRenderingEnabled(bool enabled) {
+    m_d->renderingEnabled = enabled;
+}
+void GraphicsScene::ReactivateToolMode() {
+    m_d->toolMode->HandleActivate();
+}
+
+// --- tool modes ----------------------------------------------------------------------------------
+
+void GraphicsScene::SetViewCursors(const QCursor& cursor) {
+    for (QGraphicsView* view : views())
+        view->viewport()->setCursor(cursor);
+}
+
+void GraphicsScene::InstallToolMode(const std::shared_ptr<viewer::ToolMode>& tool, int id) {
+    Private& d = *m_d;
+    d.toolMode = tool;
+    emit SignalToolModeChanged(id);
+    connect(tool.get(), &viewer::ToolMode::RefreshView, this, &GraphicsScene::SlotUpdate, Qt::UniqueConnection);
+    SetViewCursors(tool->IdleCursor());
+    d.viewModel->RenderFlags().overlayDirty = true;
+    update();
+}
+
+void GraphicsScene::SetToolMode(int id) {
+    Private& d = *m_d;
+    if (d.viewModel->Type() == ViewModelType::Sequence && id >= ToolRectangleMask && id <= ToolOrbit)
+        id = ToolSelection;
+    d.viewModel->SetToolModeID(id);
+    InstallToolMode(CreateToolMode(this, d.viewModel, id), id);
+}
+
+void GraphicsScene::SaveToolMode() {
+    m_d->savedToolMode = m_d->toolMode;
+}
+
+void GraphicsScene::RestoreToolMode() {
+    Private& d = *m_d;
+    const std::shared_ptr<viewer::ToolMode> saved = d.savedToolMode;
+    d.savedToolMode.reset();
+    d.toolMode = saved;
+    d.viewModel->SetToolModeID(saved->Type());
+    common::RestoreOverrideCursor();
+    emit SignalToolModeChanged(saved->Type());
+    d.viewModel->RenderFlags().overlayDirty = true;
+    update();
+}
+
+void GraphicsScene::ForwardKeyPress(QKeyEvent* event) {
+    if (!m_d->assetsAsleep)
+        keyPressEvent(event);
+}
+
+void GraphicsScene::ForwardShortcut(int id) {
+    const std::shared_ptr<viewer::ToolMode> tool = m_d->toolMode;
+    tool->HandleShortcut(id);
+}
+
+// --- input ---------------------------------------------------------------------------------------
+
+void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    Private& d = *m_d;
+    if (d.assetsAsleep)
+        return;
+    const QGraphicsItem* item = itemAt(event->scenePos(), QTransform());
+    if (item && item->type() != ViewCoordinateLabel::Type)
+        d.pressOnOverlay = true;
+    if (!d.pressOnOverlay) {
+        const int button = int(event->button());
+        d.mouseState.Press(int(event->scenePos().x()), int(event->scenePos().y()), button, event->modifiers());
+        SetViewCursors(d.toolMode->PressedCursor());
+        if (button == Qt::MiddleButton && d.toolMode->Type() != ToolHand && !d.savedToolMode) {
+            SaveToolMode();
+            SetToolMode(ToolHand);
+        }
+        d.activeButton = button;
+        const std::shared_ptr<viewer::ToolMode> tool = d.toolMode;
+        tool->HandleMousePress(d.mouseState);
+        d.viewModel->MakeActive();
+        invalidate();
+    }
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void GraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    Private& d = *m_d;
+    if (d.assetsAsleep)
+        return;
+    if (!d.pressOnOverlay) {
+        d.mouseState.Move(int(event->scenePos().x()), int(event->scenePos().y()), event->modifiers());
+        const std::shared_ptr<viewer::ToolMode> tool = d.toolMode;
+        tool->HandleMouseMove(d.mouseState);
+    }
+    try {
+        const int* viewport = d.viewModel->ViewportSize();
+        const Panel::State& state = d.viewModel->ViewState();
+        const int cw = d.viewModel->Width();
+        const int ch = d.viewModel->Height();
+        const KtPoint2_32f canvas =
+            MapPoint(KtPoint2_32f(float(event->scenePos().x()), float(event->scenePos().y())), viewport[0],
+                     viewport[1], cw, ch, state.texturePosition, float(state.textureScale),
+                     d.viewModel->PixelAspectRatio());
+        d.coordinateLabel->SetPoint(QPointF(canvas.x - cw / 2.0, canvas.y - ch / 2.0));
+    } catch (const std::exception&) {
+        // A zoom of 0 maps nothing; the label keeps its last point.
+    }
+    invalidate(sceneRect(), BackgroundLayer);
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    Private& d = *m_d;
+    if (d.assetsAsleep)
+        return;
+    if (d.pressOnOverlay) {
+        d.pressOnOverlay = false;
+    } else if (d.doubleClicked) {
+        d.doubleClicked = false;
+        if (d.toolMode->Type() == ToolSelection) {
+            const ControlPtr control = ControlManager().SelectedControlAt(d.mouseState.X(), d.mouseState.Y());
+            if (control && control->DataType() == common::DataTypeTextLayer) {
+                SaveToolMode();
+                SetToolMode(ToolText);
+            } else if (control && control->DataType() == common::DataTypeMask) {
+                SaveToolMode();
+                SetToolMode(ToolFreehandMask);
+            }
+        } else {
+            const std::shared_ptr<viewer::ToolMode> tool = d.toolMode;
+            tool->HandleMouseDoubleClick(d.mouseState);
+        }
+    } else {
+        const int button = int(event->button());
+        d.mouseState.Release(int(event->scenePos().x()), int(event->scenePos().y()), button, event->modifiers());
+        if (button == Qt::MiddleButton && d.savedToolMode)
+            RestoreToolMode();
+        const std::shared_ptr<viewer::ToolMode> tool = d.toolMode;
+        tool->HandleMouseRelease(d.mouseState);
+        d.activeButton = 0;
+        invalidate(sceneRect(), ForegroundLayer);
+        QGraphicsScene::mouseReleaseEvent(event);
+        SetViewCursors(d.toolMode->IdleCursor());
+        return;
+    }
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void GraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    if (m_d->assetsAsleep)
+        return;
+    m_d->doubleClicked = true;
+    QGraphicsScene::mouseDoubleClickEvent(event);
+}
+
+void GraphicsScene::wheelEvent(QGraphicsSceneWheelEvent* event) {
+    Private& d = *m_d;
+    if (d.assetsAsleep)
+        return;
+    d.cameraController->WheelZoom(event->delta(), NavigationWheel);
+    d.scaleButton->SetScale(d.viewModel->ViewState().textureScale, ViewScaleButton::NotFitting);
+    d.viewModel->MakeActive();
+    d.cameraButton->SetHighlighted(true);
+    invalidate();
+    QGraphicsScene::wheelEvent(event);
+}
+
+void GraphicsScene::keyPressEvent(QKeyEvent* event) {
+    Private& d = *m_d;
+    if (d.assetsAsleep)
+        return;
+    if (event->key() == Qt::Key_Escape) {
+        if (d.savedToolMode)
+            RestoreToolMode();
+        else
+            d.toolMode->Selection().ClearSelection();
+    }
+    const std::shared_ptr<viewer::ToolMode> tool = d.toolMode;
+    tool->HandleKeyPress(event);
+    QGraphicsScene::keyPressEvent(event);
+}
+
+void GraphicsScene::keyReleaseEvent(QKeyEvent* event) {
+    if (m_d->assetsAsleep)
+        return;
+    const std::shared_ptr<viewer::ToolMode> tool = m_d->toolMode;
+    tool->HandleKeyRelease(event);
+    QGraphicsScene::keyReleaseEvent(event);
+}
+
+// --- playback ------------------------------------------------------------------------------------
+
+void GraphicsScene::UpdatePlaybackState() {
+    Private& d = *m_d;
+    const vimra::PlaybackEnginePtr engine = d.Playback();
+    if (engine && engine->IsPlaying()) {
+        d.lastPlaybackFrame = -1;
+        d.playbackTimer->start(15);
+        d.playing = true;
+        d.playbackFrameCount = 0;
+        d.playbackClock.Start();
+    } else {
+        d.playbackTimer->stop();
+        d.playing = false;
+    }
+}
+
+void GraphicsScene::SlotPlaybackUpdate() {
+    Private& d = *m_d;
+    const vimra::PlaybackEnginePtr engine = d.Playback();
+    if (!engine || !engine->IsPlaying()) {
+        d.playbackTimer->stop();
+        d.playing = false;
+        return;
+    }
+    const int frame = engine->CurrentPlaybackVideoFrame();
+    if (frame <= d.lastPlaybackFrame)
+        return;
+    d.viewModel->SetCurrentTimeIndicator(frame);
+    d.viewModel->RenderFlags().frameDirty = true;
+    d.viewModel->RenderFlags().documentDirty = true;
+    d.lastPlaybackFrame = frame;
+    update();
+}
+
+// --- painting ------------------------------------------------------------------------------------
+
+void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& render) {
+    Private& d = *m_d;
+    AbstractViewModel& model = *d.viewModel;
+    if (model.RenderFlags().viewDirty) {
+        try {
+            d.cameraController->RecreateView();
+        } catch (const std::exception&) {
+            // The previous view stays; without one there is nothing to render into.
+        }
+    }
+    if (!model.View())
+        return;
+    d.renderClock.Start();
+    if (model.RenderFlags().documentDirty) {
+        model.HandOverToGlaro();
+        handOver = d.renderClock.ElapsedMilliseconds();
+    }
+    d.renderClock.Start();
+    const std::shared_ptr<glaro::Glaro> engine = model.Document()->GetGlaro();
+    try {
+        if (model.Type() == ViewModelType::Layer) {
+            const auto& layerModel = static_cast<const LayerViewModel&>(model);
+            if (!layerModel.ShownLayer() || layerModel.LayerFrame() == -1)
+                return;
+            engine->RenderLayer(layerModel.ShownLayer(), layerModel.LayerFrame(), model.View(), 3);
+        } else {
+            engine->Render(model.View());
+        }
+        d.outOfMemoryShown = false;
+        if (d.playing)
+            ++d.playbackFrameCount;
+    } catch (const kcore::gl::KtGLexception& e) {
+        d.pendingFailure = e.ErrorCode();
+        if (!d.failureReportQueued) {
+            d.failureReportQueued = true;
+            QMetaObject::invokeMethod(this, &GraphicsScene::SlotReportRenderFailure, Qt::QueuedConnection);
+        }
+    }
+    render = d.renderClock.ElapsedMilliseconds();
+    model.RenderFlags().frameDirty = false;
+}
+
+void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
+    Private& d = *m_d;
+    d.paintClock.Start();
+    std::int64_t handOver = -1;
+    std::int64_t render = -1;
+    const int w = int(sceneRect().width());
+    const int h = int(sceneRect().height());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(77, 77, 77, 255));
+    painter->drawRect(0, 0, w, h);
+    if (!d.renderingEnabled || d.resizing)
+        return;
+    AbstractViewModel& model = *d.viewModel;
+    const project::ProjectPtr project = model.Document()->GetProject();
+    if (project && project->Metadata().HasIntegerValue(project->ID(), kActivePanelKey)) {
+        const int active = project->Metadata().IntegerValue(project->ID(), kActivePanelKey);
+        const bool layerPane = model.Type() == ViewModelType::Layer;
+        if ((layerPane && active == kViewerPanelType) || (!layerPane && active == kLayerPanelType))
+            return;
+    }
+    const std::shared_ptr<glaro::Glaro> engine = model.Document()->GetGlaro();
+    ViewBuffers* buffers = model.ViewBuffers();
+    auto* widget = views().isEmpty() ? nullptr : qobject_cast<QOpenGLWidget*>(views().front()->viewport());
+    if (!engine || !buffers || !buffers->ViewTexture() || !widget)
+        return;
+    painter->beginNativePainting();
+    const unsigned fbo = widget->defaultFramebufferObject();
+    if (d.textureUnitCount < 0) {
+        int units = 0;
+        QOpenGLContext::currentContext()->functions()->glGetIntegerv(0x8872 /* GL_MAX_TEXTURE_IMAGE_UNITS */, &units);
+        d.textureUnitCount = std::min(units, 16);
+    }
+    const kcore::gl::KtShaderProgramTable& shaders = *engine->Shaders();
+    const auto drawControls = [&] { ControlManager().Render(); };
+    if (d.assetsAsleep) {
+        ResetGLState(d.textureUnitCount);
+        DrawCanvas(w, h, *buffers, model, fbo);
+    } else if (model.RenderFlags().frameDirty) {
+        RenderFrame(fbo, handOver, render);
+        // Making or rendering the engine's view makes the render context current, partly behind
+        // Qt's back: the pane's own context and framebuffer come back before anything is drawn.
+        widget->doneCurrent();
+        widget->makeCurrent();
+        if (model.Type() == ViewModelType::Layer && model.RenderFlags().frameDirty) {
+            // No layer frame to show: the pane keeps its grey.
+            painter->endNativePainting();
+            return;
+        }
+        ResetGLState(d.textureUnitCount);
+        DrawCanvas(w, h, *buffers, model, fbo);
+        DrawControls(drawControls, w, h, *buffers, shaders, fbo);
+        model.RenderFlags().overlayDirty = false;
+    } else {
+        ResetGLState(d.textureUnitCount);
+        DrawCanvas(w, h, *buffers, model, fbo);
+        if (model.RenderFlags().overlayDirty) {
+            DrawControls(drawControls, w, h, *buffers, shaders, fbo);
+            model.RenderFlags().overlayDirty = false;
+        } else {
+            RestoreControlsLayer(w, h, *buffers, fbo);
+        }
+    }
+    PresentView(w, h, *buffers, shaders, fbo);
+    if (d.mouseState.IsRubberBandActive() && !ControlManager().IsAnyControlPressed() &&
+        d.toolMode->IsRubberBandShown() && model.Type() != ViewModelType::Layer) {
+        QColor outline, fill;
+        d.toolMode->GetRubberBandColours(outline, fill);
+        DrawRubberBand(w, h, shaders, QRectF(d.mouseState.RubberBandRect()), outline, fill);
+    }
+    painter->endNativePainting();
+    if (d.showRenderTimings) {
+        const std::int64_t total = d.paintClock.ElapsedMilliseconds();
+        QPixmap timings(200, 20);
+        timings.fill(Qt::gray);
+        QPainter text(&timings);
+        text.setPen(Qt::black);
+        text.drawText(10, 14, QStringLiteral("%1, %2 / %3").arg(handOver).arg(render).arg(total));
+        if (d.playing)
+            text.drawText(110, 14,
+                          QStringLiteral("%1 fps")
+                              .arg(double(d.playbackFrameCount) / d.playbackClock.ElapsedSeconds(), 0, 'f', 2));
+        text.end();
+        painter->drawPixmap(200, 0, timings);
+    }
+}
+
+void GraphicsScene::drawForeground(QPainter* painter, const QRectF&) {
+    DrawPaneBorder(*painter, sceneRect(), m_d->viewModel->IsActivePosition());
+}
+
+void GraphicsScene::SlotReportRenderFailure() {
+    Private& d = *m_d;
+    d.failureReportQueued = false;
+    const int code = d.pendingFailure;
+    d.pendingFailure = 0;
+    const std::shared_ptr<common::OxelDocument> document = d.viewModel->Document();
+    QWidget* window = document->GetMainWindow();
+    if (code == kOutOfVideoMemory) {
+        if (d.outOfMemoryShown)
+            return;
+        d.outOfMemoryShown = true;
+        common::MessageBoxRequest request;
+        request.icon = QMessageBox::Critical;
+        request.title = common::PromptTitle();
+        request.text = tr("There is not enough video memory available for the application to render your "
+                          "project.\n\nPlease close any other GPU-accelerated applications or games and try "
+                          "again.\n\nYou can also try decreasing your project's resolution and color bit depth.");
+        request.buttons = QMessageBox::Ok;
+        common::UserPrompts::Current().MessageBox(window, request);
+        return;
+    }
+    common::MessageBoxRequest request;
+    request.icon = QMessageBox::Critical;
+    request.title = common::PromptTitle();
+    request.text = tr("An OpenGL error occurred when trying to render your project.  An error report will now be "
+                      "generated and the application must exit.\n\nPlease submit this error report so that we can "
+                      "fix the problem.\n\nDo you want to save your project first?");
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    if (common::UserPrompts::Current().MessageBox(window, request) == QMessageBox::Yes) {
+        const QString path =
+            common::ChooseSaveFileName(window, tr("Save Project"), QString(), tr("Lorvex Projects (*.lvjp)"));
+        if (!path.isEmpty())
+            common::WriteProjectFile(path, document->GetProject(), QString(), QString(), QString(), QString());
+    }
+    const char* description = "An OpenGL error occurred when rendering a viewer pane.";
+    if (FatalHandler()) {
+        FatalHandler()(description);
+        return;
+    }
+    if (guardipc::GuardClient* guard = document->GetGuardClient())
+        guard->ReportCrashAndWait(description);
+    std::_Exit(1);
 }
 
 } // namespace oxel::ui::viewer

@@ -1,41 +1,110 @@
 #pragma once
-// The hub of one viewer pane: it holds the pane's camera controller and its active tool mode, and
-// hands the pane's input to the tool.
+// The hub of one viewer pane: it turns every repaint into at most one frame rendered by the engine
+// and drawn with the controls on top, draws the pane's border, routes mouse, wheel and key input to
+// the active tool mode (switching tools for a moment with the middle button, a double click or
+// Escape), keeps zoom and pan in the pane's view state, settles after a resize, follows the
+// playback engine's frame while it plays, and holds the pane's camera controller and overlay
+// buttons. GUI thread only.
 
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraController.h>
+#include <viewer/MouseState.h>
 #include <viewer/ToolMode.h>
+
+#include <common/NotifyChangeType.h>
+
+#include <project/PanelRenderState.h>
 
 #include <QGraphicsScene>
 
+#include <functional>
 #include <memory>
 
+class QKeyEvent;
+
 namespace oxel::ui::viewer {
+
+class ViewCameraButton;
+class ViewCoordinateLabel;
+class ViewNavigationButton;
+class ViewScaleButton;
 
 class GraphicsScene : public QGraphicsScene {
     Q_OBJECT
 
 public:
-    // With the camera controller of the pane's view type and the tool the view model remembers.
+    // With the camera controller of the pane's view type and the tool the project remembers for
+    // the panel (the selection tool where a remembered tool does not exist).
     explicit GraphicsScene(const AbstractViewModelPtr& viewModel);
     ~GraphicsScene() override;
 
+    // The view's new size: the overlay hides and the pane settles 300 ms after the last resize.
+    void Resize(const QSize& size);
+    void SetActive(bool active);
+    void ReactivateToolMode();
     const AbstractViewModelPtr& ViewModel() const;
-    const CameraControllerPtr& CameraController() const;
-    std::shared_ptr<viewer::ToolMode> ToolMode() const;
-    // The sequence pane has no mask or orbit tools: those become the selection tool there.
-    void SetToolMode(int id);
     viewer::SelectionManager& SelectionManager();
     viewer::ControlManager& ControlManager();
+    const CameraControllerPtr& CameraController() const;
+    // The sequence pane has no mask or orbit tools: those become the selection tool there.
+    void SetToolMode(int id);
+    std::shared_ptr<viewer::ToolMode> ToolMode() const;
+    void SetAssetsAsleep(bool asleep);
+    // Starts or stops following the playback engine.
+    void UpdatePlaybackState();
+    void ForwardKeyPress(QKeyEvent* event);
+    void ForwardShortcut(int id);
+    void SetRenderingEnabled(bool enabled);
+
+    const MouseState& Mouse() const;
+    bool IsResizing() const;
+    bool IsPlaying() const;
+    ViewScaleButton* ScaleButton() const;
+    ViewCameraButton* CameraButton() const;
+    ViewCoordinateLabel* CoordinateLabel() const;
+    QGraphicsWidget* ButtonColumn() const;
+    ViewNavigationButton* NavigationButton(int kind) const;
+
+    // What happens after the "other GL error" box and its save question: the crash guard's
+    // report and the end of the program. Tests put their own.
+    using FatalRenderError = std::function<void(const char* description)>;
+    static void SetFatalRenderErrorHandler(FatalRenderError handler);
 
 signals:
     void SignalToolModeChanged(int id);
 
 public slots:
+    void SlotSceneCameraChanged(project::ViewerState::ViewType type, common::NotifyChangeType changeType);
+    void SlotResizeFinished();
+    void SlotScaleToFit();
+    void SlotViewTypeChanged(int type);
+    void SlotScaleChanged(double scale);
     void SlotUpdate();
+    void SlotPlaybackUpdate();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private slots:
+    void SlotReportRenderFailure();
 
 private:
     struct Private;
+    void ApplyOverlayRule();
+    void InstallToolMode(const std::shared_ptr<viewer::ToolMode>& tool, int id);
+    void SaveToolMode();
+    void RestoreToolMode();
+    void SetViewCursors(const QCursor& cursor);
+    void RenderFrame(unsigned paneFramebuffer, std::int64_t& handOver, std::int64_t& render);
+
     std::unique_ptr<Private> m_d;
 };
 

@@ -1,9 +1,9 @@
 #include <viewer/GraphicsView.h>
 
 #include <viewer/CanvasDrawing.h>
+#include <viewer/GraphicsScene.h>
 
 #include <QGraphicsScene>
-#include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -29,11 +29,8 @@ bool GraphicsView::event(QEvent* event) {
 }
 
 void GraphicsView::resizeEvent(QResizeEvent* event) {
-    if (QGraphicsScene* pane = scene()) {
-        const QMetaObject* meta = pane->metaObject();
-        if (meta->indexOfMethod("Resize(QSize)") >= 0)
-            QMetaObject::invokeMethod(pane, "Resize", Qt::DirectConnection, Q_ARG(QSize, event->size()));
-    }
+    if (auto* pane = qobject_cast<GraphicsScene*>(scene()))
+        pane->Resize(event->size());
     QGraphicsView::resizeEvent(event);
 }
 

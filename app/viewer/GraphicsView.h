@@ -16,8 +16,7 @@ public:
     bool event(QEvent* event) override;
 
 protected:
-    // Tells the scene its new size through its "Resize(QSize)", which lays the pane out again once
-    // the resizing settles.
+    // Tells the pane's scene its new size; it lays the pane out again once the resizing settles.
     void resizeEvent(QResizeEvent* event) override;
 };
 

@@ -23,9 +23,12 @@ LayerViewModel::~LayerViewModel() {
 }
 
 void LayerViewModel::SetLayer(const project::LayerPtr& layer) {
-    Document()->GetGlaro()->SetComposition(ShotModel()->Composition(), 0, View());
+    // Without a render engine (none made yet) the layer is kept and nothing is handed over.
+    const std::shared_ptr<glaro::Glaro> engine = Document()->GetGlaro();
+    if (engine)
+        engine->SetComposition(ShotModel()->Composition(), 0, View());
     m_layer = layer;
-    if (!m_layer)
+    if (!m_layer || !engine)
         return;
     CreateView(unsigned(Width()), unsigned(Height()), ViewState().options.quality);
     viewer::RenderFlags& flags = RenderFlags();

@@ -572,19 +572,22 @@ void MaskToolMode::ShortcutTriggered(int id) {
         SetPathPointType(false, true, ViewModel());
 }
 
-void RegisterShortcutActions(const kcore::KtID& owner, const std::vector<int>& ids,
-                             const std::shared_ptr<common::ShortcutsController>& controller,
-                             QWidget* target) {
+QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& ids,
+                                        common::ShortcutsController* controller, QWidget* target) {
+    QList<QAction*> made;
     auto* mapper = new QSignalMapper(target);
     for (const int id : ids) {
         auto* action = new QAction(target);
         action->setData(id);
-        controller->RegisterAction(id, action, owner);
+        if (controller != nullptr)
+            controller->RegisterAction(id, action, owner);
         target->addAction(action);
         QObject::connect(action, &QAction::triggered, mapper, qOverload<>(&QSignalMapper::map));
         mapper->setMapping(action, id);
+        made.append(action);
     }
     QObject::connect(mapper, SIGNAL(mappedInt(int)), target, SLOT(SlotShortcutTriggered(int)));
+    return made;
 }
 
 } // namespace oxel::ui::viewer

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QKeyEvent;
 class QWidget;
 
@@ -242,8 +243,9 @@ private:
 };
 
 // The shortcut actions of a viewer panel part: one action per id on target, registered with the
-// controller under owner, each trigger reaching target's "SlotShortcutTriggered(int)" with its id.
-void RegisterShortcutActions(const kcore::KtID& owner, const std::vector<int>& ids,
-                             const std::shared_ptr<common::ShortcutsController>& controller, QWidget* target);
+// controller (when there is one) under owner, each trigger reaching target's
+// "SlotShortcutTriggered(int)" with its id through one signal mapper; returns them in order.
+QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& ids,
+                                        common::ShortcutsController* controller, QWidget* target);
 
 } // namespace oxel::ui::viewer

@@ -2,6 +2,7 @@
 
 #include <common/OxelRenderContext.h>
 
+#include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtTexture.h>
 
 #include <QOpenGLContext>
@@ -27,7 +28,15 @@ void ViewBuffers::MakeRenderContextCurrent() const {
 }
 
 void ViewBuffers::Resize(int width, int height) {
+    // Without a render context there is nothing to make the buffers in; the pane stays grey.
+    if (!m_renderContext) {
+        m_width = width;
+        m_height = height;
+        return;
+    }
     MakeRenderContextCurrent();
+    // A pane may be the first GL user of the program (before any engine was made).
+    kcore::gl::InitialiseGl();
     // Both at once: the resolve blit needs the two of equal size.
     const unsigned buffer = NewMultisampleBuffer(width, height);
     std::shared_ptr<kcore::gl::KtTexture> texture;

@@ -1,90 +1,116 @@
 #include <viewer/ViewerPanelWidget.h>
 
-#include <common/ShortcutsController.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ToolMode.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerToolBar.h>
 
-#include <project/CompositionAsset.h>
-#include <project/EditorSequence.h>
-
-#include <QAction>
-#include <QMetaObject>
+#include <QGridLayout>
 
 namespace oxel::ui::viewer {
 
 namespace {
 
-// Selection, hand, text, rectangle, ellipse and freehand masks, orbit.
-const QList<int> kToolBarShortcutIds = {5000, 5001, 5006, 5007, 5008, 5009, 5010};
-// Mask points linear and curved, taken by the mask tool.
+// Mask points linear and curved, taken by the mask tool of the active pane.
 const QList<int> kPanelShortcutIds = {5024, 5025};
 
 } // namespace
 
-QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& shortcutIds,
-                                        common::ShortcutsController* shortcuts, QWidget* widget) {
-    QList<QAction*> made;
-    for (const int id : shortcutIds) {
-        auto* action = new QAction(widget);
-        action->setData(id);
-        if (shortcuts != nullptr)
-            shortcuts->RegisterAction(id, action, owner);
-        widget->addAction(action);
-        QObject::connect(action, &QAction::triggered, widget, [widget, id] {
-            QMetaObject::invokeMethod(widget, "SlotShortcutTriggered", Q_ARG(int, id));
-        });
-        made.append(action);
-    }
-    return made;
+ViewerPanelWidget::ViewerPanelWidget(common::ShortcutsController* shortcuts, const kcore::KtID& panelId,
+                                     QWidget* parent)
+    : QWidget(parent), m_playback(new PlaybackWidget(this)), m_toolBar(new ViewerToolBar(shortcuts, this)),
+      m_panelId(panelId) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 10, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(0);
+    grid->addWidget(m_toolBar, 0, 0, 1, 1, Qt::AlignTop);
+    grid->addWidget(m_playback, 1, 1, 1, 1, Qt::AlignBottom);
+    // The picture takes what the tool bar and the strip leave.
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    connect(m_toolBar, &ViewerToolBar::ToolModeChanged, this, &ViewerPanelWidget::SlotToolModeChanged);
 }
 
-ViewerPanelWidget::ViewerPanelWidget(common::ShortcutsController*, const kcore::KtID& panelId,
-                                     QWidget* parent)
-    : QWidget(parent), m_panelId(panelId) {}
+ViewerPanelWidget::~ViewerPanelWidget() {
+    // The panes leave the grid before the tool bar and the strip go.
+    m_controller.reset();
+}
 
-ViewerPanelWidget::~ViewerPanelWidget() = default;
+void ViewerPanelWidget::InstallController(std::shared_ptr<AbstractViewerController> controller) {
+    m_controller = std::move(controller);
+    m_controller->SetAssetsAsleep(m_asleep);
+}
 
 void ViewerPanelWidget::SetSequence(const sequence::SequenceModelPtr& model) {
-    const auto sequence = model ? model->GetEditorSequence() : nullptr;
-    m_calls << QStringLiteral("SetSequence(%1)")
-                   .arg(sequence ? QString::fromStdWString(sequence->Name()) : "none");
+    m_controller.reset();
+    if (!model)
+        return;
+    m_playback->SetSequence(model);
+    m_toolBar->SetMode(0);
+    InstallController(std::make_shared<SequenceViewerController>(model, this));
 }
 
 void ViewerPanelWidget::SetComposition(const composition::CompositionModelPtr& model) {
-    const auto shot = model ? model->Composition() : nullptr;
-    m_calls
-        << QStringLiteral("SetComposition(%1)").arg(shot ? QString::fromStdWString(shot->Name()) : "none");
+    m_controller.reset();
+    if (!model)
+        return;
+    m_playback->SetComposition(model, 1);
+    m_toolBar->SetMode(1);
+    InstallController(std::make_shared<CompositionViewerController>(model, this));
 }
 
 QList<QAction*> RegisterViewerShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts,
-                                        QWidget* widget) {
-    QList<QAction*> tools = RegisterShortcutActions(owner, kToolBarShortcutIds, shortcuts, widget);
-    RegisterShortcutActions(owner, kPanelShortcutIds, shortcuts, widget);
-    return tools;
+                                        PlaybackWidget* playback, ViewerToolBar* toolBar, QWidget* panel) {
+    QList<QAction*> actions = RegisterShortcutActions(
+        owner, QList<int>(playback->ShortcutIds().begin(), playback->ShortcutIds().end()), shortcuts, playback);
+    actions += RegisterShortcutActions(owner, toolBar->ShortcutIds(), shortcuts, toolBar);
+    RegisterShortcutActions(owner, kPanelShortcutIds, shortcuts, panel);
+    return actions;
 }
 
 void ViewerPanelWidget::RegisterShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts) {
-    m_toolActions = RegisterViewerShortcuts(owner, shortcuts, this);
+    m_actions = RegisterViewerShortcuts(owner, shortcuts, m_playback, m_toolBar, this);
 }
 
 void ViewerPanelWidget::StopPlayback() {
-    m_calls << QStringLiteral("StopPlayback()");
-    m_playing = false;
+    m_playback->StopPlayback();
 }
 
 void ViewerPanelWidget::PlayPause() {
-    m_calls << QStringLiteral("PlayPause()");
-    m_playing = !m_playing;
+    m_playback->SlotPlayPause();
+}
+
+bool ViewerPanelWidget::IsPlaying() const {
+    return m_playback->IsPlaying();
 }
 
 void ViewerPanelWidget::SetPanelActive(bool active) {
-    m_calls << QStringLiteral("SetPanelActive(%1)").arg(active);
+    if (m_controller)
+        m_controller->SetPanelActive(active);
 }
 
 void ViewerPanelWidget::SlotShortcutTriggered(int id) {
-    m_calls << QStringLiteral("SlotShortcutTriggered(%1)").arg(id);
+    if (m_controller)
+        m_controller->ForwardShortcut(id);
+}
+
+void ViewerPanelWidget::SlotToolModeChanged(int toolMode) {
+    if (m_controller)
+        m_controller->SetToolMode(toolMode);
+}
+
+void ViewerPanelWidget::SlotToolBarChanged(int toolMode) {
+    m_toolBar->CheckToolMode(toolMode);
 }
 
 void ViewerPanelWidget::SlotAssetWakeStateChanged(bool haveWoken) {
     m_asleep = !haveWoken;
+    if (!m_controller)
+        return;
+    m_controller->SetAssetsAsleep(m_asleep);
+    if (haveWoken)
+        m_controller->RefreshPanes();
 }
 
 void StopViewerPlayback(ViewerPanelWidget* viewer) {

@@ -1,7 +1,7 @@
 #pragma once
-// The viewer panel's content: the editor sequence or one composite shot. Until its panes, tool bar
-// and transport strip are built here, it is an empty page that keeps what it was told to show, its
-// activity and its playback state, and carries the shortcut actions of the viewer's tools.
+// The viewer panel's content: the editor sequence or one composite shot, in one to four panes that
+// a viewer controller lays out, with the tool bar at the left and the transport strip underneath.
+// Every switch of the shown object replaces the controller, and with it the panes, wholesale.
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
@@ -9,8 +9,9 @@
 #include <kcore/KtID.h>
 
 #include <QList>
-#include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 
@@ -19,6 +20,10 @@ class ShortcutsController;
 }
 
 namespace oxel::ui::viewer {
+
+class AbstractViewerController;
+class PlaybackWidget;
+class ViewerToolBar;
 
 class ViewerPanelWidget : public QWidget {
     Q_OBJECT
@@ -31,40 +36,47 @@ public:
     void SetSequence(const sequence::SequenceModelPtr& model);
     void SetComposition(const composition::CompositionModelPtr& model);
     const kcore::KtID& PanelID() const { return m_panelId; }
-    // The tool bar's shortcut actions.
-    QList<QAction*> Actions() const { return m_toolActions; }
+    // The shortcut actions of the transport strip (none) followed by the tool bar's.
+    QList<QAction*> Actions() const { return m_actions; }
     void RegisterShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts);
     void StopPlayback();
     void PlayPause();
     void SetPanelActive(bool active);
 
-    bool IsPlaying() const { return m_playing; }
+    bool IsPlaying() const;
     bool AssetsAsleep() const { return m_asleep; }
-    // What the panel asked of the viewer so far, one line per call, for the callers' tests.
-    const QStringList& Calls() const { return m_calls; }
+    ViewerToolBar* ToolBar() const { return m_toolBar; }
+    PlaybackWidget* Playback() const { return m_playback; }
+    // Null until a sequence or composite shot is shown.
+    AbstractViewerController* Controller() const { return m_controller.get(); }
 
 public slots:
     void SlotShortcutTriggered(int id);
     void SlotAssetWakeStateChanged(bool haveWoken);
 
+private slots:
+    void SlotToolModeChanged(int toolMode);
+    void SlotToolBarChanged(int toolMode);
+
 private:
+    void InstallController(std::shared_ptr<AbstractViewerController> controller);
+
+    PlaybackWidget* m_playback;
+    ViewerToolBar* m_toolBar;
+    std::shared_ptr<AbstractViewerController> m_controller;
     kcore::KtID m_panelId;
-    QList<QAction*> m_toolActions;
-    bool m_playing = false;
+    // Remembered while no controller exists, so that a wake or sleep before the first object is
+    // not lost; the last known state afterwards.
     bool m_asleep = false;
-    QStringList m_calls;
+    QList<QAction*> m_actions;
 };
 
 // Stops the viewer's playback when it runs.
 void StopViewerPlayback(ViewerPanelWidget* viewer);
 
-// Makes an action per shortcut identifier on widget, registered under owner and triggering
-// SlotShortcutTriggered(int) of the widget with its identifier; returns them in order.
-QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& shortcutIds,
-                                        common::ShortcutsController* shortcuts, QWidget* widget);
-// The shortcuts of a viewer's tools and of its mask points, as both viewer panels register them;
-// returns the tools' actions.
+// The shortcuts of a viewer's transport strip, tool bar and mask points (on panel), as both viewer
+// panels register them; returns the strip's and the tool bar's actions.
 QList<QAction*> RegisterViewerShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts,
-                                        QWidget* widget);
+                                        PlaybackWidget* playback, ViewerToolBar* toolBar, QWidget* panel);
 
 } // namespace oxel::ui::viewer

@@ -302,7 +302,7 @@ TEST_F(ControlsTest, ModifiersAreGatheredOncePerObject) {
 TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     EXPECT_FALSE(manager->Asset(0) == nullptr);
     EXPECT_EQ(manager->Asset(7), nullptr);
-    EXPECT_EQ(manager->Asset(3)->Width(), 32) << "no icon resource: a transparent stand-in";
+    EXPECT_EQ(manager->Asset(3)->Width(), 20) << "the cross-hair icon";
 
     manager->Populate();
     EXPECT_TRUE(manager->Controls().empty()) << "an empty registry makes nothing";

@@ -127,9 +127,11 @@ TEST_F(EditRoadTest, TrackingAreasAndTheirReset) {
               (std::vector<KtPoint2_32f>{{8, 17}, {12, 17}, {12, 23}, {8, 23}}));
     EXPECT_EQ(SearchAreaCorners(0, primary), (std::vector<KtPoint2_32f>{{-4, -4}, {6, -4}, {6, 6}, {-4, 6}}));
 
+    // The areas follow the size of the layer's picture: a solid whose size the cases set.
+    const project::LayerPtr sized = project::AssetLayer::Create(plane);
     const auto reset = [&](const project::TrackingPointPtr& point) {
         const common::ScopedTransaction transaction(QStringLiteral("Reset Tracking Point"));
-        ResetTrackingPointAreas(0, point, asset, viewModel->Delegate());
+        ResetTrackingPointAreas(0, point, sized, viewModel->Delegate());
     };
     const auto area = [](const project::TrackingPointPtr& point, const char* key) {
         return boost::get<KtPoint2_32f>(point->Animation().StaticValue(key));

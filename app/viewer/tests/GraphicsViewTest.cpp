@@ -1,7 +1,13 @@
 // The pane's graphics view in a real window: its set-up, the focus a wheel turn gives it, and the
 // size it hands to its scene.
 
+#include <viewer/CompositionViewModel.h>
+#include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
+
+#include "SinglePane.h"
+
+#include <CompositionTestKit.h>
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -13,13 +19,9 @@
 
 namespace {
 
-// The scene's side of a resize, as the pane's scene offers it.
-class ResizeRecordingScene : public QGraphicsScene {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void Resize(const QSize& size) { sizes << size; }
-    QList<QSize> sizes;
-};
+using comptest::ShotFixture;
+
+class PaneView : public ::testing::Test, public ShotFixture {};
 
 TEST(GraphicsView, IsSetUpForGLPaintingByThePane) {
     oxel::ui::viewer::GraphicsView view;
@@ -32,13 +34,15 @@ TEST(GraphicsView, IsSetUpForGLPaintingByThePane) {
     EXPECT_FALSE(view.autoFillBackground());
 }
 
-TEST(GraphicsView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
+TEST_F(PaneView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
+    Start();
+    viewertest::AddSinglePane(shot->ViewerPanelState());
+    oxel::ui::viewer::GraphicsScene scene(std::make_shared<oxel::ui::viewer::CompositionViewModel>(model, 0, nullptr));
     QWidget window;
     QLineEdit* other = new QLineEdit(&window);
     other->move(0, 0);
     auto* view = new oxel::ui::viewer::GraphicsView(&window);
     view->setGeometry(0, 40, 300, 200);
-    ResizeRecordingScene scene;
     view->setScene(&scene);
     window.resize(320, 260);
     window.show();
@@ -53,13 +57,11 @@ TEST(GraphicsView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
     QApplication::sendEvent(view, &wheel);
     EXPECT_TRUE(view->hasFocus());
 
-    scene.sizes.clear();
     view->resize(400, 250);
     QTest::qWait(20);
-    ASSERT_FALSE(scene.sizes.isEmpty());
-    EXPECT_EQ(scene.sizes.back(), QSize(400, 250));
+    EXPECT_EQ(scene.sceneRect(), QRectF(0, 0, 400, 250));
+    EXPECT_TRUE(scene.IsResizing()) << "the pane settles a moment after the last resize";
 }
 
 } // namespace
 
-#include "GraphicsViewTest.moc"

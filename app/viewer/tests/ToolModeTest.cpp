@@ -134,7 +134,7 @@ TEST_F(ToolModeTest, TheTextToolTakesThePanelShortcutsAwayAndTheOthersGiveThemBa
     const auto controller = document->GetShortcutsController();
     ASSERT_TRUE(controller);
     ShortcutTarget panel;
-    RegisterShortcutActions(data->panelId, {5000, 5001}, controller, &panel);
+    RegisterShortcutActions(data->panelId, {5000, 5001}, controller.get(), &panel);
     data->shortcutActions = panel.actions();
     ASSERT_EQ(data->shortcutActions.size(), 2);
     const QList<QKeySequence> keys = data->shortcutActions[0]->shortcuts();
@@ -150,7 +150,7 @@ TEST_F(ToolModeTest, TheTextToolTakesThePanelShortcutsAwayAndTheOthersGiveThemBa
     data->shortcutActions[0]->trigger();
     EXPECT_EQ(panel.heard, (QList<int>{5001, 5000}));
     ShortcutTarget empty;
-    RegisterShortcutActions(data->panelId, {}, controller, &empty);
+    RegisterShortcutActions(data->panelId, {}, controller.get(), &empty);
     EXPECT_TRUE(empty.actions().isEmpty());
     EXPECT_EQ(empty.findChildren<QSignalMapper*>().size(), 1);
 }

@@ -1,0 +1,220 @@
+#include <viewer/PlaybackControllers.h>
+
+#include <viewer/PlaybackWidget.h>
+
+#include <algorithm>
+
+#include <common/CommandProcessor.h>
+
+#include <composition/PropertyDataCommands.h>
+#include <sequence/DataCommands.h>
+
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+namespace oxel::ui::viewer {
+
+using Notification = common::CommonModel::Notification;
+
+namespace {
+
+vimra::PlaybackEnginePtr EngineOf(const common::OxelDocumentPtr& document) {
+    const auto& vimra = document ? document->GetVimra() : nullptr;
+    return vimra ? vimra->Playback() : nullptr;
+}
+
+common::CommonModel::TypeSet Types(std::initializer_list<int> codes) {
+    common::CommonModel::TypeSet types;
+    for (const int code : codes)
+        types.insert(common::DataType(code));
+    return types;
+}
+
+bool Passes(int field, std::initializer_list<int> fields) {
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+}
+
+} // namespace
+
+AbstractPlaybackController::~AbstractPlaybackController() = default;
+
+// --- the editor sequence -------------------------------------------------------------------------
+
+SequencePlaybackController::SequencePlaybackController(const sequence::SequenceModelPtr& model,
+                                                       PlaybackWidget* widget)
+    : m_model(model), m_widget(widget) {
+    SetModel(model, Types({1200}), common::CommonModel::kDeferredObserver);
+}
+
+SequencePlaybackController::~SequencePlaybackController() {
+    SetModel(nullptr);
+}
+
+common::OxelDocumentPtr SequencePlaybackController::Document() const {
+    return m_model->GetDocument();
+}
+int SequencePlaybackController::FrameCount() const {
+    return m_model->GetEditorSequence()->Settings().FrameCount();
+}
+int SequencePlaybackController::CurrentTimeIndicator() const {
+    return m_model->GetEditorSequence()->CurrentTimeIndicator();
+}
+void SequencePlaybackController::SetCurrentTimeIndicator(int frame, int mode) {
+    m_model->GetEditorSequence()->SetCurrentTimeIndicator(frame);
+    PostDataField(1203, mode);
+}
+void SequencePlaybackController::ScrollToPlayhead() {
+    const sequence::FollowPlayheadGuard follow(*m_model);
+    PostDataField(1203, 1);
+}
+double SequencePlaybackController::FrameRate() const {
+    return m_model->GetEditorSequence()->Settings().FrameRate();
+}
+int SequencePlaybackController::InPoint() const {
+    return m_model->GetEditorSequence()->InPoint();
+}
+int SequencePlaybackController::OutPoint() const {
+    return m_model->GetEditorSequence()->OutPoint();
+}
+void SequencePlaybackController::SetInPoint(int frame) {
+    if (frame == InPoint())
+        return;
+    common::CommandProcessor::Instance().Push(new sequence::SetDataCmd(
+        m_model, common::DataTypeSequence, m_model->GetEditorSequence()->ID(), common::DataField(1201), frame));
+}
+void SequencePlaybackController::SetOutPoint(int frame) {
+    if (frame == OutPoint())
+        return;
+    common::CommandProcessor::Instance().Push(new sequence::SetDataCmd(
+        m_model, common::DataTypeSequence, m_model->GetEditorSequence()->ID(), common::DataField(1202), frame));
+}
+int SequencePlaybackController::PreviousEdit(int frame) const {
+    return m_model->GetEditorSequence()->PreviousEdit(frame);
+}
+int SequencePlaybackController::NextEdit(int frame) const {
+    return m_model->GetEditorSequence()->NextEdit(frame);
+}
+void SequencePlaybackController::PostDataField(int dataField, int mode) {
+    const common::ObserverBlocker blocker(*this);
+    m_model->NotifyDataChanged(common::DataTypeSequence, m_model->GetEditorSequence()->ID(),
+                               common::DataField(dataField), mode, QVariant());
+}
+void SequencePlaybackController::InitializePlayback() {
+    const common::OxelDocumentPtr document = Document();
+    if (const vimra::PlaybackEnginePtr engine = EngineOf(document))
+        engine->Initialize(document->GetProject(), m_model->GetEditorSequence());
+}
+void SequencePlaybackController::OnDataChanged(const Notification& n) {
+    if (int(n.type) == 1200 && Passes(int(n.field), {1203, 5550, 1201, 1202, 1205, 1204}))
+        m_widget->UpdateDisplay(int(n.field));
+}
+
+// --- a composite shot ----------------------------------------------------------------------------
+
+CompositionPlaybackController::CompositionPlaybackController(const composition::CompositionModelPtr& model,
+                                                             PlaybackWidget* widget)
+    : CompositionPlaybackController(model, widget, Types({1404})) {}
+
+CompositionPlaybackController::CompositionPlaybackController(const composition::CompositionModelPtr& model,
+                                                             PlaybackWidget* widget,
+                                                             const common::CommonModel::TypeSet& types)
+    : m_model(model), m_widget(widget) {
+    SetModel(model, types, common::CommonModel::kDeferredObserver);
+}
+
+CompositionPlaybackController::~CompositionPlaybackController() {
+    SetModel(nullptr);
+}
+
+common::OxelDocumentPtr CompositionPlaybackController::Document() const {
+    return m_model->Document();
+}
+int CompositionPlaybackController::FrameCount() const {
+    return m_model->Composition()->Settings().FrameCount();
+}
+int CompositionPlaybackController::CurrentTimeIndicator() const {
+    return m_model->Composition()->CurrentTimeIndicator();
+}
+void CompositionPlaybackController::SetCurrentTimeIndicator(int frame, int mode) {
+    m_model->Composition()->SetCurrentTimeIndicator(frame);
+    PostDataField(2609, mode);
+}
+void CompositionPlaybackController::ScrollToPlayhead() {
+    const composition::FollowPlayheadGuard follow(*m_model);
+    PostDataField(2609, 1);
+}
+double CompositionPlaybackController::FrameRate() const {
+    return m_model->Composition()->Settings().FrameRate();
+}
+int CompositionPlaybackController::InPoint() const {
+    return m_model->Composition()->InPoint();
+}
+int CompositionPlaybackController::OutPoint() const {
+    return m_model->Composition()->OutPoint();
+}
+void CompositionPlaybackController::SetInPoint(int frame) {
+    if (frame == InPoint())
+        return;
+    common::CommandProcessor::Instance().Push(
+        new composition::SetDataCmd(m_model, 1404, m_model->Composition()->ID(), 2607, frame));
+}
+void CompositionPlaybackController::SetOutPoint(int frame) {
+    if (frame == OutPoint())
+        return;
+    common::CommandProcessor::Instance().Push(
+        new composition::SetDataCmd(m_model, 1404, m_model->Composition()->ID(), 2608, frame));
+}
+int CompositionPlaybackController::PreviousEdit(int frame) const {
+    return m_model->Composition()->PreviousEdit(frame);
+}
+int CompositionPlaybackController::NextEdit(int frame) const {
+    return m_model->Composition()->NextEdit(frame);
+}
+void CompositionPlaybackController::PostDataField(int dataField, int mode) {
+    const common::ObserverBlocker blocker(*this);
+    m_model->NotifyDataChanged(common::DataTypeCompositionAsset, m_model->Composition()->ID(),
+                               common::DataField(dataField), mode, QVariant());
+}
+void CompositionPlaybackController::InitializePlayback() {
+    const common::OxelDocumentPtr document = Document();
+    if (const vimra::PlaybackEnginePtr engine = EngineOf(document))
+        engine->Initialize(document->GetProject(), m_model->Composition());
+}
+void CompositionPlaybackController::OnDataChanged(const Notification& n) {
+    if (int(n.type) == 1404 && Passes(int(n.field), {2609, 5551, 2607, 2608, 2601, 2604}))
+        m_widget->UpdateDisplay(int(n.field));
+}
+
+// --- one layer -----------------------------------------------------------------------------------
+
+LayerPlaybackController::LayerPlaybackController(const composition::CompositionModelPtr& model,
+                                                 PlaybackWidget* widget)
+    : CompositionPlaybackController(model, widget, Types({1404, 1500})) {}
+
+int LayerPlaybackController::FrameCount() const {
+    return m_layer ? m_layer->EndFrame() - m_layer->StartFrame() - 1 : 0;
+}
+int LayerPlaybackController::CurrentTimeIndicator() const {
+    return m_layer ? Model()->Composition()->CurrentTimeIndicator() - m_layer->StartFrame() : 0;
+}
+void LayerPlaybackController::SetCurrentTimeIndicator(int frame, int mode) {
+    if (!m_layer)
+        return;
+    Model()->Composition()->SetCurrentTimeIndicator(frame + m_layer->StartFrame());
+    PostDataField(2609, mode);
+}
+void LayerPlaybackController::SetLayer(const project::LayerPtr& layer) {
+    m_layer = layer;
+    Widget()->UpdateDisplay(1000);
+}
+void LayerPlaybackController::OnDataChanged(const Notification& n) {
+    const int type = int(n.type);
+    if ((type == 1404 || type == 1500) && Passes(int(n.field), {2609, 5551, 2604, 3005, 3006}))
+        Widget()->UpdateDisplay(int(n.field));
+}
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,389 @@
+#include <viewer/PlaybackWidget.h>
+
+#include <UiTheme.h>
+#include <common/Button.h>
+#include <common/FrameTimeEdit.h>
+#include <common/OxelDocument.h>
+#include <common/Placard.h>
+#include <common/PopLayout.h>
+#include <common/ToolButton.h>
+#include <common/TrimmerWidget.h>
+
+#include <glaro/Glaro.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace oxel::ui::viewer {
+
+namespace {
+
+const char* const kPlayIcon = ":/Icons/16/play.png";
+const char* const kStopIcon = ":/Icons/16/control-stop-square.png";
+
+// A time display in its plate.
+common::FrameTimeEdit* Display(QWidget* parent) {
+    auto* display = new common::FrameTimeEdit;
+    display->setFont(HeadingFont(10));
+    display->SetBorderSides(4);
+    display->setFixedHeight(16);
+    display->setReadOnly(true);
+    display->setAlignment(Qt::AlignHCenter);
+    display->setFocusPolicy(Qt::NoFocus);
+    auto* plate = new common::Placard(3, parent);
+    plate->setMaximumSize(100, 23);
+    plate->setMinimumSize(0, 0);
+    auto* layout = new QHBoxLayout(plate);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(0);
+    layout->addWidget(display, 0, Qt::AlignHCenter);
+    return display;
+}
+
+common::Button* PointButton(const QString& text, QWidget* parent) {
+    auto* button = new common::Button(text, QPixmap(), 0x200, 23, 2, QColor(64, 64, 64, 255), parent);
+    button->setFixedWidth(25);
+    button->setFont(HeadingFont(10));
+    button->setMinimumSize(0, 0);
+    return button;
+}
+
+common::ToolButton* TransportButton(const char* icon, bool repeat, QWidget* parent) {
+    auto* button = new common::ToolButton(QIcon(QString::fromLatin1(icon)), 0, parent);
+    button->SetBorderSides(2);
+    button->setMinimumSize(0, 0);
+    button->setAutoRepeat(repeat);
+    return button;
+}
+
+vimra::PlaybackEnginePtr EngineOf(const common::OxelDocumentPtr& document) {
+    const auto& vimra = document ? document->GetVimra() : nullptr;
+    return vimra ? vimra->Playback() : nullptr;
+}
+
+} // namespace
+
+struct PlaybackWidget::Token {
+    QPointer<PlaybackWidget> widget;
+};
+
+PlaybackWidget::PlaybackWidget(QWidget* parent)
+    : QWidget(parent), m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
+      m_token(std::make_shared<Token>()) {
+    m_token->widget = this;
+    m_lastStop = m_clock();
+    m_current = Display(this);
+    m_in = PointButton(tr("In"), this);
+    connect(m_in, &QPushButton::clicked, this, &PlaybackWidget::SlotSetInValue);
+    m_out = PointButton(tr("Out"), this);
+    connect(m_out, &QPushButton::clicked, this, &PlaybackWidget::SlotSetOutValue);
+    m_start = TransportButton(":/Icons/16/control_stop_180.png", false, this);
+    connect(m_start, &QPushButton::clicked, this, &PlaybackWidget::SlotMovePlayheadToStart);
+    m_backward = TransportButton(":/Icons/16/frame_previous.png", true, this);
+    connect(m_backward, &QPushButton::clicked, this, &PlaybackWidget::SlotStepBackward);
+    m_forward = TransportButton(":/Icons/16/frame_next.png", true, this);
+    connect(m_forward, &QPushButton::clicked, this, &PlaybackWidget::SlotStepForward);
+    m_play = TransportButton(kPlayIcon, false, this);
+    m_playIcon = QString::fromLatin1(kPlayIcon);
+    connect(m_play, &QPushButton::clicked, this, &PlaybackWidget::SlotPlayPause);
+    m_trimmer = new common::TrimmerWidget(this);
+    connect(m_trimmer, &common::TrimmerWidget::SignalValueChanged, this, &PlaybackWidget::SlotTrimmerValueChanged);
+    m_length = Display(this);
+
+    auto* layout = new common::PopLayout(QMargins(0, 0, 0, 0), 0, this);
+    layout->setSpacing(0);
+    for (QWidget* item : std::initializer_list<QWidget*>{m_current->parentWidget(), m_in, m_out, m_start, m_backward,
+                                                        m_forward, m_play, m_trimmer, m_length->parentWidget()})
+        layout->addWidget(item);
+    m_current->installEventFilter(this);
+    m_length->installEventFilter(this);
+}
+
+PlaybackWidget::~PlaybackWidget() {
+    // A late end of playback finds no strip.
+    m_token->widget = nullptr;
+}
+
+void PlaybackWidget::SetClock(Stopwatch::Clock clock) {
+    m_clock = std::move(clock);
+    m_lastStop = m_clock();
+}
+
+bool PlaybackWidget::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_current || watched == m_length) && event->type() == QEvent::MouseMove) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlaybackWidget::SetSequence(const sequence::SequenceModelPtr& model) {
+    m_controller = std::make_shared<SequencePlaybackController>(model, this);
+    UpdateDisplay(1000);
+}
+
+void PlaybackWidget::SetComposition(const composition::CompositionModelPtr& model, int kind) {
+    if (kind == 1)
+        m_controller = std::make_shared<CompositionPlaybackController>(model, this);
+    else if (kind == 2)
+        m_controller = std::make_shared<LayerPlaybackController>(model, this);
+    UpdateDisplay(1000);
+    ApplyKindButtons();
+}
+
+void PlaybackWidget::SetLayer(const project::LayerPtr& layer) {
+    if (!m_controller)
+        return;
+    m_controller->SetLayer(layer);
+    ApplyKindButtons();
+}
+
+void PlaybackWidget::ApplyKindButtons() {
+    if (!m_controller)
+        return;
+    if (m_controller->Kind() == 1) {
+        m_in->show();
+        m_out->show();
+        m_play->show();
+    } else if (m_controller->Kind() == 2) {
+        m_in->hide();
+        m_out->hide();
+        m_play->hide();
+        m_trimmer->SetInOutPoints(0, m_controller->FrameCount());
+    }
+}
+
+void PlaybackWidget::UpdatePositionAndSteps() {
+    const int cti = m_controller->CurrentTimeIndicator();
+    m_trimmer->SetPosition(cti);
+    m_backward->setEnabled(cti >= 1);
+    m_forward->setEnabled(cti < m_controller->FrameCount());
+}
+
+void PlaybackWidget::UpdateDisplay(int field) {
+    if (!m_controller)
+        return;
+    const AbstractPlaybackController& c = *m_controller;
+    switch (field) {
+    case 1000:
+        m_current->SetFrameRate(c.FrameRate());
+        m_length->SetFrameRate(c.FrameRate());
+        m_current->SetFrame(c.CurrentTimeIndicator());
+        m_length->SetFrame(c.FrameCount());
+        m_trimmer->SetMaximum(c.FrameCount());
+        m_trimmer->SetInOutPoints(c.InPoint(), c.OutPoint());
+        UpdatePositionAndSteps();
+        break;
+    case 1201:
+    case 1202:
+    case 2607:
+    case 2608:
+        m_trimmer->SetInOutPoints(c.InPoint(), c.OutPoint());
+        break;
+    case 1203:
+    case 2609:
+    case 5550:
+    case 5551:
+        m_current->SetFrame(c.CurrentTimeIndicator());
+        UpdatePositionAndSteps();
+        break;
+    case 1204:
+    case 2604:
+        m_current->SetFrameRate(c.FrameRate());
+        m_length->SetFrameRate(c.FrameRate());
+        break;
+    case 1205:
+    case 2601:
+        m_trimmer->SetMaximum(c.FrameCount());
+        m_length->SetFrame(c.FrameCount());
+        m_trimmer->SetInOutPoints(c.InPoint(), c.OutPoint());
+        m_trimmer->SetPosition(c.CurrentTimeIndicator());
+        break;
+    case 3005:
+    case 3006:
+        m_current->SetFrame(c.CurrentTimeIndicator());
+        m_length->SetFrame(c.FrameCount());
+        m_trimmer->SetMaximum(c.FrameCount());
+        m_trimmer->SetInOutPoints(0, c.FrameCount());
+        UpdatePositionAndSteps();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlaybackWidget::MoveTrimmerTo(int frame) {
+    m_trimmer->SetPosition(std::clamp(frame, 0, std::max(0, m_controller->FrameCount())));
+}
+
+void PlaybackWidget::SlotMovePlayheadToStart() {
+    if (!m_controller)
+        return;
+    MoveTrimmerTo(0);
+    SlotTrimmerValueChanged(1);
+}
+
+void PlaybackWidget::SlotStepBackward() {
+    if (!m_controller)
+        return;
+    MoveTrimmerTo(m_controller->CurrentTimeIndicator() - 1);
+    SlotTrimmerValueChanged(1);
+}
+
+void PlaybackWidget::SlotStepForward() {
+    if (!m_controller)
+        return;
+    MoveTrimmerTo(m_controller->CurrentTimeIndicator() + 1);
+    SlotTrimmerValueChanged(1);
+}
+
+void PlaybackWidget::SlotTrimmerValueChanged(int32_t notifyChangedType) {
+    if (!m_controller)
+        return;
+    m_controller->SetCurrentTimeIndicator(m_trimmer->Position(), notifyChangedType);
+    UpdateDisplay(1203);
+}
+
+void PlaybackWidget::SlotSetInValue() {
+    if (!m_controller)
+        return;
+    const int in = m_controller->InPoint();
+    const int out = m_controller->OutPoint();
+    const int cti = m_controller->CurrentTimeIndicator();
+    const int count = m_controller->FrameCount();
+    int newIn = cti;
+    int newOut = out;
+    if (out <= cti)
+        newOut = cti + 1;
+    if (cti >= count) {
+        newIn = count - 1;
+        newOut = count;
+    }
+    if (newIn != in || newOut != out) {
+        m_controller->SetInPoint(newIn);
+        m_controller->SetOutPoint(newOut);
+    }
+    UpdateDisplay(1201);
+}
+
+void PlaybackWidget::SlotSetOutValue() {
+    if (!m_controller)
+        return;
+    const int in = m_controller->InPoint();
+    const int out = m_controller->OutPoint();
+    const int cti = m_controller->CurrentTimeIndicator();
+    int newOut = cti;
+    int newIn = in;
+    if (in >= cti)
+        newIn = cti - 1;
+    if (newIn <= 0) {
+        newIn = 0;
+        if (newOut <= 0)
+            newOut = 1;
+    }
+    if (newIn != in || newOut != out) {
+        m_controller->SetInPoint(newIn);
+        m_controller->SetOutPoint(newOut);
+    }
+    UpdateDisplay(1202);
+}
+
+void PlaybackWidget::SetPlayIcon(const QString& resource) {
+    m_playIcon = resource;
+    m_play->setIcon(QIcon(resource));
+}
+
+bool PlaybackWidget::IsPlaying() const {
+    const vimra::PlaybackEnginePtr engine = m_controller ? EngineOf(m_controller->Document()) : nullptr;
+    return engine && engine->IsPlaying();
+}
+
+void PlaybackWidget::SlotPlayPause() {
+    if (!m_controller)
+        return;
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(m_clock() - m_lastStop).count() < 500)
+        return;
+    const common::OxelDocumentPtr document = m_controller->Document();
+    const vimra::PlaybackEnginePtr engine = EngineOf(document);
+    const std::shared_ptr<glaro::Glaro> glaro = document ? document->GetGlaro() : nullptr;
+    if (!engine || !glaro)
+        return;
+    if (engine->IsPlaying()) {
+        StopPlayback();
+        return;
+    }
+    const int kind = m_controller->Kind();
+    if ((kind == 0 && engine->InitializedType() != vimra::PlaybackEngine::Sequence) ||
+        (kind == 1 && engine->InitializedType() != vimra::PlaybackEngine::Composition))
+        m_controller->InitializePlayback();
+    m_controller->PostDataField(5510, 1);
+    if (kind == 0)
+        glaro->SetPlaybackMode(true);
+    const std::shared_ptr<Token> token = m_token;
+    const vimra::PlaybackEngine::Err result = engine->Play(
+        [token](void*) {
+            // The engine calls from its audio thread: the strip is changed on its own, if it is
+            // still there.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [token] {
+                    if (token->widget)
+                        token->widget->OnPlaybackFinished();
+                },
+                Qt::QueuedConnection);
+        },
+        nullptr, -1);
+    if (result != vimra::PlaybackEngine::Ok) {
+        // Nothing plays: the strip stays stopped and the announcement is taken back.
+        if (kind == 0)
+            glaro->SetPlaybackMode(false);
+        m_controller->PostDataField(5512, 1);
+        return;
+    }
+    SetPlayIcon(QString::fromLatin1(kStopIcon));
+    m_controller->PostDataField(5511, 1);
+}
+
+void PlaybackWidget::StopPlayback() {
+    if (!m_controller)
+        return;
+    const common::OxelDocumentPtr document = m_controller->Document();
+    const vimra::PlaybackEnginePtr engine = EngineOf(document);
+    const std::shared_ptr<glaro::Glaro> glaro = document ? document->GetGlaro() : nullptr;
+    if (!engine || !glaro)
+        return;
+    if (engine->InitializedType() == vimra::PlaybackEngine::Media || !engine->IsPlaying())
+        return;
+    engine->Stop();
+    FinishPlayback();
+}
+
+void PlaybackWidget::FinishPlayback() {
+    const common::OxelDocumentPtr document = m_controller->Document();
+    if (m_controller->Kind() == 0)
+        if (const std::shared_ptr<glaro::Glaro> glaro = document ? document->GetGlaro() : nullptr)
+            glaro->SetPlaybackMode(false);
+    m_lastStop = m_clock();
+    SetPlayIcon(QString::fromLatin1(kPlayIcon));
+    m_controller->PostDataField(5512, 1);
+    m_controller->ScrollToPlayhead();
+}
+
+void PlaybackWidget::OnPlaybackFinished() {
+    // A stop by the user got there first.
+    if (m_controller && m_playIcon != QLatin1String(kPlayIcon))
+        FinishPlayback();
+}
+
+void PlaybackWidget::SlotShortcutTriggered(int id) {
+    if (id == 5002)
+        SlotPlayPause();
+}
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,311 @@
+#include <viewer/ViewResponder.h>
+
+#include <viewer/AbstractViewModel.h>
+#include <viewer/ControlManager.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/SelectionManager.h>
+#include <viewer/ShotViewModel.h>
+#include <viewer/ViewerData.h>
+
+#include <common/CommandProcessor.h>
+
+#include <composition/CompositionModel.h>
+#include <composition/TextureListWidget.h>
+
+#include <glaro/GlaroView.h>
+#include <project/Abstract3DEffect.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
+#include <project/Mask.h>
+#include <pyrel/PyrelTexture.h>
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace oxel::ui::viewer {
+
+using kcore::KtID;
+using EffectPtr = std::shared_ptr<project::Abstract3DEffect>;
+
+bool ViewEvent::IsIgnored() const {
+    switch (m_dataField) {
+    case 1201:
+    case 1202:
+    case 1705:
+    case 2607:
+    case 2608:
+    case 2619:
+    case 3000:
+    case 3002:
+    case 3003:
+    case 5013:
+    case 5300:
+    case 6000:
+    case 6001:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ViewEvent::IsEffect3DObject() const {
+    return m_dataType == 1501 || m_dataType == 1603 || (m_dataType >= 1700 && m_dataType <= 1709) ||
+           (m_dataType >= 1800 && m_dataType <= 1802);
+}
+
+namespace {
+
+bool IsTimeField(int field) {
+    return field == 2609 || field == 1203 || field == 5551 || field == 5550;
+}
+
+bool InTransaction() {
+    return common::CommandProcessor::Instance().IsInTransaction();
+}
+
+kcore::KtList<project::LayerPtr> LayersOf(const AbstractViewModel& model, common::DataType type) {
+    kcore::KtList<project::LayerPtr> layers;
+    model.Layers(type, layers);
+    return layers;
+}
+
+EffectPtr EffectOf(const project::LayerPtr& layer) {
+    const auto effectLayer = std::dynamic_pointer_cast<project::Effect3DLayer>(layer);
+    return effectLayer ? effectLayer->Effect() : nullptr;
+}
+
+composition::CompositionModelPtr ShotModelOf(const AbstractViewModel& model) {
+    const auto* shot = dynamic_cast<const ShotViewModel*>(&model);
+    return shot ? const_cast<ShotViewModel*>(shot)->Model() : nullptr;
+}
+
+// The effects of the composite shot's 3D-effect layers that refer to the layer.
+std::vector<EffectPtr> EffectsReferringToLayer(const KtID& layer, const AbstractViewModel& model) {
+    std::vector<EffectPtr> result;
+    if (model.Type() != ViewModelType::Composition)
+        return result;
+    const composition::CompositionModelPtr shot = ShotModelOf(model);
+    if (!shot)
+        return result;
+    const project::CompositionAssetPtr composition = shot->Composition();
+    for (const project::LayerPtr& effectLayer : LayersOf(model, common::DataType3DEffectLayer))
+        if (effectLayer->ID() != layer && effectLayer->IsLayerReferenced(composition, layer))
+            if (const EffectPtr effect = EffectOf(effectLayer))
+                result.push_back(effect);
+    return result;
+}
+
+} // namespace
+
+std::vector<EffectPtr> ViewResponder::AffectedEffects(const ViewEvent& event,
+                                                      const std::shared_ptr<AbstractViewModel>& viewModel) {
+    std::vector<EffectPtr> result;
+    const AbstractViewModel& model = *viewModel;
+    if (event.IsEffect3DObject() && (event.DataType() == 1708 || event.DataType() == 1709)) {
+        KtID list = event.ID();
+        if (event.DataType() == 1708) {
+            const auto texture = event.Value().value<pyrel::PyrelTexturePtr>();
+            if (!texture)
+                return result;
+            list = texture->ParentID();
+        }
+        for (const project::LayerPtr& layer : LayersOf(model, common::DataType3DEffectLayer))
+            if (const EffectPtr effect = EffectOf(layer))
+                if (effect->IsTextureListReferenced(list))
+                    result.push_back(effect);
+        return result;
+    }
+    if (event.IsEffect3DObject()) {
+        const int type = event.DataType() == 1704 ? 1703 : event.DataType();
+        const composition::CompositionModelPtr shot = ShotModelOf(model);
+        if (!shot || !shot->ObjectIndex().Contains(event.ID()))
+            return result;
+        const project::LayerPtr owner =
+            shot->OwnerLayer(common::DataType(type), shot->ObjectAsVariant(event.ID()));
+        if (owner && owner->Type() == project::LayerType::Effect3DLayer)
+            if (const EffectPtr effect = EffectOf(owner))
+                result.push_back(effect);
+        return result;
+    }
+    if (event.IsLayer())
+        return EffectsReferringToLayer(event.ID(), model);
+    if (event.IsAsset()) {
+        // Every layer of the asset: an effect that refers to a later one needs the change too.
+        for (const project::LayerPtr& layer : LayersOf(model, common::DataTypeAssetLayer)) {
+            const auto assetLayer = std::static_pointer_cast<project::AssetLayer>(layer);
+            if (assetLayer->AssetID() != event.ID())
+                continue;
+            for (const EffectPtr& effect : EffectsReferringToLayer(layer->ID(), model))
+                if (std::find(result.begin(), result.end(), effect) == result.end())
+                    result.push_back(effect);
+        }
+    }
+    return result;
+}
+
+struct ViewResponder::Private {
+    GraphicsScene* scene;
+    std::vector<EffectPtr> pendingEffects;
+    ViewEvent lastEvent;
+    int lastCTI = 0;
+
+    AbstractViewModel& Model() const { return *scene->ViewModel(); }
+};
+
+ViewResponder::ViewResponder(GraphicsScene* scene) : m_d(std::make_unique<Private>()) {
+    m_d->scene = scene;
+    for (const project::LayerPtr& layer : LayersOf(*scene->ViewModel(), common::DataType3DEffectLayer))
+        if (const EffectPtr effect = EffectOf(layer))
+            effect->DataChanged();
+    connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
+            &ViewResponder::SlotTransactionEnd);
+}
+
+ViewResponder::~ViewResponder() = default;
+
+void ViewResponder::CollectAffectedEffects(const ViewEvent& event) {
+    for (const EffectPtr& effect : AffectedEffects(event, m_d->scene->ViewModel()))
+        if (std::find(m_d->pendingEffects.begin(), m_d->pendingEffects.end(), effect) == m_d->pendingEffects.end())
+            m_d->pendingEffects.push_back(effect);
+}
+
+void ViewResponder::Flush() {
+    const std::vector<EffectPtr> effects = std::move(m_d->pendingEffects);
+    m_d->pendingEffects.clear();
+    for (const EffectPtr& effect : effects)
+        effect->DataChanged();
+    AbstractViewModel& model = m_d->Model();
+    if (model.IsModelUpdating())
+        return;
+    model.RenderFlags().documentDirty = true;
+    model.RenderFlags().frameDirty = true;
+    m_d->scene->update();
+}
+
+bool ViewResponder::IsRepeat(const ViewEvent& e) const {
+    const ViewEvent& last = m_d->lastEvent;
+    return e.ID() == last.ID() && e.DataType() == last.DataType() && e.DataField() == last.DataField() &&
+           IsTimeField(e.DataField()) && m_d->Model().CurrentTimeIndicator() == m_d->lastCTI;
+}
+
+void ViewResponder::NoteTimeMove(const ViewEvent& e) {
+    if (IsTimeField(e.DataField()))
+        m_d->lastCTI = m_d->Model().CurrentTimeIndicator();
+}
+
+void ViewResponder::ObjectInserted(const ViewEvent& e) {
+    m_d->lastEvent = e;
+    CollectAffectedEffects(e);
+    ControlManager& controls = m_d->scene->ControlManager();
+    controls.NotifyInserted(e.ID(), e.DataType());
+    if (e.IsLayer() || e.IsVisualObject())
+        controls.CreateControl(e.ID());
+    AbstractViewModel& model = m_d->Model();
+    // An open outline changes no picture yet.
+    if (e.DataType() == common::DataTypeMask && !model.Mask(e.ID())->Path().IsClosed())
+        return;
+    if (e.DataType() == common::DataTypePathPoint) {
+        const project::PathPointPtr point = model.PathPoint(e.ID());
+        if (!model.Mask(model.PathOwnerID(point->ParentPathID()))->Path().IsClosed())
+            return;
+    }
+    if (!InTransaction())
+        Flush();
+}
+
+void ViewResponder::KeyFrameInserted(const ViewEvent& e) {
+    m_d->lastEvent = e;
+    CollectAffectedEffects(e);
+    m_d->scene->ControlManager().NotifyChanged(e.ID(), e.DataType());
+    if (!InTransaction())
+        Flush();
+}
+
+void ViewResponder::DataChanged(const ViewEvent& e) {
+    if (IsRepeat(e))
+        return;
+    m_d->lastEvent = e;
+    AbstractViewModel& model = m_d->Model();
+    const int field = e.DataField();
+    if (field == 1711)
+        model.RenderFlags().viewDirty = true;
+    NoteTimeMove(e);
+    CollectAffectedEffects(e);
+    m_d->scene->ControlManager().NotifyDataChanged(e.ID(), e.DataType(), field);
+    if (field == 1206 || field == 1207 || field == 2602 || field == 2603) {
+        const ViewerData* data = model.PanelData();
+        if (data && e.ID() == data->shownId)
+            model.RenderFlags().viewDirty = true;
+        m_d->scene->SlotScaleToFit();
+    }
+    if (InTransaction())
+        return;
+    if (field == 1710) {
+        m_d->scene->SetActive(model.IsActivePosition());
+        return;
+    }
+    if (e.IsRenderOptionsField() && model.View())
+        model.View()->Options() = model.ViewState().options;
+    if (e.DataType() == 2206 && field == 1800 && model.Type() == ViewModelType::Composition &&
+        model.IsActivePosition()) {
+        if (const composition::CompositionModelPtr shot = ShotModelOf(model))
+            if (const std::unique_ptr<QKeyEvent> key = shot->LastKeyEvent()) {
+                // The relayed key goes to the text being typed only.
+                if (m_d->scene->ToolMode()->Type() == ToolText)
+                    m_d->scene->ForwardKeyPress(key.get());
+            }
+    }
+    Flush();
+}
+
+void ViewResponder::PropertyChanged(const ViewEvent& e) {
+    if (IsRepeat(e))
+        return;
+    m_d->lastEvent = e;
+    NoteTimeMove(e);
+    CollectAffectedEffects(e);
+    m_d->scene->ControlManager().NotifyChanged(e.ID(), e.DataType());
+    if (!InTransaction())
+        Flush();
+}
+
+void ViewResponder::ObjectRemoved(const ViewEvent& e) {
+    m_d->lastEvent = e;
+    CollectAffectedEffects(e);
+    ControlManager& controls = m_d->scene->ControlManager();
+    controls.NotifyRemoved(e.ID(), e.DataType());
+    if (IsTimelineObjectType(e.DataType()))
+        controls.RemoveControl(e.ID());
+    Flush();
+}
+
+void ViewResponder::KeyFrameRemoved(const ViewEvent& e) {
+    m_d->lastEvent = e;
+    CollectAffectedEffects(e);
+    m_d->scene->ControlManager().NotifyChanged(e.ID(), e.DataType());
+    Flush();
+}
+
+void ViewResponder::SelectionChanged(const QHash<common::DataType, QList<KtID>>& selection) {
+    if (InTransaction())
+        return;
+    m_d->scene->SelectionManager().SetSelection(selection);
+    const std::shared_ptr<ToolMode> tool = m_d->scene->ToolMode();
+    tool->HandleRefresh();
+}
+
+void ViewResponder::Refresh() {
+    ControlManager& controls = m_d->scene->ControlManager();
+    controls.Populate();
+    m_d->scene->SelectionManager().SetSelection(m_d->Model().Selection().IDs());
+    controls.Refresh();
+    Flush();
+}
+
+void ViewResponder::SlotTransactionEnd() {
+    Flush();
+}
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,95 @@
+#pragma once
+// What one viewer pane does with the document models' notifications: it keeps the pane's controls
+// in step (creating and removing the controls of clips and layers), tells the 3D effects whose data
+// an event touches that they must rebuild before the next render, and asks for a repaint, once per
+// undo transaction while one is open (removals at once). It also carries a few display settings: the
+// active highlight, the render options of the pane's engine view, frame size changes and key presses
+// relayed to the composite shot. GUI thread only.
+
+#include <kcore/KtID.h>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QVariant>
+
+#include <common/DataType.h>
+
+#include <memory>
+#include <vector>
+
+namespace oxel::project {
+class Abstract3DEffect;
+}
+
+namespace oxel::ui::viewer {
+
+class AbstractViewModel;
+class GraphicsScene;
+
+// A relayed model notification.
+class ViewEvent {
+public:
+    ViewEvent() = default;
+    ViewEvent(int dataType, const kcore::KtID& id, int dataField, int mode, const QVariant& value = QVariant())
+        : m_dataType(dataType), m_id(id), m_dataField(dataField), m_mode(mode), m_value(value) {}
+
+    int DataType() const { return m_dataType; }
+    const kcore::KtID& ID() const { return m_id; }
+    int DataField() const { return m_dataField; }
+    int Mode() const { return m_mode; }
+    const QVariant& Value() const { return m_value; }
+
+    // Fields no pane reacts to; the callers drop such events.
+    bool IsIgnored() const;
+    bool IsLayer() const { return m_dataType >= 1500 && m_dataType <= 1506; }
+    bool IsVisualObject() const { return m_dataType == 1203; }
+    bool IsAsset() const { return m_dataType >= 1401 && m_dataType <= 1404; }
+    // A 3D-effect layer itself or anything inside a 3D effect.
+    bool IsEffect3DObject() const;
+    bool IsRenderOptionsField() const { return m_dataField >= 1707 && m_dataField <= 1709; }
+
+private:
+    int m_dataType = 1000;
+    kcore::KtID m_id;
+    int m_dataField = 1000;
+    int m_mode = 0;
+    QVariant m_value;
+};
+
+class ViewResponder : public QObject {
+    Q_OBJECT
+
+public:
+    // Tells the pane's 3D effects to start from fresh data.
+    explicit ViewResponder(GraphicsScene* scene);
+    ~ViewResponder() override;
+
+    void ObjectInserted(const ViewEvent& event);
+    void KeyFrameInserted(const ViewEvent& event);
+    void DataChanged(const ViewEvent& event);
+    void PropertyChanged(const ViewEvent& event);
+    void ObjectRemoved(const ViewEvent& event);
+    void KeyFrameRemoved(const ViewEvent& event);
+    void SelectionChanged(const QHash<common::DataType, QList<kcore::KtID>>& selection);
+    // The controls made again from the document and the selection, then a repaint.
+    void Refresh();
+
+    // The 3D effects an event touches, in the pane's layer order.
+    static std::vector<std::shared_ptr<project::Abstract3DEffect>>
+    AffectedEffects(const ViewEvent& event, const std::shared_ptr<AbstractViewModel>& viewModel);
+
+public slots:
+    void SlotTransactionEnd();
+
+private:
+    bool IsRepeat(const ViewEvent& event) const;
+    void CollectAffectedEffects(const ViewEvent& event);
+    void Flush();
+    void NoteTimeMove(const ViewEvent& event);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::viewer

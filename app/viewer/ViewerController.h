@@ -1,0 +1,152 @@
+#pragma once
+// What a viewer panel delegates to one controller per shown object: the panes (one for the editor
+// sequence, one to four for a composite shot, laid out with splitters whose positions the composite
+// shot keeps), the relay of the object's model notifications to every pane's responder, the audio
+// of the frame under a moved current-time indicator (scrub audio, the same frame at most once per
+// 100 ms), and the tool mode, activation, assets-asleep state, refreshes and shortcuts of the panel.
+// GUI thread only.
+
+#include <viewer/Stopwatch.h>
+#include <viewer/View.h>
+
+#include <composition/CompositionModel.h>
+#include <sequence/SequenceModel.h>
+
+#include <common/CommonModel.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QSplitter;
+class QWidget;
+
+namespace oxel::ui::viewer {
+
+class ViewEvent;
+class ViewerPanelWidget;
+struct ViewerData;
+
+class AbstractViewerController {
+public:
+    virtual ~AbstractViewerController();
+    // 0 editor sequence, 1 composite shot.
+    virtual int Kind() const = 0;
+    // The panes made again from the stored layout.
+    virtual void BuildPanes() = 0;
+    virtual void SetToolMode(int toolModeId) = 0;
+    virtual void SetPanelActive(bool active) = 0;
+    virtual void RefreshPanes() = 0;
+    virtual void SetAssetsAsleep(bool asleep) = 0;
+    // To the tool of the active pane.
+    virtual void ForwardShortcut(int shortcutId) = 0;
+
+    virtual const std::vector<ViewPtr>& Panes() const = 0;
+    // The widget in the panel's grid: a pane's view or the outermost splitter.
+    virtual QWidget* TopWidget() const = 0;
+
+    // The time source of the scrub throttle; tests give their own.
+    void SetClock(Stopwatch::Clock clock);
+
+protected:
+    AbstractViewerController();
+    // The same frame again within 100 ms is not played again.
+    bool ShouldScrub(int frame) const;
+    void NoteScrub(int frame);
+
+private:
+    Stopwatch::Clock m_clock;
+    std::chrono::nanoseconds m_lastScrubTime{0};
+    int m_lastScrubFrame = -1;
+};
+
+using AbstractViewerControllerPtr = std::shared_ptr<AbstractViewerController>;
+
+class SequenceViewerController : public AbstractViewerController,
+                                 public common::ModelObserverAdaptor<sequence::SequenceModel> {
+public:
+    SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel);
+    ~SequenceViewerController() override;
+
+    int Kind() const override { return 0; }
+    void BuildPanes() override;
+    void SetToolMode(int toolModeId) override;
+    void SetPanelActive(bool active) override;
+    void RefreshPanes() override;
+    void SetAssetsAsleep(bool asleep) override;
+    void ForwardShortcut(int shortcutId) override;
+    const std::vector<ViewPtr>& Panes() const override { return m_panes; }
+    QWidget* TopWidget() const override;
+
+    void OnInserted(const common::CommonModel::Notification& n) override;
+    void OnRemoved(const common::CommonModel::Notification& n) override;
+    void OnDataChanged(const common::CommonModel::Notification& n) override;
+    void OnKeyFrameInserted(const common::CommonModel::Notification& n) override;
+    void OnPropertyChanged(const common::CommonModel::Notification& n) override;
+    void OnKeyFrameRemoved(const common::CommonModel::Notification& n) override;
+    void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
+
+private:
+    void Relay(const ViewEvent& event, void (ViewResponder::*operation)(const ViewEvent&));
+    void ScrubAudio();
+
+    ViewerPanelWidget* m_panel;
+    QPointer<QWidget> m_view;
+    std::vector<ViewPtr> m_panes;
+    sequence::SequenceModelPtr m_model;
+    std::shared_ptr<ViewerData> m_context;
+};
+
+class CompositionViewerController : public QObject,
+                                    public AbstractViewerController,
+                                    public common::ModelObserverAdaptor<composition::CompositionModel> {
+    Q_OBJECT
+
+public:
+    CompositionViewerController(const composition::CompositionModelPtr& model, ViewerPanelWidget* panel);
+    ~CompositionViewerController() override;
+
+    int Kind() const override { return 1; }
+    void BuildPanes() override;
+    void SetToolMode(int toolModeId) override;
+    void SetPanelActive(bool active) override;
+    void RefreshPanes() override;
+    void SetAssetsAsleep(bool asleep) override;
+    void ForwardShortcut(int shortcutId) override;
+    const std::vector<ViewPtr>& Panes() const override { return m_panes; }
+    QWidget* TopWidget() const override;
+
+    void OnInserted(const common::CommonModel::Notification& n) override;
+    void OnRemoved(const common::CommonModel::Notification& n) override;
+    void OnDataChanged(const common::CommonModel::Notification& n) override;
+    void OnKeyFrameInserted(const common::CommonModel::Notification& n) override;
+    void OnPropertyChanged(const common::CommonModel::Notification& n) override;
+    void OnKeyFrameRemoved(const common::CommonModel::Notification& n) override;
+    void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
+
+    // A splitter of the panes: not collapsible, 3-pixel handles in (89, 89, 89).
+    QSplitter* CreatePaneSplitter(int splitterType, Qt::Orientation orientation);
+    // The stored fraction of the panel's width, halves when none is stored.
+    void RestoreSplitterSizes(QSplitter* splitter, int layout, int splitterType);
+
+private slots:
+    void SlotCentralSplitterMoved();
+    void SlotLeftSplitterMoved();
+    void SlotRightSplitterMoved();
+
+private:
+    void Relay(const ViewEvent& event, void (ViewResponder::*operation)(const ViewEvent&));
+    void ScrubAudio();
+    void StoreSplitter(int splitterType, double extent);
+    GraphicsScene* ActivePane() const;
+
+    ViewerPanelWidget* m_panel;
+    QPointer<QWidget> m_topWidget;
+    std::vector<ViewPtr> m_panes;
+    composition::CompositionModelPtr m_model;
+    std::shared_ptr<ViewerData> m_context;
+};
+
+} // namespace oxel::ui::viewer
