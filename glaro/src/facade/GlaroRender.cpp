@@ -6,6 +6,7 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
+#include <glaro/lib/BatchScreenBox.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/LayerRender.h>
 #include <glaro/lib/MaterialProperties.h>
@@ -264,7 +265,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
             Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         }
     } detach{frameBuffer};
-    lib::FillRectangle(width, height, *renderer.shaderManager, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    lib::FillTransparent(width, height, *renderer.shaderManager, std::nullopt);
 
     gl.ActiveTexture(GL_TEXTURE0);
     frame->BindTexture();

@@ -1,6 +1,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
+#include <glaro/lib/BatchScreenBox.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
@@ -593,10 +594,10 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
     const GlApi& gl = Gl();
     pingPong.AttachTarget(blurTerm);
     const Canvas& target = *pingPong.Target();
-    // Cleared with glClear: the whole-frame pass runs this under its alpha test, which would drop a
-    // transparent fill and leave a reused texture's old blur term in place.
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // Cleared rather than filled: the whole-frame pass runs this under its alpha test, which would
+    // drop a transparent fill and leave a reused texture's old blur term in place.
+    ClearToTransparent(PixelRect{0, 0, std::int32_t(target.Texture()->Width()),
+                                 std::int32_t(target.Texture()->Height())});
 
     shaders.UseProgram(blurTermProgram_);
     const BlurTermUniforms& u = blurTermUniforms_;

@@ -4,6 +4,7 @@
 #include <glaro/lib/AbstractMaterial.h>
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/AlphaShadowMapRenderer.h>
+#include <glaro/lib/BatchScreenBox.h>
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/PingPong.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -309,10 +310,9 @@ void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager&, std::int
     std::vector<std::uint32_t> done;
     if (last >= first)
         done.reserve(std::size_t(last - first + 1));
-    // glClear rather than a drawn rectangle: the same transparent black, unaffected by the blending a
+    // A clear rather than a drawn rectangle: the same transparent black, unaffected by the blending a
     // maximum pass leaves on, and far cheaper on maps of 2048 x 2048.
     const GlApi& gl = Gl();
-    const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
     for (std::int32_t i = first; i <= last; ++i) {
         const KtTexturePtr& texture = maps.at(std::size_t(i)).at(std::size_t(mapIndex));
         if (std::find(done.begin(), done.end(), texture->Id()) != done.end())
@@ -320,7 +320,7 @@ void ClearShadowMapTextures(KtFrameBuffer& frameBuffer, ShaderManager&, std::int
         done.push_back(texture->Id());
         frameBuffer.AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
         gl.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
+        ClearToTransparent(PixelRect{0, 0, std::int32_t(texture->Width()), std::int32_t(texture->Height())});
         frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     }
 }
