@@ -4,6 +4,7 @@
 #include <viewer/GraphicsView.h>
 #include <viewer/LayerViewModel.h>
 #include <viewer/PlaybackWidget.h>
+#include <viewer/ViewRelease.h>
 #include <viewer/ViewResponder.h>
 #include <viewer/ViewerData.h>
 #include <viewer/ViewerPanelWidget.h>
@@ -19,7 +20,6 @@
 #include <project/ProjectMetadata.h>
 
 #include <QGridLayout>
-#include <QTimer>
 
 namespace oxel::ui::viewer {
 
@@ -110,7 +110,7 @@ void LayerPanelWidget::RebuildView() {
         m_viewWidget = nullptr;
     }
     if (m_pane)
-        QTimer::singleShot(0, [old = std::move(m_pane)]() mutable { old.reset(); });
+        ReleaseViewsLater({std::move(m_pane)});
     const auto& model = m_model;
     m_pane = std::make_shared<View>(CreateLayerViewModel(model, m_data), this);
     const project::ProjectPtr project = model->Document()->GetProject();

@@ -8,6 +8,7 @@
 #include <common/LayerQueries.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
+#include <common/TrackingUtilities.h>
 
 #include <project/Project.h>
 
@@ -107,14 +108,14 @@ void ResetTrackingPointAreas(int time, const project::TrackingPointPtr& tracking
         modifiers.push_back(PropertyModifier::Create(key, object, common::DataTypeTrackingPoint, delegate));
         modifiers.back()->Begin(time);
     }
-    const project::AssetList& assets = common::OxelApplication::Instance()->GetDocument()->GetProject()->Assets();
-    const float w = float(common::LayerWidth(layer, assets));
-    const float h = float(common::LayerHeight(layer, assets));
-    const float feature = std::min(30.0f, std::min(w, h));
-    const float search = std::min(60.0f, std::min(w, h));
-    KtPoint2_32f featurePosition(0, 0);
-    if (trackingPoint->Type() == project::TrackingPoint::Secondary)
-        featurePosition = KtPoint2_32f(std::min(30.0f, std::max(0.0f, (w - 30.0f) * 0.5f)), 0.0f);
+    // The same defaults a new tracker gets, from the one place that knows them.
+    using common::TrackingUtilities;
+    const common::OxelDocumentPtr document = common::OxelApplication::Instance()->GetDocument();
+    const float feature = TrackingUtilities::DefaultFeatureSize(layer, document);
+    const float search = TrackingUtilities::DefaultSearchSize(layer, document);
+    const KtPoint2_32f featurePosition = trackingPoint->Type() == project::TrackingPoint::Secondary
+                                             ? TrackingUtilities::DefaultSecondaryPosition(layer, document)
+                                             : TrackingUtilities::DefaultPrimaryPosition(layer, document);
     modifiers[0]->SetValue(featurePosition, true);
     modifiers[1]->SetValue(KtPoint2_32f(feature, feature), true);
     modifiers[2]->SetValue(KtPoint2_32f(0, 0), true);

@@ -1,4 +1,5 @@
 #include <viewer/View.h>
+#include <viewer/ViewRelease.h>
 
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
@@ -10,6 +11,8 @@
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
+
+#include <QObject>
 
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
@@ -86,6 +89,24 @@ ViewPtr CreateCompositionView(const std::shared_ptr<composition::CompositionMode
                               const std::shared_ptr<ViewerData>& data, int position, Panel::ViewType defaultType,
                               Panel::LayoutType layout, QWidget* parent) {
     return std::make_shared<View>(CreateCompositionViewModel(model, data, position, defaultType, layout), parent);
+}
+
+namespace {
+
+class ViewHolder : public QObject {
+public:
+    explicit ViewHolder(std::vector<ViewPtr> views) : m_views(std::move(views)) {}
+
+private:
+    std::vector<ViewPtr> m_views;
+};
+
+} // namespace
+
+void ReleaseViewsLater(std::vector<ViewPtr> views) {
+    if (views.empty())
+        return;
+    (new ViewHolder(std::move(views)))->deleteLater();
 }
 
 } // namespace oxel::ui::viewer

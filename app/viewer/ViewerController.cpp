@@ -3,6 +3,7 @@
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
+#include <viewer/ViewRelease.h>
 #include <viewer/ViewResponder.h>
 #include <viewer/ViewerData.h>
 #include <viewer/ViewerPanelWidget.h>
@@ -20,7 +21,6 @@
 
 #include <QGridLayout>
 #include <QSplitter>
-#include <QTimer>
 
 namespace oxel::ui::viewer {
 
@@ -68,8 +68,7 @@ void RetireLater(QPointer<QWidget>& top, std::vector<ViewPtr>& panes, QGridLayou
     top = nullptr;
     std::vector<ViewPtr> old = std::move(panes);
     panes.clear();
-    if (!old.empty())
-        QTimer::singleShot(0, [old = std::move(old)]() mutable { old.clear(); });
+    ReleaseViewsLater(std::move(old));
 }
 
 void FocusActivePane(const ViewPtr& pane) {
