@@ -110,6 +110,12 @@ int main(int argc, char** argv) {
     qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
     qputenv("SDL_AUDIODRIVER", "dummy");
     qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
+    // Variables that QtTest and the tests set later are made now, before the browser engine's threads
+    // start reading the environment: adding a variable moves the environment's table, and a thread
+    // reading it at that moment crashes. Changing the value of one that exists moves nothing.
+    qputenv("QT_QTESTLIB_RUNNING", "1");
+    if (!qEnvironmentVariableIsSet("TMPDIR"))
+        qputenv("TMPDIR", "/tmp");
     apptest::SettingsSandbox::EnterProcessSandbox();
     if (!oxel::ui::common::CanOpenXDisplay()) {
         std::fprintf(stderr, "%s\n", oxel::ui::common::NoDisplayMessage().c_str());
