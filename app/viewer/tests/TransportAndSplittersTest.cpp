@@ -1,8 +1,13 @@
 // What the viewer panel does when things do not go its way: the engine refusing to play, the
-// engine finishing after the strip is gone, and a person dragging the dividers between panes,
-// whose positions the shot keeps for the next time its panes are built.
+// engine finishing after the strip is gone; and the drags a person makes on it: the dividers
+// between panes, whose positions the shot keeps for the next time its panes are built, and the
+// navigation buttons, which hide the pointer and hold it still while the camera follows the mouse.
 
+#include <viewer/AbstractViewModel.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
 #include <viewer/PlaybackWidget.h>
+#include <viewer/ViewOverlayButtons.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
@@ -23,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDir>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -206,6 +213,38 @@ TEST_F(ViewerPanelUpsets, ADraggedDividerIsKeptByTheShotAndRestoredWithThePanes)
     // The share is of the whole panel, tool bar column included, and the divider takes it back
     // scaled to its own width: a few pixels either way, not the old half.
     EXPECT_NEAR(splitter->sizes().front(), after, viewer->width() * 0.02);
+}
+
+TEST_F(ViewerPanelUpsets, TheMoveButtonHoldsThePointerStillWhileTheViewFollowsTheMouse) {
+    ViewerPanelWidget* viewer = ShowViewer();
+    shot->ViewerPanelState().SetLayout(Panel::LayoutTwo);
+    viewer->Controller()->BuildPanes();
+    ASSERT_EQ(viewer->Controller()->Panes().size(), 2u);
+    // The second pane looks from the top: it has a move button.
+    const ViewPtr pane = viewer->Controller()->Panes()[1];
+    GraphicsScene* scene = pane->Scene();
+    QTest::qWait(400);
+    ViewNavigationButton* move = scene->NavigationButton(1);
+    ASSERT_TRUE(move->isVisible());
+    QWidget* viewport = pane->Widget()->viewport();
+    const QPoint press = pane->Widget()->mapFromScene(move->mapToScene(move->boundingRect().center()));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const auto before = scene->ViewModel()->ViewState().cameraPosition;
+
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
+    EXPECT_EQ(QCursor::pos(), centre) << "the pointer waits in the middle of the screen";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(QApplication::overrideCursor()->pixmap().toImage().pixelColor(8, 8).alpha() == 0)
+        << "and is hidden";
+    EXPECT_TRUE(move->IsActive());
+    QTest::mouseMove(viewport, viewport->mapFromGlobal(centre + QPoint(40, 0)));
+    EXPECT_EQ(QCursor::pos(), centre) << "each move is taken back";
+    const auto moved = scene->ViewModel()->ViewState().cameraPosition;
+    EXPECT_NE(moved[0], before[0]) << "the view follows the mouse sideways";
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, viewport->mapFromGlobal(centre));
+    EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(press)) << "the pointer comes back where it was pressed";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(move->IsActive());
 }
 
 } // namespace
