@@ -20,6 +20,7 @@
 #include "PanelShot.h"
 
 #include <NotificationSpy.h>
+#include <ScriptedPrompts.h>
 #include <TestMedia.h>
 #include <WidgetTestSupport.h>
 #include <vimra/PlaybackEngine.h>
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -245,6 +247,35 @@ TEST_F(ViewerPanelUpsets, TheMoveButtonHoldsThePointerStillWhileTheViewFollowsTh
     EXPECT_EQ(QCursor::pos(), viewport->mapToGlobal(press)) << "the pointer comes back where it was pressed";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(move->IsActive());
+}
+
+TEST_F(ViewerPanelUpsets, AFrameTooLargeForTheCardLeavesThePaneGreyUntilItFits) {
+    // Wider than any texture the GL implementation allows.
+    shot->Settings().SetWidth(40000);
+    red->SetWidth(40000);
+    apptest::ScriptedPrompts prompts;
+    ViewerPanelWidget* viewer = ShowViewer();
+    ASSERT_NE(viewer->Controller(), nullptr);
+    ASSERT_EQ(viewer->Controller()->Panes().size(), 1u);
+    const ViewPtr pane = viewer->Controller()->Panes().front();
+    auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+    QTest::qWait(500);
+    QImage picture = viewport->grabFramebuffer();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(qGray(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb()), 77) << "grey, no frame";
+    EXPECT_TRUE(prompts.asked.empty()) << "nothing to report: the pane simply has no room";
+
+    // Back to a size the card holds: the next paint makes the view and shows the frame.
+    shot->Settings().SetWidth(720);
+    red->SetWidth(720);
+    viewer->Controller()->RefreshPanes();
+    EXPECT_TRUE(kittest::WaitFor(
+        [&] {
+            picture = viewport->grabFramebuffer();
+            const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            return centre.red() > 250 && centre.green() < 5;
+        },
+        5000));
 }
 
 } // namespace
