@@ -32,6 +32,8 @@
 #include <QCursor>
 #include <QScreen>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
@@ -276,6 +278,66 @@ TEST_F(ViewerPanelUpsets, AFrameTooLargeForTheCardLeavesThePaneGreyUntilItFits) 
             return centre.red() > 250 && centre.green() < 5;
         },
         5000));
+}
+
+// The render engine on this machine's software rasteriser gives no way to fail a draw on purpose:
+// these tests start where its failure is caught, with the code the engine would have thrown.
+TEST_F(ViewerPanelUpsets, ShortVideoMemoryIsReportedOnceAndIsNotFatal) {
+    apptest::ScriptedPrompts prompts;
+    prompts.buttons = {QMessageBox::Ok};
+    std::vector<std::string> fatal;
+    GraphicsScene::SetFatalRenderErrorHandler([&](const char* what) { fatal.emplace_back(what); });
+    ViewerPanelWidget* viewer = ShowViewer();
+    GraphicsScene* scene = viewer->Controller()->Panes().front()->Scene();
+    // Several paints fail before the event loop turns: one box.
+    scene->NoteRenderFailure(1285);
+    scene->NoteRenderFailure(1285);
+    QCoreApplication::processEvents();
+    GraphicsScene::SetFatalRenderErrorHandler({});
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].box.icon, QMessageBox::Critical);
+    EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(prompts.asked[0].box.text.startsWith(
+        QStringLiteral("There is not enough video memory available for the application to render your project.")));
+    EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(ViewerPanelUpsets, AnyOtherGlFailureOffersToSaveThenEndsTheProgram) {
+    const struct {
+        const char* name;
+        QString file;
+        bool saved;
+    } cases[] = {
+        {"saved", folder.filePath(QStringLiteral("rescued.lvjp")), true},
+        {"the folder is gone", folder.filePath(QStringLiteral("gone/rescued.lvjp")), false},
+    };
+    ViewerPanelWidget* viewer = ShowViewer();
+    GraphicsScene* scene = viewer->Controller()->Panes().front()->Scene();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::ScriptedPrompts prompts;
+        prompts.buttons = {QMessageBox::Yes, QMessageBox::Ok};
+        prompts.files = {c.file};
+        std::vector<std::string> fatal;
+        GraphicsScene::SetFatalRenderErrorHandler([&](const char* what) { fatal.emplace_back(what); });
+        scene->NoteRenderFailure(1282);
+        QCoreApplication::processEvents();
+        GraphicsScene::SetFatalRenderErrorHandler({});
+        ASSERT_GE(prompts.asked.size(), 2u);
+        EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(prompts.asked[0].box.text.endsWith(QStringLiteral("Do you want to save your project first?")));
+        EXPECT_EQ(prompts.asked[1].kind, apptest::ScriptedPrompts::Asked::File);
+        EXPECT_EQ(QFileInfo::exists(c.file), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(prompts.asked.size(), 2u);
+        } else {
+            ASSERT_EQ(prompts.asked.size(), 3u) << "a save that failed is said to have failed";
+            EXPECT_TRUE(prompts.asked[2].box.text.contains(QStringLiteral("cannot write 'rescued.lvjp'")))
+                << prompts.asked[2].box.text.toStdString();
+        }
+        ASSERT_EQ(fatal.size(), 1u) << "then the program ends";
+        EXPECT_STREQ(fatal[0].c_str(), "An OpenGL error occurred when rendering a viewer pane.");
+    }
 }
 
 } // namespace
