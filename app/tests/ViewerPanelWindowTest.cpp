@@ -31,7 +31,7 @@
 #include <project/Project.h>
 #include <project/SolidAsset.h>
 
-#include <TestMedia.h>
+#include <SoundClip.h>
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
@@ -116,17 +116,7 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
     // sound in its middle.
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("clip.avi"));
-    mediatest::MovieFixture movie;
-    movie.container = "avi";
-    mediatest::VideoFixture video;
-    video.width = 64;
-    video.height = 48;
-    video.frames = 50;
-    movie.video = video;
-    mediatest::AudioFixture audio;
-    audio.samples = 48000 * 2;
-    movie.audio = audio;
-    mediatest::WriteMovie(clip.toStdString(), movie);
+    apptest::WriteSoundClip(clip);
     kcore::KtID shotId;
     {
         const auto made = oxel::project::Project::Create(document->GetPluginManager());

@@ -21,7 +21,7 @@
 
 #include <NotificationSpy.h>
 #include <ScriptedPrompts.h>
-#include <TestMedia.h>
+#include <SoundClip.h>
 #include <WidgetTestSupport.h>
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
@@ -84,17 +84,7 @@ protected:
     // The real engine on SDL's dummy device, over a shot that holds a movie with sound.
     void UseSound(int frames) {
         const QString clip = folder.filePath(QStringLiteral("clip.avi"));
-        mediatest::MovieFixture movie;
-        movie.container = "avi";
-        mediatest::VideoFixture video;
-        video.width = 64;
-        video.height = 48;
-        video.frames = 50;
-        movie.video = video;
-        mediatest::AudioFixture audio;
-        audio.samples = 48000 * 2;
-        movie.audio = audio;
-        mediatest::WriteMovie(clip.toStdString(), movie);
+        apptest::WriteSoundClip(clip);
         const project::AssetPtr media = project->Media().CreateMediaAsset(clip.toStdWString());
         ASSERT_TRUE(media);
         project->Assets().All().Append(media);
