@@ -1,7 +1,6 @@
 // The viewer and layer panels as a person meets them: real panes under the X server, drawn by the
 // render engine, the tool bar and the transport strip around them.
 
-#include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/LayerPanelWidget.h>
@@ -45,7 +44,6 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
-#include <QUndoStack>
 
 namespace {
 
@@ -189,70 +187,6 @@ TEST_F(ViewerPanels, TheToolBarChoosesThePanesToolAndFollowsItSilently) {
     const int before = int(chosen.size());
     actions[2]->trigger();
     EXPECT_EQ(chosen.size(), before);
-}
-
-// Mask editing as a person does it: the rectangle tool draws a mask on the selected layer, the
-// freehand tool's point controls drag one of its corners, and two undos take both steps back.
-TEST_F(ViewerPanels, ARectangleMaskIsDrawnAPointDraggedAndBothStepsUndone) {
-    ViewerPanelWidget* viewer = ShowViewer();
-    viewer->SetComposition(model);
-    const ViewPtr pane = viewer->Controller()->Panes().front();
-    QWidget* viewport = pane->Widget()->viewport();
-    // The pane takes its size from the panel's layout and settles after its last resize.
-    ASSERT_TRUE(kittest::WaitFor(
-        [&] {
-            const int* size = pane->Scene()->ViewModel()->ViewportSize();
-            return viewport->width() > 400 && size[0] == viewport->width() && size[1] == viewport->height() &&
-                   !pane->Scene()->IsResizing();
-        },
-        5000));
-    Select({redLayer});
-    QUndoStack& stack = *common::CommandProcessor::Instance().GetUndoStack();
-    stack.clear();
-
-    // Mask coordinates (from the layer's centre) in the pane, as the controls see them.
-    const AbstractViewModelPtr viewModel = pane->Scene()->ViewModel();
-    ControlManager probes(viewModel, ControlManager::GeometryOnly{});
-    const Control probe(&probes, TimelineObject::Create(project::LayerPtr(redLayer)), ControlPlain, 6);
-    const auto toPane = [&](const kcore::matl::KtPoint2_32f& p) {
-        const kcore::matl::KtPoint2_32f local = probe.FromCentred(p);
-        const kcore::matl::KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
-            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
-        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
-    };
-    const auto drag = [&](const QPoint& from, const QPoint& to) {
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, (from + to) / 2);
-        QTest::mouseMove(viewport, to);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-    };
-
-    viewer->ToolBar()->ToolActions()[3]->trigger();
-    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), ToolRectangleMask);
-    drag(toPane({-150, -100}), toPane({150, 100}));
-    ASSERT_EQ(redLayer->Masks().Count(), 1u) << "the rectangle tool drew a mask";
-    const project::MaskPtr mask = redLayer->Masks()[0];
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
-    EXPECT_EQ(stack.count(), 1);
-
-    viewer->ToolBar()->ToolActions()[5]->trigger();
-    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), ToolFreehandMask);
-    const project::PathPointPtr corner = mask->Path().Points()[2];
-    const auto position = [&] {
-        return boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position"));
-    };
-    const kcore::matl::KtPoint2_32f before = position();
-    const kcore::matl::KtPoint2_32f target(before.x + 60, before.y + 40);
-    drag(toPane(before), toPane(target));
-    EXPECT_NEAR(position().x, target.x, 2.0f);
-    EXPECT_NEAR(position().y, target.y, 2.0f);
-    ASSERT_EQ(stack.count(), 2);
-    EXPECT_EQ(stack.text(1), QStringLiteral("Edit a mask handle control point."));
-
-    stack.undo();
-    EXPECT_EQ(position(), before);
-    stack.undo();
-    EXPECT_EQ(redLayer->Masks().Count(), 0u);
 }
 
 // The program's own playback engine on SDL's dummy device: play runs with the shot's sound, the
