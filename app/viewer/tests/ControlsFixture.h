@@ -83,7 +83,8 @@ public:
     ControlPtr Top(int controlType, const project::LayerPtr& layer) {
         return Adopt(CreateControlOfType(controlType, TimelineObject::Create(layer), manager.get()));
     }
-    void Select(std::initializer_list<std::pair<common::DataType, KtID>> objects) {
+    using Selected = std::vector<std::pair<common::DataType, KtID>>;
+    void Select(const Selected& objects) {
         ViewSelection::Hash selection;
         for (const auto& [type, id] : objects)
             selection[type].append(id);

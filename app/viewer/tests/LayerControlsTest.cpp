@@ -52,7 +52,7 @@ protected:
 
 TEST_F(LayerControlsTest, ALayerShowsTheManipulatorsItsSelectionAsksFor) {
     const struct {
-        std::vector<std::pair<common::DataType, KtID>> selection;
+        Selected selection;
         std::vector<int> children;
         const char* what;
     } cases[] = {
@@ -67,11 +67,7 @@ TEST_F(LayerControlsTest, ALayerShowsTheManipulatorsItsSelectionAsksFor) {
     const ControlPtr layer = Top(ControlLayer, asset);
     EXPECT_EQ(layer->Type(), ControlLayer);
     for (const auto& c : cases) {
-        ViewSelection::Hash selection;
-        for (const auto& [type, id] : c.selection)
-            selection[type].append(id);
-        viewModel->SetSelection(selection);
-        manager->Refresh();
+        Select(c.selection);
         EXPECT_EQ(Types(layer), c.children) << c.what;
     }
 

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutlinesOtherwise) {
     const struct {
-        std::vector<std::pair<common::DataType, KtID>> selection;
+        Selected selection;
         std::vector<int> children;
     } cases[] = {
         // The outline control goes only to a selected layer, and draws selected masks only.
@@ -56,11 +56,7 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
     };
     const ControlPtr layer = Top(ControlMaskedLayer, asset);
     for (const auto& c : cases) {
-        ViewSelection::Hash selection;
-        for (const auto& [type, id] : c.selection)
-            selection[type].append(id);
-        viewModel->SetSelection(selection);
-        manager->Refresh();
+        Select(c.selection);
         EXPECT_EQ(Types(layer), c.children) << c.selection.size();
     }
 

@@ -41,7 +41,7 @@ protected:
 TEST_F(TrackingControlsTest, TheLayerPaneShowsTheTrackingControlsTheSelectionAsksFor) {
     const ControlPtr layer = Top(ControlLayer, asset);
     const struct {
-        std::vector<std::pair<common::DataType, KtID>> selection;
+        Selected selection;
         bool secondaryVisible, paths;
         std::vector<int> children;
         const char* what;
@@ -56,11 +56,7 @@ TEST_F(TrackingControlsTest, TheLayerPaneShowsTheTrackingControlsTheSelectionAsk
     for (const auto& c : cases) {
         secondary()->SetVisible(c.secondaryVisible);
         viewModel->ViewState().options.showTrackingPaths = c.paths;
-        ViewSelection::Hash selection;
-        for (const auto& [type, id] : c.selection)
-            selection[type].append(id);
-        viewModel->SetSelection(selection);
-        manager->Refresh();
+        Select(c.selection);
         EXPECT_EQ(Types(layer), c.children) << c.what;
     }
     secondary()->SetVisible(false);
