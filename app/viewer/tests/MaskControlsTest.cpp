@@ -60,6 +60,11 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
         EXPECT_EQ(Types(layer), c.children) << c.selection.size();
     }
 
+    // Several masks: the outline of each, one straight piece per segment of an open path.
+    const MaskOutlineControl outline(TimelineObject::Create(project::LayerPtr(asset)), manager.get());
+    EXPECT_EQ(outline.OutlineVertices(mask0).VertexCount(), 4);
+    EXPECT_EQ(outline.OutlineVertices(project::Mask::Create(L"Empty")).VertexCount(), 0);
+
     // The edited mask: its points, then its segments, the closing one last.
     const std::shared_ptr<MaskControl> mask = EditMask0();
     ASSERT_TRUE(mask);
@@ -67,6 +72,7 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
     mask0->Path().SetClosed(true);
     mask->Update();
     EXPECT_EQ(Types(mask), (std::vector<int>{25, 25, 25, 24, 24, 24}));
+    EXPECT_EQ(outline.OutlineVertices(mask0).VertexCount(), 6) << "and the closing segment";
     const auto closing = std::static_pointer_cast<MaskBezierControl>(mask->Children().back());
     EXPECT_EQ(closing->StartPoint(), P(2));
     EXPECT_EQ(closing->EndPoint(), P(0));

@@ -91,4 +91,23 @@ TEST_F(MotionPathControlTest, DraggingAPointMovesOnlyItsKeyFrameAndSurvivesItsOw
     EXPECT_EQ(Value(1), KtPoint3_32f(100, 0, 0));
 }
 
+TEST_F(MotionPathControlTest, WhileAnotherControlIsDraggedThePathStillFollowsTheModel) {
+    viewModel->SetCurrentTimeIndicator(22);
+    const ControlPtr path = Top(ControlMotionPath, grade);
+    // A drag of something else: the grade layer's key frame moves meanwhile.
+    Select({{common::DataTypeGradeLayer, grade->ID()}, {common::DataTypeMask, mask0->ID()}});
+    const ControlPtr masked = Top(ControlLayer, asset);
+    ASSERT_EQ(Types(masked), std::vector<int>{ControlMaskBoundingBox});
+    const QPoint inside = Pane(asset, KtPoint2_32f(10, 5));
+    state.Press(inside.x(), inside.y(), Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(manager->MousePress(&state, KtID()));
+    const ControlPtr before = path->Children()[0];
+    grade->Animation().KeyFrames("position").Remove(ids[0]);
+    manager->NotifyChanged(grade->ID(), common::DataTypeGradeLayer);
+    EXPECT_NE(path->Children()[0], before) << "rebuilt during the other drag";
+    EXPECT_EQ(KeyFramesShown(path), (std::vector<KtID>{ids[1], ids[2]}));
+    state.Release(inside.x(), inside.y(), Qt::LeftButton, Qt::NoModifier);
+    manager->MouseRelease(&state);
+}
+
 } // namespace
