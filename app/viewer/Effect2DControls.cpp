@@ -87,10 +87,7 @@ KtPoint2_32f Effect2DPointControl::WidgetPoint() const {
 }
 
 void Effect2DPointControl::Draw() {
-    const auto icon = Manager()->Asset(IsPressed() || IsHovered() ? CrossHairHover : CrossHair);
-    if (!icon)
-        return;
-    SpriteBatch(kCrossHairSide, kCrossHairSide, FlipY(WidgetPoint()), ViewModel()).Draw(*icon);
+    DrawCrossHair(*this, WidgetPoint());
 }
 
 void Effect2DPointControl::RenderSelected() {
