@@ -46,7 +46,6 @@ public:
     void SetItemVisible(const QVariant& data, bool visible);
     // Shown instead of the current item's text until the next choice.
     void SetOverrideText(const QString& text);
-    QString OverrideText() const;
     // Shows no text and no current item.
     void SetNoSelection(bool noSelection);
     void SetCompact(bool compact);

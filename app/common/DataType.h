@@ -197,7 +197,6 @@ enum DataField : std::int32_t {
     DataFieldCameraFarClip = 3203,
     DataFieldLightAlignment = 3300,
     DataFieldLightType = 3301,
-    DataFieldTextTokens = 3400, // the text, its caret or its selection
     DataFieldTextMinX = 3401,
     DataFieldTextMaxX = 3402,
     DataFieldTextMinY = 3403,

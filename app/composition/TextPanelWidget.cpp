@@ -453,7 +453,7 @@ void TextPanelWidget::OnSelectionChanged(const common::CommonModel::DataRecord& 
 
 void TextPanelWidget::OnDataChanged(const common::CommonModel::Notification& n) {
     Private& d = *m_d;
-    if (n.field != common::DataFieldTextTokens || n.mode != 1 || !d.textLayer || n.id != d.textLayer->ID() ||
+    if (n.field != kDataFieldTextTokens || n.mode != 1 || !d.textLayer || n.id != d.textLayer->ID() ||
         !d.textLayer->IsEditingMode() || d.syncSuppressed)
         return;
     const TextLayer& layer = *d.textLayer;

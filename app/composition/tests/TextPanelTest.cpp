@@ -201,8 +201,8 @@ TEST_F(TextPanelTest, ItShowsTheSelectionsFormatAndWhatIsMixed) {
     EXPECT_EQ(size->Value().toInt(), 12);
     EXPECT_TRUE(autoLabel->isVisible()); // leading -1 is "Auto"
     // The base format's family is not installed.
-    EXPECT_EQ(family->OverrideText(), "DejaVu Sans [Missing]");
     EXPECT_EQ(family->currentIndex(), -1);
+    EXPECT_TRUE(t.f.model->TextFormat().family.empty());
 
     const CompositionTextFormat before = t.f.model->TextFormat();
     SetSize(2, 14);
