@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -92,6 +93,11 @@ int DifferingFields(const TextLayer::Format& a, const TextLayer::Format& b) {
     return mask;
 }
 
+// A combo without a current item stands for no value, whatever it held before.
+kcore::KtID ChosenId(const ComboBox* combo) {
+    return combo->currentIndex() < 0 ? kcore::KtID() : combo->Value().value<kcore::KtID>();
+}
+
 } // namespace
 
 struct TextPanelWidget::Private {
@@ -104,6 +110,7 @@ struct TextPanelWidget::Private {
     bool swallowNextKey = false;
     bool syncSuppressed = false;
     bool captureFormats = true;
+    bool returnTyped = false; // Return or Enter pressed in a scrubber's inline editor
     std::shared_ptr<project::FontCache> fonts;
 
     QActionGroup* justification = nullptr;
@@ -373,6 +380,8 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     for (QObject* watched : {static_cast<QObject*>(d.fillNone), static_cast<QObject*>(d.strokeNone),
                              static_cast<QObject*>(d.fillPipette), static_cast<QObject*>(d.strokePipette)})
         watched->installEventFilter(this);
+    for (LabelScrubber* s : {d.size, d.leading, d.tracking, d.strokeWidth})
+        s->InlineEditor()->installEventFilter(this);
     d.autoLabel->show();
     DisableControls();
 }
@@ -386,10 +395,14 @@ void TextPanelWidget::SetFontCache(const std::shared_ptr<project::FontCache>& ca
     m_d->fonts = cache;
 }
 
+CompositionModelPtr TextPanelWidget::Shot() const {
+    return std::static_pointer_cast<CompositionModel>(Model());
+}
+
 std::shared_ptr<project::FontCache> TextPanelWidget::Fonts() const {
     if (m_d->fonts)
         return m_d->fonts;
-    const CompositionModelPtr model = Model();
+    const CompositionModelPtr model = Shot();
     const common::OxelDocumentPtr document = model ? model->Document() : nullptr;
     return document ? document->GetFontCache() : nullptr;
 }
@@ -431,12 +444,13 @@ bool TextPanelWidget::IsEditing() const {
 // --- following the text --------------------------------------------------------------------------
 
 void TextPanelWidget::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
-    const CompositionModelPtr model = Model();
+    const CompositionModelPtr model = Shot();
     if (record.selection.size() != 1) {
         m_d->textLayer.reset();
         return;
     }
-    const auto& [type, ids] = *record.selection.constBegin();
+    const common::DataType type = record.selection.constBegin().key();
+    const QList<kcore::KtID>& ids = record.selection.constBegin().value();
     if (ids.size() > 1) {
         m_d->textLayer.reset();
         return;
@@ -572,7 +586,7 @@ void TextPanelWidget::ShowJustification(int justification) {
     for (QAction* action : m_d->justification->actions())
         if (action->data().value<TextLayer::JustificationType>() == justification)
             action->setChecked(true);
-    if (const CompositionModelPtr model = Model())
+    if (const CompositionModelPtr model = Shot())
         model->SetTextJustification(justification);
 }
 
@@ -593,7 +607,7 @@ void TextPanelWidget::LoadFontFamilies() {
         d.family->addItem(name, QVariant::fromValue(id));
     }
     if (d.family->count() > 0) {
-        d.family->setCurrentIndex(0);
+        d.family->SetValue(d.family->itemData(0));
         LoadFontStyles(d.family->itemText(0));
     }
 }
@@ -640,13 +654,13 @@ bool TextPanelWidget::HasFontStyle(const QString& family, const QString& style) 
 
 void TextPanelWidget::StoreCurrentFormat() {
     Private& d = *m_d;
-    const CompositionModelPtr model = Model();
+    const CompositionModelPtr model = Shot();
     if (!model || (d.mixedFields & ~MixedJustification) != 0)
         return;
     CompositionTextFormat format;
     format.id = kcore::KtID::Generate();
-    format.family = d.familyNames.value(d.family->Value().value<kcore::KtID>()).toStdWString();
-    format.style = d.styleNames.value(d.style->Value().value<kcore::KtID>()).toStdWString();
+    format.family = d.familyNames.value(ChosenId(d.family)).toStdWString();
+    format.style = d.styleNames.value(ChosenId(d.style)).toStdWString();
     format.size = float(d.size->Value().toInt());
     format.fillColor = common::ToKtColor(d.fill->CurrentColor());
     format.strokeColor = common::ToKtColor(d.stroke->CurrentColor());
@@ -713,10 +727,10 @@ void TextPanelWidget::SlotControlEditingFinished() {
     if (!IsEditing())
         return;
     // Only a typed value ended with Return or Enter has a key press still on its way to the panel.
-    const auto* scrubber = qobject_cast<LabelScrubber*>(from);
-    d.swallowNextKey = scrubber && scrubber->LastKey() == LabelScrubber::ReturnKey;
+    d.swallowNextKey = qobject_cast<LabelScrubber*>(from) && d.returnTyped;
+    d.returnTyped = false;
     d.syncSuppressed = true;
-    const CompositionModelPtr model = Model();
+    const CompositionModelPtr model = Shot();
     const TextTokenVector tokens = CharacterTokensInScope(d.textLayer);
     // The formats of a live edit count only when they are those of the characters now selected.
     TextFormatVector before = d.formatsBeforeEdit;
@@ -733,7 +747,7 @@ void TextPanelWidget::SlotControlEditingFinished() {
         };
         // A combo item without a name stands for no font: that field is left as it is.
         const auto pushName = [&](const QMap<kcore::KtID, QString>& names, ComboBox* combo, int field) {
-            const auto it = names.constFind(combo->Value().value<kcore::KtID>());
+            const auto it = names.constFind(ChosenId(combo));
             if (it != names.constEnd())
                 push(field, *it);
         };
@@ -765,7 +779,7 @@ void TextPanelWidget::SlotControlEditingFinished() {
 void TextPanelWidget::ApplyLive(int field, const QVariant& value, int mode) {
     Private& d = *m_d;
     d.syncSuppressed = true;
-    const CompositionModelPtr model = Model();
+    const CompositionModelPtr model = Shot();
     for (const TextLayer::TokenPtr& token : CharacterTokensInScope(d.textLayer)) {
         if (d.captureFormats)
             d.formatsBeforeEdit.push_back(token->Format);
@@ -804,7 +818,7 @@ void TextPanelWidget::SlotPipetteValueChanged() {
 void TextPanelWidget::SlotSetJustification(QAction* action) {
     Private& d = *m_d;
     const int j = int(action->data().value<TextLayer::JustificationType>());
-    const CompositionModelPtr model = Model();
+    const CompositionModelPtr model = Shot();
     if (!model)
         return;
     model->SetTextJustification(j);
@@ -830,9 +844,13 @@ void TextPanelWidget::SetNoColor(bool fill) {
     TextFormatVector before;
     for (const TextLayer::TokenPtr& token : tokens)
         before.push_back(token->Format);
-    common::CommandProcessor::Instance().Push(new SetFormatTokenCmd(Model(), d.textLayer, tokens, before,
+    // As every other edit, this one does not re-read the text it writes: the caret's characters
+    // would otherwise give the swatch its colour back at once.
+    d.syncSuppressed = true;
+    common::CommandProcessor::Instance().Push(new SetFormatTokenCmd(Shot(), d.textLayer, tokens, before,
                                                                     fill ? TextFieldFillColor : TextFieldStrokeColor,
                                                                     QColor(Qt::transparent)));
+    d.syncSuppressed = false;
     d.formatsBeforeEdit.clear();
 }
 
@@ -849,6 +867,11 @@ void TextPanelWidget::keyPressEvent(QKeyEvent* event) {
 
 bool TextPanelWidget::eventFilter(QObject* watched, QEvent* event) {
     Private& d = *m_d;
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        d.returnTyped = key == Qt::Key_Return || key == Qt::Key_Enter;
+        return false;
+    }
     const bool noColorLabel = watched == d.fillNone || watched == d.strokeNone;
     if (noColorLabel && event->type() == QEvent::EnabledChange) {
         auto* label = static_cast<QLabel*>(watched);

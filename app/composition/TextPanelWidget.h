@@ -93,6 +93,7 @@ private:
     void ApplyLive(int field, const QVariant& value, int mode);
     void SetNoColor(bool fill);
     std::shared_ptr<project::FontCache> Fonts() const;
+    CompositionModelPtr Shot() const;
 
     kcore::KtID m_panelId;
     std::unique_ptr<Private> m_d;

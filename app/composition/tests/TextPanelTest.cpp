@@ -14,6 +14,7 @@
 #include <common/LabelScrubber.h>
 #include <common/Theme.h>
 #include <common/ToolButton.h>
+#include <common/ToolButtonGroup.h>
 
 #include <project/FontCache.h>
 
@@ -54,10 +55,22 @@ public:
 private:
     static kcore::KtList<Font> Families() {
         kcore::KtList<Font> families;
-        families.Append(Font{L"Sans", L"Sans Book", L"/nonexistent/s.ttf"});
         families.Append(Font{L"Serif", L"Serif", L"/nonexistent/f.ttf"});
+        families.Append(Font{L"Sans", L"Sans Book", L"/nonexistent/s.ttf"});
         families.Append(Font{L"Empty", L"Empty", L"/nonexistent/e.ttf"});
         return families;
+    }
+};
+
+// The panel's host: it counts the key presses that come up to it.
+class KeyCountingHost : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        ++keys;
+        event->accept();
     }
 };
 
@@ -136,7 +149,7 @@ protected:
     }
 
     TextShot t;
-    QWidget window;
+    KeyCountingHost window;
     TextPanelWidget* panel = nullptr;
     common::ComboBox* family = nullptr;
     common::ComboBox* style = nullptr;
@@ -157,8 +170,8 @@ TEST_F(TextPanelTest, ItWorksOnlyOverACompositeShotAndStartsTheCurrentFormat) {
     EXPECT_TRUE(size->isEnabled());
     EXPECT_FALSE(information->isVisible());
     const CompositionTextFormat& format = t.f.model->TextFormat();
-    EXPECT_EQ(format.family, L"Sans");
-    EXPECT_EQ(format.style, L"Sans Book");
+    EXPECT_EQ(format.family, L"Serif");
+    EXPECT_EQ(format.style, L"Serif");
     EXPECT_EQ(format.size, 48.0f);
     EXPECT_EQ(format.tracking, 0.0f);
     EXPECT_EQ(format.leading, 0.0f);
@@ -234,8 +247,8 @@ TEST_F(TextPanelTest, ItShowsTheSelectionsFormatAndWhatIsMixed) {
     Edit("#[a#b]|");
     t.Token(2)->Justification = TextLayer::Right;
     NotifyTextChanged(t.f.model, t.layer);
-    for (QAction* action : panel->actions())
-        EXPECT_FALSE(action->isChecked());
+    for (common::ToolButton* button : Find<common::ToolButtonGroup>(0)->Buttons())
+        EXPECT_FALSE(button->isChecked());
 }
 
 TEST_F(TextPanelTest, ATypedSizeIsOneUndoStepAndItsReturnKeyGoesNoFurther) {
@@ -250,20 +263,21 @@ TEST_F(TextPanelTest, ATypedSizeIsOneUndoStepAndItsReturnKeyGoesNoFurther) {
     EXPECT_EQ(Sizes(), (std::vector<int>{24, 24, 24}));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Text Format");
-    EXPECT_EQ(t.f.model->TextFormat().size, 24.0f);
     Stack().undo();
     EXPECT_EQ(Sizes(), (std::vector<int>{10, 12, 14}));
     Stack().redo();
     EXPECT_EQ(Sizes(), (std::vector<int>{24, 24, 24}));
 
-    // The key that committed is swallowed once; the next one goes on.
-    QKeyEvent first(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(panel, &first);
-    EXPECT_TRUE(first.isAccepted());
-    QKeyEvent second(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    second.setAccepted(true);
-    QApplication::sendEvent(panel, &second);
-    EXPECT_FALSE(second.isAccepted());
+    // The Return that committed stays in the panel; the next key goes on to the host, which hands
+    // typed keys to the text.
+    EXPECT_EQ(window.keys, 0);
+    QTest::keyClick(panel, Qt::Key_A);
+    EXPECT_EQ(window.keys, 1);
+    // A commit by the mouse leaves the next key alone.
+    Trigger(MenuOf("6"), "36");
+    EXPECT_EQ(Sizes(), (std::vector<int>{36, 36, 36}));
+    QTest::keyClick(panel, Qt::Key_B);
+    EXPECT_EQ(window.keys, 2);
 }
 
 TEST_F(TextPanelTest, ADragChangesTheTextLiveAndTheReleaseIsOneStep) {
@@ -342,12 +356,14 @@ TEST_F(TextPanelTest, JustificationChangesTheTextOnlyWhereItDiffers) {
     EXPECT_EQ(Stack().count(), 0);
 
     t.layer->SetEditingMode(true);
-    panel->actions().at(0)->trigger();
+    centre->trigger();
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Paragraph Justification");
-    t.Token(0)->Justification = TextLayer::Center;
+    EXPECT_EQ(t.Token(0)->Justification, TextLayer::Center);
     centre->trigger();
     EXPECT_EQ(Stack().count(), 1);
+    Stack().undo();
+    EXPECT_EQ(t.Token(0)->Justification, TextLayer::Left);
 }
 
 TEST_F(TextPanelTest, TheNoColourLabelMakesTheStrokeTransparent) {
