@@ -158,20 +158,27 @@ void FeatureTrackingManager::SlotTrackingProgressCallback(int frame, QPointF pri
         return;
     const CompositionModelPtr model = s.model;
     const SelectsOnTransactionEndBlocker blocker(*model);
-    const project::CompositionAssetPtr shot = model->Composition();
-    shot->SetCurrentTimeIndicator(frame + s.TrackedLayer()->StartFrame());
-    {
-        const FollowPlayheadGuard follow(*model);
-        model->PostDataChanged(common::CommonModel::Notification{common::DataTypeCompositionAsset, shot->ID(),
-                                                                 QVariant::fromValue(shot), kCurrentTimeField,
-                                                                 std::string(), kcore::KtID(), 0});
+    // The shot may have lost the tracked layer or its points meanwhile: the pass then ends with
+    // what it has, rather than letting the error through the event loop.
+    try {
+        const project::CompositionAssetPtr shot = model->Composition();
+        shot->SetCurrentTimeIndicator(frame + s.TrackedLayer()->StartFrame());
+        {
+            const FollowPlayheadGuard follow(*model);
+            model->PostDataChanged(common::CommonModel::Notification{common::DataTypeCompositionAsset, shot->ID(),
+                                                                     QVariant::fromValue(shot), kCurrentTimeField,
+                                                                     std::string(), kcore::KtID(), 0});
+        }
+        s.RecordTrackedKeyFrame(s.tracker->PrimaryTrackingPoint(), kFeaturePosition,
+                                kcore::matl::KtPoint2_32f(float(primaryPoint.x()), float(primaryPoint.y())));
+        const project::TrackingPointPtr& secondary = s.tracker->SecondaryTrackingPoint();
+        if (secondary && secondary->IsVisible())
+            s.RecordTrackedKeyFrame(secondary, kFeaturePosition,
+                                    kcore::matl::KtPoint2_32f(float(secondaryPoint.x()), float(secondaryPoint.y())));
+    } catch (const std::exception& error) {
+        qWarning("Tracking stopped: %s", error.what());
+        s.worker.Stop();
     }
-    s.RecordTrackedKeyFrame(s.tracker->PrimaryTrackingPoint(), kFeaturePosition,
-                            kcore::matl::KtPoint2_32f(float(primaryPoint.x()), float(primaryPoint.y())));
-    const project::TrackingPointPtr& secondary = s.tracker->SecondaryTrackingPoint();
-    if (secondary && secondary->IsVisible())
-        s.RecordTrackedKeyFrame(secondary, kFeaturePosition,
-                                kcore::matl::KtPoint2_32f(float(secondaryPoint.x()), float(secondaryPoint.y())));
 }
 
 void FeatureTrackingManager::EndPass() {
@@ -182,7 +189,12 @@ void FeatureTrackingManager::EndPass() {
         if (!s.recorded.isEmpty()) {
             const SelectsOnTransactionEndBlocker blocker(*s.model);
             common::ScopedTransaction transaction(QStringLiteral("Insert Tracking Point KeyFrames"));
-            s.CommitTrackedKeyFrames(kFeaturePosition);
+            try {
+                s.CommitTrackedKeyFrames(kFeaturePosition);
+            } catch (const std::exception& error) {
+                qWarning("Tracked key frames left uncommitted: %s", error.what());
+                transaction.Abort();
+            }
         }
     }
     s.Reset();

@@ -166,6 +166,21 @@ TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
     EXPECT_EQ(clicked.count(), 1);
 }
 
+TEST_F(FeatureTrackingTest, APassWhoseLayerWentAwayEndsQuietly) {
+    f.shot->SetCurrentTimeIndicator(0);
+    QSignalSpy ended(&manager, &FeatureTrackingManager::SignalTrackingEnded);
+    ASSERT_EQ(manager.BeginTracking(f.model, f.tracker, {}, TrackingActiveObject::Forward,
+                                    TrackingActiveObject::OneFrame),
+              TrackingActiveObject::Started);
+    // Before the first report is delivered, the tracker no longer names a layer of the shot.
+    f.tracker->SetParentLayerID(KtID::Generate());
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_FALSE(manager.IsTracking());
+    EXPECT_FALSE(f.document->IsTracking());
+    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(Feature(Primary()).Count(), 0u);
+}
+
 TEST_F(FeatureTrackingTest, DestroyingTheManagerDuringAPassCommitsWhatWasDelivered) {
     f.shot->SetCurrentTimeIndicator(0);
     auto* early = new FeatureTrackingManager;
