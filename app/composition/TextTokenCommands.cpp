@@ -232,22 +232,43 @@ void InsertTokenCmd::Revert() {
     NotifyTextChanged(Model(), m_layer);
 }
 
-// --- backspace -------------------------------------------------------------------------------------
+// --- removal ---------------------------------------------------------------------------------------
 
-BackspaceTokenCmd::BackspaceTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                                     const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
+RemoveTokensCmd::RemoveTokensCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                 const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
     : CompositionCommand(model, parent), m_layer(layer), m_tokens(tokens), m_caret(caret) {
     if (m_caret) {
         m_selectionStart = layer->SelectionStart();
         m_selectionEnd = layer->SelectionEnd();
     }
+}
+
+RemoveTokensCmd::~RemoveTokensCmd() = default;
+
+int RemoveTokensCmd::MergeId(int id) const {
+    return MergeEnabled() && !m_caret ? id : QUndoCommand::id();
+}
+
+void RemoveTokensCmd::Absorb(const RemoveTokensCmd& next) {
+    m_tokens.insert(m_tokens.end(), next.m_tokens.begin(), next.m_tokens.end());
+}
+
+void RemoveTokensCmd::RestoreCaretAndSelection() {
+    m_layer->SetSelectionStart(m_selectionStart);
+    m_layer->SetSelectionEnd(m_selectionEnd);
+    m_layer->SetCursorPosition(m_caret, TextLayer::AfterToken);
+}
+
+BackspaceTokenCmd::BackspaceTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                     const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
+    : RemoveTokensCmd(model, layer, tokens, caret, parent) {
     setText(AbstractCommand::tr("Backspace Token"));
 }
 
 BackspaceTokenCmd::~BackspaceTokenCmd() = default;
 
 int BackspaceTokenCmd::id() const {
-    return MergeEnabled() && !m_caret ? kBackspaceMergeId : QUndoCommand::id();
+    return MergeId(kBackspaceMergeId);
 }
 
 bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
@@ -260,7 +281,7 @@ bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
     const TokenPtr& b = m_tokens.back()->Next;
     if (bool(a) != bool(b) || (a && a->ID != b->ID))
         return false;
-    m_tokens.insert(m_tokens.end(), next->m_tokens.begin(), next->m_tokens.end());
+    Absorb(*next);
     return true;
 }
 
@@ -283,32 +304,23 @@ void BackspaceTokenCmd::Revert() {
             LinkTokenBefore(text, token->Next, token);
         AdoptFormat(*m_layer, token);
     }
-    if (!m_caret) {
+    if (!m_caret)
         m_layer->SetCursorPosition(m_tokens.front(), TextLayer::AfterToken);
-    } else {
-        m_layer->SetCursorPosition(m_caret, TextLayer::AfterToken);
-        m_layer->SetSelectionStart(m_selectionStart);
-        m_layer->SetSelectionEnd(m_selectionEnd);
-    }
+    else
+        RestoreCaretAndSelection();
     NotifyTextChanged(Model(), m_layer);
 }
 
-// --- delete ----------------------------------------------------------------------------------------
-
 DeleteTokenCmd::DeleteTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                                const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
-    : CompositionCommand(model, parent), m_layer(layer), m_tokens(tokens), m_caret(caret) {
-    if (m_caret) {
-        m_selectionStart = layer->SelectionStart();
-        m_selectionEnd = layer->SelectionEnd();
-    }
+    : RemoveTokensCmd(model, layer, tokens, caret, parent) {
     setText(AbstractCommand::tr("Delete Token"));
 }
 
 DeleteTokenCmd::~DeleteTokenCmd() = default;
 
 int DeleteTokenCmd::id() const {
-    return MergeEnabled() && !m_caret ? kDeleteMergeId : QUndoCommand::id();
+    return MergeId(kDeleteMergeId);
 }
 
 bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
@@ -318,7 +330,7 @@ bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
     if (next->m_tokens.empty() || m_tokens.empty() ||
         !SameToken(next->m_tokens.front()->Previous.lock(), m_tokens.back()->Previous.lock()))
         return false;
-    m_tokens.insert(m_tokens.end(), next->m_tokens.begin(), next->m_tokens.end());
+    Absorb(*next);
     return true;
 }
 
@@ -337,13 +349,10 @@ void DeleteTokenCmd::Revert() {
         LinkTokenAfter(text, (*it)->Previous.lock(), *it);
         AdoptFormat(*m_layer, *it);
     }
-    if (!m_caret) {
+    if (!m_caret)
         m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
-    } else {
-        m_layer->SetSelectionStart(m_selectionStart);
-        m_layer->SetSelectionEnd(m_selectionEnd);
-        m_layer->SetCursorPosition(m_caret, TextLayer::AfterToken);
-    }
+    else
+        RestoreCaretAndSelection();
     NotifyTextChanged(Model(), m_layer);
 }
 

@@ -111,9 +111,29 @@ private:
     TextTokenVector m_tokens;
 };
 
-// A removal with a caret token given (a selection being removed) restores that caret and the
-// selection on undo and never merges.
-class BackspaceTokenCmd : public CompositionCommand {
+// What Backspace and Delete share: the removed tokens and, when a selection is removed, the caret
+// and selection to restore on undo. A removal with a caret token never merges.
+class RemoveTokensCmd : public CompositionCommand {
+public:
+    ~RemoveTokensCmd() override;
+
+protected:
+    RemoveTokensCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                    const TextTokenVector& tokens, const project::TextLayer::TokenPtr& caret, QUndoCommand* parent);
+    // The merge identifier while merging is on and no selection was removed, else -1.
+    int MergeId(int id) const;
+    // Appends the tokens of next, another removal of the same kind.
+    void Absorb(const RemoveTokensCmd& next);
+    void RestoreCaretAndSelection();
+
+    project::TextLayerPtr m_layer;
+    TextTokenVector m_tokens;
+    project::TextLayer::TokenPtr m_caret;
+    project::TextLayer::TokenPtr m_selectionStart;
+    project::TextLayer::TokenPtr m_selectionEnd;
+};
+
+class BackspaceTokenCmd : public RemoveTokensCmd {
 public:
     BackspaceTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                       const TextTokenVector& tokens, const project::TextLayer::TokenPtr& caret,
@@ -126,16 +146,9 @@ public:
 protected:
     void Apply() override;
     void Revert() override;
-
-private:
-    project::TextLayerPtr m_layer;
-    TextTokenVector m_tokens;
-    project::TextLayer::TokenPtr m_caret;
-    project::TextLayer::TokenPtr m_selectionStart;
-    project::TextLayer::TokenPtr m_selectionEnd;
 };
 
-class DeleteTokenCmd : public CompositionCommand {
+class DeleteTokenCmd : public RemoveTokensCmd {
 public:
     DeleteTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                    const TextTokenVector& tokens, const project::TextLayer::TokenPtr& caret,
@@ -148,13 +161,6 @@ public:
 protected:
     void Apply() override;
     void Revert() override;
-
-private:
-    project::TextLayerPtr m_layer;
-    TextTokenVector m_tokens;
-    project::TextLayer::TokenPtr m_caret;
-    project::TextLayer::TokenPtr m_selectionStart;
-    project::TextLayer::TokenPtr m_selectionEnd;
 };
 
 } // namespace oxel::ui::composition

@@ -69,7 +69,31 @@ int RoundHalfUp(float value) {
     return int(std::floor(value + 0.5f));
 }
 
+
 constexpr unsigned kPositionBits = project::Tracker::TransformPositionX | project::Tracker::TransformPositionY;
+
+// Walks the locations both points were tracked at, from the first they share, whose line between
+// the points is the reference. map takes a location and a point to the plane in which angles and
+// lengths are measured.
+template <class Map, class Each>
+void ForEachTrackedPair(const project::TrackerPtr& tracker, const std::vector<int>& locations, Map map, Each each) {
+    const project::TrackingPointPtr& primary = tracker->PrimaryTrackingPoint();
+    const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
+    const project::KeyFrameList& second = secondary->Animation().KeyFrames("featurePosition");
+    unsigned j = 0;
+    if (!FirstCommonKeyFrameIndex(primary->Animation().KeyFrames("featurePosition"), second, j))
+        return;
+    const int t0 = locations[j];
+    const KtPoint2_32f a0 = map(t0, FeatureAt(primary, t0));
+    const KtPoint2_32f b0 = map(t0, FeatureAt(secondary, t0));
+    const KtVector2_32f reference(b0.x - a0.x, b0.y - a0.y);
+    const float referenceAngle = std::atan2(reference.y, reference.x);
+    for (std::size_t i = j; i < locations.size(); ++i) {
+        const int t = locations[i];
+        if (second.Exists(t))
+            each(t, FeatureAt(primary, t), FeatureAt(secondary, t), reference, referenceAngle);
+    }
+}
 
 } // namespace
 
@@ -181,28 +205,17 @@ bool StabilizeLayer(const CompositionModelPtr& model, const project::TrackerPtr&
                 ApplyTrackedAnchorPoint(model, options, FeatureAt(primary, t), layer, aspect, t);
         return true;
     }
-    const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
-    const project::KeyFrameList& second = secondary->Animation().KeyFrames("featurePosition");
-    unsigned j = 0;
-    if (!FirstCommonKeyFrameIndex(first, second, j))
-        return true;
-    const KtPoint2_32f a0 = FeatureAt(primary, locations[j]);
-    const KtPoint2_32f b0 = FeatureAt(secondary, locations[j]);
-    const KtVector2_32f reference(b0.x - a0.x, b0.y - a0.y);
-    const float referenceAngle = std::atan2(reference.y, reference.x);
-    for (std::size_t i = j; i < locations.size(); ++i) {
-        const int t = locations[i];
-        if (!second.Exists(t))
-            continue;
-        const KtPoint2_32f a = FeatureAt(primary, t);
-        const KtPoint2_32f b = FeatureAt(secondary, t);
-        if (options & kPositionBits)
-            ApplyTrackedAnchorPoint(model, options, a, layer, aspect, t);
-        if (options & project::Tracker::TransformRotationZ)
-            ApplyTrackedRotation(model, tracker, referenceAngle, a, b, layer, t);
-        if (options & project::Tracker::TransformScaleXY)
-            ApplyTrackedScale(model, tracker, reference, a, b, layer, t);
-    }
+    const auto same = [](int, const KtPoint2_32f& p) { return p; };
+    ForEachTrackedPair(tracker, locations, same,
+                       [&](int t, const KtPoint2_32f& a, const KtPoint2_32f& b, const KtVector2_32f& reference,
+                           float referenceAngle) {
+                           if (options & kPositionBits)
+                               ApplyTrackedAnchorPoint(model, options, a, layer, aspect, t);
+                           if (options & project::Tracker::TransformRotationZ)
+                               ApplyTrackedRotation(model, tracker, referenceAngle, a, b, layer, t);
+                           if (options & project::Tracker::TransformScaleXY)
+                               ApplyTrackedScale(model, tracker, reference, a, b, layer, t);
+                       });
     return true;
 }
 
@@ -237,31 +250,22 @@ bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr&
             }
         return true;
     }
-    const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
-    const project::KeyFrameList& second = secondary->Animation().KeyFrames("featurePosition");
-    unsigned j = 0;
-    if (!FirstCommonKeyFrameIndex(first, second, j))
-        return true;
-    const int t0 = locations[j];
-    const KtPoint2_32f a0 = world(t0, FeatureAt(primary, t0));
-    const KtPoint2_32f b0 = world(t0, FeatureAt(secondary, t0));
-    const KtVector2_32f reference(b0.x - a0.x, b0.y - a0.y);
-    const float referenceAngle = std::atan2(reference.y, reference.x);
-    for (std::size_t i = j; i < locations.size(); ++i) {
-        const int t = locations[i];
-        if (!second.Exists(t))
-            continue;
-        const float g = globalFrame(t);
-        const int dt = destinationTime(g);
-        const KtPoint2_32f a = FeatureAt(primary, t);
-        const KtPoint2_32f b = FeatureAt(secondary, t);
-        if (options & kPositionBits)
-            ApplyTrackedPosition(model, options, a, tracked, destination, g, t, dt);
-        if (options & project::Tracker::TransformRotationZ)
-            ApplyTrackedRotation(model, tracker, referenceAngle, world(t, a), world(t, b), destination, dt);
-        if (options & project::Tracker::TransformScaleXY)
-            ApplyTrackedScale(model, tracker, reference, world(t, a), world(t, b), destination, dt);
-    }
+    ForEachTrackedPair(tracker, locations, world,
+                       [&](int t, const KtPoint2_32f& a, const KtPoint2_32f& b, const KtVector2_32f& reference,
+                           float referenceAngle) {
+                           const float g = globalFrame(t);
+                           const int dt = destinationTime(g);
+                           // The position maps the tracked point itself; angles and lengths are
+                           // measured where the destination lives.
+                           if (options & kPositionBits)
+                               ApplyTrackedPosition(model, options, a, tracked, destination, g, t, dt);
+                           if (options & project::Tracker::TransformRotationZ)
+                               ApplyTrackedRotation(model, tracker, referenceAngle, world(t, a), world(t, b),
+                                                    destination, dt);
+                           if (options & project::Tracker::TransformScaleXY)
+                               ApplyTrackedScale(model, tracker, reference, world(t, a), world(t, b), destination,
+                                                 dt);
+                       });
     return true;
 }
 
