@@ -445,18 +445,21 @@ bool TextPanelWidget::IsEditing() const {
 
 void TextPanelWidget::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
     const CompositionModelPtr model = Shot();
-    if (record.selection.size() != 1) {
+    // A type listed without identifiers names nothing and does not count.
+    common::DataType type = common::DataTypeNone;
+    QList<kcore::KtID> ids;
+    int types = 0;
+    for (auto it = record.selection.constBegin(); it != record.selection.constEnd(); ++it)
+        if (!it.value().isEmpty()) {
+            ++types;
+            type = it.key();
+            ids = it.value();
+        }
+    if (types != 1 || ids.size() > 1) {
         m_d->textLayer.reset();
         return;
     }
-    const common::DataType type = record.selection.constBegin().key();
-    const QList<kcore::KtID>& ids = record.selection.constBegin().value();
-    if (ids.size() > 1) {
-        m_d->textLayer.reset();
-        return;
-    }
-    // An empty list of the one type names nothing: the layer stays.
-    if (ids.isEmpty() || type != common::DataTypeTextLayer || !model)
+    if (type != common::DataTypeTextLayer || !model)
         return;
     try {
         m_d->textLayer = std::dynamic_pointer_cast<TextLayer>(model->GetLayer(ids.front()));
