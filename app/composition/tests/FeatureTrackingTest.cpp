@@ -14,6 +14,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <boost/variant/get.hpp>
@@ -142,7 +143,54 @@ TEST_F(FeatureTrackingTest, APassWritesLiveAndEndsAsOneUndoStepThatRestoresWhatI
     EXPECT_EQ(Feature(Primary()).Locations(), tracked);
 }
 
+// A clip long enough that a pass over it is still running when the test clicks.
+QString LongFootage() {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("long.avi"));
+        mediatest::MovieFixture movie;
+        movie.container = "avi";
+        mediatest::VideoFixture video;
+        video.width = 320;
+        video.height = 180;
+        video.frames = 250;
+        movie.video = video;
+        mediatest::WriteMovie(file.toStdString(), movie);
+        return file;
+    }();
+    return path;
+}
+
 TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
+    const project::AssetPtr footage = f.project->Media().CreateMediaAsset(LongFootage().toStdWString());
+    f.project->Assets().All().Append(footage);
+    const project::AssetLayerPtr layer = project::AssetLayer::Create(footage);
+    layer->SetEndFrame(250);
+    const project::TrackerPtr tracker =
+        project::Tracker::Create(L"Long", {10.0f, 10.0f}, {20.0f, 20.0f}, 8.0f, 16.0f);
+    layer->Trackers().Append(tracker);
+    f.AddLayer(layer);
+    f.shot->SetCurrentTimeIndicator(0);
+    QPushButton button;
+    button.show();
+    QSignalSpy clicked(&button, &QPushButton::clicked);
+    QSignalSpy ended(&manager, &FeatureTrackingManager::SignalTrackingEnded);
+    ASSERT_EQ(manager.BeginTracking(f.model, tracker, {}, TrackingActiveObject::Forward, TrackingActiveObject::ToEnd),
+              TrackingActiveObject::Started);
+    // Moves go through while the pass runs; the click stops it and goes no further.
+    QTest::mouseMove(&button, QPoint(3, 3));
+    EXPECT_TRUE(manager.IsTracking());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+    ASSERT_TRUE(ended.count() == 1 || ended.wait(5000));
+    EXPECT_EQ(ended.front().front().value<TrackingActiveObject::FinishReason>(), TrackingActiveObject::Aborted);
+    EXPECT_FALSE(f.document->IsTracking());
+    // Once it has ended, clicks do what they do.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(FeatureTrackingTest, AClickDuringAShortPassIsSwallowedWhateverEndedIt) {
     f.shot->SetCurrentTimeIndicator(0);
     QPushButton button;
     button.show();
@@ -151,10 +199,6 @@ TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
     ASSERT_EQ(manager.BeginTracking(f.model, f.tracker, {}, TrackingActiveObject::Forward,
                                     TrackingActiveObject::ToEnd),
               TrackingActiveObject::Started);
-    // Moves and releases go through while the pass runs.
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(button.mapToGlobal(QPoint(2, 2))), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    EXPECT_TRUE(QCoreApplication::instance()->eventFilter(&button, &move) == false);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 0);
     ASSERT_TRUE(ended.count() == 1 || ended.wait(5000));
