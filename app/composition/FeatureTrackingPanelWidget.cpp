@@ -37,6 +37,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace oxel::ui::composition {
 
 using project::Tracker;
@@ -180,7 +182,8 @@ FeatureTrackingPanelWidget::FeatureTrackingPanelWidget(QWidget* parent)
 
     const auto label = [&](const QString& text) {
         auto* l = new common::Label(text, heading);
-        l->setFixedWidth(50);
+        // At least the column's width, and the whole word where this machine's font is wider.
+        l->setFixedWidth(std::max(50, l->fontMetrics().horizontalAdvance(text) + 4));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
@@ -233,8 +236,10 @@ FeatureTrackingPanelWidget::FeatureTrackingPanelWidget(QWidget* parent)
 
     d.emptyPage = new QWidget;
     auto* empty = new QVBoxLayout(d.emptyPage);
+    // The box takes the page's width, so that its line is not wrapped into a box sized for one line.
+    empty->setContentsMargins(15, 10, 15, 10);
     empty->addStretch();
-    empty->addWidget(new common::InformationWidget({tr("No tracker object selected")}), 0, Qt::AlignCenter);
+    empty->addWidget(new common::InformationWidget({tr("No tracker object selected")}));
     empty->addStretch();
     d.pages->addWidget(d.trackingPage);
     d.pages->addWidget(d.emptyPage);
