@@ -161,7 +161,8 @@ QString LongFootage() {
     return path;
 }
 
-TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
+// A layer over the long clip with a tracker of its own, added to the shot.
+project::TrackerPtr LongTrackedLayer(ShotFixture& f) {
     const project::AssetPtr footage = f.project->Media().CreateMediaAsset(LongFootage().toStdWString());
     f.project->Assets().All().Append(footage);
     const project::AssetLayerPtr layer = project::AssetLayer::Create(footage);
@@ -171,6 +172,11 @@ TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
     layer->Trackers().Append(tracker);
     f.AddLayer(layer);
     f.shot->SetCurrentTimeIndicator(0);
+    return tracker;
+}
+
+TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
+    const project::TrackerPtr tracker = LongTrackedLayer(f);
     QPushButton button;
     button.show();
     QSignalSpy clicked(&button, &QPushButton::clicked);
@@ -226,14 +232,26 @@ TEST_F(FeatureTrackingTest, APassWhoseLayerWentAwayEndsQuietly) {
 }
 
 TEST_F(FeatureTrackingTest, DestroyingTheManagerDuringAPassCommitsWhatWasDelivered) {
-    f.shot->SetCurrentTimeIndicator(0);
+    const project::TrackerPtr tracker = LongTrackedLayer(f);
     auto* early = new FeatureTrackingManager;
-    ASSERT_EQ(early->BeginTracking(f.model, f.tracker, {}, TrackingActiveObject::Forward,
-                                   TrackingActiveObject::ToEnd),
+    ASSERT_EQ(early->BeginTracking(f.model, tracker, {}, TrackingActiveObject::Forward, TrackingActiveObject::ToEnd),
               TrackingActiveObject::Started);
+    // The start frame's report, made inside the start, is delivered; the pass runs on.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(early->IsTracking());
+    const project::KeyFrameList& tracked = tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition");
+    const std::uint32_t written = tracked.Count();
+    ASSERT_GT(written, 0u);
     delete early;
     EXPECT_FALSE(f.document->IsTracking());
-    EXPECT_LE(Stack().count(), 1);
+    ASSERT_EQ(Stack().count(), 1);
+    EXPECT_EQ(Stack().text(0), "Insert Tracking Point KeyFrames");
+    EXPECT_EQ(tracked.Count(), written);
+    Stack().undo();
+    EXPECT_EQ(tracked.Count(), 0u);
+    Stack().redo();
+    EXPECT_EQ(tracked.Count(), written);
+    // No filter of the dead manager is left on the application.
     QPushButton button;
     QSignalSpy clicked(&button, &QPushButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton);
