@@ -211,12 +211,16 @@ void TransactionCommand::undo() {
     processor.NotifyTransactionEnd();
 }
 
-ScopedTransaction::ScopedTransaction(const QString& text) {
+ScopedTransaction::ScopedTransaction(const QString& text) : m_uncaughtAtOpen(std::uncaught_exceptions()) {
     CommandProcessor::Instance().BeginTransaction(text);
 }
 
 ScopedTransaction::~ScopedTransaction() {
-    if (m_open)
+    if (!m_open)
+        return;
+    if (std::uncaught_exceptions() > m_uncaughtAtOpen)
+        Abort();
+    else
         CommandProcessor::Instance().EndTransaction();
 }
 

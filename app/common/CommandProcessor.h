@@ -84,7 +84,8 @@ private:
     bool m_firstRedoPending = true;
 };
 
-// Opens a transaction for its lifetime.
+// Opens a transaction for its lifetime. Left by an exception, it aborts the transaction, so the
+// document is as it was before the failed action; left normally, it closes it.
 class ScopedTransaction {
 public:
     explicit ScopedTransaction(const QString& text);
@@ -96,6 +97,9 @@ public:
 
 private:
     bool m_open = true;
+    // Exceptions already in flight when the transaction opened (it may open inside a destructor
+    // during unwinding): only a newer one means this transaction's own action failed.
+    int m_uncaughtAtOpen = 0;
 };
 
 } // namespace oxel::ui::common

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -242,6 +243,38 @@ TEST_F(CommandProcessorTest, AnAbortedTransactionUndoesWhatRanAndRecordsNothing)
     processor.Push(new Recorded(log, "c"));
     processor.EndTransaction();
     EXPECT_EQ(processor.GetUndoStack()->count(), 1);
+}
+
+TEST_F(CommandProcessorTest, ATransactionLeftByAnExceptionIsAbortedNotRecorded) {
+    try {
+        ScopedTransaction transaction("Drag");
+        processor.Push(new Recorded(log, "a"));
+        throw std::runtime_error("the action failed half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(processor.IsInTransaction());
+    EXPECT_EQ(processor.GetUndoStack()->count(), 0);
+    EXPECT_EQ(log.back(), "after undo a");
+}
+
+TEST_F(CommandProcessorTest, ATransactionOpenedWhileUnwindingStillCommits) {
+    // A destructor that edits the document while an older exception unwinds the stack: that
+    // exception is not this transaction's failure.
+    struct EditsOnDestruction {
+        CommandProcessor& processor;
+        std::vector<std::string>& log;
+        ~EditsOnDestruction() {
+            ScopedTransaction transaction("Tidy");
+            processor.Push(new Recorded(log, "tidy"));
+        }
+    };
+    try {
+        EditsOnDestruction edits{processor, log};
+        throw std::runtime_error("unrelated");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(processor.GetUndoStack()->count(), 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "apply tidy"), log.end());
 }
 
 TEST_F(CommandProcessorTest, MarkModifiedMakesACleanStackDirty) {
