@@ -53,7 +53,6 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<kcore::matl::KtVector2_32f>("kcore::matl::KtVector2_32f");
         qRegisterMetaType<kcore::matl::KtVector3_32f>("kcore::matl::KtVector3_32f");
         qRegisterMetaType<project::KeyFrame::KeyFrameType>("oxel::project::KeyFrame::KeyFrameType");
-        qRegisterMetaType<project::LayerDimensions>("oxel::project::LayerDimensions");
         qRegisterMetaType<TreeItemPtr>("oxel::ui::common::TreeItemPtr");
         qRegisterMetaType<ColorGradientValue>("oxel::ui::common::ColorGradientValue");
         return true;
@@ -62,7 +61,9 @@ void RegisterDataMetaTypes() {
 }
 
 std::int32_t KeyFrameTypeFromVariant(const QVariant& value) {
-    return EnumFromVariant<project::KeyFrame::KeyFrameType>(value);
+    if (value.metaType() != QMetaType::fromType<project::KeyFrame::KeyFrameType>())
+        return 0;
+    return std::int32_t(value.value<project::KeyFrame::KeyFrameType>());
 }
 
 } // namespace oxel::ui::common

@@ -51,14 +51,8 @@ namespace oxel::ui::common {
 // made, before any queued connection or name look-up needs them.
 void RegisterDataMetaTypes();
 
-// The enumerator a QVariant of E's metatype holds; 0 for a QVariant of any other type (an int
-// included), so that a number never passes for an enumerator by conversion.
-template <typename E> std::int32_t EnumFromVariant(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<E>())
-        return 0;
-    return std::int32_t(value.value<E>());
-}
-// The key-frame type a QVariant holds, as EnumFromVariant.
+// The key-frame type a QVariant holds; 0 for a QVariant of any other type (an int included), so
+// that a number never passes for a type by conversion.
 std::int32_t KeyFrameTypeFromVariant(const QVariant& value);
 
 } // namespace oxel::ui::common
@@ -94,7 +88,6 @@ Q_DECLARE_METATYPE(oxel::pyrel::ColliderPtr)
 Q_DECLARE_METATYPE(oxel::pyrel::ForceStrategyPtr)
 
 Q_DECLARE_METATYPE(oxel::project::KeyFrame::KeyFrameType)
-Q_DECLARE_METATYPE(oxel::project::LayerDimensions)
 Q_DECLARE_METATYPE(oxel::project::BPC)
 Q_DECLARE_METATYPE(oxel::project::PAR)
 Q_DECLARE_METATYPE(oxel::project::AudioSamplingRate)

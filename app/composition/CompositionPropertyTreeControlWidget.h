@@ -12,6 +12,8 @@
 
 #include <QVariant>
 
+class QUndoCommand;
+
 namespace oxel::ui::composition {
 
 class CompositionPropertyTreeControlWidget : public common::PropertyTreeControlWidget {

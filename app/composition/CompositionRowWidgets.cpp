@@ -149,6 +149,8 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
                                                            QTreeWidgetItem* treeItem, int treeMode,
                                                            QWidget* parent)
     : BoundRowWidget(layer, model, item, treeItem, treeMode, parent), m_d(std::make_unique<Private>()) {
+    static const int registered = qRegisterMetaType<LayerDimensions>("oxel::project::LayerDimensions");
+    (void)registered;
     m_d->visibility =
         new common::ToolButton(TwoStateIcon(QStringLiteral(":/Icons/16/eye_close.png"),
                                             QStringLiteral(":/Icons/16/eye.png")),
@@ -285,7 +287,7 @@ void LayerPropertyTreeLayerWidget::ShowField(DataField field) {
         if (m_d->dimension) {
             bool found = false;
             for (QAction* action : m_d->dimensionActions)
-                if (common::EnumFromVariant<LayerDimensions>(action->data()) == int(layer->Dimensions())) {
+                if (EnumFromVariant<LayerDimensions>(action->data()) == int(layer->Dimensions())) {
                     action->setChecked(true);
                     found = true;
                 }
@@ -383,7 +385,7 @@ void LayerPropertyTreeLayerWidget::SlotDimensionActionTriggered(QAction* action)
     if (action == nullptr)
         return;
     const CompositionModelPtr model = Model();
-    const int value = common::EnumFromVariant<LayerDimensions>(action->data());
+    const int value = EnumFromVariant<LayerDimensions>(action->data());
     ApplyToSelection(
         model, Data(), QObject::tr("Set Layer Dimensions(s)"), LayerKinds({1500, 1504, 1505, 1506}),
         [&](const QList<project::LayerPtr>& layers) { return SetLayersDimension(model, layers, value); },

@@ -33,6 +33,10 @@ using kcore::KtID;
 
 namespace {
 
+// The fields of the two strategy rows, which no data-field table writes.
+constexpr DataField kDirectionTypeField = DataField(4102);
+constexpr DataField kForceStrategyTypeField = DataField(4302);
+
 void Push(QUndoCommand* command) {
     common::CommandProcessor::Instance().Push(command);
 }
@@ -161,7 +165,7 @@ void LayerPropertyTreeMaskWidget::SlotBlendModeChanged() {
 
 void LayerPropertyTreeMaskWidget::CommitProperty(const std::string& key, const QVariant& value) {
     RunGuarded(QObject::tr("Set Mask"), [&] {
-        Push(new SetStaticPropertyDataCmd(Model(), Model()->GetPropertyItem(ID(), key), Type(), Object(), value));
+        Push(new SetStaticPropertyDataCmd(Model(), Model()->PropertyItem(ID(), key), Type(), Object(), value));
     });
     // A refused change leaves the control showing the mask's value.
     ShowProperty(key, 0);
@@ -383,7 +387,7 @@ LayerPropertyTreeDirectionStrategyWidget::LayerPropertyTreeDirectionStrategyWidg
     const CompositionModelPtr& model, const common::TreeItemPtr& item, QTreeWidgetItem* treeItem, int treeMode,
     QWidget* parent)
     : TypeListRowWidget(model->GetDirectionStrategy(item->ObjectID()), model, item, treeItem, treeMode, parent,
-                        common::DataFieldDirectionStrategyType,
+                        kDirectionTypeField,
                         {{QT_TRANSLATE_NOOP("QObject", "Cone"), 0},
                          {QT_TRANSLATE_NOOP("QObject", "Explode"), 1},
                          {QT_TRANSLATE_NOOP("QObject", "Implode"), 2},
@@ -423,7 +427,7 @@ LayerPropertyTreeForceStrategyWidget::LayerPropertyTreeForceStrategyWidget(const
                                                                            QTreeWidgetItem* treeItem,
                                                                            int treeMode, QWidget* parent)
     : TypeListRowWidget(model->GetForceStrategy(item->ObjectID()), model, item, treeItem, treeMode, parent,
-                        common::DataFieldForceStrategyType,
+                        kForceStrategyTypeField,
                         {{QT_TRANSLATE_NOOP("QObject", "Direction"), 0},
                          {QT_TRANSLATE_NOOP("QObject", "Attraction"), 1},
                          {QT_TRANSLATE_NOOP("QObject", "Detraction"), 2},
