@@ -84,10 +84,12 @@ QString MediaTag(const project::AssetPtr& asset) {
     if (!asset)
         return QString();
     bool offline = false;
-    if (asset->Type() == project::AssetType::MediaAsset)
-        offline = int(std::static_pointer_cast<project::MediaAsset>(asset)->MediaFileStatus()) != 0;
-    else if (asset->Type() == project::AssetType::ImageAsset)
-        offline = int(std::static_pointer_cast<project::ImageAsset>(asset)->Status()) != 0;
+    if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset))
+        offline = int(media->MediaFileStatus()) != 0;
+    else if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset))
+        offline = int(image->Status()) != 0;
+    else if (asset->Type() == project::AssetType::MediaAsset || asset->Type() == project::AssetType::ImageAsset)
+        offline = asset->IsOffline();
     else
         return QString();
     return offline ? QObject::tr("[Media - Offline]") : QObject::tr("[Media]");
