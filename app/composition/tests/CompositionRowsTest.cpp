@@ -14,19 +14,25 @@
 #include <common/AbstractControl.h>
 #include <common/ComboBox.h>
 #include <common/LabelScrubber.h>
+#include <common/MenuUtilities.h>
 #include <common/SliderControl.h>
 #include <common/InLineEdit.h>
 #include <common/PanelType.h>
+#include <common/PropertyTreeTitleWidget.h>
 #include <common/SignalSlotController.h>
 #include <common/ToolButton.h>
 #include <common/TreeItemCache.h>
 #include <common/UserPrompts.h>
 
+#include <project/MediaAsset.h>
 #include <project/Tracker.h>
+#include <project/testing/FakePlugin.h>
+#include <project/testing/FakePluginManager.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -63,6 +69,10 @@ class CompositionRowsTest : public testing::Test {
 protected:
     void SetUp() override {
         common::UserPrompts::Replace(&prompts);
+        savedPlugins = f.document->GetPluginManager();
+        plugins->Add(f.plugin);
+        plugins->Add(audioPlugin);
+        f.document->SetPluginManager(plugins);
         nestedLayer = project::AssetLayer::Create(nested);
         nestedLayer->SetParentComposition(f.shot);
         f.project->Assets().All().Append(nested);
@@ -72,7 +82,10 @@ protected:
         ASSERT_TRUE(timeline.Show());
         timeline.ExpandAll();
     }
-    void TearDown() override { common::UserPrompts::Replace(nullptr); }
+    void TearDown() override {
+        f.document->SetPluginManager(savedPlugins);
+        common::UserPrompts::Replace(nullptr);
+    }
 
     LayerPropertyTreeLayerWidget* LayerRow(const project::LayerPtr& layer) {
         return qobject_cast<LayerPropertyTreeLayerWidget*>(timeline.ObjectWidget(layer->ID()));
@@ -90,6 +103,11 @@ protected:
     }
 
     apptest::ScriptedPrompts prompts;
+    std::shared_ptr<project::testsupport::FakePluginManager> plugins =
+        std::make_shared<project::testsupport::FakePluginManager>();
+    std::shared_ptr<project::testsupport::FakeAudioPlugin> audioPlugin =
+        std::make_shared<project::testsupport::FakeAudioPlugin>();
+    std::shared_ptr<project::AbstractPluginManager> savedPlugins;
     ShotFixture f;
     ParticleShot p{f};
     project::CompositionAssetPtr nested =
@@ -206,6 +224,32 @@ TEST_F(CompositionRowsTest, DimensionMenusFollowTheLayerKindAndACancelledCameraK
     EXPECT_TRUE(LayerRow(f.grade)->DimensionActions()[1]->isChecked());
     Stack().undo();
     EXPECT_TRUE(LayerRow(f.grade)->DimensionActions()[0]->isChecked());
+}
+
+TEST_F(CompositionRowsTest, TheLayerRowPaintsItsSelectionAndItsHighlight) {
+    LayerPropertyTreeLayerWidget* row = LayerRow(f.grade);
+    row->resize(400, 20);
+    row->layout()->activate();
+    const auto picture = [&] {
+        QImage image(row->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        row->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    const int eye = row->VisibilityButton()->width();
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(200, 8), QColor(70, 70, 70), 2, "plain"));
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(200, 19), QColor(64, 64, 64), 2, "bottom line"));
+    timeline.tree->SetActive(true);
+    row->TreeWidgetItem()->setSelected(true);
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(200, 8), QColor(64, 128, 255), 2, "selected, active"));
+    timeline.tree->SetActive(false);
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(200, 8), QColor(122, 122, 122), 2, "selected, inactive"));
+    row->TreeWidgetItem()->setSelected(false);
+    row->SetHighlighted(true);
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(eye, 8), QColor(122, 122, 122), 2, "outline, inactive"));
+    timeline.tree->SetActive(true);
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(eye, 8), QColor(64, 128, 255), 2, "outline, active"));
+    EXPECT_TRUE(kittest::PixelIs(picture(), QPoint(eye + 3, 0), QColor(64, 128, 255), 2, "outline top"));
 }
 
 TEST_F(CompositionRowsTest, AudioOnlyMediaRowsHaveTheirDimensionAndParentControlsDisabled) {
@@ -470,6 +514,119 @@ TEST_F(CompositionRowsTest, ANewTrackerGetsItsLayersDefaultsAndOpensTheTrackingP
     EXPECT_EQ(opened.count(), 1);
     Stack().undo();
     EXPECT_EQ(f.asset->Trackers().Count(), 1u);
+}
+
+TEST_F(CompositionRowsTest, AnOfflineLayerGetsNoTrackerButAWarning) {
+    // Footage with a picture whose file has gone.
+    class OfflineFootage : public assettest::FakeAsset {
+    public:
+        OfflineFootage() : FakeAsset(project::AssetType::MediaAsset) {}
+        bool HasVideo() const override { return true; }
+        bool IsOffline() const override { return true; }
+    };
+    const auto footage = std::make_shared<OfflineFootage>();
+    f.project->Assets().All().Append(footage);
+    const auto layer = f.AddLayer(project::AssetLayer::Create(footage));
+    timeline.ExpandAll();
+    EXPECT_TRUE(LayerRow(layer)->NameWidget()->text().endsWith(QStringLiteral("[Media - Offline]")));
+    const common::TreeItemPtr tracks = Group(layer->ID(), common::DataTypeTracksGroup);
+    ASSERT_TRUE(tracks);
+    auto* row = static_cast<composition::GroupRowWidget*>(timeline.ObjectWidget(tracks->ObjectID()));
+    ASSERT_NE(row, nullptr);
+    const auto hub = f.document->GetSignalSlotController();
+    QSignalSpy opened(hub.get(), &common::SignalSlotController::SignalOpenPanelFromType);
+    const int steps = Stack().index();
+    QTest::mouseClick(row->InsertButton(), Qt::LeftButton);
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("Tracker could not be created for offline asset")});
+    EXPECT_EQ(Stack().index(), steps);
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(common::DataUtilities::GetLayerTrackers(layer).Count(), 0u);
+}
+
+TEST_F(CompositionRowsTest, TheEffectMenuOffersWhatTheLayerCarriesAndInsertsThereAlone) {
+    const auto sound = std::make_shared<AudioOnlyAsset>();
+    f.project->Assets().All().Append(sound);
+    const auto soundLayer = f.AddLayer(project::AssetLayer::Create(sound));
+    timeline.ExpandAll();
+    const auto menuOf = [&](const project::LayerPtr& layer) {
+        auto* row = dynamic_cast<composition::LayerPropertyTreeEffect2DGroupWidget*>(
+            timeline.ObjectWidget(Group(layer->ID(), common::DataTypeEffectsGroup)->ObjectID()));
+        return row;
+    };
+    // "v" for an enabled video entry, "a" for an enabled audio entry, "-" for a disabled one.
+    const auto enabled = [&](composition::LayerPropertyTreeEffect2DGroupWidget* row) {
+        emit row->EffectMenu()->aboutToShow();
+        QString kinds;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                if (action->menu() != nullptr) {
+                    walk(action->menu());
+                    continue;
+                }
+                const auto data = action->data().value<common::MenuUtilities::ActionData>();
+                kinds += !action->isEnabled() ? QStringLiteral("-") : data.kind == 0 ? QStringLiteral("v") : QStringLiteral("a");
+            }
+        };
+        walk(row->EffectMenu());
+        std::sort(kinds.begin(), kinds.end());
+        return kinds;
+    };
+    ASSERT_NE(menuOf(f.grade), nullptr);
+    EXPECT_EQ(enabled(menuOf(f.grade)), QStringLiteral("-v"));
+    EXPECT_EQ(enabled(menuOf(soundLayer)), QStringLiteral("-a"));
+
+    // The grade alone gets the effect, at its end, though the asset is selected too.
+    Select(f.model, {{1500, {f.asset->ID()}}, {1504, {f.grade->ID()}}});
+    QAction* video = nullptr;
+    std::function<void(QMenu*)> find = [&](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            if (action->menu() != nullptr)
+                find(action->menu());
+            else if (action->isEnabled() && action->data().value<common::MenuUtilities::ActionData>().kind == 0)
+                video = action;
+    };
+    find(menuOf(f.grade)->EffectMenu());
+    ASSERT_NE(video, nullptr);
+    video->trigger();
+    EXPECT_EQ(f.grade->Effects().Count(), 1u);
+    EXPECT_EQ(f.asset->Effects().Count(), 1u);
+    Stack().undo();
+    EXPECT_EQ(f.grade->Effects().Count(), 0u);
+}
+
+TEST_F(CompositionRowsTest, TheAnimationSwitchOfATitleRowIsOneStepEachWay) {
+    const common::TreeItemPtr item = f.model->PropertyItem(f.asset->ID(), "rotationZ");
+    auto* title = qobject_cast<common::PropertyTreeTitleWidget*>(timeline.ObjectWidget(item->ObjectID()));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->KeyFrameToggle(), nullptr);
+    project::KeyFrameList& keys = f.asset->Animation().KeyFrames("rotationZ");
+    ASSERT_EQ(keys.Count(), 0u);
+    QTest::mouseClick(title->KeyFrameToggle(), Qt::LeftButton);
+    EXPECT_EQ(LastStep(), QStringLiteral("Toggle Property Animation On"));
+    EXPECT_EQ(keys.Count(), 1u);
+    EXPECT_TRUE(title->KeyFrameToggle()->isChecked());
+    QTest::mouseClick(title->KeyFrameToggle(), Qt::LeftButton);
+    EXPECT_EQ(LastStep(), QStringLiteral("Toggle Property Animation Off"));
+    EXPECT_EQ(keys.Count(), 0u);
+    Stack().undo();
+    EXPECT_EQ(keys.Count(), 1u);
+    EXPECT_TRUE(title->KeyFrameToggle()->isChecked());
+}
+
+TEST_F(CompositionRowsTest, ALayerLinkRowNeverOffersItsOwnLayer) {
+    ShownTree<LayerPropertyTree> controls;
+    controls.Attach(f.model);
+    f.model->Select({{common::DataTypeCameraLayer, {f.camera->ID()}}}, common::DataTypeCameraLayer, f.camera->ID());
+    controls.ExpandAll();
+    const common::TreeItemPtr parentRow = f.model->FieldItem(f.camera->ID(), common::DataFieldLayerParent);
+    ASSERT_TRUE(parentRow);
+    composition::CompositionPropertyTreeControlWidget* cell = controls.Cell(parentRow);
+    ASSERT_NE(cell, nullptr);
+    auto* list = dynamic_cast<common::ComboBox*>(cell->ValueControl());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), int(f.shot->Layers().Count()));
+    EXPECT_EQ(list->FindData(QVariant::fromValue(f.camera->ID())), -1);
+    EXPECT_GT(list->FindData(QVariant::fromValue(f.grade->ID())), 0);
 }
 
 TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {
