@@ -41,7 +41,8 @@ QVariant ValueAt(const CompositionModel& model, project::PropertyManager& manage
     const project::PropertyValue at = manager.ValueAtTime(key.c_str(), time, engine, model.Composition());
     if (as == TreeItem::ControlScaleLinked) {
         const std::string link = key + "Linked";
-        const bool linked = manager.HasProperty(link.c_str()) && boost::get<bool>(manager.StaticValue(link.c_str()));
+        const bool linked =
+            manager.HasProperty(link.c_str()) && boost::get<bool>(manager.StaticValue(link.c_str()));
         return QVariant::fromValue(common::Scale3DLinked{boost::get<project::Scale3D>(at), linked});
     }
     return du::PropertyValueToVariant(as, at);
@@ -273,19 +274,22 @@ int CompositionPropertyTreeControlWidget::CurrentFrame() {
     return common::FrameOffsetToMs(shot->CurrentTimeIndicator(), layer->StartFrame(), FrameRate());
 }
 
-void CompositionPropertyTreeControlWidget::PreviewKeyFrameValue(TreeItem::Control controlType, std::string key,
-                                                                int time, QVariant value, int) {
+void CompositionPropertyTreeControlWidget::PreviewKeyFrameValue(TreeItem::Control controlType,
+                                                                std::string key, int time, QVariant value,
+                                                                int) {
     project::KeyFrame& keyFrame = PropertyManager()->KeyFrames(key.c_str()).At(time);
     QString text;
     keyFrame.SetValue(du::VariantToPropertyValue(controlType, value, text));
-    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame.ID(), common::DataFieldKeyFrameData, 1);
+    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame.ID(), common::DataFieldKeyFrameData,
+                                      1);
 }
 
 void CompositionPropertyTreeControlWidget::CommitKeyFrameValue(TreeItem::Control controlType, std::string key,
-                                                               int time, QVariant newValue, QVariant oldValue) {
+                                                               int time, QVariant newValue,
+                                                               QVariant oldValue) {
     RunGuarded(QObject::tr("Set Value"), [&] {
-        Push(new SetKeyFrameDataCmd(m_d->model, controlType, key, TreeItem()->Name(), time, m_d->type, m_d->object,
-                                    common::DataFieldKeyFrameData, newValue, oldValue));
+        Push(new SetKeyFrameDataCmd(m_d->model, controlType, key, TreeItem()->Name(), time, m_d->type,
+                                    m_d->object, common::DataFieldKeyFrameData, newValue, oldValue));
     });
 }
 

@@ -61,8 +61,8 @@ public:
     double FrameRate() override;
     // Milliseconds from the owner layer's start to the shot's current frame.
     int CurrentFrame() override;
-    void PreviewKeyFrameValue(common::TreeItem::Control controlType, std::string key, int time, QVariant value,
-                              int notifyChangedType) override;
+    void PreviewKeyFrameValue(common::TreeItem::Control controlType, std::string key, int time,
+                              QVariant value, int notifyChangedType) override;
     void CommitKeyFrameValue(common::TreeItem::Control controlType, std::string key, int time,
                              QVariant newValue, QVariant oldValue) override;
     void CommitInsertKeyFrame(std::string key, project::KeyFrame keyFrame) override;

@@ -88,7 +88,8 @@ QString MediaTag(const project::AssetPtr& asset) {
         offline = int(media->MediaFileStatus()) != 0;
     else if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset))
         offline = int(image->Status()) != 0;
-    else if (asset->Type() == project::AssetType::MediaAsset || asset->Type() == project::AssetType::ImageAsset)
+    else if (asset->Type() == project::AssetType::MediaAsset ||
+             asset->Type() == project::AssetType::ImageAsset)
         offline = asset->IsOffline();
     else
         return QString();
@@ -109,8 +110,8 @@ QString KindTag(const CompositionModelPtr& model, const project::LayerPtr& layer
     }
     case LayerType::Effect3DLayer: {
         const project::Effect3DPtr effect = std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect();
-        return effect ? QStringLiteral("[%1]").arg(QString::fromStdWString(pyrel::PyrelFactory::EffectName(
-                                                       effect->EffectID())))
+        return effect ? QStringLiteral("[%1]").arg(
+                            QString::fromStdWString(pyrel::PyrelFactory::EffectName(effect->EffectID())))
                       : QString();
     }
     case LayerType::CameraLayer:
@@ -153,15 +154,15 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
     : BoundRowWidget(layer, model, item, treeItem, treeMode, parent), m_d(std::make_unique<Private>()) {
     static const int registered = qRegisterMetaType<LayerDimensions>("oxel::project::LayerDimensions");
     (void)registered;
-    m_d->visibility =
-        new common::ToolButton(TwoStateIcon(QStringLiteral(":/Icons/16/eye_close.png"),
-                                            QStringLiteral(":/Icons/16/eye.png")),
-                               common::ToolButton::Checkable, QSize(24, 20), 1 | 2 | 8, common::BorderGreyColor());
+    m_d->visibility = new common::ToolButton(
+        TwoStateIcon(QStringLiteral(":/Icons/16/eye_close.png"), QStringLiteral(":/Icons/16/eye.png")),
+        common::ToolButton::Checkable, QSize(24, 20), 1 | 2 | 8, common::BorderGreyColor());
     m_d->visibility->setToolTip(tr("Layer Visibility"));
     if (common::PropertyTreeInlineEdit* edit = NameWidget())
         connect(edit, &QLineEdit::editingFinished, this, &LayerPropertyTreeLayerWidget::SlotNameChanged);
     RowLayout()->insertWidget(0, m_d->visibility, 0);
-    connect(m_d->visibility, &QAbstractButton::clicked, this, &LayerPropertyTreeLayerWidget::SlotHiddenChanged);
+    connect(m_d->visibility, &QAbstractButton::clicked, this,
+            &LayerPropertyTreeLayerWidget::SlotHiddenChanged);
     if (common::PropertyTreeInlineEdit* edit = NameWidget())
         edit->SetSuffix(KindTag(model, layer));
 
@@ -182,24 +183,27 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
             const char* text;
             const char* icon;
             LayerDimensions value;
-        } entries[] = {{QT_TRANSLATE_NOOP("QObject", "2D"), ":/Icons/16/layer_2d.png", LayerDimensions::Dimensions2D},
-                       {QT_TRANSLATE_NOOP("QObject", "3D Plane"), ":/Icons/16/layer_3d.png", LayerDimensions::Plane3D},
-                       {QT_TRANSLATE_NOOP("QObject", "3D Unrolled"), ":/Icons/16/layer_3dunrolled.png",
-                        LayerDimensions::Unrolled3D}};
+        } entries[] = {
+            {QT_TRANSLATE_NOOP("QObject", "2D"), ":/Icons/16/layer_2d.png", LayerDimensions::Dimensions2D},
+            {QT_TRANSLATE_NOOP("QObject", "3D Plane"), ":/Icons/16/layer_3d.png", LayerDimensions::Plane3D},
+            {QT_TRANSLATE_NOOP("QObject", "3D Unrolled"), ":/Icons/16/layer_3dunrolled.png",
+             LayerDimensions::Unrolled3D}};
         for (const auto& entry : entries) {
             if (entry.value == LayerDimensions::Unrolled3D && !unrolled)
                 break;
-            auto* action = new QAction(QIcon(QString::fromLatin1(entry.icon)), QObject::tr(entry.text), group);
+            auto* action =
+                new QAction(QIcon(QString::fromLatin1(entry.icon)), QObject::tr(entry.text), group);
             action->setCheckable(true);
             action->setData(QVariant::fromValue(entry.value));
             m_d->dimension->AddMenuAction(action, int(entry.value));
             m_d->dimensionActions.append(action);
         }
-        connect(group, &QActionGroup::triggered, this, &LayerPropertyTreeLayerWidget::SlotDimensionActionTriggered);
+        connect(group, &QActionGroup::triggered, this,
+                &LayerPropertyTreeLayerWidget::SlotDimensionActionTriggered);
         RowLayout()->addWidget(m_d->dimension, 0);
     } else {
-        m_d->picture = new common::Icon(fixed3D ? QPixmap(QStringLiteral(":/Icons/16/layer_3d.png")) : QPixmap(),
-                                        QSize(23, 19), 0);
+        m_d->picture = new common::Icon(
+            fixed3D ? QPixmap(QStringLiteral(":/Icons/16/layer_3d.png")) : QPixmap(), QSize(23, 19), 0);
         if (fixed3D) {
             m_d->picture->SetFillColor(QColor(70, 70, 70));
             m_d->picture->SetPictureOffset(QPoint(1, 0));
@@ -213,7 +217,8 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
     RowLayout()->addWidget(m_d->parentList, 0);
     // Filled before it is connected: the list reports its first entry as a change.
     RefreshParentList();
-    connect(m_d->parentList, &QComboBox::currentIndexChanged, this, &LayerPropertyTreeLayerWidget::SlotParentChanged);
+    connect(m_d->parentList, &QComboBox::currentIndexChanged, this,
+            &LayerPropertyTreeLayerWidget::SlotParentChanged);
     if (asset && asset->Type() == project::AssetType::MediaAsset &&
         !std::static_pointer_cast<project::AssetLayer>(layer)->AssetHadVideo()) {
         if (m_d->dimension)
@@ -367,7 +372,8 @@ void ApplyToSelection(const CompositionModelPtr& model, const project::LayerPtr&
 void LayerPropertyTreeLayerWidget::SlotHiddenChanged(bool hidden) {
     const CompositionModelPtr model = Model();
     ApplyToSelection(
-        model, Data(), QObject::tr("Set Layer Visibility"), LayerKinds({1500, 1501, 1502, 1503, 1504, 1505, 1506}),
+        model, Data(), QObject::tr("Set Layer Visibility"),
+        LayerKinds({1500, 1501, 1502, 1503, 1504, 1505, 1506}),
         [&](const QList<project::LayerPtr>& layers) {
             SetLayersVisibility(model, layers, !hidden);
             return true;
@@ -401,7 +407,8 @@ void LayerPropertyTreeLayerWidget::SlotParentChanged() {
     const CompositionModelPtr model = Model();
     const KtID parent = m_d->parentList->Value().value<KtID>();
     ApplyToSelection(
-        model, Data(), QObject::tr("Set Layer Parent(s)"), LayerKinds({1500, 1501, 1502, 1503, 1504, 1505, 1506}),
+        model, Data(), QObject::tr("Set Layer Parent(s)"),
+        LayerKinds({1500, 1501, 1502, 1503, 1504, 1505, 1506}),
         [&](const QList<project::LayerPtr>& layers) { return SetLayersParent(model, layers, parent); },
         [this] {
             RefreshField(common::DataFieldLayerParent);

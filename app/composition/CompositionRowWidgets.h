@@ -321,9 +321,9 @@ protected:
         const char* text;
         int value;
     };
-    TypeListRowWidget(const ObjectPtr& object, const CompositionModelPtr& model, const common::TreeItemPtr& item,
-                      QTreeWidgetItem* treeItem, int treeMode, QWidget* parent, common::DataField field,
-                      std::initializer_list<Entry> entries);
+    TypeListRowWidget(const ObjectPtr& object, const CompositionModelPtr& model,
+                      const common::TreeItemPtr& item, QTreeWidgetItem* treeItem, int treeMode,
+                      QWidget* parent, common::DataField field, std::initializer_list<Entry> entries);
     void ShowAll() override { ShowField(m_field); }
     void ShowField(common::DataField field) override;
     // The value of the list when the user chose another kind than the part's; -1 otherwise.
@@ -410,8 +410,8 @@ public slots:
 // none) appends a new member with default settings as one undo command.
 class GroupRowWidget : public NamedRowWidget {
 public:
-    GroupRowWidget(const CompositionModelPtr& model, const common::TreeItemPtr& item, QTreeWidgetItem* treeItem,
-                   int treeMode, QWidget* parent);
+    GroupRowWidget(const CompositionModelPtr& model, const common::TreeItemPtr& item,
+                   QTreeWidgetItem* treeItem, int treeMode, QWidget* parent);
     QAbstractButton* InsertButton() const { return m_button; }
 
 protected:

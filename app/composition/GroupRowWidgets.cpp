@@ -100,15 +100,16 @@ LayerPropertyTreeEffect2DGroupWidget::LayerPropertyTreeEffect2DGroupWidget(const
                                                                            QTreeWidgetItem* treeItem,
                                                                            int treeMode, QWidget* parent)
     : GroupRowWidget(model, item, treeItem, treeMode, parent) {
-    auto* button =
-        qobject_cast<QPushButton*>(AddInsertButton(QStringLiteral("add_2d_effect"), QObject::tr("Insert 2D Effect")));
+    auto* button = qobject_cast<QPushButton*>(
+        AddInsertButton(QStringLiteral("add_2d_effect"), QObject::tr("Insert 2D Effect")));
     const common::OxelDocumentPtr document = model->Document();
     m_menu.reset(common::MenuUtilities::CreateNewEffectMenu(document ? document->GetPluginManager() : nullptr,
                                                             common::MenuUtilities::VideoEffects |
                                                                 common::MenuUtilities::AudioEffects));
     button->setMenu(m_menu.get());
     connect(m_menu.get(), &QMenu::triggered, this, &LayerPropertyTreeEffect2DGroupWidget::SlotInsertEffect);
-    connect(m_menu.get(), &QMenu::aboutToShow, this, &LayerPropertyTreeEffect2DGroupWidget::SlotEffectMenuShown);
+    connect(m_menu.get(), &QMenu::aboutToShow, this,
+            &LayerPropertyTreeEffect2DGroupWidget::SlotEffectMenuShown);
 }
 
 LayerPropertyTreeEffect2DGroupWidget::~LayerPropertyTreeEffect2DGroupWidget() = default;
@@ -154,8 +155,8 @@ EmitterSystemGroupWidget::EmitterSystemGroupWidget(const CompositionModelPtr& mo
                                                    const common::TreeItemPtr& item, QTreeWidgetItem* treeItem,
                                                    int treeMode, QWidget* parent)
     : GroupRowWidget(model, item, treeItem, treeMode, parent) {
-    connect(AddInsertButton(QStringLiteral("add_emitters"), QObject::tr("Insert Emitter")), &QAbstractButton::clicked,
-            this, &EmitterSystemGroupWidget::SlotInsertEmitterSystem);
+    connect(AddInsertButton(QStringLiteral("add_emitters"), QObject::tr("Insert Emitter")),
+            &QAbstractButton::clicked, this, &EmitterSystemGroupWidget::SlotInsertEmitterSystem);
 }
 
 bool EmitterSystemGroupWidget::HasChildren() const {
@@ -166,7 +167,8 @@ bool EmitterSystemGroupWidget::HasChildren() const {
 void EmitterSystemGroupWidget::SlotInsertEmitterSystem() {
     RunGuarded(tr("Insert Emitter"), [&] {
         const auto effect = ParticleEffect();
-        Push(new InsertEmitterSystemCmd(m_model, effect, pyrel::EmitterSystem::Create(pyrel::EmitterShape::Point),
+        Push(new InsertEmitterSystemCmd(m_model, effect,
+                                        pyrel::EmitterSystem::Create(pyrel::EmitterShape::Point),
                                         unsigned(effect->EmitterSystems().Count())));
     });
 }
@@ -194,8 +196,8 @@ void DeflectorGroupWidget::SlotInsertDeflector() {
 ForceGroupWidget::ForceGroupWidget(const CompositionModelPtr& model, const common::TreeItemPtr& item,
                                    QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
     : GroupRowWidget(model, item, treeItem, treeMode, parent) {
-    connect(AddInsertButton(QStringLiteral("add_forces"), QObject::tr("Insert Force")), &QAbstractButton::clicked,
-            this, &ForceGroupWidget::SlotInsertForce);
+    connect(AddInsertButton(QStringLiteral("add_forces"), QObject::tr("Insert Force")),
+            &QAbstractButton::clicked, this, &ForceGroupWidget::SlotInsertForce);
 }
 
 bool ForceGroupWidget::HasChildren() const {
@@ -206,9 +208,9 @@ bool ForceGroupWidget::HasChildren() const {
 void ForceGroupWidget::SlotInsertForce() {
     RunGuarded(tr("Insert Force"), [&] {
         const auto effect = ParticleEffect();
-        Push(new InsertForceCmd(m_model, effect,
-                                pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional),
-                                unsigned(effect->Forces().Count())));
+        Push(new InsertForceCmd(
+            m_model, effect, pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional),
+            unsigned(effect->Forces().Count())));
     });
 }
 
@@ -226,8 +228,9 @@ bool LayerPropertyTreeParticleGroupWidget::HasChildren() const {
     if (!m_model->ObjectIndex().Contains(owner))
         return true;
     const pyrel::EmitterSystemPtr system = m_model->GetEmitterSystem(owner);
-    return TreeItem()->ObjectType() == common::DataTypeMobileEmittersGroup ? system->FreeEmitters().Count() > 0
-                                                                           : system->ParticleSystems().Count() > 0;
+    return TreeItem()->ObjectType() == common::DataTypeMobileEmittersGroup
+               ? system->FreeEmitters().Count() > 0
+               : system->ParticleSystems().Count() > 0;
 }
 
 void LayerPropertyTreeParticleGroupWidget::SlotInsertParticleSystem() {
@@ -236,7 +239,8 @@ void LayerPropertyTreeParticleGroupWidget::SlotInsertParticleSystem() {
         if (TreeItem()->ObjectType() == common::DataTypeMobileEmittersGroup) {
             const pyrel::ParticleSystemPtr mobile = pyrel::ParticleSystem::CreateFreeEmitters();
             mobile->SetName(tr("Mobile Emitter").toStdWString());
-            Push(new InsertParticleSystemCmd(m_model, system, mobile, unsigned(system->FreeEmitters().Count())));
+            Push(new InsertParticleSystemCmd(m_model, system, mobile,
+                                             unsigned(system->FreeEmitters().Count())));
         } else {
             Push(new InsertParticleSystemCmd(m_model, system, pyrel::ParticleSystem::Create(),
                                              unsigned(system->ParticleSystems().Count())));
@@ -249,8 +253,8 @@ void LayerPropertyTreeParticleGroupWidget::SlotInsertParticleSystem() {
 TrackerGroupWidget::TrackerGroupWidget(const CompositionModelPtr& model, const common::TreeItemPtr& item,
                                        QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
     : GroupRowWidget(model, item, treeItem, treeMode, parent) {
-    connect(AddInsertButton(QStringLiteral("add_tracker"), tr("Insert Tracker")), &QAbstractButton::clicked, this,
-            &TrackerGroupWidget::SlotInsertTrack);
+    connect(AddInsertButton(QStringLiteral("add_tracker"), tr("Insert Tracker")), &QAbstractButton::clicked,
+            this, &TrackerGroupWidget::SlotInsertTrack);
 }
 
 bool TrackerGroupWidget::HasChildren() const {
@@ -274,7 +278,8 @@ void TrackerGroupWidget::SlotInsertTrack() {
         const project::TrackerPtr tracker = project::Tracker::Create(
             tr("Tracker").toStdWString(), TrackingUtilities::DefaultPrimaryPosition(layer, document),
             TrackingUtilities::DefaultSecondaryPosition(layer, document),
-            TrackingUtilities::DefaultFeatureSize(layer, document), TrackingUtilities::DefaultSearchSize(layer, document));
+            TrackingUtilities::DefaultFeatureSize(layer, document),
+            TrackingUtilities::DefaultSearchSize(layer, document));
         Push(new common::InsertTrackerCmd(m_model, tracker, layer, int(du::GetLayerTrackers(layer).Count())));
         if (const auto hub = document ? document->GetSignalSlotController() : nullptr) {
             hub->EmitOpenPanelFromType(common::PanelTypeFeatureTracking);

@@ -97,11 +97,13 @@ LayerPropertyTreeMaskWidget::LayerPropertyTreeMaskWidget(const CompositionModelP
     connect(m_d->visible, &QAbstractButton::clicked, this, &LayerPropertyTreeMaskWidget::SlotVisibleChanged);
     if (m_d->inverted) {
         RowLayout()->addWidget(m_d->inverted, 0);
-        connect(m_d->inverted, &QAbstractButton::clicked, this, &LayerPropertyTreeMaskWidget::SlotInvertedChanged);
+        connect(m_d->inverted, &QAbstractButton::clicked, this,
+                &LayerPropertyTreeMaskWidget::SlotInvertedChanged);
     }
     if (m_d->blend) {
         RowLayout()->addWidget(m_d->blend, 0);
-        connect(m_d->blend, &QComboBox::currentIndexChanged, this, &LayerPropertyTreeMaskWidget::SlotBlendModeChanged);
+        connect(m_d->blend, &QComboBox::currentIndexChanged, this,
+                &LayerPropertyTreeMaskWidget::SlotBlendModeChanged);
     }
 }
 
@@ -147,9 +149,8 @@ void LayerPropertyTreeMaskWidget::SlotNameChanged() {
 void LayerPropertyTreeMaskWidget::SlotVisibleChanged(bool visible) {
     if (visible == Data()->IsVisible())
         return;
-    RunGuarded(QObject::tr("Set Mask Visible"), [&] {
-        Push(new SetDataCmd(Model(), Type(), ID(), common::DataFieldMaskVisible, visible));
-    });
+    RunGuarded(QObject::tr("Set Mask Visible"),
+               [&] { Push(new SetDataCmd(Model(), Type(), ID(), common::DataFieldMaskVisible, visible)); });
 }
 
 void LayerPropertyTreeMaskWidget::SlotInvertedChanged(bool inverted) {
@@ -165,7 +166,8 @@ void LayerPropertyTreeMaskWidget::SlotBlendModeChanged() {
 
 void LayerPropertyTreeMaskWidget::CommitProperty(const std::string& key, const QVariant& value) {
     RunGuarded(QObject::tr("Set Mask"), [&] {
-        Push(new SetStaticPropertyDataCmd(Model(), Model()->PropertyItem(ID(), key), Type(), Object(), value));
+        Push(
+            new SetStaticPropertyDataCmd(Model(), Model()->PropertyItem(ID(), key), Type(), Object(), value));
     });
     // A refused change leaves the control showing the mask's value.
     ShowProperty(key, 0);
@@ -207,7 +209,8 @@ LayerPropertyTreeEffect2DWidget::LayerPropertyTreeEffect2DWidget(const Compositi
     m_d->enabled = new common::CheckBox();
     ConnectName(this);
     InsertBeforeName(RowLayout(), m_d->enabled);
-    connect(m_d->enabled, &QAbstractButton::clicked, this, &LayerPropertyTreeEffect2DWidget::SlotEnabledChanged);
+    connect(m_d->enabled, &QAbstractButton::clicked, this,
+            &LayerPropertyTreeEffect2DWidget::SlotEnabledChanged);
 }
 
 LayerPropertyTreeEffect2DWidget::~LayerPropertyTreeEffect2DWidget() = default;
@@ -237,9 +240,8 @@ void LayerPropertyTreeEffect2DWidget::ShowField(DataField field) {
 void LayerPropertyTreeEffect2DWidget::SlotEnabledChanged(bool enabled) {
     if (enabled == Data()->Enabled())
         return;
-    RunGuarded(QObject::tr("Set Effect Enabled"), [&] {
-        Push(new SetDataCmd(Model(), Type(), ID(), common::DataFieldEffectEnabled, enabled));
-    });
+    RunGuarded(QObject::tr("Set Effect Enabled"),
+               [&] { Push(new SetDataCmd(Model(), Type(), ID(), common::DataFieldEffectEnabled, enabled)); });
 }
 
 void LayerPropertyTreeEffect2DWidget::SlotNameChanged() {
@@ -350,9 +352,13 @@ template class TypeListRowWidget<ColliderFlyweight>;
 
 namespace {
 
-// Runs one type change: the command replaces the row's object, and with it this row.
-void ChangeType(const std::function<QUndoCommand*()>& make) {
-    RunGuarded(QObject::tr("Change Type"), [&] { Push(make()); });
+// Replaces the owner's part by a new one of kind type: the command replaces the row's object, and
+// with it this row. owner() is looked up inside the guard, as it may fail.
+template <typename Command, typename Part, typename OwnerOf>
+void ChangeType(const CompositionModelPtr& model, int type, OwnerOf owner) {
+    using Kind = decltype(std::declval<const Part&>().Type());
+    RunGuarded(QObject::tr("Change Type"),
+               [&] { Push(new Command(model, owner(), Part::Create(Kind(type)))); });
 }
 
 } // namespace
@@ -368,7 +374,8 @@ LayerPropertyTreeEmitterShapeWidget::LayerPropertyTreeEmitterShapeWidget(const C
                          {QT_TRANSLATE_NOOP("QObject", "Quad"), 2},
                          {QT_TRANSLATE_NOOP("QObject", "Sphere"), 3},
                          {QT_TRANSLATE_NOOP("QObject", "Cube"), 4}}) {
-    connect(TypeList(), &QComboBox::currentIndexChanged, this, &LayerPropertyTreeEmitterShapeWidget::SlotTypeChanged);
+    connect(TypeList(), &QComboBox::currentIndexChanged, this,
+            &LayerPropertyTreeEmitterShapeWidget::SlotTypeChanged);
 }
 
 void LayerPropertyTreeEmitterShapeWidget::SlotTypeChanged() {
@@ -377,17 +384,15 @@ void LayerPropertyTreeEmitterShapeWidget::SlotTypeChanged() {
         return;
     const CompositionModelPtr model = Model();
     const KtID owner = TreeItem()->OwnerID();
-    ChangeType([&] {
-        return new SetEmitterShapeCmd(model, model->GetEmitterSystem(owner),
-                                      pyrel::EmitterShape::Create(pyrel::EmitterShape::ShapeType(type)));
-    });
+    ChangeType<SetEmitterShapeCmd, pyrel::EmitterShape>(model, type,
+                                                        [&] { return model->GetEmitterSystem(owner); });
 }
 
 LayerPropertyTreeDirectionStrategyWidget::LayerPropertyTreeDirectionStrategyWidget(
-    const CompositionModelPtr& model, const common::TreeItemPtr& item, QTreeWidgetItem* treeItem, int treeMode,
-    QWidget* parent)
-    : TypeListRowWidget(model->GetDirectionStrategy(item->ObjectID()), model, item, treeItem, treeMode, parent,
-                        kDirectionTypeField,
+    const CompositionModelPtr& model, const common::TreeItemPtr& item, QTreeWidgetItem* treeItem,
+    int treeMode, QWidget* parent)
+    : TypeListRowWidget(model->GetDirectionStrategy(item->ObjectID()), model, item, treeItem, treeMode,
+                        parent, kDirectionTypeField,
                         {{QT_TRANSLATE_NOOP("QObject", "Cone"), 0},
                          {QT_TRANSLATE_NOOP("QObject", "Explode"), 1},
                          {QT_TRANSLATE_NOOP("QObject", "Implode"), 2},
@@ -414,12 +419,8 @@ void LayerPropertyTreeDirectionStrategyWidget::SlotTypeChanged() {
     const int type = ChosenType();
     if (type < 0)
         return;
-    const CompositionModelPtr model = Model();
     const pyrel::EmitterSystemPtr system = m_system;
-    ChangeType([&] {
-        return new SetDirectionStrategyCmd(
-            model, system, pyrel::DirectionStrategy::Create(pyrel::DirectionStrategy::StrategyType(type)));
-    });
+    ChangeType<SetDirectionStrategyCmd, pyrel::DirectionStrategy>(Model(), type, [&] { return system; });
 }
 
 LayerPropertyTreeForceStrategyWidget::LayerPropertyTreeForceStrategyWidget(const CompositionModelPtr& model,
@@ -432,7 +433,8 @@ LayerPropertyTreeForceStrategyWidget::LayerPropertyTreeForceStrategyWidget(const
                          {QT_TRANSLATE_NOOP("QObject", "Attraction"), 1},
                          {QT_TRANSLATE_NOOP("QObject", "Detraction"), 2},
                          {QT_TRANSLATE_NOOP("QObject", "Turbulence"), 3}}) {
-    connect(TypeList(), &QComboBox::currentIndexChanged, this, &LayerPropertyTreeForceStrategyWidget::SlotTypeChanged);
+    connect(TypeList(), &QComboBox::currentIndexChanged, this,
+            &LayerPropertyTreeForceStrategyWidget::SlotTypeChanged);
 }
 
 void LayerPropertyTreeForceStrategyWidget::SlotTypeChanged() {
@@ -441,20 +443,20 @@ void LayerPropertyTreeForceStrategyWidget::SlotTypeChanged() {
         return;
     const CompositionModelPtr model = Model();
     const KtID owner = TreeItem()->OwnerID();
-    ChangeType([&] {
-        return new SetForceStrategyCmd(model, model->GetForce(owner),
-                                       pyrel::ForceStrategy::Create(pyrel::ForceStrategy::StrategyType(type)));
-    });
+    ChangeType<SetForceStrategyCmd, pyrel::ForceStrategy>(model, type,
+                                                          [&] { return model->GetForce(owner); });
 }
 
 LayerPropertyTreeForceColliderWidget::LayerPropertyTreeForceColliderWidget(const CompositionModelPtr& model,
                                                                            const common::TreeItemPtr& item,
                                                                            QTreeWidgetItem* treeItem,
                                                                            int treeMode, QWidget* parent)
-    : TypeListRowWidget(model->GetCollider(item->ObjectID()), model, item, treeItem, treeMode, parent,
-                        common::DataFieldForceColliderType,
-                        {{QT_TRANSLATE_NOOP("QObject", "Global"), 0}, {QT_TRANSLATE_NOOP("QObject", "Cuboid"), 1}}) {
-    connect(TypeList(), &QComboBox::currentIndexChanged, this, &LayerPropertyTreeForceColliderWidget::SlotTypeChanged);
+    : TypeListRowWidget(
+          model->GetCollider(item->ObjectID()), model, item, treeItem, treeMode, parent,
+          common::DataFieldForceColliderType,
+          {{QT_TRANSLATE_NOOP("QObject", "Global"), 0}, {QT_TRANSLATE_NOOP("QObject", "Cuboid"), 1}}) {
+    connect(TypeList(), &QComboBox::currentIndexChanged, this,
+            &LayerPropertyTreeForceColliderWidget::SlotTypeChanged);
 }
 
 void LayerPropertyTreeForceColliderWidget::SlotTypeChanged() {
@@ -463,18 +465,16 @@ void LayerPropertyTreeForceColliderWidget::SlotTypeChanged() {
         return;
     const CompositionModelPtr model = Model();
     const KtID owner = TreeItem()->OwnerID();
-    ChangeType([&] {
-        return new SetForceColliderCmd(model, model->GetForce(owner),
-                                       pyrel::Collider::Create(pyrel::Collider::ShapeType(type)));
-    });
+    ChangeType<SetForceColliderCmd, pyrel::Collider>(model, type, [&] { return model->GetForce(owner); });
 }
 
 LayerPropertyTreeDeflectorColliderWidget::LayerPropertyTreeDeflectorColliderWidget(
-    const CompositionModelPtr& model, const common::TreeItemPtr& item, QTreeWidgetItem* treeItem, int treeMode,
-    QWidget* parent)
-    : TypeListRowWidget(model->GetCollider(item->ObjectID()), model, item, treeItem, treeMode, parent,
-                        common::DataFieldDeflectorColliderType,
-                        {{QT_TRANSLATE_NOOP("QObject", "Layer"), 2}, {QT_TRANSLATE_NOOP("QObject", "Cuboid"), 1}}) {
+    const CompositionModelPtr& model, const common::TreeItemPtr& item, QTreeWidgetItem* treeItem,
+    int treeMode, QWidget* parent)
+    : TypeListRowWidget(
+          model->GetCollider(item->ObjectID()), model, item, treeItem, treeMode, parent,
+          common::DataFieldDeflectorColliderType,
+          {{QT_TRANSLATE_NOOP("QObject", "Layer"), 2}, {QT_TRANSLATE_NOOP("QObject", "Cuboid"), 1}}) {
     connect(TypeList(), &QComboBox::currentIndexChanged, this,
             &LayerPropertyTreeDeflectorColliderWidget::SlotTypeChanged);
 }
@@ -485,10 +485,8 @@ void LayerPropertyTreeDeflectorColliderWidget::SlotTypeChanged() {
         return;
     const CompositionModelPtr model = Model();
     const KtID owner = TreeItem()->OwnerID();
-    ChangeType([&] {
-        return new SetDeflectorColliderCmd(model, model->GetDeflector(owner),
-                                           pyrel::Collider::Create(pyrel::Collider::ShapeType(type)));
-    });
+    ChangeType<SetDeflectorColliderCmd, pyrel::Collider>(model, type,
+                                                         [&] { return model->GetDeflector(owner); });
 }
 
 } // namespace oxel::ui::composition

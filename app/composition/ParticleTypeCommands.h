@@ -34,7 +34,8 @@ void Exchange(const CompositionModelPtr& model, common::DataType type, const std
     model->NotifyInserted(type, incoming->ID(), QVariant::fromValue(incoming));
     if (const common::TreeItemPtr after = model->FindObjectInfo(incoming->ID())) {
         after->SetExpanded(expanded);
-        model->NotifyDataChanged(after->ObjectType(), incoming->ID(), common::DataFieldIgnored, 1, QVariant());
+        model->NotifyDataChanged(after->ObjectType(), incoming->ID(), common::DataFieldIgnored, 1,
+                                 QVariant());
     }
 }
 

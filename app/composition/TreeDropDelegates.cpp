@@ -36,15 +36,10 @@ using kcore::KtID;
 
 namespace {
 
-bool InRange(int type, int first, int last) {
-    return type >= first && type <= last;
-}
-
 const char* const kMediaKinds[] = {kind::MediaTree, kind::MediaTrimmer, kind::Effect3D, kind::Preset3D,
                                    kind::CompositionLayer};
-const char* const kVisualKinds[] = {kind::VisualEffect,         kind::VisualEffectCompOnly,
-                                    kind::VisualPreset,         kind::VisualPresetCompOnly,
-                                    kind::CompositionVisualEffect};
+const char* const kVisualKinds[] = {kind::VisualEffect, kind::VisualEffectCompOnly, kind::VisualPreset,
+                                    kind::VisualPresetCompOnly, kind::CompositionVisualEffect};
 const char* const kAudioKinds[] = {kind::AudioEffect, kind::AudioEffectCompOnly, kind::AudioPreset,
                                    kind::AudioPresetCompOnly, kind::CompositionAudioEffect};
 const char* const kParticleEffectKinds[] = {kind::CompositionForce, kind::CompositionDeflector,
@@ -80,7 +75,7 @@ pyrel::EmitterSystemPtr EmitterSystemAt(const CompositionPropertyTree* tree, con
     const common::TreeItemPtr row = common::FindAncestorOfType(tree->TreeItemAt(ViewportPoint(tree, global)),
                                                                common::DataTypeEmitterSystem);
     return row && model->ObjectIndex().Contains(row->ObjectID()) ? model->GetEmitterSystem(row->ObjectID())
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 // An emitter system is free when it hangs below a free particle system's row.
@@ -170,8 +165,9 @@ QStringList TreeDragDelegate::AcceptedFormats() {
     QStringList kinds;
     if (m_tree->TreeMode() == common::PropertyTree::ListMode)
         kinds << kind::MediaTree << kind::MediaTrimmer;
-    kinds << kind::VisualEffect << kind::VisualEffectCompOnly << kind::VisualPreset << kind::VisualPresetCompOnly
-          << kind::AudioEffect << kind::AudioEffectCompOnly << kind::AudioPreset << kind::AudioPresetCompOnly;
+    kinds << kind::VisualEffect << kind::VisualEffectCompOnly << kind::VisualPreset
+          << kind::VisualPresetCompOnly << kind::AudioEffect << kind::AudioEffectCompOnly << kind::AudioPreset
+          << kind::AudioPresetCompOnly;
     if (m_tree->TreeMode() == common::PropertyTree::ListMode)
         kinds << kind::Effect3D << kind::Preset3D << kind::CompositionLayer;
     kinds << kind::CompositionMask << kind::CompositionVisualEffect << kind::CompositionAudioEffect
@@ -230,14 +226,16 @@ int TreeDragDelegate::DropIndex(DropManager::DropData& data) {
         return layer ? count() : 0;
     };
     if (HasAny(formats, kVisualKinds) || HasAny(formats, kAudioKinds)) {
-        const int type = HasAny(formats, kVisualKinds) ? common::DataTypeVisualEffect : common::DataTypeAudioEffect;
+        const int type =
+            HasAny(formats, kVisualKinds) ? common::DataTypeVisualEffect : common::DataTypeAudioEffect;
         return within(type, [&] { return int(du::GetLayerEffects(layer).Count()); });
     }
     if (Has(formats, kind::CompositionMask))
         return within(common::DataTypeMask, [&] { return int(du::GetLayerMasks(layer).Count()); });
     const auto particles = ParticleEffectOf(layer);
     if (Has(formats, kind::CompositionForce))
-        return within(common::DataTypeForce, [&] { return particles ? int(particles->Forces().Count()) : 0; });
+        return within(common::DataTypeForce,
+                      [&] { return particles ? int(particles->Forces().Count()) : 0; });
     if (Has(formats, kind::CompositionDeflector))
         return within(common::DataTypeDeflector,
                       [&] { return particles ? int(particles->Deflectors().Count()) : 0; });
@@ -266,11 +264,12 @@ void TreeDropDelegate::Insert(const QHash<int, QList<QVariant>>& objects, const 
     if (!layers.isEmpty())
         InsertDroppedLayers(model, layers, data.DropIndex, 0, false);
     if (objects.contains(common::DataTypeMask))
-        InsertDroppedMasks(model, objects.value(common::DataTypeMask), LayerAtPoint(m_tree, data.GlobalPosition),
-                           data.DropIndex);
+        InsertDroppedMasks(model, objects.value(common::DataTypeMask),
+                           LayerAtPoint(m_tree, data.GlobalPosition), data.DropIndex);
     for (int type : {int(common::DataTypeVisualEffect), int(common::DataTypeAudioEffect)})
         if (objects.contains(type)) {
-            QSet<DataType> kinds{common::DataTypeAssetLayer, common::DataTypeGradeLayer, common::DataTypeTextLayer};
+            QSet<DataType> kinds{common::DataTypeAssetLayer, common::DataTypeGradeLayer,
+                                 common::DataTypeTextLayer};
             InsertEffects(model, objects.value(type), LayerAtPoint(m_tree, data.GlobalPosition),
                           model->SelectedIds(kinds), data.DropIndex);
         }
@@ -310,7 +309,8 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
     using project::CompositionAsset;
     Run(KindRules<AbstractLayer, CompositionAsset>{
             QT_TRANSLATE_NOOP("QObject", "Move Layer(s)"), QT_TRANSLATE_NOOP("QObject", "Copy Layer(s)"),
-            [&](const KtID& id) { return model->GetLayer(id); }, [&](const project::LayerPtr&) { return shot; },
+            [&](const KtID& id) { return model->GetLayer(id); },
+            [&](const project::LayerPtr&) { return shot; },
             [](const project::CompositionAssetPtr& owner, const project::LayerPtr& layer) {
                 return std::pair(IndexIn(owner->Layers(), layer), int(owner->Layers().Count()));
             },
@@ -330,7 +330,9 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
                 return std::pair(IndexIn(list, mask), int(list.Count()));
             },
             nullptr,
-            [&](const project::MaskPtr& mask, unsigned dst) { return new MoveMaskCmd(model, mask, targetLayer, dst); },
+            [&](const project::MaskPtr& mask, unsigned dst) {
+                return new MoveMaskCmd(model, mask, targetLayer, dst);
+            },
             [&](const project::MaskPtr& mask, unsigned index) {
                 return new InsertMaskCmd(model, targetLayer, project::Mask::Copy(mask), index);
             }},
@@ -357,7 +359,8 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
                 return new MoveEffect2DCmd(model, effect, targetLayer, dst);
             },
             [&](const project::EffectInstancePtr& effect, unsigned index) {
-                return new InsertEffect2DCmd(model, targetLayer, project::EffectInstance::Copy(effect), index);
+                return new InsertEffect2DCmd(model, targetLayer, project::EffectInstance::Copy(effect),
+                                             index);
             }},
         model, effectIds, targetLayer, at, copy);
 
@@ -370,14 +373,17 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
                 return std::pair(IndexIn(owner->Forces(), force), int(owner->Forces().Count()));
             },
             nullptr,
-            [&](const pyrel::ForcePtr& force, unsigned dst) { return new MoveForceCmd(model, force, targetEffect, dst); },
+            [&](const pyrel::ForcePtr& force, unsigned dst) {
+                return new MoveForceCmd(model, force, targetEffect, dst);
+            },
             [&](const pyrel::ForcePtr& force, unsigned index) {
                 return new InsertForceCmd(model, targetEffect, pyrel::Force::Copy(force), index);
             }},
         model, ids.value(common::DataTypeForce), targetEffect, at, copy);
 
     Run(KindRules<pyrel::Deflector, Particle3DEffect>{
-            QT_TRANSLATE_NOOP("QObject", "Move Deflector(s)"), QT_TRANSLATE_NOOP("QObject", "Copy Deflector(s)"),
+            QT_TRANSLATE_NOOP("QObject", "Move Deflector(s)"),
+            QT_TRANSLATE_NOOP("QObject", "Copy Deflector(s)"),
             [&](const KtID& id) { return model->GetDeflector(id); },
             [&](const pyrel::DeflectorPtr& deflector) { return particleEffectOf(deflector->ParentID()); },
             [](const std::shared_ptr<Particle3DEffect>& owner, const pyrel::DeflectorPtr& deflector) {
@@ -397,14 +403,16 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
             [&](const KtID& id) { return model->GetEmitterSystem(id); },
             [&](const pyrel::EmitterSystemPtr& system) { return particleEffectOf(system->ParentID()); },
             [](const std::shared_ptr<Particle3DEffect>& owner, const pyrel::EmitterSystemPtr& system) {
-                return std::pair(IndexIn(owner->EmitterSystems(), system), int(owner->EmitterSystems().Count()));
+                return std::pair(IndexIn(owner->EmitterSystems(), system),
+                                 int(owner->EmitterSystems().Count()));
             },
             nullptr,
             [&](const pyrel::EmitterSystemPtr& system, unsigned dst) {
                 return new MoveEmitterSystemCmd(model, system, targetEffect, dst);
             },
             [&](const pyrel::EmitterSystemPtr& system, unsigned index) {
-                return new InsertEmitterSystemCmd(model, targetEffect, pyrel::EmitterSystem::Copy(system), index);
+                return new InsertEmitterSystemCmd(model, targetEffect, pyrel::EmitterSystem::Copy(system),
+                                                  index);
             }},
         model, ids.value(common::DataTypeEmitterSystem), targetEffect, at, copy);
 
@@ -413,20 +421,24 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
             QT_TRANSLATE_NOOP("QObject", "Move Particle System(s)"),
             QT_TRANSLATE_NOOP("QObject", "Copy Particle System(s)"),
             [&](const KtID& id) { return model->GetParticleSystem(id); },
-            [&](const pyrel::ParticleSystemPtr& system) { return model->GetEmitterSystem(system->ParentID()); },
+            [&](const pyrel::ParticleSystemPtr& system) {
+                return model->GetEmitterSystem(system->ParentID());
+            },
             [](const pyrel::EmitterSystemPtr& owner, const pyrel::ParticleSystemPtr& system) {
-                return std::pair(IndexIn(owner->ParticleSystems(), system), int(owner->ParticleSystems().Count()));
+                return std::pair(IndexIn(owner->ParticleSystems(), system),
+                                 int(owner->ParticleSystems().Count()));
             },
             // Particle systems stay on the side they are on: under free emitters or under the effect's.
             [&](const pyrel::ParticleSystemPtr& system, bool) {
-                return targetSystem &&
-                       IsFree(model, model->GetEmitterSystem(system->ParentID())) == IsFree(model, targetSystem);
+                return targetSystem && IsFree(model, model->GetEmitterSystem(system->ParentID())) ==
+                                           IsFree(model, targetSystem);
             },
             [&](const pyrel::ParticleSystemPtr& system, unsigned dst) {
                 return new MoveParticleSystemCmd(model, system, targetSystem, dst);
             },
             [&](const pyrel::ParticleSystemPtr& system, unsigned index) {
-                return new InsertParticleSystemCmd(model, targetSystem, pyrel::ParticleSystem::Copy(system), index);
+                return new InsertParticleSystemCmd(model, targetSystem, pyrel::ParticleSystem::Copy(system),
+                                                   index);
             }},
         model, ids.value(common::DataTypeParticleSystem), targetSystem, at, copy);
 }

@@ -36,7 +36,8 @@ class TreeDropDelegate : public common::DropManager::Delegate {
 public:
     explicit TreeDropDelegate(CompositionPropertyTree* tree) : m_tree(tree) {}
 
-    void Insert(const QHash<int, QList<QVariant>>& objects, const common::DropManager::DropData& data) override;
+    void Insert(const QHash<int, QList<QVariant>>& objects,
+                const common::DropManager::DropData& data) override;
     void Move(const QHash<int, QList<kcore::KtID>>& ids, const common::DropManager::DropData& data) override;
     void Copy(const QHash<int, QList<kcore::KtID>>& ids, const common::DropManager::DropData& data) override;
 

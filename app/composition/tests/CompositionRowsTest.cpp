@@ -13,13 +13,13 @@
 
 #include <common/AbstractControl.h>
 #include <common/ComboBox.h>
+#include <common/InLineEdit.h>
 #include <common/LabelScrubber.h>
 #include <common/MenuUtilities.h>
-#include <common/SliderControl.h>
-#include <common/InLineEdit.h>
 #include <common/PanelType.h>
 #include <common/PropertyTreeTitleWidget.h>
 #include <common/SignalSlotController.h>
+#include <common/SliderControl.h>
 #include <common/ToolButton.h>
 #include <common/TreeItemCache.h>
 #include <common/UserPrompts.h>
@@ -56,12 +56,14 @@ void Drag(QWidget* target, int dx) {
     const QPoint at(20, 8);
     kittest::SendMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
     for (int x = 2; x <= dx; x += 4) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(x, 0)), QPointF(target->mapToGlobal(at + QPoint(x, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(x, 0)),
+                         QPointF(target->mapToGlobal(at + QPoint(x, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(target, &move);
     }
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at + QPoint(dx, 0)),
-                   QPointF(target->mapToGlobal(at + QPoint(dx, 0))), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                   QPointF(target->mapToGlobal(at + QPoint(dx, 0))), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(target, &up);
 }
 
@@ -90,7 +92,9 @@ protected:
     LayerPropertyTreeLayerWidget* LayerRow(const project::LayerPtr& layer) {
         return qobject_cast<LayerPropertyTreeLayerWidget*>(timeline.ObjectWidget(layer->ID()));
     }
-    template <typename Row> Row* RowOf(const KtID& id) { return dynamic_cast<Row*>(timeline.ObjectWidget(id)); }
+    template <typename Row> Row* RowOf(const KtID& id) {
+        return dynamic_cast<Row*>(timeline.ObjectWidget(id));
+    }
     common::TreeItemPtr Group(const KtID& owner, common::DataType type) {
         return common::FindItemOfDataType(f.model->FindObjectInfo(owner), type);
     }
@@ -274,8 +278,8 @@ TEST_F(CompositionRowsTest, TheParentListOffersTheOtherLayersIgnoresTheWheelAndR
     const int grade = list->FindData(QVariant::fromValue(f.grade->ID()));
     ASSERT_GT(grade, 0);
 
-    QWheelEvent wheel(QPointF(10, 10), list->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 10), list->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list, &wheel);
     EXPECT_EQ(list->currentIndex(), 0);
 
@@ -331,9 +335,11 @@ TEST_F(CompositionRowsTest, MaskRowsSwitchVisibilityInversionAndBlendModes) {
     // The layer panel's tree shows the box and the name only, and its refreshes set nothing else.
     ShownTree<LayerPropertyTree> controls;
     controls.Attach(f.model);
-    f.model->Select({{common::DataTypeAssetLayer, {f.asset->ID()}}}, common::DataTypeAssetLayer, f.asset->ID());
+    f.model->Select({{common::DataTypeAssetLayer, {f.asset->ID()}}}, common::DataTypeAssetLayer,
+                    f.asset->ID());
     controls.ExpandAll();
-    auto* panelRow = dynamic_cast<composition::LayerPropertyTreeMaskWidget*>(controls.ObjectWidget(f.mask0->ID()));
+    auto* panelRow =
+        dynamic_cast<composition::LayerPropertyTreeMaskWidget*>(controls.ObjectWidget(f.mask0->ID()));
     ASSERT_NE(panelRow, nullptr);
     EXPECT_NE(panelRow->VisibleBox(), nullptr);
     EXPECT_EQ(panelRow->InvertedButton(), nullptr);
@@ -427,7 +433,8 @@ TEST_F(CompositionRowsTest, TypeListsReplaceTheParticlePartAndOfferWhatItsOwnerA
 
 TEST_F(CompositionRowsTest, InsertButtonsAppendMembersWithTheirDefaults) {
     const auto button = [&](const KtID& owner, common::DataType type) {
-        auto* row = qobject_cast<common::PropertyTreeWidget*>(timeline.ObjectWidget(Group(owner, type)->ObjectID()));
+        auto* row =
+            qobject_cast<common::PropertyTreeWidget*>(timeline.ObjectWidget(Group(owner, type)->ObjectID()));
         return row;
     };
     EXPECT_EQ(static_cast<composition::GroupRowWidget*>(button(f.asset->ID(), common::DataTypeMasksGroup))
@@ -483,7 +490,8 @@ TEST_F(CompositionRowsTest, InsertButtonsAppendMembersWithTheirDefaults) {
 
     // An empty group's arrow wakes up with its first member.
     const auto layerItem = f.model->FindObjectInfo(f.grade->ID());
-    auto* effects = static_cast<composition::GroupRowWidget*>(button(f.grade->ID(), common::DataTypeEffectsGroup));
+    auto* effects =
+        static_cast<composition::GroupRowWidget*>(button(f.grade->ID(), common::DataTypeEffectsGroup));
     ASSERT_NE(effects, nullptr);
     effects->UpdateExpandButton();
     EXPECT_FALSE(effects->ExpandButton()->isEnabled());
@@ -564,7 +572,9 @@ TEST_F(CompositionRowsTest, TheEffectMenuOffersWhatTheLayerCarriesAndInsertsTher
                     continue;
                 }
                 const auto data = action->data().value<common::MenuUtilities::ActionData>();
-                kinds += !action->isEnabled() ? QStringLiteral("-") : data.kind == 0 ? QStringLiteral("v") : QStringLiteral("a");
+                kinds += !action->isEnabled() ? QStringLiteral("-")
+                         : data.kind == 0     ? QStringLiteral("v")
+                                              : QStringLiteral("a");
             }
         };
         walk(row->EffectMenu());
@@ -582,7 +592,8 @@ TEST_F(CompositionRowsTest, TheEffectMenuOffersWhatTheLayerCarriesAndInsertsTher
         for (QAction* action : menu->actions())
             if (action->menu() != nullptr)
                 find(action->menu());
-            else if (action->isEnabled() && action->data().value<common::MenuUtilities::ActionData>().kind == 0)
+            else if (action->isEnabled() &&
+                     action->data().value<common::MenuUtilities::ActionData>().kind == 0)
                 video = action;
     };
     find(menuOf(f.grade)->EffectMenu());
@@ -616,7 +627,8 @@ TEST_F(CompositionRowsTest, TheAnimationSwitchOfATitleRowIsOneStepEachWay) {
 TEST_F(CompositionRowsTest, ALayerLinkRowNeverOffersItsOwnLayer) {
     ShownTree<LayerPropertyTree> controls;
     controls.Attach(f.model);
-    f.model->Select({{common::DataTypeCameraLayer, {f.camera->ID()}}}, common::DataTypeCameraLayer, f.camera->ID());
+    f.model->Select({{common::DataTypeCameraLayer, {f.camera->ID()}}}, common::DataTypeCameraLayer,
+                    f.camera->ID());
     controls.ExpandAll();
     const common::TreeItemPtr parentRow = f.model->FieldItem(f.camera->ID(), common::DataFieldLayerParent);
     ASSERT_TRUE(parentRow);

@@ -90,7 +90,8 @@ TEST_F(ParticleTypeCommandsTest, EachExchangeKeepsBothObjectsAndTellsTheModel) {
         EXPECT_EQ(log.front().type, c.type);
         EXPECT_EQ(log.front().id, old);
         EXPECT_FALSE(log.front().value.isValid());
-        const auto inserted = std::find_if(log.begin(), log.end(), [](const Delivery& d) { return d.kind == "insert"; });
+        const auto inserted =
+            std::find_if(log.begin(), log.end(), [](const Delivery& d) { return d.kind == "insert"; });
         ASSERT_NE(inserted, log.end());
         EXPECT_EQ(inserted->id, incoming);
         EXPECT_TRUE(inserted->value.isValid());

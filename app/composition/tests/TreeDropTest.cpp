@@ -91,7 +91,8 @@ TEST_F(TreeDropTest, LayersMoveAfterTheRowTheyAreDroppedOnInTheirOldOrder) {
         SCOPED_TRACE(c.index);
         QHash<int, QList<KtID>> ids;
         for (int i : c.moved)
-            ids[int(common::DataUtilities::LayerObjectType(std::uint32_t(f.model->GetLayer(start[i])->Type())))]
+            ids[int(
+                common::DataUtilities::LayerObjectType(std::uint32_t(f.model->GetLayer(start[i])->Type())))]
                 << start[i];
         const int steps = Stack().index();
         DropManager::DropData data;
@@ -172,7 +173,8 @@ TEST_F(TreeDropTest, ParticleSystemsStayOnTheirSideOfFreeAndBoundEmitters) {
     std::function<void(const common::TreeItemPtr&)> find = [&](const common::TreeItemPtr& item) {
         for (const common::TreeItemPtr& child : item->Children())
             if (below.IsNull()) {
-                if (timeline.Row(child->ObjectID()) != nullptr && !timeline.Row(child->ObjectID())->isHidden())
+                if (timeline.Row(child->ObjectID()) != nullptr &&
+                    !timeline.Row(child->ObjectID())->isHidden())
                     below = child->ObjectID();
                 else
                     find(child);
@@ -224,7 +226,8 @@ TEST_F(TreeDropTest, DropIndicesCountRowsOrTheLayersList) {
     QApplication::processEvents();
     DropManager::DropData data;
     data.Formats = {Format(common::DragKind::CompositionLayer)};
-    data.GlobalPosition = timeline.tree->viewport()->mapToGlobal(QPoint(30, timeline.tree->viewport()->height() - 3));
+    data.GlobalPosition =
+        timeline.tree->viewport()->mapToGlobal(QPoint(30, timeline.tree->viewport()->height() - 3));
     EXPECT_EQ(drag.DropIndex(data), timeline.tree->topLevelItemCount());
     QTreeWidgetItem* last = timeline.tree->topLevelItem(timeline.tree->topLevelItemCount() - 1);
     EXPECT_NEAR(timeline.tree->viewport()->mapFromGlobal(data.IndicatorPosition).y(),
@@ -267,7 +270,8 @@ TEST_F(TreeDropTest, ADraggedLayerRowMovesThroughTheDropManager) {
     QApplication::sendEvent(viewport, &enter);
     QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
-    QDropEvent dropped(QPointF(at), Qt::MoveAction | Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent dropped(QPointF(at), Qt::MoveAction | Qt::CopyAction, mime.get(), Qt::LeftButton,
+                       Qt::NoModifier);
     // A plain drag moves: the platform's drag makes that choice, which this event stands in for.
     dropped.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(viewport, &dropped);
