@@ -7,6 +7,7 @@
 
 #include "ScriptedPrompts.h"
 
+#include <composition/LayerCommands.h>
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
@@ -28,6 +29,7 @@
 #include <project/Tracker.h>
 #include <project/testing/FakePlugin.h>
 #include <project/testing/FakePluginManager.h>
+#include <project/testing/TestTreeBuilder.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -639,6 +641,30 @@ TEST_F(CompositionRowsTest, ALayerLinkRowNeverOffersItsOwnLayer) {
     EXPECT_EQ(list->count(), int(f.shot->Layers().Count()));
     EXPECT_EQ(list->FindData(QVariant::fromValue(f.camera->ID())), -1);
     EXPECT_GT(list->FindData(QVariant::fromValue(f.grade->ID())), 0);
+}
+
+TEST_F(CompositionRowsTest, ALayerPickerLeavesOutGradesAboveItsLayerAndUnrolledShots) {
+    const auto picker = std::make_shared<project::testsupport::FakePlugin>();
+    project::testsupport::TestTreeBuilder(*picker->properties, picker->ui)
+        .DefineLayer(L"Source", "source", 1);
+    const auto unrolled = project::AssetLayer::Create(nested);
+    Push(new InsertLayerCmd(f.model, unrolled, unsigned(f.shot->Layers().Count())));
+    Push(new SetDataCmd(f.model, common::DataTypeAssetLayer, unrolled->ID(), common::DataFieldLayerDimensions,
+                        QVariant(int(project::LayerDimensions::Unrolled3D))));
+    ASSERT_EQ(unrolled->Dimensions(), project::LayerDimensions::Unrolled3D);
+    const auto effect = project::EffectInstance::Create(picker);
+    Push(new InsertEffect2DCmd(f.model, nestedLayer, effect, 0));
+    timeline.ExpandAll();
+    composition::CompositionPropertyTreeControlWidget* cell =
+        timeline.Cell(f.model->PropertyItem(effect->ID(), "source"));
+    ASSERT_NE(cell, nullptr);
+    auto* list = dynamic_cast<common::ComboBox*>(cell->ValueControl());
+    ASSERT_NE(list, nullptr);
+    QList<KtID> offered;
+    for (int i = 1; i < list->count(); ++i)
+        offered << list->itemData(i).value<KtID>();
+    // The grade lies above the nested shot's layer; the unrolled shot cannot be read.
+    EXPECT_EQ(offered, (QList<KtID>{f.asset->ID(), f.camera->ID(), p.Layer()->ID()}));
 }
 
 TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {

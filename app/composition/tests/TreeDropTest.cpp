@@ -11,6 +11,7 @@
 #include <common/DropManager.h>
 #include <common/TreeItemCache.h>
 
+#include <project/GradeLayer.h>
 #include <project/testing/FakePlugin.h>
 #include <pyrel/MuzzleFlash3DEffect.h>
 
@@ -239,6 +240,21 @@ TEST_F(TreeDropTest, DropIndicesCountRowsOrTheLayersList) {
     EXPECT_EQ(drag.DropIndex(effect), 0);
     DropManager::DropData onAsset = Over(f.asset->ID(), {Format(common::DragKind::CompositionMask)});
     EXPECT_EQ(drag.DropIndex(onAsset), 2);
+}
+
+TEST_F(TreeDropTest, ObjectsFromOtherPanelsAreInsertedWhereTheyAreDropped) {
+    const project::LayerPtr layer = project::GradeLayer::Create(L"Dropped", 320, 180);
+    drop.Insert({{common::DataTypeGradeLayer, {Hold(layer)}}}, Over(f.camera->ID(), {}, 1));
+    ASSERT_EQ(f.shot->Layers().Count(), 7u);
+    EXPECT_EQ(f.shot->Layers()[1], layer);
+    const auto effect = project::EffectInstance::Create(f.plugin);
+    drop.Insert({{common::DataTypeVisualEffect, {Hold(effect)}}},
+                Over(f.grade->ID(), {Format(common::DragKind::VisualEffect)}, 0));
+    ASSERT_EQ(f.grade->Effects().Count(), 1u);
+    EXPECT_EQ(f.grade->Effects()[0], effect);
+    EXPECT_EQ(f.asset->Effects().Count(), 1u);
+    Stack().undo();
+    EXPECT_EQ(f.grade->Effects().Count(), 0u);
 }
 
 TEST_F(TreeDropTest, ADragFromAnotherShotChangesNothing) {
