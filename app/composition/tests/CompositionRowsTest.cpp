@@ -532,7 +532,8 @@ TEST_F(CompositionRowsTest, AnOfflineLayerGetsNoTrackerButAWarning) {
     public:
         OfflineFootage() : FakeAsset(project::AssetType::MediaAsset) {}
         bool HasVideo() const override { return true; }
-        bool IsOffline() const override { return true; }
+        bool IsOffline() const override { return offline; }
+        bool offline = true;
     };
     const auto footage = std::make_shared<OfflineFootage>();
     f.project->Assets().All().Append(footage);
@@ -551,6 +552,14 @@ TEST_F(CompositionRowsTest, AnOfflineLayerGetsNoTrackerButAWarning) {
     EXPECT_EQ(Stack().index(), steps);
     EXPECT_EQ(opened.count(), 0);
     EXPECT_EQ(common::DataUtilities::GetLayerTrackers(layer).Count(), 0u);
+
+    // Relinked: the tag follows without a new row.
+    footage->offline = false;
+    QWidget* before = timeline.ObjectWidget(layer->ID());
+    f.model->NotifyDataChanged(common::DataTypeAssetLayer, layer->ID(), common::DataFieldAsset, 1,
+                               QVariant());
+    EXPECT_EQ(timeline.ObjectWidget(layer->ID()), before);
+    EXPECT_TRUE(LayerRow(layer)->NameWidget()->text().endsWith(QStringLiteral("[Media]")));
 }
 
 TEST_F(CompositionRowsTest, TheEffectMenuOffersWhatTheLayerCarriesAndInsertsThereAlone) {
