@@ -2,7 +2,10 @@
 
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlManager.h>
+#include <viewer/Effect3DControls.h>
+#include <viewer/LayerControls.h>
 #include <viewer/MaskControls.h>
+#include <viewer/MotionPathControl.h>
 
 #include <common/OxelDocument.h>
 
@@ -134,20 +137,29 @@ ControlPtr CreateControlOfType(int controlType, const TimelineObjectPtr& object,
             if (assetLayer->HasAudio() && !assetLayer->HasVideo())
                 return nullptr;
         }
-        return Plain(manager, object, controlType);
+        return std::make_shared<LayerControl>(object, manager);
     }
     case ControlVisualObject:
-    case ControlQuad:
+        return std::make_shared<VisualObjectControl>(object, manager);
     case ControlEffect3DLayer:
+        return std::make_shared<Effect3DLayerControl>(object, manager);
     case ControlParticleShape:
+        return std::make_shared<ParticleShapeControl>(object, manager);
     case ControlPointLayer:
+        return std::make_shared<PointLayerControl>(object, manager);
     case ControlTextLayer:
+        return std::make_shared<TextLayerControl>(object, manager);
+    case ControlMaskOutline:
+        return std::make_shared<MaskOutlineControl>(object, manager);
+    case ControlMotionPath:
+        return std::make_shared<MotionPathControl>(object, manager);
+    case ControlQuad:
+    case ControlOutline:
+    case ControlOrigin:
     case ControlTextEdit:
     case ControlTextOutline:
-    case ControlMaskOutline:
     case ControlCameraLayer:
     case ControlLightLayer:
-    case ControlMotionPath:
         return Plain(manager, object, controlType);
     case ControlMaskedLayer:
         return std::make_shared<MaskedLayerControl>(object, manager);

@@ -3,8 +3,9 @@
 // control needs. The tool fills the manager's DataType-to-ControlType registry; the factory only
 // reads it.
 //
-// The manipulator classes come with the viewer's manipulators; until then each ControlType gets a
-// plain control of that code and its class's stacking order, and the groups get their children.
+// Kinds whose manipulator classes do not exist yet (quad, outline, origin, text, camera and light
+// controls) get a plain control of that code and its class's stacking order; the groups get their
+// children.
 
 #include <viewer/Control.h>
 #include <viewer/ObjectAnimation.h>

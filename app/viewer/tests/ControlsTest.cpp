@@ -341,7 +341,9 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     // Removing the layer's control takes its whole tree out of the manager.
     manager->RemoveControl(grade->ID());
     EXPECT_EQ(manager->TopLevelControls().size(), 1u);
-    EXPECT_EQ(manager->Controls().size(), 1u);
+    // What stays is the asset layer's control and its own manipulators.
+    for (const ControlPtr& control : manager->Controls())
+        EXPECT_EQ(control->ID(), asset->ID());
 }
 
 TEST_F(ControlsTest, GroupsFollowTheObjectsDimensions) {
