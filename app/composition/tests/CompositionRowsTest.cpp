@@ -14,6 +14,7 @@
 
 #include <common/AbstractControl.h>
 #include <common/ComboBox.h>
+#include <common/Component3DControls.h>
 #include <common/InLineEdit.h>
 #include <common/LabelScrubber.h>
 #include <common/MenuUtilities.h>
@@ -674,6 +675,28 @@ TEST_F(CompositionRowsTest, ALayerPickerLeavesOutGradesAboveItsLayerAndUnrolledS
         offered << list->itemData(i).value<KtID>();
     // The grade lies above the nested shot's layer; the unrolled shot cannot be read.
     EXPECT_EQ(offered, (QList<KtID>{f.asset->ID(), f.camera->ID(), p.Layer()->ID()}));
+}
+
+TEST_F(CompositionRowsTest, UnlinkingAnAnimatedScaleSetsTheLinkNotAKeyFrame) {
+    project::KeyFrameList& keys = f.asset->Animation().KeyFrames("scale");
+    f.AddKeyFrame(f.asset, "scale",
+                  project::KeyFrame(0, project::PropertyValue(project::Scale3D{100.0f, 100.0f, 100.0f})));
+    f.shot->SetCurrentTimeIndicator(5);
+    timeline.tree->RefreshTimedRows(f.model->RootItem());
+    composition::CompositionPropertyTreeControlWidget* cell =
+        timeline.Cell(f.model->PropertyItem(f.asset->ID(), "scale"));
+    ASSERT_NE(cell, nullptr);
+    auto* scale = qobject_cast<common::Scale3DControlWidget*>(dynamic_cast<QWidget*>(cell->ValueControl()));
+    ASSERT_NE(scale, nullptr);
+    const bool linked = boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked"));
+    const std::size_t count = keys.Count();
+    const int steps = Stack().index();
+    QTest::mouseClick(scale->LinkButton(), Qt::LeftButton);
+    EXPECT_EQ(Stack().index(), steps + 1);
+    EXPECT_EQ(boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked")), !linked);
+    EXPECT_EQ(keys.Count(), count);
+    Stack().undo();
+    EXPECT_EQ(boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked")), linked);
 }
 
 TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {
