@@ -5,6 +5,7 @@
 #include <common/Theme.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -84,6 +85,16 @@ void InLineEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         RevertEdit();
     QLineEdit::keyPressEvent(event);
+}
+
+void InLineEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Qt ends the edit on focus loss only after a change; an unchanged edit would stay open.
+    if (isReadOnly() || event->reason() == Qt::PopupFocusReason)
+        return;
+    m_previousFocus = nullptr; // the focus went where the user clicked
+    SlotEditingFinished();
+    emit editingFinished();
 }
 
 void InLineEdit::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // A one-line text that looks like a label and becomes an editor on request (rename in place).
-// Escape or an empty text gives back the committed name; the focus returns where it was.
+// Escape or an empty text gives back the committed name; the focus returns where it was. Clicking
+// away ends the edit too, changed or not.
 
 #include <QLineEdit>
 #include <QPointer>
@@ -35,6 +36,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

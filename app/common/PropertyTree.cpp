@@ -763,7 +763,7 @@ void PropertyTree::startDrag(Qt::DropActions) {
 }
 
 void PropertyTree::SlotShowDropIndicator(const DropManager::DropData& data) {
-    const QPoint pos = viewport()->mapFromGlobal(data.GlobalPosition);
+    const QPoint pos = viewport()->mapFromGlobal(data.IndicatorPosition);
     m_d->dropIndicator->raise();
     m_d->dropIndicator->setGeometry(1, static_cast<int>(pos.y() - 5.5), viewport()->width() - 1, 11);
     m_d->dropIndicator->show();

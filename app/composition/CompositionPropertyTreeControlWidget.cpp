@@ -1,21 +1,54 @@
 #include <composition/CompositionPropertyTreeControlWidget.h>
 
 #include <composition/GuardedStep.h>
+#include <composition/KeyFrameCommands.h>
 #include <composition/KeyFrameToggling.h>
+#include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
 #include <common/AbstractControl.h>
 #include <common/CommandProcessor.h>
 #include <common/ControlFactoryData.h>
 #include <common/DataUtilities.h>
+#include <common/KtIDMetaType.h>
+#include <common/LayerControlWidget.h>
+#include <common/PropertyTreeTitleWidget.h>
 #include <common/Scale3DLinked.h>
+#include <common/TimelineConversions.h>
 
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
 #include <project/PropertyManager.h>
+
+#include <QTreeWidget>
 
 namespace oxel::ui::composition {
 
 namespace du = common::DataUtilities;
 using common::TreeItem;
+
+namespace {
+
+// The property's static value, or its value at time when it is animated, in the control's form.
+QVariant ValueAt(const CompositionModel& model, project::PropertyManager& manager, TreeItem::Control as,
+                 const std::string& key, int time) {
+    if (manager.IsStatic(key.c_str()))
+        return du::GetPropertyStaticValue(manager, as, key);
+    const project::ProjectPtr project = model.Project();
+    std::shared_ptr<project::AbstractExpressionEngine> engine;
+    if (project)
+        engine = project->ExpressionEngine();
+    const project::PropertyValue at = manager.ValueAtTime(key.c_str(), time, engine, model.Composition());
+    if (as == TreeItem::ControlScaleLinked) {
+        const std::string link = key + "Linked";
+        const bool linked =
+            manager.HasProperty(link.c_str()) && boost::get<bool>(manager.StaticValue(link.c_str()));
+        return QVariant::fromValue(common::Scale3DLinked{boost::get<project::Scale3D>(at), linked});
+    }
+    return du::PropertyValueToVariant(as, at);
+}
+
+} // namespace
 
 struct CompositionPropertyTreeControlWidget::Private {
     CompositionModelPtr model;
@@ -62,6 +95,7 @@ CompositionPropertyTreeControlWidget::ReceivedRefreshes() const {
 
 void CompositionPropertyTreeControlWidget::RefreshAllValues() {
     ++m_d->refreshes.all;
+    RefillLayerList();
     if (TreeItem()->ItemKind() == TreeItem::KindGroup) {
         RefreshFieldValue();
         return;
@@ -92,28 +126,10 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
         control == TreeItem::ControlNoControl)
         return;
     project::PropertyManager& manager = *PropertyManager();
-    const project::ProjectPtr project = m_d->model->Project();
     const auto show = [&](TreeItem::Control as, const std::string& key, const std::string& part) {
         if (!manager.HasProperty(key.c_str()))
             return;
-        QVariant value;
-        if (manager.IsStatic(key.c_str())) {
-            value = du::GetPropertyStaticValue(manager, as, key);
-        } else {
-            std::shared_ptr<project::AbstractExpressionEngine> engine;
-            if (project)
-                engine = project->ExpressionEngine();
-            const project::PropertyValue at =
-                manager.ValueAtTime(key.c_str(), time, engine, m_d->model->Composition());
-            if (as == TreeItem::ControlScaleLinked) {
-                const std::string link = key + "Linked";
-                const bool linked =
-                    manager.HasProperty(link.c_str()) && boost::get<bool>(manager.StaticValue(link.c_str()));
-                value = QVariant::fromValue(common::Scale3DLinked{boost::get<project::Scale3D>(at), linked});
-            } else {
-                value = du::PropertyValueToVariant(as, at);
-            }
-        }
+        const QVariant value = ValueAt(*m_d->model, manager, as, key, time);
         // A value that did not change leaves the control, and its painting, alone.
         if (part.empty() && ValueReceived() && ValueControl() != nullptr &&
             du::ValuesEqual(as, ValueControl()->Value(), value))
@@ -130,6 +146,62 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
     } else {
         show(control, item->Key(), std::string());
     }
+    ShowAnimationState(time);
+}
+
+void CompositionPropertyTreeControlWidget::ShowAnimationState(int time) {
+    QTreeWidget* tree = TreeWidget();
+    auto* title = tree != nullptr && TreeWidgetItem() != nullptr
+                      ? qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0))
+                      : nullptr;
+    const std::string& key = TreeItem()->Key();
+    if (title == nullptr || key.empty())
+        return;
+    int flags = 0;
+    if (IsPropertyAnimated(*PropertyManager(), key)) {
+        flags |= common::PropertyTreeTitleWidget::Animated;
+        if (m_d->model->KeyFrameIndex().Contains(du::FieldIdentifier(m_d->id, key), time))
+            flags |= common::PropertyTreeTitleWidget::KeyFrameOnFrame;
+    }
+    title->SetKeyFrameState(flags);
+}
+
+void CompositionPropertyTreeControlWidget::RefillLayerList() {
+    const TreeItem::Control control = TreeItem()->ControlType();
+    if (control != TreeItem::ControlLayer && control != TreeItem::ControlPluginLayer)
+        return;
+    auto* list = dynamic_cast<common::LayerControlWidget*>(ValueControl());
+    const project::LayerPtr owner = m_d->model->OwnerLayer(m_d->type, m_d->object);
+    const project::CompositionAssetPtr shot = m_d->model->Composition();
+    if (list == nullptr || !owner || !shot)
+        return;
+    QList<project::LayerPtr> layers;
+    bool ownerSeen = false;
+    for (const project::LayerPtr& layer : shot->Layers()) {
+        if (layer == owner) {
+            ownerSeen = true;
+            continue;
+        }
+        if (control == TreeItem::ControlPluginLayer) {
+            // An effect may not read a grade layer that lies over its own layer, nor an unrolled
+            // nested shot.
+            if (!ownerSeen && layer->Type() == project::LayerType::GradeLayer)
+                continue;
+            if (layer->Type() == project::LayerType::AssetLayer &&
+                layer->Dimensions() == project::LayerDimensions::Unrolled3D)
+                if (const project::ProjectPtr project = m_d->model->Project())
+                    if (const project::AssetPtr asset =
+                            std::static_pointer_cast<project::AssetLayer>(layer)->Asset(project->Assets());
+                        asset && asset->Type() == project::AssetType::CompositionAsset)
+                        continue;
+        }
+        layers.append(layer);
+    }
+    if (control == TreeItem::ControlPluginLayer && !ownerSeen)
+        throw std::logic_error("Index invalid");
+    const QVariant shown = list->Value();
+    list->SetLayers(layers);
+    list->SetValue(shown);
 }
 
 project::PropertyManager* CompositionPropertyTreeControlWidget::PropertyManager() {
@@ -140,7 +212,38 @@ QVariant CompositionPropertyTreeControlWidget::Value() {
     const common::TreeItemPtr& item = TreeItem();
     if (item->ItemKind() == TreeItem::KindGroup)
         return du::GetFieldValue(m_d->type, m_d->object, common::DataField(item->SubType()));
-    return du::GetPropertyStaticValue(*PropertyManager(), item->ControlType(), item->Key());
+    project::PropertyManager& manager = *PropertyManager();
+    if (!manager.HasProperty(item->Key().c_str()))
+        return QVariant();
+    return ValueAt(*m_d->model, manager, item->ControlType(), item->Key(), CurrentFrame());
+}
+
+QVariant CompositionPropertyTreeControlWidget::DefaultValue() {
+    return du::GetPropertyDefaultValue(*PropertyManager(), TreeItem()->ControlType(), TreeItem()->Key());
+}
+
+void CompositionPropertyTreeControlWidget::Push(QUndoCommand* command) {
+    common::CommandProcessor::Instance().Push(command);
+}
+
+void CompositionPropertyTreeControlWidget::CommitFieldValue(QVariant newValue, QVariant oldValue) {
+    const int field = TreeItem()->SubType();
+    RunGuarded(QObject::tr("Set Value"), [&] {
+        if (field == common::DataFieldLayerParent || field == common::DataFieldLayerDimensions) {
+            const project::LayerPtr layer = m_d->object.value<project::LayerPtr>();
+            // A refused change puts the control back; the commit is still editing, so the
+            // control is set directly.
+            common::AbstractControl* control = ValueControl();
+            if (field == common::DataFieldLayerParent) {
+                if (!SetLayersParent(m_d->model, {layer}, newValue.value<kcore::KtID>()) && control)
+                    control->SetValue(QVariant::fromValue(layer->ParentLayerID()));
+            } else if (!SetLayersDimension(m_d->model, {layer}, newValue.toInt()) && control) {
+                control->SetValue(QVariant(int(layer->Dimensions())));
+            }
+            return;
+        }
+        Push(new SetDataCmd(m_d->model, m_d->type, m_d->id, field, newValue, oldValue, 0));
+    });
 }
 
 void CompositionPropertyTreeControlWidget::PreviewStaticValue(TreeItem::Control controlType, std::string key,
@@ -152,8 +255,66 @@ void CompositionPropertyTreeControlWidget::PreviewStaticValue(TreeItem::Control 
 
 void CompositionPropertyTreeControlWidget::CommitStaticValue(TreeItem::Control controlType, std::string key,
                                                              QVariant newValue, QVariant oldValue) {
-    common::CommandProcessor::Instance().Push(new SetStaticPropertyDataCmd(
-        m_d->model, m_d->type, m_d->object, controlType, key, newValue, oldValue));
+    RunGuarded(QObject::tr("Set Value"), [&] {
+        Push(new SetStaticPropertyDataCmd(m_d->model, m_d->type, m_d->object, controlType, key, newValue,
+                                          oldValue));
+    });
+}
+
+double CompositionPropertyTreeControlWidget::FrameRate() {
+    const project::CompositionAssetPtr shot = m_d->model->Composition();
+    return shot ? shot->Settings().FrameRate() : 0.0;
+}
+
+int CompositionPropertyTreeControlWidget::CurrentFrame() {
+    const project::CompositionAssetPtr shot = m_d->model->Composition();
+    const project::LayerPtr layer = m_d->model->OwnerLayer(m_d->type, m_d->object);
+    if (!shot || !layer)
+        return 0;
+    return common::FrameOffsetToMs(shot->CurrentTimeIndicator(), layer->StartFrame(), FrameRate());
+}
+
+void CompositionPropertyTreeControlWidget::PreviewKeyFrameValue(TreeItem::Control controlType,
+                                                                std::string key, int time, QVariant value,
+                                                                int) {
+    project::KeyFrame& keyFrame = PropertyManager()->KeyFrames(key.c_str()).At(time);
+    QString text;
+    keyFrame.SetValue(du::VariantToPropertyValue(controlType, value, text));
+    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame.ID(), common::DataFieldKeyFrameData,
+                                      1);
+}
+
+void CompositionPropertyTreeControlWidget::CommitKeyFrameValue(TreeItem::Control controlType, std::string key,
+                                                               int time, QVariant newValue,
+                                                               QVariant oldValue) {
+    RunGuarded(QObject::tr("Set Value"), [&] {
+        Push(new SetKeyFrameDataCmd(m_d->model, controlType, key, TreeItem()->Name(), time, m_d->type,
+                                    m_d->object, common::DataFieldKeyFrameData, newValue, oldValue));
+    });
+}
+
+void CompositionPropertyTreeControlWidget::CommitInsertKeyFrame(std::string key, project::KeyFrame keyFrame) {
+    RunGuarded(QObject::tr("Insert Key Frame"),
+               [&] { Push(new InsertKeyFrameCmd(m_d->model, m_d->type, m_d->object, key, keyFrame)); });
+}
+
+void CompositionPropertyTreeControlWidget::KeyFrameInserted(std::string key, project::KeyFrame keyFrame) {
+    m_d->model->NotifyKeyFrameInserted(m_d->type, m_d->id, key, keyFrame.ID());
+}
+
+void CompositionPropertyTreeControlWidget::KeyFrameRemoved(std::string key, project::KeyFrame keyFrame) {
+    m_d->model->NotifyKeyFrameRemoved(m_d->type, m_d->id, key, keyFrame.ID());
+}
+
+void CompositionPropertyTreeControlWidget::CommitRemoveKeyFrame(std::string key, project::KeyFrame keyFrame,
+                                                                std::int32_t) {
+    RunGuarded(QObject::tr("Remove Key Frame"),
+               [&] { Push(new RemoveKeyFrameCmd(m_d->model, m_d->type, m_d->object, key, keyFrame)); });
+}
+
+void CompositionPropertyTreeControlWidget::CommitRemoveAllKeyFrames(std::string key) {
+    RunGuarded(QObject::tr("Remove Key Frames"),
+               [&] { Push(new RemoveAllKeyFramesCmd(m_d->model, m_d->type, m_d->object, key)); });
 }
 
 } // namespace oxel::ui::composition

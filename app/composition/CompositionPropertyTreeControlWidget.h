@@ -1,16 +1,18 @@
 #pragma once
 // The control row of the composite shot's property trees: the value cell of one property or data
-// field of one object of the shot. This form reads the row's value from its object (the whole
-// row, its field, or its property at a time) and writes static values through the undo stack; the
-// key-frame edits and the layer lists of its layer choosers come with the row widgets of the
-// composite shot behind the same names. It counts the refreshes it receives, which the trees'
-// tests read.
+// field of one object of the shot. It reads the row's value from its object (the whole row, its
+// field, or its property at a time), previews a drag by writing into the document and telling the
+// model, and turns the release into one undo command: a static value, a key-frame value, or the
+// key frame the drag added. Key-frame times are milliseconds from the start of the layer that owns
+// the object. It counts the refreshes it receives, which the trees' tests read.
 
 #include <composition/CompositionModel.h>
 
 #include <common/PropertyTreeControlWidget.h>
 
 #include <QVariant>
+
+class QUndoCommand;
 
 namespace oxel::ui::composition {
 
@@ -44,16 +46,36 @@ public:
     void RefreshValueAt(int time);
     const Refreshes& ReceivedRefreshes() const;
 
+    // The default value of the row's property.
+    QVariant DefaultValue();
+
     project::PropertyManager* PropertyManager() override;
     QVariant Value() override;
+    void CommitFieldValue(QVariant newValue, QVariant oldValue) override;
     void PreviewStaticValue(common::TreeItem::Control controlType, std::string key, QVariant value,
                             int notifyChangedType) override;
     void CommitStaticValue(common::TreeItem::Control controlType, std::string key, QVariant newValue,
                            QVariant oldValue) override;
     // Switches the animation of the selected property rows on or off, as one undo step.
     void SetPropertyAnimated(bool animated) override;
+    double FrameRate() override;
+    // Milliseconds from the owner layer's start to the shot's current frame.
+    int CurrentFrame() override;
+    void PreviewKeyFrameValue(common::TreeItem::Control controlType, std::string key, int time,
+                              QVariant value, int notifyChangedType) override;
+    void CommitKeyFrameValue(common::TreeItem::Control controlType, std::string key, int time,
+                             QVariant newValue, QVariant oldValue) override;
+    void CommitInsertKeyFrame(std::string key, project::KeyFrame keyFrame) override;
+    void KeyFrameInserted(std::string key, project::KeyFrame keyFrame) override;
+    void KeyFrameRemoved(std::string key, project::KeyFrame keyFrame) override;
+    void CommitRemoveKeyFrame(std::string key, project::KeyFrame keyFrame, std::int32_t unused) override;
+    void CommitRemoveAllKeyFrames(std::string key) override;
 
 private:
+    void Push(QUndoCommand* command);
+    void RefillLayerList();
+    void ShowAnimationState(int time);
+
     struct Private;
     std::unique_ptr<Private> m_d;
 };

@@ -547,7 +547,9 @@ TEST(PropertyTree, DropIndicatorSpansTheViewportAtTheDropLine) {
     QObject::connect(&manager, &DropManager::SignalDragRejected, h.tree,
                      &PropertyTree::SlotHideDropIndicator);
     DropManager::DropData data;
-    data.GlobalPosition = h.tree->viewport()->mapToGlobal(QPoint(30, 20));
+    // The line stands where the drop would land, not under the pointer.
+    data.GlobalPosition = h.tree->viewport()->mapToGlobal(QPoint(30, 60));
+    data.IndicatorPosition = h.tree->viewport()->mapToGlobal(QPoint(30, 20));
     emit manager.SignalDragMoved(data);
     EXPECT_TRUE(indicator->isVisible());
     EXPECT_EQ(indicator->geometry(), QRect(1, 14, h.tree->viewport()->width() - 1, 11));

@@ -120,7 +120,9 @@ TEST_F(LayerPropertyTreeTest, ItsDropManagerDrawsTheDropIndicator) {
     auto* manager = qobject_cast<common::DropManager*>(controls.tree->GetDropManager());
     ASSERT_NE(manager, nullptr);
     common::DropManager::DropData data;
-    data.GlobalPosition = controls.tree->viewport()->mapToGlobal(QPoint(50, 60));
+    // The line stands where the tree's drop rules put it, not under the pointer.
+    data.GlobalPosition = controls.tree->viewport()->mapToGlobal(QPoint(50, 200));
+    data.IndicatorPosition = controls.tree->viewport()->mapToGlobal(QPoint(50, 60));
     emit manager->SignalDragMoved(data);
     EXPECT_TRUE(controls.tree->DropIndicator()->isVisible());
     EXPECT_TRUE(controls.tree->DropIndicator()->geometry().contains(QPoint(50, 60)));
