@@ -6,6 +6,7 @@
 #include <sequence/SequenceTools.h>
 
 #include <common/DragMimeType.h>
+#include <common/DropIndicatorGpxItem.h>
 
 #include <QDataStream>
 
@@ -32,6 +33,8 @@ public:
         calls << QStringLiteral("MoveResizeStart %1").arg(delta);
         startDuringDrag = pressed ? pressed->StartFrame() : -1;
         TimelineGpxView::MoveResizeStart(delta);
+        if (const common::DropIndicatorGpxItem* bar = pressed ? ObjectIndicator(pressed->Object()->ID()) : nullptr)
+            ghost = QStringLiteral("%1+%2").arg(bar->StartFrame()).arg(bar->Length());
     }
     void MoveResizeEnd(int delta) override {
         calls << QStringLiteral("MoveResizeEnd %1").arg(delta);
@@ -52,6 +55,7 @@ public:
     QStringList calls;
     SequenceTrackObjGpxItem* pressed = nullptr;
     int startDuringDrag = -1;
+    QString ghost; // the trimmed clip's ghost after the last move
 };
 
 class ClipItemsTest : public SequenceFixture {
@@ -150,6 +154,8 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
                                        "MoveResizeStart 3", "ApplyStartResize", "EndResize"}));
     // The item waited for the model while the handle moved.
     EXPECT_EQ(view.startDuringDrag, 10);
+    EXPECT_EQ(view.ghost, "13+2");
+    EXPECT_EQ(view.ObjectIndicator(x->ID()), nullptr);
     EXPECT_EQ(x->StartFrame(), 13);
     EXPECT_EQ(item->StartFrame(), 13);
     EXPECT_EQ(History(), QStringList{"Resize Visual Object Start *"});
