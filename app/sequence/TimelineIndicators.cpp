@@ -475,13 +475,16 @@ void TimelineGpxView::TimelineGpxView_Impl::ShowTransitionIndicator(int kind, in
 // --- rows under the pointer ----------------------------------------------------------------------
 
 QGraphicsItem* TimelineGpxView::TimelineGpxView_Impl::TrackItemAt(const QPointF& scenePoint) const {
-    QGraphicsScene* scene = view->scene();
-    if (!scene)
+    // The rows alone are asked: every drag move comes here, and the scene holds every clip too.
+    const auto under = [&scenePoint](const auto& rows) -> QGraphicsItem* {
+        for (QGraphicsItem* row : rows)
+            if (row->isVisible() && row->sceneBoundingRect().contains(scenePoint))
+                return row;
         return nullptr;
-    for (QGraphicsItem* item : scene->items(scenePoint))
-        if (item->type() == VideoTrackGpxItem::ItemType || item->type() == AudioTrackGpxItem::ItemType)
-            return item;
-    return nullptr;
+    };
+    if (QGraphicsItem* row = under(videoTrackItems))
+        return row;
+    return under(audioTrackItems);
 }
 
 project::SequenceTrackPtr TimelineGpxView::TimelineGpxView_Impl::TrackOfItem(QGraphicsItem* row) const {
