@@ -12,13 +12,20 @@
 
 #include <common/DragMimeType.h>
 #include <common/DropIndicatorGpxItem.h>
+#include <common/EffectPresetFiles.h>
 #include <common/ModalRunners.h>
+#include <common/SignalSlotController.h>
+#include <effects/EffectDragFormats.h>
 
 #include <project/AudioObject.h>
+#include <project/CompositionAsset.h>
+#include <pyrel/EffectGUID.h>
 
 #include <QDataStream>
+#include <QDomDocument>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -594,6 +601,68 @@ TEST_F(TimelineDropsTest, AFadeOutMovedOntoTheCutJoinsItsNeighbourInOneStep) {
     EXPECT_EQ(fade->Length(), 20);
     EXPECT_EQ(fade->RelativeStartFrame(), -10);
     EXPECT_EQ(y->IncomingTransition(), fade);
+}
+
+TEST_F(TimelineDropsTest, PresetsThatOpenAddTheirPictureEffectsAndOnesThatDoNotSayWhy) {
+    const auto x = Cut<project::VisualObject>(Video(1), plane, "X", 150, 160);
+    AttachAtScale();
+    // A preset of a picture and a sound effect, beside one that is not there.
+    QDomDocument xml;
+    ASSERT_TRUE(common::BuildEffectsPresetXml(
+        xml, QStringLiteral("Mixed"),
+        {project::EffectInstance::Create(blur), project::EffectInstance::Create(echo)}, false));
+    const QString mixed = folder.filePath(QStringLiteral("Mixed.lvqr"));
+    QFile file(mixed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml.toByteArray());
+    file.close();
+    apptest::ScriptedPrompts prompts;
+    const auto mime = std::make_unique<QMimeData>();
+    mime->setData(effects::VisualPresetMimeType(),
+                  effects::WriteListPayload({folder.filePath(QStringLiteral("Gone.lvqr")), mixed}));
+    EXPECT_TRUE(DragTo(video, mime.get(), {Over(video, Video(1).ID(), 152)}).accepted);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].box.text, "Unable to open preset file.");
+    ASSERT_EQ(x->Effects().Count(), 1u);
+    EXPECT_EQ(x->Effects()[0]->PluginID(), blur->ID());
+    EXPECT_EQ(History(), QStringList{"Drop Preset(s) *"});
+}
+
+TEST_F(TimelineDropsTest, A3DEffectBecomesACompositeShotClipPairThatOpens) {
+    AttachAtScale();
+    QSignalSpy opened(document->GetSignalSlotController().get(),
+                      &common::SignalSlotController::SignalOpenComposition);
+    const auto mime = std::make_unique<QMimeData>();
+    mime->setData(effects::Effect3DMimeType(), effects::WriteSinglePayload(QString::fromStdString(
+                                                   pyrel::EffectGUID::Sparks3DEffect.ToStdString())));
+    ASSERT_TRUE(Send(video, QEvent::DragEnter, Over(video, Video(1).ID(), 120), mime.get()).accepted);
+    Send(video, QEvent::DragMove, Over(video, Video(1).ID(), 120), mime.get());
+    // Thirty seconds at the sequence's 25 frames, in both views.
+    EXPECT_EQ(Place(video->SingleIndicator()), "120+750");
+    EXPECT_EQ(Place(audio->SingleIndicator()), "120+750");
+    EXPECT_TRUE(Send(video, QEvent::Drop, Over(video, Video(1).ID(), 120), mime.get()).accepted);
+    ASSERT_EQ(Video(1).Objects().Count(), 1u);
+    ASSERT_EQ(Audio(1).Objects().Count(), 1u);
+    const auto picture = Video(1).Objects()[0];
+    EXPECT_EQ(picture->StartFrame(), 120);
+    EXPECT_EQ(picture->EndFrame(), 870);
+    EXPECT_EQ(picture->LinkedObjectID(), Audio(1).Objects()[0]->ID());
+    const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(picture->Asset(project->Assets()));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Settings().Width(), 1920);
+    EXPECT_EQ(shot->Layers().Count(), 2u);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].at(0).value<KtID>(), shot->ID());
+    EXPECT_EQ(History(), QStringList{"Drop 3D Effect *"});
+    Processor().Undo();
+    EXPECT_EQ(Video(1).Objects().Count(), 0u);
+    EXPECT_FALSE(project->Assets().GetByID(shot->ID()));
+
+    // A kind that is no 3D effect leaves no step.
+    const auto unknown = std::make_unique<QMimeData>();
+    unknown->setData(effects::Effect3DMimeType(), effects::WriteSinglePayload(Text(KtID::Generate())));
+    EXPECT_FALSE(DragTo(video, unknown.get(), {Over(video, Video(1).ID(), 120)}).accepted);
+    EXPECT_EQ(Stack().index(), 0);
 }
 
 } // namespace
