@@ -343,11 +343,25 @@ void TimelineGpxView::OnInserted(const common::CommonModel::Notification& n) {
     }
 }
 
+void TimelineGpxView::TimelineGpxView_Impl::ReleaseGrabbedHandleOf(QGraphicsItem* item) {
+    common::AutoScrollItem* scroll = view->ScrollItem();
+    common::TrackObjectHandleItem* handle = scroll ? scroll->Target() : nullptr;
+    if (!handle)
+        return;
+    QGraphicsItem* owner = handle->Owner();
+    if (owner != item && !item->isAncestorOf(handle) && !(owner && item->isAncestorOf(owner)))
+        return;
+    scroll->Abandon();
+    // The trim that handle made ends with it, in both views.
+    view->EndResize();
+}
+
 void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
     switch (n.type) {
     case common::DataTypeVideoTrack:
         if (VideoTrackGpxItem* row = m_d->videoTrackItems.take(n.id)) {
             m_d->ReleaseIndicatorsOf(row);
+            m_d->ReleaseGrabbedHandleOf(row);
             DeleteItem(row);
             RebuildTrackRows();
         }
@@ -355,12 +369,14 @@ void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
     case common::DataTypeAudioTrack:
         if (AudioTrackGpxItem* row = m_d->audioTrackItems.take(n.id)) {
             m_d->ReleaseIndicatorsOf(row);
+            m_d->ReleaseGrabbedHandleOf(row);
             DeleteItem(row);
             RebuildTrackRows();
         }
         break;
     case common::DataTypeVisualObject:
         if (VisualObjGpxItem* item = m_d->visualObjectItems.take(n.id)) {
+            m_d->ReleaseGrabbedHandleOf(item);
             DeleteItem(item);
             m_d->pendingVisualPreviews.remove(n.id);
             m_d->visualObjectsChanged = true;
@@ -369,6 +385,7 @@ void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
         break;
     case common::DataTypeAudioObject:
         if (AudioObjGpxItem* item = m_d->audioObjectItems.take(n.id)) {
+            m_d->ReleaseGrabbedHandleOf(item);
             DeleteItem(item);
             m_d->pendingAudioPreviews.remove(n.id);
             m_d->audioObjectsChanged = true;
@@ -376,8 +393,10 @@ void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
         }
         break;
     case common::DataTypeTransition:
-        if (TransitionGpxItem* item = m_d->transitionItems.take(n.id))
+        if (TransitionGpxItem* item = m_d->transitionItems.take(n.id)) {
+            m_d->ReleaseGrabbedHandleOf(item);
             DeleteItem(item);
+        }
         break;
     case common::DataTypeVisualEffect:
     case common::DataTypeAudioEffect:

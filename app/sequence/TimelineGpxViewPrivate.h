@@ -160,6 +160,8 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     // Every bar that hangs on the row leaves it, so that deleting the row leaves no bar dangling.
     void ReleaseIndicatorsOf(QGraphicsItem* row);
     void DeleteAllIndicators();
+    // A handle of the item held by the pointer lets go before the item is deleted.
+    void ReleaseGrabbedHandleOf(QGraphicsItem* item);
 
     void CreateMoveIndicators();
     void HideMoveIndicators();
