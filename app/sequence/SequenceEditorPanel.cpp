@@ -10,9 +10,12 @@
 #include <common/Icon.h>
 #include <common/Label.h>
 #include <common/OxelDocument.h>
+#include <common/SignalSlotController.h>
+
 #include <common/ScaleControlWidget.h>
 #include <common/StyleSheets.h>
 #include <common/TimelineConversions.h>
+#include <project/Project.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,6 +151,12 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
          std::initializer_list<common::AbstractTimelineGpxView*>{m_videoTimeline, m_audioTimeline, m_timebar})
         connect(this, &AbstractTimelinePanel::SignalScaled, view,
                 &common::AutoScrollingGpxView::SlotSetScale);
+    for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline}) {
+        connect(view, &TimelineGpxView::SignalDropAccepted, this,
+                &SequenceEditorPanel::SlotTimelineDropAccepted);
+        connect(view, &TimelineGpxView::SignalObjectDoubleClicked, this,
+                &SequenceEditorPanel::SlotObjectDoubleClicked);
+    }
     connect(m_audioTimeline, &common::AbstractTimelineGpxView::SignalScrolledX, this,
             &AbstractTimelinePanel::SlotScrollX);
     for (common::AbstractTimelineGpxView* view :
@@ -203,6 +212,22 @@ SequenceEditorPanel::~SequenceEditorPanel() {
     m_audioTimeline->SetModel(nullptr);
     m_scaleControl->SetModel(nullptr);
     SetModel(nullptr);
+}
+
+void SequenceEditorPanel::SlotTimelineDropAccepted() {
+    const common::OxelDocumentPtr document = m_model ? m_model->GetDocument() : nullptr;
+    if (document && document->GetSignalSlotController())
+        document->GetSignalSlotController()->EmitSetPanelActive(m_panelId);
+}
+
+void SequenceEditorPanel::SlotObjectDoubleClicked(kcore::KtID clip) {
+    const common::OxelDocumentPtr document = m_model ? m_model->GetDocument() : nullptr;
+    const project::ProjectPtr project = m_model ? m_model->GetProject() : nullptr;
+    if (!document || !project || !m_model->ContainsObject(clip))
+        return;
+    const project::AssetPtr asset = m_model->GetSequenceObject(clip)->Asset(project->Assets());
+    if (asset && asset->Type() == project::AssetType::CompositionAsset && document->GetSignalSlotController())
+        document->GetSignalSlotController()->EmitOpenComposition(asset->ID());
 }
 
 void SequenceEditorPanel::LayOut() {
