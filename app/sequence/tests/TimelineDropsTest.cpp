@@ -7,6 +7,7 @@
 
 #include <ScriptedPrompts.h>
 
+#include <sequence/DataCommands.h>
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
@@ -663,6 +664,34 @@ TEST_F(TimelineDropsTest, A3DEffectBecomesACompositeShotClipPairThatOpens) {
     unknown->setData(effects::Effect3DMimeType(), effects::WriteSinglePayload(Text(KtID::Generate())));
     EXPECT_FALSE(DragTo(video, unknown.get(), {Over(video, Video(1).ID(), 120)}).accepted);
     EXPECT_EQ(Stack().index(), 0);
+}
+
+TEST_F(TimelineDropsTest, EdgeHandlesMoveInsideTouchingClipsAndHideWithoutRoom) {
+    const auto first = Cut<project::VisualObject>(Video(1), plane, "First", 0, 1);
+    const auto next = Cut<project::VisualObject>(Video(1), plane, "Next", 1, 10);
+    const auto alone = Cut<project::VisualObject>(Video(1), plane, "Alone", 100, 120);
+    const auto last = Cut<project::VisualObject>(Video(1), plane, "Last", 249, 250);
+    AttachAtScale();
+    // The handles are laid out when a transaction ends.
+    Processor().Push(
+        new SetDataCmd(model, common::DataTypeSequence, sequence->ID(), common::DataFieldSequenceInPoint, 5));
+    using Handle = common::TrackObjectHandleItem;
+    const auto handles = [&](const project::SequenceObjectPtr& clip) {
+        const VisualObjGpxItem* item = Visual(clip->ID());
+        const auto one = [](const Handle* h) {
+            return !h                ? std::string("none")
+                   : !h->isVisible() ? std::string("hidden")
+                                     : std::to_string(h->Anchor());
+        };
+        return one(item->StartHandle()) + " " + one(item->EndHandle());
+    };
+    EXPECT_EQ(handles(v), "1001 1000");
+    EXPECT_EQ(handles(w), "1002 1001");
+    EXPECT_EQ(handles(alone), "1001 1001");
+    EXPECT_EQ(handles(first), "hidden hidden");
+    EXPECT_EQ(handles(next), "1002 1001");
+    EXPECT_EQ(handles(last), "1001 hidden");
+    EXPECT_TRUE(Visual(v->ID())->IsJoinedToNext());
 }
 
 } // namespace
