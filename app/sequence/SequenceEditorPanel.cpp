@@ -173,7 +173,11 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     couple(m_audioTrackList, m_audioTimeline);
 
     CreateTimelineActions(shortcuts, panelId);
-    m_actions = new SequenceActions(model, this, panelId);
+    m_actions = new SequenceActions(model, nullptr, m_videoTimeline, m_audioTimeline, panelId, this);
+    if (model && model->GetEditorSequence()) {
+        m_actions->CheckToolAction(model->ToolMode());
+        m_actions->CheckSnapAction(model->GetEditorSequence()->TimelineSnapMode());
+    }
 
     if (model) {
         using common::DataType;
@@ -247,14 +251,22 @@ void SequenceEditorPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SequenceEditorPanel::OnDataChanged(const common::CommonModel::Notification& n) {
-    if (n.type != common::DataTypeSequence || n.field != common::DataFieldSequenceLength || !m_model)
+    const project::EditorSequencePtr sequence = m_model ? m_model->GetEditorSequence() : nullptr;
+    if (n.type != common::DataTypeSequence || !sequence)
         return;
-    if (const project::EditorSequencePtr sequence = m_model->GetEditorSequence())
+    if (n.field == common::DataFieldSequenceLength)
         SetTimelineWidth(common::FramesToPixels(sequence->Settings().FrameCount(), common::kPixelsPerFrame));
+    else if (n.field == common::DataFieldSequenceToolMode)
+        m_actions->CheckToolAction(m_model->ToolMode());
+    else if (n.field == common::DataFieldSequenceSnapMode)
+        m_actions->CheckSnapAction(sequence->TimelineSnapMode());
 }
 
 void SequenceEditorPanel::SetActive(bool active) {
     m_active = active;
+    // A nudge whose key release goes elsewhere still becomes its one step.
+    if (!active)
+        m_actions->SlotMoveObjectCommit();
     for (common::AbstractTimelineGpxView* view : std::initializer_list<common::AbstractTimelineGpxView*>{
              m_videoTimeline, m_audioTimeline, m_videoTrackList, m_audioTrackList})
         view->SetActive(active);

@@ -1,0 +1,135 @@
+// The sequence editor's actions in the panel that owns them, shown and active: their keys reach the
+// edits, a held arrow key is one undo step however many repeats it sends, and the selected effects
+// become a preset.
+
+#include "SequenceTestKit.h"
+
+#include <WidgetTestSupport.h>
+
+#include <sequence/SequenceActions.h>
+#include <sequence/SequenceEditorPanel.h>
+#include <sequence/SequenceTools.h>
+#include <sequence/TimelineGpxView.h>
+
+#include <common/EffectPresetFiles.h>
+#include <common/PresetDialog.h>
+#include <common/SignalSlotController.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace seqtest {
+namespace {
+
+namespace tools = SequenceTools;
+
+class SequenceActionsTest : public SequenceFixture {
+protected:
+    SequenceActionsTest() { x = Cut<project::VisualObject>(Video(1), plane, "X", 150, 160); }
+    void Choose(const CommonModel::SelectionByType& selection) {
+        model->Select(selection, common::DataTypeNone, KtID());
+    }
+    project::VisualObjectPtr x;
+};
+
+TEST_F(SequenceActionsTest, TheKeysOfThePanelReachTheToolsAndTheEdits) {
+    SequenceEditorPanel panel(model, KtID::Generate());
+    panel.resize(1200, 500);
+    ASSERT_TRUE(kittest::ShowExposed(panel));
+    QWidget* keyboard = panel.VideoTimeline()->viewport();
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+        return kittest::WhileActive(panel, [&] {
+            keyboard->setFocus();
+            QTest::keyClick(keyboard, Qt::Key(key), modifiers);
+            return ::testing::AssertionSuccess();
+        });
+    };
+    ASSERT_TRUE(press(Qt::Key_H));
+    EXPECT_EQ(model->ToolMode(), common::SequenceToolHand);
+    EXPECT_TRUE(panel.Actions()->ToolActionGroup()->checkedAction()->data().toInt() ==
+                common::SequenceToolHand);
+    ASSERT_TRUE(press(Qt::Key_V));
+    EXPECT_EQ(model->ToolMode(), common::SequenceToolSelection);
+    // Snapping follows its key both ways.
+    const project::SnapMode snap = sequence->TimelineSnapMode();
+    ASSERT_TRUE(press(Qt::Key_S));
+    EXPECT_NE(sequence->TimelineSnapMode(), snap);
+    ASSERT_TRUE(press(Qt::Key_S));
+    EXPECT_EQ(sequence->TimelineSnapMode(), snap);
+
+    ASSERT_TRUE(press(Qt::Key_A, Qt::ControlModifier));
+    EXPECT_EQ(tools::SelectedObjects(model).size(), 4);
+    Choose({{common::DataTypeVisualObject, {x->ID()}}});
+    ASSERT_TRUE(press(Qt::Key_Delete));
+    EXPECT_EQ(Video(1).Objects().Count(), 0u);
+    EXPECT_EQ(History().size(), 1);
+}
+
+TEST_F(SequenceActionsTest, AHeldArrowKeyMovesTheClipInTheFrameLiveAndLeavesOneStepAtTheRelease) {
+    SequenceEditorPanel panel(model, KtID::Generate());
+    panel.resize(1200, 500);
+    ASSERT_TRUE(kittest::ShowExposed(panel));
+    Choose({{common::DataTypeVisualObject, {x->ID()}}});
+    QWidget* keyboard = panel.VideoTimeline()->viewport();
+    const float start = x->Position()[0];
+    // Keys as the window system delivers them: shortcuts first; the X server's repeats come as a
+    // release and a press, both marked as repeats.
+    const auto key = [&](QEvent::Type type, bool repeat) {
+        qt_handleKeyEvent(panel.windowHandle(), type, Qt::Key_Right, {}, QString(), repeat);
+    };
+    ASSERT_TRUE(kittest::WhileActive(panel, [&] {
+        keyboard->setFocus();
+        key(QEvent::KeyPress, false);
+        for (int i = 0; i < 3; ++i) {
+            key(QEvent::KeyRelease, true);
+            key(QEvent::KeyPress, true);
+        }
+        return x->Position()[0] == start + 4
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the clip is at " << x->Position()[0];
+    }));
+    EXPECT_EQ(Stack().count(), 0);
+    key(QEvent::KeyRelease, false);
+    EXPECT_EQ(x->Position()[0], start + 4);
+    EXPECT_EQ(History(), QStringList{"Move Object(s) *"});
+    Processor().Undo();
+    EXPECT_EQ(x->Position()[0], start);
+}
+
+TEST_F(SequenceActionsTest, TheSelectedEffectsBecomeAPresetWithoutALayer) {
+    SequenceEditorPanel panel(model, KtID::Generate());
+    Choose({{common::DataTypeVisualEffect, {b->ID()}}});
+    panel.Actions()->FindAction(QStringLiteral("Create Preset"))->trigger();
+    common::PresetDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<common::PresetDialog*>(widget))
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->Is3DPreset());
+    QSignalSpy reload(document->GetSignalSlotController().get(),
+                      &common::SignalSlotController::SignalReloadPreset);
+    emit dialog->SignalFinished(QString(), QStringLiteral("Soft"), {QVariant::fromValue(b)}, true);
+    EXPECT_EQ(reload.size(), 1);
+    QList<project::EffectInstancePtr> read;
+    EXPECT_EQ(common::LoadEffectsPreset(common::PresetFolderPath(QString()) + QStringLiteral("/Soft.lvqr"),
+                                        plugins, common::PresetVisualEffects, read),
+              common::kPresetOk);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0]->PluginID(), blur->ID());
+    dialog->close();
+
+    // Nothing selected, no dialog.
+    Choose({});
+    panel.Actions()->FindAction(QStringLiteral("Create Preset"))->trigger();
+    int dialogs = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        dialogs += qobject_cast<common::PresetDialog*>(widget) && widget->isVisible() ? 1 : 0;
+    EXPECT_EQ(dialogs, 0);
+}
+
+} // namespace
+} // namespace seqtest
