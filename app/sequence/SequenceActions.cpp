@@ -6,6 +6,7 @@
 
 #include <common/Action.h>
 #include <common/CommandProcessor.h>
+#include <common/ConvertToCompositionDialog.h>
 #include <common/DataMetaTypes.h>
 #include <common/OxelDocument.h>
 #include <common/PasteConflictsDialog.h>
@@ -72,7 +73,8 @@ SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* propert
     const auto add = [&](QAction* action, int keys, bool added) {
         if (keys != 0 && shortcuts)
             shortcuts->RegisterAction(keys, action, shortcutContext);
-        if (added && owner != nullptr)
+        // Only a key needs the action on the widget; the others are reached through menus.
+        if (added && keys != 0 && owner != nullptr)
             owner->addAction(action);
         m_d->all.append(action);
         return action;
@@ -132,8 +134,8 @@ SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* propert
     m_d->editShortcuts = edits;
     make(QT_TR_NOOP("Link"), 0, &SequenceActions::SlotLinkAction);
     make(QT_TR_NOOP("Unlink"), 0, &SequenceActions::SlotUnlinkAction);
-    // Made here, handled with the sequence editor panel's conversion.
-    m_d->makeCompositeShot = make(QT_TR_NOOP("Make Composite Shot"), 0, nullptr);
+    m_d->makeCompositeShot =
+        make(QT_TR_NOOP("Make Composite Shot"), 0, &SequenceActions::SlotConvertToComposition);
     make(QT_TR_NOOP("Ripple Delete Object(s)"), kRippleDeleteKeys, &SequenceActions::SlotRippleDeleteAction)
         ->setIcon(QIcon());
 
@@ -369,6 +371,31 @@ void SequenceActions::SlotCenterInFrame() {
     common::ScopedTransaction transaction(tr("Center Objects(s) In Frame"));
     for (const project::SequenceObjectPtr& clip : SequenceTools::SelectedVisualObjects(m_model))
         SequenceTools::CenterObjectInFrame(m_model, std::static_pointer_cast<project::VisualObject>(clip));
+}
+
+void SequenceActions::SlotConvertToComposition() {
+    if (!m_model)
+        return;
+    const SequenceTools::Clips clips = SequenceTools::SelectedObjects(m_model);
+    // One clip, or a clip with its own linked partner.
+    if (clips.isEmpty() || clips.size() > 2 ||
+        (clips.size() == 2 && clips[0]->LinkedObjectID() != clips[1]->ID()))
+        return;
+    const common::OxelDocumentPtr document = m_model->GetDocument();
+    auto* dialog = new common::ConvertToCompositionDialog(
+        tr("%1 Composite Shot").arg(QString::fromStdWString(clips[0]->Name())), 0, common::DataTypeSequence,
+        false, document ? document->GetMainWindow() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &common::ConvertToCompositionDialog::SignalConvertLayerToComp, this,
+            &SequenceActions::SlotConvertLayerToComp);
+    dialog->open();
+}
+
+void SequenceActions::SlotConvertLayerToComp(QString newCompName, std::int32_t convertFromType,
+                                             std::int32_t convertAttributesType) {
+    if (m_model)
+        SequenceTools::ConvertSelectionToCompositeShot(m_model, newCompName, convertFromType,
+                                                       convertAttributesType);
 }
 
 // --- nudging and presets --------------------------------------------------------------------------

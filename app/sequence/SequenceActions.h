@@ -76,6 +76,9 @@ public slots:
     void SlotPresetDialogFinished(QString folderPath, QString presetName, QList<QVariant> effects,
                                   bool encodeLayer);
     void SlotFitToFrame();
+    void SlotConvertToComposition();
+    void SlotConvertLayerToComp(QString newCompName, std::int32_t convertFromType,
+                                std::int32_t convertAttributesType);
     void SlotCenterInFrame();
     void SlotSetToolMode(QAction* action);
     void SlotSetSnapMode();

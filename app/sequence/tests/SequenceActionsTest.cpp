@@ -11,7 +11,9 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
+#include <common/ConvertToCompositionDialog.h>
 #include <common/EffectPresetFiles.h>
+#include <common/LineEdit.h>
 #include <common/PresetDialog.h>
 #include <common/SignalSlotController.h>
 
@@ -129,6 +131,32 @@ TEST_F(SequenceActionsTest, TheSelectedEffectsBecomeAPresetWithoutALayer) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         dialogs += qobject_cast<common::PresetDialog*>(widget) && widget->isVisible() ? 1 : 0;
     EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(SequenceActionsTest, MakeCompositeShotOffersTheClipsNameAndConvertsTheClipWithItsPartner) {
+    SequenceEditorPanel panel(model, KtID::Generate());
+    const auto dialogs = [] {
+        QList<common::ConvertToCompositionDialog*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<common::ConvertToCompositionDialog*>(widget);
+                dialog && dialog->isVisible())
+                found.append(dialog);
+        return found;
+    };
+    // Two clips that are not partners: nothing to offer.
+    Choose({{common::DataTypeVisualObject, {w->ID(), x->ID()}}});
+    panel.Actions()->MakeCompositeShotAction()->trigger();
+    EXPECT_TRUE(dialogs().isEmpty());
+    Choose({{common::DataTypeVisualObject, {v->ID()}}});
+    panel.Actions()->MakeCompositeShotAction()->trigger();
+    ASSERT_EQ(dialogs().size(), 1);
+    common::ConvertToCompositionDialog* dialog = dialogs().front();
+    EXPECT_EQ(dialog->NameField()->text(), "V Composite Shot");
+    emit dialog->SignalConvertLayerToComp(QStringLiteral("Shot"), tools::FromSelectedClip, tools::LeaveHere);
+    dialog->close();
+    ASSERT_EQ(Video(0).Objects()[0]->AssetType(), project::AssetType::CompositionAsset);
+    EXPECT_EQ(Audio(0).Objects()[0]->AssetType(), project::AssetType::CompositionAsset);
+    EXPECT_EQ(Stack().count(), 1);
 }
 
 } // namespace
