@@ -3,30 +3,39 @@
 #include <sequence/MoveObjectAgent.h>
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
+#include <sequence/TimelineGpxView.h>
 
 #include <common/Action.h>
 #include <common/CommandProcessor.h>
 #include <common/ConvertToCompositionDialog.h>
 #include <common/DataMetaTypes.h>
+#include <common/GuardedCall.h>
+#include <common/ModalRunners.h>
 #include <common/OxelDocument.h>
 #include <common/PasteConflictsDialog.h>
 #include <common/PresetDialog.h>
+#include <common/ScopedActionHider.h>
 #include <common/ShortcutsController.h>
+#include <common/TimelineConversions.h>
 #include <common/UserPrompts.h>
 
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/VisualObject.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDataStream>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace oxel::ui::sequence {
 
@@ -60,6 +69,17 @@ struct SequenceActions::Private {
     // Where the next paste lands.
     int pasteFrame = 0;
     project::SequenceTrackPtr pasteTrack;
+    // What lay under the pointer at the last timeline menu.
+    struct ContextPosition {
+        int frame = 0;
+        project::SequenceTrackPtr track;
+        project::SequenceObjectPtr clip;
+        project::TransitionPtr transition;
+    };
+    std::unique_ptr<ContextPosition> context;
+    QMenu menu;
+    QList<QAction*> menuEntries;
+    QAction* separators[4] = {};
 };
 
 SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* propertyTree, QWidget* videoView,
@@ -136,6 +156,9 @@ SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* propert
     make(QT_TR_NOOP("Unlink"), 0, &SequenceActions::SlotUnlinkAction);
     m_d->makeCompositeShot =
         make(QT_TR_NOOP("Make Composite Shot"), 0, &SequenceActions::SlotConvertToComposition);
+    make(QT_TR_NOOP("Paste Here"), 0, &SequenceActions::SlotPasteAction);
+    make(QT_TR_NOOP("Paste At Playhead"), 0, &SequenceActions::SlotPasteAction);
+    make(QT_TR_NOOP("Ripple Delete Gap"), 0, &SequenceActions::SlotRippleDeleteAction);
     make(QT_TR_NOOP("Ripple Delete Object(s)"), kRippleDeleteKeys, &SequenceActions::SlotRippleDeleteAction)
         ->setIcon(QIcon());
 
@@ -184,6 +207,40 @@ SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* propert
     QAction* settings = make(QT_TR_NOOP("Composite Shot Settings..."), 0, nullptr);
     m_d->toolShortcuts << preset << jump;
     m_d->editShortcuts << jump << settings;
+
+    // The context menu: every entry, each shown only when it applies.
+    QMenu& menu = m_d->menu;
+    const auto entry = [&](const char* text) {
+        if (QAction* action = FindAction(QString::fromLatin1(text))) {
+            menu.addAction(action);
+            m_d->menuEntries.append(action);
+        }
+    };
+    int separators = 0;
+    const auto separator = [&] {
+        QAction* line = menu.addSeparator();
+        m_d->menuEntries.append(line);
+        m_d->separators[separators++] = line;
+    };
+    m_d->menuEntries.append(menu.addMenu(m_d->transformMenu.get()));
+    if (propertyTree) {
+        entry("Rename");
+        entry("Reset");
+    }
+    separator();
+    for (const char* text :
+         {"Cut", "Copy", "Paste", "Paste Here", "Paste At Playhead", "Duplicate", "Make Composite Shot"})
+        entry(text);
+    separator();
+    entry("Link");
+    entry("Unlink");
+    separator();
+    entry("Remove");
+    entry("Ripple Delete Gap");
+    entry("Ripple Delete Object(s)");
+    separator();
+    entry("Composite Shot Settings...");
+    entry("Create Preset");
 }
 
 SequenceActions::~SequenceActions() {
@@ -248,6 +305,137 @@ void SequenceActions::SlotSetSnapMode() {
                                QVariant());
 }
 
+bool SequenceActions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && m_model && m_model->GetEditorSequence() && m_d->videoView) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        QWidget* view = nullptr;
+        const auto viewportOf = [](QWidget* widget) -> QObject* {
+            auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+            return area ? area->viewport() : nullptr;
+        };
+        if (watched == viewportOf(m_d->videoView))
+            view = m_d->videoView;
+        else if (m_d->audioView && watched == viewportOf(m_d->audioView))
+            view = m_d->audioView;
+        if (view)
+            common::GuardedCall("Timeline menu",
+                                [&] { TimelineMenu(view, menuEvent->pos(), menuEvent->globalPos()); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SequenceActions::TimelineMenu(QWidget* widget, const QPoint& position, const QPoint& globalPosition) {
+    auto* view = qobject_cast<TimelineGpxView*>(widget);
+    if (!view || m_model->ToolMode() == common::SequenceToolHand)
+        return;
+    const QPointF scenePoint = view->mapToScene(position);
+    auto context = std::make_unique<Private::ContextPosition>();
+    context->frame = common::SceneXToItemFrame(scenePoint, view->RootItem());
+    context->track = view->TrackAt(scenePoint);
+    context->clip = view->ObjectAt(scenePoint);
+    context->transition = view->TransitionAt(scenePoint);
+    m_d->context = std::move(context);
+    const Private::ContextPosition& at = *m_d->context;
+
+    const SequenceTools::Clips visual = SequenceTools::SelectedVisualObjects(m_model);
+    const SequenceTools::Clips audio = SequenceTools::SelectedAudioObjects(m_model);
+    const SequenceTools::Clips selected = visual + audio;
+    const auto action = [this](const char* text) { return FindAction(QString::fromLatin1(text)); };
+    QAction* paste = action("Paste");
+    QAction* pasteHere = action("Paste Here");
+    QAction* pasteAtPlayhead = action("Paste At Playhead");
+    // The enabled states the menu sets are given back after it, and every entry is hidden for its
+    // life. The states are taken first: hiding an action also disables it.
+    const common::ScopedEnabledStates enabled({paste, pasteHere, pasteAtPlayhead, action("Reset"),
+                                               action("Link"), action("Unlink"), action("Ripple Delete Gap"),
+                                               action("Ripple Delete Object(s)"), m_d->makeCompositeShot});
+    const common::ScopedActionHider hidden(m_d->menuEntries);
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const bool canPaste = clipboard && clipboard->hasFormat(SequenceObjectMimeType());
+    for (QAction* p : {paste, pasteHere, pasteAtPlayhead})
+        p->setEnabled(canPaste);
+    const auto show = [](QAction* a, bool enable = true) {
+        if (a) {
+            a->setVisible(true);
+            a->setEnabled(enable);
+        }
+    };
+    const auto Separator = [this](int n) { m_d->separators[n - 1]->setVisible(true); };
+    bool any = false;
+    if (at.transition) {
+        show(action("Remove"));
+        any = true;
+    } else if (!selected.isEmpty() && at.clip && selected.contains(at.clip)) {
+        any = true;
+        const project::ProjectPtr project = m_model->GetProject();
+        if (!visual.isEmpty() && !SequenceTools::AllObjectsOffline(project, visual)) {
+            m_d->menuEntries.front()->setVisible(true);
+            Separator(1);
+        }
+        show(action("Cut"));
+        show(action("Copy"));
+        pasteAtPlayhead->setVisible(true);
+        Separator(3);
+        show(action("Remove"));
+        show(action("Ripple Delete Object(s)"), SequenceTools::CanRippleDelete(m_model, -1, nullptr));
+        const auto isShot = [&project](const project::SequenceObjectPtr& clip) {
+            return clip->AssetType() == project::AssetType::CompositionAsset;
+        };
+        if (selected.size() == 1) {
+            show(m_d->makeCompositeShot);
+            if (isShot(selected.front())) {
+                Separator(4);
+                show(action("Composite Shot Settings..."));
+            }
+        } else {
+            Separator(2);
+            QAction* link = action("Link");
+            QAction* unlink = action("Unlink");
+            show(link);
+            show(unlink);
+            if (!visual.isEmpty() && !audio.isEmpty()) {
+                const bool pair = visual.size() == 1 && audio.size() == 1;
+                if (pair && visual[0]->LinkedObjectID() == audio[0]->ID() &&
+                    audio[0]->LinkedObjectID() == visual[0]->ID()) {
+                    show(m_d->makeCompositeShot);
+                    link->setVisible(false);
+                    if (isShot(visual[0]) && isShot(audio[0]) &&
+                        visual[0]->AssetID() == audio[0]->AssetID()) {
+                        Separator(4);
+                        show(action("Composite Shot Settings..."));
+                    }
+                } else if (pair && visual[0]->LinkedObjectID().IsNull() &&
+                           audio[0]->LinkedObjectID().IsNull()) {
+                    unlink->setVisible(false);
+                } else {
+                    link->setEnabled(false);
+                    unlink->setVisible(false);
+                    const bool linked = std::any_of(selected.begin(), selected.end(), [](const auto& clip) {
+                        return !clip->LinkedObjectID().IsNull();
+                    });
+                    if (linked) {
+                        link->setVisible(false);
+                        show(unlink, false);
+                    }
+                }
+            }
+        }
+    } else if (!at.clip && at.track) {
+        any = true;
+        pasteHere->setVisible(true);
+        pasteAtPlayhead->setVisible(true);
+        project::SequenceObjectPtr previous;
+        project::SequenceObjectPtr next;
+        at.track->Objects().FindAdjacentObjects(at.frame, previous, next, nullptr);
+        if (next) {
+            Separator(3);
+            show(action("Ripple Delete Gap"), SequenceTools::CanRippleDelete(m_model, at.frame, at.track));
+        }
+    }
+    if (any)
+        common::ExecMenu(m_d->menu, globalPosition);
+}
+
 // --- edits ---------------------------------------------------------------------------------------
 
 void SequenceActions::SlotResetAction() {
@@ -291,8 +479,12 @@ void SequenceActions::SlotUnlinkAction() {
 }
 
 void SequenceActions::SlotRippleDeleteAction() {
-    if (m_model && sender() == FindAction(QStringLiteral("Ripple Delete Object(s)")))
+    const QObject* by = sender();
+    if (m_model && by == FindAction(QStringLiteral("Ripple Delete Object(s)")))
         SequenceTools::RippleDelete(m_model, -1, nullptr);
+    else if (m_model && by == FindAction(QStringLiteral("Ripple Delete Gap")) && m_d->context)
+        SequenceTools::RippleDelete(m_model, m_d->context->frame, m_d->context->track);
+    m_d->context.reset();
 }
 
 void SequenceActions::SlotPasteAction() {
@@ -312,8 +504,13 @@ void SequenceActions::SlotPasteAction() {
     QList<kcore::KtID> linked;
     const int result = SequenceTools::ReadSequenceObjects(m_model, stream, clips, tracks, ids, linked);
     if (!clips.isEmpty()) {
-        m_d->pasteFrame = sequence->CurrentTimeIndicator();
-        m_d->pasteTrack.reset();
+        // "Paste" lands at the playhead on the clips' own tracks; the menu's entries keep the clicked
+        // track, "Paste Here" also the clicked frame.
+        const QObject* by = sender();
+        const bool here = by && by == FindAction(QStringLiteral("Paste Here"));
+        const bool atPlayhead = by && by == FindAction(QStringLiteral("Paste At Playhead"));
+        m_d->pasteFrame = here && m_d->context ? m_d->context->frame : sequence->CurrentTimeIndicator();
+        m_d->pasteTrack = (here || atPlayhead) && m_d->context ? m_d->context->track : nullptr;
         if (SequenceTools::HasPasteConflict(m_model, m_d->pasteFrame, m_d->pasteTrack, clips, tracks)) {
             const common::OxelDocumentPtr document = m_model->GetDocument();
             auto* dialog = new common::PasteConflictsDialog(document ? document->GetMainWindow() : nullptr);

@@ -22,6 +22,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QPoint;
 class QWidget;
 
 namespace oxel::ui::sequence {
@@ -53,6 +54,9 @@ public:
 
     void CheckToolAction(common::SequenceToolMode mode);
     void CheckSnapAction(project::SnapMode mode);
+
+    // Shows the timeline's context menu from the two views' viewports; never takes the event.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void SignalJumpToTimeAction();
@@ -87,6 +91,7 @@ public slots:
 
 private:
     void Paste(int mode);
+    void TimelineMenu(QWidget* view, const QPoint& position, const QPoint& globalPosition);
 
     struct Private;
     std::unique_ptr<Private> m_d;

@@ -174,6 +174,8 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
 
     CreateTimelineActions(shortcuts, panelId);
     m_actions = new SequenceActions(model, nullptr, m_videoTimeline, m_audioTimeline, panelId, this);
+    for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline})
+        view->viewport()->installEventFilter(m_actions);
     if (model && model->GetEditorSequence()) {
         m_actions->CheckToolAction(model->ToolMode());
         m_actions->CheckSnapAction(model->GetEditorSequence()->TimelineSnapMode());

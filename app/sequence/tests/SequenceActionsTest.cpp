@@ -4,6 +4,7 @@
 
 #include "SequenceTestKit.h"
 
+#include <ScriptedRunner.h>
 #include <WidgetTestSupport.h>
 
 #include <sequence/SequenceActions.h>
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -157,6 +160,59 @@ TEST_F(SequenceActionsTest, MakeCompositeShotOffersTheClipsNameAndConvertsTheCli
     ASSERT_EQ(Video(0).Objects()[0]->AssetType(), project::AssetType::CompositionAsset);
     EXPECT_EQ(Audio(0).Objects()[0]->AssetType(), project::AssetType::CompositionAsset);
     EXPECT_EQ(Stack().count(), 1);
+}
+
+TEST_F(SequenceActionsTest, TheTimelineMenuShowsWhatAppliesWhereItWasAskedForAndGivesTheStatesBack) {
+    apptest::ScriptedRunner runner;
+    QApplication::clipboard()->clear();
+    SequenceEditorPanel panel(model, KtID::Generate());
+    panel.resize(1200, 500);
+    ASSERT_TRUE(kittest::ShowExposed(panel));
+    TimelineGpxView* video = panel.VideoTimeline();
+    const auto menuAt = [&](const QPointF& scenePoint) {
+        const QPoint at = video->mapFromScene(scenePoint);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, video->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(video->viewport(), &event);
+        return runner.menus.empty() ? std::vector<std::string>{} : runner.menus.back();
+    };
+    const auto has = [](const std::vector<std::string>& entries, const std::string& entry) {
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    };
+    const auto on = [&](const project::SequenceObjectPtr& clip) {
+        return video->ObjectSceneRect(clip->ID()).center();
+    };
+    // A gap with a clip after it on its track, and no clips on the clipboard.
+    const QRectF xRect = video->ObjectSceneRect(x->ID());
+    std::vector<std::string> gap = menuAt(QPointF(xRect.left() - 30, xRect.center().y()));
+    EXPECT_TRUE(has(gap, "Paste Here (off)"));
+    EXPECT_TRUE(has(gap, "Paste At Playhead (off)"));
+    // Offered, but greyed out: the other tracks cannot close up there.
+    EXPECT_TRUE(has(gap, "Ripple Delete Gap (off)"));
+    EXPECT_FALSE(has(gap, "Cut"));
+
+    // The selected pair V/A clicked on V.
+    Choose({{common::DataTypeVisualObject, {v->ID()}}, {common::DataTypeAudioObject, {a->ID()}}});
+    std::vector<std::string> pair = menuAt(on(v));
+    EXPECT_TRUE(has(pair, "Make Composite Shot"));
+    EXPECT_TRUE(has(pair, "Unlink"));
+    EXPECT_FALSE(has(pair, "Link"));
+    EXPECT_TRUE(has(pair, "Transform>"));
+    EXPECT_TRUE(has(pair, "Cut"));
+    // Every entry is back, and so are the enabled states the menu changed.
+    QAction* ripple = panel.Actions()->FindAction(QStringLiteral("Ripple Delete Object(s)"));
+    EXPECT_TRUE(ripple->isVisible());
+    EXPECT_TRUE(ripple->isEnabled());
+    EXPECT_TRUE(panel.Actions()->FindAction(QStringLiteral("Paste"))->isEnabled());
+
+    // A clip outside the selection: no menu; the hand tool: no menu either.
+    const std::size_t menus = runner.menus.size();
+    menuAt(on(x));
+    model->SetToolMode(common::SequenceToolHand);
+    menuAt(on(v));
+    EXPECT_EQ(runner.menus.size(), menus);
+
+    // A menu that greyed an entry out leaves its key working.
+    EXPECT_TRUE(panel.Actions()->FindAction(QStringLiteral("Ripple Delete Gap"))->isEnabled());
 }
 
 } // namespace
