@@ -306,6 +306,9 @@ void SequenceActions::SlotSetSnapMode() {
 }
 
 bool SequenceActions::eventFilter(QObject* watched, QEvent* event) {
+    // A nudge whose key release will go to another widget is committed now.
+    if (event->type() == QEvent::FocusOut)
+        SlotMoveObjectCommit();
     if (event->type() == QEvent::ContextMenu && m_model && m_model->GetEditorSequence() && m_d->videoView) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         QWidget* view = nullptr;

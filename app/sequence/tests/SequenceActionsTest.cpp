@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,6 +104,20 @@ TEST_F(SequenceActionsTest, AHeldArrowKeyMovesTheClipInTheFrameLiveAndLeavesOneS
     EXPECT_EQ(History(), QStringList{"Move Object(s) *"});
     Processor().Undo();
     EXPECT_EQ(x->Position()[0], start);
+
+    // The focus going elsewhere while the key is down commits what moved so far.
+    ASSERT_TRUE(kittest::WhileActive(panel, [&] {
+        keyboard->setFocus();
+        key(QEvent::KeyPress, false);
+        return x->Position()[0] == start + 1
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the clip is at " << x->Position()[0];
+    }));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(keyboard, &away);
+    // The undone step gave way to the new one.
+    EXPECT_EQ(History(), QStringList{"Move Object(s) *"});
+    EXPECT_EQ(x->Position()[0], start + 1);
 }
 
 TEST_F(SequenceActionsTest, TheSelectedEffectsBecomeAPresetWithoutALayer) {
