@@ -7,6 +7,7 @@
 
 #include <common/Action.h>
 #include <common/CommandProcessor.h>
+#include <common/CompositionSettingsDialog.h>
 #include <common/ConvertToCompositionDialog.h>
 #include <common/DataMetaTypes.h>
 #include <common/GuardedCall.h>
@@ -16,11 +17,14 @@
 #include <common/PresetDialog.h>
 #include <common/ScopedActionHider.h>
 #include <common/ShortcutsController.h>
+#include <common/SignalSlotController.h>
 #include <common/TimelineConversions.h>
 #include <common/UserPrompts.h>
 
+#include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
+#include <project/Project.h>
 #include <project/VisualObject.h>
 
 #include <QAbstractScrollArea>
@@ -203,8 +207,8 @@ SequenceActions::SequenceActions(const SequenceModelPtr& model, QWidget* propert
     jump->setObjectName(QStringLiteral("Jump To Time"));
     add(jump, kJumpToTimeKeys, true);
     connect(jump, &QAction::triggered, this, &SequenceActions::SignalJumpToTimeAction);
-    // Its dialog comes with the composite-shot settings; the action is made for the lists.
-    QAction* settings = make(QT_TR_NOOP("Composite Shot Settings..."), 0, nullptr);
+    QAction* settings =
+        make(QT_TR_NOOP("Composite Shot Settings..."), 0, &SequenceActions::SlotOpenCompositionSettings);
     m_d->toolShortcuts << preset << jump;
     m_d->editShortcuts << jump << settings;
 
@@ -588,6 +592,26 @@ void SequenceActions::SlotConvertToComposition() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &common::ConvertToCompositionDialog::SignalConvertLayerToComp, this,
             &SequenceActions::SlotConvertLayerToComp);
+    dialog->open();
+}
+
+void SequenceActions::SlotOpenCompositionSettings() {
+    const SequenceTools::Clips clips =
+        m_model ? SequenceTools::SelectedObjects(m_model) : SequenceTools::Clips();
+    const project::ProjectPtr project = m_model ? m_model->GetProject() : nullptr;
+    const common::OxelDocumentPtr document = m_model ? m_model->GetDocument() : nullptr;
+    if (clips.isEmpty() || !project || !document)
+        return;
+    const auto shot =
+        std::dynamic_pointer_cast<project::CompositionAsset>(clips.front()->Asset(project->Assets()));
+    if (!shot)
+        return;
+    auto* dialog = new common::CompositionSettingsDialog(project, shot, true, document->GetMainWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The settings are applied where every composite shot's settings are: the hub's listener.
+    connect(dialog, &common::CompositionSettingsDialog::SignalFinished,
+            document->GetSignalSlotController().get(),
+            &common::SignalSlotController::SignalUpdateCompositionSettings);
     dialog->open();
 }
 

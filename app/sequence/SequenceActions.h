@@ -81,6 +81,7 @@ public slots:
                                   bool encodeLayer);
     void SlotFitToFrame();
     void SlotConvertToComposition();
+    void SlotOpenCompositionSettings();
     void SlotConvertLayerToComp(QString newCompName, std::int32_t convertFromType,
                                 std::int32_t convertAttributesType);
     void SlotCenterInFrame();

@@ -12,11 +12,14 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
+#include <common/CompositionSettingsDialog.h>
 #include <common/ConvertToCompositionDialog.h>
 #include <common/EffectPresetFiles.h>
 #include <common/LineEdit.h>
 #include <common/PresetDialog.h>
 #include <common/SignalSlotController.h>
+
+#include <project/CompositionAsset.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -228,6 +231,29 @@ TEST_F(SequenceActionsTest, TheTimelineMenuShowsWhatAppliesWhereItWasAskedForAnd
 
     // A menu that greyed an entry out leaves its key working.
     EXPECT_TRUE(panel.Actions()->FindAction(QStringLiteral("Ripple Delete Gap"))->isEnabled());
+}
+
+TEST_F(SequenceActionsTest, CompositeShotSettingsEditTheClipsShotAndHandTheResultToTheHub) {
+    const auto shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project->Assets().All().Append(shot);
+    const auto s = Cut<project::VisualObject>(Video(1), shot, "S", 200, 240);
+    SequenceEditorPanel panel(model, KtID::Generate());
+    QSignalSpy updated(document->GetSignalSlotController().get(),
+                       &common::SignalSlotController::SignalUpdateCompositionSettings);
+    Choose({{common::DataTypeVisualObject, {s->ID()}}});
+    panel.Actions()->FindAction(QStringLiteral("Composite Shot Settings..."))->trigger();
+    common::CompositionSettingsDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<common::CompositionSettingsDialog*>(widget);
+            found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->NameField()->text(), "Shot");
+    emit dialog->SignalFinished(shot->ID(), common::CompositionAssetInfo());
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated[0].at(0).value<KtID>(), shot->ID());
+    dialog->close();
 }
 
 } // namespace
