@@ -89,6 +89,14 @@ void AutoScrollItem::SetTarget(TrackObjectHandleItem* handle) {
     m_d->target = nullptr;
 }
 
+void AutoScrollItem::Abandon() {
+    m_d->target = nullptr;
+    m_d->attached = false;
+    setFlag(ItemIsMovable, false);
+    hide();
+    setParentItem(nullptr);
+}
+
 QRectF AutoScrollItem::boundingRect() const {
     if (m_d->target == nullptr)
         return QRectF(0, 0, 20, 20);

@@ -38,6 +38,9 @@ public:
     // Attaches the handle (a drag begins) or, with none, releases the current one (the drag is
     // committed when the handle moved and finished).
     void SetTarget(TrackObjectHandleItem* handle);
+    // Lets go of the handle without finishing its drag, before the handle's owner is deleted (an
+    // undo while the button is held): the owner is also this item's parent during a drag.
+    void Abandon();
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

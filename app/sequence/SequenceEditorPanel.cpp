@@ -10,9 +10,12 @@
 #include <common/Icon.h>
 #include <common/Label.h>
 #include <common/OxelDocument.h>
+#include <common/SignalSlotController.h>
+
 #include <common/ScaleControlWidget.h>
 #include <common/StyleSheets.h>
 #include <common/TimelineConversions.h>
+#include <project/Project.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,6 +151,12 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
          std::initializer_list<common::AbstractTimelineGpxView*>{m_videoTimeline, m_audioTimeline, m_timebar})
         connect(this, &AbstractTimelinePanel::SignalScaled, view,
                 &common::AutoScrollingGpxView::SlotSetScale);
+    for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline}) {
+        connect(view, &TimelineGpxView::SignalDropAccepted, this,
+                &SequenceEditorPanel::SlotTimelineDropAccepted);
+        connect(view, &TimelineGpxView::SignalObjectDoubleClicked, this,
+                &SequenceEditorPanel::SlotObjectDoubleClicked);
+    }
     connect(m_audioTimeline, &common::AbstractTimelineGpxView::SignalScrolledX, this,
             &AbstractTimelinePanel::SlotScrollX);
     for (common::AbstractTimelineGpxView* view :
@@ -164,7 +173,13 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     couple(m_audioTrackList, m_audioTimeline);
 
     CreateTimelineActions(shortcuts, panelId);
-    m_actions = new SequenceActions(model, this, panelId);
+    m_actions = new SequenceActions(model, nullptr, m_videoTimeline, m_audioTimeline, panelId, this);
+    for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline})
+        view->viewport()->installEventFilter(m_actions);
+    if (model && model->GetEditorSequence()) {
+        m_actions->CheckToolAction(model->ToolMode());
+        m_actions->CheckSnapAction(model->GetEditorSequence()->TimelineSnapMode());
+    }
 
     if (model) {
         using common::DataType;
@@ -205,6 +220,22 @@ SequenceEditorPanel::~SequenceEditorPanel() {
     SetModel(nullptr);
 }
 
+void SequenceEditorPanel::SlotTimelineDropAccepted() {
+    const common::OxelDocumentPtr document = m_model ? m_model->GetDocument() : nullptr;
+    if (document && document->GetSignalSlotController())
+        document->GetSignalSlotController()->EmitSetPanelActive(m_panelId);
+}
+
+void SequenceEditorPanel::SlotObjectDoubleClicked(kcore::KtID clip) {
+    const common::OxelDocumentPtr document = m_model ? m_model->GetDocument() : nullptr;
+    const project::ProjectPtr project = m_model ? m_model->GetProject() : nullptr;
+    if (!document || !project || !m_model->ContainsObject(clip))
+        return;
+    const project::AssetPtr asset = m_model->GetSequenceObject(clip)->Asset(project->Assets());
+    if (asset && asset->Type() == project::AssetType::CompositionAsset && document->GetSignalSlotController())
+        document->GetSignalSlotController()->EmitOpenComposition(asset->ID());
+}
+
 void SequenceEditorPanel::LayOut() {
     SetViewWidth(m_videoTimeline->width() - kScrollBarWidth);
     m_scaleControl->setGeometry(0, height() - 24, kScaleControlWidth, 24);
@@ -222,14 +253,22 @@ void SequenceEditorPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SequenceEditorPanel::OnDataChanged(const common::CommonModel::Notification& n) {
-    if (n.type != common::DataTypeSequence || n.field != common::DataFieldSequenceLength || !m_model)
+    const project::EditorSequencePtr sequence = m_model ? m_model->GetEditorSequence() : nullptr;
+    if (n.type != common::DataTypeSequence || !sequence)
         return;
-    if (const project::EditorSequencePtr sequence = m_model->GetEditorSequence())
+    if (n.field == common::DataFieldSequenceLength)
         SetTimelineWidth(common::FramesToPixels(sequence->Settings().FrameCount(), common::kPixelsPerFrame));
+    else if (n.field == common::DataFieldSequenceToolMode)
+        m_actions->CheckToolAction(m_model->ToolMode());
+    else if (n.field == common::DataFieldSequenceSnapMode)
+        m_actions->CheckSnapAction(sequence->TimelineSnapMode());
 }
 
 void SequenceEditorPanel::SetActive(bool active) {
     m_active = active;
+    // A nudge whose key release goes elsewhere still becomes its one step.
+    if (!active)
+        m_actions->SlotMoveObjectCommit();
     for (common::AbstractTimelineGpxView* view : std::initializer_list<common::AbstractTimelineGpxView*>{
              m_videoTimeline, m_audioTimeline, m_videoTrackList, m_audioTrackList})
         view->SetActive(active);

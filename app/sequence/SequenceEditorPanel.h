@@ -46,6 +46,12 @@ public:
     // What the host asked of the editor so far, one line per call, for the callers' tests.
     const QStringList& Calls() const { return m_calls; }
 
+private slots:
+    // A drop onto the timeline makes this the active panel.
+    void SlotTimelineDropAccepted();
+    // A composite shot's clip opens the composite shot.
+    void SlotObjectDoubleClicked(kcore::KtID clip);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

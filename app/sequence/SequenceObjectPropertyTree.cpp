@@ -20,7 +20,7 @@ void SequenceObjectPropertyTree::RefreshItem(const common::TreeItemPtr&) {}
 
 void SequenceObjectPropertyTree::OnModelChanged(const SequenceModelPtr&, const SequenceModelPtr& newModel) {
     if (newModel && m_actions == nullptr)
-        m_actions = new SequenceActions(newModel, this, m_owner);
+        m_actions = new SequenceActions(newModel, this, nullptr, nullptr, m_owner, this);
 }
 
 } // namespace oxel::ui::sequence

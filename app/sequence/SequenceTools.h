@@ -227,6 +227,9 @@ bool AllObjectsOffline(const project::ProjectPtr& project, const Clips& clips);
 // what they cannot use, with the stream after the record (or at its broken end).
 
 inline constexpr QDataStream::Version kTransferStreamVersion = QDataStream::Qt_4_6;
+// A paste makes every track up to a record's track index: a record naming a track beyond this
+// many of its kind is refused rather than filling the sequence with empty tracks.
+inline constexpr int kMaximumTrackCount = 1000;
 
 enum TransferMode : std::int32_t { ByValue = 10, ByReference = 11 };
 // TransferFailed: the kind has no by-value form (writing), or the record is broken, names an asset,

@@ -164,7 +164,7 @@ int ReadByValue(const SequenceModelPtr& model, QDataStream& stream, int& trackIn
     KtID id;
     KtID linked;
     if (!Ok(stream) || !ParseId(f.id, id) || !ParseId(f.linked, linked) ||
-        f.trackIndex > quint32(std::numeric_limits<int>::max()) ||
+        f.trackIndex >= quint32(kMaximumTrackCount) ||
         (f.kind != project::ObjectType_Visual && f.kind != project::ObjectType_Audio))
         return TransferFailed;
     const auto kind = project::ObjectType(f.kind);

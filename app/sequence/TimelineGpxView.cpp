@@ -1,4 +1,5 @@
 #include <sequence/TimelineGpxView.h>
+#include <sequence/TimelineGpxViewPrivate.h>
 
 #include <sequence/DataCommands.h>
 #include <sequence/ObjectCommands.h>
@@ -47,7 +48,6 @@ using common::DataType;
 using kcore::KtID;
 using project::SequenceObjectPtr;
 
-constexpr int kNoDrag = 10;
 // The viewer's notices around playback: background decoding holds while it plays.
 constexpr common::DataField kPlaybackStarting = common::DataField(5510);
 constexpr common::DataField kPlaybackStopped = common::DataField(5512);
@@ -59,88 +59,6 @@ template <typename Item> void DeleteItem(Item* item) {
 }
 
 } // namespace
-
-struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
-    TimelineGpxView* view = nullptr;
-    common::OxelDocumentPtr document;
-
-    QHash<KtID, VideoTrackGpxItem*> videoTrackItems;
-    QHash<KtID, AudioTrackGpxItem*> audioTrackItems;
-    QHash<KtID, VisualObjGpxItem*> visualObjectItems;
-    QHash<KtID, AudioObjGpxItem*> audioObjectItems;
-    QHash<KtID, TransitionGpxItem*> transitionItems;
-    QSet<KtID> pendingAudioPreviews;
-    QSet<KtID> pendingVisualPreviews;
-    ProxyTrackGpxItem* proxyItem = nullptr;
-    KtID mirrorTrackId;
-    int dragEntered = 1;
-    TimelineGpxView* partnerView = nullptr;
-    std::shared_ptr<ThumbnailManager> thumbnailManager;
-    int dragState = kNoDrag;
-    QPoint pressPos;
-    KtID pressedId;
-    bool visualObjectsChanged = false;
-    bool audioObjectsChanged = false;
-    bool scaling = false;
-    bool instanceDropInvalid = false;
-    // The frames the dragged edge has moved, for every selected clip of the view at once.
-    int resizeDelta = 0;
-    bool resizing = false;
-
-    int ViewType() const override { return view->ViewType(); }
-    project::EditorSequencePtr EditorSequence() const override {
-        const SequenceModelPtr model = Model();
-        return model ? model->GetEditorSequence() : nullptr;
-    }
-    void SetThumbnail(const KtID& clip, int type, const QImage& image) override {
-        view->SetThumbnail(clip, type, image);
-    }
-    void SetWaveForm(const KtID& clip, const QImage& image) override { view->SetWaveForm(clip, image); }
-
-    SequenceModelPtr Model() const { return std::static_pointer_cast<SequenceModel>(view->Model()); }
-    bool IsVideo() const { return view->ViewType() == VideoView; }
-    bool IsAudio() const { return view->ViewType() == AudioView; }
-    double FrameRate() const { return Model()->GetEditorSequence()->Settings().FrameRate(); }
-    double RootScale() const {
-        const QGraphicsItem* root = view->RootItem();
-        return root ? root->sceneTransform().m11() : 1.0;
-    }
-
-    QGraphicsItem* RowOf(const project::SequenceTrackPtr& track) const {
-        if (!track)
-            return nullptr;
-        if (track->Type() == project::TrackType_Video)
-            return videoTrackItems.value(track->ID(), nullptr);
-        return audioTrackItems.value(track->ID(), nullptr);
-    }
-    SequenceTrackObjGpxItem* ObjectItem(const KtID& id) const {
-        if (VisualObjGpxItem* item = visualObjectItems.value(id, nullptr))
-            return item;
-        return audioObjectItems.value(id, nullptr);
-    }
-
-    void RepaintParentOf(const project::EffectInstancePtr& effect) const {
-        if (!effect)
-            return;
-        if (SequenceTrackObjGpxItem* item = ObjectItem(effect->ParentID()))
-            item->update();
-    }
-
-    void InsertClip(const SequenceObjectPtr& clip);
-    void PlaceTransition(const project::TransitionPtr& transition, bool insert);
-    void PlaceTransitionItems(const SequenceObjectPtr& object);
-    void UpdateTransitionHandles(const project::TransitionPtr& transition, const SequenceObjectPtr& from,
-                                 const SequenceObjectPtr& to);
-    void ReparentTransitionItems(const SequenceObjectPtr& object, QGraphicsItem* parent);
-    void CalculateHandlePositions(const SequenceObjectPtr& clip);
-    void ResizeHandles(const SequenceObjectPtr& clip, int height);
-    void CommitResize(int kind, int& largestInitialEnd, int& largestNewEnd);
-    QRectF ClipSceneRect(const SequenceTrackObjGpxItem& item) const;
-    // The visible part of the clip: its rectangle, width and frames; false when nothing is to draw.
-    bool VisiblePart(const SequenceTrackObjGpxItem& item, QRectF& visible, int& width, int& first,
-                     int& last) const;
-    bool IsPlaying() const;
-};
 
 // --- construction --------------------------------------------------------------------------------
 
@@ -164,8 +82,9 @@ TimelineGpxView::TimelineGpxView(int viewType, const common::OxelDocumentPtr& do
 }
 
 TimelineGpxView::~TimelineGpxView() {
-    // The workers end before anything they report to goes.
+    // The workers end before anything they report to goes; the bars before the scene and its rows.
     m_d->thumbnailManager.reset();
+    m_d->DeleteAllIndicators();
     m_d.reset();
 }
 
@@ -424,22 +343,40 @@ void TimelineGpxView::OnInserted(const common::CommonModel::Notification& n) {
     }
 }
 
+void TimelineGpxView::TimelineGpxView_Impl::ReleaseGrabbedHandleOf(QGraphicsItem* item) {
+    common::AutoScrollItem* scroll = view->ScrollItem();
+    common::TrackObjectHandleItem* handle = scroll ? scroll->Target() : nullptr;
+    if (!handle)
+        return;
+    QGraphicsItem* owner = handle->Owner();
+    if (owner != item && !item->isAncestorOf(handle) && !(owner && item->isAncestorOf(owner)))
+        return;
+    scroll->Abandon();
+    // The trim that handle made ends with it, in both views.
+    view->EndResize();
+}
+
 void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
     switch (n.type) {
     case common::DataTypeVideoTrack:
         if (VideoTrackGpxItem* row = m_d->videoTrackItems.take(n.id)) {
+            m_d->ReleaseIndicatorsOf(row);
+            m_d->ReleaseGrabbedHandleOf(row);
             DeleteItem(row);
             RebuildTrackRows();
         }
         break;
     case common::DataTypeAudioTrack:
         if (AudioTrackGpxItem* row = m_d->audioTrackItems.take(n.id)) {
+            m_d->ReleaseIndicatorsOf(row);
+            m_d->ReleaseGrabbedHandleOf(row);
             DeleteItem(row);
             RebuildTrackRows();
         }
         break;
     case common::DataTypeVisualObject:
         if (VisualObjGpxItem* item = m_d->visualObjectItems.take(n.id)) {
+            m_d->ReleaseGrabbedHandleOf(item);
             DeleteItem(item);
             m_d->pendingVisualPreviews.remove(n.id);
             m_d->visualObjectsChanged = true;
@@ -448,6 +385,7 @@ void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
         break;
     case common::DataTypeAudioObject:
         if (AudioObjGpxItem* item = m_d->audioObjectItems.take(n.id)) {
+            m_d->ReleaseGrabbedHandleOf(item);
             DeleteItem(item);
             m_d->pendingAudioPreviews.remove(n.id);
             m_d->audioObjectsChanged = true;
@@ -455,8 +393,10 @@ void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
         }
         break;
     case common::DataTypeTransition:
-        if (TransitionGpxItem* item = m_d->transitionItems.take(n.id))
+        if (TransitionGpxItem* item = m_d->transitionItems.take(n.id)) {
+            m_d->ReleaseGrabbedHandleOf(item);
             DeleteItem(item);
+        }
         break;
     case common::DataTypeVisualEffect:
     case common::DataTypeAudioEffect:
@@ -1136,34 +1076,37 @@ void TimelineGpxView::SetResizeBounds(SequenceTrackObjGpxItem* item, int handleK
 
 void TimelineGpxView::BeginResize() {
     for (TimelineGpxView* view : {this, m_d->partnerView})
-        if (view) {
-            view->m_d->resizing = true;
-            view->m_d->resizeDelta = 0;
-        }
+        if (view)
+            view->m_d->CreateResizeIndicators(view->SelectedObjects());
 }
 
 void TimelineGpxView::MoveResizeStart(int delta) {
     for (TimelineGpxView* view : {this, m_d->partnerView})
         if (view)
-            view->m_d->resizeDelta = delta;
+            view->m_d->UpdateResizeIndicators(view->SelectedObjects(), SequenceTools::LeftEdge, delta);
 }
 
 void TimelineGpxView::MoveResizeEnd(int delta) {
-    MoveResizeStart(delta);
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view)
+            view->m_d->UpdateResizeIndicators(view->SelectedObjects(), SequenceTools::RightEdge, delta);
 }
 
 void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestInitialEnd,
                                                          int& largestNewEnd) {
     const SequenceModelPtr model = Model();
-    if (!resizing || !model)
+    if (objectIndicators.isEmpty() || !model)
         return;
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     for (const SequenceObjectPtr& clip : view->SelectedObjects()) {
+        const Indicator* ghost = objectIndicators.value(clip->ID(), nullptr);
+        if (!ghost)
+            continue;
         if (kind == SequenceTools::LeftEdge) {
-            if (resizeDelta == 0)
+            const int delta = ghost->SourceStart() - ghost->StartFrame();
+            if (delta == 0)
                 continue;
-            processor.Push(
-                new ResizeObjectCmd(model, clip, clip->StartFrame() + resizeDelta, clip->EndFrame()));
+            processor.Push(new ResizeObjectCmd(model, clip, ghost->StartFrame(), clip->EndFrame()));
             const auto assetType = clip->AssetType();
             if (assetType == project::AssetType::MediaAsset ||
                 assetType == project::AssetType::CompositionAsset) {
@@ -1172,11 +1115,11 @@ void TimelineGpxView::TimelineGpxView_Impl::CommitResize(int kind, int& largestI
                     model, visual ? common::DataTypeVisualObject : common::DataTypeAudioObject, clip->ID(),
                     visual ? common::DataFieldVisualObjectInstanceStart
                            : common::DataFieldAudioObjectInstanceStart,
-                    clip->AssetInstanceStart() + resizeDelta));
+                    clip->AssetInstanceStart() - delta));
             }
         } else {
-            const int initial = clip->EndFrame();
-            const int moved = initial + resizeDelta;
+            const int initial = ghost->SourceEnd();
+            const int moved = ghost->StartFrame() + ghost->Length();
             if (moved == initial)
                 continue;
             largestNewEnd = std::max(largestNewEnd, moved);
@@ -1214,10 +1157,8 @@ void TimelineGpxView::ApplyEndResize() {
 
 void TimelineGpxView::EndResize() {
     for (TimelineGpxView* view : {this, m_d->partnerView})
-        if (view) {
-            view->m_d->resizing = false;
-            view->m_d->resizeDelta = 0;
-        }
+        if (view)
+            view->m_d->DeleteObjectIndicators();
 }
 
 // --- painting ------------------------------------------------------------------------------------
@@ -1304,6 +1245,12 @@ void TimelineGpxView::mouseMoveEvent(QMouseEvent* event) {
             AbstractTimelineGpxView::mouseMoveEvent(event);
             return;
         }
+        // The drop may land in either view, which places the clips from the same grab.
+        const int grab = common::SceneXToItemFrame(mapToScene(m_d->pressPos), RootItem()) -
+                         SequenceTools::EarliestStartFrame(clips);
+        for (TimelineGpxView* view : {this, m_d->partnerView})
+            if (view)
+                view->m_d->move.grabOffset = grab;
         // The pressed clip leads the payload, selected or not.
         const SequenceObjectPtr lead = pressed->Object();
         clips.removeOne(lead);
@@ -1324,9 +1271,11 @@ void TimelineGpxView::mouseMoveEvent(QMouseEvent* event) {
     common::ExecDrag(*drag, actions, Qt::MoveAction);
     m_d->pressedId = KtID();
     m_d->dragState = kNoDrag;
-    StopAutoScroll();
-    if (m_d->partnerView)
-        m_d->partnerView->StopAutoScroll();
+    for (TimelineGpxView* view : {this, m_d->partnerView})
+        if (view) {
+            view->m_d->draggedTransition.reset();
+            view->StopAutoScroll();
+        }
     ShowStartSnap(0, 0);
     ShowEndSnap(0, 0);
 }

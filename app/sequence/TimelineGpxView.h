@@ -18,15 +18,25 @@
 
 #include <boost/noncopyable.hpp>
 
+#include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
 
 #include <memory>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
+namespace oxel::ui::common {
+class DropIndicatorGpxItem;
+} // namespace oxel::ui::common
+
 namespace oxel::ui::sequence {
 
 class AudioObjGpxItem;
+class RelinkAgent;
 class SequenceTrackObjGpxItem;
 class ThumbnailManager;
 class VisualObjGpxItem;
@@ -87,6 +97,47 @@ public:
     virtual void ApplyEndResize();
     virtual void EndResize();
 
+    // --- drops -------------------------------------------------------------------------------
+    // Every drag over the timeline runs on the view under the pointer (side 0) first, then on its
+    // partner (side 1), which follows the first view's time and track choice.
+
+    // Assets dragged in from the media panel or the trimmer: one bar per asset that has a length.
+    void SetDraggedAssets(const QList<project::AssetPtr>& assets, bool useTrimmer);
+    void PlaceAssetIndicators(const QPointF& scenePoint, int side, Qt::KeyboardModifiers modifiers);
+    // The one bar of an asset made only at the drop (a 3D effect): thirty seconds long.
+    void PrepareSingleDrop();
+    void PlaceSingleIndicator(const QPointF& scenePoint, int side);
+    // One clip per dragged asset at its bar, over whatever lies there; result maps asset to clip.
+    // length -1 takes each bar's own length.
+    void DropAssets(RelinkAgent& agent, const QPointF& scenePoint,
+                    QHash<kcore::KtID, project::SequenceObjectPtr>& result, bool useTrimmer, int& maxEnd,
+                    int length, int side);
+    void DropSingleAsset(RelinkAgent& agent, const QPointF& scenePoint, const project::AssetPtr& asset,
+                         project::SequenceObjectPtr& result, int& maxEnd, int side);
+    // The track a drop lands on, appended when the drop is below the last one.
+    project::SequenceTrackPtr DropTrack(const QPointF& scenePoint, int side);
+    void ResetAssetIndicators();
+    // Every bar hidden (kept for the next move), or removed.
+    void HideDragFeedback();
+    void ClearDragFeedback();
+    void EndExternalDrag();
+
+    // Clips dragged within the timeline: their bars, then their move or copy onto the bars.
+    void BeginInstanceDrag(const SequenceTools::Clips& clips, int grabOffset, int side);
+    void PlaceInstanceIndicators(const QPointF& scenePoint, const QPoint& globalPoint, int side,
+                                 Qt::KeyboardModifiers modifiers, int trackShift = 0);
+    void MoveInstances(RelinkAgent& agent, int& maxEnd, int side);
+    void CopyInstances(RelinkAgent& agent, SequenceTools::Clips& copies, int& maxEnd, int side);
+
+    // What the view shows of a drag: its state and its bars (null when there is none).
+    int DragState() const;
+    int InstanceTrackShift() const;
+    const common::DropIndicatorGpxItem* AssetIndicator(const kcore::KtID& asset) const;
+    const common::DropIndicatorGpxItem* ObjectIndicator(const kcore::KtID& clip) const;
+    const common::DropIndicatorGpxItem* SingleIndicator() const;
+    const common::DropIndicatorGpxItem* EffectIndicator() const;
+    const common::DropIndicatorGpxItem* TransitionIndicator() const;
+
     bool IsSelectableObject(QGraphicsItem* item) const override;
     void ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags) override;
 
@@ -107,8 +158,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The one entry of every drag over the clip area (installed on the viewport).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void DragEnter(QDragEnterEvent* event);
+    void DragMove(QDragMoveEvent* event);
+    void Drop(QDropEvent* event);
+    void DropInstances(QDropEvent* event);
+    void DropMedia(QDropEvent* event, bool useTrimmer);
+    void DropEffects(QDropEvent* event, const QString& format);
+    void Drop3DEffect(QDropEvent* event, bool preset);
+    void DropTransition(QDropEvent* event, bool visual);
+    void DropMovedTransition(QDropEvent* event);
+    void InsertEdit(const QPointF& scenePoint, int frame, int length, bool alt);
     int SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped, bool resizing);
 
     struct TimelineGpxView_Impl;

@@ -173,7 +173,7 @@ TEST_F(EffectsPanels, DockingFlagsTitlesAndTabs) {
 
 TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurrentTimeline) {
     auto* timeline = Panel<SequenceTimelinePanel>(common::PanelTypeSequenceTimeline);
-    ASSERT_EQ(timeline->Editor()->Actions()->EditShortcutActions().size(), 8);
+    ASSERT_EQ(timeline->Editor()->Actions()->EditShortcutActions().size(), 18);
     struct Case {
         const char* name;
         common::PanelType active;
@@ -187,12 +187,16 @@ TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurr
         {"media", common::PanelTypeMedia, TimelineSequence, "off"},
         {"controls", common::PanelTypeControls, TimelineSequence, "off"},
     };
-    // The ruler's "Set To Timeline View" has no key by default.
-    const auto bound = [timeline] {
-        QList<QAction*> actions = timeline->TimelineShortcutActions();
-        actions.removeIf([](const QAction* action) { return action->text() == "Set To Timeline View"; });
+    // The ruler's "Set To Timeline View", "Composite Shot Settings..." and "Create Preset" have no
+    // key by default.
+    const auto keyed = [](QList<QAction*> actions) {
+        actions.removeIf([](const QAction* action) {
+            return action->text() == "Set To Timeline View" || action->text() == "Composite Shot Settings..." ||
+                   action->text() == "Create Preset";
+        });
         return actions;
     };
+    const auto bound = [timeline, keyed] { return keyed(timeline->TimelineShortcutActions()); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetMeta(MetadataTimelineKind, c.kind);
@@ -201,9 +205,9 @@ TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurr
     }
     // Its own tool actions follow its own activity.
     Activate(common::PanelTypeSequenceTimeline);
-    EXPECT_EQ(Keys(timeline->PanelActions()), "on");
+    EXPECT_EQ(Keys(keyed(timeline->PanelActions())), "on");
     Activate(common::PanelTypeMedia);
-    EXPECT_EQ(Keys(timeline->PanelActions()), "off");
+    EXPECT_EQ(Keys(keyed(timeline->PanelActions())), "off");
 }
 
 TEST_F(EffectsPanels, TheTimelinesAnnounceThemselvesInModeZeroWhenActivated) {

@@ -2,10 +2,12 @@
 
 #include <ScriptedRunner.h>
 
+#include <sequence/ObjectCommands.h>
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
 #include <common/DragMimeType.h>
+#include <common/DropIndicatorGpxItem.h>
 
 #include <QDataStream>
 
@@ -32,6 +34,9 @@ public:
         calls << QStringLiteral("MoveResizeStart %1").arg(delta);
         startDuringDrag = pressed ? pressed->StartFrame() : -1;
         TimelineGpxView::MoveResizeStart(delta);
+        if (const common::DropIndicatorGpxItem* bar =
+                pressed ? ObjectIndicator(pressed->Object()->ID()) : nullptr)
+            ghost = QStringLiteral("%1+%2").arg(bar->StartFrame()).arg(bar->Length());
     }
     void MoveResizeEnd(int delta) override {
         calls << QStringLiteral("MoveResizeEnd %1").arg(delta);
@@ -52,6 +57,7 @@ public:
     QStringList calls;
     SequenceTrackObjGpxItem* pressed = nullptr;
     int startDuringDrag = -1;
+    QString ghost; // the trimmed clip's ghost after the last move
 };
 
 class ClipItemsTest : public SequenceFixture {
@@ -150,6 +156,8 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
                                        "MoveResizeStart 3", "ApplyStartResize", "EndResize"}));
     // The item waited for the model while the handle moved.
     EXPECT_EQ(view.startDuringDrag, 10);
+    EXPECT_EQ(view.ghost, "13+2");
+    EXPECT_EQ(view.ObjectIndicator(x->ID()), nullptr);
     EXPECT_EQ(x->StartFrame(), 13);
     EXPECT_EQ(item->StartFrame(), 13);
     EXPECT_EQ(History(), QStringList{"Resize Visual Object Start *"});
@@ -168,6 +176,26 @@ TEST_F(ClipItemsTest, ATrimIsPreviewedStepByStepAndCommittedAsOneStepOnlyWhenThe
     EXPECT_FALSE(view.calls.contains("ApplyEndResize"));
     EXPECT_EQ(x->EndFrame(), 15);
     EXPECT_EQ(Stack().index(), 0);
+}
+
+TEST_F(ClipItemsTest, AClipRemovedWhileItsEdgeIsHeldLetsGoOfTheEdgeAndCommitsNothing) {
+    Attach();
+    VisualObjGpxItem* item = Item(x->ID());
+    ASSERT_NE(item, nullptr);
+    const QPoint press = At(*item, 2);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(view.viewport(), press + QPoint(40, 0));
+    ASSERT_NE(view.ScrollItem()->Target(), nullptr);
+    // An undo by shortcut takes the clip away while the button is still down.
+    Processor().Push(new RemoveObjectCmd(model, x->ID()));
+    EXPECT_TRUE(kittest::WaitFor([&] { return Item(x->ID()) == nullptr; }));
+    EXPECT_EQ(view.ScrollItem()->Target(), nullptr);
+    EXPECT_EQ(view.ScrollItem()->parentItem(), nullptr);
+    EXPECT_EQ(view.ObjectIndicator(x->ID()), nullptr);
+    QTest::mouseMove(view.viewport(), press + QPoint(120, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, press + QPoint(120, 0));
+    EXPECT_EQ(History(), QStringList{"Remove Object ('X') *"});
+    EXPECT_FALSE(view.calls.contains("ApplyStartResize"));
 }
 
 TEST_F(ClipItemsTest, ADoubleClickOnAClipNamesItAndOnTheEmptyRowNothing) {

@@ -305,5 +305,30 @@ TEST_F(ClipboardTest, APasteOfClipsWhoseAssetWasDeletedInsertsTheOthers) {
     });
 }
 
+TEST_F(ClipboardTest, ARecordNamingAFarTrackIsRefusedAndTheOtherClipsArePasted) {
+    // A copy of W's record that claims a track far beyond any sequence, beside V's own record.
+    const QString none = QString::fromStdString(KtID().ToStdString());
+    for (const quint32 far : {quint32(tools::kMaximumTrackCount), quint32(4000000000u)}) {
+        SCOPED_TRACE(far);
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(tools::kTransferStreamVersion);
+        stream << qint32(2);
+        tools::WriteSequenceObject(model, v, stream, tools::ByValue);
+        stream << qint32(tools::ByValue) << QString::fromStdWString(w->Serialize()) << far
+               << qint32(project::ObjectType_Visual) << QString() << none << QString() << none
+               << QString::fromStdString(w->ID().ToStdString()) << none;
+        auto* mime = new QMimeData;
+        mime->setData(SequenceObjectMimeType(), bytes);
+        QApplication::clipboard()->setMimeData(mime);
+        PasteAndUndo(200, nullptr, tools::PasteOverlay, [&] {
+            EXPECT_EQ(sequence->VideoTracks().Count(), 2u);
+            ASSERT_EQ(Video(0).Objects().Count(), 3u);
+            EXPECT_EQ(Video(0).Objects()[2]->StartFrame(), 200);
+            EXPECT_EQ(Video(0).Objects()[2]->AssetType(), project::AssetType::MediaAsset);
+        });
+    }
+}
+
 } // namespace
 } // namespace seqtest

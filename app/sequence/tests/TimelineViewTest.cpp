@@ -281,7 +281,8 @@ TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {
     EXPECT_FALSE(strips.wait(500));
     model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5512), 1,
                              QVariant());
-    EXPECT_TRUE(strips.wait(5000));
+    // The spy counts in the worker's thread: a strip from the cache may come before a wait begins.
+    EXPECT_TRUE(kittest::WaitFor([&] { return !strips.isEmpty(); }, 5000));
 }
 
 TEST_F(TimelineViewTest, TransitionItemsHaveTheHandlesOfTheirPlacementAndCommitADragAsOneStep) {
