@@ -78,32 +78,6 @@ const QStringList& ObjectFormats() {
     return formats;
 }
 
-// A payload of a 32-bit count and that many texts. Foreign data may claim any count: reading stops
-// where the data end.
-QStringList ReadTexts(const QByteArray& bytes) {
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_4_6);
-    quint32 count = 0;
-    stream >> count;
-    QStringList texts;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok && !stream.atEnd(); ++i) {
-        QString text;
-        stream >> text;
-        if (stream.status() == QDataStream::Ok)
-            texts.append(text);
-    }
-    return texts;
-}
-
-// A payload of one text; empty when there is none.
-QString ReadText(const QByteArray& bytes) {
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_4_6);
-    QString text;
-    stream >> text;
-    return stream.status() == QDataStream::Ok ? text : QString();
-}
-
 bool ParseID(const QString& text, kcore::KtID& id) {
     if (text.size() != 36)
         return false;
@@ -278,7 +252,7 @@ struct DropManager::Private {
         if (!project || !composition)
             return nullptr;
         project::Effect3DLayerPtr layer;
-        const QString text = ReadText(mime->data(format));
+        const QString text = DropManager::ReadTextPayload(mime->data(format));
         if (format == DragMimeType(DragKind::Preset3D)) {
             const int code = Load3DEffectPreset(text, project->TextureImageCache(), layer);
             if (code != kPresetOk)
@@ -306,7 +280,7 @@ struct DropManager::Private {
                 filter |= PresetVisualEffects;
             if (holds(DragKind::AudioPreset, DragKind::AudioPresetCompOnly))
                 filter |= PresetAudioEffects;
-            for (const QString& path : ReadTexts(mime->data(format))) {
+            for (const QString& path : DropManager::ReadTextsPayload(mime->data(format))) {
                 if (loadedPresets.contains(path) || !plugins)
                     continue;
                 loadedPresets.append(path);
@@ -315,7 +289,7 @@ struct DropManager::Private {
                     steps.push_back(ShowError(watched, code));
             }
         } else if (plugins) {
-            for (const QString& text : ReadTexts(mime->data(format))) {
+            for (const QString& text : DropManager::ReadTextsPayload(mime->data(format))) {
                 kcore::KtID id;
                 // A plug-in of another installation, or one removed since the browser listed it.
                 if (!ParseID(text, id))
@@ -476,6 +450,29 @@ bool DropManager::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return handled;
+}
+
+QStringList DropManager::ReadTextsPayload(const QByteArray& bytes) {
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_6);
+    quint32 count = 0;
+    stream >> count;
+    QStringList texts;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok && !stream.atEnd(); ++i) {
+        QString text;
+        stream >> text;
+        if (stream.status() == QDataStream::Ok)
+            texts.append(text);
+    }
+    return texts;
+}
+
+QString DropManager::ReadTextPayload(const QByteArray& bytes) {
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_6);
+    QString text;
+    stream >> text;
+    return stream.status() == QDataStream::Ok ? text : QString();
 }
 
 QList<std::pair<int, kcore::KtID>> DropManager::ReadObjectPayload(const QByteArray& bytes, bool* ok) {

@@ -84,6 +84,11 @@ public:
     // data end. The data may come from another process: a count beyond the bytes left, a short
     // read or an identifier that does not parse gives an empty list and ok false.
     static QList<std::pair<int, kcore::KtID>> ReadObjectPayload(const QByteArray& bytes, bool* ok);
+    // The effects browser's payloads: a 32-bit count and that many texts (effects, 2D presets),
+    // or one text (a 3D effect, a 3D preset, a transition). Foreign data may claim any count:
+    // reading stops where the data end; a payload without its text gives an empty one.
+    static QStringList ReadTextsPayload(const QByteArray& bytes);
+    static QString ReadTextPayload(const QByteArray& bytes);
 
 signals:
     void SignalDragAccepted();

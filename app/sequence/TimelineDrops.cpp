@@ -17,6 +17,7 @@
 #include <common/CommandProcessor.h>
 #include <common/DataMetaTypes.h>
 #include <common/DragMimeType.h>
+#include <common/DropManager.h>
 #include <common/EffectPresetFiles.h>
 #include <common/GuardedCall.h>
 #include <common/KtIDMetaType.h>
@@ -146,30 +147,6 @@ bool IsVisualTransition(Payload p) {
 QDataStream& Reading(QDataStream& stream) {
     stream.setVersion(SequenceTools::kTransferStreamVersion);
     return stream;
-}
-
-// The texts of an effects-panel payload: a count, then that many texts; a short stream ends the list.
-QStringList ReadTexts(const QByteArray& bytes) {
-    QDataStream stream(bytes);
-    Reading(stream);
-    quint32 count = 0;
-    stream >> count;
-    QStringList texts;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        QString text;
-        stream >> text;
-        if (stream.status() == QDataStream::Ok)
-            texts.append(text);
-    }
-    return texts;
-}
-
-QString ReadOneText(const QByteArray& bytes) {
-    QDataStream stream(bytes);
-    Reading(stream);
-    QString text;
-    stream >> text;
-    return stream.status() == QDataStream::Ok ? text : QString();
 }
 
 // Null for a text that is no identifier.
@@ -659,7 +636,7 @@ void TimelineGpxView::DropEffects(QDropEvent* event, const QString& format) {
     const project::AbstractPlugin::PluginType wanted =
         visual ? project::AbstractPlugin::TypeVideoEffect : project::AbstractPlugin::TypeAudioEffect;
     QList<project::EffectInstancePtr> instances;
-    for (const QString& text : ReadTexts(event->mimeData()->data(format))) {
+    for (const QString& text : common::DropManager::ReadTextsPayload(event->mimeData()->data(format))) {
         if (preset) {
             QList<project::EffectInstancePtr> loaded;
             const int code = common::LoadEffectsPreset(
@@ -736,7 +713,7 @@ void TimelineGpxView::Drop3DEffect(QDropEvent* event, bool preset) {
         return;
     }
     const QString text =
-        ReadOneText(event->mimeData()->data(FormatOf(preset ? Payload::Preset3D : Payload::Effect3D)));
+        common::DropManager::ReadTextPayload(event->mimeData()->data(FormatOf(preset ? Payload::Preset3D : Payload::Effect3D)));
     project::Effect3DLayerPtr layer;
     if (preset) {
         const int code = common::Load3DEffectPreset(text, project->TextureImageCache(), layer);
@@ -798,7 +775,7 @@ void TimelineGpxView::DropTransition(QDropEvent* event, bool visual) {
     common::DropIndicatorGpxItem* bar = m_d->transitionIndicator;
     const project::AbstractPluginPtr plugin = PluginOf(
         m_d->document,
-        ReadOneText(
+        common::DropManager::ReadTextPayload(
             event->mimeData()->data(FormatOf(visual ? Payload::VisualTransition : Payload::AudioTransition))),
         visual ? project::AbstractPlugin::TypeVideoTransition : project::AbstractPlugin::TypeAudioTransition);
     const int kind = bar ? bar->data(0).toInt() : 0;
