@@ -3,8 +3,8 @@
 // control needs. The tool fills the manager's DataType-to-ControlType registry; the factory only
 // reads it.
 //
-// The manipulator classes come with the viewer's manipulators; until then each ControlType gets a
-// plain control of that code and its class's stacking order, and the groups get their children.
+// The layer containers and the mask, path, tracking and effect controls come later; until then
+// those ControlTypes get a plain control of that code and its class's stacking order.
 
 #include <viewer/Control.h>
 #include <viewer/ObjectAnimation.h>

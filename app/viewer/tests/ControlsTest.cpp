@@ -351,6 +351,11 @@ TEST_F(ControlsTest, GroupsFollowTheObjectsDimensions) {
         std::size_t children;
     } cases[] = {{12, 3}, {13, 3}, {3, 0}, {6, 0}, {5, 0}};
     viewModel->ViewState().type = PanelState::ViewActiveCamera;
+    // An unselected layer's groups hold nothing: arrows and handles exist for the selection only.
+    EXPECT_TRUE(CreateControlOfType(12, TimelineObject::Create(project::LayerPtr(asset)), manager.get())
+                    ->Children()
+                    .empty());
+    viewModel->SetSelection({{common::DataTypeAssetLayer, {asset->ID()}}});
     for (const auto& c : cases) {
         const ControlPtr control =
             CreateControlOfType(c.type, TimelineObject::Create(project::LayerPtr(asset)), manager.get());
