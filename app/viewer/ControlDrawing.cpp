@@ -229,4 +229,23 @@ void SpriteBatch::Draw(const kcore::gl::KtTexture& texture) {
     kcore::gl::CheckGLError();
 }
 
+LineBatch HandleSquare(const std::shared_ptr<AbstractViewModel>& viewModel, const kcore::matl::KtPoint2_32f& centre,
+                       float side) {
+    const float h = side / 2.0f;
+    LineBatch square(viewModel);
+    square.AddVertex(kcore::matl::KtPoint2_32f(centre.x - h, centre.y - h));
+    square.AddVertex(kcore::matl::KtPoint2_32f(centre.x + h, centre.y - h));
+    square.AddVertex(kcore::matl::KtPoint2_32f(centre.x + h, centre.y + h));
+    square.AddVertex(kcore::matl::KtPoint2_32f(centre.x - h, centre.y + h));
+    return square;
+}
+
+void DrawHandleSquare(LineBatch& square, bool filled) {
+    const LineStyle outline(1.0f, ControlPalette::White, GL_LINE_LOOP, false);
+    if (filled)
+        square.DrawFilledOutlined(outline, HighlightFill(GL_POLYGON));
+    else
+        square.DrawLines(outline);
+}
+
 } // namespace oxel::ui::viewer

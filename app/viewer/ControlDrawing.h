@@ -105,6 +105,12 @@ private:
     std::vector<float> m_alphaFactors;
 };
 
+// A handle's square of side pixels around a GL-pixel centre, corners bottom-left, bottom-right,
+// top-right, top-left; drawn with a white 1-pixel outline, over the highlight blue when filled.
+LineBatch HandleSquare(const std::shared_ptr<AbstractViewModel>& viewModel, const kcore::matl::KtPoint2_32f& centre,
+                       float side);
+void DrawHandleSquare(LineBatch& square, bool filled);
+
 // A textured square, for a control's icon; its bottom vertices take the texture's last row, so an
 // image uploaded top row first comes out upright.
 class SpriteBatch {

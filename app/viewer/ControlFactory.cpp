@@ -3,7 +3,10 @@
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlManager.h>
 #include <viewer/CameraLightControls.h>
+#include <viewer/Effect3DControls.h>
+#include <viewer/LayerControls.h>
 #include <viewer/MaskControls.h>
+#include <viewer/MotionPathControl.h>
 #include <viewer/QuadControls.h>
 #include <viewer/TextControls.h>
 #include <viewer/TransformControls.h>
@@ -28,10 +31,6 @@ project::ProjectPtr ProjectOf(const AbstractViewModel& viewModel) {
 
 bool IsOffline(const project::AssetPtr& asset) {
     return asset && asset->IsOffline();
-}
-
-ControlPtr Plain(ControlManager* manager, const TimelineObjectPtr& object, int controlType) {
-    return std::make_shared<Control>(manager, object, controlType, ControlOrder(controlType));
 }
 
 // A member of a group: hidden while a sibling is dragged.
@@ -128,16 +127,26 @@ ControlPtr CreateControlOfType(int controlType, const TimelineObjectPtr& object,
             if (assetLayer->HasAudio() && !assetLayer->HasVideo())
                 return nullptr;
         }
-        return Plain(manager, object, controlType);
+        return std::make_shared<LayerControl>(object, manager);
     }
     case ControlVisualObject:
+        return std::make_shared<VisualObjectControl>(object, manager);
     case ControlEffect3DLayer:
+        return std::make_shared<Effect3DLayerControl>(object, manager);
     case ControlParticleShape:
+        return std::make_shared<ParticleShapeControl>(object, manager);
     case ControlPointLayer:
+        return std::make_shared<PointLayerControl>(object, manager);
     case ControlTextLayer:
+        return std::make_shared<TextLayerControl>(object, manager);
     case ControlMaskOutline:
+        return std::make_shared<MaskOutlineControl>(object, manager);
     case ControlMotionPath:
-        return Plain(manager, object, controlType);
+        return std::make_shared<MotionPathControl>(object, manager);
+    case ControlOutline:
+        return std::make_shared<OutlineControl>(object, manager);
+    case ControlOrigin:
+        return std::make_shared<OriginControl>(object, manager, CrossHair);
     case ControlQuad:
         return std::make_shared<QuadControl>(manager, object, PositionModifier(object, manager));
     case ControlTextEdit:

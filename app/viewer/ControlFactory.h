@@ -2,9 +2,6 @@
 // Which control an object of a pane gets under the current tool, and the object animation every
 // control needs. The tool fills the manager's DataType-to-ControlType registry; the factory only
 // reads it.
-//
-// The layer containers and the mask, path, tracking and effect controls come later; until then
-// those ControlTypes get a plain control of that code and its class's stacking order.
 
 #include <viewer/Control.h>
 #include <viewer/ObjectAnimation.h>

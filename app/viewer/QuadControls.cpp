@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
-constexpr int kPolygon = 9;
 
 QSet<int> ViewsFrom(int first) {
     QSet<int> views;
@@ -165,14 +164,9 @@ QRectF QuadHandleControl::HandleRect() const {
 
 void QuadHandleControl::RenderSelected() {
     const QRectF r = HandleRect();
-    LineBatch square(ViewModel());
-    for (const QPointF& corner : {r.bottomLeft(), r.bottomRight(), r.topRight(), r.topLeft()})
-        square.AddVertex(FlipY(KtPoint2_32f(float(corner.x()), float(corner.y()))));
-    const LineStyle outline(1.0f, ControlPalette::White, kLineLoop, false);
-    if (IsPressed() || IsHovered())
-        square.DrawFilledOutlined(outline, HighlightFill(kPolygon));
-    else
-        square.DrawLines(outline);
+    LineBatch square = HandleSquare(ViewModel(), FlipY(KtPoint2_32f(float(r.center().x()), float(r.center().y()))),
+                                    float(r.width()));
+    DrawHandleSquare(square, IsPressed() || IsHovered());
 }
 
 bool QuadHandleControl::IsInside(int x, int y) {
