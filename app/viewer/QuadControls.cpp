@@ -230,14 +230,6 @@ void QuadHandleControl::DragScale(const MouseState& state) {
 }
 
 void QuadHandleControl::DragRotation(const MouseState& state) {
-    const AbstractViewModelPtr& model = ViewModel();
-    const project::PropertyValue value =
-        Animation()->ValueAtTime("position", model->ExpressionEngine(), model->Composition());
-    KtPoint3_32f position;
-    if (const auto* flat = boost::get<KtPoint2_32f>(&value))
-        position = KtPoint3_32f(flat->x, flat->y, 0.0f);
-    else
-        position = boost::get<KtPoint3_32f>(value);
     KtPoint3_32f plane[3];
     LocalPlanePoints(plane[0], plane[1], plane[2]);
     KtPoint3_32f before;
@@ -249,10 +241,12 @@ void QuadHandleControl::DragRotation(const MouseState& state) {
         throw std::runtime_error(
             "You are trying to invert a matrix applying z-rotation in QuadHandleControl that is not invertible.");
     const KtMatrix44_32f inverse = world.Inverted();
+    // The pointer's turn about the layer's position, both taken into the layer's plane: a point
+    // difference taken through the inverse as if it were a point would turn about another place.
+    const KtPoint3_32f centre = kcore::matl::TransformPoint3(inverse, WorldPosition());
     const auto local = [&](const KtPoint3_32f& hit) {
-        const KtPoint3_32f q = kcore::matl::TransformPoint3(
-            inverse, KtPoint3_32f(hit.x - position.x, hit.y - position.y, hit.z - position.z));
-        return KtPoint2_32f(q.x, q.y);
+        const KtPoint3_32f q = kcore::matl::TransformPoint3(inverse, hit);
+        return KtPoint2_32f(q.x - centre.x, q.y - centre.y);
     };
     // Crossing the line opposite the start direction must not add or remove a whole turn.
     const float angle = WrapHalfTurn(SignedAngle(KtPoint2_32f(0, 0), local(before), local(after)));

@@ -184,7 +184,7 @@ void TextResizeControl::MouseMove(MouseState& state) {
 void TextResizeControl::MouseRelease(MouseState&) {
     const common::ScopedTransaction transaction(
         QCoreApplication::translate("AbstractCommand", "Change Textlayer clip region"));
-    const QVariant layer = QVariant::fromValue(m_layer);
+    const QVariant layer = QVariant::fromValue(project::LayerPtr(m_layer));
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     processor.Push(new SetDataCmd(ViewModel(), common::DataTypeTextLayer, common::DataFieldTextMaxX, layer,
                                   double(m_layer->MaxX()), double(m_startMaxX)));

@@ -22,6 +22,7 @@ namespace {
 
 using namespace viewertest;
 using namespace oxel;
+using namespace oxel::ui;
 using namespace oxel::ui::viewer;
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
@@ -100,8 +101,8 @@ TEST_F(CameraLayerControlTest, APaneNeverShowsTheCameraItLooksThrough) {
     };
     for (const auto& c : cases) {
         viewModel->ViewState().type = c.view;
-        Select(c.selected ? ui::viewer::SelectionByType{{common::DataTypeCameraLayer, {c.layer->ID()}}}
-                          : ui::viewer::SelectionByType{});
+        Select(c.selected ? ui::viewer::AbstractViewModel::SelectionByType{{common::DataTypeCameraLayer, {c.layer->ID()}}}
+                          : ui::viewer::AbstractViewModel::SelectionByType{});
         CameraLayerControl control(ObjectOf(c.layer), manager.get());
         EXPECT_EQ(control.IsShown(), c.shown) << c.view << " " << c.selected;
         EXPECT_EQ(Types(control), c.children) << c.view << " " << c.selected;
@@ -245,7 +246,7 @@ TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
     Make(ControlLightLayer, other);
     std::vector<ControlPtr> reaches = manager->ControlsOfType(ControlPointLightReach);
     ASSERT_EQ(reaches.size(), 2u);
-    auto& reach = static_cast<PointLightReachControl&>(*reaches[0]->ID() == first->ID() ? *reaches[0] : *reaches[1]);
+    auto& reach = static_cast<PointLightReachControl&>(reaches[0]->ID() == first->ID() ? *reaches[0] : *reaches[1]);
     EXPECT_FLOAT_EQ(reach.Reach(), 150.0f);
     const KtPoint2_32f handle = reach.HandlePosition();
     const KtPoint2_32f centre = reach.PositionToWidget();
@@ -290,7 +291,7 @@ TEST_F(LightLayerControlTest, TheTargetFollowsThePointerAtItsOwnDepth) {
     Make(ControlLightLayer, other);
     std::vector<ControlPtr> targets = manager->ControlsOfType(ControlSpotLightTarget);
     ASSERT_EQ(targets.size(), 2u);
-    auto& target = static_cast<SpotLightTargetControl&>(*targets[0]->ID() == spot->ID() ? *targets[0] : *targets[1]);
+    auto& target = static_cast<SpotLightTargetControl&>(targets[0]->ID() == spot->ID() ? *targets[0] : *targets[1]);
     const KtPoint2_32f at = target.WorldToWidget(target.TargetPosition());
     const float depth = oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight), target.ClipEyeMatrix(true),
                                                        target.TargetPosition())

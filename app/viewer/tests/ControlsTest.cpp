@@ -308,6 +308,8 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     EXPECT_TRUE(manager->Controls().empty()) << "an empty registry makes nothing";
 
     manager->ControlTypes() = {{1500, 2}, {1504, 14}};
+    // Arrows and handles exist for the selection only.
+    viewModel->SetSelection({{common::DataTypeGradeLayer, {grade->ID()}}});
     manager->Populate();
     const auto& top = manager->TopLevelControls();
     ASSERT_EQ(top.size(), 2u);
@@ -341,7 +343,9 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     // Removing the layer's control takes its whole tree out of the manager.
     manager->RemoveControl(grade->ID());
     EXPECT_EQ(manager->TopLevelControls().size(), 1u);
-    EXPECT_EQ(manager->Controls().size(), 1u);
+    EXPECT_EQ(manager->Find(grade->ID()), nullptr);
+    for (const ControlPtr& control : manager->Controls())
+        EXPECT_EQ(control->ID(), asset->ID());
 }
 
 TEST_F(ControlsTest, GroupsFollowTheObjectsDimensions) {

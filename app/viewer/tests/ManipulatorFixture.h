@@ -1,6 +1,6 @@
 #pragma once
 // What the manipulator suites share: a composite-shot pane whose viewport is its canvas (zoom 1,
-// no pan, square pixels) over the test shot with a 200 x 100 solid layer added, drags through the
+// no pan, square pixels; flat world (0, 0) is the pane's centre, y up) over the test shot with a 200 x 100 solid layer added, drags through the
 // pane's control manager with hand-made pointer records, the undo stack, and read-backs of what a
 // control draws into a real pane.
 
@@ -62,7 +62,7 @@ protected:
     oxel::ui::viewer::TimelineObjectPtr ObjectOf(const oxel::project::LayerPtr& of) const {
         return oxel::ui::viewer::TimelineObject::Create(of);
     }
-    void Select(const oxel::ui::viewer::SelectionByType& selection) { viewModel->SetSelection(selection); }
+    void Select(const oxel::ui::viewer::AbstractViewModel::SelectionByType& selection) { viewModel->SetSelection(selection); }
 
     // Press, steps and release through the manager; whether the press was taken.
     bool Drag(const std::vector<QPoint>& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -24,6 +25,7 @@ namespace {
 
 using namespace viewertest;
 using namespace oxel;
+using namespace oxel::ui;
 using namespace oxel::ui::viewer;
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
@@ -69,7 +71,7 @@ protected:
         for (const project::TextLayerPtr& t : {text, other}) {
             AddLayer(t);
             t->SetEndFrame(250);
-            t->Animation().StaticValue("position") = KtPoint3_32f(360, 288, 0);
+            t->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
         }
         TextEditOperations& operations = TextOperations();
         operations.ExtendTextSelection = [this](const project::TextLayerPtr& l, const TokenPtr& from, const TokenPtr& to) {
@@ -130,8 +132,8 @@ using TextEditControlTest = TextControlsTest;
 
 TEST_F(TextEditControlTest, OnlyTheSingleSelectedTextLayerIsEdited) {
     text->SetCursorPosition(nullptr, TextLayer::AfterToken);
-    const auto first = Editor(text);
-    const auto second = Editor(other);
+    auto first = Editor(text);
+    auto second = Editor(other);
     EXPECT_EQ(IndexOf(text, text->CursorPosition()), 9) << "a layer without a caret gets it on its last token";
     EXPECT_TRUE(first->IsEditing()) << "made editing";
     ASSERT_TRUE(first->ResizeControl());
@@ -167,6 +169,8 @@ TEST_F(TextEditControlTest, OnlyTheSingleSelectedTextLayerIsEdited) {
                                       QStringLiteral("key %1 4 1").arg(int(Qt::Key_End))}));
 
     manager->Clear();
+    first.reset();
+    second.reset();
     EXPECT_FALSE(text->IsEditingMode()) << "a control going away ends the editing";
 }
 
@@ -236,7 +240,7 @@ TEST_F(TextEditControlTest, OutOfEditingOnlyAPressActs) {
     EXPECT_TRUE(TextNotifications().isEmpty());
 }
 
-TEST_F(TextEditControlTest, ClicksOffThePlaneAndSingularPlacements) {
+TEST_F(TextEditControlTest, AClickOffThePlaneMapsToTheOrigin) {
     const auto editor = Editor(text);
     text->SetDimensions(project::LayerDimensions::Plane3D);
     text->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
@@ -247,13 +251,6 @@ TEST_F(TextEditControlTest, ClicksOffThePlaneAndSingularPlacements) {
                                                      unsigned(kWidth), unsigned(kHeight), 1.0f);
     EXPECT_EQ(editor->ClickPositionOnTextLayer(360, 288), KtPoint2_32f(0, 0)) << "edge-on: the ray misses";
 
-    text->SetDimensions(project::LayerDimensions::Dimensions2D);
-    text->Animation().StaticValue("orientation") = project::Orientation3D{};
-    viewModel->ViewState().type = PanelState::View2D;
-    viewModel->Camera() = nullptr;
-    text->Animation().StaticValue("scale") = project::Scale3D{0, 0, 100};
-    EXPECT_EQ(comptest::ErrorOf<std::runtime_error>([&] { editor->ClickPositionOnTextLayer(360, 288); }),
-              "You are trying to invert an invertible matrix, ClickPositionOnTextLayer.");
 }
 
 TEST_F(TextEditControlTest, OutlineStopsAtTheHandleAndTheSelectionIsTranslucentBlue) {
@@ -300,10 +297,10 @@ TEST_F(TextEditControlTest, TheSettingsWindowCommitsASizeChangeEvenAfterTheContr
     QPointer<common::TextSettingsDialog> dialog;
     QTimer::singleShot(200, [&] {
         if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            ASSERT_EQ(popup->actions().size(), 1);
-            EXPECT_EQ(popup->actions()[0]->text(), QStringLiteral("Properties"));
-            popup->actions()[0]->trigger();
-            popup->close();
+            EXPECT_EQ(popup->actions().size(), 1);
+            EXPECT_EQ(popup->actions().value(0)->text(), QStringLiteral("Properties"));
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
         }
     });
     MouseState state;

@@ -16,6 +16,7 @@ namespace {
 
 using namespace viewertest;
 using namespace oxel;
+using namespace oxel::ui;
 using namespace oxel::ui::viewer;
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
@@ -84,8 +85,11 @@ TEST(QuaternionMathTest, AnglesWrapAndVectorsTurn) {
 class ArrowControlTest : public SpatialPane {
 protected:
     ArrowControlTest() {
-        layer->Animation().StaticValue("position") = KtPoint3_32f(300, 250, 0);
+        layer->Animation().StaticValue("position") = KtPoint3_32f(-100, 60, 0);
         Select({{common::DataTypeAssetLayer, {layer->ID()}}, {common::DataTypeGradeLayer, {grade->ID()}}});
+        // An arrow moves the "position" that the layers' other controls hold, as their containers do.
+        for (const project::LayerPtr& each : {project::LayerPtr(layer), project::LayerPtr(grade)})
+            Add(std::make_shared<OriginControl>(ObjectOf(each), manager.get(), CrossHair));
     }
     ControlPtr Group(int type) { return Add(CreateControlOfType(type, ObjectOf(layer), manager.get())); }
     static ArrowControl& ArrowOf(const ControlPtr& group, int i) {
@@ -124,7 +128,7 @@ TEST_F(ArrowControlTest, DragsTheSelectedLayersAlongItsAxisInOneUndoStep) {
     EXPECT_NEAR(Static<KtPoint3_32f>(layer, "position").x - now.x, -40.0f, 0.5f);
     ASSERT_EQ(Stack().count(), 2);
 
-    ASSERT_TRUE(Drag({moved, moved}));
+    ASSERT_TRUE(Drag({Rounded(Head(x))}));
     EXPECT_EQ(Stack().count(), 2) << "a click moves nothing and leaves no step";
 
     Stack().undo();
@@ -195,13 +199,13 @@ TEST_F(ArrowControlTest, SiblingsGiveWayWhileOneIsDragged) {
 }
 
 TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
-    layer->Animation().StaticValue("position") = KtPoint3_32f(360, 288, 0);
+    layer->Animation().StaticValue("position") = KtPoint3_32f(0, 60, 0);
     const ControlPtr group = Group(ControlArrowGroup);
     ArrowControl& x = ArrowOf(group, 0);
     const KtPoint2_32f origin = x.PositionToGL();
     const auto along = [&](float pixels) { return KtPoint2_32f(origin.x + pixels, origin.y); };
 
-    const Picture rest = Draw([&] { group->HandleRender(); });
+    const Picture rest = Draw([&] { manager->Render(); });
     const std::vector<int> shaft = rest.At(along(20).x, along(20).y);
     EXPECT_GE(shaft[0], 150) << "shaft";
     EXPECT_LE(shaft[1], 60);
@@ -211,7 +215,7 @@ TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
     EXPECT_EQ(rest.At(along(-60).x, along(-60).y)[0], 0) << "no guide at rest";
 
     x.SetHovered(true);
-    const Picture hovered = Draw([&] { group->HandleRender(); });
+    const Picture hovered = Draw([&] { manager->Render(); });
     const std::vector<int> lit = hovered.At(along(10).x, along(10).y);
     EXPECT_GE(lit[0], 150);
     EXPECT_GE(lit[1], 40) << "(1, 0.5, 0.5)";
@@ -231,10 +235,14 @@ TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
 class RotationHandleControlTest : public SpatialPane {
 protected:
     RotationHandleControlTest() {
-        layer->Animation().StaticValue("position") = KtPoint3_32f(360, 288, 0);
+        layer->Animation().StaticValue("position") = KtPoint3_32f(0, 60, 0);
         Select({{common::DataTypeAssetLayer, {layer->ID()}}, {common::DataTypeGradeLayer, {grade->ID()}}});
     }
-    ControlPtr Rings() { return Add(CreateControlOfType(ControlRotationGroup, ObjectOf(layer), manager.get())); }
+    // The other selected layer's own handle holds its modifiers.
+    ControlPtr Rings() {
+        Add(CreateControlOfType(ControlRotationGroup, ObjectOf(grade), manager.get()));
+        return Add(CreateControlOfType(ControlRotationGroup, ObjectOf(layer), manager.get()));
+    }
     static RotationHandleControl& HandleOf(const ControlPtr& group, int i) {
         return static_cast<RotationHandleControl&>(*group->Children()[std::size_t(i)]);
     }
@@ -270,7 +278,7 @@ TEST_F(RotationHandleControlTest, AQuarterTurnOfAFlatLayerIsNinetyDegreesOfRotat
     const std::array<KtPoint2_32f, 4> corners = z.HandleCorners();
     EXPECT_NEAR(std::fabs(corners[2].x - corners[0].x), 8 * kRoot2, 1.0f) << "drawn 8 root 2 wide";
 
-    ASSERT_TRUE(Drag({Rounded(h), Rounded(h)}));
+    ASSERT_TRUE(Drag({Rounded(h)}));
     EXPECT_EQ(Stack().count(), 0) << "a click turns nothing";
 
     ASSERT_TRUE(Drag(Sweep(z, 90, 9)));
@@ -333,12 +341,12 @@ TEST_F(RotationHandleControlTest, TheBandShowsWhileHovered) {
     const KtPoint2_32f opposite(2 * c.x - h.x, 2 * c.y - h.y);
     EXPECT_EQ(z.RingBand().VertexCount(), 82);
 
-    const Picture rest = Draw([&] { rings->HandleRender(); });
+    const Picture rest = Draw([&] { manager->Render(); });
     EXPECT_TRUE(Near(rest.At(h.x, h.y), 0, 0, 255, 3)) << "the square is blue at rest";
     EXPECT_TRUE(Near(rest.At(opposite.x, opposite.y), 0, 0, 0)) << "no band";
     Hover(int(std::lround(z.WorldToWidget(z.HandlePosition()).x)), int(std::lround(z.WorldToWidget(z.HandlePosition()).y)));
     ASSERT_TRUE(z.IsHovered());
-    const Picture hovered = Draw([&] { rings->HandleRender(); });
+    const Picture hovered = Draw([&] { manager->Render(); });
     EXPECT_TRUE(Near(hovered.At(opposite.x, opposite.y), 0, 0, 128, 6)) << "a half-transparent blue band";
     EXPECT_TRUE(Near(hovered.At(h.x, h.y), 64, 128, 255, 6)) << "the square lightens";
     if (HasFailure()) {
@@ -393,8 +401,9 @@ TEST_F(OriginControlTest, ARubberBandTouchingTheIconSelectsIt) {
 
 TEST_F(OriginControlTest, UnselectedOriginsShowInSpatialViewsForSpatialLayersOnly) {
     Spatial(PanelState::ViewPerspective);
+    Select({});
     const auto spatial = std::make_shared<OriginControl>(ObjectOf(layer), manager.get(), CrossHair);
-    const auto flat = std::make_shared<OriginControl>(ObjectOf(grade), manager.get(), CrossHair);
+    const auto flat = std::make_shared<OriginControl>(ObjectOf(asset), manager.get(), CrossHair);
     ASSERT_FALSE(spatial->IsSelected());
     const KtPoint2_32f s = spatial->PositionToGL();
     const Picture picture = Draw([&] {
