@@ -32,21 +32,6 @@ namespace {
 constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
 
-KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {
-    return KtVector3_32f(to.x - from.x, to.y - from.y, to.z - from.z);
-}
-
-KtPoint3_32f Moved(const KtPoint3_32f& p, const KtVector3_32f& v) {
-    return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
-}
-
-QSet<int> SpatialViews() {
-    QSet<int> views;
-    for (int view = project::PanelRenderState::ViewPerspective; view <= project::PanelRenderState::ViewBottom; ++view)
-        views.insert(view);
-    return views;
-}
-
 // The world direction of a vector of the object's own space.
 KtVector3_32f DirectionThrough(const KtMatrix44_32f& m, const KtVector3_32f& v) {
     const KtPoint3_32f o = kcore::matl::TransformPoint3(m, KtPoint3_32f(0, 0, 0));
@@ -79,8 +64,8 @@ void AddCrossHair(const Control& control, const KtPoint2_32f& centreGL) {
 
 CameraLayerControl::CameraLayerControl(const TimelineObjectPtr& object, ControlManager* manager)
     : Control(manager, object, ControlCameraLayer, ControlOrder(ControlCameraLayer)) {
-    Settings().SelectViews = SpatialViews();
-    Settings().RenderViews = SpatialViews();
+    Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
+    Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().WatchedFields = {common::DataFieldCameraAlignment, common::DataFieldLayerDimensions,
                                 common::DataFieldLayerVisible,    common::DataFieldLayerStart,
                                 common::DataFieldLayerEnd,        common::DataFieldLayerIndex,
@@ -233,7 +218,7 @@ void LightLayerControl::Update() {
     switch (m_light->LightSourceType()) {
     case project::LightLayer::Point: {
         auto group = std::make_shared<Control>(Manager(), Object(), ControlLightGroup, ControlOrder(ControlLightGroup));
-        group->Settings().SelectViews = SpatialViews();
+        group->Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
         group->AddChild(std::make_shared<OriginControl>(Object(), Manager(), LightOmni));
         group->AddChild(std::make_shared<PointLightReachControl>(Object(), m_light, Manager()));
         group->AddChild(CreateControlOfType(ControlArrowGroup, Object(), Manager()));
@@ -257,8 +242,8 @@ void LightLayerControl::Update() {
 SpotLightControl::SpotLightControl(const TimelineObjectPtr& object, ControlManager* manager)
     : Control(manager, object, ControlSpotLight, ControlOrder(ControlSpotLight)),
       m_light(std::dynamic_pointer_cast<project::LightLayer>(object->AsLayer())) {
-    Settings().SelectViews = SpatialViews();
-    Settings().RenderViews = SpatialViews();
+    Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
+    Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     AddChild(std::make_shared<OriginControl>(object, manager, LightSpot));
     AddChild(CreateControlOfType(ControlArrowGroup, object, manager));
     if (HasTarget())

@@ -30,13 +30,6 @@ namespace {
 constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
 
-QSet<int> ViewsFrom(int first) {
-    QSet<int> views;
-    for (int view = first; view <= project::PanelRenderState::ViewBottom; ++view)
-        views.insert(view);
-    return views;
-}
-
 } // namespace
 
 std::array<KtPoint3_32f, 4> ObjectCorners(const Control& control) {
@@ -50,8 +43,8 @@ std::array<KtPoint3_32f, 4> ObjectCorners(const Control& control) {
 QuadControl::QuadControl(ControlManager* manager, const TimelineObjectPtr& object, const PropertyModifierPtr& position)
     : Control(manager, object, ControlQuad, ControlOrder(ControlQuad)) {
     PropertyModifiers().push_back(position);
-    Settings().SelectViews = ViewsFrom(project::PanelRenderState::View2D);
-    Settings().RenderViews = ViewsFrom(project::PanelRenderState::ViewPerspective);
+    Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::View2D);
+    Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().PickByRenderedObject = true;
     for (int corner = 0; corner < 4; ++corner)
         m_handles[std::size_t(corner)] = std::make_shared<QuadHandleControl>(object, corner, manager);

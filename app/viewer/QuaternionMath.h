@@ -1,7 +1,8 @@
 #pragma once
-// The rotation arithmetic of the viewer's manipulators, in single precision on kcore's (w, x, y, z)
-// quaternions: the arrow heads' fans and the rotation rings are built by turning one vector about
-// an axis, and a ring drag turns an orientation by the swept angle and reads Euler angles back.
+// The rotation and vector arithmetic of the viewer's manipulators, in single precision on kcore's
+// (w, x, y, z) quaternions: the arrow heads' fans and the rotation rings are built by turning one
+// vector about an axis, and a ring drag turns an orientation by the swept angle and reads Euler
+// angles back.
 
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>
@@ -62,6 +63,14 @@ inline kcore::matl::KtMatrix44_32f RotationMatrix(const kcore::matl::Quaternion&
 // Every component within 1e-5 of zero.
 inline bool IsZeroVector(const kcore::matl::KtVector3_32f& v) {
     return std::fabs(v.x) <= 0.00001f && std::fabs(v.y) <= 0.00001f && std::fabs(v.z) <= 0.00001f;
+}
+
+inline kcore::matl::KtVector3_32f Between(const kcore::matl::KtPoint3_32f& from, const kcore::matl::KtPoint3_32f& to) {
+    return kcore::matl::KtVector3_32f(to.x - from.x, to.y - from.y, to.z - from.z);
+}
+
+inline kcore::matl::KtPoint3_32f Moved(const kcore::matl::KtPoint3_32f& p, const kcore::matl::KtVector3_32f& v) {
+    return kcore::matl::KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
 }
 
 inline kcore::matl::KtVector3_32f NormalisedUnlessZero(kcore::matl::KtVector3_32f v) {

@@ -4,6 +4,7 @@
 #include <viewer/ControlManager.h>
 #include <viewer/HitTests.h>
 #include <viewer/PropertyEdits.h>
+#include <viewer/QuaternionMath.h>
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewModelCommands.h>
 #include <viewer/ViewerData.h>
@@ -41,13 +42,6 @@ constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
 constexpr int kTriangles = 4;
 constexpr int kPolygon = 9;
-
-QSet<int> ViewsFrom(int first) {
-    QSet<int> views;
-    for (int view = first; view <= project::PanelRenderState::ViewBottom; ++view)
-        views.insert(view);
-    return views;
-}
 
 project::TextLayerPtr TextLayerOf(const Control& control) {
     return std::dynamic_pointer_cast<TextLayer>(control.Object()->AsLayer());
@@ -89,8 +83,8 @@ std::array<KtPoint2_32f, 4> TextBoxCorners(const Control& control, const TextLay
 TextOutlineControl::TextOutlineControl(const TimelineObjectPtr& object, const PropertyModifierPtr& position,
                                        ControlManager* manager)
     : Control(manager, object, ControlTextOutline, ControlOrder(ControlTextOutline)), m_layer(TextLayerOf(*this)) {
-    Settings().SelectViews = ViewsFrom(project::PanelRenderState::View2D);
-    Settings().RenderViews = ViewsFrom(project::PanelRenderState::ViewPerspective);
+    Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::View2D);
+    Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().PickByRenderedObject = true;
     PropertyModifiers().push_back(position);
 }
@@ -232,7 +226,7 @@ TextEditControl::TextEditControl(ControlManager* manager, const TimelineObjectPt
     if (const auto shot = std::dynamic_pointer_cast<ShotViewModel>(ViewModel()))
         m_model = shot->Model();
     ControlSettings& settings = Settings();
-    settings.SelectViews = ViewsFrom(project::PanelRenderState::View2D);
+    settings.SelectViews = ViewTypesFrom(project::PanelRenderState::View2D);
     settings.RenderViews = settings.SelectViews;
     settings.TakesKeys = true;
     settings.PickByRenderedObject = true;

@@ -32,20 +32,16 @@ constexpr int kLineLoop = 2;
 constexpr int kTriangleStrip = 5;
 constexpr int kPolygon = 9;
 
-KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {
-    return KtVector3_32f(to.x - from.x, to.y - from.y, to.z - from.z);
-}
-
-KtPoint3_32f Moved(const KtPoint3_32f& p, const KtVector3_32f& v) {
-    return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
-}
-
-// Every view but the flat and the active camera's.
-QSet<int> SpatialViews() {
-    QSet<int> views;
-    for (int view = project::PanelRenderState::ViewPerspective; view <= project::PanelRenderState::ViewBottom; ++view)
-        views.insert(view);
-    return views;
+// The manipulator frame's axis by number: 0 x, 1 y, anything else z.
+KtVector3_32f AxisOf(Control& control, int axis) {
+    switch (axis) {
+    case 0:
+        return control.AxisX();
+    case 1:
+        return control.AxisY();
+    default:
+        return control.AxisZ();
+    }
 }
 
 } // namespace
@@ -58,14 +54,7 @@ ArrowControl::ArrowControl(const TimelineObjectPtr& object, int axis, ControlMan
 ArrowControl::~ArrowControl() = default;
 
 KtVector3_32f ArrowControl::AxisDirection() {
-    switch (m_axis) {
-    case 0:
-        return AxisX();
-    case 1:
-        return AxisY();
-    default:
-        return AxisZ();
-    }
+    return AxisOf(*this, m_axis);
 }
 
 KtPoint3_32f ArrowControl::ArrowPoint(float pixels) {
@@ -212,14 +201,7 @@ RotationHandleControl::RotationHandleControl(const TimelineObjectPtr& object, in
 RotationHandleControl::~RotationHandleControl() = default;
 
 KtVector3_32f RotationHandleControl::FrameAxis() {
-    switch (m_axis) {
-    case 0:
-        return AxisX();
-    case 1:
-        return AxisY();
-    default:
-        return AxisZ();
-    }
+    return AxisOf(*this, m_axis);
 }
 
 float RotationHandleControl::ScreenLength(const KtPoint3_32f& p, float pixels) const {
@@ -422,8 +404,8 @@ QRect IconRect(const KtPoint2_32f& centre) {
 
 OriginControl::OriginControl(const TimelineObjectPtr& object, ControlManager* manager, int icon)
     : Control(manager, object, ControlOrigin, ControlOrder(ControlOrigin)), m_icon(icon) {
-    Settings().SelectViews = SpatialViews();
-    Settings().RenderViews = SpatialViews();
+    Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
+    Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().RubberBandSelectable = true;
     PropertyModifiers().push_back(Animation()->MakePropertyModifier("position", ViewModel()->Delegate()));
 }
