@@ -19,6 +19,7 @@
 #include <TabBar.h>
 #include <TextPanel.h>
 #include <ViewerPanel.h>
+#include <common/ApplicationMessage.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/SignalSlotController.h>
@@ -603,7 +604,14 @@ void EffectsScreen::SlotOpenCompositionPanel(kcore::KtID compositionId) {
         }
         if (panel != nullptr)
             PostPanel(FieldPanelActive, panel->GetPanelID());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A shot whose layers point at assets the project lacks (a damaged file) cannot be
+        // edited; say so rather than leave the double click unanswered.
+        common::RestoreOverrideCursor();
+        common::ShowApplicationMessage(QMessageBox::Warning, this,
+                                       tr("The composite shot cannot be opened.\n\n%1")
+                                           .arg(QString::fromUtf8(e.what())));
+        return;
     }
     common::RestoreOverrideCursor();
 }

@@ -54,7 +54,7 @@ void TextPanel::SetCompositionModel(const composition::CompositionModelPtr& mode
 
 void TextPanel::Reset() {
     m_compositionId = kcore::KtID();
-    m_widget->Clear();
+    m_widget->ShowUnavailable();
 }
 
 const kcore::KtID& TextPanel::ViewerPanelId() const {
@@ -75,7 +75,7 @@ composition::TextPanelWidget* TextPanel::Widget() const {
 
 void TextPanel::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (!m_model || !m_widget->HasTextLayer())
+    if (!m_model || !m_widget->CurrentTextLayer())
         return;
     const QString text = event->text();
     // An empty text that is not null counts as the character 0, which is not printable.

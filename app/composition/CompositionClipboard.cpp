@@ -4,6 +4,7 @@
 #include <composition/CompositionSelectionQueries.h>
 #include <composition/ObjectListCommands.h>
 #include <composition/SelectionOperations.h>
+#include <composition/TextOperations.h>
 
 #include <common/ClipboardRecords.h>
 #include <common/CommandProcessor.h>
@@ -361,10 +362,18 @@ void WritePathPointKeyFrames(const QVariant& maskVariant, const QList<project::K
 }
 
 QSet<int> CopySelection(const CompositionModelPtr& model) {
+    if (const std::shared_ptr<project::TextLayer> text = EditedTextLayer(model)) {
+        CopyText(text);
+        return {};
+    }
     return CopyToClipboard(model).types;
 }
 
 void CutSelection(const CompositionModelPtr& model) {
+    if (const std::shared_ptr<project::TextLayer> text = EditedTextLayer(model)) {
+        CutText(model, text);
+        return;
+    }
     const Copied copied = CopyToClipboard(model);
     if (copied.types.isEmpty())
         return;

@@ -5,6 +5,7 @@
 #include <composition/LayerCommands.h>
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyPaste.h>
+#include <composition/TextOperations.h>
 
 #include <common/AssetQueries.h>
 #include <common/CommandProcessor.h>
@@ -349,6 +350,8 @@ bool CanPaste(const CompositionModelPtr& model, const TreeItemPtr& row) {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (data == nullptr)
         return false;
+    if (EditedTextLayer(model))
+        return data->hasFormat(TextTokensMimeType()) || data->hasText();
     // The owner of the row the menu was opened on, when an asset layer, must carry the track.
     const auto ownerHas = [&](bool (project::AbstractLayer::*has)() const) {
         if (!row)
@@ -399,9 +402,10 @@ bool CanPaste(const CompositionModelPtr& model, const TreeItemPtr& row) {
 }
 
 void PasteClipboard(const CompositionModelPtr& model) {
-    // What is being typed in the viewer takes the text panel's paste.
-    if (EditedTextLayer(model))
+    if (const std::shared_ptr<project::TextLayer> text = EditedTextLayer(model)) {
+        PasteText(model, text);
         return;
+    }
     if (!CanPaste(model, nullptr))
         return;
     using namespace common::DragKind;

@@ -25,6 +25,8 @@
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LifeTimeWidget.h>
 #include <composition/TextPanelWidget.h>
+
+#include <project/TextLayer.h>
 #include <effects/EffectsModel.h>
 #include <effects/EffectsPanelWidget.h>
 #include <media/MediaModel.h>
@@ -87,11 +89,12 @@ public:
         ++attached;
         TextPanelWidget::SetCompositionModel(model);
     }
-    void Clear() override {
+    void ShowUnavailable() override {
         ++cleared;
-        TextPanelWidget::Clear();
+        TextPanelWidget::ShowUnavailable();
     }
-    bool HasTextLayer() const override { return editing; }
+    project::TextLayerPtr CurrentTextLayer() const override { return editing ? layer : nullptr; }
+    project::TextLayerPtr layer = project::TextLayer::Create(L"Text", 100, 100);
     int attached = 0;
     int cleared = 0;
     bool editing = true;

@@ -22,6 +22,7 @@
 #include <TabBar.h>
 #include <ViewerPanel.h>
 #include <WindowSystemModel.h>
+#include <common/ApplicationMessage.h>
 #include <common/BreadCrumbTrail.h>
 #include <common/Menu.h>
 #include <common/OxelApplication.h>
@@ -83,6 +84,33 @@ using namespace effectstest;
 
 namespace {
 using EffectsPanels = EffectsProject;
+}
+
+TEST_F(EffectsPanels, AShotWhoseLayerLostItsAssetSaysItCannotBeOpened) {
+    // A layer of a solid the project does not hold, as a damaged file would leave it.
+    const auto damaged = AddShot(L"Damaged");
+    {
+        const auto stray =
+            project::SolidAsset::Create(L"Stray", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
+        const auto layer = project::AssetLayer::Create(stray);
+        layer->SetParentComposition(damaged);
+        damaged->Layers().Append(layer);
+    }
+    Manager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
+    std::vector<std::string> said;
+    common::SetApplicationMessageHandler(
+        [&](QMessageBox::Icon icon, QWidget*, const QString& text) {
+            EXPECT_EQ(icon, QMessageBox::Warning);
+            said.push_back(text.toStdString());
+        });
+    screen->SlotOpenCompositionPanel(damaged->ID());
+    common::SetApplicationMessageHandler({});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("The composite shot cannot be opened.", 0), 0u) << said[0];
+    EXPECT_TRUE(Manager()->CompositionPanelId(damaged->ID()).IsNull());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is taken back";
+    // The sound shot beside it still opens.
+    EXPECT_NE(Open(alpha), nullptr);
 }
 
 TEST_F(EffectsPanels, DockingFlagsTitlesAndTabs) {

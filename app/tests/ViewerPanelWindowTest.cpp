@@ -1,7 +1,8 @@
 // The viewer as a person meets it in the running program: a new project, the edit and effects
 // screen, and the viewer panel's pane drawing the editor sequence under the tool bar and above the
-// transport strip (a picture of the panel is saved beside the test's output); and a composite
-// shot's layer selected there and dragged by its x arrow with the pointer.
+// transport strip; then an opened project's composite shot drawn, played with its sound, scrubbed
+// and shown in four panes (pictures of the panel are saved beside the test's output); and a
+// composite shot's layer selected there and dragged by its x arrow with the pointer.
 
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
@@ -9,11 +10,14 @@
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
 #include <MainAppWindow.h>
+#include <ViewerPanel.h>
+#include <common/ProjectFile.h>
+#include <common/ToolButton.h>
+#include <composition/CompositionModel.h>
 #include <ScreenManager.h>
 #include <common/ScreenType.h>
 #include <WindowSystemModel.h>
 #include <common/CommandProcessor.h>
-#include <composition/CompositionModel.h>
 #include <media/MediaModel.h>
 #include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
@@ -21,12 +25,24 @@
 #include <viewer/PlaybackWidget.h>
 #include <viewer/TransformControls.h>
 #include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>
 #include <viewer/ViewerToolBar.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/SolidAsset.h>
+
+#include <project/EditorSequence.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+
+#include <SoundClip.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QAction>
 #include <QOpenGLWidget>
@@ -54,6 +70,13 @@ protected:
     }
     MainAppWindow window;
 };
+
+::testing::AssertionResult Near(QColor got, QColor want) {
+    if (std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+        std::abs(got.blue() - want.blue()) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.name().toStdString() << " instead of " << want.name().toStdString();
+}
 
 TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) {
     window.resize(1600, 1000);
@@ -191,6 +214,152 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     EXPECT_EQ(boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue("position")), start);
     if (HasFailure())
         panel->grab().save(QStringLiteral("viewer-arrow-drag.png"));
+}
+
+TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFourPanes) {
+    // A project on disk: a composite shot with a red solid over the frame and a small movie with
+    // sound in its middle.
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("clip.avi"));
+    apptest::WriteSoundClip(clip);
+    kcore::KtID shotId;
+    {
+        const auto made = oxel::project::Project::Create(document->GetPluginManager());
+        made->SetSequence(oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_PAL, 100));
+        const auto shot = oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_PAL, 50);
+        const auto red = oxel::project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576,
+                                                            oxel::project::PAR_Square);
+        const oxel::project::AssetPtr media = made->Media().CreateMediaAsset(clip.toStdWString());
+        ASSERT_TRUE(media);
+        for (const oxel::project::AssetPtr& asset : {oxel::project::AssetPtr(red), media}) {
+            const auto layer = oxel::project::AssetLayer::Create(asset);
+            layer->SetParentComposition(shot);
+            layer->SetEndFrame(shot->Settings().FrameCount());
+            shot->Layers().Append(layer);
+        }
+        made->Assets().All().Append(red);
+        made->Assets().All().Append(media);
+        made->Assets().All().Append(shot);
+        made->Assets().Bin().Assets().Append(std::weak_ptr<oxel::project::AbstractAsset>(shot));
+        shotId = shot->ID();
+        ASSERT_EQ(WriteProjectFile(folder.filePath("shot.lvjp"), made, QString(), QString(), QString(), "2"),
+                  ProjectFileOk);
+    }
+    // As the program starts it.
+    ASSERT_EQ(document->GetVimra()->InitializePlaybackEngine(nullptr), 0);
+
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SlotLoadProject(folder.filePath("shot.lvjp"));
+    ASSERT_NE(document->GetProject(), nullptr) << (messages.empty() ? "" : messages.front());
+    window.Model()->SetCurrentScreen(ScreenTypeEffects);
+    window.Model()->NotifyWindow(FieldShowCurrentScreen);
+    auto* screen = window.findChild<EffectsScreen*>();
+    ASSERT_NE(screen, nullptr);
+    screen->SlotOpenCompositionPanel(shotId);
+
+    viewer::ViewerPanelWidget* viewer = nullptr;
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] {
+            viewer = window.findChild<viewer::ViewerPanelWidget*>();
+            return viewer != nullptr && viewer->isVisible() && viewer->Controller() != nullptr &&
+                   viewer->Controller()->Kind() == 1;
+        },
+        5000))
+        << "opening the shot shows it in the viewer";
+    ASSERT_EQ(viewer->Controller()->Panes().size(), 1u);
+    const auto shot = std::dynamic_pointer_cast<oxel::project::CompositionAsset>(
+        document->GetProject()->Assets().GetByID(shotId));
+    ASSERT_NE(shot, nullptr);
+
+    // The red solid beside the movie, the grey of the viewer beside the frame.
+    const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
+    auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+    QImage picture;
+    const bool drawn = kittest::WaitFor(
+        [&] {
+            picture = viewport->grabFramebuffer();
+            if (picture.isNull() || pane->Scene()->IsResizing())
+                return false;
+            return bool(Near(picture.pixelColor(picture.width() / 2 - picture.height() / 4, picture.height() / 2),
+                             QColor(255, 0, 0)));
+        },
+        8000);
+    ASSERT_TRUE(drawn) << "beside the centre: "
+                       << picture.pixelColor(picture.width() / 2 - picture.height() / 4, picture.height() / 2)
+                              .name()
+                              .toStdString();
+    EXPECT_TRUE(Near(picture.pixelColor(1, picture.height() / 2), QColor(77, 77, 77)));
+    viewer->grab().save(QStringLiteral("viewer-panel-shot.png"));
+    std::printf("the viewer panel with the shot: viewer-panel-shot.png\n");
+
+    // Play with the strip's button: the shot's sound runs on the dummy device and the pane shows
+    // the frames the engine publishes. The strip ignores play for its first half second.
+    QTest::qWait(600);
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    const bool playing = viewer->IsPlaying();
+    EXPECT_TRUE(playing);
+    if (playing) {
+        EXPECT_TRUE(kittest::WaitFor([&] { return shot->CurrentTimeIndicator() > 0; }, 5000));
+        QTest::qWait(600);
+        QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    }
+    EXPECT_TRUE(kittest::WaitFor([&] { return !viewer->IsPlaying() && !pane->Scene()->IsPlaying(); }, 2000));
+
+    // A scrub sounds each new frame once; the same frame again sounds only after 100 ms. Which
+    // owner the engine was last made ready for tells whether the viewer asked it to sound.
+    const oxel::vimra::PlaybackEnginePtr& engine = document->GetVimra()->Playback();
+    ASSERT_NE(engine, nullptr);
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    viewer->Controller()->SetClock([&now] { return now; });
+    const auto model = screen->GetPanelManager()->CompositionModel(shotId).value<composition::CompositionModelPtr>();
+    ASSERT_NE(model, nullptr);
+    const auto forget = [&] {
+        engine->Initialize(document->GetProject(), document->GetProject()->Sequence());
+        ASSERT_EQ(engine->InitializedType(), oxel::vimra::PlaybackEngine::Sequence);
+    };
+    // Intermediate changes reach the viewer at most once per refresh interval, so each answer is
+    // awaited: a sound within a second, or none after a wait longer than the interval.
+    const auto sounded = [&] {
+        return kittest::WaitFor([&] { return engine->InitializedType() == oxel::vimra::PlaybackEngine::Composition; },
+                                1000);
+    };
+    const auto scrubTo = [&](int frame) {
+        // A frame's sound lasts a frame: the viewer does not sound over a sound still playing.
+        EXPECT_TRUE(kittest::WaitFor([&] { return !engine->IsPlaying(); }, 2000));
+        shot->SetCurrentTimeIndicator(frame);
+        model->NotifyDataChanged(DataType(1404), shotId, DataField(2609), 0, QVariant());
+        return sounded();
+    };
+    forget();
+    EXPECT_TRUE(scrubTo(10)) << "a new frame sounds";
+    forget();
+    now += std::chrono::milliseconds(99);
+    EXPECT_FALSE(scrubTo(10)) << "the same frame within 100 ms stays silent";
+    EXPECT_TRUE(scrubTo(11)) << "the next frame sounds at once";
+    forget();
+    now += std::chrono::milliseconds(100);
+    EXPECT_TRUE(scrubTo(11)) << "the same frame after 100 ms sounds again";
+
+    // Four panes from the panel's views menu, and back to one: no pane is left behind.
+    auto* panel = window.findChild<ViewerPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QAction* four = panel->Tools()->EntryAction(0, oxel::project::PanelRenderState::LayoutFour);
+    QAction* one = panel->Tools()->EntryAction(0, oxel::project::PanelRenderState::LayoutOne);
+    ASSERT_NE(four, nullptr);
+    ASSERT_NE(one, nullptr);
+    four->trigger();
+    EXPECT_EQ(viewer->Controller()->Panes().size(), 4u);
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewer->findChildren<viewer::GraphicsView*>().size(), 4);
+    viewer->grab().save(QStringLiteral("viewer-panel-four.png"));
+    one->trigger();
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewer->Controller()->Panes().size(), 1u);
+    EXPECT_EQ(viewer->findChildren<viewer::GraphicsView*>().size(), 1);
 }
 
 } // namespace

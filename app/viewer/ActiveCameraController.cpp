@@ -36,7 +36,7 @@ KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {
 ActiveCameraController::ActiveCameraController(const AbstractViewModelPtr& viewModel)
     : CameraController(viewModel) {
     Model()->Camera().reset();
-    RecreateView();
+    MakeFirstView([this] { ActiveCameraController::RecreateView(); });
 }
 
 bool ActiveCameraController::Start(std::shared_ptr<project::CameraLayer>& layer, int& time) const {

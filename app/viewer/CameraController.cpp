@@ -161,7 +161,7 @@ void CameraController::ViewForNewCamera(int width, int height) {
 
 NoCameraController::NoCameraController(const AbstractViewModelPtr& viewModel) : CameraController(viewModel) {
     Model()->Camera().reset();
-    RecreateView();
+    MakeFirstView([this] { NoCameraController::RecreateView(); });
 }
 
 void NoCameraController::HandPan(int dx, int dy, int) {
@@ -180,7 +180,7 @@ void NoCameraController::RecreateView() {
 
 OrthoCameraController::OrthoCameraController(const AbstractViewModelPtr& viewModel)
     : CameraController(viewModel) {
-    OrthoCameraController::RecreateView();
+    MakeFirstView([this] { OrthoCameraController::RecreateView(); });
 }
 
 void OrthoCameraController::Pan(int dx, int dy, int) {
@@ -258,7 +258,7 @@ void OrthoCameraController::RecreateView() {
 
 PerspectiveCameraController::PerspectiveCameraController(const AbstractViewModelPtr& viewModel)
     : CameraController(viewModel) {
-    PerspectiveCameraController::RecreateView();
+    MakeFirstView([this] { PerspectiveCameraController::RecreateView(); });
 }
 
 void PerspectiveCameraController::Pan(int dx, int dy, int) {

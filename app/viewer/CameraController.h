@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+#include <exception>
+
 #include <memory>
 
 namespace oxel::ui::viewer {
@@ -72,6 +74,15 @@ protected:
     void StoreCamera(bool withZoom = true);
     // Makes the view for the free camera just built.
     void ViewForNewCamera(int width, int height);
+    // The pane's first view. A frame larger than the card can hold gives none: the pane stays
+    // grey and tries again when it next paints, instead of failing to appear at all.
+    template <class Recreate> void MakeFirstView(Recreate recreate) {
+        try {
+            recreate();
+        } catch (const std::exception&) {
+            m_viewModel->RenderFlags().viewDirty = true;
+        }
+    }
 
 private:
     void EmitChanged(int kind);

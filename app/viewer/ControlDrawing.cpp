@@ -5,6 +5,8 @@
 
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CanvasDrawing.h>
+#include <viewer/Control.h>
+#include <viewer/ControlManager.h>
 #include <viewer/HitTests.h>
 
 #include <common/OxelDocument.h>
@@ -13,6 +15,8 @@
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
+
+#include <cmath>
 
 namespace oxel::ui::viewer {
 
@@ -229,10 +233,11 @@ void SpriteBatch::Draw(const kcore::gl::KtTexture& texture) {
     kcore::gl::CheckGLError();
 }
 
-LineBatch HandleSquare(const std::shared_ptr<AbstractViewModel>& viewModel, const kcore::matl::KtPoint2_32f& centre,
-                       float side) {
+LineBatch HandleSquare(const Control& control, const kcore::matl::KtPoint2_32f& widgetCentre, float side) {
+    const kcore::matl::KtPoint2_32f centre =
+        control.FlipY(kcore::matl::KtPoint2_32f(std::floor(widgetCentre.x), std::floor(widgetCentre.y)));
     const float h = side / 2.0f;
-    LineBatch square(viewModel);
+    LineBatch square(control.ViewModel());
     square.AddVertex(kcore::matl::KtPoint2_32f(centre.x - h, centre.y - h));
     square.AddVertex(kcore::matl::KtPoint2_32f(centre.x + h, centre.y - h));
     square.AddVertex(kcore::matl::KtPoint2_32f(centre.x + h, centre.y + h));
@@ -246,6 +251,13 @@ void DrawHandleSquare(LineBatch& square, bool filled) {
         square.DrawFilledOutlined(outline, HighlightFill(GL_POLYGON));
     else
         square.DrawLines(outline);
+}
+
+void DrawCrossHair(const Control& control, const kcore::matl::KtPoint2_32f& widgetCentre) {
+    const auto icon =
+        control.Manager()->Asset(control.IsPressed() || control.IsHovered() ? CrossHairHover : CrossHair);
+    if (icon)
+        SpriteBatch(20.0f, 20.0f, control.FlipY(widgetCentre), control.ViewModel()).Draw(*icon);
 }
 
 } // namespace oxel::ui::viewer

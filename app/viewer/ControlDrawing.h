@@ -21,6 +21,7 @@ class KtTexture;
 namespace oxel::ui::viewer {
 
 class AbstractViewModel;
+class Control;
 
 // The controls' colours.
 struct ControlPalette {
@@ -105,11 +106,14 @@ private:
     std::vector<float> m_alphaFactors;
 };
 
-// A handle's square of side pixels around a GL-pixel centre, corners bottom-left, bottom-right,
-// top-right, top-left; drawn with a white 1-pixel outline, over the highlight blue when filled.
-LineBatch HandleSquare(const std::shared_ptr<AbstractViewModel>& viewModel, const kcore::matl::KtPoint2_32f& centre,
-                       float side);
+// A handle's square of side pixels around a pane position floored to whole pixels, in GL pixels,
+// corners bottom-left, bottom-right, top-right, top-left; drawn with a white 1-pixel outline, over
+// the highlight blue when filled.
+LineBatch HandleSquare(const Control& control, const kcore::matl::KtPoint2_32f& widgetCentre, float side);
 void DrawHandleSquare(LineBatch& square, bool filled);
+// The manager's 20-pixel cross-hair icon on a pane position, its hover look while the control is
+// hovered or grabbed.
+void DrawCrossHair(const Control& control, const kcore::matl::KtPoint2_32f& widgetCentre);
 
 // A textured square, for a control's icon; its bottom vertices take the texture's last row, so an
 // image uploaded top row first comes out upright.

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace oxel::ui::viewer {
 
@@ -41,7 +42,14 @@ void Effect2DControl::Update() {
     RemoveAllChildren();
     if (!Animation() || !Animation()->IsActive())
         return;
-    AddPointControls(ViewModel()->FindItem(m_effect->ID()));
+    common::TreeItemPtr rows;
+    try {
+        rows = ViewModel()->FindItem(m_effect->ID());
+    } catch (const std::domain_error&) {
+        // An effect whose rows the model has not made (yet, or any more) has no points to show.
+        return;
+    }
+    AddPointControls(rows);
 }
 
 void Effect2DControl::AddPointControls(const common::TreeItemPtr& item) {
@@ -79,10 +87,7 @@ KtPoint2_32f Effect2DPointControl::WidgetPoint() const {
 }
 
 void Effect2DPointControl::Draw() {
-    const auto icon = Manager()->Asset(IsPressed() || IsHovered() ? CrossHairHover : CrossHair);
-    if (!icon)
-        return;
-    SpriteBatch(kCrossHairSide, kCrossHairSide, FlipY(WidgetPoint()), ViewModel()).Draw(*icon);
+    DrawCrossHair(*this, WidgetPoint());
 }
 
 void Effect2DPointControl::RenderSelected() {

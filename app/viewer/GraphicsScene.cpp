@@ -22,6 +22,7 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <QFileInfo>
 #include <QGraphicsAnchorLayout>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -574,11 +575,7 @@ void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& 
         if (d.playing)
             ++d.playbackFrameCount;
     } catch (const kcore::gl::KtGLexception& e) {
-        d.pendingFailure = e.ErrorCode();
-        if (!d.failureReportQueued) {
-            d.failureReportQueued = true;
-            QMetaObject::invokeMethod(this, &GraphicsScene::SlotReportRenderFailure, Qt::QueuedConnection);
-        }
+        NoteRenderFailure(e.ErrorCode());
     }
     render = d.renderClock.ElapsedMilliseconds();
     model.RenderFlags().frameDirty = false;
@@ -674,6 +671,15 @@ void GraphicsScene::drawForeground(QPainter* painter, const QRectF&) {
     DrawPaneBorder(*painter, sceneRect(), m_d->viewModel->IsActivePosition());
 }
 
+void GraphicsScene::NoteRenderFailure(int code) {
+    Private& d = *m_d;
+    d.pendingFailure = code;
+    if (!d.failureReportQueued) {
+        d.failureReportQueued = true;
+        QMetaObject::invokeMethod(this, &GraphicsScene::SlotReportRenderFailure, Qt::QueuedConnection);
+    }
+}
+
 void GraphicsScene::SlotReportRenderFailure() {
     Private& d = *m_d;
     d.failureReportQueued = false;
@@ -705,8 +711,18 @@ void GraphicsScene::SlotReportRenderFailure() {
     if (common::UserPrompts::Current().MessageBox(window, request) == QMessageBox::Yes) {
         const QString path =
             common::ChooseSaveFileName(window, tr("Save Project"), QString(), tr("Lorvex Projects (*.lvjp)"));
-        if (!path.isEmpty())
-            common::WriteProjectFile(path, document->GetProject(), QString(), QString(), QString(), QString());
+        // The program ends next: a save that did not happen must not pass for one.
+        if (!path.isEmpty() &&
+            common::WriteProjectFile(path, document->GetProject(), QString(), QString(), QString(), QString()) !=
+                common::ProjectFileOk) {
+            common::MessageBoxRequest failed;
+            failed.icon = QMessageBox::Critical;
+            failed.title = common::PromptTitle();
+            failed.text = tr("%1 cannot write '%2'.\n\nCheck the file permissions.")
+                              .arg(common::PromptTitle(), QFileInfo(path).fileName());
+            failed.buttons = QMessageBox::Ok;
+            common::UserPrompts::Current().MessageBox(window, failed);
+        }
     }
     const char* description = "An OpenGL error occurred when rendering a viewer pane.";
     if (FatalHandler()) {

@@ -69,6 +69,9 @@ public:
     // report and the end of the program. Tests put their own.
     using FatalRenderError = std::function<void(const char* description)>;
     static void SetFatalRenderErrorHandler(FatalRenderError handler);
+    // A render that failed with this GL error code: the person is told on a later turn of the
+    // event loop, once however many paints fail before then.
+    void NoteRenderFailure(int code);
 
 signals:
     void SignalToolModeChanged(int id);

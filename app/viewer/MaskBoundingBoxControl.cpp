@@ -38,10 +38,6 @@ KtPoint2_32f OriginalPoint(const PropertyModifier& modifier) {
     return boost::get<KtPoint2_32f>(modifier.OriginalValue());
 }
 
-KtPoint2_32f Floored(const KtPoint2_32f& p) {
-    return KtPoint2_32f(std::floor(p.x), std::floor(p.y));
-}
-
 void CommitAll(const std::vector<PropertyModifierPtr>& a, const std::vector<PropertyModifierPtr>& b,
                const std::vector<PropertyModifierPtr>& c, const PropertyModifierPtr& last) {
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -207,7 +203,7 @@ KtPoint2_32f MaskBoundingBoxHandleControl::WidgetPosition() const {
 }
 
 void MaskBoundingBoxHandleControl::RenderSelected() {
-    LineBatch square = HandleSquare(ViewModel(), FlipY(Floored(WidgetPosition())), float(Side()));
+    LineBatch square = HandleSquare(*this, WidgetPosition(), float(Side()));
     DrawHandleSquare(square, IsPressed() || IsHovered());
 }
 

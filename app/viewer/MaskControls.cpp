@@ -58,13 +58,6 @@ KtPoint2_32f Moved(const KtPoint2_32f& p, const KtVector2_32f& v) {
     return KtPoint2_32f(p.x + v.x, p.y + v.y);
 }
 
-// The square of a point around its floored pane position.
-LineBatch SquareOf(const Control& control, const KtPoint2_32f& widgetCentre, int side) {
-    return HandleSquare(control.ViewModel(),
-                        control.FlipY(KtPoint2_32f(std::floor(widgetCentre.x), std::floor(widgetCentre.y))),
-                        float(side));
-}
-
 QVariant AsVariant(common::TreeItem::Control control, const project::PropertyValue& value) {
     return common::DataUtilities::PropertyValueToVariant(control, value);
 }
@@ -408,7 +401,7 @@ KtPoint2_32f MaskPointControl::WidgetPosition() const {
 
 void MaskPointControl::DrawSquare(bool filled) {
     const int side = IsSelected() || IsPressed() || IsHovered() ? 6 : 4;
-    LineBatch square = SquareOf(*this, WidgetPosition(), side);
+    LineBatch square = HandleSquare(*this, WidgetPosition(), float(side));
     DrawHandleSquare(square, filled);
 }
 

@@ -123,16 +123,13 @@ KtPoint2_32f MotionPathPointControl::WidgetPosition() const {
 }
 
 void MotionPathPointControl::RenderSelected() {
-    const KtPoint2_32f p = WidgetPosition();
-    LineBatch square = HandleSquare(ViewModel(), FlipY(KtPoint2_32f(std::floor(p.x), std::floor(p.y))), 6.0f);
+    LineBatch square = HandleSquare(*this, WidgetPosition(), 6.0f);
     DrawHandleSquare(square, true);
 }
 
 void MotionPathPointControl::RenderUnselected() {
     const bool active = IsPressed() || IsHovered();
-    const KtPoint2_32f p = WidgetPosition();
-    LineBatch square =
-        HandleSquare(ViewModel(), FlipY(KtPoint2_32f(std::floor(p.x), std::floor(p.y))), active ? 6.0f : 4.0f);
+    LineBatch square = HandleSquare(*this, WidgetPosition(), active ? 6.0f : 4.0f);
     DrawHandleSquare(square, active);
 }
 

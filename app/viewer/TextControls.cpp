@@ -14,6 +14,7 @@
 #include <common/OxelDocument.h>
 #include <common/TextSettingsDialog.h>
 #include <composition/LayerCommands.h>
+#include <composition/TextOperations.h>
 
 #include <glaro/Glaro.h>
 #include <kcore/KtList.h>
@@ -65,7 +66,8 @@ LineBatch GLLoop(const Control& control, const std::array<KtPoint2_32f, 4>& corn
 } // namespace
 
 TextEditOperations& TextOperations() {
-    static TextEditOperations operations;
+    static TextEditOperations operations{composition::ExtendTextSelection, composition::SelectWordAt,
+                                         composition::HandleTextKeyPress};
     return operations;
 }
 

@@ -24,7 +24,7 @@ class QKeyEvent;
 namespace oxel::ui::viewer {
 
 // Where the text editor hands what its clicks and keys mean for the text: the composition's text
-// commands. An empty entry does nothing.
+// commands, which a test may replace to see the calls. An empty entry does nothing.
 struct TextEditOperations {
     std::function<void(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& oldCaret,
                        const project::TextLayer::TokenPtr& newCaret)>

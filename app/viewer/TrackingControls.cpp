@@ -43,10 +43,6 @@ KtPoint3_32f CentredToWorld(const Control& control, const KtPoint2_32f& p) {
     return kcore::matl::TransformPoint3(control.WorldTransformation(), KtPoint3_32f(local.x, local.y, 0.0f));
 }
 
-KtPoint2_32f Floored(const KtPoint2_32f& p) {
-    return KtPoint2_32f(std::floor(p.x), std::floor(p.y));
-}
-
 QString Translated(const char* text) {
     return QCoreApplication::translate("AbstractCommand", text);
 }
@@ -66,12 +62,6 @@ bool ResetWhenInvalid(const Control& control, const project::TrackingPointPtr& p
     const common::ScopedTransaction transaction(Translated("Reset Tracking Point"));
     ResetTrackingPointAreas(time, point, layer, model->Delegate());
     return true;
-}
-
-void DrawCrossHair(const Control& control, const KtPoint2_32f& widget) {
-    const auto icon = control.Manager()->Asset(control.IsPressed() || control.IsHovered() ? CrossHairHover : CrossHair);
-    if (icon)
-        SpriteBatch(20.0f, 20.0f, control.FlipY(widget), control.ViewModel()).Draw(*icon);
 }
 
 } // namespace
@@ -241,7 +231,7 @@ KtPoint2_32f TrackingAreaHandleControl::WidgetPosition() const {
 }
 
 void TrackingAreaHandleControl::RenderSelected() {
-    LineBatch square = HandleSquare(ViewModel(), FlipY(Floored(WidgetPosition())), float(Side()));
+    LineBatch square = HandleSquare(*this, WidgetPosition(), float(Side()));
     DrawHandleSquare(square, IsPressed() || IsHovered());
 }
 

@@ -7,6 +7,7 @@
 
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionModel.h>
+#include <composition/TextOperations.h>
 
 #include <common/CommandProcessor.h>
 #include <common/DataMetaTypes.h>
@@ -26,6 +27,7 @@
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
+#include <project/TextLayer.h>
 #include <project/testing/FakePlugin.h>
 #include <project/testing/FakePluginManager.h>
 #include <pyrel/Particle3DEffect.h>
@@ -52,7 +54,13 @@ inline QStringList Formats() {
             common::DragMimeType(CompositionEmitterSystem),
             common::DragMimeType(CompositionParticleSystem),
             composition::CompositionFreeParticleSystemMimeType(),
-            composition::CompositionPropertyMimeType()};
+            composition::CompositionPropertyMimeType(),
+            composition::TextTokensMimeType()};
+}
+
+// Text tokens go to the shot's text layer, as while it is edited.
+inline bool IsTextFormat(const QString& format) {
+    return format == composition::TextTokensMimeType();
 }
 
 // Answers every question with Yes and every other box with OK; chooses nothing.
@@ -86,8 +94,16 @@ struct FuzzShot {
         asset->Animation().KeyFrames("opacity").Add(project::KeyFrame(0, 20.0f));
         asset->Animation().KeyFrames("opacity").Add(project::KeyFrame(400, 80.0f));
         particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect3D);
+        const project::TextLayer::FormatPtr format =
+            text->TextFormat(L"Sans", L"Sans", 12, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, -1.0f);
+        text->Text().Append(project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
+        for (const wchar_t c : std::wstring(L"ab"))
+            text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), format,
+                                                                    kcore::KtID()));
+        text->SetCursorPosition(text->Text().Last.lock(), project::TextLayer::AfterToken);
+        text->SetEditingMode(true);
         for (const project::LayerPtr& layer :
-             {project::LayerPtr(asset), project::LayerPtr(grade), particleLayer}) {
+             {project::LayerPtr(asset), project::LayerPtr(grade), particleLayer, project::LayerPtr(text)}) {
             layer->SetParentComposition(shot);
             shot->Layers().Append(layer);
         }
@@ -133,6 +149,7 @@ struct FuzzShot {
     project::Effect3DPtr effect3D = pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point);
     std::shared_ptr<pyrel::Particle3DEffect> particles;
     project::LayerPtr particleLayer = project::Effect3DLayer::Create(effect3D, L"Particles");
+    project::TextLayerPtr text = project::TextLayer::Create(L"Text", 64, 64);
     composition::CompositionModelPtr model = std::make_shared<composition::CompositionModel>(document, shot);
 };
 
@@ -167,6 +184,10 @@ inline QString State(const FuzzShot& s) {
                     .arg(id(system->ID()))
                     .arg(system->ParticleSystems().Count())
                     .arg(system->FreeEmitters().Count());
+    text += QStringLiteral("\ntext ");
+    for (project::TextLayer::TokenPtr t = s.text->Text().First; t; t = t->Next)
+        text += t->Type == project::TextLayer::Paragraph ? QStringLiteral("#") : QString(QChar(t->Character));
+    text += QStringLiteral(" formats %1").arg(s.text->Formats().Count());
     for (const project::PathPointPtr& point : s.mask->Path().Points())
         text += QStringLiteral(" point %1").arg(point->Animation().KeyFrames("position").Count());
     return text;

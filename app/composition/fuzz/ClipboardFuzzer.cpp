@@ -46,11 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzShot shot;
     const QStringList formats = Formats();
     auto* mime = new QMimeData;
-    mime->setData(formats.at(data[0] % formats.size()),
-                  QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)));
+    const QString format = formats.at(data[0] % formats.size());
+    mime->setData(format, QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)));
     QApplication::clipboard()->setMimeData(mime);
     const QString before = State(shot);
-    oxel::ui::composition::PasteClipboard(shot.model);
+    if (IsTextFormat(format))
+        oxel::ui::composition::PasteText(shot.model, shot.text);
+    else
+        oxel::ui::composition::PasteClipboard(shot.model);
     QUndoStack& stack = *oxel::ui::common::CommandProcessor::Instance().GetUndoStack();
     if (stack.count() > 1)
         Fail("one paste left several undo steps", before, State(shot));

@@ -87,5 +87,17 @@ int main(int argc, char** argv) {
             file.write(QByteArray(1, char(i)) + mime->data(formats.at(i)));
         }
     }
+    // The text layer's tokens with their format.
+    shot.text->SetSelectionStart(shot.text->Text().First->Next);
+    shot.text->SetSelectionEnd(shot.text->Text().Last.lock());
+    QApplication::clipboard()->clear();
+    composition::CopyText(shot.text);
+    const QString textFormat = composition::TextTokensMimeType();
+    QFile file(folder.filePath(QStringLiteral("text-tokens.bin")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        return 1;
+    }
+    file.write(QByteArray(1, char(formats.indexOf(textFormat))) + QApplication::clipboard()->mimeData()->data(textFormat));
     return 0;
 }

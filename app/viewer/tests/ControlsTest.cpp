@@ -344,6 +344,7 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     manager->RemoveControl(grade->ID());
     EXPECT_EQ(manager->TopLevelControls().size(), 1u);
     EXPECT_EQ(manager->Find(grade->ID()), nullptr);
+    // What stays is the asset layer's control and its own manipulators.
     for (const ControlPtr& control : manager->Controls())
         EXPECT_EQ(control->ID(), asset->ID());
 }

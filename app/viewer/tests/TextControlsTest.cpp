@@ -86,7 +86,7 @@ protected:
             calls.log << QStringLiteral("key %1 %2 %3").arg(event->key()).arg(IndexOf(l, destination)).arg(m == model);
         };
     }
-    ~TextControlsTest() override { TextOperations() = TextEditOperations(); }
+    ~TextControlsTest() override { TextOperations() = saved; }
 
     std::shared_ptr<TextEditControl> Editor(const project::TextLayerPtr& of) {
         return std::static_pointer_cast<TextEditControl>(
@@ -124,6 +124,7 @@ protected:
     project::TextLayerPtr text;
     project::TextLayerPtr other;
     Calls calls;
+    TextEditOperations saved = TextOperations();
 };
 
 // --- the editor

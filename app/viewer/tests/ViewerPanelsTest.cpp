@@ -29,7 +29,7 @@
 
 #include <common/ToolButton.h>
 
-#include <TestMedia.h>
+#include <SoundClip.h>
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
@@ -194,17 +194,7 @@ TEST_F(ViewerPanels, TheToolBarChoosesThePanesToolAndFollowsItSilently) {
 TEST_F(ViewerPanels, PlayRunsWithSoundAndThePaneFollowsTheEnginesFrame) {
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("clip.avi"));
-    mediatest::MovieFixture movie;
-    movie.container = "avi";
-    mediatest::VideoFixture video;
-    video.width = 64;
-    video.height = 48;
-    video.frames = 50;
-    movie.video = video;
-    mediatest::AudioFixture audio;
-    audio.samples = 48000 * 2;
-    movie.audio = audio;
-    mediatest::WriteMovie(clip.toStdString(), movie);
+    apptest::WriteSoundClip(clip);
     const project::AssetPtr media = project->Media().CreateMediaAsset(clip.toStdWString());
     ASSERT_TRUE(media);
     const auto mediaLayer = project::AssetLayer::Create(media);

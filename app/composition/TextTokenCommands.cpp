@@ -1,0 +1,359 @@
+#include <composition/TextTokenCommands.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DataType.h>
+#include <common/Theme.h>
+
+#include <QColor>
+#include <QString>
+
+#include <stdexcept>
+
+namespace oxel::ui::composition {
+
+using project::TextLayer;
+using TokenPtr = TextLayer::TokenPtr;
+
+namespace {
+
+constexpr int kInsertMergeId = 1000;
+constexpr int kDeleteMergeId = 1001;
+constexpr int kBackspaceMergeId = 1002;
+
+bool MergeEnabled() {
+    return common::CommandProcessor::Instance().IsMergeEnabled();
+}
+
+// Characters that come back into the text use this layer's own copy of their format.
+void AdoptFormat(TextLayer& layer, const TokenPtr& token) {
+    if (token->Type == TextLayer::Character)
+        token->Format = layer.GetOrAddFormat(token->Format);
+}
+
+bool SameToken(const TokenPtr& a, const TokenPtr& b) {
+    return a && b && a->ID == b->ID;
+}
+
+} // namespace
+
+// --- list operations -------------------------------------------------------------------------------
+
+void LinkTokenAfter(TextLayer::TokenList& list, const TokenPtr& anchor, const TokenPtr& token) {
+    token->Previous = anchor;
+    token->Next = anchor->Next;
+    if (!anchor->Next)
+        list.Last = token;
+    else
+        anchor->Next->Previous = token;
+    anchor->Next = token;
+}
+
+void LinkTokenBefore(TextLayer::TokenList& list, const TokenPtr& anchor, const TokenPtr& token) {
+    const TokenPtr previous = anchor->Previous.lock();
+    token->Previous = previous;
+    token->Next = anchor;
+    if (!previous)
+        list.First = token;
+    else
+        previous->Next = token;
+    anchor->Previous = token;
+}
+
+void UnlinkToken(TextLayer::TokenList& list, const TokenPtr& token) {
+    const TokenPtr previous = token->Previous.lock();
+    if (!previous)
+        list.First = token->Next;
+    else
+        previous->Next = token->Next;
+    if (!token->Next)
+        list.Last = previous;
+    else
+        token->Next->Previous = previous;
+}
+
+void PrependToken(TextLayer::TokenList& list, const TokenPtr& token) {
+    if (!list.First) {
+        token->Next.reset();
+        token->Previous.reset();
+        list.First = token;
+        list.Last = token;
+        return;
+    }
+    LinkTokenBefore(list, list.First, token);
+}
+
+void AppendToken(TextLayer::TokenList& list, const TokenPtr& token) {
+    const TokenPtr last = list.Last.lock();
+    if (!last)
+        PrependToken(list, token);
+    else
+        LinkTokenAfter(list, last, token);
+}
+
+// --- formats ---------------------------------------------------------------------------------------
+
+void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerPtr& layer, const TokenPtr& token,
+                           int field, const QVariant& value) {
+    TextLayer::Format f = token->Format ? *token->Format : TextLayer::Format();
+    switch (field) {
+    case TextFieldFamily:
+        f.Family = value.toString().toStdWString();
+        break;
+    case TextFieldStyle:
+        f.Style = value.toString().toStdWString();
+        break;
+    case TextFieldSize:
+        f.Size = value.toInt();
+        break;
+    case TextFieldFillColor:
+        f.FillColor = common::ToKtColor(value.value<QColor>());
+        break;
+    case TextFieldStrokeColor:
+        f.StrokeColor = common::ToKtColor(value.value<QColor>());
+        break;
+    case TextFieldStrokeWidth:
+        f.StrokeWidth = value.toFloat();
+        break;
+    case TextFieldTracking:
+        f.Tracking = value.toFloat();
+        break;
+    case TextFieldLeading:
+        f.Leading = value.toFloat();
+        break;
+    default:
+        break;
+    }
+    token->Format = layer->TextFormat(f.Family, f.Style, f.Size, f.FillColor, f.StrokeColor, f.StrokeWidth,
+                                      f.Tracking, f.Leading);
+}
+
+void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer, int mode) {
+    model->NotifyDataChanged(common::DataTypeTextLayer, layer->ID(), kDataFieldTextTokens, mode,
+                             QVariant());
+}
+
+// --- format and justification ----------------------------------------------------------------------
+
+SetFormatTokenCmd::SetFormatTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                     const TextTokenVector& tokens, const TextFormatVector& previousFormats,
+                                     int field, const QVariant& value, QUndoCommand* parent)
+    : CompositionCommand(model, ValidatedParent(
+                                    [&] {
+                                        // Undo gives each token the format at its own position.
+                                        if (previousFormats.size() != tokens.size())
+                                            throw std::logic_error("one previous format per token expected");
+                                    },
+                                    parent)),
+      m_layer(layer), m_tokens(tokens), m_previousFormats(previousFormats), m_field(field), m_value(value) {
+    setText(AbstractCommand::tr("Set format Token"));
+}
+
+SetFormatTokenCmd::~SetFormatTokenCmd() = default;
+
+void SetFormatTokenCmd::Apply() {
+    for (const TokenPtr& token : m_tokens)
+        ApplyTokenFormatField(Model(), m_layer, token, m_field, m_value);
+    NotifyTextChanged(Model(), m_layer);
+}
+
+void SetFormatTokenCmd::Revert() {
+    for (std::size_t i = 0; i < m_tokens.size(); ++i)
+        m_tokens[i]->Format = m_previousFormats[i];
+    NotifyTextChanged(Model(), m_layer);
+}
+
+SetJustificationTokenCmd::SetJustificationTokenCmd(const CompositionModelPtr& model,
+                                                   const project::TextLayerPtr& layer,
+                                                   const TextTokenVector& paragraphs, const int& justification,
+                                                   QUndoCommand* parent)
+    : CompositionCommand(model, parent), m_layer(layer), m_tokens(paragraphs), m_justification(justification) {
+    m_previous.reserve(m_tokens.size());
+    for (const TokenPtr& token : m_tokens)
+        m_previous.push_back(int(token->Justification));
+    setText(AbstractCommand::tr("Set Paragraph Justification"));
+}
+
+SetJustificationTokenCmd::~SetJustificationTokenCmd() = default;
+
+void SetJustificationTokenCmd::Apply() {
+    for (const TokenPtr& token : m_tokens)
+        token->Justification = TextLayer::JustificationType(m_justification);
+    NotifyTextChanged(Model(), m_layer);
+}
+
+void SetJustificationTokenCmd::Revert() {
+    for (std::size_t i = 0; i < m_tokens.size(); ++i)
+        m_tokens[i]->Justification = TextLayer::JustificationType(m_previous[i]);
+    NotifyTextChanged(Model(), m_layer);
+}
+
+// --- insertion -------------------------------------------------------------------------------------
+
+InsertTokenCmd::InsertTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                               const TextTokenVector& tokens, QUndoCommand* parent)
+    : CompositionCommand(model, parent), m_layer(layer), m_tokens(tokens) {
+    setText(AbstractCommand::tr("Insert Token"));
+}
+
+InsertTokenCmd::~InsertTokenCmd() = default;
+
+int InsertTokenCmd::id() const {
+    return MergeEnabled() ? kInsertMergeId : QUndoCommand::id();
+}
+
+bool InsertTokenCmd::mergeWith(const QUndoCommand* other) {
+    if (other->id() != kInsertMergeId)
+        return false;
+    const auto* next = static_cast<const InsertTokenCmd*>(other);
+    if (next->m_tokens.empty() || m_tokens.empty() ||
+        !SameToken(next->m_tokens.front()->Previous.lock(), m_tokens.back()))
+        return false;
+    m_tokens.insert(m_tokens.end(), next->m_tokens.begin(), next->m_tokens.end());
+    return true;
+}
+
+void InsertTokenCmd::Apply() {
+    TextLayer::TokenList& text = m_layer->Text();
+    for (const TokenPtr& token : m_tokens) {
+        LinkTokenAfter(text, token->Previous.lock(), token);
+        AdoptFormat(*m_layer, token);
+    }
+    m_layer->SetCursorPosition(m_tokens.back(), TextLayer::AfterToken);
+    m_layer->ClearSelection();
+    NotifyTextChanged(Model(), m_layer);
+}
+
+void InsertTokenCmd::Revert() {
+    TextLayer::TokenList& text = m_layer->Text();
+    for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it)
+        UnlinkToken(text, *it);
+    m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
+    m_layer->ClearSelection();
+    NotifyTextChanged(Model(), m_layer);
+}
+
+// --- removal ---------------------------------------------------------------------------------------
+
+RemoveTokensCmd::RemoveTokensCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                 const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
+    : CompositionCommand(model, parent), m_layer(layer), m_tokens(tokens), m_caret(caret) {
+    if (m_caret) {
+        m_selectionStart = layer->SelectionStart();
+        m_selectionEnd = layer->SelectionEnd();
+    }
+}
+
+RemoveTokensCmd::~RemoveTokensCmd() = default;
+
+int RemoveTokensCmd::MergeId(int id) const {
+    return MergeEnabled() && !m_caret ? id : QUndoCommand::id();
+}
+
+void RemoveTokensCmd::Absorb(const RemoveTokensCmd& next) {
+    m_tokens.insert(m_tokens.end(), next.m_tokens.begin(), next.m_tokens.end());
+}
+
+void RemoveTokensCmd::RestoreCaretAndSelection() {
+    m_layer->SetSelectionStart(m_selectionStart);
+    m_layer->SetSelectionEnd(m_selectionEnd);
+    m_layer->SetCursorPosition(m_caret, TextLayer::AfterToken);
+}
+
+BackspaceTokenCmd::BackspaceTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                     const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
+    : RemoveTokensCmd(model, layer, tokens, caret, parent) {
+    setText(AbstractCommand::tr("Backspace Token"));
+}
+
+BackspaceTokenCmd::~BackspaceTokenCmd() = default;
+
+int BackspaceTokenCmd::id() const {
+    return MergeId(kBackspaceMergeId);
+}
+
+bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
+    if (other->id() != kBackspaceMergeId)
+        return false;
+    const auto* next = static_cast<const BackspaceTokenCmd*>(other);
+    if (next->m_tokens.empty() || m_tokens.empty())
+        return false;
+    const TokenPtr& a = next->m_tokens.front()->Next;
+    const TokenPtr& b = m_tokens.back()->Next;
+    if (bool(a) != bool(b) || (a && a->ID != b->ID))
+        return false;
+    Absorb(*next);
+    return true;
+}
+
+void BackspaceTokenCmd::Apply() {
+    TextLayer::TokenList& text = m_layer->Text();
+    for (const TokenPtr& token : m_tokens)
+        UnlinkToken(text, token);
+    m_layer->SetCursorPosition(m_tokens.back()->Previous.lock(), TextLayer::AfterToken);
+    m_layer->ClearSelection();
+    NotifyTextChanged(Model(), m_layer);
+}
+
+void BackspaceTokenCmd::Revert() {
+    TextLayer::TokenList& text = m_layer->Text();
+    for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
+        const TokenPtr& token = *it;
+        if (!token->Next)
+            AppendToken(text, token);
+        else
+            LinkTokenBefore(text, token->Next, token);
+        AdoptFormat(*m_layer, token);
+    }
+    if (!m_caret)
+        m_layer->SetCursorPosition(m_tokens.front(), TextLayer::AfterToken);
+    else
+        RestoreCaretAndSelection();
+    NotifyTextChanged(Model(), m_layer);
+}
+
+DeleteTokenCmd::DeleteTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                               const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
+    : RemoveTokensCmd(model, layer, tokens, caret, parent) {
+    setText(AbstractCommand::tr("Delete Token"));
+}
+
+DeleteTokenCmd::~DeleteTokenCmd() = default;
+
+int DeleteTokenCmd::id() const {
+    return MergeId(kDeleteMergeId);
+}
+
+bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
+    if (other->id() != kDeleteMergeId)
+        return false;
+    const auto* next = static_cast<const DeleteTokenCmd*>(other);
+    if (next->m_tokens.empty() || m_tokens.empty() ||
+        !SameToken(next->m_tokens.front()->Previous.lock(), m_tokens.back()->Previous.lock()))
+        return false;
+    Absorb(*next);
+    return true;
+}
+
+void DeleteTokenCmd::Apply() {
+    TextLayer::TokenList& text = m_layer->Text();
+    for (const TokenPtr& token : m_tokens)
+        UnlinkToken(text, token);
+    m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
+    m_layer->ClearSelection();
+    NotifyTextChanged(Model(), m_layer);
+}
+
+void DeleteTokenCmd::Revert() {
+    TextLayer::TokenList& text = m_layer->Text();
+    for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
+        LinkTokenAfter(text, (*it)->Previous.lock(), *it);
+        AdoptFormat(*m_layer, *it);
+    }
+    if (!m_caret)
+        m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
+    else
+        RestoreCaretAndSelection();
+    NotifyTextChanged(Model(), m_layer);
+}
+
+} // namespace oxel::ui::composition

@@ -1,0 +1,155 @@
+// The tracking controls in a real layer pane over layer A's footage (320 x 180) and its tracker:
+// which controls the layer makes for each selection, the area and handle drags under the tracking
+// rules, the reset of a faulty point, the offset cross and the tracked path.
+
+#include <viewer/LayerControls.h>
+#include <viewer/Tracking2DOutlineControl.h>
+#include <viewer/TrackingControls.h>
+
+#include "ControlsFixture.h"
+
+#include <project/KeyFrameList.h>
+#include <project/Tracker.h>
+
+namespace {
+
+using namespace viewertest;
+
+class TrackingControlsTest : public ::testing::Test, public PaneFixture {
+protected:
+    TrackingControlsTest() {
+        primary()->Animation().StaticValue("featurePosition") = KtPoint2_32f(10, 10);
+        primary()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(20, 20);
+        primary()->Animation().StaticValue("searchPosition") = KtPoint2_32f(0, 0);
+        primary()->Animation().StaticValue("searchDimensions") = KtPoint2_32f(40, 40);
+        primary()->Animation().StaticValue("featureOffset") = KtPoint2_32f(0, 0);
+        Open(true);
+    }
+    const project::TrackingPointPtr& primary() const { return tracker->PrimaryTrackingPoint(); }
+    const project::TrackingPointPtr& secondary() const { return tracker->SecondaryTrackingPoint(); }
+    KtPoint2_32f Value(const char* key) const { return Point2(primary()->Animation(), key); }
+    QPoint At(float x, float y) const { return Pane(asset, KtPoint2_32f(x, y)); }
+    // The tracking controls of the selected primary point.
+    ControlPtr EditPrimary() {
+        Select({{common::DataTypeTrackingPoint, primary()->ID()}});
+        const ControlPtr layer = Top(ControlLayer, asset);
+        EXPECT_FALSE(layer->Children().empty());
+        return layer->Children().empty() ? nullptr : layer->Children()[0];
+    }
+};
+
+TEST_F(TrackingControlsTest, TheLayerPaneShowsTheTrackingControlsTheSelectionAsksFor) {
+    const ControlPtr layer = Top(ControlLayer, asset);
+    const struct {
+        Selected selection;
+        bool secondaryVisible, paths;
+        std::vector<int> children;
+        const char* what;
+    } cases[] = {
+        {{{common::DataTypeTracker, tracker->ID()}}, false, true, {40, 46}, "the tracker, one point shown"},
+        {{{common::DataTypeTracker, tracker->ID()}}, true, true, {40, 46, 40, 46}, "the tracker, both shown"},
+        {{{common::DataTypeTrackingPoint, primary()->ID()}}, false, true, {39, 46}, "the primary point"},
+        {{{common::DataTypeTrackingPoint, primary()->ID()}}, true, true, {39, 46, 40, 46}, "and the other"},
+        {{{common::DataTypeTrackingPoint, primary()->ID()}}, true, false, {39, 40}, "paths off"},
+        {{{common::DataTypeVisualEffect, effect->ID()}}, true, true, {}, "an effect: the tracking road"},
+    };
+    for (const auto& c : cases) {
+        secondary()->SetVisible(c.secondaryVisible);
+        viewModel->ViewState().options.showTrackingPaths = c.paths;
+        Select(c.selection);
+        EXPECT_EQ(Types(layer), c.children) << c.what;
+    }
+    secondary()->SetVisible(false);
+    Select({{common::DataTypeTrackingPoint, primary()->ID()}});
+    ASSERT_EQ(layer->Children()[0]->Type(), ControlTracking2D);
+    const ControlPtr control = layer->Children()[0];
+    EXPECT_EQ(Types(control), (std::vector<int>{41, 42, 43}));
+    EXPECT_EQ(Types(control->Children()[1]), (std::vector<int>{44, 44, 44, 44}));
+    EXPECT_EQ(Types(control->Children()[2]), (std::vector<int>{45, 45, 45, 45}));
+}
+
+TEST_F(TrackingControlsTest, APressOnAFaultyPointResetsItInOneStepAndDragsNothing) {
+    primary()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(400, 400);
+    ASSERT_TRUE(EditPrimary());
+    Drag(At(60, 60), {At(80, 80)});
+    ASSERT_EQ(Stack().count(), 1);
+    EXPECT_EQ(Stack().text(0), QStringLiteral("Reset Tracking Point"));
+    EXPECT_EQ(Stack().command(0)->childCount(), 4);
+    EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(0, 0)) << "the default, and the drag moved nothing";
+    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(30, 30));
+
+    // On a handle the reset also lets go of the mouse.
+    primary()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(400, 400);
+    manager->Refresh();
+    const ControlPtr handle = manager->FindControls(asset->ID(), ControlTrackingFeatureAreaHandle)[2];
+    const KtPoint2_32f corner = std::static_pointer_cast<TrackingAreaHandleControl>(handle)->WidgetPosition();
+    state.Press(int(corner.x), int(corner.y), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(manager->MousePress(&state, KtID()));
+    EXPECT_FALSE(handle->IsPressed());
+    EXPECT_FALSE(manager->IsAnyControlPressed());
+    EXPECT_EQ(Stack().count(), 2);
+}
+
+TEST_F(TrackingControlsTest, TheFeatureAreaMovesUnderTheRulesAndCarriesTheSearchArea) {
+    ASSERT_TRUE(EditPrimary());
+    Drag(At(17, 10), {At(-300, 12)});
+    EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(-150, 12)) << "stops at ceil(-160 + 10)";
+    EXPECT_EQ(Value("searchPosition"), KtPoint2_32f(0, 0)) << "the search area is relative to it";
+    ASSERT_EQ(Stack().count(), 1);
+    EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Area"));
+    Stack().undo();
+    EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(10, 10));
+}
+
+TEST_F(TrackingControlsTest, AFeatureHandleResizesAboutTheCentreAndGrowsTheSearchArea) {
+    ASSERT_TRUE(EditPrimary());
+    Drag(At(20, 20), {At(40, 40), At(25, 25)});
+    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(30, 30));
+    EXPECT_EQ(Value("searchDimensions"), KtPoint2_32f(60, 60)) << "as large as it became, not smaller";
+    ASSERT_EQ(Stack().count(), 1);
+    EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Area"));
+    Stack().undo();
+    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(20, 20));
+    EXPECT_EQ(Value("searchDimensions"), KtPoint2_32f(40, 40));
+
+    // A search handle sizes the search area alone.
+    Drag(At(30, 30), {At(40, 40)});
+    EXPECT_EQ(Value("searchDimensions"), KtPoint2_32f(60, 60));
+    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(20, 20));
+    EXPECT_EQ(Stack().text(Stack().count() - 1), QStringLiteral("Edit Search Area"));
+}
+
+TEST_F(TrackingControlsTest, TheOffsetCrossFollowsTheMouseFromTheFeatureCentre) {
+    ASSERT_TRUE(EditPrimary());
+    Drag(At(10, 10), {});
+    EXPECT_EQ(Stack().count(), 0) << "a click changes nothing";
+    Drag(At(10, 10), {At(17, 7)});
+    EXPECT_EQ(Value("featureOffset"), KtPoint2_32f(7, -3));
+    ASSERT_EQ(Stack().count(), 1);
+    EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Offset"));
+}
+
+TEST_F(TrackingControlsTest, ThePathJoinsTheTrackedPositionsWithACrossOnEach) {
+    TrackingPathControl path(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), primary());
+    EXPECT_EQ(path.PathLines().VertexCount(), 0);
+    EXPECT_TRUE(path.Crosses().empty());
+    project::KeyFrameList& keys = primary()->Animation().KeyFrames("featurePosition");
+    keys.Add(project::KeyFrame(0, KtPoint2_32f(0, 0)));
+    EXPECT_EQ(path.PathLines().VertexCount(), 0);
+    EXPECT_EQ(path.Crosses().size(), 1u);
+    keys.Add(project::KeyFrame(80, KtPoint2_32f(40, 0)));
+    keys.Add(project::KeyFrame(40, KtPoint2_32f(20, 10)));
+    const LineBatch lines = path.PathLines();
+    ASSERT_EQ(lines.VertexCount(), 4);
+    EXPECT_EQ(lines.Vertex(1), lines.Vertex(2)) << "in time order: through the key frame at 40";
+    const QPoint middle = At(20, 10);
+    EXPECT_TRUE(Near(path.FlipY(lines.Vertex(1)), KtPoint2_32f(float(middle.x()), float(middle.y())), 1.0f));
+    const std::vector<LineBatch> crosses = path.Crosses();
+    ASSERT_EQ(crosses.size(), 3u);
+    for (const LineBatch& cross : crosses) {
+        ASSERT_EQ(cross.VertexCount(), 4);
+        EXPECT_NEAR(std::fabs(cross.Vertex(1).x - cross.Vertex(0).x), 6.0f, 0.01f) << "3 pixels either side";
+    }
+}
+
+} // namespace
