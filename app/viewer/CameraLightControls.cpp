@@ -54,10 +54,6 @@ KtPoint3_32f PositionValue(const Control& control) {
     return boost::get<KtPoint3_32f>(value);
 }
 
-void AddCrossHair(const Control& control, const KtPoint2_32f& centreGL) {
-    DrawIcon(control, control.IsPressed() || control.IsHovered() ? CrossHairHover : CrossHair, centreGL);
-}
-
 } // namespace
 
 // --- CameraLayerControl
@@ -356,7 +352,7 @@ void PointLightReachControl::RenderSelected() {
         circle.AddVertex(KtPoint2_32f(c.x + radius * std::cos(a), c.y + radius * std::sin(a)));
     }
     circle.DrawLines(HighlightLine(kLineLoop, true));
-    AddCrossHair(*this, h);
+    DrawCrossHair(*this, HandlePosition());
 }
 
 bool PointLightReachControl::IsInside(int x, int y) {
@@ -400,7 +396,7 @@ KtPoint3_32f SpotLightTargetControl::TargetPosition() const {
 }
 
 void SpotLightTargetControl::RenderSelected() {
-    AddCrossHair(*this, WorldToGL(TargetPosition()));
+    DrawCrossHair(*this, WorldToWidget(TargetPosition()));
 }
 
 bool SpotLightTargetControl::IsInside(int x, int y) {

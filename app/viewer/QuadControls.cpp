@@ -156,9 +156,7 @@ QRectF QuadHandleControl::HandleRect() const {
 }
 
 void QuadHandleControl::RenderSelected() {
-    const QRectF r = HandleRect();
-    LineBatch square = HandleSquare(ViewModel(), FlipY(KtPoint2_32f(float(r.center().x()), float(r.center().y()))),
-                                    float(r.width()));
+    LineBatch square = HandleSquare(*this, ViewCorner(), float(HandleRect().width()));
     DrawHandleSquare(square, IsPressed() || IsHovered());
 }
 
