@@ -68,6 +68,15 @@ protected:
         app->SetMainWindow(&window);
         window.ConnectFileMenu();
     }
+    // File → New, then the edit and effects screen.
+    void ShowNewProjectsEffectsScreen() {
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.SlotNewProject();
+        window.Model()->SetCurrentScreen(ScreenTypeEffects);
+        window.Model()->NotifyWindow(FieldShowCurrentScreen);
+    }
     MainAppWindow window;
 };
 
@@ -79,12 +88,7 @@ protected:
 }
 
 TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) {
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.SlotNewProject();
-    window.Model()->SetCurrentScreen(ScreenTypeEffects);
-    window.Model()->NotifyWindow(FieldShowCurrentScreen);
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
 
     viewer::ViewerPanelWidget* viewer = nullptr;
     ASSERT_TRUE(kittest::WaitFor(
@@ -124,12 +128,7 @@ TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) 
 }
 
 TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.SlotNewProject();
-    window.Model()->SetCurrentScreen(ScreenTypeEffects);
-    window.Model()->NotifyWindow(FieldShowCurrentScreen);
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
     ASSERT_TRUE(effects);
 
