@@ -4,6 +4,8 @@
 #include <viewer/ControlFactory.h>
 #include <viewer/ControlManager.h>
 
+#include <project/PanelRenderState.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -46,6 +48,13 @@ int ControlOrder(int controlType) {
     default:
         return 6;
     }
+}
+
+QSet<int> ViewTypesFrom(int first) {
+    QSet<int> views;
+    for (int view = first; view <= project::PanelRenderState::ViewBottom; ++view)
+        views.insert(view);
+    return views;
 }
 
 struct Control::State {

@@ -86,6 +86,8 @@ enum ControlType : int {
 
 // The stacking order of a control class by its code; 6 for the plain groups and unknown codes.
 int ControlOrder(int controlType);
+// The view types from first to the last one (Bottom): View2D gives all, ViewPerspective the spatial.
+QSet<int> ViewTypesFrom(int first);
 
 struct ControlSettings {
     // View types in which a click may select the control's object.

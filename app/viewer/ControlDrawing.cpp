@@ -125,7 +125,12 @@ void UseProgram(const KtShaderProgramTable& shaders, int program, const KtMatrix
 LineBatch::LineBatch(const std::shared_ptr<AbstractViewModel>& viewModel) : m_viewModel(viewModel) {}
 
 void LineBatch::AddVertex(const KtPoint2_32f& p) {
+    AddVertex(p, 1.0f);
+}
+
+void LineBatch::AddVertex(const KtPoint2_32f& p, float alphaFactor) {
     m_vertices.insert(m_vertices.end(), {p.x, p.y, 0.0f, 0.0f, 0.0f, 1.0f});
+    m_alphaFactors.push_back(alphaFactor);
 }
 
 void LineBatch::AddSegment(const KtPoint2_32f& a, const KtPoint2_32f& b) {
@@ -138,6 +143,7 @@ void LineBatch::CloseLoop() {
         return;
     const std::vector<float> first(m_vertices.begin(), m_vertices.begin() + 6);
     m_vertices.insert(m_vertices.end(), first.begin(), first.end());
+    m_alphaFactors.push_back(m_alphaFactors.front());
 }
 
 KtPoint2_32f LineBatch::Vertex(int i) const {
@@ -169,7 +175,7 @@ void LineBatch::Draw(const KtColorRGBA_32f& colour, int primitive, float lineWid
         m_vertices[i + 2] = colour.R;
         m_vertices[i + 3] = colour.G;
         m_vertices[i + 4] = colour.B;
-        m_vertices[i + 5] = colour.A;
+        m_vertices[i + 5] = colour.A * m_alphaFactors[i / 6];
     }
     const KtShaderProgramTable& shaders = Shaders(*m_viewModel);
     KitStateGuard guard(shaders, KtShaderProgramTable::ColorRGBA);

@@ -81,6 +81,8 @@ public:
     explicit LineBatch(const std::shared_ptr<AbstractViewModel>& viewModel);
 
     void AddVertex(const kcore::matl::KtPoint2_32f& p);
+    // A vertex drawn with the style's alpha times alphaFactor: a line that fades out.
+    void AddVertex(const kcore::matl::KtPoint2_32f& p, float alphaFactor);
     void AddSegment(const kcore::matl::KtPoint2_32f& a, const kcore::matl::KtPoint2_32f& b);
     // Repeats the first vertex; nothing on an empty batch.
     void CloseLoop();
@@ -101,6 +103,7 @@ private:
 
     std::shared_ptr<AbstractViewModel> m_viewModel;
     std::vector<float> m_vertices;
+    std::vector<float> m_alphaFactors;
 };
 
 // A handle's square of side pixels around a pane position floored to whole pixels, in GL pixels,

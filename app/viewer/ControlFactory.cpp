@@ -2,10 +2,14 @@
 
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlManager.h>
+#include <viewer/CameraLightControls.h>
 #include <viewer/Effect3DControls.h>
 #include <viewer/LayerControls.h>
 #include <viewer/MaskControls.h>
 #include <viewer/MotionPathControl.h>
+#include <viewer/QuadControls.h>
+#include <viewer/TextControls.h>
+#include <viewer/TransformControls.h>
 
 #include <common/OxelDocument.h>
 
@@ -29,32 +33,18 @@ bool IsOffline(const project::AssetPtr& asset) {
     return asset && asset->IsOffline();
 }
 
-ControlPtr Plain(ControlManager* manager, const TimelineObjectPtr& object, int controlType) {
-    return std::make_shared<Control>(manager, object, controlType, ControlOrder(controlType));
-}
-
-// A member of a group: hidden while a sibling is dragged. Until the manipulators set the views
-// they are selectable in, the plain ones are in every view, so that the group holds them.
+// A member of a group: hidden while a sibling is dragged.
 ControlPtr Grouped(ControlPtr control) {
-    ControlSettings& settings = control->Settings();
-    settings.HideWhileSiblingDragged = true;
-    if (settings.SelectViews.isEmpty())
-        for (int view = project::PanelRenderState::View2D; view <= project::PanelRenderState::ViewBottom;
-             ++view)
-            settings.SelectViews.insert(view);
+    control->Settings().HideWhileSiblingDragged = true;
     return control;
 }
 
-// A group of handles or arrows of one kind: flatCount of them, spatialCount more for an object
-// placed in 3D.
-ControlPtr Group(ControlManager* manager, const TimelineObjectPtr& object, int controlType, int flatCount,
-                 int spatialCount, int childType) {
-    ControlPtr group = std::make_shared<Control>(manager, object, controlType, 6);
-    const bool flat = !group->Animation() || group->Animation()->Dimensions() == 0;
-    const int count = flat ? flatCount : flatCount + spatialCount;
-    for (int i = 0; i < count; ++i)
-        group->AddChild(Grouped(Plain(manager, object, childType)));
-    return group;
+PropertyModifierPtr PositionModifier(const TimelineObjectPtr& object, ControlManager* manager) {
+    return CreatePropertyModifier("position", object->ID(), object->DataType(), manager->ViewModel());
+}
+
+bool IsFlat(const Control& control) {
+    return !control.Animation() || control.Animation()->Dimensions() == 0;
 }
 
 } // namespace
@@ -153,20 +143,35 @@ ControlPtr CreateControlOfType(int controlType, const TimelineObjectPtr& object,
         return std::make_shared<MaskOutlineControl>(object, manager);
     case ControlMotionPath:
         return std::make_shared<MotionPathControl>(object, manager);
-    case ControlQuad:
     case ControlOutline:
+        return std::make_shared<OutlineControl>(object, manager);
     case ControlOrigin:
+        return std::make_shared<OriginControl>(object, manager, CrossHair);
+    case ControlQuad:
+        return std::make_shared<QuadControl>(manager, object, PositionModifier(object, manager));
     case ControlTextEdit:
+        return std::make_shared<TextEditControl>(manager, object);
     case ControlTextOutline:
+        return std::make_shared<TextOutlineControl>(object, PositionModifier(object, manager), manager);
     case ControlCameraLayer:
+        return std::make_shared<CameraLayerControl>(object, manager);
     case ControlLightLayer:
-        return Plain(manager, object, controlType);
+        return std::make_shared<LightLayerControl>(object, manager);
     case ControlMaskedLayer:
         return std::make_shared<MaskedLayerControl>(object, manager);
-    case ControlArrowGroup:
-        return Group(manager, object, ControlArrowGroup, 2, 1, ControlArrow);
-    case ControlRotationGroup:
-        return Group(manager, object, ControlRotationGroup, 1, 2, ControlRotationHandle);
+    case ControlArrowGroup: {
+        ControlPtr group = std::make_shared<Control>(manager, object, ControlArrowGroup, 6);
+        const int count = IsFlat(*group) ? 2 : 3;
+        for (int axis = 0; axis < count; ++axis)
+            group->AddChild(Grouped(std::make_shared<ArrowControl>(object, axis, manager)));
+        return group;
+    }
+    case ControlRotationGroup: {
+        ControlPtr group = std::make_shared<Control>(manager, object, ControlRotationGroup, 6);
+        for (const int axis : IsFlat(*group) ? std::vector<int>{2} : std::vector<int>{2, 0, 1})
+            group->AddChild(Grouped(std::make_shared<RotationHandleControl>(object, axis, manager)));
+        return group;
+    }
     case ControlMoveRotateGroup: {
         ControlPtr rotation = Grouped(CreateControlOfType(ControlRotationGroup, object, manager));
         ControlPtr arrows = Grouped(CreateControlOfType(ControlArrowGroup, object, manager));

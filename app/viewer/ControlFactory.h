@@ -2,10 +2,6 @@
 // Which control an object of a pane gets under the current tool, and the object animation every
 // control needs. The tool fills the manager's DataType-to-ControlType registry; the factory only
 // reads it.
-//
-// Kinds whose manipulator classes do not exist yet (quad, outline, origin, text, camera and light
-// controls) get a plain control of that code and its class's stacking order; the groups get their
-// children.
 
 #include <viewer/Control.h>
 #include <viewer/ObjectAnimation.h>

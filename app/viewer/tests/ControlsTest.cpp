@@ -308,6 +308,8 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     EXPECT_TRUE(manager->Controls().empty()) << "an empty registry makes nothing";
 
     manager->ControlTypes() = {{1500, 2}, {1504, 14}};
+    // Arrows and handles exist for the selection only.
+    viewModel->SetSelection({{common::DataTypeGradeLayer, {grade->ID()}}});
     manager->Populate();
     const auto& top = manager->TopLevelControls();
     ASSERT_EQ(top.size(), 2u);
@@ -341,6 +343,7 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
     // Removing the layer's control takes its whole tree out of the manager.
     manager->RemoveControl(grade->ID());
     EXPECT_EQ(manager->TopLevelControls().size(), 1u);
+    EXPECT_EQ(manager->Find(grade->ID()), nullptr);
     // What stays is the asset layer's control and its own manipulators.
     for (const ControlPtr& control : manager->Controls())
         EXPECT_EQ(control->ID(), asset->ID());
@@ -353,6 +356,11 @@ TEST_F(ControlsTest, GroupsFollowTheObjectsDimensions) {
         std::size_t children;
     } cases[] = {{12, 3}, {13, 3}, {3, 0}, {6, 0}, {5, 0}};
     viewModel->ViewState().type = PanelState::ViewActiveCamera;
+    // An unselected layer's groups hold nothing: arrows and handles exist for the selection only.
+    EXPECT_TRUE(CreateControlOfType(12, TimelineObject::Create(project::LayerPtr(asset)), manager.get())
+                    ->Children()
+                    .empty());
+    viewModel->SetSelection({{common::DataTypeAssetLayer, {asset->ID()}}});
     for (const auto& c : cases) {
         const ControlPtr control =
             CreateControlOfType(c.type, TimelineObject::Create(project::LayerPtr(asset)), manager.get());
