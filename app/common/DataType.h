@@ -197,7 +197,7 @@ enum DataField : std::int32_t {
     DataFieldCameraFarClip = 3203,
     DataFieldLightAlignment = 3300,
     DataFieldLightType = 3301,
-    DataFieldTextEditing = 3400, // the caret, the selection or the editing mode of a text layer
+    DataFieldTextEditing = 3400, // the text, the caret, the selection or the editing mode of a text layer
     DataFieldTextMinX = 3401,
     DataFieldTextMaxX = 3402,
     DataFieldTextMinY = 3403,

@@ -470,7 +470,7 @@ void TextPanelWidget::OnSelectionChanged(const common::CommonModel::DataRecord& 
 
 void TextPanelWidget::OnDataChanged(const common::CommonModel::Notification& n) {
     Private& d = *m_d;
-    if (n.field != kDataFieldTextTokens || n.mode != 1 || !d.textLayer || n.id != d.textLayer->ID() ||
+    if (n.field != common::DataFieldTextEditing || n.mode != 1 || !d.textLayer || n.id != d.textLayer->ID() ||
         !d.textLayer->IsEditingMode() || d.syncSuppressed)
         return;
     const TextLayer& layer = *d.textLayer;

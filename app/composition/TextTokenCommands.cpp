@@ -128,7 +128,7 @@ void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerP
 }
 
 void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer, int mode) {
-    model->NotifyDataChanged(common::DataTypeTextLayer, layer->ID(), kDataFieldTextTokens, mode,
+    model->NotifyDataChanged(common::DataTypeTextLayer, layer->ID(), common::DataFieldTextEditing, mode,
                              QVariant());
 }
 

@@ -48,9 +48,6 @@ enum TextFormatField : int {
 void ApplyTokenFormatField(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                            const project::TextLayer::TokenPtr& token, int field, const QVariant& value);
 
-// The field of a text layer's notices that its text, caret, selection or formats changed.
-inline constexpr common::DataField kDataFieldTextTokens = common::DataField(3400);
-
 // Tells the model that the layer's text, caret or selection changed.
 void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer, int mode = 1);
 
