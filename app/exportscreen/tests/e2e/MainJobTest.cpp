@@ -195,6 +195,15 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
         QTest::mouseClick(menu->Items().at(item), Qt::LeftButton);
     }
+    // Save As from the file menu, its chooser answered with path; the bytes of the file written.
+    void SaveAs(const QString& path, QByteArray* bytes) {
+        prompts.files = {path};
+        ASSERT_NO_FATAL_FAILURE(FileMenu(3));
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path); }, 10000));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        *bytes = file.readAll();
+    }
     void ShowScreen(common::ScreenType screen) {
         QTest::mouseClick(window->Ribbon()->Tab(screen), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return window->Model()->CurrentScreen() == screen; }, 5000));
@@ -328,13 +337,8 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     // program ask to save what it thinks changed, the answer is not to.
     prompts.buttons = {QMessageBox::Discard, QMessageBox::Discard};
     const QString savedPath = dir.filePath(QStringLiteral("saved.lvjp"));
-    prompts.files = {savedPath};
-    ASSERT_NO_FATAL_FAILURE(FileMenu(3));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(savedPath); }, 10000));
-    QFile first(savedPath);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    const QByteArray saved = first.readAll();
-    first.close();
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAs(savedPath, &saved));
     EXPECT_TRUE(saved.contains("Type=\"Export\"")) << "the export screen's settings are in the file";
     ASSERT_NO_FATAL_FAILURE(FileMenu(0));
     ASSERT_TRUE(WaitFor([&] {
@@ -361,13 +365,9 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     e2e::Screenshot(QStringLiteral("05-reopened"));
 
     // A second save of the reopened project writes the same file.
-    const QString againPath = dir.filePath(QStringLiteral("again.lvjp"));
-    prompts.files = {againPath};
-    ASSERT_NO_FATAL_FAILURE(FileMenu(3));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(againPath); }, 10000));
-    QFile again(againPath);
-    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(again.readAll()).replace(QStringLiteral("again.lvjp"), QStringLiteral("saved.lvjp")),
+    QByteArray again;
+    ASSERT_NO_FATAL_FAILURE(SaveAs(dir.filePath(QStringLiteral("again.lvjp")), &again));
+    EXPECT_EQ(QString::fromUtf8(again).replace(QStringLiteral("again.lvjp"), QStringLiteral("saved.lvjp")),
               QString::fromUtf8(saved));
 }
 
