@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDoubleValidator>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -212,14 +213,24 @@ int LabelScrubber::Decimals() const {
     return m_d->decimals;
 }
 
+namespace {
+
+// The labels elide what does not fit, measured in fractions of a pixel: a width rounded down
+// would cut the last letters ("Mbps" shown as "M…s").
+int FittingWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+} // namespace
+
 void LabelScrubber::SetLabel(const QString& text) {
     m_d->trailingLabel->setText(text);
-    m_d->trailingLabel->setFixedWidth(QFontMetrics(m_d->font).horizontalAdvance(text));
+    m_d->trailingLabel->setFixedWidth(FittingWidth(m_d->font, text));
 }
 
 void LabelScrubber::SetLeadingLabel(const QString& text) {
     m_d->leadingLabel->setText(text);
-    m_d->leadingLabel->setFixedWidth(QFontMetrics(m_d->font).horizontalAdvance(text));
+    m_d->leadingLabel->setFixedWidth(FittingWidth(m_d->font, text));
 }
 
 void LabelScrubber::SetLabelColor(const QColor& color) {

@@ -8,16 +8,15 @@
 #include <common/LineEdit.h>
 #include <common/ScopeGuards.h>
 #include <common/ScreenXmlException.h>
+#include <common/SettingsDialogParts.h>
 #include <common/ToolButton.h>
 #include <common/XmlAttributeReaders.h>
 #include <projectscreen/SettingsNames.h>
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QXmlStreamWriter>
 
 #include <cfloat>
-#include <climits>
 
 namespace oxel::ui::exportscreen {
 
@@ -27,30 +26,18 @@ constexpr int kPAL = 1000;
 constexpr int kNTSC = 1001;
 constexpr int kUncompressed = 1002;
 
-constexpr double kFrameRates[] = {15.0, 23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0};
-
 bool IsDV(int codec) {
     return codec == kPAL || codec == kNTSC;
-}
-
-QString RateText(double rate) {
-    return QString::number(rate, 'g', 6);
 }
 
 } // namespace
 
 struct AVIVideoProperty::Private {
-    kcore::KtID id = kcore::KtID::Generate();
-    int sourceType = 1200;
-    kcore::KtID sourceId;
-    QSize sourceSize{0, 0};
-    bool loading = false;
+    Private(int sourceType, const kcore::KtID& sourceId) : frame(sourceType, sourceId) {}
+    FrameFields frame;
     int dvSystem = 0;
     int dvAspect = 0;
     common::ComboBox* codec = nullptr;
-    common::LineEdit* width = nullptr;
-    common::LineEdit* height = nullptr;
-    common::ComboBox* scaleMode = nullptr;
     common::ComboBox* frameRate = nullptr;
     common::Label* fieldTypeCaption = nullptr;
     common::ComboBox* fieldType = nullptr;
@@ -62,24 +49,13 @@ struct AVIVideoProperty::Private {
 };
 
 AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
-    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>()) {
-    m_d->sourceType = sourceType;
-    m_d->sourceId = sourceId;
+    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>(sourceType, sourceId)) {
     m_d->page = BuildSettingsPage(this);
     QWidget* content = m_d->page.content;
 
     m_d->codec = MakeCodeList(content);
-    m_d->width = MakeSizeEdit(content);
-    m_d->height = MakeSizeEdit(content);
-    m_d->scaleMode = MakeCodeList(content);
-    m_d->frameRate = MakeCodeList(content, true);
-    auto* rateValidator = new QDoubleValidator(0, INT_MAX, 3, m_d->frameRate);
-    rateValidator->setNotation(QDoubleValidator::StandardNotation);
-    rateValidator->setLocale(QLocale::c());
-    m_d->frameRate->setValidator(rateValidator);
-    m_d->frameRate->setCompleter(nullptr);
-    m_d->frameRate->setInsertPolicy(QComboBox::NoInsert);
-    m_d->frameRate->lineEdit()->setTextMargins(6, 0, 0, 0);
+    m_d->frame.Make(content);
+    m_d->frameRate = MakeFrameRateBox(content);
     m_d->fieldTypeCaption = MakeCaption(tr("Field Type:"), content);
     m_d->fieldType = MakeCodeList(content);
     m_d->aspectCaption = MakeCaption(tr("Aspect Ratio:"), content);
@@ -91,13 +67,6 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     AddCodeEntry(m_d->codec, QStringLiteral("DV PAL"), kPAL);
     AddCodeEntry(m_d->codec, QStringLiteral("DV NTSC"), kNTSC);
     AddCodeEntry(m_d->codec, QStringLiteral("Uncompressed"), kUncompressed);
-    for (int mode = 0; mode < 4; ++mode)
-        AddCodeEntry(m_d->scaleMode, ScaleModeName(mode), mode);
-    {
-        const common::SignalBlocker blocker(m_d->frameRate);
-        for (int index = 0; index < 9; ++index)
-            m_d->frameRate->addItem(projectscreen::FrameRateName(index), kFrameRates[index]);
-    }
     for (int type = 1; type <= 3; ++type)
         AddCodeEntry(m_d->fieldType, projectscreen::FieldOrderName(type - 1), type);
     AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
@@ -105,9 +74,9 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
 
     QGridLayout* grid = m_d->page.grid;
     AddSettingsRow(grid, 0, MakeCaption(tr("Codec:"), content), m_d->codec);
-    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), m_d->width, m_d->warnings[0]);
-    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), m_d->height, m_d->warnings[1]);
-    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), m_d->scaleMode);
+    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), m_d->frame.width, m_d->warnings[0]);
+    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), m_d->frame.height, m_d->warnings[1]);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), m_d->frame.scaleMode);
     AddSettingsRow(grid, 4, MakeCaption(tr("Frame Rate:"), content), m_d->frameRate, m_d->warnings[2]);
     AddSettingsRow(grid, 5, m_d->fieldTypeCaption, m_d->fieldType);
     AddSettingsRow(grid, 6, m_d->aspectCaption, m_d->aspect);
@@ -115,11 +84,11 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     FinishSettingsGrid(grid, 8, 9);
 
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotCodecChanged);
-    connect(m_d->width, &QLineEdit::textChanged, this, &AVIVideoProperty::SlotWidthTextChanged);
-    connect(m_d->height, &QLineEdit::textChanged, this, &AVIVideoProperty::SlotHeightTextChanged);
-    connect(m_d->width, &QLineEdit::editingFinished, this, &AVIVideoProperty::SlotWidthEditingFinished);
-    connect(m_d->height, &QLineEdit::editingFinished, this, &AVIVideoProperty::SlotHeightEditingFinished);
-    connect(m_d->scaleMode, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotScaleModeChanged);
+    connect(m_d->frame.width, &QLineEdit::textChanged, this, &AVIVideoProperty::SlotWidthTextChanged);
+    connect(m_d->frame.height, &QLineEdit::textChanged, this, &AVIVideoProperty::SlotHeightTextChanged);
+    connect(m_d->frame.width, &QLineEdit::editingFinished, this, &AVIVideoProperty::SlotWidthEditingFinished);
+    connect(m_d->frame.height, &QLineEdit::editingFinished, this, &AVIVideoProperty::SlotHeightEditingFinished);
+    connect(m_d->frame.scaleMode, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotScaleModeChanged);
     connect(m_d->frameRate->lineEdit(), &QLineEdit::editingFinished, this,
             &AVIVideoProperty::SlotFrameRateEditingFinished);
     connect(m_d->frameRate, &QComboBox::editTextChanged, this, &AVIVideoProperty::SlotFrameRateTextChanged);
@@ -129,10 +98,10 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
 AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
                                    QWidget* parent)
     : AVIVideoProperty(sourceType, sourceId, parent) {
-    m_d->loading = true;
+    m_d->frame.loading = true;
     ResetFromSource(project);
-    SelectCode(m_d->scaleMode, 2);
-    m_d->loading = false;
+    SelectCode(m_d->frame.scaleMode, 2);
+    m_d->frame.loading = false;
 }
 
 AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
@@ -144,16 +113,16 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
 AVIVideoProperty::~AVIVideoProperty() = default;
 
 void AVIVideoProperty::WriteSize(int width, int height, double frameRate) {
-    const common::SignalBlocker blocker{m_d->width, m_d->height, m_d->frameRate};
-    m_d->width->setText(QString::number(width));
-    m_d->height->setText(QString::number(height));
-    m_d->frameRate->setEditText(RateText(frameRate));
+    m_d->frame.ShowSize(width, height);
+    const common::SignalBlocker blocker(m_d->frameRate);
+    m_d->frameRate->setEditText(common::FrameRateText(frameRate));
 }
 
 void AVIVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
-    if (!project)
+    const project::AudioVideoSettings* bound = m_d->frame.Bind(project);
+    if (bound == nullptr)
         return;
-    const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
+    const project::AudioVideoSettings& settings = *bound;
     const int width = settings.Width();
     const int height = settings.Height();
     const double rate = settings.FrameRate();
@@ -175,7 +144,6 @@ void AVIVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
         }
     }
     WriteSize(width, height, rate);
-    m_d->sourceSize = QSize(width, height);
     SelectCode(m_d->codec, codec);
     CodecChange();
     SelectCode(m_d->fieldType, fieldType);
@@ -218,8 +186,8 @@ void AVIVideoProperty::CodecChange() {
         SelectCode(m_d->aspect, first + m_d->dvAspect);
         WriteSize(720, pal ? 576 : 480, pal ? 25.0 : 29.97);
     }
-    m_d->width->setEnabled(!locked);
-    m_d->height->setEnabled(!locked);
+    m_d->frame.width->setEnabled(!locked);
+    m_d->frame.height->setEnabled(!locked);
     m_d->frameRate->setEnabled(!locked);
 
     {
@@ -233,7 +201,7 @@ void AVIVideoProperty::CodecChange() {
         const common::SignalBlocker blocker(m_d->colorDepth);
         m_d->colorDepth->setCurrentIndex(0);
     }
-    UpdateScaleModeEnabled();
+    m_d->frame.UpdateScaleModeEnabled();
 }
 
 void AVIVideoProperty::CheckDV() {
@@ -249,8 +217,8 @@ void AVIVideoProperty::CheckDV() {
                       : tr("In order to export to DV NTSC, the settings must be 720x480 @ 29.97fps");
     }
     const auto mode = [](bool bad) { return bad ? common::LineEdit::AlertDisplay : common::LineEdit::NormalDisplay; };
-    m_d->width->SetDisplayMode(mode(wrong[0]));
-    m_d->height->SetDisplayMode(mode(wrong[1]));
+    m_d->frame.width->SetDisplayMode(mode(wrong[0]));
+    m_d->frame.height->SetDisplayMode(mode(wrong[1]));
     m_d->frameRate->SetDisplayMode(mode(wrong[2]));
     const bool invalid = wrong[0] || wrong[1] || wrong[2];
     for (int i = 0; i < 3; ++i) {
@@ -262,23 +230,16 @@ void AVIVideoProperty::CheckDV() {
     EmitPropertyIsInvalid(invalid);
 }
 
-void AVIVideoProperty::UpdateScaleModeEnabled() {
-    m_d->scaleMode->setEnabled(QSize(Width(), Height()) != m_d->sourceSize);
-}
-
 void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
-    m_d->loading = true;
+    m_d->frame.loading = true;
     const auto refuse = [] {
         return common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     };
     if (reader.name() != QLatin1String("Video"))
         throw refuse();
     common::ReadVersionAttribute(reader, 1);
-    if (project) {
-        const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
-        m_d->sourceSize = QSize(settings.Width(), settings.Height());
-    }
-    SelectCode(m_d->scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    m_d->frame.Bind(project);
+    SelectCode(m_d->frame.scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     const int codec = static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Codec"), kPAL, kUncompressed));
     const int fieldType = static_cast<int>(ReadFieldTypeAttribute(reader, QStringLiteral("FieldType")));
     const int aspect = static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio")));
@@ -295,22 +256,20 @@ void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
         CodecChange();
     } else {
         SelectCode(m_d->fieldType, fieldType);
-        const int width = common::ReadIntAttribute(reader, QStringLiteral("Width"), 0, INT_MAX, false);
-        const int height = common::ReadIntAttribute(reader, QStringLiteral("Height"), 0, INT_MAX, false);
+        m_d->frame.ReadSize(reader);
         const double rate = common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
-        WriteSize(width, height, rate);
+        WriteSize(m_d->frame.Width(), m_d->frame.Height(), rate);
         SelectCode(m_d->codec, codec);
         CodecChange();
         SelectCode(m_d->colorDepth, colorDepth);
     }
-    m_d->loading = false;
+    m_d->frame.loading = false;
 }
 
 void AVIVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) {
-    m_d->sourceType = sourceType;
-    m_d->sourceId = sourceId;
+    m_d->frame.Rebind(sourceType, sourceId);
     ResetFromSource(project);
-    UpdateScaleModeEnabled();
+    m_d->frame.UpdateScaleModeEnabled();
     CheckDV();
 }
 
@@ -336,47 +295,39 @@ void AVIVideoProperty::SlotAspectRatioChanged(int index) {
 }
 
 void AVIVideoProperty::SlotWidthTextChanged(QString text) {
-    if (!m_d->loading)
-        MarkSizeText(m_d->width, text);
+    m_d->frame.SizeTyped(m_d->frame.width, text);
 }
 
 void AVIVideoProperty::SlotHeightTextChanged(QString text) {
-    if (!m_d->loading)
-        MarkSizeText(m_d->height, text);
+    m_d->frame.SizeTyped(m_d->frame.height, text);
 }
 
 void AVIVideoProperty::SlotWidthEditingFinished() {
-    if (m_d->loading)
-        return;
-    FinishSizeText(m_d->width);
-    UpdateScaleModeEnabled();
-    CheckDV();
+    if (m_d->frame.SizeFinished(m_d->frame.width))
+        CheckDV();
 }
 
 void AVIVideoProperty::SlotHeightEditingFinished() {
-    if (m_d->loading)
-        return;
-    FinishSizeText(m_d->height);
-    UpdateScaleModeEnabled();
-    CheckDV();
+    if (m_d->frame.SizeFinished(m_d->frame.height))
+        CheckDV();
 }
 
 void AVIVideoProperty::SlotScaleModeChanged(int) {}
 
 void AVIVideoProperty::SlotFrameRateTextChanged(QString frameRate) {
-    if (!m_d->loading)
-        MarkFrameRateText(m_d->frameRate, frameRate);
+    if (!m_d->frame.loading)
+        common::ReadFrameRateText(m_d->frameRate, frameRate);
 }
 
 void AVIVideoProperty::SlotFrameRateEditingFinished() {
-    if (m_d->loading)
+    if (m_d->frame.loading)
         return;
     m_d->frameRate->setEditText(projectscreen::SnappedFrameRateText(m_d->frameRate->currentText()));
     CheckDV();
 }
 
 const kcore::KtID& AVIVideoProperty::ID() const {
-    return m_d->id;
+    return m_d->frame.id;
 }
 
 int AVIVideoProperty::ExportFormat() const {
@@ -387,10 +338,8 @@ void AVIVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeStartElement(QStringLiteral("Video"));
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("Codec"), QString::number(Codec()));
-    writer.writeAttribute(QStringLiteral("Width"), QString::number(Width()));
-    writer.writeAttribute(QStringLiteral("Height"), QString::number(Height()));
-    writer.writeAttribute(QStringLiteral("ScaleMode"), QString::number(ScaleMode()));
-    writer.writeAttribute(QStringLiteral("FrameRate"), RateText(FrameRate()));
+    m_d->frame.WriteSize(writer);
+    writer.writeAttribute(QStringLiteral("FrameRate"), common::FrameRateText(FrameRate()));
     writer.writeAttribute(QStringLiteral("FieldType"), QString::number(FieldType()));
     const int aspect = m_d->aspect->count() > 0 ? CurrentCode(m_d->aspect) : 0;
     writer.writeAttribute(QStringLiteral("AspectRatio"), QString::number(aspect));
@@ -403,13 +352,13 @@ void AVIVideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
 }
 
 int AVIVideoProperty::Width() const {
-    return FieldInteger(m_d->width);
+    return m_d->frame.Width();
 }
 int AVIVideoProperty::Height() const {
-    return FieldInteger(m_d->height);
+    return m_d->frame.Height();
 }
 int AVIVideoProperty::ScaleMode() const {
-    return CurrentCode(m_d->scaleMode);
+    return m_d->frame.ScaleMode();
 }
 QSize AVIVideoProperty::sizeHint() const {
     return m_d->page.content->sizeHint();
@@ -439,13 +388,13 @@ common::ComboBox* AVIVideoProperty::CodecList() const {
     return m_d->codec;
 }
 common::LineEdit* AVIVideoProperty::WidthEdit() const {
-    return m_d->width;
+    return m_d->frame.width;
 }
 common::LineEdit* AVIVideoProperty::HeightEdit() const {
-    return m_d->height;
+    return m_d->frame.height;
 }
 common::ComboBox* AVIVideoProperty::ScaleModeList() const {
-    return m_d->scaleMode;
+    return m_d->frame.scaleMode;
 }
 common::ComboBox* AVIVideoProperty::FrameRateBox() const {
     return m_d->frameRate;

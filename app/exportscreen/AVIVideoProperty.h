@@ -84,7 +84,6 @@ private:
     void ResetFromSource(const project::ProjectPtr& project);
     void CodecChange();
     void CheckDV();
-    void UpdateScaleModeEnabled();
     void WriteSize(int width, int height, double frameRate);
 
     struct Private;

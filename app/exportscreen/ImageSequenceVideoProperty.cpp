@@ -14,7 +14,6 @@
 #include <QRegularExpressionValidator>
 #include <QXmlStreamWriter>
 
-#include <climits>
 
 namespace oxel::ui::exportscreen {
 
@@ -53,17 +52,11 @@ QString PreviewExtension(int codec) {
 } // namespace
 
 struct ImageSequenceVideoProperty::Private {
-    kcore::KtID id = kcore::KtID::Generate();
-    int sourceType = 1200;
-    kcore::KtID sourceId;
-    QSize sourceSize{0, 0};
-    bool loading = false;
+    Private(int sourceType, const kcore::KtID& sourceId) : frame(sourceType, sourceId) {}
+    FrameFields frame;
     common::Label* preview = nullptr;
     common::LineEdit* prefix = nullptr;
     common::ComboBox* codec = nullptr;
-    common::LineEdit* width = nullptr;
-    common::LineEdit* height = nullptr;
-    common::ComboBox* scaleMode = nullptr;
     common::ComboBox* colorDepth = nullptr;
     common::Label* compressionCaption = nullptr;
     common::ComboBox* compression = nullptr;
@@ -71,9 +64,7 @@ struct ImageSequenceVideoProperty::Private {
 };
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
-    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>()) {
-    m_d->sourceType = sourceType;
-    m_d->sourceId = sourceId;
+    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>(sourceType, sourceId)) {
     m_d->page = BuildSettingsPage(this);
     QWidget* content = m_d->page.content;
 
@@ -84,9 +75,7 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     m_d->prefix->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption), m_d->prefix));
     m_d->codec = MakeCodeList(content);
-    m_d->width = MakeSizeEdit(content);
-    m_d->height = MakeSizeEdit(content);
-    m_d->scaleMode = MakeCodeList(content);
+    m_d->frame.Make(content);
     m_d->colorDepth = MakeCodeList(content);
     m_d->compressionCaption = MakeCaption(tr("Compression:"), content);
     m_d->compression = MakeCodeList(content);
@@ -94,8 +83,6 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
 
     for (const CodeText& codec : kCodecs)
         AddCodeEntry(m_d->codec, QString::fromLatin1(codec.text), codec.code);
-    for (int mode = 0; mode < 4; ++mode)
-        AddCodeEntry(m_d->scaleMode, ScaleModeName(mode), mode);
     AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
     AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), 1001);
     for (const CodeText& method : kCompressions)
@@ -105,9 +92,9 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     AddSettingsRow(grid, 0, nullptr, m_d->preview);
     AddSettingsRow(grid, 1, MakeCaption(tr("Prefix:"), content), m_d->prefix);
     AddSettingsRow(grid, 2, MakeCaption(tr("Codec:"), content), m_d->codec);
-    AddSettingsRow(grid, 3, MakeCaption(tr("Width:"), content), m_d->width);
-    AddSettingsRow(grid, 4, MakeCaption(tr("Height:"), content), m_d->height);
-    AddSettingsRow(grid, 5, MakeCaption(tr("Scale Mode:"), content), m_d->scaleMode);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Width:"), content), m_d->frame.width);
+    AddSettingsRow(grid, 4, MakeCaption(tr("Height:"), content), m_d->frame.height);
+    AddSettingsRow(grid, 5, MakeCaption(tr("Scale Mode:"), content), m_d->frame.scaleMode);
     AddSettingsRow(grid, 6, MakeCaption(tr("Color Depth:"), content), m_d->colorDepth);
     AddSettingsRow(grid, 7, m_d->compressionCaption, m_d->compression);
     FinishSettingsGrid(grid, 8, 9);
@@ -115,11 +102,13 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     connect(m_d->prefix, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotPrefixTextChanged);
     connect(m_d->prefix, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotPrefixEditingFinished);
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotCodecChanged);
-    connect(m_d->width, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotWidthTextChanged);
-    connect(m_d->width, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotWidthEditingFinished);
-    connect(m_d->height, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotHeightTextChanged);
-    connect(m_d->height, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotHeightEditingFinished);
-    connect(m_d->scaleMode, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotScaleModeChanged);
+    connect(m_d->frame.width, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotWidthTextChanged);
+    connect(m_d->frame.width, &QLineEdit::editingFinished, this,
+            &ImageSequenceVideoProperty::SlotWidthEditingFinished);
+    connect(m_d->frame.height, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotHeightTextChanged);
+    connect(m_d->frame.height, &QLineEdit::editingFinished, this,
+            &ImageSequenceVideoProperty::SlotHeightEditingFinished);
+    connect(m_d->frame.scaleMode, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotScaleModeChanged);
 }
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
@@ -138,17 +127,12 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
 ImageSequenceVideoProperty::~ImageSequenceVideoProperty() = default;
 
 void ImageSequenceVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
-    if (!project)
-        return;
-    const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
-    m_d->sourceSize = QSize(settings.Width(), settings.Height());
-    const common::SignalBlocker blocker{m_d->width, m_d->height};
-    m_d->width->setText(QString::number(settings.Width()));
-    m_d->height->setText(QString::number(settings.Height()));
+    if (const project::AudioVideoSettings* settings = m_d->frame.Bind(project))
+        m_d->frame.ShowSize(settings->Width(), settings->Height());
 }
 
 void ImageSequenceVideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
-    m_d->loading = true;
+    m_d->frame.loading = true;
     ResetFromSource(project);
     {
         const common::SignalBlocker blocker(m_d->prefix);
@@ -156,21 +140,18 @@ void ImageSequenceVideoProperty::ApplyDefaults(const project::ProjectPtr& projec
     }
     SelectCode(m_d->codec, 1003);
     CodecChange();
-    SelectCode(m_d->scaleMode, 2);
+    SelectCode(m_d->frame.scaleMode, 2);
     SelectCode(m_d->colorDepth, 1000);
     SelectCode(m_d->compression, 1004);
-    m_d->loading = false;
+    m_d->frame.loading = false;
 }
 
 void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
-    m_d->loading = true;
+    m_d->frame.loading = true;
     if (reader.name() != QLatin1String("Video"))
         throw common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     const unsigned version = common::ReadVersionAttribute(reader, 1);
-    if (project) {
-        const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
-        m_d->sourceSize = QSize(settings.Width(), settings.Height());
-    }
+    m_d->frame.Bind(project);
     const QString prefix = QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
     {
         const common::SignalBlocker blocker(m_d->prefix);
@@ -178,19 +159,13 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
     }
     SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
     CodecChange();
-    const int width = common::ReadIntAttribute(reader, QStringLiteral("Width"), 0, INT_MAX, false);
-    const int height = common::ReadIntAttribute(reader, QStringLiteral("Height"), 0, INT_MAX, false);
-    {
-        const common::SignalBlocker blocker{m_d->width, m_d->height};
-        m_d->width->setText(QString::number(width));
-        m_d->height->setText(QString::number(height));
-    }
-    SelectCode(m_d->scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    m_d->frame.ReadSize(reader);
+    SelectCode(m_d->frame.scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     SelectCode(m_d->colorDepth, static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
     const int compression =
         version >= 1 ? static_cast<int>(ReadExrCompressionAttribute(reader, QStringLiteral("ExrCompression"))) : 1004;
     SelectCode(m_d->compression, compression);
-    m_d->loading = false;
+    m_d->frame.loading = false;
 }
 
 void ImageSequenceVideoProperty::CodecChange() {
@@ -223,16 +198,11 @@ void ImageSequenceVideoProperty::UpdatePreview() {
     m_d->preview->setText(m_d->prefix->text() + QStringLiteral("XXXX") + PreviewExtension(CurrentCode(m_d->codec)));
 }
 
-void ImageSequenceVideoProperty::UpdateScaleModeEnabled() {
-    m_d->scaleMode->setEnabled(QSize(Width(), Height()) != m_d->sourceSize);
-}
-
 void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType,
                                            const kcore::KtID& sourceId) {
-    m_d->sourceType = sourceType;
-    m_d->sourceId = sourceId;
+    m_d->frame.Rebind(sourceType, sourceId);
     ResetFromSource(project);
-    UpdateScaleModeEnabled();
+    m_d->frame.UpdateScaleModeEnabled();
     const int exrIndex = m_d->codec->FindData(1006);
     if (exrIndex >= 0) {
         const int current = CurrentCode(m_d->codec);
@@ -249,7 +219,7 @@ void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, i
 }
 
 void ImageSequenceVideoProperty::SlotPrefixTextChanged(QString) {
-    if (!m_d->loading)
+    if (!m_d->frame.loading)
         UpdatePreview();
 }
 
@@ -264,33 +234,25 @@ void ImageSequenceVideoProperty::SlotCodecChanged(int) {
 }
 
 void ImageSequenceVideoProperty::SlotWidthTextChanged(QString text) {
-    if (!m_d->loading)
-        MarkSizeText(m_d->width, text);
+    m_d->frame.SizeTyped(m_d->frame.width, text);
 }
 
 void ImageSequenceVideoProperty::SlotHeightTextChanged(QString text) {
-    if (!m_d->loading)
-        MarkSizeText(m_d->height, text);
+    m_d->frame.SizeTyped(m_d->frame.height, text);
 }
 
 void ImageSequenceVideoProperty::SlotWidthEditingFinished() {
-    if (m_d->loading)
-        return;
-    FinishSizeText(m_d->width);
-    UpdateScaleModeEnabled();
+    m_d->frame.SizeFinished(m_d->frame.width);
 }
 
 void ImageSequenceVideoProperty::SlotHeightEditingFinished() {
-    if (m_d->loading)
-        return;
-    FinishSizeText(m_d->height);
-    UpdateScaleModeEnabled();
+    m_d->frame.SizeFinished(m_d->frame.height);
 }
 
 void ImageSequenceVideoProperty::SlotScaleModeChanged(int) {}
 
 const kcore::KtID& ImageSequenceVideoProperty::ID() const {
-    return m_d->id;
+    return m_d->frame.id;
 }
 
 int ImageSequenceVideoProperty::ExportFormat() const {
@@ -302,9 +264,7 @@ void ImageSequenceVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("Prefix"), Prefix());
     writer.writeAttribute(QStringLiteral("Codec"), QString::number(Codec()));
-    writer.writeAttribute(QStringLiteral("Width"), QString::number(Width()));
-    writer.writeAttribute(QStringLiteral("Height"), QString::number(Height()));
-    writer.writeAttribute(QStringLiteral("ScaleMode"), QString::number(ScaleMode()));
+    m_d->frame.WriteSize(writer);
     writer.writeAttribute(QStringLiteral("ColorDepth"), QString::number(ColorDepth()));
     writer.writeAttribute(QStringLiteral("ExrCompression"), QString::number(ExrCompression()));
     writer.writeEndElement();
@@ -315,13 +275,13 @@ void ImageSequenceVideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
 }
 
 int ImageSequenceVideoProperty::Width() const {
-    return FieldInteger(m_d->width);
+    return m_d->frame.Width();
 }
 int ImageSequenceVideoProperty::Height() const {
-    return FieldInteger(m_d->height);
+    return m_d->frame.Height();
 }
 int ImageSequenceVideoProperty::ScaleMode() const {
-    return CurrentCode(m_d->scaleMode);
+    return m_d->frame.ScaleMode();
 }
 QSize ImageSequenceVideoProperty::sizeHint() const {
     return m_d->page.content->sizeHint();
@@ -348,13 +308,13 @@ common::ComboBox* ImageSequenceVideoProperty::CodecList() const {
     return m_d->codec;
 }
 common::LineEdit* ImageSequenceVideoProperty::WidthEdit() const {
-    return m_d->width;
+    return m_d->frame.width;
 }
 common::LineEdit* ImageSequenceVideoProperty::HeightEdit() const {
-    return m_d->height;
+    return m_d->frame.height;
 }
 common::ComboBox* ImageSequenceVideoProperty::ScaleModeList() const {
-    return m_d->scaleMode;
+    return m_d->frame.scaleMode;
 }
 common::ComboBox* ImageSequenceVideoProperty::ColorDepthList() const {
     return m_d->colorDepth;

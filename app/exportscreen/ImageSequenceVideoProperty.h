@@ -76,7 +76,6 @@ private:
     void ResetFromSource(const project::ProjectPtr& project);
     void CodecChange();
     void UpdatePreview();
-    void UpdateScaleModeEnabled();
 
     struct Private;
     std::unique_ptr<Private> m_d;

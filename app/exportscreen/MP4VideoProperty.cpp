@@ -9,6 +9,7 @@
 #include <common/LineEdit.h>
 #include <common/ScopeGuards.h>
 #include <common/ScreenXmlException.h>
+#include <common/SettingsDialogParts.h>
 #include <common/SliderControl.h>
 #include <common/ToolButton.h>
 #include <common/XmlAttributeReaders.h>
@@ -16,7 +17,6 @@
 
 #include <media/KtEncoderH264.h>
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QXmlStreamWriter>
 
@@ -32,10 +32,6 @@ namespace {
 constexpr const char* kLevelNames[] = {"1.0", "1.1", "1.2", "1.3", "2.0", "2.1", "2.2", "3.0",
                                        "3.1", "3.2", "4.0", "4.1", "4.2", "5.0", "5.1"};
 
-QString RateText(double rate) {
-    return QString::number(rate, 'g', 6);
-}
-
 int BitsPerSecond(double megabits) {
     const double bits = std::trunc(megabits * 1000000.0);
     if (!std::isfinite(bits))
@@ -46,15 +42,9 @@ int BitsPerSecond(double megabits) {
 } // namespace
 
 struct MP4VideoProperty::Private {
-    kcore::KtID id = kcore::KtID::Generate();
-    int sourceType = 1200;
-    kcore::KtID sourceId;
-    QSize sourceSize{0, 0};
-    bool loading = false;
+    Private(int sourceType, const kcore::KtID& sourceId) : frame(sourceType, sourceId) {}
+    FrameFields frame;
     common::ComboBox* codec = nullptr;
-    common::LineEdit* width = nullptr;
-    common::LineEdit* height = nullptr;
-    common::ComboBox* scaleMode = nullptr;
     common::ComboBox* frameRate = nullptr;
     common::ComboBox* fieldType = nullptr;
     common::ComboBox* aspect = nullptr;
@@ -69,14 +59,10 @@ struct MP4VideoProperty::Private {
 };
 
 MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
-    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>()) {
-    m_d->sourceType = sourceType;
-    m_d->sourceId = sourceId;
+    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>(sourceType, sourceId)) {
     m_d->codec = MakeCodeList(this);
-    m_d->width = MakeSizeEdit(this);
-    m_d->height = MakeSizeEdit(this);
-    m_d->scaleMode = MakeCodeList(this);
-    m_d->frameRate = MakeCodeList(this, true);
+    m_d->frame.Make(this);
+    m_d->frameRate = MakeFrameRateBox(this);
     m_d->fieldType = MakeCodeList(this);
     m_d->aspect = MakeCodeList(this);
     m_d->colorDepth = MakeCodeList(this);
@@ -92,20 +78,6 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
         m_d->bitrateCaptions[i] = MakeCaption(tr(captions[i]), this);
 
     AddCodeEntry(m_d->codec, QStringLiteral("H.264"), 1000);
-    auto* rateValidator = new QDoubleValidator(0, INT_MAX, 3, m_d->frameRate);
-    rateValidator->setNotation(QDoubleValidator::StandardNotation);
-    rateValidator->setLocale(QLocale::c());
-    m_d->frameRate->setValidator(rateValidator);
-    m_d->frameRate->setCompleter(nullptr);
-    m_d->frameRate->setInsertPolicy(QComboBox::NoInsert);
-    m_d->frameRate->lineEdit()->setTextMargins(6, 0, 0, 0);
-    {
-        const common::SignalBlocker blocker(m_d->frameRate);
-        for (int index = 0; index < 9; ++index)
-            m_d->frameRate->addItem(projectscreen::FrameRateName(index));
-    }
-    for (int mode = 0; mode < 4; ++mode)
-        AddCodeEntry(m_d->scaleMode, ScaleModeName(mode), mode);
     AddCodeEntry(m_d->fieldType, projectscreen::FieldOrderName(0), 1);
     for (int par = 0; par < 8; ++par)
         AddCodeEntry(m_d->aspect, projectscreen::PixelAspectRatioName(par), par);
@@ -122,9 +94,9 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
     QWidget* content = m_d->page.content;
     QGridLayout* grid = m_d->page.grid;
     AddSettingsRow(grid, 0, MakeCaption(tr("Codec:"), content), m_d->codec);
-    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), m_d->width, m_d->warnings[0]);
-    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), m_d->height, m_d->warnings[1]);
-    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), m_d->scaleMode);
+    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), m_d->frame.width, m_d->warnings[0]);
+    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), m_d->frame.height, m_d->warnings[1]);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), m_d->frame.scaleMode);
     AddSettingsRow(grid, 4, MakeCaption(tr("Frame Rate:"), content), m_d->frameRate, m_d->warnings[2]);
     AddSettingsRow(grid, 5, MakeCaption(tr("Field Type:"), content), m_d->fieldType);
     AddSettingsRow(grid, 6, MakeCaption(tr("Aspect Ratio:"), content), m_d->aspect);
@@ -137,14 +109,13 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
     FinishSettingsGrid(grid, 14, 15);
     RebuildBitrateControls(0.0, 0.0);
 
-    connect(m_d->width, &QLineEdit::textChanged, this, &MP4VideoProperty::SlotWidthTextChanged);
-    connect(m_d->height, &QLineEdit::textChanged, this, &MP4VideoProperty::SlotHeightTextChanged);
-    connect(m_d->width, &QLineEdit::editingFinished, this, &MP4VideoProperty::SlotWidthEditingFinished);
-    connect(m_d->height, &QLineEdit::editingFinished, this, &MP4VideoProperty::SlotHeightEditingFinished);
-    connect(m_d->scaleMode, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotScaleModeChanged);
-    if (m_d->frameRate->lineEdit() != nullptr)
-        connect(m_d->frameRate->lineEdit(), &QLineEdit::editingFinished, this,
-                &MP4VideoProperty::SlotFrameRateEditingFinished);
+    connect(m_d->frame.width, &QLineEdit::textChanged, this, &MP4VideoProperty::SlotWidthTextChanged);
+    connect(m_d->frame.height, &QLineEdit::textChanged, this, &MP4VideoProperty::SlotHeightTextChanged);
+    connect(m_d->frame.width, &QLineEdit::editingFinished, this, &MP4VideoProperty::SlotWidthEditingFinished);
+    connect(m_d->frame.height, &QLineEdit::editingFinished, this, &MP4VideoProperty::SlotHeightEditingFinished);
+    connect(m_d->frame.scaleMode, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotScaleModeChanged);
+    connect(m_d->frameRate->lineEdit(), &QLineEdit::editingFinished, this,
+            &MP4VideoProperty::SlotFrameRateEditingFinished);
     connect(m_d->frameRate, &QComboBox::editTextChanged, this, &MP4VideoProperty::SlotFrameRateTextChanged);
     connect(m_d->profile, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotProfileTypeChanged);
     connect(m_d->level, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotLevelTypeChanged);
@@ -167,10 +138,10 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
 MP4VideoProperty::~MP4VideoProperty() = default;
 
 void MP4VideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
-    m_d->loading = true;
+    m_d->frame.loading = true;
     ApplyTimelineSettings(project);
     SelectCode(m_d->codec, 1000);
-    SelectCode(m_d->scaleMode, 2);
+    SelectCode(m_d->frame.scaleMode, 2);
     SelectCode(m_d->colorDepth, 1000);
     SelectCode(m_d->profile, 1);
     SelectCode(m_d->level, 10);
@@ -180,19 +151,18 @@ void MP4VideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
     m_d->bitrates[1]->SetValue(10.0);
     m_d->bitrates[2]->SetValue(15.0);
     ApplyBitrateRange(Profile(), Level());
-    m_d->loading = false;
+    m_d->frame.loading = false;
 }
 
 void MP4VideoProperty::ApplyTimelineSettings(const project::ProjectPtr& project) {
-    if (!project)
+    const project::AudioVideoSettings* bound = m_d->frame.Bind(project);
+    if (bound == nullptr)
         return;
-    const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
-    m_d->sourceSize = QSize(settings.Width(), settings.Height());
+    const project::AudioVideoSettings& settings = *bound;
+    m_d->frame.ShowSize(settings.Width(), settings.Height());
     {
-        const common::SignalBlocker blocker{m_d->width, m_d->height, m_d->frameRate};
-        m_d->width->setText(QString::number(settings.Width()));
-        m_d->height->setText(QString::number(settings.Height()));
-        m_d->frameRate->setEditText(RateText(settings.FrameRate()));
+        const common::SignalBlocker blocker(m_d->frameRate);
+        m_d->frameRate->setEditText(common::FrameRateText(settings.FrameRate()));
     }
     SelectCode(m_d->fieldType, 1);
     const int par = static_cast<int>(settings.PixelAspectRatio());
@@ -200,10 +170,9 @@ void MP4VideoProperty::ApplyTimelineSettings(const project::ProjectPtr& project)
 }
 
 void MP4VideoProperty::SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) {
-    m_d->sourceType = sourceType;
-    m_d->sourceId = sourceId;
+    m_d->frame.Rebind(sourceType, sourceId);
     ApplyTimelineSettings(project);
-    UpdateScaleModeEnabled();
+    m_d->frame.UpdateScaleModeEnabled();
     ValidateLevel();
 }
 
@@ -211,18 +180,14 @@ bool MP4VideoProperty::ValidateLevel() {
     const bool valid = kstw::media::KtEncoderH264::IsValidForLevel(
         Width(), Height(), FrameRate(), static_cast<kstw::media::KtEncoderH264::Level>(Level()));
     const int mode = valid ? common::LineEdit::NormalDisplay : common::LineEdit::AlertDisplay;
-    m_d->width->SetDisplayMode(mode);
-    m_d->height->SetDisplayMode(mode);
+    m_d->frame.width->SetDisplayMode(mode);
+    m_d->frame.height->SetDisplayMode(mode);
     m_d->frameRate->SetDisplayMode(mode);
     m_d->level->SetDisplayMode(mode);
     for (common::ToolButton* warning : m_d->warnings)
         warning->setVisible(!valid);
     EmitPropertyIsInvalid(!valid);
     return valid;
-}
-
-void MP4VideoProperty::UpdateScaleModeEnabled() {
-    m_d->scaleMode->setEnabled(QSize(Width(), Height()) != m_d->sourceSize);
 }
 
 void MP4VideoProperty::ApplyBitrateRange(int profile, int level) {
@@ -267,27 +232,18 @@ void MP4VideoProperty::ShowBitrateRows(int mode) {
 }
 
 void MP4VideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
-    m_d->loading = true;
+    m_d->frame.loading = true;
     if (reader.name() != QLatin1String("Video"))
         throw common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     common::ReadVersionAttribute(reader, 1);
-    if (project) {
-        const project::AudioVideoSettings& settings = TimelineSettings(*project, m_d->sourceType, m_d->sourceId);
-        m_d->sourceSize = QSize(settings.Width(), settings.Height());
-    }
+    m_d->frame.Bind(project);
     SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
-    const int width = common::ReadIntAttribute(reader, QStringLiteral("Width"), 0, INT_MAX, false);
-    const int height = common::ReadIntAttribute(reader, QStringLiteral("Height"), 0, INT_MAX, false);
-    {
-        const common::SignalBlocker blocker{m_d->width, m_d->height};
-        m_d->width->setText(QString::number(width));
-        m_d->height->setText(QString::number(height));
-    }
-    SelectCode(m_d->scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    m_d->frame.ReadSize(reader);
+    SelectCode(m_d->frame.scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     const double rate = common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
     {
         const common::SignalBlocker blocker(m_d->frameRate);
-        m_d->frameRate->setEditText(RateText(rate));
+        m_d->frameRate->setEditText(common::FrameRateText(rate));
     }
     SelectCode(m_d->fieldType, static_cast<int>(ReadFieldTypeAttribute(reader, QStringLiteral("FieldType"))));
     SelectCode(m_d->aspect, static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio"))));
@@ -304,44 +260,36 @@ void MP4VideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
     for (int i = 0; i < 3; ++i)
         m_d->bitrates[i]->SetValue(values[i]);
     ApplyBitrateRange(Profile(), Level());
-    m_d->loading = false;
+    m_d->frame.loading = false;
 }
 
 void MP4VideoProperty::SlotWidthTextChanged(QString text) {
-    if (!m_d->loading)
-        MarkSizeText(m_d->width, text);
+    m_d->frame.SizeTyped(m_d->frame.width, text);
 }
 
 void MP4VideoProperty::SlotHeightTextChanged(QString text) {
-    if (!m_d->loading)
-        MarkSizeText(m_d->height, text);
+    m_d->frame.SizeTyped(m_d->frame.height, text);
 }
 
 void MP4VideoProperty::SlotWidthEditingFinished() {
-    if (m_d->loading)
-        return;
-    FinishSizeText(m_d->width);
-    UpdateScaleModeEnabled();
-    ValidateLevel();
+    if (m_d->frame.SizeFinished(m_d->frame.width))
+        ValidateLevel();
 }
 
 void MP4VideoProperty::SlotHeightEditingFinished() {
-    if (m_d->loading)
-        return;
-    FinishSizeText(m_d->height);
-    UpdateScaleModeEnabled();
-    ValidateLevel();
+    if (m_d->frame.SizeFinished(m_d->frame.height))
+        ValidateLevel();
 }
 
 void MP4VideoProperty::SlotScaleModeChanged(int) {}
 
 void MP4VideoProperty::SlotFrameRateTextChanged(QString frameRate) {
-    if (!m_d->loading)
-        MarkFrameRateText(m_d->frameRate, frameRate);
+    if (!m_d->frame.loading)
+        common::ReadFrameRateText(m_d->frameRate, frameRate);
 }
 
 void MP4VideoProperty::SlotFrameRateEditingFinished() {
-    if (m_d->loading)
+    if (m_d->frame.loading)
         return;
     m_d->frameRate->setEditText(projectscreen::SnappedFrameRateText(m_d->frameRate->currentText()));
     m_d->frameRate->SetDisplayMode(common::LineEdit::NormalDisplay);
@@ -371,7 +319,7 @@ void MP4VideoProperty::SlotBitrateModeTypeChanged(int idx) {
 }
 
 const kcore::KtID& MP4VideoProperty::ID() const {
-    return m_d->id;
+    return m_d->frame.id;
 }
 
 int MP4VideoProperty::ExportFormat() const {
@@ -382,10 +330,8 @@ void MP4VideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeStartElement(QStringLiteral("Video"));
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("Codec"), QStringLiteral("1000"));
-    writer.writeAttribute(QStringLiteral("Width"), QString::number(Width()));
-    writer.writeAttribute(QStringLiteral("Height"), QString::number(Height()));
-    writer.writeAttribute(QStringLiteral("ScaleMode"), QString::number(ScaleMode()));
-    writer.writeAttribute(QStringLiteral("FrameRate"), RateText(FrameRate()));
+    m_d->frame.WriteSize(writer);
+    writer.writeAttribute(QStringLiteral("FrameRate"), common::FrameRateText(FrameRate()));
     writer.writeAttribute(QStringLiteral("FieldType"), QString::number(FieldType()));
     writer.writeAttribute(QStringLiteral("AspectRatio"), QString::number(AspectRatio()));
     writer.writeAttribute(QStringLiteral("ColorDepth"), QString::number(ColorDepth()));
@@ -394,7 +340,7 @@ void MP4VideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeAttribute(QStringLiteral("BitrateMode"), QString::number(BitrateMode()));
     const char* names[] = {"Bitrate", "TargetBitrate", "MaxBitrate"};
     for (int i = 0; i < 3; ++i)
-        writer.writeAttribute(QString::fromLatin1(names[i]), RateText(m_d->bitrates[i]->Value().toDouble()));
+        writer.writeAttribute(QString::fromLatin1(names[i]), QString::number(m_d->bitrates[i]->Value().toDouble(), 'g', 6));
     writer.writeEndElement();
 }
 
@@ -403,13 +349,13 @@ void MP4VideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
 }
 
 int MP4VideoProperty::Width() const {
-    return FieldInteger(m_d->width);
+    return m_d->frame.Width();
 }
 int MP4VideoProperty::Height() const {
-    return FieldInteger(m_d->height);
+    return m_d->frame.Height();
 }
 int MP4VideoProperty::ScaleMode() const {
-    return CurrentCode(m_d->scaleMode);
+    return m_d->frame.ScaleMode();
 }
 QSize MP4VideoProperty::sizeHint() const {
     return m_d->page.content->sizeHint();
@@ -442,13 +388,13 @@ int MP4VideoProperty::ColorDepth() const {
     return CurrentCode(m_d->colorDepth);
 }
 common::LineEdit* MP4VideoProperty::WidthEdit() const {
-    return m_d->width;
+    return m_d->frame.width;
 }
 common::LineEdit* MP4VideoProperty::HeightEdit() const {
-    return m_d->height;
+    return m_d->frame.height;
 }
 common::ComboBox* MP4VideoProperty::ScaleModeList() const {
-    return m_d->scaleMode;
+    return m_d->frame.scaleMode;
 }
 common::ComboBox* MP4VideoProperty::FrameRateBox() const {
     return m_d->frameRate;

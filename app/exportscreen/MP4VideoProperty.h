@@ -89,7 +89,6 @@ private:
     void ApplyTimelineSettings(const project::ProjectPtr& project);
     void ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader);
     bool ValidateLevel();
-    void UpdateScaleModeEnabled();
     void ApplyBitrateRange(int profile, int level);
     void RebuildBitrateControls(double minimum, double maximum);
     void ShowBitrateRows(int mode);

@@ -5,7 +5,10 @@
 #include <common/Label.h>
 #include <common/LineEdit.h>
 #include <common/ScopeGuards.h>
+#include <common/SettingsDialogParts.h>
 #include <common/ToolButton.h>
+#include <common/XmlAttributeReaders.h>
+#include <exportscreen/ExportScreenOperations.h>
 #include <projectscreen/SettingsNames.h>
 
 #include <project/AssetList.h>
@@ -15,9 +18,11 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QIntValidator>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScrollArea>
 #include <QSpacerItem>
+#include <QXmlStreamWriter>
 
 #include <climits>
 
@@ -153,30 +158,94 @@ void FinishSizeText(common::LineEdit* field) {
     field->SetDisplayMode(common::LineEdit::NormalDisplay);
 }
 
+common::ComboBox* MakeFrameRateBox(QWidget* parent) {
+    static constexpr double kFrameRates[] = {15.0, 23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0};
+    common::ComboBox* box = MakeCodeList(parent, true);
+    box->setValidator(common::MakeDoubleValidator(0, INT_MAX, 3, box));
+    box->setCompleter(nullptr);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->lineEdit()->setTextMargins(6, 0, 0, 0);
+    const common::SignalBlocker blocker(box);
+    for (int index = 0; index < 9; ++index)
+        box->addItem(projectscreen::FrameRateName(index), kFrameRates[index]);
+    return box;
+}
+
 double FrameRateValue(const common::ComboBox* box) {
     bool ok = false;
     const double rate = QLocale::c().toDouble(box->currentText(), &ok);
     return ok ? rate : 0.0;
 }
 
-void MarkFrameRateText(common::ComboBox* box, const QString& text) {
-    QString cleaned = text;
-    cleaned.remove(projectscreen::NameTokenRegExp());
-    if (cleaned.isEmpty()) {
-        box->SetDisplayMode(common::LineEdit::AlertDisplay);
-        return;
-    }
-    box->SetDisplayMode(common::LineEdit::NormalDisplay);
-    bool ok = false;
-    const double rate = QLocale::c().toDouble(cleaned, &ok);
-    if (!ok) {
-        box->SetDisplayMode(common::LineEdit::AlertDisplay);
-        return;
-    }
-    if (!projectscreen::IsUsualFrameRate(rate))
-        box->SetDisplayMode(common::LineEdit::AlertDisplay);
-    if (box->currentText() != cleaned)
-        box->setEditText(cleaned);
+FrameFields::FrameFields(int type, const kcore::KtID& timeline)
+    : id(kcore::KtID::Generate()), sourceType(type), sourceId(timeline) {}
+
+void FrameFields::Make(QWidget* content) {
+    width = MakeSizeEdit(content);
+    height = MakeSizeEdit(content);
+    scaleMode = MakeCodeList(content);
+    for (int mode = 0; mode < 4; ++mode)
+        AddCodeEntry(scaleMode, ScaleModeName(mode), mode);
+}
+
+const project::AudioVideoSettings* FrameFields::Bind(const project::ProjectPtr& project) {
+    if (!project)
+        return nullptr;
+    const project::AudioVideoSettings& settings = TimelineSettings(*project, sourceType, sourceId);
+    m_sourceSize = QSize(settings.Width(), settings.Height());
+    return &settings;
+}
+
+void FrameFields::Rebind(int type, const kcore::KtID& timeline) {
+    sourceType = type;
+    sourceId = timeline;
+}
+
+void FrameFields::ShowSize(int w, int h) {
+    const common::SignalBlocker blocker{width, height};
+    width->setText(QString::number(w));
+    height->setText(QString::number(h));
+}
+
+void FrameFields::UpdateScaleModeEnabled() {
+    scaleMode->setEnabled(QSize(Width(), Height()) != m_sourceSize);
+}
+
+void FrameFields::SizeTyped(common::LineEdit* field, const QString& text) const {
+    if (!loading)
+        MarkSizeText(field, text);
+}
+
+bool FrameFields::SizeFinished(common::LineEdit* field) {
+    if (loading)
+        return false;
+    FinishSizeText(field);
+    UpdateScaleModeEnabled();
+    return true;
+}
+
+void FrameFields::ReadSize(const QXmlStreamReader& reader) {
+    const int w = common::ReadIntAttribute(reader, QStringLiteral("Width"), 0, INT_MAX, false);
+    const int h = common::ReadIntAttribute(reader, QStringLiteral("Height"), 0, INT_MAX, false);
+    ShowSize(w, h);
+}
+
+void FrameFields::WriteSize(QXmlStreamWriter& writer) const {
+    writer.writeAttribute(QStringLiteral("Width"), QString::number(Width()));
+    writer.writeAttribute(QStringLiteral("Height"), QString::number(Height()));
+    writer.writeAttribute(QStringLiteral("ScaleMode"), QString::number(ScaleMode()));
+}
+
+int FrameFields::Width() const {
+    return FieldInteger(width);
+}
+
+int FrameFields::Height() const {
+    return FieldInteger(height);
+}
+
+int FrameFields::ScaleMode() const {
+    return CurrentCode(scaleMode);
 }
 
 } // namespace oxel::ui::exportscreen

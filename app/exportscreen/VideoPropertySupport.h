@@ -1,14 +1,18 @@
 #pragma once
 // What the export settings forms share: the timeline rule, the page layout, the kit controls made
-// the same way, selecting list entries by their code, and the width and height editing rule.
+// the same way, selecting list entries by their code, and the frame size and scale mode with their
+// editing rule.
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>
 #include <project/Project.h>
 
+#include <QSize>
 #include <QString>
 
 class QGridLayout;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 class QVBoxLayout;
 class QWidget;
 
@@ -65,10 +69,51 @@ void MarkSizeText(common::LineEdit* field, const QString& text);
 // On finishing: no number or below 1 becomes "1", above the cap the cap; the frame is cleared.
 void FinishSizeText(common::LineEdit* field);
 
+// An editable list of the usual frame rates, each entry's rate as its data, that takes numbers in
+// the C locale with up to three decimals.
+common::ComboBox* MakeFrameRateBox(QWidget* parent);
 // The frame-rate box's text as a number; 0 when it is not one.
 double FrameRateValue(const common::ComboBox* box);
-// While typing in a frame-rate box: strips names ("25 (PAL)" leaves "25") and marks rates the forms
-// do not accept. The stripped text goes back into the box when it held a number.
-void MarkFrameRateText(common::ComboBox* box, const QString& text);
+
+// What every video form has: the timeline it is bound to, the frame size and the scale mode, which
+// is offered only while the size differs from the timeline's. The width and height fields are
+// marked while typed and corrected when finished, except while the form is loading.
+class FrameFields {
+public:
+    FrameFields(int sourceType, const kcore::KtID& sourceId);
+    // Makes the fields and the scale-mode list (its four modes, none chosen) on the page.
+    void Make(QWidget* content);
+
+    // The bound timeline's settings, whose size the scale mode is compared with from now on; null
+    // without a project.
+    const project::AudioVideoSettings* Bind(const project::ProjectPtr& project);
+    void Rebind(int sourceType, const kcore::KtID& sourceId);
+    // With the fields' signals blocked.
+    void ShowSize(int width, int height);
+    void UpdateScaleModeEnabled();
+    // The fields' text-changed and editing-finished rules; false when the form is loading.
+    void SizeTyped(common::LineEdit* field, const QString& text) const;
+    bool SizeFinished(common::LineEdit* field);
+
+    // The "Width" and "Height" attributes of the element the reader stands on.
+    void ReadSize(const QXmlStreamReader& reader);
+    // "Width", "Height" and "ScaleMode".
+    void WriteSize(QXmlStreamWriter& writer) const;
+
+    int Width() const;
+    int Height() const;
+    int ScaleMode() const;
+
+    const kcore::KtID id;
+    int sourceType;
+    kcore::KtID sourceId;
+    bool loading = false;
+    common::LineEdit* width = nullptr;
+    common::LineEdit* height = nullptr;
+    common::ComboBox* scaleMode = nullptr;
+
+private:
+    QSize m_sourceSize{0, 0};
+};
 
 } // namespace oxel::ui::exportscreen

@@ -9,6 +9,7 @@
 #include <viewer/ViewportMapping.h>
 
 #include <common/ApplicationSettings.h>
+#include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/ProjectFile.h>
 #include <common/Theme.h>
@@ -196,6 +197,12 @@ void GraphicsScene::Resize(const QSize& size) {
 
 void GraphicsScene::SlotResizeFinished() {
     Private& d = *m_d;
+    // An export holds the render context on its own thread, so no view buffer can be made now:
+    // the resize finishes once the export is over.
+    if (const auto document = common::OxelApplication::Instance()->GetDocument(); document && document->IsExporting()) {
+        d.resizeTimer->start(300);
+        return;
+    }
     d.resizing = false;
     d.resizeTimer->stop();
     d.cameraButton->show();

@@ -224,7 +224,8 @@ TEST(MP4Writer, ConstantBitRateKeepsToTheRequestedRate) {
 TEST(MP4Writer, SoundPushedInRunsOfAnyLengthComesBackWhole) {
     mediatest::ScratchDir dir;
     const auto path = dir / "sound.mp4";
-    const int total = 48000 * 2;
+    // Not a whole number of milliseconds, which a movie counted in milliseconds cannot hold.
+    const int total = 48000 * 2 + 37;
     const Bytes sound = MakeSamples(0, total, 2);
     {
         KtMediaFileWriterMP4 writer;
@@ -254,6 +255,12 @@ TEST(MP4Writer, SoundPushedInRunsOfAnyLengthComesBackWhole) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(total) * 2; ++i)
         error += std::abs(decoded[i] - static_cast<std::int16_t>(sound[2 * i] | sound[2 * i + 1] << 8));
     EXPECT_LT(error / (total * 2.0), 200.0);
+
+    // Our reader takes the length from the edit list, which leaves out the priming and the padding.
+    OpenedFile ours(path);
+    const auto audio = ours.Audio();
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->SampleCount(), static_cast<std::uint64_t>(total));
 }
 
 TEST(MP4Writer, AnswersOutOfOrderCallsWithTheirCodes) {

@@ -12,6 +12,7 @@
 #include <exportscreen/MP4VideoProperty.h>
 
 #include <common/ComboBox.h>
+#include <common/Label.h>
 #include <common/LineEdit.h>
 #include <common/ScreenXmlException.h>
 #include <common/SliderControl.h>
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -447,6 +449,18 @@ TEST_F(SettingsForms, TheMp4BitRatesKeepToTheProfileAndLevel) {
     EXPECT_DOUBLE_EQ(form->BitrateControl(2)->Value().toDouble(), 25.0);
     Choose(form->ProfileList(), 1);
     EXPECT_DOUBLE_EQ(form->BitrateControl(2)->Value().toDouble(), 20.0);
+
+    // Each shown rate reads its whole unit, as the rate's label paints it.
+    QTest::qWait(0);
+    for (int i = 1; i < 3; ++i) {
+        const auto labels = form->BitrateControl(i)->findChildren<oxel::ui::common::Label*>();
+        const auto unit = std::find_if(labels.begin(), labels.end(),
+                                       [](const oxel::ui::common::Label* l) { return l->text() == "Mbps"; });
+        ASSERT_NE(unit, labels.end()) << i;
+        EXPECT_EQ((*unit)->fontMetrics().elidedText("Mbps", Qt::ElideMiddle, (*unit)->contentsRect().width()),
+                  QStringLiteral("Mbps"))
+            << i << ": " << (*unit)->contentsRect().width() << " pixels";
+    }
 
     Choose(form->EncodingList(), 0);
     EXPECT_TRUE(form->BitrateControl(0)->isVisible());

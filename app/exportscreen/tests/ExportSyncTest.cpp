@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -195,18 +196,23 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
 
     const std::int64_t expected = oxel::vimra::SequenceAudioMixer::TotalSampleFrames(sequence, 0, c.sampleRate);
     EXPECT_EQ(expected, oxel::vimra::SequenceAudioMixer::FirstSampleFrame(sequence, 0, c.sampleRate, frames));
+    // Our reader's length: for AAC it follows the edit list, which cuts the priming and the padding.
+    kstw::media::KtAbstractMediaFile* file = nullptr;
+    ASSERT_EQ(kstw::media::KtMediaFileCreate(target.toStdWString().c_str(), &file), 0);
+    const std::unique_ptr<kstw::media::KtAbstractMediaFile, void (*)(kstw::media::KtAbstractMediaFile*)> opened(
+        file, [](kstw::media::KtAbstractMediaFile* f) {
+            f->Close();
+            kstw::media::KtMediaFileRelease(f);
+        });
+    file->Open();
+    const auto audioStream =
+        std::dynamic_pointer_cast<kstw::media::KtAbstractAudioStream>(file->FindStream(kstw::media::StreamAudio));
+    ASSERT_TRUE(audioStream);
+    EXPECT_EQ(std::int64_t(audioStream->SampleCount()), expected);
     std::vector<std::int16_t> samples;
     if (c.avi) {
-        // PCM through our own reader: exactly the sample frames of the frames exported.
-        kstw::media::KtAbstractMediaFile* file = nullptr;
-        ASSERT_EQ(kstw::media::KtMediaFileCreate(target.toStdWString().c_str(), &file), 0);
-        file->Open();
-        const auto audioStream = std::dynamic_pointer_cast<kstw::media::KtAbstractAudioStream>(
-            file->FindStream(kstw::media::StreamAudio));
-        ASSERT_TRUE(audioStream);
         ASSERT_EQ(audioStream->ChannelCount(), 2);
         ASSERT_EQ(audioStream->BitsPerSample(), 16);
-        EXPECT_EQ(std::int64_t(audioStream->SampleCount()), expected);
         samples.resize(std::size_t(expected) * 2);
         for (std::int64_t at = 0; at < expected;) {
             const int count = int(std::min<std::int64_t>(4096, expected - at));
@@ -218,10 +224,8 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
             ASSERT_GT(read, 0);
             at += read;
         }
-        file->Close();
-        kstw::media::KtMediaFileRelease(file);
     } else {
-        // AAC decoded with the encoder's priming trimmed; the last block may carry its padding.
+        // FFmpeg's decode trims the priming too, but keeps the last block's padding.
         samples = mediatest::DecodeSamples(target.toStdString());
         EXPECT_GE(std::int64_t(samples.size()), expected * 2);
         EXPECT_LT(std::int64_t(samples.size()), (expected + 1024) * 2);

@@ -1,6 +1,8 @@
 // The items drawn over a pane's picture: the zoom read-out and its menu, the view-kind button and
 // its menu, the coordinates; and which of them a pane of each view kind shows.
 
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>
@@ -113,6 +115,19 @@ TEST_F(PaneOverlay, EachViewKindShowsItsButtonsAndTheResizePlacesThem) {
     EXPECT_EQ(scene.ButtonColumn()->pos(), QPointF(640 - 31, 1));
     EXPECT_EQ(scene.ViewModel()->ViewportSize()[0], 640);
     EXPECT_EQ(scene.ViewModel()->ViewportSize()[1], 400);
+
+    // While an export holds the render context on its thread, the view's buffers wait for it.
+    const auto document = oxel::ui::common::OxelApplication::Instance()->GetDocument();
+    document->SetExporting(true);
+    scene.Resize(QSize(320, 200));
+    scene.SlotResizeFinished();
+    EXPECT_TRUE(scene.IsResizing());
+    EXPECT_EQ(scene.ViewModel()->ViewportSize()[0], 640);
+    document->SetExporting(false);
+    scene.SlotResizeFinished();
+    EXPECT_FALSE(scene.IsResizing());
+    EXPECT_EQ(scene.ViewModel()->ViewportSize()[0], 320);
+    EXPECT_EQ(scene.ViewModel()->ViewportSize()[1], 200);
 }
 
 } // namespace

@@ -121,6 +121,14 @@ int Mp4Muxer::WriteHeader() {
     State& s = *state_;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
+    // The edit lists that cut the sound's priming and padding are counted in the movie's time
+    // scale; at libavformat's default of 1000 a sound's length would come back rounded to whole
+    // milliseconds, so the movie counts in the sound's own sample rate.
+    for (const Track& track : s.tracks)
+        if (track.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && track.stream->codecpar->sample_rate > 0) {
+            av_dict_set_int(&options, "movie_timescale", track.stream->codecpar->sample_rate, 0);
+            break;
+        }
     const int result = avformat_write_header(s.context.get(), &options);
     av_dict_free(&options);
     if (result < 0)

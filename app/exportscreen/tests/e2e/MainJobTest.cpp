@@ -1,0 +1,374 @@
+// The user's main job in the running program, driven through its window only: a project with two
+// clips whose pictures flash white while their sound clicks is opened from the file menu, exported
+// from the export screen's file pane to MP4 and the file decoded with our own readers; then the
+// project is saved under a new name, closed and opened again from the recent list. The media are
+// written with our own writers. Pictures of each step are kept.
+
+#include "EndToEnd.h"
+#include "ScriptedPrompts.h"
+
+#include <ExportScreen.h>
+#include <MainAppWindow.h>
+#include <RibbonBar.h>
+#include <RibbonWidgets.h>
+#include <common/Button.h>
+#include <common/ComboBox.h>
+#include <common/FileMenuButtons.h>
+#include <common/FileMenuWidget.h>
+#include <common/MenuListWidgets.h>
+#include <common/Label.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/ProjectFile.h>
+#include <common/ScreenType.h>
+#include <exportscreen/ComputerPane.h>
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/Exporter.h>
+
+#include <media/KtAbstractAudioStream.h>
+#include <media/KtAbstractMediaFile.h>
+#include <media/KtAbstractVideoStream.h>
+#include <media/KtEncoderAAC.h>
+#include <media/KtEncoderH264.h>
+#include <media/KtMedia.h>
+#include <media/KtMediaFileWriterMP4.h>
+#include <project/AssetList.h>
+#include <project/AudioObject.h>
+#include <project/EditorSequence.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+#include <project/VisualObject.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace oxel::ui;
+namespace media = kstw::media;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+constexpr int kClipFrames = 50; // two seconds at 25 fps
+constexpr int kSamplesPerFrame = 1920;
+// The frames of each clip that flash white while its sound clicks.
+constexpr int kFlashes[] = {12, 37};
+
+struct Colour {
+    std::uint8_t b, g, r;
+};
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// A clip of our own MP4 writer: the base colour, white on the flash frames, and stereo sound that
+// is silent but for a short full-scale click at the start of each flash frame.
+void WriteClip(const QString& path, Colour base) {
+    media::KtMediaFileWriterMP4 writer;
+    media::KtEncoderH264 video;
+    media::KtEncoderAAC audio;
+    ASSERT_EQ(writer.Initialize(path.toStdWString(), media::KtMediaFileWriterMP4::CompatibilityDefault, 0), 0);
+    ASSERT_EQ(video.Initialize(media::KtEncoderH264::High, media::KtEncoderH264::Level31,
+                               media::KtEncoderH264::VariableBitrate, 4000000, 6000000, kWidth, kHeight, 25.0,
+                               media::FieldsProgressive, media::PixelAspectSquare),
+              0);
+    ASSERT_EQ(audio.Initialize(media::KtEncoderAAC::ProfileLC, media::KtEncoderAAC::Stereo,
+                               media::KtEncoderAAC::Rate48000, media::KtEncoderAAC::Bitrate192k),
+              0);
+    ASSERT_EQ(writer.SetVideoEncoder(&video), 0);
+    ASSERT_EQ(writer.SetAudioEncoder(&audio), 0);
+    std::vector<std::uint8_t> picture(std::size_t(kWidth) * kHeight * 3);
+    std::vector<std::int16_t> sound(std::size_t(kSamplesPerFrame) * 2);
+    for (int f = 0; f < kClipFrames; ++f) {
+        const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), f) != std::end(kFlashes);
+        for (std::size_t i = 0; i < picture.size(); i += 3) {
+            picture[i] = flash ? 255 : base.b;
+            picture[i + 1] = flash ? 255 : base.g;
+            picture[i + 2] = flash ? 255 : base.r;
+        }
+        std::fill(sound.begin(), sound.end(), 0);
+        if (flash)
+            std::fill(sound.begin(), sound.begin() + 2 * 24, std::int16_t(30000));
+        ASSERT_EQ(video.PushFrame(picture.data(), kWidth * 3, kWidth, kHeight, media::BGR), 0);
+        ASSERT_EQ(audio.PushSamples(reinterpret_cast<unsigned char*>(sound.data()), int(sound.size() * 2)), 0);
+    }
+    ASSERT_EQ(video.Stop(), 0);
+    ASSERT_EQ(audio.Stop(), 0);
+    ASSERT_EQ(writer.Stop(), 0);
+}
+
+// The project the user made earlier: a 640 x 360, 25 fps, 48 kHz sequence holding the two clips one
+// after the other, each as a linked picture and sound pair.
+void WriteProject(const QString& path, const QStringList& clips) {
+    const auto document = common::OxelApplication::Instance()->GetDocument();
+    const auto project = oxel::project::Project::Create(document->GetPluginManager());
+    const auto sequence = oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None,
+                                                                kClipFrames * int(clips.size()));
+    sequence->Settings().SetWidth(kWidth);
+    sequence->Settings().SetHeight(kHeight);
+    sequence->Settings().SetFrameRate(25.0);
+    sequence->Settings().SetAudioSampleRate(oxel::project::SampleRate_48000);
+    project->SetSequence(sequence);
+    for (int k = 0; k < clips.size(); ++k) {
+        const auto asset = project->Media().CreateMediaAsset(clips[k].toStdWString());
+        ASSERT_NE(asset, nullptr);
+        project->Assets().All().Append(asset);
+        project->Assets().Bin().Assets().Append(std::weak_ptr<oxel::project::AbstractAsset>(asset));
+        const int start = k * kClipFrames;
+        auto picture = oxel::project::VisualObject::Create(asset, sequence);
+        picture->SetEndFrame(start + kClipFrames);
+        sequence->VideoTracks().Front()->Objects().Insert(picture, start);
+        picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(picture));
+        auto sound = oxel::project::AudioObject::Create(asset, sequence);
+        sound->SetEndFrame(start + kClipFrames);
+        sequence->AudioTracks().Front()->Objects().Insert(sound, start);
+        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        picture->SetLinkedObjectID(sound->ID());
+        sound->SetLinkedObjectID(picture->ID());
+    }
+    ASSERT_EQ(common::WriteProjectFile(path, project, QString(), QString(), QString(), QString()),
+              common::ProjectFileOk);
+}
+
+// Picks the entry with that data from a list as a user does with the keyboard: the arrow keys
+// step through its entries.
+void Choose(common::ComboBox* list, const QVariant& data) {
+    const int index = list->FindData(data);
+    ASSERT_GE(index, 0);
+    list->setFocus(Qt::OtherFocusReason);
+    for (int step = 0; step < list->count() && list->currentIndex() != index; ++step)
+        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(list->currentIndex(), index);
+}
+
+// The mean B, G, R of a decoded frame.
+std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame) {
+    std::array<double, 3> sum{};
+    for (std::size_t i = 0; i + 2 < frame.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            sum[std::size_t(c)] += frame[i + std::size_t(c)];
+    const double pixels = double(frame.size() / 3);
+    for (double& s : sum)
+        s /= pixels;
+    return sum;
+}
+
+class MainJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = qobject_cast<MainAppWindow*>(e2e::MainWindow());
+        ASSERT_NE(window, nullptr);
+        document = common::OxelApplication::Instance()->GetDocument();
+    }
+    // Opens the file menu from the ribbon's file button and clicks one of its items.
+    void FileMenu(int item) {
+        QTest::mouseClick(window->Ribbon()->FileButton(), Qt::LeftButton);
+        common::FileMenuWidget* menu = common::OxelApplication::Instance()->GetFileMenuWidget();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
+        QTest::mouseClick(menu->Items().at(item), Qt::LeftButton);
+    }
+    // Save As from the file menu, its chooser answered with path; the bytes of the file written.
+    void SaveAs(const QString& path, QByteArray* bytes) {
+        prompts.files = {path};
+        ASSERT_NO_FATAL_FAILURE(FileMenu(3));
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path); }, 10000));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        *bytes = file.readAll();
+    }
+    void ShowScreen(common::ScreenType screen) {
+        QTest::mouseClick(window->Ribbon()->Tab(screen), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return window->Model()->CurrentScreen() == screen; }, 5000));
+    }
+
+    MainAppWindow* window = nullptr;
+    std::shared_ptr<common::OxelDocument> document;
+    apptest::ScriptedPrompts prompts;
+    QTemporaryDir folder;
+};
+
+TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    e2e::Screenshot(QStringLiteral("01-started"));
+    EXPECT_EQ(document->GetProject(), nullptr) << "the program starts without a project";
+
+    const QStringList clips = {dir.filePath(QStringLiteral("red.mp4")), dir.filePath(QStringLiteral("blue.mp4"))};
+    const std::array<Colour, 2> bases = {Colour{40, 40, 200}, Colour{200, 60, 40}};
+    for (int k = 0; k < 2; ++k)
+        ASSERT_NO_FATAL_FAILURE(WriteClip(clips[k], bases[std::size_t(k)]));
+    const QString projectPath = dir.filePath(QStringLiteral("job.lvjp"));
+    ASSERT_NO_FATAL_FAILURE(WriteProject(projectPath, clips));
+
+    // Open from the file menu; the chooser is answered with the project.
+    prompts.files = {projectPath};
+    ASSERT_NO_FATAL_FAILURE(FileMenu(1));
+    ASSERT_TRUE(WaitFor([&] { return document->GetProject() != nullptr; }, 20000));
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), projectPath);
+    const auto sequence = document->GetProject()->Sequence();
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->VideoTracks().Front()->Objects().Count(), 2u);
+    e2e::Screenshot(QStringLiteral("02-opened"));
+
+    // Export the whole sequence to MP4 from the file pane.
+    ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
+    auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
+    ASSERT_NE(screen, nullptr);
+    exportscreen::ComputerPane* pane = screen->ComputerPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportAreaList(), exportscreen::EntireTimeline));
+    ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportFormatList(), 1000));
+    EXPECT_EQ(pane->LengthLabel()->text(), QStringLiteral("00:00:04:00"));
+    e2e::Screenshot(QStringLiteral("03-export-pane"));
+    ASSERT_TRUE(pane->ExportButton()->isEnabled());
+    prompts.files = {dir.filePath(QStringLiteral("movie"))};
+    QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+    exportscreen::Exporter* exporter = pane->CurrentExporter();
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto* dialog = exporter->ProgressDialog();
+            return dialog != nullptr && dialog->GetState() == 2;
+        },
+        240000));
+    exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
+    // The header changes at the end of the dialog's fade.
+    EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
+        << dialog->HeaderTitle().toStdString();
+    e2e::Screenshot(QStringLiteral("04-export-complete"));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(prompts.Lines().size(), 2u) << "the two choosers, and no message";
+
+    // The movie through our own readers: the sequence's length and size, each clip's colour, and
+    // every click within a millisecond of its flash.
+    const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
+    ASSERT_TRUE(QFileInfo::exists(movie));
+    media::KtAbstractMediaFile* file = nullptr;
+    ASSERT_EQ(media::KtMediaFileCreate(movie.toStdWString().c_str(), &file), 0);
+    const std::unique_ptr<media::KtAbstractMediaFile, void (*)(media::KtAbstractMediaFile*)> opened(
+        file, [](media::KtAbstractMediaFile* f) {
+            f->Close();
+            media::KtMediaFileRelease(f);
+        });
+    file->Open();
+    const auto video = std::dynamic_pointer_cast<media::KtAbstractVideoStream>(file->FindStream(media::StreamVideo));
+    const auto audio = std::dynamic_pointer_cast<media::KtAbstractAudioStream>(file->FindStream(media::StreamAudio));
+    ASSERT_TRUE(video && audio);
+    const int frames = 2 * kClipFrames;
+    ASSERT_EQ(video->FrameCount(), frames);
+    EXPECT_EQ(video->Width(), kWidth);
+    EXPECT_EQ(video->Height(), kHeight);
+    EXPECT_EQ(audio->SampleCount(), std::uint64_t(frames) * kSamplesPerFrame);
+    std::vector<std::uint8_t> picture(std::size_t(video->FrameBufferSize(media::ThreeChannels)));
+    std::vector<int> bright;
+    for (int f = 0; f < frames; ++f) {
+        ASSERT_EQ(video->GetFrame(f, media::ThreeChannels, picture.data(), int(picture.size()), nullptr, 0), 0);
+        const auto mean = MeanColour(picture);
+        if (mean[0] > 200 && mean[1] > 200 && mean[2] > 200) {
+            bright.push_back(f);
+            continue;
+        }
+        const Colour& base = bases[std::size_t(f / kClipFrames)];
+        EXPECT_NEAR(mean[0], base.b, 12) << "frame " << f;
+        EXPECT_NEAR(mean[1], base.g, 12) << "frame " << f;
+        EXPECT_NEAR(mean[2], base.r, 12) << "frame " << f;
+    }
+    std::vector<int> flashes;
+    for (int k = 0; k < 2; ++k)
+        for (const int f : kFlashes)
+            flashes.push_back(k * kClipFrames + f);
+    EXPECT_EQ(bright, flashes);
+
+    const int samples = int(audio->SampleCount());
+    std::vector<std::int16_t> sound(std::size_t(samples) * audio->ChannelCount());
+    for (int at = 0; at < samples;) {
+        int read = 0;
+        const int count = std::min(4096, samples - at);
+        ASSERT_EQ(audio->GetSamples(std::uint64_t(at), count,
+                                    reinterpret_cast<std::uint8_t*>(sound.data() + std::size_t(at) * 2),
+                                    count * 4, &read),
+                  0);
+        ASSERT_GT(read, 0);
+        at += read;
+    }
+    std::vector<double> clicks;
+    int quietSince = -48000;
+    for (int i = 0; i < samples; ++i) {
+        if (std::abs(int(sound[std::size_t(2 * i)])) < 8000)
+            continue;
+        if (i - quietSince > 12000)
+            clicks.push_back(i / 48000.0);
+        quietSince = i;
+    }
+    ASSERT_EQ(clicks.size(), flashes.size());
+    for (std::size_t k = 0; k < flashes.size(); ++k)
+        EXPECT_NEAR(clicks[k], flashes[k] / 25.0, 0.001) << "flash at frame " << flashes[k];
+
+    // Save under a new name, start afresh, and reopen the project from the recent list. Should the
+    // program ask to save what it thinks changed, the answer is not to.
+    prompts.buttons = {QMessageBox::Discard, QMessageBox::Discard};
+    const QString savedPath = dir.filePath(QStringLiteral("saved.lvjp"));
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAs(savedPath, &saved));
+    EXPECT_TRUE(saved.contains("Type=\"Export\"")) << "the export screen's settings are in the file";
+    ASSERT_NO_FATAL_FAILURE(FileMenu(0));
+    ASSERT_TRUE(WaitFor([&] {
+        return document->GetProject() != nullptr &&
+               QString::fromStdWString(document->GetProject()->Filename()) != savedPath;
+    }, 10000));
+    EXPECT_TRUE(document->GetProject()->Sequence()->VideoTracks().Front()->Objects().Count() == 0);
+
+    QTest::mouseClick(window->Ribbon()->FileButton(), Qt::LeftButton);
+    common::FileMenuWidget* menu = common::OxelApplication::Instance()->GetFileMenuWidget();
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
+    menu->UpdateRecentProjects();
+    ASSERT_FALSE(menu->RecentProjects().isEmpty());
+    EXPECT_EQ(menu->RecentProjects().front(), savedPath);
+    common::FileMenuRecentListWidget* list = menu->RecentList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(WaitFor([&] {
+        return document->GetProject() != nullptr &&
+               QString::fromStdWString(document->GetProject()->Filename()) == savedPath;
+    }, 20000));
+    const auto reopened = document->GetProject()->Sequence();
+    ASSERT_EQ(reopened->VideoTracks().Front()->Objects().Count(), 2u);
+    ASSERT_EQ(reopened->AudioTracks().Front()->Objects().Count(), 2u);
+    e2e::Screenshot(QStringLiteral("05-reopened"));
+
+    // A second save of the reopened project writes the same file.
+    QByteArray again;
+    ASSERT_NO_FATAL_FAILURE(SaveAs(dir.filePath(QStringLiteral("again.lvjp")), &again));
+    EXPECT_EQ(QString::fromUtf8(again).replace(QStringLiteral("again.lvjp"), QStringLiteral("saved.lvjp")),
+              QString::fromUtf8(saved));
+}
+
+} // namespace
