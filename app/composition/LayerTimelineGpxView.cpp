@@ -4,13 +4,26 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineItems.h>
 
+#include <common/CommandProcessor.h>
+#include <common/DataUtilities.h>
 #include <common/KeyFrameTimes.h>
+#include <common/KeyFrameUtilities.h>
+#include <common/KtIDMetaType.h>
+#include <common/ScopeGuards.h>
 #include <common/Snapping.h>
 #include <common/TimelineConversions.h>
 
 #include <project/CompositionAsset.h>
 
+#include <pyrel/EmitterSystem.h>
+
+#include <QApplication>
 #include <QGraphicsScene>
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcLayerTimeline, "lorvex.composition.timeline")
 
 namespace oxel::ui::composition {
 
@@ -20,7 +33,47 @@ struct LayerTimelineGpxView::Private {
     KeyFrameCache keyFrames;
     std::unique_ptr<LayerManager> layerManager;
     std::unique_ptr<KeyFrameManager> keyFrameManager;
+    // What an open transaction changed: the rows whose key frames need placing, whether a time or
+    // an interpolation was among the changes at all (a later value change must not hide it), and
+    // whether the rows need stacking again.
+    QHash<kcore::KtID, common::TreeItemPtr> pendingRows;
+    bool placementPending = false;
+    bool layoutPending = false;
 };
+
+namespace {
+
+namespace du = common::DataUtilities;
+
+bool IsLayerType(int type) {
+    return type >= common::DataTypeAssetLayer && type <= common::DataTypeTextLayer;
+}
+
+// Model notices arrive from Qt's event handling: a failure is logged and the notice dropped.
+template <typename Call> void Guarded(const char* what, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        qCWarning(lcLayerTimeline) << what << "failed:" << e.what();
+    }
+}
+
+template <typename Item> void InsertStrict(QHash<kcore::KtID, Item*>& cache, const kcore::KtID& id, Item* item) {
+    if (cache.contains(id))
+        throw std::domain_error("item already cached");
+    cache.insert(id, item);
+}
+
+template <typename Item> void RemoveStrict(QHash<kcore::KtID, Item*>& cache, const kcore::KtID& id) {
+    if (cache.remove(id) == 0)
+        throw std::domain_error("item not cached");
+}
+
+constexpr int kBarTypeFirst = QGraphicsItem::UserType + common::DataTypeAssetLayer;
+constexpr int kBarTypeLast = QGraphicsItem::UserType + common::DataTypeTextLayer;
+constexpr int kKeyFrameItemType = QGraphicsItem::UserType + kKeyFrameItemKind;
+
+} // namespace
 
 LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
     : AbstractTimelineGpxView(ViewLayerTimeline, Margins | RubberBandSelection, parent),
@@ -32,9 +85,15 @@ LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
     SetRootItem(nullptr);
     m_d->layerManager = std::make_unique<LayerManager>(*this);
     m_d->keyFrameManager = std::make_unique<KeyFrameManager>(*this);
+    connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
+            &LayerTimelineGpxView::SlotTransactionEnd);
 }
 
 LayerTimelineGpxView::~LayerTimelineGpxView() = default;
+
+CompositionModelPtr LayerTimelineGpxView::ShotModel() const {
+    return std::dynamic_pointer_cast<CompositionModel>(Model());
+}
 
 LayerManager& LayerTimelineGpxView::GetLayerManager() {
     return *m_d->layerManager;
@@ -55,6 +114,437 @@ LayerTimelineGpxView::KeyFrameCache& LayerTimelineGpxView::KeyFrameItems() {
 TrackGpxItem* LayerTimelineGpxView::FindTrackItem(const kcore::KtID& id) const {
     return FindItem(m_d->tracks, id, false);
 }
+
+// --- rows ---------------------------------------------------------------------------------------
+
+TrackGpxItem* LayerTimelineGpxView::CreateRowItem(const common::TreeItemPtr& row) {
+    if ((row->RowOptions() & common::TreeItem::ShownInListTree) == 0)
+        return nullptr;
+    const int type = row->ObjectType();
+    if (IsLayerType(type))
+        return new LayerTrackGpxItem(row, this);
+    switch (type) {
+    case common::DataTypeEffect3D:
+    case common::DataTypeLayerPropertiesGroup:
+    case common::DataTypeFieldRow:
+        return nullptr;
+    case common::DataTypeEmitterSystem:
+        if (!TimelineModel()->GetEmitterSystem(row->ObjectID())->IsRootEmitter())
+            return nullptr;
+        break;
+    default:
+        break;
+    }
+    return new TrackGpxItem(row, TimelineModel());
+}
+
+void LayerTimelineGpxView::AddRowItems(const common::TreeItemPtr& row) {
+    if (!m_d->tracks.contains(row->ObjectID()))
+        if (TrackGpxItem* item = CreateRowItem(row)) {
+            InsertStrict(m_d->tracks, row->ObjectID(), item);
+            item->setParentItem(RootItem());
+            if (auto* layerRow = dynamic_cast<LayerTrackGpxItem*>(item)) {
+                LayerBarGpxItem* bar = layerRow->Bar();
+                bar->CreateHandles();
+                bar->StartHandle()->setZValue(8000);
+                bar->BodyHandle()->setZValue(7000);
+                bar->EndHandle()->setZValue(9000);
+                bar->RefreshAll();
+            }
+        }
+    for (const common::TreeItemPtr& child : row->Children())
+        AddRowItems(child);
+}
+
+void LayerTimelineGpxView::RemoveRowItems(const common::TreeItemPtr& row) {
+    for (const common::TreeItemPtr& child : row->Children())
+        RemoveRowItems(child);
+    TrackGpxItem* item = FindItem(m_d->tracks, row->ObjectID(), false);
+    if (item == nullptr)
+        return;
+    // The row's key-frame icons go with it: the cache must not keep them.
+    for (QGraphicsItem* child : item->childItems())
+        if (child->type() == kKeyFrameItemType)
+            m_d->keyFrames.remove(static_cast<KeyFrameGpxItem*>(child)->KeyFrameId());
+    RemoveStrict(m_d->tracks, row->ObjectID());
+    // Deleting takes the row out of the scene with its children one by one, which a bar needs:
+    // its handles are its row's children too, and it deletes them itself.
+    delete item;
+}
+
+void LayerTimelineGpxView::LayoutGraphicsItems() {
+    if (common::CommandProcessor::Instance().IsInTransaction()) {
+        m_d->layoutPending = true;
+        return;
+    }
+    const CompositionModelPtr model = TimelineModel();
+    QList<QGraphicsItem*> rows;
+    if (model)
+        CollectVisibleRows(model->RootItem(), rows);
+    StackItems(rows, StackDownwards);
+    UpdateSceneRect();
+    m_d->layoutPending = false;
+}
+
+void LayerTimelineGpxView::CollectVisibleRows(const common::TreeItemPtr& row, QList<QGraphicsItem*>& rows) {
+    if (TrackGpxItem* item = FindItem(m_d->tracks, row->ObjectID(), false)) {
+        if (IsLayerType(row->ObjectType())) {
+            rows << item;
+        } else {
+            const bool shown = AncestorsOpen(row) && row->IsVisible();
+            item->setVisible(shown);
+            if (shown)
+                rows << item;
+        }
+    }
+    for (const common::TreeItemPtr& child : row->Children())
+        CollectVisibleRows(child, rows);
+}
+
+bool LayerTimelineGpxView::AncestorsOpen(const common::TreeItemPtr& row) const {
+    for (common::TreeItemPtr parent = row->Parent().lock(); parent; parent = parent->Parent().lock()) {
+        if (!parent->Parent().lock())
+            return true; // the root
+        if ((parent->RowOptions() & common::TreeItem::ShownInListTree) && m_d->tracks.contains(parent->ObjectID()) &&
+            !(parent->IsVisible() && parent->IsExpanded()))
+            return false;
+    }
+    return true;
+}
+
+// --- key frames ---------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::PlaceKeyFrames(const project::PropertyManager& manager, int layerStart,
+                                          double frameRate) {
+    const UpdateKeyFrameFlyweightFunctor place(m_d->keyFrames, layerStart, frameRate);
+    for (const std::string& name : manager.PropertyNames())
+        manager.KeyFrames(name.c_str()).ForEach(place);
+}
+
+void LayerTimelineGpxView::PlaceLayerKeyFrames(const project::LayerPtr& layer, double frameRate) {
+    for (const KeyFrameManager::Walked& object : KeyFrameManager::WalkLayer(layer))
+        PlaceKeyFrames(du::GetPropertyManager(object.type, object.object), layer->StartFrame(), frameRate);
+}
+
+TrackGpxItem* LayerTimelineGpxView::PropertyRowItem(const kcore::KtID& object, const std::string& key) const {
+    const CompositionModelPtr model = ShotModel();
+    const common::TreeItemPtr row = model ? model->ItemByKey(du::FieldIdentifier(object, key)) : nullptr;
+    return row ? FindItem(m_d->tracks, row->ObjectID(), false) : nullptr;
+}
+
+void LayerTimelineGpxView::NotePending(const common::TreeItemPtr& row, int field) {
+    if (!row || row->ItemKind() == common::TreeItem::KindRoot)
+        return;
+    m_d->pendingRows.insert(row->ObjectID(), row);
+    if (field == common::DataFieldKeyFrameTime || field == common::DataFieldKeyFrameType)
+        m_d->placementPending = true;
+}
+
+void LayerTimelineGpxView::SlotTransactionEnd() {
+    Guarded("placing the key frames of a transaction", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (model && m_d->placementPending) {
+            const double rate = model->Composition()->Settings().FrameRate();
+            for (const common::TreeItemPtr& row : std::as_const(m_d->pendingRows)) {
+                if (!model->ObjectIndex().Contains(row->OwnerID()))
+                    continue;
+                const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
+                const QVariant object = model->ObjectAsVariant(row->OwnerID());
+                project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+                common::KeyFrameUtilities::RecalculateAutoControlPoints(manager.KeyFrames(row->Key().c_str()));
+                const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
+                PlaceKeyFrames(manager, layer ? layer->StartFrame() : 0, rate);
+            }
+        }
+        if (m_d->layoutPending)
+            LayoutGraphicsItems();
+    });
+    m_d->pendingRows.clear();
+    m_d->placementPending = false;
+    m_d->layoutPending = false;
+}
+
+// --- model notices ------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::OnInserted(const CommonModel::Notification& n) {
+    Guarded("showing an inserted object", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        const common::TreeItemPtr row = model ? model->FindObjectInfo(n.id) : nullptr;
+        if (!row)
+            return;
+        const common::SignalBlocker sceneSignals(scene());
+        const common::UpdatesBlocker updates(this);
+        AddRowItems(row);
+        LayoutGraphicsItems();
+    });
+}
+
+void LayerTimelineGpxView::OnRemoved(const CommonModel::Notification& n) {
+    Guarded("taking down a removed object", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        const common::TreeItemPtr row = model ? model->FindObjectInfo(n.id) : nullptr;
+        if (!row)
+            return;
+        const common::SignalBlocker sceneSignals(scene());
+        const common::UpdatesBlocker updates(this);
+        RemoveRowItems(row);
+        LayoutGraphicsItems();
+    });
+}
+
+void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {
+    Guarded("following a data change", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        const common::UpdatesBlocker updates(this);
+        const common::ObserverBlocker blocked(*this);
+        const project::CompositionAssetPtr shot = model->Composition();
+        const auto passToBar = [&] {
+            if (!IsLayerType(n.type))
+                return;
+            if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, n.id, false)))
+                row->Bar()->RefreshField(n.field);
+        };
+        switch (int(n.field)) {
+        case common::DataFieldCompositionFrameRate: {
+            const double rate = shot->Settings().FrameRate();
+            SetFrameRate(rate);
+            for (const project::LayerPtr& layer : shot->Layers()) {
+                if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, layer->ID(), true)))
+                    row->Bar()->RefreshField(n.field);
+                PlaceLayerKeyFrames(layer, rate);
+            }
+            break;
+        }
+        case common::DataFieldCompositionInPoint:
+        case common::DataFieldCompositionOutPoint:
+            SetShadedRange(shot->InPoint(), shot->OutPoint());
+            scene()->update();
+            break;
+        case common::DataFieldCompositionTimeFormat:
+            SetDisplayTimeFormat(shot->TimelineTimeFormat());
+            break;
+        case common::DataFieldLayerStart:
+            if (GetLayerManager().EditModeValue() != LayerManager::EditStart)
+                PlaceLayerKeyFrames(model->GetLayer(n.id), shot->Settings().FrameRate());
+            passToBar();
+            break;
+        case 3007: // dimensions, alignment, light type: the model rebuilt the rows
+        case 3101:
+        case 3200:
+        case 3301:
+        case common::DataFieldIgnored:
+            if (const common::TreeItemPtr row = model->FindObjectInfo(n.id))
+                AddRowItems(row);
+            LayoutGraphicsItems();
+            break;
+        case 3010:
+        case 3502:
+        case 3802:
+        case 4103:
+        case 4202:
+        case 4303:
+        case 4410:
+        case common::DataFieldRowExpanded:
+        case common::DataFieldRowVisible:
+            LayoutGraphicsItems();
+            break;
+        case common::DataFieldToolMode:
+            setDragMode(QGraphicsView::NoDrag);
+            setInteractive(false);
+            switch (model->ToolMode()) {
+            case 1000:
+                viewport()->unsetCursor();
+                setInteractive(true);
+                break;
+            case 1001:
+                setDragMode(QGraphicsView::ScrollHandDrag);
+                break;
+            case 1002:
+                viewport()->setCursor(Qt::CrossCursor);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            passToBar();
+            break;
+        }
+    });
+}
+
+void LayerTimelineGpxView::OnKeyFrameInserted(const CommonModel::Notification& n) {
+    Guarded("showing an inserted key frame", [&] {
+        TrackGpxItem* track = PropertyRowItem(n.id, n.key);
+        if (track == nullptr)
+            return;
+        const CompositionModelPtr model = TimelineModel();
+        const common::SignalBlocker sceneSignals(scene());
+        const common::UpdatesBlocker updates(this);
+        const QVariant object = model->ObjectAsVariant(n.id);
+        const project::KeyFrame& key = du::GetKeyFrameByID(n.type, object, n.key, n.keyFrame);
+        auto* item = new KeyFrameGpxItem(n.keyFrame, track, this);
+        InsertStrict(m_d->keyFrames, n.keyFrame, item);
+        if (common::CommandProcessor::Instance().IsInTransaction()) {
+            NotePending(track->TreeItem(), common::DataFieldKeyFrameTime);
+            return;
+        }
+        const project::LayerPtr layer = model->OwnerLayer(n.type, object);
+        UpdateKeyFrameFlyweightFunctor(m_d->keyFrames, layer ? layer->StartFrame() : 0,
+                                       model->Composition()->Settings().FrameRate())(key);
+    });
+}
+
+void LayerTimelineGpxView::OnPropertyChanged(const CommonModel::Notification& n) {
+    Guarded("following a key-frame change", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        if (common::CommandProcessor::Instance().IsInTransaction()) {
+            if (n.field != common::DataFieldNone)
+                NotePending(model->PropertyItem(n.id, n.key), n.field);
+            return;
+        }
+        if (n.field != common::DataFieldKeyFrameTime && n.field != common::DataFieldKeyFrameType)
+            return;
+        KeyFrameGpxItem* item = FindItem(m_d->keyFrames, n.keyFrame, false);
+        if (item == nullptr)
+            return;
+        const common::TreeItemPtr row = item->TrackItem()->TreeItem();
+        const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
+        const QVariant object = model->ObjectAsVariant(row->OwnerID());
+        const project::KeyFrame& key =
+            du::GetPropertyManager(owner->ObjectType(), object).KeyFrames(row->Key().c_str()).GetByID(n.keyFrame);
+        if (n.field == common::DataFieldKeyFrameTime) {
+            const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
+            item->setX(common::KeyFrameTimeToPixels(key.Time(), layer ? layer->StartFrame() : 0,
+                                                    model->Composition()->Settings().FrameRate(),
+                                                    common::kPixelsPerFrame));
+        } else {
+            item->SetInterpolation(key.Type());
+        }
+    });
+}
+
+void LayerTimelineGpxView::OnKeyFrameRemoved(const CommonModel::Notification& n) {
+    Guarded("taking down a removed key frame", [&] {
+        KeyFrameGpxItem* item = FindItem(m_d->keyFrames, n.keyFrame, false);
+        if (item == nullptr)
+            return;
+        const common::TreeItemPtr row = item->TrackItem()->TreeItem();
+        {
+            const common::SignalBlocker sceneSignals(scene());
+            const common::UpdatesBlocker updates(this);
+            scene()->removeItem(item);
+            RemoveStrict(m_d->keyFrames, n.keyFrame);
+            delete item;
+        }
+        if (common::CommandProcessor::Instance().IsInTransaction())
+            NotePending(row, common::DataFieldKeyFrameTime);
+    });
+}
+
+void LayerTimelineGpxView::OnSelectionChanged(const CommonModel::SelectionByType& selection, DataType,
+                                              const kcore::KtID&) {
+    Guarded("showing the selection", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        ClearModelSelection();
+        QSet<kcore::KtID> holders;
+        for (auto it = selection.cbegin(); it != selection.cend(); ++it) {
+            if (IsLayerType(it.key())) {
+                for (const kcore::KtID& id : it.value())
+                    if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, id, false)))
+                        row->Bar()->SetSelectedInModel(true);
+            } else if (it.key() == common::DataTypeKeyFrame) {
+                for (const kcore::KtID& id : it.value())
+                    if (KeyFrameGpxItem* item = FindItem(m_d->keyFrames, id, false))
+                        item->SetSelectedInModel(true);
+            } else {
+                for (const kcore::KtID& id : it.value())
+                    if (model->ObjectIndex().Contains(id))
+                        if (const common::TreeItemPtr top = model->ObjectIndex().Item(id)->TopLevelItem().lock())
+                            holders.insert(top->ObjectID());
+            }
+        }
+        MarkLayersWithSelection(holders);
+    });
+}
+
+void LayerTimelineGpxView::MarkLayersWithSelection(const QSet<kcore::KtID>& layerIds) {
+    const CompositionModelPtr model = TimelineModel();
+    if (!model)
+        return;
+    for (const project::LayerPtr& layer : model->Composition()->Layers())
+        if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, layer->ID(), false)))
+            row->Bar()->SetHighlighted(layerIds.contains(layer->ID()));
+}
+
+// --- picking ------------------------------------------------------------------------------------
+
+common::TreeItemPtr LayerTimelineGpxView::ObjectAt(const QPoint& viewportPoint) const {
+    const CompositionModelPtr model = ShotModel();
+    if (!model)
+        return nullptr;
+    for (QGraphicsItem* item : items(viewportPoint)) {
+        const int type = item->type();
+        if (type == common::TrackObjectHandleItem::Type ||
+            type == QGraphicsItem::UserType + common::kAutoScrollItemKind)
+            continue;
+        if (item == RootItem())
+            break;
+        if (type >= kBarTypeFirst && type <= kBarTypeLast)
+            return model->ObjectIndex().Item(item->data(common::kItemIdDataKey).value<kcore::KtID>());
+        if (type == kKeyFrameItemType)
+            return static_cast<KeyFrameGpxItem*>(item)->TrackItem()->TreeItem();
+        if (auto* track = dynamic_cast<TrackGpxItem*>(item))
+            return track->TreeItem();
+        break;
+    }
+    return model->ObjectIndex().RootItem();
+}
+
+bool LayerTimelineGpxView::IsSelectableObject(QGraphicsItem* item) const {
+    const int type = item != nullptr ? item->type() : 0;
+    return (type >= kBarTypeFirst && type <= kBarTypeLast) || type == kKeyFrameItemType;
+}
+
+void LayerTimelineGpxView::ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags) {
+    Guarded("selecting", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        CommonModel::DataRecord record;
+        record.type = common::DataTypeNone;
+        QSet<kcore::KtID> holders;
+        for (const kcore::KtID& id : ids) {
+            if (KeyFrameGpxItem* item = FindItem(m_d->keyFrames, id, false)) {
+                record.selection[common::DataTypeKeyFrame].append(id);
+                if (const common::TreeItemPtr top = item->TrackItem()->TreeItem()->TopLevelItem().lock())
+                    holders.insert(top->ObjectID());
+                continue;
+            }
+            const common::TreeItemPtr row = model->FindObjectInfo(id);
+            if (!row)
+                continue;
+            QList<kcore::KtID>& list = record.selection[row->ObjectType()];
+            if (!list.contains(id))
+                list.append(id);
+            record.type = row->ObjectType();
+            record.id = id;
+        }
+        MarkLayersWithSelection(holders);
+        record.modifiers = QApplication::keyboardModifiers();
+        if (selectionFlags != 0)
+            record.payload = selectionFlags;
+        model->SetSelection(record);
+    });
+}
+
+// --- snapping -----------------------------------------------------------------------------------
 
 int LayerTimelineGpxView::SnapStart(int frame, int start, int end, int& snapped, bool resize) {
     return Snap(true, frame, start, end, snapped, resize);

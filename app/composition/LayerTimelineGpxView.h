@@ -11,10 +11,12 @@
 #include <common/AbstractTimelineGpxView.h>
 
 #include <project/KeyFrame.h>
+#include <project/PropertyManager.h>
 
 #include <kcore/KtID.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <stdexcept>
@@ -66,12 +68,54 @@ public:
     int SnapStart(int frame, int start, int end, int& snapped, bool resize);
     int SnapEnd(int frame, int start, int end, int& snapped, bool resize);
 
+    // The row of the object under a viewport point: the root row over empty space, the layer's row
+    // over its bar, the property row over a key-frame icon.
+    common::TreeItemPtr ObjectAt(const QPoint& viewportPoint) const;
+    bool IsSelectableObject(QGraphicsItem* item) const override;
+    // Turns what the user picked into the model's selection.
+    void ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags) override;
+    // Marks the bars of the layers in layerIds as holding a selected object, and clears the rest.
+    void MarkLayersWithSelection(const QSet<kcore::KtID>& layerIds);
+    // Stacks the shown rows; inside an open transaction only remembers to, until it ends.
+    void LayoutGraphicsItems();
+
+    using CompositionModelObserver::OnDataChanged;
+    using CompositionModelObserver::OnInserted;
+    using CompositionModelObserver::OnKeyFrameInserted;
+    using CompositionModelObserver::OnKeyFrameRemoved;
+    using CompositionModelObserver::OnPropertyChanged;
+    using CompositionModelObserver::OnRemoved;
+    using CompositionModelObserver::OnSelectionChanged;
+    void OnInserted(const CommonModel::Notification& n) override;
+    void OnRemoved(const CommonModel::Notification& n) override;
+    void OnDataChanged(const CommonModel::Notification& n) override;
+    void OnKeyFrameInserted(const CommonModel::Notification& n) override;
+    void OnPropertyChanged(const CommonModel::Notification& n) override;
+    void OnKeyFrameRemoved(const CommonModel::Notification& n) override;
+    void OnSelectionChanged(const CommonModel::SelectionByType& selection, DataType type,
+                            const kcore::KtID& id) override;
+
     CommonModel::Observer& TimelineObserver() override { return *this; }
     KeyFrameManager& TimelineKeyFrameManager() override { return GetKeyFrameManager(); }
     void ShowStartSnap(int flags, int frame) override { AbstractTimelineGpxView::ShowStartSnap(flags, frame); }
     void ShowEndSnap(int flags, int frame) override { AbstractTimelineGpxView::ShowEndSnap(flags, frame); }
 
+public slots:
+    // Places the key frames and lays out the rows that a transaction changed.
+    void SlotTransactionEnd();
+
 private:
+    CompositionModelPtr ShotModel() const;
+    TrackGpxItem* CreateRowItem(const common::TreeItemPtr& row);
+    void AddRowItems(const common::TreeItemPtr& row);
+    void RemoveRowItems(const common::TreeItemPtr& row);
+    void CollectVisibleRows(const common::TreeItemPtr& row, QList<QGraphicsItem*>& rows);
+    bool AncestorsOpen(const common::TreeItemPtr& row) const;
+    void PlaceKeyFrames(const project::PropertyManager& manager, int layerStart, double frameRate);
+    void PlaceLayerKeyFrames(const project::LayerPtr& layer, double frameRate);
+    // The row item showing the property's key frames, null when the property has none.
+    TrackGpxItem* PropertyRowItem(const kcore::KtID& object, const std::string& key) const;
+    void NotePending(const common::TreeItemPtr& row, int field);
     int Snap(bool atStart, int frame, int start, int end, int& snapped, bool resize);
 
     struct Private;

@@ -167,7 +167,7 @@ TEST_F(LayerTimelineItemsTest, IconsFollowTheInterpolationAndNeverFailOnAnUnknow
 
 TEST_F(LayerTimelineItemsTest, TheFunctorPassesOverKeyFramesWithoutAnIcon) {
     KeyFrameGpxItem* key = AddKeyFrame(AddPropertyRow(f.asset, "opacity"), f.asset, Opacity().At(0));
-    f.AddKeyFrame(f.asset, "opacity", KeyFrame(1000, 1.0f));
+    Opacity().Add(KeyFrame(1000, 1.0f)); // unannounced: no icon
     Opacity().At(0).SetType(KeyFrame::Constant);
     // With the layer starting at frame 4 every icon moves by four frames.
     std::as_const(Opacity()).ForEach(UpdateKeyFrameFlyweightFunctor(view->KeyFrameItems(), 4, Rate()));
