@@ -267,29 +267,23 @@ void LayerTimelineGpxView::SlotTransactionEnd() {
 // --- model notices ------------------------------------------------------------------------------
 
 void LayerTimelineGpxView::OnInserted(const CommonModel::Notification& n) {
-    Guarded("showing an inserted object", [&] {
-        const CompositionModelPtr model = TimelineModel();
-        const common::TreeItemPtr row = model ? model->FindObjectInfo(n.id) : nullptr;
-        if (!row)
-            return;
-        const common::SignalBlocker sceneSignals(scene());
-        const common::UpdatesBlocker updates(this);
-        AddRowItems(row);
-        LayoutGraphicsItems();
-    });
+    Guarded("showing an inserted object", [&] { ChangeRows(n.id, true); });
 }
 
 void LayerTimelineGpxView::OnRemoved(const CommonModel::Notification& n) {
-    Guarded("taking down a removed object", [&] {
-        const CompositionModelPtr model = TimelineModel();
-        const common::TreeItemPtr row = model ? model->FindObjectInfo(n.id) : nullptr;
-        if (!row)
-            return;
-        const common::SignalBlocker sceneSignals(scene());
-        const common::UpdatesBlocker updates(this);
-        RemoveRowItems(row);
-        LayoutGraphicsItems();
-    });
+    // The model drops the object's rows after its observers: they are still there to walk.
+    Guarded("taking down a removed object", [&] { ChangeRows(n.id, false); });
+}
+
+void LayerTimelineGpxView::ChangeRows(const kcore::KtID& id, bool add) {
+    const CompositionModelPtr model = TimelineModel();
+    const common::TreeItemPtr row = model ? model->FindObjectInfo(id) : nullptr;
+    if (!row)
+        return;
+    const common::SignalBlocker sceneSignals(scene());
+    const common::UpdatesBlocker updates(this);
+    add ? AddRowItems(row) : RemoveRowItems(row);
+    LayoutGraphicsItems();
 }
 
 void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {

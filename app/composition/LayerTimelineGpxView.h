@@ -109,6 +109,8 @@ private:
     TrackGpxItem* CreateRowItem(const common::TreeItemPtr& row);
     void AddRowItems(const common::TreeItemPtr& row);
     void RemoveRowItems(const common::TreeItemPtr& row);
+    // Builds (or takes down) the rows of the object and lays the view out again.
+    void ChangeRows(const kcore::KtID& id, bool add);
     void CollectVisibleRows(const common::TreeItemPtr& row, QList<QGraphicsItem*>& rows);
     bool AncestorsOpen(const common::TreeItemPtr& row) const;
     void PlaceKeyFrames(const project::PropertyManager& manager, int layerStart, double frameRate);
