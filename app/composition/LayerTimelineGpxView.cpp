@@ -39,6 +39,7 @@ struct LayerTimelineGpxView::Private {
     QHash<kcore::KtID, common::TreeItemPtr> pendingRows;
     bool placementPending = false;
     bool layoutPending = false;
+    common::SnappingOverlayWidget* overlay = nullptr;
 };
 
 namespace {
@@ -85,8 +86,27 @@ LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
     SetRootItem(nullptr);
     m_d->layerManager = std::make_unique<LayerManager>(*this);
     m_d->keyFrameManager = std::make_unique<KeyFrameManager>(*this);
+    m_d->overlay = new common::SnappingOverlayWidget(this);
     connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
             &LayerTimelineGpxView::SlotTransactionEnd);
+    connect(this, &AbstractTimelineGpxView::SignalObjectStartSnap, this,
+            qOverload<int, const QPoint&>(&LayerTimelineGpxView::SlotObjectStartSnap));
+    connect(this, &AbstractTimelineGpxView::SignalObjectEndSnap, this,
+            qOverload<int, const QPoint&>(&LayerTimelineGpxView::SlotObjectEndSnap));
+}
+
+common::SnappingOverlayWidget* LayerTimelineGpxView::SnapOverlay() const {
+    return m_d->overlay;
+}
+
+void LayerTimelineGpxView::showEvent(QShowEvent* event) {
+    AbstractTimelineGpxView::showEvent(event);
+    m_d->overlay->setGeometry(viewport()->geometry());
+}
+
+void LayerTimelineGpxView::resizeEvent(QResizeEvent* event) {
+    AbstractTimelineGpxView::resizeEvent(event);
+    m_d->overlay->setGeometry(viewport()->geometry());
 }
 
 LayerTimelineGpxView::~LayerTimelineGpxView() = default;
@@ -539,6 +559,97 @@ void LayerTimelineGpxView::ApplySelection(const QList<kcore::KtID>& ids, int sel
 }
 
 // --- snapping -----------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::SlotObjectStartSnap(int, const QPoint& globalPoint) {
+    ShowSnap(true, globalPoint);
+}
+
+void LayerTimelineGpxView::SlotObjectStartSnap(int viewType) {
+    SlotObjectStartSnap(viewType, QPoint());
+}
+
+void LayerTimelineGpxView::SlotObjectEndSnap(int, const QPoint& globalPoint) {
+    ShowSnap(false, globalPoint);
+}
+
+void LayerTimelineGpxView::SlotObjectEndSnap(int viewType) {
+    SlotObjectEndSnap(viewType, QPoint());
+}
+
+void LayerTimelineGpxView::ShowSnap(bool atStart, const QPoint& globalPoint) {
+    Guarded("showing a snap", [&] {
+        common::SnappingOverlayWidget* overlay = m_d->overlay;
+        const SnapState& record = atStart ? StartSnapFlags() : EndSnapFlags();
+        atStart ? overlay->SetStartSnapFlags(record.flags) : overlay->SetEndSnapFlags(record.flags);
+        const QPoint point = mapFromGlobal(globalPoint);
+        const QList<common::SnapIndicator> markers = SnapMarkers(record);
+        atStart ? overlay->SetStartSnapIndicators(markers) : overlay->SetEndSnapIndicators(markers);
+        // The playhead and the shot's ends alone move the edge but draw nothing.
+        if (!(record.flags & (common::SnapLayer | common::SnapInPoint | common::SnapOutPoint))) {
+            atStart ? overlay->HideStartSnap() : overlay->HideEndSnap();
+            return;
+        }
+        const QColor color = (record.flags & (common::SnapInPoint | common::SnapOutPoint)) ? QColor(0, 0, 255, 255)
+                                                                                           : QColor(255, 0, 0, 255);
+        atStart ? overlay->ShowStartSnap(point, color) : overlay->ShowEndSnap(point, color);
+    });
+}
+
+QList<common::SnapIndicator> LayerTimelineGpxView::SnapMarkers(const SnapState& record) const {
+    QList<common::SnapIndicator> markers;
+    const CompositionModelPtr model = ShotModel();
+    if (!model)
+        return markers;
+    const QSize size = m_d->overlay->IndicatorSize();
+    const int w = size.width();
+    const int h = size.height();
+    const QRect visible = viewport()->geometry();
+    const auto inView = [this](const QPoint& viewportPoint) { return viewport()->mapTo(this, viewportPoint); };
+    const auto fits = [&](const QPoint& at) { return visible.contains(QRect(at, size)); };
+    if (record.flags & common::SnapLayer) {
+        for (const kcore::KtID& id : record.ids) {
+            auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, id, false));
+            if (row == nullptr)
+                continue;
+            const LayerBarGpxItem* bar = row->Bar();
+            const QPoint topLeft = inView(mapFromScene(bar->scenePos()));
+            const QRect r(topLeft, QSize(int(bar->boundingRect().width()), int(bar->boundingRect().height())));
+            const project::LayerPtr layer = model->GetLayer(id);
+            int x0 = 0;
+            if (layer->StartFrame() == record.frame)
+                x0 = r.left();
+            else if (layer->EndFrame() == record.frame)
+                x0 = r.right();
+            else
+                continue;
+            const int x = int(x0 - w / 2.0 + 1);
+            const QPoint upper(x, r.top() + 1);
+            const QPoint lower(x, r.bottom() - h);
+            bool any = false;
+            if (fits(upper)) {
+                markers << common::SnapIndicator{0, upper};
+                any = true;
+            }
+            if (fits(lower)) {
+                markers << common::SnapIndicator{1, lower};
+                any = true;
+            }
+            if (any)
+                continue;
+            if (upper.y() < visible.bottom() && lower.y() < visible.bottom())
+                markers << common::SnapIndicator{1, QPoint(x, visible.top())};
+            else if (upper.y() > visible.top() && lower.y() > visible.top())
+                markers << common::SnapIndicator{0, QPoint(x, int(visible.bottom() - h))};
+        }
+    }
+    const project::CompositionAssetPtr shot = model->Composition();
+    for (const auto& [flag, frame] : {std::pair{common::SnapInPoint, shot->InPoint()},
+                                      std::pair{common::SnapOutPoint, shot->OutPoint()}})
+        if (record.flags & flag)
+            markers << common::SnapIndicator{
+                1, QPoint(int(inView(common::ItemFrameToView(frame, this, RootItem())).x() - w / 2.0), 0)};
+    return markers;
+}
 
 int LayerTimelineGpxView::SnapStart(int frame, int start, int end, int& snapped, bool resize) {
     return Snap(true, frame, start, end, snapped, resize);

@@ -9,6 +9,7 @@
 #include <composition/LayerTimelineHost.h>
 
 #include <common/AbstractTimelineGpxView.h>
+#include <common/SnappingOverlayWidget.h>
 
 #include <project/KeyFrame.h>
 #include <project/PropertyManager.h>
@@ -100,9 +101,22 @@ public:
     void ShowStartSnap(int flags, int frame) override { AbstractTimelineGpxView::ShowStartSnap(flags, frame); }
     void ShowEndSnap(int flags, int frame) override { AbstractTimelineGpxView::ShowEndSnap(flags, frame); }
 
+    common::SnappingOverlayWidget* SnapOverlay() const;
+    // The pictures beside the items an edge snapped to, in the view's coordinates.
+    QList<common::SnapIndicator> SnapMarkers(const SnapState& record) const;
+
 public slots:
     // Places the key frames and lays out the rows that a transaction changed.
     void SlotTransactionEnd();
+    // Draw or clear the snap line and its pictures for the start (end) record.
+    void SlotObjectStartSnap(int viewType, const QPoint& globalPoint);
+    void SlotObjectStartSnap(int viewType);
+    void SlotObjectEndSnap(int viewType, const QPoint& globalPoint);
+    void SlotObjectEndSnap(int viewType);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CompositionModelPtr ShotModel() const;
@@ -118,6 +132,7 @@ private:
     // The row item showing the property's key frames, null when the property has none.
     TrackGpxItem* PropertyRowItem(const kcore::KtID& object, const std::string& key) const;
     void NotePending(const common::TreeItemPtr& row, int field);
+    void ShowSnap(bool atStart, const QPoint& globalPoint);
     int Snap(bool atStart, int frame, int start, int end, int& snapped, bool resize);
 
     struct Private;

@@ -12,6 +12,7 @@
 
 #include <common/KeyFrameTimes.h>
 #include <common/Snapping.h>
+#include <common/SnappingOverlayWidget.h>
 #include <common/TimelineConversions.h>
 
 #include <project/KeyFrame.h>
@@ -321,6 +322,39 @@ TEST_F(LayerTimelineItemsTest, ABarEdgeSnapsToAnotherLayersEdge) {
     f.shot->SetTimelineSnapMode(project::SnapMode_Off);
     kittest::Drag(view->viewport(), At(kGradeEnd, 0), At(59, 0) - At(kGradeEnd, 0));
     EXPECT_EQ(f.grade->EndFrame(), 59);
+}
+
+TEST_F(LayerTimelineItemsTest, SnapsToTheInPointDrawABlueLineAndThePlayheadAloneDrawsNone) {
+    view->SlotSetScale(0.125);
+    AddLayerRow(f.grade);
+    f.shot->SetInPoint(30);
+    f.shot->SetCurrentTimeIndicator(60);
+    common::SnappingOverlayWidget* overlay = view->SnapOverlay();
+    const auto blueAt = [&](int frame) {
+        const QImage picture = overlay->grab().toImage();
+        const int x = overlay->mapFromGlobal(view->viewport()->mapToGlobal(At(frame, 0))).x();
+        int blue = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            blue += kittest::CloseTo(picture.pixelColor(x + dx, picture.height() / 2), QColor(0, 0, 255), 2);
+        return blue > 0;
+    };
+
+    int snapped = 0;
+    EXPECT_EQ(view->SnapEnd(29, kGradeStart, kGradeEnd, snapped, true), common::SnapInPoint);
+    EXPECT_EQ(snapped, 30);
+    EXPECT_TRUE(blueAt(30));
+    const QSize marker = overlay->IndicatorSize();
+    const QList<common::SnapIndicator> markers = view->SnapMarkers(view->EndSnapFlags());
+    ASSERT_EQ(markers.size(), 1);
+    EXPECT_EQ(markers.front().type, 1);
+    const int inX = view->viewport()->mapTo(view.get(), At(30, 0)).x();
+    EXPECT_NEAR(markers.front().position.x(), inX - marker.width() / 2.0, 1);
+    EXPECT_EQ(markers.front().position.y(), 0);
+
+    EXPECT_EQ(view->SnapEnd(61, kGradeStart, kGradeEnd, snapped, true), common::SnapCurrentTime);
+    EXPECT_EQ(snapped, 60);
+    EXPECT_FALSE(blueAt(60));
+    EXPECT_FALSE(blueAt(30));
 }
 
 TEST_F(LayerTimelineItemsTest, DraggingAKeyFrameIconMovesItWithinTheManagersRange) {
