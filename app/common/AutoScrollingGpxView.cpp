@@ -378,8 +378,8 @@ void AutoScrollingGpxView::mousePressEvent(QMouseEvent* event) {
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    if (item != nullptr && item->type() == TrackObjectHandleItem::Type) {
-        auto* handle = static_cast<TrackObjectHandleItem*>(item);
+    // A handle may answer a type of its own (a key-frame icon does), so it is known by its class.
+    if (auto* handle = dynamic_cast<TrackObjectHandleItem*>(item)) {
         QList<QGraphicsItem*> pressed{handle};
         if (handle->Owner() != nullptr)
             pressed.append(handle->Owner());

@@ -42,12 +42,6 @@ constexpr std::int32_t kRootItemKind = 1000;
 } // namespace
 
 // One object whose key frames a layer shift moves.
-struct KeyFrameManager::Walked {
-    DataType type;
-    QVariant object;
-    kcore::KtID id;
-};
-
 KeyFrameManager::KeyFrameManager(LayerTimelineHost& view)
     : m_view(view), m_modifiers([] { return QGuiApplication::keyboardModifiers(); }) {}
 
@@ -458,7 +452,7 @@ void KeyFrameManager::SlotNavigateNextKeyFrame() {
 
 // --- layer shift ---------------------------------------------------------------------------------
 
-std::vector<KeyFrameManager::Walked> KeyFrameManager::WalkLayer(const project::LayerPtr& layer) const {
+std::vector<KeyFrameManager::Walked> KeyFrameManager::WalkLayer(const project::LayerPtr& layer) {
     std::vector<Walked> walked;
     const auto add = [&walked](DataType type, const QVariant& object) {
         walked.push_back(Walked{type, object, du::GetObjectId(type, object)});

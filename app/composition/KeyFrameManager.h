@@ -61,6 +61,14 @@ public:
     int EditModeValue() const { return m_editMode; }
     int ScaleSideValue() const { return m_scaleSide; }
 
+    // Every object of the layer whose key frames the layer timeline shows, the layer first.
+    struct Walked {
+        DataType type;
+        QVariant object;
+        kcore::KtID id;
+    };
+    static std::vector<Walked> WalkLayer(const project::LayerPtr& layer);
+
 public slots:
     void SlotSetKeyFrameType(QAction* action);
     void SlotToggleKeyFrames();
@@ -76,7 +84,6 @@ private:
         int offset = 0;
         double fraction = 1.0;
     };
-    struct Walked;
 
     CompositionModelPtr Model() const;
     void BuildCache();
@@ -87,7 +94,6 @@ private:
     void RestoreCachedTimes();
     void ResolveCollisions(const common::TreeItemPtr& row);
     void Reset();
-    std::vector<Walked> WalkLayer(const project::LayerPtr& layer) const;
     void Shift(const project::LayerPtr& layer, int offsetMs, bool commit);
 
     LayerTimelineHost& m_view;

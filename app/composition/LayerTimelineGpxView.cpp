@@ -1,0 +1,739 @@
+#include <composition/LayerTimelineGpxView.h>
+
+#include <composition/KeyFrameManager.h>
+#include <composition/LayerManager.h>
+#include <composition/LayerTimelineItems.h>
+
+#include <common/CommandProcessor.h>
+#include <common/DataUtilities.h>
+#include <common/KeyFrameTimes.h>
+#include <common/KeyFrameUtilities.h>
+#include <common/KtIDMetaType.h>
+#include <common/ScopeGuards.h>
+#include <common/Snapping.h>
+#include <common/TimelineConversions.h>
+
+#include <project/CompositionAsset.h>
+
+#include <pyrel/EmitterSystem.h>
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcLayerTimeline, "lorvex.composition.timeline")
+
+namespace oxel::ui::composition {
+
+// The rubber band's style is the auto-scrolling base's. Destroyed in reverse: managers before caches.
+struct LayerTimelineGpxView::Private {
+    TrackCache tracks;
+    KeyFrameCache keyFrames;
+    std::unique_ptr<LayerManager> layerManager;
+    std::unique_ptr<KeyFrameManager> keyFrameManager;
+    // What an open transaction changed: the rows whose key frames need placing, whether a time or
+    // an interpolation was among the changes at all (a later value change must not hide it), and
+    // whether the rows need stacking again.
+    QHash<kcore::KtID, common::TreeItemPtr> pendingRows;
+    bool placementPending = false;
+    bool layoutPending = false;
+    common::SnappingOverlayWidget* overlay = nullptr;
+};
+
+namespace {
+
+namespace du = common::DataUtilities;
+
+bool IsLayerType(int type) {
+    return type >= common::DataTypeAssetLayer && type <= common::DataTypeTextLayer;
+}
+
+// Model notices arrive from Qt's event handling: a failure is logged and the notice dropped.
+template <typename Call> void Guarded(const char* what, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        qCWarning(lcLayerTimeline) << what << "failed:" << e.what();
+    }
+}
+
+template <typename Item> void InsertStrict(QHash<kcore::KtID, Item*>& cache, const kcore::KtID& id, Item* item) {
+    if (cache.contains(id))
+        throw std::domain_error("item already cached");
+    cache.insert(id, item);
+}
+
+template <typename Item> void RemoveStrict(QHash<kcore::KtID, Item*>& cache, const kcore::KtID& id) {
+    if (cache.remove(id) == 0)
+        throw std::domain_error("item not cached");
+}
+
+constexpr int kBarTypeFirst = QGraphicsItem::UserType + common::DataTypeAssetLayer;
+constexpr int kBarTypeLast = QGraphicsItem::UserType + common::DataTypeTextLayer;
+constexpr int kKeyFrameItemType = QGraphicsItem::UserType + kKeyFrameItemKind;
+
+} // namespace
+
+LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
+    : AbstractTimelineGpxView(ViewLayerTimeline, Margins | RubberBandSelection, parent),
+      m_d(std::make_unique<Private>()) {
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);
+    SetRootItem(nullptr);
+    m_d->layerManager = std::make_unique<LayerManager>(*this);
+    m_d->keyFrameManager = std::make_unique<KeyFrameManager>(*this);
+    m_d->overlay = new common::SnappingOverlayWidget(this);
+    connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
+            &LayerTimelineGpxView::SlotTransactionEnd);
+    connect(this, &AbstractTimelineGpxView::SignalObjectStartSnap, this,
+            qOverload<int, const QPoint&>(&LayerTimelineGpxView::SlotObjectStartSnap));
+    connect(this, &AbstractTimelineGpxView::SignalObjectEndSnap, this,
+            qOverload<int, const QPoint&>(&LayerTimelineGpxView::SlotObjectEndSnap));
+}
+
+common::SnappingOverlayWidget* LayerTimelineGpxView::SnapOverlay() const {
+    return m_d->overlay;
+}
+
+void LayerTimelineGpxView::showEvent(QShowEvent* event) {
+    AbstractTimelineGpxView::showEvent(event);
+    m_d->overlay->setGeometry(viewport()->geometry());
+}
+
+void LayerTimelineGpxView::resizeEvent(QResizeEvent* event) {
+    AbstractTimelineGpxView::resizeEvent(event);
+    m_d->overlay->setGeometry(viewport()->geometry());
+}
+
+LayerTimelineGpxView::~LayerTimelineGpxView() = default;
+
+CompositionModelPtr LayerTimelineGpxView::ShotModel() const {
+    return std::dynamic_pointer_cast<CompositionModel>(Model());
+}
+
+LayerManager& LayerTimelineGpxView::GetLayerManager() {
+    return *m_d->layerManager;
+}
+
+KeyFrameManager& LayerTimelineGpxView::GetKeyFrameManager() {
+    return *m_d->keyFrameManager;
+}
+
+LayerTimelineGpxView::TrackCache& LayerTimelineGpxView::TrackItems() {
+    return m_d->tracks;
+}
+
+LayerTimelineGpxView::KeyFrameCache& LayerTimelineGpxView::KeyFrameItems() {
+    return m_d->keyFrames;
+}
+
+TrackGpxItem* LayerTimelineGpxView::FindTrackItem(const kcore::KtID& id) const {
+    return FindItem(m_d->tracks, id, false);
+}
+
+// --- rows ---------------------------------------------------------------------------------------
+
+TrackGpxItem* LayerTimelineGpxView::CreateRowItem(const common::TreeItemPtr& row) {
+    if ((row->RowOptions() & common::TreeItem::ShownInListTree) == 0)
+        return nullptr;
+    const int type = row->ObjectType();
+    if (IsLayerType(type))
+        return new LayerTrackGpxItem(row, this);
+    switch (type) {
+    case common::DataTypeEffect3D:
+    case common::DataTypeLayerPropertiesGroup:
+    case common::DataTypeFieldRow:
+        return nullptr;
+    case common::DataTypeEmitterSystem:
+        if (!TimelineModel()->GetEmitterSystem(row->ObjectID())->IsRootEmitter())
+            return nullptr;
+        break;
+    default:
+        break;
+    }
+    return new TrackGpxItem(row, TimelineModel());
+}
+
+void LayerTimelineGpxView::AddRowItems(const common::TreeItemPtr& row) {
+    if (!m_d->tracks.contains(row->ObjectID()))
+        if (TrackGpxItem* item = CreateRowItem(row)) {
+            InsertStrict(m_d->tracks, row->ObjectID(), item);
+            item->setParentItem(RootItem());
+            if (auto* layerRow = dynamic_cast<LayerTrackGpxItem*>(item)) {
+                LayerBarGpxItem* bar = layerRow->Bar();
+                bar->CreateHandles();
+                bar->StartHandle()->setZValue(8000);
+                bar->BodyHandle()->setZValue(7000);
+                bar->EndHandle()->setZValue(9000);
+                bar->RefreshAll();
+            }
+        }
+    for (const common::TreeItemPtr& child : row->Children())
+        AddRowItems(child);
+}
+
+void LayerTimelineGpxView::RemoveRowItems(const common::TreeItemPtr& row) {
+    for (const common::TreeItemPtr& child : row->Children())
+        RemoveRowItems(child);
+    TrackGpxItem* item = FindItem(m_d->tracks, row->ObjectID(), false);
+    if (item == nullptr)
+        return;
+    // The row's key-frame icons go with it: the cache must not keep them.
+    for (QGraphicsItem* child : item->childItems())
+        if (child->type() == kKeyFrameItemType)
+            m_d->keyFrames.remove(static_cast<KeyFrameGpxItem*>(child)->KeyFrameId());
+    RemoveStrict(m_d->tracks, row->ObjectID());
+    // Deleting takes the row out of the scene with its children one by one, which a bar needs:
+    // its handles are its row's children too, and it deletes them itself.
+    delete item;
+}
+
+void LayerTimelineGpxView::LayoutGraphicsItems() {
+    if (common::CommandProcessor::Instance().IsInTransaction()) {
+        m_d->layoutPending = true;
+        return;
+    }
+    const CompositionModelPtr model = TimelineModel();
+    QList<QGraphicsItem*> rows;
+    if (model)
+        CollectVisibleRows(model->RootItem(), rows);
+    StackItems(rows, StackDownwards);
+    UpdateSceneRect();
+    m_d->layoutPending = false;
+}
+
+void LayerTimelineGpxView::CollectVisibleRows(const common::TreeItemPtr& row, QList<QGraphicsItem*>& rows) {
+    if (TrackGpxItem* item = FindItem(m_d->tracks, row->ObjectID(), false)) {
+        if (IsLayerType(row->ObjectType())) {
+            rows << item;
+        } else {
+            const bool shown = AncestorsOpen(row) && row->IsVisible();
+            item->setVisible(shown);
+            if (shown)
+                rows << item;
+        }
+    }
+    for (const common::TreeItemPtr& child : row->Children())
+        CollectVisibleRows(child, rows);
+}
+
+bool LayerTimelineGpxView::AncestorsOpen(const common::TreeItemPtr& row) const {
+    for (common::TreeItemPtr parent = row->Parent().lock(); parent; parent = parent->Parent().lock()) {
+        if (!parent->Parent().lock())
+            return true; // the root
+        if ((parent->RowOptions() & common::TreeItem::ShownInListTree) && m_d->tracks.contains(parent->ObjectID()) &&
+            !(parent->IsVisible() && parent->IsExpanded()))
+            return false;
+    }
+    return true;
+}
+
+// --- key frames ---------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::PlaceKeyFrames(const project::PropertyManager& manager, int layerStart,
+                                          double frameRate) {
+    const UpdateKeyFrameFlyweightFunctor place(m_d->keyFrames, layerStart, frameRate);
+    for (const std::string& name : manager.PropertyNames())
+        manager.KeyFrames(name.c_str()).ForEach(place);
+}
+
+void LayerTimelineGpxView::PlaceLayerKeyFrames(const project::LayerPtr& layer, double frameRate) {
+    for (const KeyFrameManager::Walked& object : KeyFrameManager::WalkLayer(layer))
+        PlaceKeyFrames(du::GetPropertyManager(object.type, object.object), layer->StartFrame(), frameRate);
+}
+
+TrackGpxItem* LayerTimelineGpxView::PropertyRowItem(const kcore::KtID& object, const std::string& key) const {
+    const CompositionModelPtr model = ShotModel();
+    const common::TreeItemPtr row = model ? model->ItemByKey(du::FieldIdentifier(object, key)) : nullptr;
+    return row ? FindItem(m_d->tracks, row->ObjectID(), false) : nullptr;
+}
+
+void LayerTimelineGpxView::NotePending(const common::TreeItemPtr& row, int field) {
+    if (!row || row->ItemKind() == common::TreeItem::KindRoot)
+        return;
+    m_d->pendingRows.insert(row->ObjectID(), row);
+    if (field == common::DataFieldKeyFrameTime || field == common::DataFieldKeyFrameType)
+        m_d->placementPending = true;
+}
+
+void LayerTimelineGpxView::SlotTransactionEnd() {
+    Guarded("placing the key frames of a transaction", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (model && m_d->placementPending) {
+            const double rate = model->Composition()->Settings().FrameRate();
+            for (const common::TreeItemPtr& row : std::as_const(m_d->pendingRows)) {
+                if (!model->ObjectIndex().Contains(row->OwnerID()))
+                    continue;
+                const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
+                const QVariant object = model->ObjectAsVariant(row->OwnerID());
+                project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+                common::KeyFrameUtilities::RecalculateAutoControlPoints(manager.KeyFrames(row->Key().c_str()));
+                const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
+                PlaceKeyFrames(manager, layer ? layer->StartFrame() : 0, rate);
+            }
+        }
+        if (m_d->layoutPending)
+            LayoutGraphicsItems();
+    });
+    m_d->pendingRows.clear();
+    m_d->placementPending = false;
+    m_d->layoutPending = false;
+}
+
+// --- model notices ------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::OnInserted(const CommonModel::Notification& n) {
+    Guarded("showing an inserted object", [&] { ChangeRows(n.id, true); });
+}
+
+void LayerTimelineGpxView::OnRemoved(const CommonModel::Notification& n) {
+    // The model drops the object's rows after its observers: they are still there to walk.
+    Guarded("taking down a removed object", [&] { ChangeRows(n.id, false); });
+}
+
+void LayerTimelineGpxView::ChangeRows(const kcore::KtID& id, bool add) {
+    const CompositionModelPtr model = TimelineModel();
+    const common::TreeItemPtr row = model ? model->FindObjectInfo(id) : nullptr;
+    if (!row)
+        return;
+    const common::SignalBlocker sceneSignals(scene());
+    const common::UpdatesBlocker updates(this);
+    add ? AddRowItems(row) : RemoveRowItems(row);
+    LayoutGraphicsItems();
+}
+
+void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {
+    Guarded("following a data change", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        const common::UpdatesBlocker updates(this);
+        const common::ObserverBlocker blocked(*this);
+        const project::CompositionAssetPtr shot = model->Composition();
+        const auto passToBar = [&] {
+            if (!IsLayerType(n.type))
+                return;
+            if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, n.id, false)))
+                row->Bar()->RefreshField(n.field);
+        };
+        switch (int(n.field)) {
+        case common::DataFieldCompositionFrameRate: {
+            const double rate = shot->Settings().FrameRate();
+            SetFrameRate(rate);
+            for (const project::LayerPtr& layer : shot->Layers()) {
+                if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, layer->ID(), true)))
+                    row->Bar()->RefreshField(n.field);
+                PlaceLayerKeyFrames(layer, rate);
+            }
+            break;
+        }
+        case common::DataFieldCompositionInPoint:
+        case common::DataFieldCompositionOutPoint:
+            SetShadedRange(shot->InPoint(), shot->OutPoint());
+            scene()->update();
+            break;
+        case common::DataFieldCompositionTimeFormat:
+            SetDisplayTimeFormat(shot->TimelineTimeFormat());
+            break;
+        case common::DataFieldLayerStart:
+            if (GetLayerManager().EditModeValue() != LayerManager::EditStart)
+                PlaceLayerKeyFrames(model->GetLayer(n.id), shot->Settings().FrameRate());
+            passToBar();
+            break;
+        case 3007: // dimensions, alignment, light type: the model rebuilt the rows
+        case 3101:
+        case 3200:
+        case 3301:
+        case common::DataFieldIgnored:
+            if (const common::TreeItemPtr row = model->FindObjectInfo(n.id))
+                AddRowItems(row);
+            LayoutGraphicsItems();
+            break;
+        case 3010:
+        case 3502:
+        case 3802:
+        case 4103:
+        case 4202:
+        case 4303:
+        case 4410:
+        case common::DataFieldRowExpanded:
+        case common::DataFieldRowVisible:
+            LayoutGraphicsItems();
+            break;
+        case common::DataFieldToolMode:
+            setDragMode(QGraphicsView::NoDrag);
+            setInteractive(false);
+            switch (model->ToolMode()) {
+            case 1000:
+                viewport()->unsetCursor();
+                setInteractive(true);
+                break;
+            case 1001:
+                setDragMode(QGraphicsView::ScrollHandDrag);
+                break;
+            case 1002:
+                viewport()->setCursor(Qt::CrossCursor);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            passToBar();
+            break;
+        }
+    });
+}
+
+void LayerTimelineGpxView::OnKeyFrameInserted(const CommonModel::Notification& n) {
+    Guarded("showing an inserted key frame", [&] {
+        TrackGpxItem* track = PropertyRowItem(n.id, n.key);
+        if (track == nullptr)
+            return;
+        const CompositionModelPtr model = TimelineModel();
+        const common::SignalBlocker sceneSignals(scene());
+        const common::UpdatesBlocker updates(this);
+        const QVariant object = model->ObjectAsVariant(n.id);
+        const project::KeyFrame& key = du::GetKeyFrameByID(n.type, object, n.key, n.keyFrame);
+        auto* item = new KeyFrameGpxItem(n.keyFrame, track, this);
+        InsertStrict(m_d->keyFrames, n.keyFrame, item);
+        if (common::CommandProcessor::Instance().IsInTransaction()) {
+            NotePending(track->TreeItem(), common::DataFieldKeyFrameTime);
+            return;
+        }
+        const project::LayerPtr layer = model->OwnerLayer(n.type, object);
+        UpdateKeyFrameFlyweightFunctor(m_d->keyFrames, layer ? layer->StartFrame() : 0,
+                                       model->Composition()->Settings().FrameRate())(key);
+    });
+}
+
+void LayerTimelineGpxView::OnPropertyChanged(const CommonModel::Notification& n) {
+    Guarded("following a key-frame change", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        if (common::CommandProcessor::Instance().IsInTransaction()) {
+            if (n.field != common::DataFieldNone)
+                NotePending(model->PropertyItem(n.id, n.key), n.field);
+            return;
+        }
+        if (n.field != common::DataFieldKeyFrameTime && n.field != common::DataFieldKeyFrameType)
+            return;
+        KeyFrameGpxItem* item = FindItem(m_d->keyFrames, n.keyFrame, false);
+        if (item == nullptr)
+            return;
+        const common::TreeItemPtr row = item->TrackItem()->TreeItem();
+        const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
+        const QVariant object = model->ObjectAsVariant(row->OwnerID());
+        const project::KeyFrame& key =
+            du::GetPropertyManager(owner->ObjectType(), object).KeyFrames(row->Key().c_str()).GetByID(n.keyFrame);
+        if (n.field == common::DataFieldKeyFrameTime) {
+            const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
+            item->setX(common::KeyFrameTimeToPixels(key.Time(), layer ? layer->StartFrame() : 0,
+                                                    model->Composition()->Settings().FrameRate(),
+                                                    common::kPixelsPerFrame));
+        } else {
+            item->SetInterpolation(key.Type());
+        }
+    });
+}
+
+void LayerTimelineGpxView::OnKeyFrameRemoved(const CommonModel::Notification& n) {
+    Guarded("taking down a removed key frame", [&] {
+        KeyFrameGpxItem* item = FindItem(m_d->keyFrames, n.keyFrame, false);
+        if (item == nullptr)
+            return;
+        const common::TreeItemPtr row = item->TrackItem()->TreeItem();
+        {
+            const common::SignalBlocker sceneSignals(scene());
+            const common::UpdatesBlocker updates(this);
+            scene()->removeItem(item);
+            RemoveStrict(m_d->keyFrames, n.keyFrame);
+            delete item;
+        }
+        if (common::CommandProcessor::Instance().IsInTransaction())
+            NotePending(row, common::DataFieldKeyFrameTime);
+    });
+}
+
+void LayerTimelineGpxView::OnSelectionChanged(const CommonModel::SelectionByType& selection, DataType,
+                                              const kcore::KtID&) {
+    Guarded("showing the selection", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        ClearModelSelection();
+        QSet<kcore::KtID> holders;
+        for (auto it = selection.cbegin(); it != selection.cend(); ++it) {
+            if (IsLayerType(it.key())) {
+                for (const kcore::KtID& id : it.value())
+                    if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, id, false)))
+                        row->Bar()->SetSelectedInModel(true);
+            } else if (it.key() == common::DataTypeKeyFrame) {
+                for (const kcore::KtID& id : it.value())
+                    if (KeyFrameGpxItem* item = FindItem(m_d->keyFrames, id, false))
+                        item->SetSelectedInModel(true);
+            } else {
+                for (const kcore::KtID& id : it.value())
+                    if (model->ObjectIndex().Contains(id))
+                        if (const common::TreeItemPtr top = model->ObjectIndex().Item(id)->TopLevelItem().lock())
+                            holders.insert(top->ObjectID());
+            }
+        }
+        MarkLayersWithSelection(holders);
+    });
+}
+
+void LayerTimelineGpxView::MarkLayersWithSelection(const QSet<kcore::KtID>& layerIds) {
+    const CompositionModelPtr model = TimelineModel();
+    if (!model)
+        return;
+    for (const project::LayerPtr& layer : model->Composition()->Layers())
+        if (auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, layer->ID(), false)))
+            row->Bar()->SetHighlighted(layerIds.contains(layer->ID()));
+}
+
+// --- picking ------------------------------------------------------------------------------------
+
+common::TreeItemPtr LayerTimelineGpxView::ObjectAt(const QPoint& viewportPoint) const {
+    const CompositionModelPtr model = ShotModel();
+    if (!model)
+        return nullptr;
+    for (QGraphicsItem* item : items(viewportPoint)) {
+        const int type = item->type();
+        if (type == common::TrackObjectHandleItem::Type ||
+            type == QGraphicsItem::UserType + common::kAutoScrollItemKind)
+            continue;
+        if (item == RootItem())
+            break;
+        if (type >= kBarTypeFirst && type <= kBarTypeLast)
+            return model->ObjectIndex().Item(item->data(common::kItemIdDataKey).value<kcore::KtID>());
+        if (type == kKeyFrameItemType)
+            return static_cast<KeyFrameGpxItem*>(item)->TrackItem()->TreeItem();
+        if (auto* track = dynamic_cast<TrackGpxItem*>(item))
+            return track->TreeItem();
+        break;
+    }
+    return model->ObjectIndex().RootItem();
+}
+
+bool LayerTimelineGpxView::IsSelectableObject(QGraphicsItem* item) const {
+    const int type = item != nullptr ? item->type() : 0;
+    return (type >= kBarTypeFirst && type <= kBarTypeLast) || type == kKeyFrameItemType;
+}
+
+void LayerTimelineGpxView::ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags) {
+    Guarded("selecting", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        CommonModel::DataRecord record;
+        record.type = common::DataTypeNone;
+        QSet<kcore::KtID> holders;
+        for (const kcore::KtID& id : ids) {
+            if (KeyFrameGpxItem* item = FindItem(m_d->keyFrames, id, false)) {
+                record.selection[common::DataTypeKeyFrame].append(id);
+                if (const common::TreeItemPtr top = item->TrackItem()->TreeItem()->TopLevelItem().lock())
+                    holders.insert(top->ObjectID());
+                continue;
+            }
+            const common::TreeItemPtr row = model->FindObjectInfo(id);
+            if (!row)
+                continue;
+            QList<kcore::KtID>& list = record.selection[row->ObjectType()];
+            if (!list.contains(id))
+                list.append(id);
+            record.type = row->ObjectType();
+            record.id = id;
+        }
+        MarkLayersWithSelection(holders);
+        record.modifiers = QApplication::keyboardModifiers();
+        if (selectionFlags != 0)
+            record.payload = selectionFlags;
+        model->SetSelection(record);
+    });
+}
+
+// --- snapping -----------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::SlotObjectStartSnap(int, const QPoint& globalPoint) {
+    ShowSnap(true, globalPoint);
+}
+
+void LayerTimelineGpxView::SlotObjectStartSnap(int viewType) {
+    SlotObjectStartSnap(viewType, QPoint());
+}
+
+void LayerTimelineGpxView::SlotObjectEndSnap(int, const QPoint& globalPoint) {
+    ShowSnap(false, globalPoint);
+}
+
+void LayerTimelineGpxView::SlotObjectEndSnap(int viewType) {
+    SlotObjectEndSnap(viewType, QPoint());
+}
+
+void LayerTimelineGpxView::ShowSnap(bool atStart, const QPoint& globalPoint) {
+    Guarded("showing a snap", [&] {
+        common::SnappingOverlayWidget* overlay = m_d->overlay;
+        const SnapState& record = atStart ? StartSnapFlags() : EndSnapFlags();
+        atStart ? overlay->SetStartSnapFlags(record.flags) : overlay->SetEndSnapFlags(record.flags);
+        const QPoint point = mapFromGlobal(globalPoint);
+        const QList<common::SnapIndicator> markers = SnapMarkers(record);
+        atStart ? overlay->SetStartSnapIndicators(markers) : overlay->SetEndSnapIndicators(markers);
+        // The playhead and the shot's ends alone move the edge but draw nothing.
+        if (!(record.flags & (common::SnapLayer | common::SnapInPoint | common::SnapOutPoint))) {
+            atStart ? overlay->HideStartSnap() : overlay->HideEndSnap();
+            return;
+        }
+        const QColor color = (record.flags & (common::SnapInPoint | common::SnapOutPoint)) ? QColor(0, 0, 255, 255)
+                                                                                           : QColor(255, 0, 0, 255);
+        atStart ? overlay->ShowStartSnap(point, color) : overlay->ShowEndSnap(point, color);
+    });
+}
+
+QList<common::SnapIndicator> LayerTimelineGpxView::SnapMarkers(const SnapState& record) const {
+    QList<common::SnapIndicator> markers;
+    const CompositionModelPtr model = ShotModel();
+    if (!model)
+        return markers;
+    const QSize size = m_d->overlay->IndicatorSize();
+    const int w = size.width();
+    const int h = size.height();
+    const QRect visible = viewport()->geometry();
+    const auto inView = [this](const QPoint& viewportPoint) { return viewport()->mapTo(this, viewportPoint); };
+    const auto fits = [&](const QPoint& at) { return visible.contains(QRect(at, size)); };
+    if (record.flags & common::SnapLayer) {
+        for (const kcore::KtID& id : record.ids) {
+            auto* row = dynamic_cast<LayerTrackGpxItem*>(FindItem(m_d->tracks, id, false));
+            if (row == nullptr)
+                continue;
+            const LayerBarGpxItem* bar = row->Bar();
+            const QPoint topLeft = inView(mapFromScene(bar->scenePos()));
+            const QRect r(topLeft, QSize(int(bar->boundingRect().width()), int(bar->boundingRect().height())));
+            const project::LayerPtr layer = model->GetLayer(id);
+            int x0 = 0;
+            if (layer->StartFrame() == record.frame)
+                x0 = r.left();
+            else if (layer->EndFrame() == record.frame)
+                x0 = r.right();
+            else
+                continue;
+            const int x = int(x0 - w / 2.0 + 1);
+            const QPoint upper(x, r.top() + 1);
+            const QPoint lower(x, r.bottom() - h);
+            bool any = false;
+            if (fits(upper)) {
+                markers << common::SnapIndicator{0, upper};
+                any = true;
+            }
+            if (fits(lower)) {
+                markers << common::SnapIndicator{1, lower};
+                any = true;
+            }
+            if (any)
+                continue;
+            if (upper.y() < visible.bottom() && lower.y() < visible.bottom())
+                markers << common::SnapIndicator{1, QPoint(x, visible.top())};
+            else if (upper.y() > visible.top() && lower.y() > visible.top())
+                markers << common::SnapIndicator{0, QPoint(x, int(visible.bottom() - h))};
+        }
+    }
+    const project::CompositionAssetPtr shot = model->Composition();
+    for (const auto& [flag, frame] : {std::pair{common::SnapInPoint, shot->InPoint()},
+                                      std::pair{common::SnapOutPoint, shot->OutPoint()}})
+        if (record.flags & flag)
+            markers << common::SnapIndicator{
+                1, QPoint(int(inView(common::ItemFrameToView(frame, this, RootItem())).x() - w / 2.0), 0)};
+    return markers;
+}
+
+int LayerTimelineGpxView::SnapStart(int frame, int start, int end, int& snapped, bool resize) {
+    return Snap(true, frame, start, end, snapped, resize);
+}
+
+int LayerTimelineGpxView::SnapEnd(int frame, int start, int end, int& snapped, bool resize) {
+    return Snap(false, frame, start, end, snapped, resize);
+}
+
+int LayerTimelineGpxView::Snap(bool atStart, int frame, int start, int end, int& snapped, bool resize) {
+    // The edge being snapped ("this") and the opposite edge of the edited range ("other").
+    const auto showThis = [&](int flags, int at) { atStart ? ShowStartSnap(flags, at) : ShowEndSnap(flags, at); };
+    const auto showOther = [&](int flags, int at) { atStart ? ShowEndSnap(flags, at) : ShowStartSnap(flags, at); };
+    SnapState& thisRecord = atStart ? StartSnapFlags() : EndSnapFlags();
+    SnapState& otherRecord = atStart ? EndSnapFlags() : StartSnapFlags();
+
+    showOther(0, 0);
+    const CompositionModelPtr model = TimelineModel();
+    const project::CompositionAssetPtr shot = model ? model->Composition() : nullptr;
+    if (!shot || shot->TimelineSnapMode() == project::SnapMode_Off) {
+        showThis(0, 0);
+        return 0;
+    }
+    const double scale = RootItem() != nullptr ? RootItem()->transform().m11() : 1.0;
+    QList<project::LayerPtr> layers;
+    int found = frame;
+    const int flags = common::FindCompositionSnap(shot, scale > 0 ? 1.0 / scale : 1.0, frame, found, layers,
+                                                  GetLayerManager().SelectedLayerIds());
+    if (flags == 0) {
+        showThis(0, 0);
+        return 0;
+    }
+    if (resize && found == (atStart ? end : start)) {
+        // The edge would meet the other one: the object would have no frames left.
+        showThis(0, 0);
+        showOther(0, 0);
+        return 0;
+    }
+    snapped = found;
+    thisRecord.frame = found;
+    thisRecord.ids.clear();
+    for (const project::LayerPtr& layer : layers)
+        thisRecord.ids << layer->ID();
+    showThis(flags, found);
+
+    if (flags & common::SnapLayer) {
+        const int other = resize ? (atStart ? end : start) : (atStart ? found + (end - start) : found - (end - start));
+        const int length = resize ? (atStart ? end - found : found - start) : end - start;
+        int otherFlags = 0;
+        QList<kcore::KtID> coinciding;
+        for (const project::LayerPtr& layer : layers) {
+            const int edge = atStart ? layer->StartFrame() : layer->EndFrame();
+            if (edge == found && layer->EndFrame() - layer->StartFrame() == length)
+                coinciding << layer->ID();
+        }
+        if (!coinciding.isEmpty())
+            otherFlags |= common::SnapLayer;
+        if (other == shot->CurrentTimeIndicator())
+            otherFlags |= common::SnapCurrentTime;
+        if (other == shot->InPoint())
+            otherFlags |= common::SnapInPoint;
+        if (other == shot->OutPoint())
+            otherFlags |= common::SnapOutPoint;
+        if (otherFlags != 0) {
+            otherRecord.frame = other;
+            otherRecord.ids = coinciding;
+            showOther(otherFlags, other);
+        }
+    }
+    return flags;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+UpdateKeyFrameFlyweightFunctor::UpdateKeyFrameFlyweightFunctor(const LayerTimelineGpxView::KeyFrameCache& cache,
+                                                               int layerStartFrame, double frameRate)
+    : m_cache(&cache), m_startFrame(layerStartFrame), m_frameRate(frameRate) {}
+
+void UpdateKeyFrameFlyweightFunctor::operator()(const project::KeyFrame& keyFrame) const {
+    KeyFrameGpxItem* item = LayerTimelineGpxView::FindItem(*m_cache, keyFrame.ID(), false);
+    if (item == nullptr)
+        return;
+    item->setX(common::KeyFrameTimeToPixels(keyFrame.Time(), m_startFrame, m_frameRate, common::kPixelsPerFrame));
+    item->SetInterpolation(int(keyFrame.Type()));
+}
+
+} // namespace oxel::ui::composition

@@ -1,0 +1,217 @@
+// The layer timeline view built from the model's own notices over the small shot, in a real
+// window: which rows it shows and where, how it follows expansion, key frames (also inside a
+// transaction), selections both ways, and what lies under a point.
+
+#include "CompositionTestKit.h"
+
+#include <composition/LayerTimelineGpxView.h>
+#include <composition/LayerTimelineItems.h>
+
+#include <common/CommandProcessor.h>
+#include <common/KtIDMetaType.h>
+
+#include <project/KeyFrame.h>
+
+#include <WidgetTestSupport.h>
+
+#include <QApplication>
+
+namespace comptest {
+namespace {
+
+using common::CommandProcessor;
+using project::KeyFrame;
+
+class LayerTimelineViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = std::make_unique<LayerTimelineGpxView>();
+        view->SetModel(f.model);
+        view->SetLength(f.shot->Settings().FrameCount());
+        view->SetFrameRate(f.shot->Settings().FrameRate());
+        view->resize(900, 300);
+        f.Start();
+        ASSERT_TRUE(kittest::ShowExposed(*view));
+    }
+    void TearDown() override {
+        if (HasFailure())
+            view->grab().save(QStringLiteral("LayerTimelineViewTest-failure.png"));
+        view.reset();
+    }
+    TrackGpxItem* Row(const KtID& id) const { return view->FindTrackItem(id); }
+    LayerBarGpxItem* Bar(const project::LayerPtr& layer) const {
+        return static_cast<LayerTrackGpxItem*>(Row(layer->ID()))->Bar();
+    }
+    // The shown rows from the top, by the DataType each stands for.
+    QList<int> ShownTypes() const {
+        QMap<double, int> byY;
+        for (TrackGpxItem* item : std::as_const(view->TrackItems()))
+            if (item->isVisible())
+                byY.insert(item->y(), item->TreeItem()->ObjectType());
+        return byY.values();
+    }
+    common::TreeItemPtr LayerRow(const project::LayerPtr& layer) const { return f.model->FindObjectInfo(layer->ID()); }
+    // As the layer-timeline tree unfolds a layer: its row, and the rows down to its opacity shown.
+    void Expand(const project::LayerPtr& layer, bool expanded, common::DataField field) {
+        const common::TreeItemPtr opacity = f.model->PropertyItem(layer->ID(), "opacity");
+        opacity->SetVisible(true);
+        for (common::TreeItemPtr row = opacity->Parent().lock(); row && row != LayerRow(layer);
+             row = row->Parent().lock()) {
+            row->SetVisible(true);
+            row->SetExpanded(true);
+        }
+        LayerRow(layer)->SetExpanded(expanded);
+        f.model->NotifyDataChanged(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
+                                   field, 1, QVariant());
+    }
+    QPoint At(double frame, double y) const {
+        return view->mapFromScene(view->RootItem()->mapToScene(QPointF(frame * common::kPixelsPerFrame, y)));
+    }
+
+    ShotFixture f;
+    std::unique_ptr<LayerTimelineGpxView> view;
+};
+
+TEST_F(LayerTimelineViewTest, LayerRowsStackAndExpandedRowsOpenBelowTheirLayer) {
+    const QList<common::TreeItemPtr> layers = f.model->RootItem()->Children();
+    ASSERT_EQ(layers.size(), 3);
+    for (int i = 0; i < layers.size(); ++i)
+        EXPECT_EQ(Row(layers[i]->ObjectID())->y(), 20 * i);
+    EXPECT_EQ(view->RootItem()->boundingRect(), QRectF(0, 0, 250 * 40, 60));
+    EXPECT_EQ(ShownTypes().size(), 3);
+
+    // Rows without a timeline row: the property group, field rows, rows not shown in the list tree.
+    int checked = 0;
+    const std::function<void(const common::TreeItemPtr&)> walk = [&](const common::TreeItemPtr& row) {
+        const int type = row->ObjectType();
+        if (type == common::DataTypeLayerPropertiesGroup || type == common::DataTypeFieldRow ||
+            (row->RowOptions() & common::TreeItem::ShownInListTree) == 0) {
+            EXPECT_EQ(Row(row->ObjectID()), nullptr) << type;
+            ++checked;
+        }
+        for (const common::TreeItemPtr& child : row->Children())
+            walk(child);
+    };
+    for (const common::TreeItemPtr& layer : layers)
+        walk(layer);
+    EXPECT_GT(checked, 0);
+
+    const common::TreeItemPtr a = f.model->FindObjectInfo(f.asset->ID());
+    const int below = Row(layers.last()->ObjectID())->y();
+    Expand(f.asset, true, common::DataFieldIgnored);
+    const int opened = ShownTypes().size() - 3;
+    EXPECT_GT(opened, 0);
+    EXPECT_EQ(Row(layers.last()->ObjectID())->y(), below + 20 * opened);
+    EXPECT_TRUE(Row(f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID())->isVisible());
+    Expand(f.asset, false, common::DataFieldRowExpanded);
+    EXPECT_EQ(Row(layers.last()->ObjectID())->y(), below);
+    EXPECT_FALSE(Row(f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID())->isVisible());
+    // A row revealed through its ancestors is laid out as well.
+    Expand(f.asset, true, common::DataFieldRowExpanded);
+    EXPECT_EQ(ShownTypes().size(), 3 + opened);
+
+    // A removed layer takes its rows and icons along; the rows below close up.
+    const KtID key = f.AddKeyFrame(f.grade, "opacity", KeyFrame(0, 1.0f));
+    ASSERT_NE(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), key, false), nullptr);
+    const double height = view->RootItem()->boundingRect().height();
+    int gradeRows = 0; // the new key frame unfolded the layer down to it
+    for (TrackGpxItem* item : std::as_const(view->TrackItems()))
+        gradeRows += item->isVisible() && item->TreeItem()->TopLevelItem().lock() == LayerRow(f.grade);
+    ASSERT_GT(gradeRows, 1);
+    f.model->NotifyRemoved(common::DataTypeGradeLayer, f.grade->ID(), Hold(project::LayerPtr(f.grade)));
+    EXPECT_EQ(Row(f.grade->ID()), nullptr);
+    EXPECT_EQ(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), key, false), nullptr);
+    EXPECT_EQ(view->RootItem()->boundingRect().height(), height - 20 * gradeRows);
+}
+
+TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransaction) {
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    ASSERT_EQ(view->KeyFrameItems().size(), 2); // the two the shot started with
+    KeyFrameGpxItem* second = LayerTimelineGpxView::FindItem(view->KeyFrameItems(), f.opacity().At(400).ID(), true);
+    EXPECT_EQ(second->x(), 10 * 40);
+    EXPECT_EQ(second->TrackItem(), Row(opacityRow));
+
+    const KtID now = f.AddKeyFrame(f.asset, "opacity", KeyFrame(800, 1.0f));
+    EXPECT_EQ(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), now, true)->x(), 20 * 40);
+
+    // Inside a transaction: created at once, placed at its end; a value change alone places nothing.
+    CommandProcessor& processor = CommandProcessor::Instance();
+    processor.NotifyTransactionBegin();
+    const KtID later = f.AddKeyFrame(f.asset, "opacity", KeyFrame(1200, 2.0f));
+    KeyFrameGpxItem* item = LayerTimelineGpxView::FindItem(view->KeyFrameItems(), later, true);
+    EXPECT_EQ(item->x(), 0);
+    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(), common::DataField(4001),
+                                  "opacity", later, 1});
+    processor.NotifyTransactionEnd();
+    EXPECT_EQ(item->x(), 30 * 40);
+
+    processor.NotifyTransactionBegin();
+    f.opacity().Move(later, 1600);
+    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(), common::DataField(4001),
+                                  "opacity", later, 1});
+    processor.NotifyTransactionEnd();
+    EXPECT_EQ(item->x(), 30 * 40);
+
+    // Outside one, a time change moves the icon and a type change redraws it.
+    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
+                                  common::DataFieldKeyFrameTime, "opacity", later, 1});
+    EXPECT_EQ(item->x(), 40 * 40);
+    f.opacity().GetByID(later).SetType(KeyFrame::Constant);
+    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
+                                  common::DataFieldKeyFrameType, "opacity", later, 1});
+    EXPECT_EQ((item->IconNumber() - 1000) / 4, 1); // the constant shape
+
+    // A moved layer start carries its icons.
+    f.asset->MoveLayer(5);
+    f.model->NotifyDataChanged(common::DataTypeAssetLayer, f.asset->ID(), common::DataFieldLayerStart, 1, 5);
+    EXPECT_EQ(item->x(), 45 * 40);
+    EXPECT_EQ(Bar(f.asset)->StartFrame(), 5);
+
+    f.opacity().Remove(later);
+    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), "opacity", later);
+    EXPECT_EQ(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), later, false), nullptr);
+}
+
+TEST_F(LayerTimelineViewTest, SelectionsMarkBarsIconsAndTheLayersHoldingThem) {
+    const KtID key = f.opacity().At(400).ID();
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    Select(f.model, {{common::DataTypeGradeLayer, {f.grade->ID()}},
+                     {common::DataTypeMask, {f.mask0->ID()}},
+                     {common::DataTypePropertyRow, {opacityRow}},
+                     {common::DataTypeKeyFrame, {key}}});
+    EXPECT_TRUE(Bar(f.grade)->IsSelectedInModel());
+    EXPECT_FALSE(Bar(f.asset)->IsSelectedInModel());
+    EXPECT_TRUE(Bar(f.asset)->IsHighlighted());
+    EXPECT_FALSE(Bar(f.grade)->IsHighlighted());
+    EXPECT_TRUE(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), key, true)->IsSelectedInModel());
+    // The previous marks go first.
+    Select(f.model, {{common::DataTypeCameraLayer, {f.camera->ID()}}});
+    EXPECT_FALSE(Bar(f.grade)->IsSelectedInModel());
+    EXPECT_FALSE(Bar(f.asset)->IsHighlighted());
+    EXPECT_FALSE(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), key, true)->IsSelectedInModel());
+    EXPECT_TRUE(Bar(f.camera)->IsSelectedInModel());
+
+    // The other way: a click on a bar selects its layer in the model.
+    const QPoint onGrade = At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, Row(f.grade->ID())->y() + 10);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onGrade);
+    EXPECT_EQ(f.Selection().selection.value(common::DataTypeGradeLayer), QList<KtID>{f.grade->ID()});
+    EXPECT_TRUE(Bar(f.grade)->IsSelectedInModel());
+    EXPECT_FALSE(Bar(f.camera)->IsSelectedInModel());
+}
+
+TEST_F(LayerTimelineViewTest, ObjectAtNamesTheRowUnderThePoint) {
+    Expand(f.asset, true, common::DataFieldIgnored);
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    TrackGpxItem* opacity = Row(opacityRow);
+    const int gradeY = Row(f.grade->ID())->y();
+    EXPECT_EQ(view->ObjectAt(At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, gradeY + 10)), LayerRow(f.grade));
+    // On the bar's start edge the handle lies on top; still the layer.
+    EXPECT_EQ(view->ObjectAt(At(f.grade->StartFrame(), gradeY + 10)), LayerRow(f.grade));
+    EXPECT_EQ(view->ObjectAt(At(10, opacity->y() + 10))->ObjectID(), opacityRow); // the icon at 400 ms
+    EXPECT_EQ(view->ObjectAt(At(200, opacity->y() + 10))->ObjectID(), opacityRow);
+    const int bottom = view->RootItem()->boundingRect().height();
+    EXPECT_EQ(view->ObjectAt(At(100, bottom + 10))->ObjectType(), common::DataTypeNone);
+}
+
+} // namespace
+} // namespace comptest
