@@ -3,7 +3,9 @@
 // actions for its own life and shows them again at its end, so that their shortcuts work again
 // outside the menu; the keeper gives a list of actions back the enabled state they had when it was
 // made, so that a menu that greys an entry out for one selection does not silence its shortcut
-// afterwards. Both also on the way out of an exception.
+// afterwards; the disabler greys a list of actions out for its own life and enables them at its
+// end, for menus whose entries are always enabled outside them. All also on the way out of an
+// exception.
 
 #include <QAction>
 #include <QList>
@@ -54,6 +56,28 @@ public:
 
 private:
     std::vector<std::pair<QPointer<QAction>, bool>> m_states;
+};
+
+class ScopedActionDisabler {
+public:
+    explicit ScopedActionDisabler(const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            if (action == nullptr)
+                continue;
+            m_actions.emplace_back(action);
+            action->setEnabled(false);
+        }
+    }
+    ~ScopedActionDisabler() {
+        for (const QPointer<QAction>& action : m_actions)
+            if (action)
+                action->setEnabled(true);
+    }
+    ScopedActionDisabler(const ScopedActionDisabler&) = delete;
+    ScopedActionDisabler& operator=(const ScopedActionDisabler&) = delete;
+
+private:
+    std::vector<QPointer<QAction>> m_actions;
 };
 
 } // namespace oxel::ui::common

@@ -4,6 +4,8 @@
 
 #include <common/OxelDocument.h>
 
+#include <QContextMenuEvent>
+
 namespace oxel::ui::composition {
 
 CompositionPanel::CompositionPanel(const CompositionModelPtr& model, const kcore::KtID& panelId,
@@ -12,7 +14,7 @@ CompositionPanel::CompositionPanel(const CompositionModelPtr& model, const kcore
     if (!m_model)
         return;
     // The model holds the only lasting reference to the actions, so that their slots find it.
-    m_model->SetActions(std::make_shared<CompositionActions>(m_model, this, panelId));
+    m_model->SetActions(CompositionActions::Create(m_model, this, panelId));
     const auto document = m_model->Document();
     CreateTimelineActions(document ? document->GetShortcutsController().get() : nullptr, panelId);
     // Announces every layer of the shot to the observers attached so far.
@@ -26,6 +28,12 @@ CompositionPanel::~CompositionPanel() {
 
 void CompositionPanel::SetActive(bool active) {
     m_active = active;
+}
+
+void CompositionPanel::contextMenuEvent(QContextMenuEvent* event) {
+    if (const auto actions = m_model ? m_model->Actions() : nullptr)
+        actions->ShowContextMenu(1000, m_model->RootItem(), event->globalPos());
+    event->accept();
 }
 
 void CompositionPanel::GoToNextEditPoint() {}

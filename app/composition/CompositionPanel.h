@@ -27,6 +27,10 @@ public:
     void GoToNextEditPoint() override;
     void GoToPreviousEditPoint() override;
 
+protected:
+    // Empty timeline space: the shot's own menu (new layers, paste).
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     CompositionModelPtr m_model;
     kcore::KtID m_panelId;

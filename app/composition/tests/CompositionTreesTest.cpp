@@ -23,7 +23,10 @@
 #include <project/testing/TestTreeBuilder.h>
 #include <pyrel/PyrelTexture.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QSignalSpy>
 
 namespace comptest {
@@ -423,21 +426,38 @@ TEST_F(CompositionTreesTest, DoubleClicksOpenWhatTheRowStandsFor) {
 }
 
 TEST_F(CompositionTreesTest, ContextMenusAskTheActionsForTheRowUnderThePointer) {
+    // The visible entries of the menu a right-click runs ("-" a separator), read and closed while
+    // it runs; empty when none opens.
+    QPoint shownAt;
     const auto rightClick = [&](auto& shown, const QPoint& at) {
-        const int before = Actions().Calls().size();
+        QStringList entries;
+        QTimer reader;
+        reader.setSingleShot(true);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            shownAt = menu->pos();
+            for (QAction* action : menu->actions())
+                if (action->isVisible())
+                    entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
+        });
+        reader.start(50);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(shown.tree->viewport(), &event);
-        return Actions().Calls().mid(before);
+        reader.stop();
+        return entries;
     };
     timeline.CollapseLayers();
     const QRect last = timeline.tree->visualItemRect(timeline.tree->topLevelItem(4));
     const QPoint empty(20, last.bottom() + 40);
-    EXPECT_EQ(rightClick(timeline, empty), QStringList{QStringLiteral("ShowContextMenu(1000)")});
-    EXPECT_EQ(Actions().MenuRow(), f.model->RootItem());
-    EXPECT_EQ(Actions().MenuPosition(), timeline.tree->viewport()->mapToGlobal(empty));
-    EXPECT_EQ(rightClick(timeline, timeline.Middle(f.grade->ID())),
-              QStringList{QStringLiteral("ShowContextMenu(1504)")});
-    EXPECT_EQ(Actions().MenuRow(), f.model->FindObjectInfo(f.grade->ID()));
+    EXPECT_EQ(rightClick(timeline, empty), (QStringList{"New Layer", "-", "Paste"}));
+    EXPECT_EQ(shownAt, timeline.tree->viewport()->mapToGlobal(empty));
+    Select(f.model, {{1504, {f.grade->ID()}}});
+    const QStringList grade = rightClick(timeline, timeline.Middle(f.grade->ID()));
+    EXPECT_TRUE(grade.contains("Blend") && grade.contains("Remove") && !grade.contains("New Layer"))
+        << grade.join(',').toStdString();
     // The Controls panel offers none over empty space.
     ASSERT_TRUE(controls.Show());
     EXPECT_EQ(rightClick(controls, QPoint(20, controls.tree->viewport()->height() - 10)), QStringList());
