@@ -132,16 +132,6 @@ bool IsNearlyEqual(float a, float b) {
     return double(difference) <= 0.00001 * double(smaller);
 }
 
-class CompositionActions::PreparedMenu {
-public:
-    PreparedMenu(const QList<QAction*>& disabled, const QList<QAction*>& entries)
-        : m_disabled(disabled), m_hidden(entries) {}
-
-private:
-    common::ScopedActionDisabler m_disabled;
-    common::ScopedActionHider m_hidden;
-};
-
 struct CompositionActions::Private {
     explicit Private(const ActionSetContext& context)
         : model(context.model), panel(context.panel), tools(context), layers(context), keyFrames(context),

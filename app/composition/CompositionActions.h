@@ -7,6 +7,7 @@
 
 #include <common/LayerSettingsInfo.h>
 #include <common/AssetInfo.h>
+#include <common/ScopedActionHider.h>
 
 #include <kcore/KtID.h>
 
@@ -70,7 +71,15 @@ public:
     // The context menu as ShowContextMenu runs it: while the returned guard lives only the kind's
     // entries are visible and Cut, Paste and Reset are enabled as the selection allows; when it
     // ends every entry is visible and enabled again. Null when the kind shows no menu.
-    class PreparedMenu;
+    class PreparedMenu {
+    public:
+        PreparedMenu(const QList<QAction*>& disabled, const QList<QAction*>& entries)
+            : m_disabled(disabled), m_hidden(entries) {}
+
+    private:
+        common::ScopedActionDisabler m_disabled;
+        common::ScopedActionHider m_hidden;
+    };
     std::unique_ptr<PreparedMenu> PrepareContextMenu(int type, const std::shared_ptr<common::TreeItem>& row);
     QMenu* ContextMenu() const;
 

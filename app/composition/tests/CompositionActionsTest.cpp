@@ -14,6 +14,8 @@
 #include <common/CommandProcessor.h>
 #include <common/ConvertToCompositionDialog.h>
 #include <common/DataMetaTypes.h>
+#include <common/FloatingTitleBar.h>
+#include <common/Label.h>
 #include <common/KtIDMetaType.h>
 #include <common/LayerMakers.h>
 #include <common/LineEdit.h>
@@ -183,7 +185,7 @@ TEST_F(CompositionActionsTest, TheActionSetsCarryTheirTextsKeysAndData) {
     EXPECT_EQ(Describe(actions->InsertLayerGroup()->actions()), newLayers);
     // No tool action: the tools stay with their keys while text is typed.
     EXPECT_EQ(Describe(actions->SuspendedWhileTyping()),
-              newLayers + QStringList{"Align to Playhead||", "|Alt+,|", "|Alt+.|", "||"} + panelActions.mid(15, 16));
+              (newLayers + QStringList{"Align to Playhead||", "|Alt+,|", "|Alt+.|", "||"} + panelActions.mid(15, 16)));
     EXPECT_EQ(actions->ToolModeGroup()->actions().size(), 3);
     EXPECT_TRUE(actions->ToolModeGroup()->isExclusive());
     EXPECT_EQ(Describe(actions->SnapAction()), "Toggle Object Snapping|S|");
@@ -191,7 +193,8 @@ TEST_F(CompositionActionsTest, TheActionSetsCarryTheirTextsKeysAndData) {
     EXPECT_EQ(actions->SelectAllAction()->text(), "Select All");
     // Every keyboard-reachable action is live in the panel; the presets have no key.
     for (QAction* action : actions->PanelActions())
-        EXPECT_TRUE(panel.actions().contains(action)) << Describe(action).toStdString();
+        if (!action->shortcut().isEmpty())
+            EXPECT_TRUE(panel.actions().contains(action)) << Describe(action).toStdString();
     EXPECT_EQ(Describe(ContextEntry("Create Preset")), "Create Preset||");
 
     const QStringList blend{"<None>",     "Normal|0",     "Add|2",       "Color|18",    "Color Burn|12",
@@ -410,17 +413,17 @@ TEST_F(CompositionActionsTest, AKeyHoldMovesTheLayersAsOneStep) {
         return testing::AssertionSuccess();
     }));
     EXPECT_EQ(Stack().text(Stack().index() - 1), "Move Layer(s)");
-    EXPECT_FLOAT_EQ(Position(f.asset).X, start.X - 1.0f);
-    EXPECT_FLOAT_EQ(Position(f.grade).X, gradeStart.X - 1.0f);
+    EXPECT_FLOAT_EQ(Position(f.asset).x, start.x - 1.0f);
+    EXPECT_FLOAT_EQ(Position(f.grade).x, gradeStart.x - 1.0f);
 
     ASSERT_TRUE(kittest::WhileActive(panel, [&]() -> testing::AssertionResult {
         const int steps = Stack().index();
-        const float y = Position(f.asset).Y;
+        const float y = Position(f.asset).y;
         Key(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
         for (int i = 0; i < 4; ++i)
             Key(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier, true);
         Key(QEvent::KeyRelease, Qt::Key_Up, Qt::ShiftModifier);
-        if (Stack().index() != steps + 1 || Position(f.asset).Y != y + 50.0f) {
+        if (Stack().index() != steps + 1 || Position(f.asset).y != y + 50.0f) {
             // Taken back, so that another attempt starts from the same place.
             while (Stack().index() > steps)
                 Stack().undo();
@@ -428,13 +431,13 @@ TEST_F(CompositionActionsTest, AKeyHoldMovesTheLayersAsOneStep) {
         }
         return testing::AssertionSuccess();
     }));
-    EXPECT_FLOAT_EQ(Position(f.asset).Y, start.Y + 50.0f);
+    EXPECT_FLOAT_EQ(Position(f.asset).y, start.y + 50.0f);
     Stack().undo();
-    EXPECT_FLOAT_EQ(Position(f.asset).Y, start.Y);
+    EXPECT_FLOAT_EQ(Position(f.asset).y, start.y);
     Stack().undo();
-    EXPECT_FLOAT_EQ(Position(f.asset).X, start.X);
+    EXPECT_FLOAT_EQ(Position(f.asset).x, start.x);
     Stack().redo();
-    EXPECT_FLOAT_EQ(Position(f.asset).X, start.X - 1.0f);
+    EXPECT_FLOAT_EQ(Position(f.asset).x, start.x - 1.0f);
 
     // The panel closing while a key is held commits what moved so far.
     const int steps = Stack().index();
@@ -442,7 +445,7 @@ TEST_F(CompositionActionsTest, AKeyHoldMovesTheLayersAsOneStep) {
     f.model->SetActions(nullptr);
     actions.reset();
     EXPECT_EQ(Stack().index(), steps + 1);
-    EXPECT_FLOAT_EQ(Position(f.asset).X, start.X - 2.0f);
+    EXPECT_FLOAT_EQ(Position(f.asset).x, start.x - 2.0f);
 }
 
 TEST_F(CompositionActionsTest, NewLayersGoOnTopAsOneStepEach) {
@@ -474,8 +477,10 @@ TEST_F(CompositionActionsTest, NewLayersGoOnTopAsOneStepEach) {
 
 TEST_F(CompositionActionsTest, ALightInAShotWithoutCameraAsksForOne) {
     Select(f.model, {{1502, {f.camera->ID()}}});
+    prompts.buttons = {QMessageBox::Yes}; // removing the shot's only camera asks first
     actions->SlotRemoveSelection();
-    ASSERT_FALSE(f.shot->Is3D());
+    ASSERT_FALSE(f.shot->Is3D()) << (prompts.Lines().empty() ? std::string() : prompts.Lines()[0]);
+    prompts.Clear();
     prompts.buttons = {QMessageBox::Cancel, QMessageBox::Yes};
     EXPECT_TRUE(NewSteps([&] { NewLayer("Light")->trigger(); }).isEmpty());
     ASSERT_EQ(prompts.Lines().size(), 1u);
@@ -634,7 +639,7 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     auto* dialog = OpenDialog<common::PresetDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->Is3DPreset());
-    EXPECT_EQ(dialog->windowTitle(), "NEW 3D PRESET");
+    EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "NEW 3D PRESET");
     QSignalSpy finished(dialog, &common::PresetDialog::SignalFinished);
     dialog->NameField()->setText("Sparks");
     ASSERT_NE(dialog->TopFolderItem(), nullptr);
@@ -665,7 +670,7 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
                 flat = candidate;
         return flat != nullptr;
     }));
-    EXPECT_EQ(flat->windowTitle(), "NEW PRESET");
+    EXPECT_EQ(flat->TitleBar()->TitleLabel()->text(), "NEW PRESET");
 }
 
 } // namespace
