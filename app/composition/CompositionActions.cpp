@@ -451,53 +451,57 @@ void CompositionActions::SlotInsertLayer(QAction* action) {
     const std::shared_ptr<CompositionModel> model = Model();
     if (!model || action == nullptr)
         return;
-    const project::CompositionAssetPtr shot = model->Composition();
-    const auto insert = [&](const project::LayerPtr& layer, bool setEnd) {
-        RunGuardedStep(tr("Insert Layer"), [&] {
-            if (setEnd)
-                layer->SetEndFrame(FrameCount(model));
-            Push(new InsertLayerCmd(model, layer, 0));
-        });
-    };
-    switch (common::EnumFromVariant<project::LayerType>(action->data())) {
-    case int(T::AssetLayer): {
-        auto* dialog = new common::PlaneSettingsDialog(model->Project(), nullptr, d->panel);
-        connect(dialog, &common::PlaneSettingsDialog::SignalFinished, this,
-                [this](const kcore::KtID&, const common::SolidAssetInfo& info) { InsertSolidAsset(info); });
-        dialog->open();
-        break;
-    }
-    case int(T::CameraLayer):
-        insert(common::CreateNewCameraLayer(shot, 17.72f, 100.0f), false);
-        break;
-    case int(T::LightLayer):
-        if (!shot->Is3D()) {
-            const QMessageBox::StandardButton answer = common::AskQuestion(
-                PromptParent(model),
-                tr("To create this light layer you need to add a camera.\n\nDo you want to add a camera?"),
-                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
-            if (answer != QMessageBox::Yes)
-                return;
-            insert(common::CreateNewCameraLayer(shot, 17.72f, 100.0f), false);
+    // Each layer is a step of its own; a failure before the first (a window that cannot be made)
+    // is shown all the same.
+    RunGuarded(tr("Insert Layer"), [&] {
+        const project::CompositionAssetPtr shot = model->Composition();
+        const auto insert = [&](const project::LayerPtr& layer, bool setEnd) {
+            return RunGuardedStep(tr("Insert Layer"), [&] {
+                if (setEnd)
+                    layer->SetEndFrame(FrameCount(model));
+                Push(new InsertLayerCmd(model, layer, 0));
+            });
+        };
+        switch (common::EnumFromVariant<project::LayerType>(action->data())) {
+        case int(T::AssetLayer): {
+            auto* dialog = new common::PlaneSettingsDialog(model->Project(), nullptr, d->panel);
+            connect(dialog, &common::PlaneSettingsDialog::SignalFinished, this,
+                    [this](const kcore::KtID&, const common::SolidAssetInfo& info) { InsertSolidAsset(info); });
+            dialog->open();
+            break;
         }
-        insert(common::CreateLightLayer(tr("New Light"), project::LightLayer::Point), true);
-        break;
-    case int(T::GradeLayer):
-        insert(common::CreateGradeLayer(tr("New Grade"), shot->Width(), shot->Height()), true);
-        break;
-    case int(T::PointLayer):
-        insert(common::CreatePointLayer(tr("New Point")), true);
-        break;
-    case int(T::TextLayer): {
-        auto* dialog = new common::TextSettingsDialog(model->Project(), nullptr, d->panel, 0, 0);
-        connect(dialog, &common::TextSettingsDialog::SignalFinished, this,
-                [this](const common::TextLayerInfo& info) { InsertTextLayer(info); });
-        dialog->open();
-        break;
-    }
-    default:
-        break;
-    }
+        case int(T::CameraLayer):
+            insert(common::CreateNewCameraLayer(shot, 17.72f, 100.0f), false);
+            break;
+        case int(T::LightLayer):
+            if (!shot->Is3D()) {
+                const QMessageBox::StandardButton answer = common::AskQuestion(
+                    PromptParent(model),
+                    tr("To create this light layer you need to add a camera.\n\nDo you want to add a camera?"),
+                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+                // No light without the camera it needs.
+                if (answer != QMessageBox::Yes || !insert(common::CreateNewCameraLayer(shot, 17.72f, 100.0f), false))
+                    return;
+            }
+            insert(common::CreateLightLayer(tr("New Light"), project::LightLayer::Point), true);
+            break;
+        case int(T::GradeLayer):
+            insert(common::CreateGradeLayer(tr("New Grade"), shot->Width(), shot->Height()), true);
+            break;
+        case int(T::PointLayer):
+            insert(common::CreatePointLayer(tr("New Point")), true);
+            break;
+        case int(T::TextLayer): {
+            auto* dialog = new common::TextSettingsDialog(model->Project(), nullptr, d->panel, 0, 0);
+            connect(dialog, &common::TextSettingsDialog::SignalFinished, this,
+                    [this](const common::TextLayerInfo& info) { InsertTextLayer(info); });
+            dialog->open();
+            break;
+        }
+        default:
+            break;
+        }
+    });
 }
 
 void CompositionActions::SlotInsertSolidAsset(const kcore::KtID&, common::SolidAssetInfo assetInfo) {
@@ -673,10 +677,12 @@ void CompositionActions::SlotShowCompositionSettings() {
     const auto hub = document ? document->GetSignalSlotController() : nullptr;
     if (!hub)
         return;
-    auto* dialog = new common::CompositionSettingsDialog(model->Project(), model->Composition(), true, d->panel);
-    connect(dialog, &common::CompositionSettingsDialog::SignalFinished, hub.get(),
-            &common::SignalSlotController::SignalUpdateCompositionSettings);
-    dialog->open();
+    RunGuarded(tr("Properties"), [&] {
+        auto* dialog = new common::CompositionSettingsDialog(model->Project(), model->Composition(), true, d->panel);
+        connect(dialog, &common::CompositionSettingsDialog::SignalFinished, hub.get(),
+                &common::SignalSlotController::SignalUpdateCompositionSettings);
+        dialog->open();
+    });
 }
 
 void CompositionActions::SlotInsertEffect(QAction* action) {
@@ -811,19 +817,23 @@ void CompositionActions::SlotPresetDialogFinished(QString folderPath, QString pr
 void CompositionActions::SlotSetToolMode(QAction* action) {
     const std::shared_ptr<CompositionModel> model = Model();
     if (model && action != nullptr)
-        model->SetToolMode(common::EnumFromVariant<common::CompositionToolMode>(action->data()));
+        RunGuarded(tr("Tool"), [&] {
+            model->SetToolMode(common::EnumFromVariant<common::CompositionToolMode>(action->data()));
+        });
 }
 
 void CompositionActions::SlotSetSnapMode() {
     const std::shared_ptr<CompositionModel> model = Model();
     if (!model)
         return;
-    const project::CompositionAssetPtr shot = model->Composition();
-    shot->SetTimelineSnapMode(d->tools.snap->isChecked() ? project::SnapMode_On : project::SnapMode_Off);
-    model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionSnapMode, 1,
-                             QVariant());
-    // Saved with the shot but no undo step: the document is modified all the same.
-    common::CommandProcessor::Instance().MarkModified();
+    RunGuarded(tr("Toggle Object Snapping"), [&] {
+        const project::CompositionAssetPtr shot = model->Composition();
+        shot->SetTimelineSnapMode(d->tools.snap->isChecked() ? project::SnapMode_On : project::SnapMode_Off);
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                 common::DataFieldCompositionSnapMode, 1, QVariant());
+        // Saved with the shot but no undo step: the document is modified all the same.
+        common::CommandProcessor::Instance().MarkModified();
+    });
 }
 
 void CompositionActions::SlotMoveObject(QAction* action) {

@@ -72,14 +72,6 @@ protected:
         common::UserPrompts::Replace(nullptr);
     }
 
-    QStringList NewSteps(const std::function<void()>& call) const {
-        const int steps = Stack().index();
-        call();
-        QStringList texts;
-        for (int i = steps; i < Stack().index(); ++i)
-            texts << Stack().text(i);
-        return texts;
-    }
     // The visible entries of the context menu, "-" for a separator.
     QStringList Shown() const {
         QStringList entries;
@@ -342,21 +334,12 @@ TEST_F(CompositionActionsTest, TheParentMenuOffersTheOtherLayersOrAllOfThem) {
 TEST_F(CompositionActionsTest, AfterTheMenuEveryEntryIsBackAndTheKeysReachTheirSlots) {
     ASSERT_TRUE(kittest::ShowExposed(panel));
     // Nothing is selected, so Reset is shown disabled.
-    QStringList shown;
     bool resetEnabled = true;
-    QTimer reader;
-    reader.setSingleShot(true);
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        shown = Shown();
-        resetEnabled = actions->ContextMenu()->actions()[18]->isEnabled();
-        menu->close();
+    const QStringList shown = ReadPopup([&] {
+        QTimer::singleShot(0, [&] { resetEnabled = actions->ContextMenu()->actions()[18]->isEnabled(); });
+        actions->ShowContextMenu(2111, f.model->PropertyItem(f.asset->ID(), "opacity"),
+                                 panel.mapToGlobal(QPoint(10, 10)));
     });
-    reader.start(50);
-    actions->ShowContextMenu(2111, f.model->PropertyItem(f.asset->ID(), "opacity"), panel.mapToGlobal(QPoint(10, 10)));
-    reader.stop();
     EXPECT_EQ(shown, (QStringList{"Cut", "Copy", "Paste", "-", "Reset"}));
     EXPECT_FALSE(resetEnabled);
     for (QAction* entry : actions->ContextMenu()->actions())

@@ -23,10 +23,7 @@
 #include <project/testing/TestTreeBuilder.h>
 #include <pyrel/PyrelTexture.h>
 
-#include <QApplication>
 #include <QContextMenuEvent>
-#include <QMenu>
-#include <QTimer>
 #include <QSignalSpy>
 
 namespace comptest {
@@ -426,28 +423,15 @@ TEST_F(CompositionTreesTest, DoubleClicksOpenWhatTheRowStandsFor) {
 }
 
 TEST_F(CompositionTreesTest, ContextMenusAskTheActionsForTheRowUnderThePointer) {
-    // The visible entries of the menu a right-click runs ("-" a separator), read and closed while
-    // it runs; empty when none opens.
+    // The visible entries of the menu a right-click runs.
     QPoint shownAt;
     const auto rightClick = [&](auto& shown, const QPoint& at) {
-        QStringList entries;
-        QTimer reader;
-        reader.setSingleShot(true);
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr)
-                return;
-            shownAt = menu->pos();
-            for (QAction* action : menu->actions())
-                if (action->isVisible())
-                    entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            menu->close();
-        });
-        reader.start(50);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(shown.tree->viewport(), &event);
-        reader.stop();
-        return entries;
+        return ReadPopup(
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
+                QCoreApplication::sendEvent(shown.tree->viewport(), &event);
+            },
+            &shownAt);
     };
     timeline.CollapseLayers();
     const QRect last = timeline.tree->visualItemRect(timeline.tree->topLevelItem(4));
