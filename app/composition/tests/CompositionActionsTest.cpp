@@ -7,6 +7,7 @@
 #include "ScriptedPrompts.h"
 
 #include <composition/CompositionActions.h>
+#include <composition/CompositionPanel.h>
 #include <composition/CompositionSelectionQueries.h>
 
 #include <common/Button.h>
@@ -509,6 +510,21 @@ TEST_F(CompositionActionsTest, PlaneAndTextWindowsMakeTheirLayers) {
     EXPECT_EQ(made->Name(), L"New Text");
     EXPECT_FLOAT_EQ(made->Width(), 639.0f);
     EXPECT_FLOAT_EQ(made->Height(), 360.0f);
+}
+
+TEST(CompositionPanelModes, ThePanelShowsTheModesTheModelReports) {
+    ShotFixture f;
+    CompositionPanel panel(f.model, KtID::Generate());
+    const std::shared_ptr<CompositionActions> actions = f.model->Actions();
+    ASSERT_TRUE(actions);
+    f.model->SetToolMode(1001);
+    EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
+    f.model->SetToolMode(1002);
+    EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
+    f.shot->SetTimelineSnapMode(project::SnapMode_On);
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode, 1,
+                               QVariant());
+    EXPECT_TRUE(actions->SnapAction()->isChecked());
 }
 
 TEST(CompositionActionsNumbers, NearlyEqualIsRelativeAndZeroEqualsOnlyZero) {
