@@ -459,6 +459,19 @@ TEST_F(CompositionActionsTest, NewLayersGoOnTopAsOneStepEach) {
     EXPECT_EQ(prompts.Lines().size(), 0u) << "the shot has a camera: no question";
 }
 
+TEST_F(CompositionActionsTest, TheStressTestAddsTenGradesWithFiveMasksAsOneStep) {
+    const QStringList before = ShotState(f.shot);
+    EXPECT_EQ(NewSteps([&] { actions->SlotStressTest(); }), QStringList{"Stress Test"});
+    ASSERT_EQ(f.shot->Layers().Count(), 13u);
+    for (unsigned i = 0; i < 10; ++i) {
+        const auto grade = std::dynamic_pointer_cast<project::GradeLayer>(f.shot->Layers()[i]);
+        ASSERT_TRUE(grade);
+        EXPECT_EQ(grade->Masks().Count(), 5u);
+    }
+    Stack().undo();
+    EXPECT_EQ(ShotState(f.shot), before);
+}
+
 TEST_F(CompositionActionsTest, ALightInAShotWithoutCameraAsksForOne) {
     Select(f.model, {{1502, {f.camera->ID()}}});
     prompts.buttons = {QMessageBox::Yes}; // removing the shot's only camera asks first
