@@ -16,28 +16,32 @@
 
 namespace oxel::ui::common {
 
-class ScopedActionHider {
+// Switches a state of the actions off (hidden, disabled) for its own life and on again at its end.
+template <void (QAction::*Switch)(bool)> class ScopedActionSwitch {
 public:
-    explicit ScopedActionHider(const QList<QAction*>& actions) {
+    explicit ScopedActionSwitch(const QList<QAction*>& actions) {
         for (QAction* action : actions) {
             if (action == nullptr)
                 continue;
             m_actions.emplace_back(action);
-            action->setVisible(false);
+            (action->*Switch)(false);
         }
     }
-    ~ScopedActionHider() {
+    ~ScopedActionSwitch() {
         for (const QPointer<QAction>& action : m_actions)
             if (action)
-                action->setVisible(true);
+                (action.data()->*Switch)(true);
     }
-    ScopedActionHider(const ScopedActionHider&) = delete;
-    ScopedActionHider& operator=(const ScopedActionHider&) = delete;
+    ScopedActionSwitch(const ScopedActionSwitch&) = delete;
+    ScopedActionSwitch& operator=(const ScopedActionSwitch&) = delete;
 
 private:
     // A menu's entries may be deleted while it runs.
     std::vector<QPointer<QAction>> m_actions;
 };
+
+using ScopedActionHider = ScopedActionSwitch<&QAction::setVisible>;
+using ScopedActionDisabler = ScopedActionSwitch<&QAction::setEnabled>;
 
 class ScopedEnabledStates {
 public:
@@ -56,28 +60,6 @@ public:
 
 private:
     std::vector<std::pair<QPointer<QAction>, bool>> m_states;
-};
-
-class ScopedActionDisabler {
-public:
-    explicit ScopedActionDisabler(const QList<QAction*>& actions) {
-        for (QAction* action : actions) {
-            if (action == nullptr)
-                continue;
-            m_actions.emplace_back(action);
-            action->setEnabled(false);
-        }
-    }
-    ~ScopedActionDisabler() {
-        for (const QPointer<QAction>& action : m_actions)
-            if (action)
-                action->setEnabled(true);
-    }
-    ScopedActionDisabler(const ScopedActionDisabler&) = delete;
-    ScopedActionDisabler& operator=(const ScopedActionDisabler&) = delete;
-
-private:
-    std::vector<QPointer<QAction>> m_actions;
 };
 
 } // namespace oxel::ui::common
