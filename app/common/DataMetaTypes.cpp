@@ -53,6 +53,8 @@ void RegisterDataMetaTypes() {
         qRegisterMetaType<kcore::matl::KtVector2_32f>("kcore::matl::KtVector2_32f");
         qRegisterMetaType<kcore::matl::KtVector3_32f>("kcore::matl::KtVector3_32f");
         qRegisterMetaType<project::KeyFrame::KeyFrameType>("oxel::project::KeyFrame::KeyFrameType");
+        qRegisterMetaType<project::LayerType>("oxel::project::LayerType");
+        qRegisterMetaType<CompositionToolMode>("oxel::ui::common::CompositionToolMode");
         qRegisterMetaType<TreeItemPtr>("oxel::ui::common::TreeItemPtr");
         qRegisterMetaType<ColorGradientValue>("oxel::ui::common::ColorGradientValue");
         return true;
@@ -61,9 +63,7 @@ void RegisterDataMetaTypes() {
 }
 
 std::int32_t KeyFrameTypeFromVariant(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<project::KeyFrame::KeyFrameType>())
-        return 0;
-    return std::int32_t(value.value<project::KeyFrame::KeyFrameType>());
+    return EnumFromVariant<project::KeyFrame::KeyFrameType>(value);
 }
 
 } // namespace oxel::ui::common

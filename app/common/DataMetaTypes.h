@@ -51,8 +51,15 @@ namespace oxel::ui::common {
 // made, before any queued connection or name look-up needs them.
 void RegisterDataMetaTypes();
 
-// The key-frame type a QVariant holds; 0 for a QVariant of any other type (an int included), so
-// that a number never passes for a type by conversion.
+// The enumeration value a QVariant holds; 0 for a QVariant of any other type (an int included),
+// so that a number never passes for a value of the enumeration by conversion.
+template <class Enum> std::int32_t EnumFromVariant(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<Enum>())
+        return 0;
+    return std::int32_t(value.value<Enum>());
+}
+
+// The key-frame type a QVariant holds, as EnumFromVariant reads it.
 std::int32_t KeyFrameTypeFromVariant(const QVariant& value);
 
 } // namespace oxel::ui::common
@@ -88,6 +95,8 @@ Q_DECLARE_METATYPE(oxel::pyrel::ColliderPtr)
 Q_DECLARE_METATYPE(oxel::pyrel::ForceStrategyPtr)
 
 Q_DECLARE_METATYPE(oxel::project::KeyFrame::KeyFrameType)
+Q_DECLARE_METATYPE(oxel::project::LayerType)
+Q_DECLARE_METATYPE(oxel::ui::common::CompositionToolMode)
 Q_DECLARE_METATYPE(oxel::project::BPC)
 Q_DECLARE_METATYPE(oxel::project::PAR)
 Q_DECLARE_METATYPE(oxel::project::AudioSamplingRate)

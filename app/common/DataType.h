@@ -285,6 +285,13 @@ enum SequenceToolMode : std::int32_t {
     SequenceToolSlice = 1002,
 };
 
+// The tools of the composite shot's timeline.
+enum CompositionToolMode : std::int32_t {
+    CompositionToolSelection = 1000,
+    CompositionToolHand = 1001,
+    CompositionToolSlice = 1002,
+};
+
 // Flags of a sequence selection record's options (its payload).
 enum SelectionOptions : std::int32_t {
     SelectionOptionPress = 1,       // a mouse press on an item

@@ -3,7 +3,9 @@
 // actions for its own life and shows them again at its end, so that their shortcuts work again
 // outside the menu; the keeper gives a list of actions back the enabled state they had when it was
 // made, so that a menu that greys an entry out for one selection does not silence its shortcut
-// afterwards. Both also on the way out of an exception.
+// afterwards; the disabler greys a list of actions out for its own life and enables them at its
+// end, for menus whose entries are always enabled outside them. All also on the way out of an
+// exception.
 
 #include <QAction>
 #include <QList>
@@ -14,28 +16,32 @@
 
 namespace oxel::ui::common {
 
-class ScopedActionHider {
+// Switches a state of the actions off (hidden, disabled) for its own life and on again at its end.
+template <void (QAction::*Switch)(bool)> class ScopedActionSwitch {
 public:
-    explicit ScopedActionHider(const QList<QAction*>& actions) {
+    explicit ScopedActionSwitch(const QList<QAction*>& actions) {
         for (QAction* action : actions) {
             if (action == nullptr)
                 continue;
             m_actions.emplace_back(action);
-            action->setVisible(false);
+            (action->*Switch)(false);
         }
     }
-    ~ScopedActionHider() {
+    ~ScopedActionSwitch() {
         for (const QPointer<QAction>& action : m_actions)
             if (action)
-                action->setVisible(true);
+                (action.data()->*Switch)(true);
     }
-    ScopedActionHider(const ScopedActionHider&) = delete;
-    ScopedActionHider& operator=(const ScopedActionHider&) = delete;
+    ScopedActionSwitch(const ScopedActionSwitch&) = delete;
+    ScopedActionSwitch& operator=(const ScopedActionSwitch&) = delete;
 
 private:
     // A menu's entries may be deleted while it runs.
     std::vector<QPointer<QAction>> m_actions;
 };
+
+using ScopedActionHider = ScopedActionSwitch<&QAction::setVisible>;
+using ScopedActionDisabler = ScopedActionSwitch<&QAction::setEnabled>;
 
 class ScopedEnabledStates {
 public:

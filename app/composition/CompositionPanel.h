@@ -27,10 +27,25 @@ public:
     void GoToNextEditPoint() override;
     void GoToPreviousEditPoint() override;
 
+protected:
+    // Empty timeline space: the shot's own menu (new layers, paste).
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
+    // Shows the tool and snap modes the model reports on the actions' check marks.
+    class ModeObserver : public common::CommonModel::Observer {
+    public:
+        explicit ModeObserver(CompositionPanel& panel) : m_panel(panel) {}
+        void OnDataChanged(const common::CommonModel::Notification& n) override;
+
+    private:
+        CompositionPanel& m_panel;
+    };
+
     CompositionModelPtr m_model;
     kcore::KtID m_panelId;
     bool m_active = false;
+    ModeObserver m_modes{*this};
 };
 
 } // namespace oxel::ui::composition

@@ -44,13 +44,20 @@ inline void FlushDeletes() {
 }
 
 // "on" when every action has its keys, "off" when none has, "mixed" otherwise; "none" for no action.
+// Actions that the program's table gives no keys (the registration's tooltip names none) are passed
+// over.
 inline std::string Keys(const QList<QAction*>& actions) {
-    if (actions.isEmpty())
-        return "none";
+    int keyed = 0;
     int on = 0;
-    for (const QAction* action : actions)
+    for (const QAction* action : actions) {
+        if (!action->toolTip().endsWith(QLatin1Char(')')))
+            continue;
+        ++keyed;
         on += action->shortcuts().isEmpty() ? 0 : 1;
-    return on == actions.size() ? "on" : on == 0 ? "off" : "mixed";
+    }
+    if (keyed == 0)
+        return "none";
+    return on == keyed ? "on" : on == 0 ? "off" : "mixed";
 }
 
 // The window system's timeline notices, as "field mode".

@@ -37,15 +37,6 @@ protected:
         ADD_FAILURE() << "no action " << text;
         return nullptr;
     }
-    // The texts of the steps the call added.
-    QStringList NewSteps(const std::function<void()>& call) const {
-        const int steps = Stack().index();
-        call();
-        QStringList texts;
-        for (int i = steps; i < Stack().index(); ++i)
-            texts << Stack().text(i);
-        return texts;
-    }
 
     ShotFixture f;
     QWidget panel;

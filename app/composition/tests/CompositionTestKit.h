@@ -28,8 +28,11 @@
 #include <project/testing/TestTreeBuilder.h>
 #include <pyrel/Particle3DEffect.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -63,6 +66,39 @@ template <typename T> QVariant Hold(const std::shared_ptr<T>& object) {
 // The document's one undo stack.
 inline QUndoStack& Stack() {
     return *common::CommandProcessor::Instance().GetUndoStack();
+}
+
+// The texts of the undo steps the call added.
+inline QStringList NewSteps(const std::function<void()>& call) {
+    const int steps = Stack().index();
+    call();
+    QStringList texts;
+    for (int i = steps; i < Stack().index(); ++i)
+        texts << Stack().text(i);
+    return texts;
+}
+
+// Runs open, which runs a popup menu, and answers the menu's visible entries ("-" for a separator),
+// read and closed while it runs; empty when no menu opened. shownAt gets the menu's position.
+inline QStringList ReadPopup(const std::function<void()>& open, QPoint* shownAt = nullptr) {
+    QStringList entries;
+    QTimer reader;
+    reader.setSingleShot(true);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        if (shownAt != nullptr)
+            *shownAt = menu->pos();
+        for (QAction* action : menu->actions())
+            if (action->isVisible())
+                entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    reader.start(50);
+    open();
+    reader.stop();
+    return entries;
 }
 
 // Replaces the model's selection with the identifiers listed by object-type code.

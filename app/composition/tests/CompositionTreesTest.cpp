@@ -423,21 +423,25 @@ TEST_F(CompositionTreesTest, DoubleClicksOpenWhatTheRowStandsFor) {
 }
 
 TEST_F(CompositionTreesTest, ContextMenusAskTheActionsForTheRowUnderThePointer) {
+    // The visible entries of the menu a right-click runs.
+    QPoint shownAt;
     const auto rightClick = [&](auto& shown, const QPoint& at) {
-        const int before = Actions().Calls().size();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(shown.tree->viewport(), &event);
-        return Actions().Calls().mid(before);
+        return ReadPopup(
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
+                QCoreApplication::sendEvent(shown.tree->viewport(), &event);
+            },
+            &shownAt);
     };
     timeline.CollapseLayers();
     const QRect last = timeline.tree->visualItemRect(timeline.tree->topLevelItem(4));
     const QPoint empty(20, last.bottom() + 40);
-    EXPECT_EQ(rightClick(timeline, empty), QStringList{QStringLiteral("ShowContextMenu(1000)")});
-    EXPECT_EQ(Actions().MenuRow(), f.model->RootItem());
-    EXPECT_EQ(Actions().MenuPosition(), timeline.tree->viewport()->mapToGlobal(empty));
-    EXPECT_EQ(rightClick(timeline, timeline.Middle(f.grade->ID())),
-              QStringList{QStringLiteral("ShowContextMenu(1504)")});
-    EXPECT_EQ(Actions().MenuRow(), f.model->FindObjectInfo(f.grade->ID()));
+    EXPECT_EQ(rightClick(timeline, empty), (QStringList{"New Layer", "-", "Paste"}));
+    EXPECT_EQ(shownAt, timeline.tree->viewport()->mapToGlobal(empty));
+    Select(f.model, {{1504, {f.grade->ID()}}});
+    const QStringList grade = rightClick(timeline, timeline.Middle(f.grade->ID()));
+    EXPECT_TRUE(grade.contains("Blend") && grade.contains("Remove") && !grade.contains("New Layer"))
+        << grade.join(',').toStdString();
     // The Controls panel offers none over empty space.
     ASSERT_TRUE(controls.Show());
     EXPECT_EQ(rightClick(controls, QPoint(20, controls.tree->viewport()->height() - 10)), QStringList());

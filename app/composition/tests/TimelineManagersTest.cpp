@@ -199,8 +199,13 @@ TEST_F(TimelineManagersTest, NavigationSelectsTheNearestKeyFrameTheLaterRowWinni
 }
 
 TEST_F(TimelineManagersTest, ToggleRunsTheActionsOnceInsideItsTransaction) {
+    f.shot->SetCurrentTimeIndicator(5);
+    SelectKeys({OpacityRow(f.asset)}, {});
+    const int steps = Stack()->index();
     view->keyFrames.SlotToggleKeyFrames();
-    EXPECT_EQ(f.model->Actions()->Calls().count("ToggleKeyFrames()"), 1);
+    EXPECT_EQ(Stack()->index(), steps + 1);
+    EXPECT_EQ(Step(), QStringLiteral("Toggle KeyFrame(s) On/Off"));
+    EXPECT_EQ(Times(f.asset), (std::vector<int>{0, 200, 400}));
 }
 
 TEST_F(TimelineManagersTest, ALayerShiftMovesEveryKeyWithARowAndBringsThePathAlong) {
