@@ -34,8 +34,14 @@ function(lorvex_add_test name)
   endif()
   target_compile_definitions(${name} PRIVATE LORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(sanitizer_properties "")
-  if(LORVEX_TEST_ENVIRONMENT_MODIFICATION)
-    set(sanitizer_properties ENVIRONMENT_MODIFICATION "${LORVEX_TEST_ENVIRONMENT_MODIFICATION}")
+  set(environment_modification "${LORVEX_TEST_ENVIRONMENT_MODIFICATION}")
+  # Mesa's software rasteriser compiles shaders with LLVM, which holds more locks at once than
+  # ThreadSanitizer's lock-order detector can track (it stops the program on an internal check).
+  if(LORVEX_SANITIZE_THREAD AND ("OpenGL::GL" IN_LIST ARG_LIBS OR "app_test_support" IN_LIST ARG_LIBS))
+    string(APPEND environment_modification ":detect_deadlocks=0")
+  endif()
+  if(environment_modification)
+    set(sanitizer_properties ENVIRONMENT_MODIFICATION "${environment_modification}")
   endif()
   if(ARG_CLIPBOARD_TESTS)
     gtest_discover_tests(${name}

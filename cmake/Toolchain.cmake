@@ -27,11 +27,13 @@ if(LORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# lorvex_keep_gl_driver_loaded(<target>): in AddressSanitizer builds, a program that draws with GL
-# keeps Mesa's driver loaded to its end, so that LeakSanitizer sees the driver's process-lifetime
-# blocks under a name the suppression file gives (cmake/KeepGlDriverLoaded.cpp). Nothing otherwise.
+# lorvex_keep_gl_driver_loaded(<target>): in sanitizer builds, a program that draws with GL keeps
+# Mesa's driver loaded to its end (cmake/KeepGlDriverLoaded.cpp): LeakSanitizer then sees the
+# driver's process-lifetime blocks under a name the suppression file gives, and ThreadSanitizer, which
+# ignores the driver's calls by its name, does not fail the program when the driver is unloaded.
+# Nothing otherwise.
 function(lorvex_keep_gl_driver_loaded target)
-  if(LORVEX_SANITIZE)
+  if(LORVEX_SANITIZE OR LORVEX_SANITIZE_THREAD)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KeepGlDriverLoaded.cpp)
     target_compile_definitions(${target} PRIVATE
       LORVEX_GL_DRIVER_FOLDER="/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri")

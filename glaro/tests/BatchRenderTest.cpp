@@ -220,7 +220,9 @@ TEST_F(BatchPaths, TheDepthOfFieldPathCompositesThroughTheDepthOfFieldPass) {
     steps.render = [&](Renderer&, PingPong& pp, int, const CanvasPtr& colour, const CanvasPtr&,
                        const TriangleListVector&, const ListRange&, const GlaroCameraPtr&) {
         ++renders;
-        EXPECT_EQ(pp.Target()->Texture()->Width(), Size);
+        // The pass draws at the batch's size, in whatever texture the cache lent (a larger free
+        // one serves too).
+        EXPECT_EQ(pp.Target()->RequestedWidth(), Size);
         EXPECT_EQ(colour->RequestedWidth(), Size);
         EXPECT_TRUE(materialtest::Uniform(*target->Texture(), {255, 0, 0, 255}))
             << "the target is untouched so far";

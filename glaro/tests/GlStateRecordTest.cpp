@@ -92,6 +92,8 @@ protected:
         gl.Disable(GL_DEPTH_TEST);
         gl.Disable(GL_STENCIL_TEST);
         gl.Disable(GL_CLIP_PLANE0);
+        gl.Disable(GL_CLIP_PLANE0 + 7);
+        gl.Disable(GL_SAMPLE_COVERAGE);
         gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.ClearColor(0, 0, 0, 0);
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
@@ -204,6 +206,8 @@ TEST_F(GlState, DrawOverwritesOnlyUnderAPlainState) {
         {"depth test", [] { Gl().Enable(GL_DEPTH_TEST); }, false, false, false},
         {"scissor", [] { Gl().Enable(GL_SCISSOR_TEST); }, true, false, true},
         {"clip plane", [] { Gl().Enable(GL_CLIP_PLANE0); }, false, false, false},
+        {"last kept clip plane", [] { Gl().Enable(GL_CLIP_PLANE0 + 7); }, false, false, false},
+        {"sample coverage", [] { Gl().Enable(GL_SAMPLE_COVERAGE); }, true, true, false},
         {"colour mask", [] { Gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }, true, true, false},
         {"lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false, false, false},
     };

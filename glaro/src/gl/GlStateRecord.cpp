@@ -117,6 +117,21 @@ GLenum KnownActiveUnit(Record& r) {
     return r.activeUnit;
 }
 
+// A kept switch (SwitchBit not negative) from the record, read back from GL when unknown. The
+// questions that ask many switches take the record once: finding it asks GLX for the current
+// context, which costs more than the rest of the question.
+bool SwitchOn(Record& r, GLenum capability) {
+    const std::uint32_t mask = 1u << SwitchBit(capability);
+    if ((r.switchesKnown & mask) == 0) {
+        if (Gl().IsEnabled(capability) == GL_TRUE)
+            r.switchesOn |= mask;
+        else
+            r.switchesOn &= ~mask;
+        r.switchesKnown |= mask;
+    }
+    return (r.switchesOn & mask) != 0;
+}
+
 void GLAPIENTRY TrackEnable(GLenum capability) {
     Real().Enable(capability);
     SetSwitch(capability, true);
@@ -318,19 +333,9 @@ void GlStateRecord::Forget() {
 }
 
 bool GlStateRecord::IsEnabled(GLenum capability) {
-    const int bit = SwitchBit(capability);
-    if (bit < 0)
+    if (SwitchBit(capability) < 0)
         return Gl().IsEnabled(capability) == GL_TRUE;
-    Record& r = Current();
-    const std::uint32_t mask = 1u << bit;
-    if ((r.switchesKnown & mask) == 0) {
-        if (Gl().IsEnabled(capability) == GL_TRUE)
-            r.switchesOn |= mask;
-        else
-            r.switchesOn &= ~mask;
-        r.switchesKnown |= mask;
-    }
-    return (r.switchesOn & mask) != 0;
+    return SwitchOn(Current(), capability);
 }
 
 std::array<GLboolean, 4> GlStateRecord::ColourMask() {
@@ -344,8 +349,8 @@ std::array<GLboolean, 4> GlStateRecord::ColourMask() {
 
 GlBlending GlStateRecord::Blending() {
     GlBlending blending;
-    blending.on = IsEnabled(GL_BLEND);
     Record& r = Current();
+    blending.on = SwitchOn(r, GL_BLEND);
     if (!r.blendFactorsKnown) {
         r.blend.sourceColour = GLenum(ReadInteger(GL_BLEND_SRC_RGB));
         r.blend.destinationColour = GLenum(ReadInteger(GL_BLEND_DST_RGB));
@@ -460,17 +465,19 @@ bool GlStateRecord::FragmentsWritePlainly(bool scissorAllowed) {
     static constexpr GLenum kBlocking[] = {
         GL_BLEND,     GL_DEPTH_TEST,     GL_STENCIL_TEST,       GL_ALPHA_TEST,
         GL_CULL_FACE, GL_COLOR_LOGIC_OP, GL_RASTERIZER_DISCARD, GL_POLYGON_STIPPLE};
-    for (const GLenum s : kBlocking)
-        if (IsEnabled(s))
-            return false;
-    if (!scissorAllowed && IsEnabled(GL_SCISSOR_TEST))
-        return false;
     Record& r = Current();
+    for (const GLenum s : kBlocking)
+        if (SwitchOn(r, s))
+            return false;
+    if (!scissorAllowed && SwitchOn(r, GL_SCISSOR_TEST))
+        return false;
     if (r.clipPlanes < 0)
         r.clipPlanes = ReadInteger(GL_MAX_CLIP_PLANES);
-    for (GLint i = 0; i < r.clipPlanes; ++i)
-        if (IsEnabled(GLenum(GL_CLIP_PLANE0 + i)))
+    for (GLint i = 0; i < r.clipPlanes; ++i) {
+        const auto plane = GLenum(GL_CLIP_PLANE0 + i);
+        if (i < kKeptClipPlanes ? SwitchOn(r, plane) : Gl().IsEnabled(plane) == GL_TRUE)
             return false;
+    }
     if (!r.polygonModeKnown) {
         Gl().GetIntegerv(GL_POLYGON_MODE, r.polygonMode);
         r.polygonModeKnown = true;
@@ -479,8 +486,9 @@ bool GlStateRecord::FragmentsWritePlainly(bool scissorAllowed) {
 }
 
 bool GlStateRecord::DrawOverwrites() {
+    Record& r = Current();
     for (const GLenum s : {GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE, GL_SAMPLE_MASK})
-        if (IsEnabled(s))
+        if (SwitchOn(r, s))
             return false;
     if (!FragmentsWritePlainly(true))
         return false;
