@@ -457,11 +457,11 @@ void ViewCoordinateLabel::paint(QPainter* painter, const QStyleOptionGraphicsIte
         painter->drawText(at, Qt::AlignRight | Qt::AlignVCenter, values);
     };
     // White alone vanishes over a white frame: a dark rim keeps the numbers readable over any picture.
-    painter->setPen(QColor(0, 0, 0, 200));
-    for (int dy = -kCoordinateRim; dy <= kCoordinateRim; ++dy)
-        for (int dx = -kCoordinateRim; dx <= kCoordinateRim; ++dx)
-            if (dx != 0 || dy != 0)
-                draw(text.translated(dx, dy));
+    // Four sides only: the diagonals too fill the small letters' holes.
+    painter->setPen(QColor(0, 0, 0, 190));
+    for (const QPointF& offset : {QPointF(-kCoordinateRim, 0), QPointF(kCoordinateRim, 0), QPointF(0, -kCoordinateRim),
+                                  QPointF(0, kCoordinateRim)})
+        draw(text.translated(offset));
     painter->setPen(Qt::white);
     draw(text);
 }
