@@ -1,8 +1,10 @@
 // The viewer as a person meets it in the running program: a new project, the edit and effects
 // screen, and the viewer panel's pane drawing the editor sequence under the tool bar and above the
 // transport strip; then an opened project's composite shot drawn, played with its sound, scrubbed
-// and shown in four panes (pictures of the panel are saved beside the test's output); and a
-// composite shot's layer selected there and dragged by its x arrow with the pointer.
+// and shown in four panes (pictures of the panel are saved beside the test's output); a composite
+// shot's layer selected there and dragged by its x arrow with the pointer; a plane made from the
+// shot's New Layer menu, clicked to select it, given a mask with the mask tools and edited with
+// undo; and text typed into a layer made with the text tool, one undo step per run of keys.
 
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
