@@ -674,6 +674,23 @@ TEST_F(CompositionActionsTest, MakeCompositeShotConvertsTheLayersTheWindowWasOpe
     EXPECT_EQ(ShotState(f.shot), before);
 }
 
+// Saves the preset window's choice under the name in its top folder: the effects it hands on.
+QList<QVariant> SaveInTopFolder(common::PresetDialog* dialog, const char* name) {
+    QSignalSpy finished(dialog, &common::PresetDialog::SignalFinished);
+    dialog->NameField()->setText(QString::fromLatin1(name));
+    if (dialog->TopFolderItem() == nullptr) {
+        ADD_FAILURE() << "no top folder";
+        return {};
+    }
+    dialog->FolderTree()->setCurrentItem(dialog->TopFolderItem());
+    dialog->SaveButton()->click();
+    if (!kittest::WaitFor([&] { return finished.count() == 1; })) {
+        ADD_FAILURE() << "the window did not finish";
+        return {};
+    }
+    return finished.at(0).at(2).value<QList<QVariant>>();
+}
+
 TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     ASSERT_TRUE(kittest::ShowExposed(panel));
     actions->SlotCreate3DPreset();
@@ -691,13 +708,7 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->Is3DPreset());
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "NEW 3D PRESET");
-    QSignalSpy finished(dialog, &common::PresetDialog::SignalFinished);
-    dialog->NameField()->setText("Sparks");
-    ASSERT_NE(dialog->TopFolderItem(), nullptr);
-    dialog->FolderTree()->setCurrentItem(dialog->TopFolderItem());
-    dialog->SaveButton()->click();
-    ASSERT_TRUE(kittest::WaitFor([&] { return finished.count() == 1; }));
-    const QList<QVariant> effects = finished.at(0).at(2).value<QList<QVariant>>();
+    const QList<QVariant> effects = SaveInTopFolder(dialog, "Sparks");
     ASSERT_EQ(effects.size(), 1);
     EXPECT_EQ(effects[0].value<project::LayerPtr>(), second.Layer()) << "the layer selected first";
 
@@ -728,13 +739,7 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
         return flat != nullptr;
     }));
     EXPECT_EQ(flat->TitleBar()->TitleLabel()->text(), "NEW PRESET");
-    QSignalSpy flatFinished(flat, &common::PresetDialog::SignalFinished);
-    flat->NameField()->setText("Mixed");
-    ASSERT_NE(flat->TopFolderItem(), nullptr);
-    flat->FolderTree()->setCurrentItem(flat->TopFolderItem());
-    flat->SaveButton()->click();
-    ASSERT_TRUE(kittest::WaitFor([&] { return flatFinished.count() == 1; }));
-    const QList<QVariant> both = flatFinished.at(0).at(2).value<QList<QVariant>>();
+    const QList<QVariant> both = SaveInTopFolder(flat, "Mixed");
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both[0].value<project::EffectInstancePtr>(), f.effect);
     EXPECT_EQ(both[1].value<project::EffectInstancePtr>(), audio);
