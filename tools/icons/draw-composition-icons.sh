@@ -1,6 +1,6 @@
 #!/bin/sh
-# Draws the composite shot's tool and new-layer icons in the program's flat look
-# (light grey shapes, orange and blue accents on a transparent ground).
+# Draws the program's own flat icons: the composite shot's tools and new layers and the project
+# screen's tabs (light grey shapes, orange and blue accents on a transparent ground).
 # Run from the repository root; needs ImageMagick's convert.
 set -eu
 out=app/resources/Icons
@@ -100,3 +100,25 @@ draw 48 Special/point_large.png \
     -stroke none -fill "$grey" -draw "rectangle 22,2 25,14" -draw "rectangle 22,34 25,46" \
     -draw "rectangle 2,22 14,25" -draw "rectangle 34,22 46,25" \
     -fill "$blue" -draw "rectangle 19,19 28,28"
+
+# Project screen, editor sequence tab: a film strip over two timeline tracks (no blue: the
+# selected tab is blue).
+draw 48 Special/editor_settings.png \
+    -fill "$grey" -draw "rectangle 4,6 43,25" \
+    -fill "#404040" \
+    -draw "rectangle 7,8 10,10" -draw "rectangle 16,8 19,10" -draw "rectangle 25,8 28,10" -draw "rectangle 34,8 37,10" \
+    -draw "rectangle 7,21 10,23" -draw "rectangle 16,21 19,23" -draw "rectangle 25,21 28,23" -draw "rectangle 34,21 37,23" \
+    -fill "$dark" -draw "rectangle 8,13 39,18" \
+    -fill "$yellow" -draw "rectangle 4,30 27,35" \
+    -fill "$orange" -draw "rectangle 20,39 43,43" \
+    -fill "$dark" -draw "rectangle 30,29 31,45"
+
+# Project screen, advanced tab: a cog wheel.
+draw 48 Special/preferences.png \
+    -fill "$grey" -draw "circle 24,24 24,10" \
+    -draw "rectangle 20,3 27,12" -draw "rectangle 20,36 27,45" \
+    -draw "rectangle 3,20 12,27" -draw "rectangle 36,20 45,27" \
+    -draw "polygon 8,13 13,8 19,14 14,19" -draw "polygon 40,35 35,40 29,34 34,29" \
+    -draw "polygon 35,8 40,13 34,19 29,14" -draw "polygon 13,40 8,35 14,29 19,34" \
+    -fill "#404040" -draw "circle 24,24 24,17" \
+    -fill "$orange" -draw "circle 24,24 24,21"

@@ -35,6 +35,7 @@
 #include <project/ProjectMetadata.h>
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -122,6 +123,12 @@ TEST_F(ProjectScreenTest, ItsHeadingTabsStripsAndButtonAreLaidOut) {
     EXPECT_EQ(screen->EditorTab()->TitleLabel()->text().toUpper(), "EDITOR SEQUENCE");
     EXPECT_EQ(screen->AdvancedTab()->TabType(), 1);
     EXPECT_EQ(screen->EditorTab()->TitleLabel()->width(), screen->AdvancedTab()->TitleLabel()->width());
+    for (QWidget* tab : {static_cast<QWidget*>(screen->EditorTab()), static_cast<QWidget*>(screen->AdvancedTab())}) {
+        bool pictured = false;
+        for (const QLabel* label : tab->findChildren<QLabel*>())
+            pictured = pictured || label->pixmap().size() == QSize(48, 48);
+        EXPECT_TRUE(pictured) << "every tab shows its picture";
+    }
     EXPECT_EQ(screen->ApplyButton()->text(), "Start Editing");
     EXPECT_EQ(screen->ApplyButton()->height(), 36);
     EXPECT_EQ(screen->WebView()->PageName(), "project");
