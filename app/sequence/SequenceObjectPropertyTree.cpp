@@ -131,22 +131,22 @@ public:
         const project::SequenceObjectPtr target = m_tree->TargetObject(data.GlobalPosition);
         if (!model || !target)
             return;
+        // Every effect, of either kind, is checked before anything moves: a drop that cannot be
+        // done whole is not done at all.
+        std::vector<std::vector<project::EffectInstancePtr>> kinds;
         for (int type : {int(common::DataTypeVisualEffect), int(common::DataTypeAudioEffect)}) {
-            // Every effect is checked before anything moves: a drop that cannot be done whole is
-            // not done at all.
             std::vector<project::EffectInstancePtr> effects;
-            bool whole = true;
             for (const KtID& id : ids.value(type)) {
                 const project::EffectInstancePtr effect =
                     model->ObjectCache().Contains(id) ? model->GetEffect(id) : nullptr;
-                if (!effect || IndexIn(target, effect) < 0) {
-                    whole = false;
-                    break;
-                }
+                if (!effect || IndexIn(target, effect) < 0)
+                    return;
                 effects.push_back(effect);
             }
-            if (!whole || effects.empty())
-                continue;
+            if (!effects.empty())
+                kinds.push_back(std::move(effects));
+        }
+        for (const std::vector<project::EffectInstancePtr>& effects : kinds) {
             common::ScopedTransaction transaction(QObject::tr("Move Effect(s)"));
             int moved = 0;
             const int count = int(target->Effects().Count());
@@ -293,6 +293,14 @@ SequenceObjectPropertyTree::~SequenceObjectPropertyTree() {
 
 DropManager* SequenceObjectPropertyTree::GetDropManager() const {
     return m_d->dropManager;
+}
+
+DropManager::Validator* SequenceObjectPropertyTree::GetDropValidator() const {
+    return &m_d->validator;
+}
+
+DropManager::Delegate* SequenceObjectPropertyTree::GetDropDelegate() const {
+    return &m_d->delegate;
 }
 
 SequenceModelPtr SequenceObjectPropertyTree::SequenceModelOf() const {

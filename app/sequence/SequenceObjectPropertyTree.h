@@ -33,6 +33,9 @@ public:
     // Null until a model is attached.
     SequenceActions* Actions() const { return m_actions; }
     common::DropManager* GetDropManager() const;
+    // The rules the drop manager asks, and the drops it hands on.
+    common::DropManager::Validator* GetDropValidator() const;
+    common::DropManager::Delegate* GetDropDelegate() const;
     SequenceModelPtr SequenceModelOf() const;
 
     // The cached item of the row under a viewport point; the cache's root item over empty space or
