@@ -7,6 +7,7 @@
 #include <ScriptedRunner.h>
 #include <WidgetTestSupport.h>
 
+#include <sequence/EffectCommands.h>
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceObjectPropertyTree.h>
@@ -273,6 +274,19 @@ TEST_F(PropertyTreeTest, MovedAndCopiedEffectRowsAreOneStepAndAMoveThatCannotBeW
             Processor().Undo();
         EXPECT_EQ(Effects(v), "B,C,D") << c.what;
     }
+}
+
+TEST_F(PropertyTreeTest, AnEffectMovedInItsClipMovesItsRowAndKeepsTheOthers) {
+    Choose({{common::DataTypeVisualObject, {v->ID()}}}, v->ID());
+    RowPoint(c->ID());
+    QTreeWidgetItem* bRow = tree.TreeWidgetItem(b->ID());
+    QWidget* bWidget = tree.RowWidget(b->ID(), 0);
+    ASSERT_EQ(bRow->parent()->indexOfChild(bRow), 0);
+    Processor().Push(new MoveEffectCmd(model, c, v, 0));
+    EXPECT_EQ(tree.TreeWidgetItem(c->ID())->parent()->indexOfChild(tree.TreeWidgetItem(c->ID())), 0);
+    EXPECT_EQ(tree.TreeWidgetItem(b->ID()), bRow);
+    EXPECT_EQ(tree.RowWidget(b->ID(), 0), bWidget);
+    EXPECT_EQ(bRow->parent()->indexOfChild(bRow), 1);
 }
 
 TEST_F(PropertyTreeTest, TheRowMenuOffersWhatTheRowTakes) {
