@@ -410,6 +410,15 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
 }
 
 SequenceEditorPanel::~SequenceEditorPanel() {
+    // Qt deletes the children after this part of the panel is gone, and a view that goes resets its
+    // scroll bars, which would call back into the panel: nothing reaches it from now on.
+    for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline}) {
+        view->viewport()->removeEventFilter(this);
+        view->viewport()->removeEventFilter(m_actions);
+    }
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    disconnect();
     if (m_d->bandHost) {
         m_d->band.band->setStyle(nullptr);
         m_d->bandHost->setStyle(nullptr);

@@ -67,6 +67,9 @@ public:
     // The markers beside the clips and the in/out points a snap record names, in the coordinates of
     // the rubber-band host.
     QList<common::SnapIndicator> SnapMarkers(const common::AbstractTimelineGpxView::SnapState& record) const;
+    // One step of the band's sideways scrolling for the pointer at a point of the rubber-band host:
+    // none inside the 40-pixel edge bands' bounds, else a share of the distance into the band.
+    void AutoScrollStep(const QPoint& hostPoint);
     // The slice tool's line at the frame the pointer snaps to inside the clip under it.
     void ShowSliceSnap(const QPoint& viewportPoint, TimelineGpxView* view);
 
@@ -141,7 +144,6 @@ private:
     void BeginBand(QMouseEvent* event, int viewType);
     void UpdateBand(const QPoint& hostPoint);
     void DragBand(QMouseEvent* event);
-    void AutoScrollStep(const QPoint& hostPoint);
     void EndBand();
 
     struct Private;

@@ -300,6 +300,37 @@ TEST_F(EditorPanelTest, ABandFromTheVideoAreaIntoTheAudioAreaSelectsInBothAndEnd
     kittest::SendMouse(video->viewport(), QEvent::MouseButtonRelease, from, Qt::NoButton);
 }
 
+TEST_F(EditorPanelTest, TheBandScrollsByAShareOfTheDistanceIntoTheEdgeAndSmallRightStepsAreLost) {
+    SequenceEditorPanel& p = Shown();
+    p.SlotSetScale(1.0);
+    TimelineGpxView* video = p.VideoTimeline();
+    QScrollBar* bar = video->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+    const int w = video->width();
+    const int e = video->verticalScrollBar()->isVisible() ? video->verticalScrollBar()->width() : 0;
+    const double share = double(video->viewport()->width()) / double(w) * 0.3;
+    const struct {
+        const char* what;
+        int x;
+        int expected;
+    } cases[] = {
+        {"inside", 200, 500},
+        {"30 into the left band", 10, static_cast<int>(500 + share * -30)},
+        {"1 into the left band", 39, 499},
+        {"1 into the right band", w - 40 - e + 1, 500},
+        {"30 into the right band", w - 40 - e + 30, static_cast<int>(500 + share * 30)},
+    };
+    for (const auto& c : cases) {
+        bar->setValue(500);
+        p.AutoScrollStep(QPoint(c.x, 20));
+        EXPECT_EQ(bar->value(), c.expected) << c.what;
+    }
+    // The other views follow.
+    EXPECT_EQ(p.AudioTimeline()->horizontalScrollBar()->value(), bar->value());
+    // A panel that goes while scrolled hears nothing from its views as they reset their bars.
+    panel.reset();
+}
+
 TEST_F(EditorPanelTest, SnapLinesAreBlueAtTheInAndOutPointsRedAtClipEdgesAndTheSliceToolShowsItsOwn) {
     SequenceEditorPanel& p = Shown();
     TimelineGpxView* video = p.VideoTimeline();
