@@ -36,6 +36,7 @@
 #include <QDataStream>
 #include <QIcon>
 #include <QMenu>
+#include <QTreeWidget>
 #include <QMimeData>
 #include <QWidget>
 
@@ -313,6 +314,14 @@ bool SequenceActions::eventFilter(QObject* watched, QEvent* event) {
     // A nudge whose key release will go to another widget is committed now.
     if (event->type() == QEvent::FocusOut)
         SlotMoveObjectCommit();
+    if (event->type() == QEvent::ContextMenu && m_model && m_d->propertyTree) {
+        auto* tree = qobject_cast<QTreeWidget*>(m_d->propertyTree);
+        if (tree && watched == tree->viewport()) {
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            common::GuardedCall("Property tree menu", [&] { TreeMenu(menuEvent->pos(), menuEvent->globalPos()); });
+            return QObject::eventFilter(watched, event);
+        }
+    }
     if (event->type() == QEvent::ContextMenu && m_model && m_model->GetEditorSequence() && m_d->videoView) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         QWidget* view = nullptr;
@@ -329,6 +338,53 @@ bool SequenceActions::eventFilter(QObject* watched, QEvent* event) {
                                 [&] { TimelineMenu(view, menuEvent->pos(), menuEvent->globalPos()); });
     }
     return QObject::eventFilter(watched, event);
+}
+
+void SequenceActions::TreeMenu(const QPoint& position, const QPoint& globalPosition) {
+    auto* tree = qobject_cast<QTreeWidget*>(m_d->propertyTree);
+    QTreeWidgetItem* row = tree ? tree->itemAt(position) : nullptr;
+    if (row == nullptr || tree->itemWidget(row, 0) == nullptr)
+        return;
+    const int type = row->data(0, Qt::UserRole).toInt();
+    const kcore::KtID id = row->data(1, Qt::UserRole).value<kcore::KtID>();
+    const common::TreeItemPtr item = m_model->ObjectCache().Contains(id) ? m_model->FindCachedObject(id) : nullptr;
+    if (!item)
+        return;
+    const auto action = [this](const char* text) { return FindAction(QString::fromLatin1(text)); };
+    QAction* paste = action("Paste");
+    QAction* reset = action("Reset");
+    const common::ScopedEnabledStates enabled({paste, reset});
+    const common::ScopedActionHider hidden(m_d->menuEntries);
+    paste->setEnabled(SequenceTools::CanPasteEffectsOnto(m_model, item));
+    const auto show = [](QAction* a) { a->setVisible(true); };
+    const auto showReset = [&] {
+        reset->setVisible(true);
+        reset->setEnabled(item->IsAnimatable());
+    };
+    switch (type) {
+    case common::DataTypeTransition:
+    case common::DataTypePropertyGroup:
+    case common::DataTypePropertyRow:
+        showReset();
+        break;
+    case common::DataTypeVisualEffect:
+    case common::DataTypeAudioEffect:
+        if (m_model->SelectedIds({common::DataType(type)}).size() == 1)
+            show(action("Rename"));
+        showReset();
+        m_d->separators[0]->setVisible(true);
+        for (const char* text : {"Remove", "Cut", "Copy", "Paste", "Duplicate"})
+            show(action(text));
+        m_d->separators[1]->setVisible(true);
+        show(action("Create Preset"));
+        break;
+    case common::DataTypeEffectsGroup:
+        show(paste);
+        break;
+    default:
+        return;
+    }
+    common::ExecMenu(m_d->menu, globalPosition);
 }
 
 void SequenceActions::TimelineMenu(QWidget* widget, const QPoint& position, const QPoint& globalPosition) {

@@ -92,6 +92,7 @@ public slots:
 
 private:
     void Paste(int mode);
+    void TreeMenu(const QPoint& position, const QPoint& globalPosition);
     void TimelineMenu(QWidget* view, const QPoint& position, const QPoint& globalPosition);
 
     struct Private;

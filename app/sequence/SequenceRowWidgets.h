@@ -6,6 +6,7 @@
 // its menu of the effects that suit the clip. SequenceObjectPropertyTreeEffectWidget is the row of
 // one effect, with its name and enabled box, kept up to date field by field by the model.
 
+#include <sequence/SequenceFlyweight.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/AbstractDataFlyweight.h>
@@ -13,7 +14,10 @@
 #include <common/PropertyTreeWidget.h>
 
 #include <kcore/KtID.h>
+#include <project/AudioObject.h>
 #include <project/EffectInstance.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
 
 #include <QVariant>
 
@@ -67,6 +71,31 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
+// A control row bound to its owner object: the control widget plus the flyweight part through
+// which the tree refreshes it. The object travels to the widget as the QVariant of its pointer.
+template <typename Object>
+class SequencePropertyTreeControlWidgetT : public SequencePropertyTreeControlWidget,
+                                           public SequenceFlyweight<Object> {
+public:
+    SequencePropertyTreeControlWidgetT(common::DataType ownerType, const std::shared_ptr<Object>& object,
+                                       const TreeItemPtr& item, const SequenceModelPtr& model,
+                                       QTreeWidgetItem* treeItem, QWidget* parent = nullptr)
+        : SequencePropertyTreeControlWidget(ownerType, QVariant::fromValue(object), item, model, treeItem, parent),
+          SequenceFlyweight<Object>(object, model) {}
+
+    common::DataType Type() const override { return ObjectTypeCode(); }
+    const kcore::KtID& ID() const override { return ObjectId(); }
+    void RefreshAll() override { SequencePropertyTreeControlWidget::RefreshAll(); }
+    // Each row shows the one field or key its item names, whatever the notice says.
+    void RefreshField(common::DataField) override { SequencePropertyTreeControlWidget::RefreshField(); }
+    void RefreshProperty(const std::string&, int mode) override { SequencePropertyTreeControlWidget::RefreshProperty(mode); }
+};
+
+using VisualObjectControlRow = SequencePropertyTreeControlWidgetT<project::VisualObject>;
+using AudioObjectControlRow = SequencePropertyTreeControlWidgetT<project::AudioObject>;
+using TransitionControlRow = SequencePropertyTreeControlWidgetT<project::Transition>;
+using EffectControlRow = SequencePropertyTreeControlWidgetT<project::EffectInstance>;
+
 class EffectGroupWidget : public common::PropertyTreeWidget {
     Q_OBJECT
 
@@ -94,9 +123,7 @@ private:
 };
 
 // The binding of an effect's row to the effect and the sequence model.
-using EffectFlyweight =
-    common::AbstractDataFlyweight<project::EffectInstancePtr, kcore::KtID, SequenceModelPtr, common::DataType,
-                                  common::DataField, std::string, int>;
+using EffectFlyweight = SequenceFlyweight<project::EffectInstance>;
 
 class SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget, public EffectFlyweight {
     Q_OBJECT

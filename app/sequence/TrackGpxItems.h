@@ -12,6 +12,8 @@
 #include <kcore/KtID.h>
 #include <project/SequenceTracks.h>
 
+#include <sequence/SequenceFlyweight.h>
+
 #include <boost/noncopyable.hpp>
 
 #include <QGraphicsItem>
@@ -19,11 +21,6 @@
 #include <string>
 
 namespace oxel::ui::sequence {
-
-template <typename Object>
-using SequenceFlyweight =
-    common::AbstractDataFlyweight<std::shared_ptr<Object>, kcore::KtID, SequenceModelPtr, common::DataType,
-                                  common::DataField, std::string, int>;
 
 // The size of every row: the sequence's length at 40 units a frame, the preview size's height.
 QRectF TrackRowRect(const SequenceModelPtr& model);

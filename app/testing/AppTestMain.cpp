@@ -8,6 +8,7 @@
 
 #include "ChildTestRun.h"
 #include "SettingsSandbox.h"
+#include "WidgetTestSupport.h"
 
 #include <common/EarlyInit.h>
 #include <common/OxelApplication.h>
@@ -64,9 +65,7 @@ class FailureScreenshots : public ::testing::EmptyTestEventListener {
             return;
         m_taken = true;
         int n = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (!widget->isVisible())
-                continue;
+        for (QWidget* widget : kittest::ScreenWindows()) {
             const QString file =
                 QStringLiteral("%1-%2.png").arg(m_name).arg(n++).replace(QLatin1Char('/'), QLatin1Char('_'));
             if (widget->grab().save(file))

@@ -66,6 +66,16 @@ inline ::testing::AssertionResult ShowExposed(QWidget& widget) {
     return ::testing::AssertionSuccess();
 }
 
+// The windows a person sees. A widget carried by a graphics scene item stays a visible top-level
+// in Qt's terms (Qt requires a parentless widget and keeps it off the screen), so it is left out.
+inline QWidgetList ScreenWindows() {
+    QWidgetList windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && !widget->testAttribute(Qt::WA_DontShowOnScreen))
+            windows.append(widget);
+    return windows;
+}
+
 // Test programs run side by side on one X server and share its one pointer and its input focus.
 // The pointer moves here are therefore handed to this program's own input handling, as the window
 // system would deliver them, without moving the server's pointer; the test windows stay clear of
