@@ -54,6 +54,8 @@ struct LayerTimelineGpxView::Private {
     bool placementPending = false;
     bool layoutPending = false;
     common::SnappingOverlayWidget* overlay = nullptr;
+    // The drop manager accepts a drop as it accepts an entering drag; a drop must not scroll on.
+    bool dragLanding = false;
 };
 
 namespace {
@@ -104,6 +106,8 @@ LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
     m_d->keyFrameManager = std::make_unique<KeyFrameManager>(*this);
     m_d->overlay = new common::SnappingOverlayWidget(this);
     viewport()->installEventFilter(m_d->dropManager.get());
+    // Installed last, so it runs first.
+    viewport()->installEventFilter(this);
     connect(m_d->dropManager.get(), &common::DropManager::SignalDragMoved, this, &LayerTimelineGpxView::SlotDragMoved);
     connect(m_d->dropManager.get(), &common::DropManager::SignalDragAccepted, this,
             &LayerTimelineGpxView::SlotDragAccepted);
@@ -135,6 +139,33 @@ void LayerTimelineGpxView::scrollContentsBy(int dx, int dy) {
     AbstractTimelineGpxView::scrollContentsBy(dx, dy);
     // A drag held still while the view scrolls under it lands somewhere else now.
     Guarded("following a drag while scrolling", [&] { m_d->dropManager->UpdateDragPosition(); });
+}
+
+bool LayerTimelineGpxView::eventFilter(QObject* watched, QEvent* event) {
+    // Once the drag has gone, or landed, nothing goes on scrolling the view towards the pointer.
+    if (watched == viewport())
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            m_d->dragLanding = false;
+            break;
+        case QEvent::DragLeave:
+            StopAutoScroll();
+            break;
+        case QEvent::Drop:
+            StopAutoScroll();
+            m_d->dragLanding = true;
+            break;
+        default:
+            break;
+        }
+    return AbstractTimelineGpxView::eventFilter(watched, event);
+}
+
+void LayerTimelineGpxView::leaveEvent(QEvent* event) {
+    AbstractTimelineGpxView::leaveEvent(event);
+    // The slice tool's line belongs to the pointer over a bar.
+    if (const CompositionModelPtr model = ShotModel(); model && model->ToolMode() == kToolModeSlice)
+        m_d->overlay->HideStartSnap();
 }
 
 common::DropManager& LayerTimelineGpxView::GetDropManager() {
@@ -412,6 +443,8 @@ void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {
             LayoutGraphicsItems();
             break;
         case common::DataFieldToolMode:
+            if (model->ToolMode() != kToolModeSlice)
+                m_d->overlay->HideStartSnap(); // the slice tool's line
             setDragMode(QGraphicsView::NoDrag);
             setInteractive(false);
             switch (model->ToolMode()) {
@@ -776,7 +809,8 @@ void LayerTimelineGpxView::OnModelChanged(const CompositionModelPtr&, const Comp
 }
 
 void LayerTimelineGpxView::SlotDragAccepted() {
-    StartAutoScroll(ScrollModeScrollOnly, 10);
+    if (!m_d->dragLanding)
+        StartAutoScroll(ScrollModeScrollOnly, 10);
     if (!m_d->validator.IsLayerDrop())
         return;
     emit SignalDragAccepted();

@@ -143,6 +143,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void leaveEvent(QEvent* event) override;
+    // Sees the viewport's drag events before the drop manager takes them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CompositionModelPtr ShotModel() const;

@@ -231,6 +231,7 @@ TEST_F(LayerTimelineDropsTest, AMediaDragShowsWhereItLandsAndItsDropIsOneUndoSte
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     Send(&drop);
     EXPECT_EQ(accepted.size(), 1);
+    EXPECT_FALSE(view->IsAutoScrolling()) << "the drag has landed";
     ASSERT_TRUE(kittest::WaitFor([&] { return f.shot->Layers().Count() == 4; }));
     const project::LayerPtr added = f.shot->Layers()[2];
     ASSERT_EQ(added->Type(), project::LayerType::AssetLayer);
@@ -289,6 +290,7 @@ TEST_F(LayerTimelineDropsTest, ScrollingUnderAHeldDragMovesItsDropFrame) {
     Send(&move);
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved.back().front().value<DropManager::DropData>().DropFrame, 10);
+    ASSERT_TRUE(view->IsAutoScrolling());
     view->StopAutoScroll(); // the scroll below is the only one
 
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 400);
@@ -298,6 +300,7 @@ TEST_F(LayerTimelineDropsTest, ScrollingUnderAHeldDragMovesItsDropFrame) {
     // Once the drag has left, scrolling changes nothing.
     QDragLeaveEvent leave;
     Send(&leave);
+    EXPECT_FALSE(view->IsAutoScrolling());
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 400);
     EXPECT_EQ(moved.size(), 2);
 }

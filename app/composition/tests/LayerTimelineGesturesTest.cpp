@@ -46,6 +46,8 @@ protected:
             QApplication::sendEvent(view->viewport(), &event);
         });
     }
+    // A move of the pointer as the X server delivers it, no button held.
+    void Hover(const QPoint& at) { kittest::SendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton); }
     QStringList MenuOf(int type, const common::TreeItemPtr& row) {
         return ReadPopup([&] { f.model->Actions()->ShowContextMenu(type, row, GlobalOf(QPoint(20, 20))); });
     }
@@ -76,6 +78,9 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
             EXPECT_NE(Row(layer->ID()), nullptr) << c.what;
         CommandProcessor::Instance().Undo();
         EXPECT_EQ(Spans(), before) << c.what;
+        CommandProcessor::Instance().Redo();
+        EXPECT_EQ(Spans(), c.after) << c.what;
+        CommandProcessor::Instance().Undo();
     }
     // A press beside every bar cuts nothing.
     EXPECT_TRUE(NewSteps([&] {
@@ -94,14 +99,19 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
 TEST_F(LayerTimelineGesturesTest, TheSliceIndicatorShowsWhereANearbyEdgeWouldCut) {
     f.model->SetToolMode(1002);
     const QColor red(255, 0, 0);
-    QTest::mouseMove(view->viewport(), OnRow(f.grade->ID(), 99));
+    Hover(OnRow(f.grade->ID(), 99));
     EXPECT_TRUE(LineAt(100, red));
     // Away from every target, and at the bar's own edge, nothing is drawn.
-    QTest::mouseMove(view->viewport(), OnRow(f.grade->ID(), 80));
+    Hover(OnRow(f.grade->ID(), 80));
     EXPECT_FALSE(LineAt(100, red));
     EXPECT_FALSE(LineAt(80, red));
-    QTest::mouseMove(view->viewport(), OnRow(f.grade->ID(), 41));
+    Hover(OnRow(f.grade->ID(), 41));
     EXPECT_FALSE(LineAt(40, red));
+    // Nor does it stay once the tool is put away.
+    Hover(OnRow(f.grade->ID(), 99));
+    ASSERT_TRUE(LineAt(100, red));
+    f.model->SetToolMode(1000);
+    EXPECT_FALSE(LineAt(100, red));
 }
 
 TEST_F(LayerTimelineGesturesTest, ADoubleClickOnAKeyFrameMovesThePlayheadThereButNotPastTheShot) {
