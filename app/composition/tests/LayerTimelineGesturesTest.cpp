@@ -17,21 +17,8 @@ namespace {
 
 using common::CommandProcessor;
 
-class LayerTimelineGesturesTest : public LayerTimelineViewFixture {
+class LayerTimelineGesturesTest : public WideLayerTimelineFixture {
 protected:
-    LayerTimelineGesturesTest() {
-        viewSize = QSize(1400, 200);
-        f.asset->SetStartFrame(0);
-        f.asset->SetEndFrame(100);
-        f.camera->SetStartFrame(0);
-        f.camera->SetEndFrame(250);
-        f.grade->SetStartFrame(40);
-        f.grade->SetEndFrame(120);
-    }
-    void SetUp() override {
-        LayerTimelineViewFixture::SetUp();
-        view->SlotSetScale(0.125); // five pixels a frame: snaps reach two frames
-    }
     QStringList Spans() const {
         QStringList spans;
         for (const project::LayerPtr& layer : f.shot->Layers())
