@@ -313,7 +313,7 @@ TEST_F(TextPanelTest, ChoosingAFamilySetsItAndItsRegularStyleInOneStep) {
     family->setCurrentIndex(serif); // as a choice in the list does
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Text Format");
-    EXPECT_EQ(Stack().command(0)->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 2);
     EXPECT_EQ(t.Token(1)->Format->Family, L"Serif");
     EXPECT_EQ(t.Token(1)->Format->Style, L"Serif");
     EXPECT_EQ(style->currentText(), "Regular");
@@ -324,7 +324,7 @@ TEST_F(TextPanelTest, ChoosingAFamilySetsItAndItsRegularStyleInOneStep) {
     Stack().clear();
     family->setCurrentIndex(family->findText("Empty"));
     ASSERT_EQ(Stack().count(), 1);
-    EXPECT_EQ(Stack().command(0)->childCount(), 1);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 1);
     EXPECT_EQ(t.Token(1)->Format->Family, L"Empty");
     EXPECT_EQ(t.Token(1)->Format->Style, L"DejaVu Sans Book");
 }
