@@ -189,6 +189,11 @@ TransactionCommand::~TransactionCommand() {
     }
 }
 
+// Out of line: the header knows AbstractCommand only by name.
+const QUndoCommand* TransactionCommand::Joined(int index) const {
+    return m_joined.at(index);
+}
+
 bool TransactionCommand::HasJoined(const QUndoCommand* command) const {
     return std::find(m_joined.cbegin(), m_joined.cend(), command) != m_joined.cend();
 }

@@ -86,7 +86,7 @@ public:
 
     // The commands that joined it, in the order they were made.
     int JoinedCount() const { return static_cast<int>(m_joined.size()); }
-    const QUndoCommand* Joined(int index) const { return m_joined.at(index); }
+    const QUndoCommand* Joined(int index) const;
     bool HasJoined(const QUndoCommand* command) const;
 
 private:

@@ -22,12 +22,19 @@
 #include <common/ToolButton.h>
 #include <common/ToolButtonGroup.h>
 
+#include <common/DragMimeType.h>
+#include <media/MediaTransfer.h>
+
 #include <project/LightLayer.h>
 #include <project/Project.h>
 #include <project/TextLayer.h>
 
 #include <WidgetTestSupport.h>
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -248,6 +255,26 @@ TEST_F(CompositionPanelTest, DropBarsShowWhereADragLandsAndADropActivatesThePane
     EXPECT_FALSE(tree.Line()->isVisible());
     EXPECT_FALSE(timeline.Line()->isVisible());
     EXPECT_EQ(activated.size(), 1);
+
+    // A real drag of media over the layer timeline: both bars while it moves, none after the drop.
+    QMimeData mime;
+    mime.setData(common::DragMimeType(common::DragKind::MediaTree),
+                 media::MediaTransfer::CreateDragData({}, {f.plane}));
+    QWidget* viewport = panel->LayerTimeline()->viewport();
+    const QPoint at(viewport->width() / 3, 15);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(tree.Line()->isVisible());
+    EXPECT_TRUE(timeline.Line()->isVisible());
+    const std::size_t layers = f.shot->Layers().Count();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_FALSE(tree.Line()->isVisible());
+    EXPECT_FALSE(timeline.Line()->isVisible());
+    EXPECT_EQ(activated.size(), 2);
+    EXPECT_TRUE(kittest::WaitFor([&] { return f.shot->Layers().Count() == layers + 1; }));
 }
 
 // Whether the model says it moves to an edit while each current-time notice is delivered.
