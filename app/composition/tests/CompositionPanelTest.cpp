@@ -12,6 +12,7 @@
 
 #include <common/Button.h>
 #include <common/CheckBox.h>
+#include <common/CompositionSettingsDialog.h>
 #include <common/HyperlinkButton.h>
 #include <common/KeyframeControlWidget.h>
 #include <common/Menu.h>
@@ -349,6 +350,31 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
     EXPECT_EQ(f.opacity().Count(), keys + 1);
     Stack().undo();
     EXPECT_EQ(f.opacity().Count(), keys);
+
+    // The Properties link opens the shot's settings window over the panel.
+    QTest::mouseClick(panel->PropertiesButton(), Qt::LeftButton);
+    common::CompositionSettingsDialog* settings = nullptr;
+    EXPECT_TRUE(kittest::WaitFor([&] { return (settings = panel->findChild<common::CompositionSettingsDialog*>()); }));
+    if (settings)
+        settings->close();
+
+    // The snapping button is the snap action; the shot's snap mode, changed elsewhere, checks both.
+    ASSERT_TRUE(panel->SnappingButton()->isChecked());
+    f.shot->SetTimelineSnapMode(project::SnapMode_Off);
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode,
+                               1, QVariant());
+    EXPECT_FALSE(actions->SnapAction()->isChecked());
+    EXPECT_FALSE(panel->SnappingButton()->isChecked());
+    QTest::mouseClick(panel->SnappingButton(), Qt::LeftButton);
+    EXPECT_EQ(f.shot->TimelineSnapMode(), project::SnapMode_On);
+
+    // Activity reaches the tree and both views.
+    panel->SetActive(true);
+    EXPECT_TRUE(panel->LayerTree()->IsActive());
+    EXPECT_TRUE(panel->TimeBar()->IsActive());
+    EXPECT_TRUE(panel->LayerTimeline()->IsActive());
+    panel->SetActive(false);
+    EXPECT_FALSE(panel->LayerTimeline()->IsActive());
 
     // Only a snap to the playhead gives the playhead its snapped picture.
     for (const auto& [flags, snapped] : {std::pair{16, true}, std::pair{2, false}, std::pair{0, false}}) {
