@@ -30,7 +30,6 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,8 +52,6 @@ constexpr int kScrollBarWidth = 24;
 // The tool column and its margin, left of the splitter.
 constexpr int kToolColumnWidth = 34;
 constexpr int kStripHeight = 24;
-// The context-menu kind of the shot's root row.
-constexpr int kRootRowType = 1000;
 
 using common::DataType;
 
@@ -378,7 +375,7 @@ CompositionPanel::CompositionPanel(const CompositionModelPtr& model, const kcore
         m_d->newLayerButton->AddMenuAction(action, 0);
     m_d->toolButtons->AddActions(actions->ToolModeGroup());
     m_d->snappingButton->SetAction(actions->SnapAction());
-    ConnectToolColumn();
+    ConnectDropsAndKeyFrames();
     RegisterObservers();
     InitialiseTimeline();
 }
@@ -414,6 +411,11 @@ void CompositionPanel::Connect() {
             &common::PlayheadOverlayWidget::SlotSetPlayheadTime);
     connect(d.frameTimeEdit, &common::FrameTimeEdit::SignalTimeWasChanged, this,
             &CompositionPanel::SlotTimeWasChanged);
+    connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragMoved, this, &CompositionPanel::SlotTimelineDragValid);
+    connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragRejected, this,
+            &CompositionPanel::SlotTimelineDragRejected);
+    connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragAccepted, this,
+            &CompositionPanel::SlotTimelineDragAccepted);
     connect(d.propertiesButton, &QPushButton::clicked, actions.get(), &CompositionActions::SlotShowCompositionSettings);
     connect(d.exportButton, &QPushButton::clicked, this, &CompositionPanel::SlotHyperlinkToExport);
     connect(d.motionBlurCheckBox, &QCheckBox::clicked, actions.get(), &CompositionActions::SlotSetLayerMotionBlur);
@@ -430,7 +432,7 @@ void CompositionPanel::Connect() {
     connect(d.layerPropertiesButton, &QPushButton::clicked, actions.get(), &CompositionActions::SlotSetProperties);
 }
 
-void CompositionPanel::ConnectToolColumn() {
+void CompositionPanel::ConnectDropsAndKeyFrames() {
     CompositionPanel_Impl& d = *m_d;
     const auto actions = d.model->Actions();
     if (auto* drops = qobject_cast<common::DropManager*>(d.layerTree->GetDropManager())) {
@@ -558,12 +560,6 @@ void CompositionPanel::showEvent(QShowEvent* event) {
 void CompositionPanel::resizeEvent(QResizeEvent* event) {
     AbstractTimelinePanel::resizeEvent(event);
     LayoutOverlays();
-}
-
-void CompositionPanel::contextMenuEvent(QContextMenuEvent* event) {
-    if (const auto actions = m_d->model ? m_d->model->Actions() : nullptr)
-        actions->ShowContextMenu(kRootRowType, m_d->model->RootItem(), event->globalPos());
-    event->accept();
 }
 
 void CompositionPanel::SlotSplitterMoved() {

@@ -122,12 +122,10 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Empty space beside the timeline: the shot's own menu (new layers, paste).
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Connect();
-    void ConnectToolColumn();
+    void ConnectDropsAndKeyFrames();
     void RegisterObservers();
     void UnregisterObservers();
     void InitialiseTimeline();

@@ -12,6 +12,7 @@
 
 #include <common/Button.h>
 #include <common/CheckBox.h>
+#include <common/CompositionSettingsDialog.h>
 #include <common/HyperlinkButton.h>
 #include <common/KeyframeControlWidget.h>
 #include <common/Menu.h>
@@ -22,12 +23,19 @@
 #include <common/ToolButton.h>
 #include <common/ToolButtonGroup.h>
 
+#include <common/DragMimeType.h>
+#include <media/MediaTransfer.h>
+
 #include <project/LightLayer.h>
 #include <project/Project.h>
 #include <project/TextLayer.h>
 
 #include <WidgetTestSupport.h>
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -248,6 +256,26 @@ TEST_F(CompositionPanelTest, DropBarsShowWhereADragLandsAndADropActivatesThePane
     EXPECT_FALSE(tree.Line()->isVisible());
     EXPECT_FALSE(timeline.Line()->isVisible());
     EXPECT_EQ(activated.size(), 1);
+
+    // A real drag of media over the layer timeline: both bars while it moves, none after the drop.
+    QMimeData mime;
+    mime.setData(common::DragMimeType(common::DragKind::MediaTree),
+                 media::MediaTransfer::CreateDragData({}, {f.plane}));
+    QWidget* viewport = panel->LayerTimeline()->viewport();
+    const QPoint at(viewport->width() / 3, 15);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(tree.Line()->isVisible());
+    EXPECT_TRUE(timeline.Line()->isVisible());
+    const std::size_t layers = f.shot->Layers().Count();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_FALSE(tree.Line()->isVisible());
+    EXPECT_FALSE(timeline.Line()->isVisible());
+    EXPECT_EQ(activated.size(), 2);
+    EXPECT_TRUE(kittest::WaitFor([&] { return f.shot->Layers().Count() == layers + 1; }));
 }
 
 // Whether the model says it moves to an edit while each current-time notice is delivered.
@@ -322,6 +350,31 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
     EXPECT_EQ(f.opacity().Count(), keys + 1);
     Stack().undo();
     EXPECT_EQ(f.opacity().Count(), keys);
+
+    // The Properties link opens the shot's settings window over the panel.
+    QTest::mouseClick(panel->PropertiesButton(), Qt::LeftButton);
+    common::CompositionSettingsDialog* settings = nullptr;
+    EXPECT_TRUE(kittest::WaitFor([&] { return (settings = panel->findChild<common::CompositionSettingsDialog*>()); }));
+    if (settings)
+        settings->close();
+
+    // The snapping button is the snap action; the shot's snap mode, changed elsewhere, checks both.
+    ASSERT_TRUE(panel->SnappingButton()->isChecked());
+    f.shot->SetTimelineSnapMode(project::SnapMode_Off);
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode,
+                               1, QVariant());
+    EXPECT_FALSE(actions->SnapAction()->isChecked());
+    EXPECT_FALSE(panel->SnappingButton()->isChecked());
+    QTest::mouseClick(panel->SnappingButton(), Qt::LeftButton);
+    EXPECT_EQ(f.shot->TimelineSnapMode(), project::SnapMode_On);
+
+    // Activity reaches the tree and both views.
+    panel->SetActive(true);
+    EXPECT_TRUE(panel->LayerTree()->IsActive());
+    EXPECT_TRUE(panel->TimeBar()->IsActive());
+    EXPECT_TRUE(panel->LayerTimeline()->IsActive());
+    panel->SetActive(false);
+    EXPECT_FALSE(panel->LayerTimeline()->IsActive());
 
     // Only a snap to the playhead gives the playhead its snapped picture.
     for (const auto& [flags, snapped] : {std::pair{16, true}, std::pair{2, false}, std::pair{0, false}}) {
