@@ -744,7 +744,10 @@ void CompositionPropertyTree::SlotTransactionEnd() {
 
 void CompositionPropertyTree::SelectionChanged() {
     const CompositionModelPtr model = CompositionModelOf();
-    if (!model)
+    // While the tree applies a notice of the model (rows built for a new selection move Qt's
+    // selection too), what it shows is not the user's choice: sent back, it would replace the
+    // selection being delivered in every other view.
+    if (!model || IsBlocked())
         return;
     common::GuardedCall("Property tree selection", [&] {
         common::SignalBlocker signalBlocker(this);

@@ -1,8 +1,11 @@
 #include <composition/LayerTimelineGpxView.h>
 
+#include <composition/CompositionActions.h>
 #include <composition/KeyFrameManager.h>
 #include <composition/LayerManager.h>
+#include <composition/LayerTimelineDrops.h>
 #include <composition/LayerTimelineItems.h>
+#include <composition/SlicingAndDrops.h>
 
 #include <common/CommandProcessor.h>
 #include <common/DataUtilities.h>
@@ -14,13 +17,19 @@
 #include <common/TimelineConversions.h>
 
 #include <project/CompositionAsset.h>
+#include <project/Project.h>
+#include <project/TimeCode.h>
 
 #include <pyrel/EmitterSystem.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGraphicsScene>
 #include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QToolTip>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcLayerTimeline, "lorvex.composition.timeline")
@@ -29,8 +38,13 @@ namespace oxel::ui::composition {
 
 // The rubber band's style is the auto-scrolling base's. Destroyed in reverse: managers before caches.
 struct LayerTimelineGpxView::Private {
+    explicit Private(LayerTimelineGpxView* view) : validator(view), delegate(view) {}
+
     TrackCache tracks;
     KeyFrameCache keyFrames;
+    LayerTimelineDropValidator validator;
+    LayerTimelineDropDelegate delegate;
+    std::unique_ptr<common::DropManager> dropManager;
     std::unique_ptr<LayerManager> layerManager;
     std::unique_ptr<KeyFrameManager> keyFrameManager;
     // What an open transaction changed: the rows whose key frames need placing, whether a time or
@@ -40,6 +54,8 @@ struct LayerTimelineGpxView::Private {
     bool placementPending = false;
     bool layoutPending = false;
     common::SnappingOverlayWidget* overlay = nullptr;
+    // The drop manager accepts a drop as it accepts an entering drag; a drop must not scroll on.
+    bool dragLanding = false;
 };
 
 namespace {
@@ -73,20 +89,30 @@ template <typename Item> void RemoveStrict(QHash<kcore::KtID, Item*>& cache, con
 constexpr int kBarTypeFirst = QGraphicsItem::UserType + common::DataTypeAssetLayer;
 constexpr int kBarTypeLast = QGraphicsItem::UserType + common::DataTypeTextLayer;
 constexpr int kKeyFrameItemType = QGraphicsItem::UserType + kKeyFrameItemKind;
+constexpr int kToolModeSlice = 1002;
 
 } // namespace
 
 LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
     : AbstractTimelineGpxView(ViewLayerTimeline, Margins | RubberBandSelection, parent),
-      m_d(std::make_unique<Private>()) {
+      m_d(std::make_unique<Private>(this)) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameShape(QFrame::NoFrame);
     SetRootItem(nullptr);
+    m_d->dropManager = std::make_unique<common::DropManager>(kcore::KtID(), &m_d->validator, &m_d->delegate, this);
     m_d->layerManager = std::make_unique<LayerManager>(*this);
     m_d->keyFrameManager = std::make_unique<KeyFrameManager>(*this);
     m_d->overlay = new common::SnappingOverlayWidget(this);
+    viewport()->installEventFilter(m_d->dropManager.get());
+    // Installed last, so it runs first.
+    viewport()->installEventFilter(this);
+    connect(m_d->dropManager.get(), &common::DropManager::SignalDragMoved, this, &LayerTimelineGpxView::SlotDragMoved);
+    connect(m_d->dropManager.get(), &common::DropManager::SignalDragAccepted, this,
+            &LayerTimelineGpxView::SlotDragAccepted);
+    connect(m_d->dropManager.get(), &common::DropManager::SignalDragRejected, this,
+            &LayerTimelineGpxView::SlotDragRejected);
     connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
             &LayerTimelineGpxView::SlotTransactionEnd);
     connect(this, &AbstractTimelineGpxView::SignalObjectStartSnap, this,
@@ -107,6 +133,47 @@ void LayerTimelineGpxView::showEvent(QShowEvent* event) {
 void LayerTimelineGpxView::resizeEvent(QResizeEvent* event) {
     AbstractTimelineGpxView::resizeEvent(event);
     m_d->overlay->setGeometry(viewport()->geometry());
+}
+
+void LayerTimelineGpxView::scrollContentsBy(int dx, int dy) {
+    AbstractTimelineGpxView::scrollContentsBy(dx, dy);
+    // A drag held still while the view scrolls under it lands somewhere else now.
+    Guarded("following a drag while scrolling", [&] { m_d->dropManager->UpdateDragPosition(); });
+}
+
+bool LayerTimelineGpxView::eventFilter(QObject* watched, QEvent* event) {
+    // Once the drag has gone, or landed, nothing goes on scrolling the view towards the pointer.
+    if (watched == viewport())
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            m_d->dragLanding = false;
+            break;
+        case QEvent::DragLeave:
+            StopAutoScroll();
+            break;
+        case QEvent::Drop:
+            StopAutoScroll();
+            m_d->dragLanding = true;
+            break;
+        default:
+            break;
+        }
+    return AbstractTimelineGpxView::eventFilter(watched, event);
+}
+
+void LayerTimelineGpxView::leaveEvent(QEvent* event) {
+    AbstractTimelineGpxView::leaveEvent(event);
+    // The slice tool's line belongs to the pointer over a bar.
+    if (const CompositionModelPtr model = ShotModel(); model && model->ToolMode() == kToolModeSlice)
+        m_d->overlay->HideStartSnap();
+}
+
+common::DropManager& LayerTimelineGpxView::GetDropManager() {
+    return *m_d->dropManager;
+}
+
+LayerTimelineDropValidator& LayerTimelineGpxView::DropValidator() {
+    return m_d->validator;
 }
 
 LayerTimelineGpxView::~LayerTimelineGpxView() = default;
@@ -201,6 +268,7 @@ void LayerTimelineGpxView::LayoutGraphicsItems() {
     QList<QGraphicsItem*> rows;
     if (model)
         CollectVisibleRows(model->RootItem(), rows);
+    m_d->validator.SetRows(rows);
     StackItems(rows, StackDownwards);
     UpdateSceneRect();
     m_d->layoutPending = false;
@@ -284,6 +352,16 @@ void LayerTimelineGpxView::SlotTransactionEnd() {
     m_d->layoutPending = false;
 }
 
+const project::KeyFrame& LayerTimelineGpxView::KeyFrameOf(const KeyFrameGpxItem& icon,
+                                                          project::LayerPtr& layer) const {
+    const CompositionModelPtr model = ShotModel();
+    const common::TreeItemPtr row = icon.TrackItem()->TreeItem();
+    const common::TreeItemPtr owner = model->ObjectIndex().Item(row->OwnerID());
+    const QVariant object = model->ObjectAsVariant(row->OwnerID());
+    layer = model->OwnerLayer(owner->ObjectType(), object);
+    return du::GetPropertyManager(owner->ObjectType(), object).KeyFrames(row->Key().c_str()).GetByID(icon.KeyFrameId());
+}
+
 // --- model notices ------------------------------------------------------------------------------
 
 void LayerTimelineGpxView::OnInserted(const CommonModel::Notification& n) {
@@ -365,6 +443,8 @@ void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {
             LayoutGraphicsItems();
             break;
         case common::DataFieldToolMode:
+            if (model->ToolMode() != kToolModeSlice)
+                m_d->overlay->HideStartSnap(); // the slice tool's line
             setDragMode(QGraphicsView::NoDrag);
             setInteractive(false);
             switch (model->ToolMode()) {
@@ -426,13 +506,9 @@ void LayerTimelineGpxView::OnPropertyChanged(const CommonModel::Notification& n)
         KeyFrameGpxItem* item = FindItem(m_d->keyFrames, n.keyFrame, false);
         if (item == nullptr)
             return;
-        const common::TreeItemPtr row = item->TrackItem()->TreeItem();
-        const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
-        const QVariant object = model->ObjectAsVariant(row->OwnerID());
-        const project::KeyFrame& key =
-            du::GetPropertyManager(owner->ObjectType(), object).KeyFrames(row->Key().c_str()).GetByID(n.keyFrame);
+        project::LayerPtr layer;
+        const project::KeyFrame& key = KeyFrameOf(*item, layer);
         if (n.field == common::DataFieldKeyFrameTime) {
-            const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
             item->setX(common::KeyFrameTimeToPixels(key.Time(), layer ? layer->StartFrame() : 0,
                                                     model->Composition()->Settings().FrameRate(),
                                                     common::kPixelsPerFrame));
@@ -667,17 +743,9 @@ int LayerTimelineGpxView::Snap(bool atStart, int frame, int start, int end, int&
     SnapState& otherRecord = atStart ? EndSnapFlags() : StartSnapFlags();
 
     showOther(0, 0);
-    const CompositionModelPtr model = TimelineModel();
-    const project::CompositionAssetPtr shot = model ? model->Composition() : nullptr;
-    if (!shot || shot->TimelineSnapMode() == project::SnapMode_Off) {
-        showThis(0, 0);
-        return 0;
-    }
-    const double scale = RootItem() != nullptr ? RootItem()->transform().m11() : 1.0;
     QList<project::LayerPtr> layers;
     int found = frame;
-    const int flags = common::FindCompositionSnap(shot, scale > 0 ? 1.0 / scale : 1.0, frame, found, layers,
-                                                  GetLayerManager().SelectedLayerIds());
+    const int flags = FindSnap(frame, GetLayerManager().SelectedLayerIds(), found, layers);
     if (flags == 0) {
         showThis(0, 0);
         return 0;
@@ -695,6 +763,7 @@ int LayerTimelineGpxView::Snap(bool atStart, int frame, int start, int end, int&
         thisRecord.ids << layer->ID();
     showThis(flags, found);
 
+    const project::CompositionAssetPtr shot = TimelineModel()->Composition();
     if (flags & common::SnapLayer) {
         const int other = resize ? (atStart ? end : start) : (atStart ? found + (end - start) : found - (end - start));
         const int length = resize ? (atStart ? end - found : found - start) : end - start;
@@ -720,6 +789,207 @@ int LayerTimelineGpxView::Snap(bool atStart, int frame, int start, int end, int&
         }
     }
     return flags;
+}
+
+int LayerTimelineGpxView::FindSnap(int frame, const QList<kcore::KtID>& excluded, int& snapped,
+                                   QList<project::LayerPtr>& layers) const {
+    const CompositionModelPtr model = ShotModel();
+    const project::CompositionAssetPtr shot = model ? model->Composition() : nullptr;
+    if (!shot || shot->TimelineSnapMode() == project::SnapMode_Off)
+        return 0;
+    const double scale = RootItem() != nullptr ? RootItem()->transform().m11() : 1.0;
+    return common::FindCompositionSnap(shot, scale > 0 ? 1.0 / scale : 1.0, frame, snapped, layers, excluded);
+}
+
+// --- drops --------------------------------------------------------------------------------------
+
+void LayerTimelineGpxView::OnModelChanged(const CompositionModelPtr&, const CompositionModelPtr& newModel) {
+    m_d->dropManager->SetDropTarget(newModel ? newModel->Document() : nullptr);
+    m_d->dropManager->SetComposition(newModel ? newModel->Composition() : nullptr);
+}
+
+void LayerTimelineGpxView::SlotDragAccepted() {
+    if (!m_d->dragLanding)
+        StartAutoScroll(ScrollModeScrollOnly, 10);
+    if (!m_d->validator.IsLayerDrop())
+        return;
+    emit SignalDragAccepted();
+    QToolTip::hideText();
+}
+
+void LayerTimelineGpxView::SlotDragMoved(const common::DropManager::DropData& data) {
+    if (!m_d->validator.IsLayerDrop())
+        return;
+    emit SignalDragMoved(data);
+    Guarded("showing the drop place", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (!model)
+            return;
+        const project::CompositionAssetPtr shot = model->Composition();
+        const QString time =
+            shot->TimelineTimeFormat() == project::TimeFormat_TimeCode
+                ? QString::fromStdString(
+                      project::TimeCode::FromFrame(data.DropFrame, shot->Settings().FrameRate()).ToString())
+                : QString::number(data.DropFrame);
+        QToolTip::showText(data.GlobalPosition,
+                           tr("<p style='white-space:pre'>Index: <span style='color:green;'>%1</span> Time: "
+                              "<span style='color:green;'>%2</span></p>")
+                               .arg(data.DropIndex)
+                               .arg(time),
+                           viewport(), viewport()->rect());
+    });
+}
+
+void LayerTimelineGpxView::SlotDragRejected() {
+    if (!m_d->validator.IsLayerDrop())
+        return;
+    emit SignalDragRejected();
+    QToolTip::hideText();
+    ShowStartSnap(0, 0);
+    ShowEndSnap(0, 0);
+}
+
+// --- gestures -----------------------------------------------------------------------------------
+
+QGraphicsItem* LayerTimelineGpxView::ItemUnder(const QPoint& viewportPoint) const {
+    for (QGraphicsItem* item : items(viewportPoint)) {
+        if (item->type() == QGraphicsItem::UserType + common::kAutoScrollItemKind)
+            continue;
+        if (item->type() == common::TrackObjectHandleItem::Type)
+            if (common::AbstractTrackObject* owner = static_cast<common::TrackObjectHandleItem*>(item)->Owner())
+                return owner;
+        return item;
+    }
+    return nullptr;
+}
+
+project::LayerPtr LayerTimelineGpxView::LayerAt(const QPoint& viewportPoint) const {
+    const CompositionModelPtr model = ShotModel();
+    if (!model)
+        return nullptr;
+    for (QGraphicsItem* item : items(viewportPoint))
+        if (item->type() >= kBarTypeFirst && item->type() <= kBarTypeLast)
+            return model->GetLayer(item->data(common::kItemIdDataKey).value<kcore::KtID>());
+    return nullptr;
+}
+
+void LayerTimelineGpxView::mousePressEvent(QMouseEvent* event) {
+    bool handled = false;
+    Guarded("pressing on the layer timeline", [&] { handled = HandlePress(event); });
+    if (handled)
+        event->accept();
+    else
+        AbstractTimelineGpxView::mousePressEvent(event);
+}
+
+bool LayerTimelineGpxView::HandlePress(QMouseEvent* event) {
+    const CompositionModelPtr model = TimelineModel();
+    if (!model)
+        return false;
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        const common::TreeItemPtr object = ObjectAt(pos);
+        int type = object ? object->ObjectType() : common::DataTypeNone;
+        if (const QGraphicsItem* item = ItemUnder(pos))
+            type = item->type() - QGraphicsItem::UserType;
+        // Bars and key frames are chosen the way a left click chooses them.
+        if (IsLayerType(type) || type == common::DataTypeKeyFrame)
+            return false;
+        // Any other row (a mask, an effect, a property) is chosen alone, for its context menu.
+        if (type != common::DataTypeNone) {
+            if (object)
+                ApplySelection({object->ObjectID()},
+                               CompositionModel::SelectionClick | CompositionModel::SelectionExtend);
+            return true;
+        }
+    }
+    if (model->ToolMode() != kToolModeSlice)
+        return false;
+    const project::LayerPtr layer = LayerAt(pos);
+    if (!layer)
+        return false;
+    const int frame = common::SceneXToItemFrame(mapToScene(pos), RootItem());
+    int cut = frame;
+    int snapped = frame;
+    QList<project::LayerPtr> targets;
+    // Near its own edge the pointer's frame is meant: a cut at an edge would change nothing.
+    if (FindSnap(frame, {}, snapped, targets) != 0 && snapped != layer->StartFrame() && snapped != layer->EndFrame())
+        cut = snapped;
+    if (event->modifiers() & Qt::AltModifier) {
+        const common::ScopedTransaction transaction(tr("Slice All Layers"));
+        SliceAllLayers(model, GetKeyFrameManager(), cut);
+    } else {
+        const common::ScopedTransaction transaction(tr("Slice Layer"));
+        SliceLayer(model, GetKeyFrameManager(), layer, cut);
+    }
+    return true;
+}
+
+void LayerTimelineGpxView::mouseMoveEvent(QMouseEvent* event) {
+    Guarded("showing the cut", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        if (model && model->ToolMode() == kToolModeSlice)
+            ShowSliceIndicator(event->position().toPoint());
+    });
+    AbstractTimelineGpxView::mouseMoveEvent(event);
+}
+
+void LayerTimelineGpxView::ShowSliceIndicator(const QPoint& viewportPoint) {
+    m_d->overlay->HideStartSnap();
+    const project::LayerPtr layer = LayerAt(viewportPoint);
+    if (!layer)
+        return;
+    int snapped = 0;
+    QList<project::LayerPtr> targets;
+    if (FindSnap(common::SceneXToItemFrame(mapToScene(viewportPoint), RootItem()), {}, snapped, targets) == 0 ||
+        snapped <= layer->StartFrame() || snapped >= layer->EndFrame())
+        return;
+    m_d->overlay->ShowStartSnap(viewport()->mapTo(this, common::ItemFrameToView(snapped, this, RootItem())), Qt::red);
+}
+
+void LayerTimelineGpxView::mouseDoubleClickEvent(QMouseEvent* event) {
+    AbstractTimelineGpxView::mouseDoubleClickEvent(event);
+    Guarded("moving to a key frame", [&] {
+        const QGraphicsItem* item = ItemUnder(event->position().toPoint());
+        if (item != nullptr && item->type() == kKeyFrameItemType)
+            JumpToKeyFrame(*static_cast<const KeyFrameGpxItem*>(item));
+    });
+}
+
+void LayerTimelineGpxView::JumpToKeyFrame(const KeyFrameGpxItem& icon) {
+    const CompositionModelPtr model = TimelineModel();
+    if (!model)
+        return;
+    project::LayerPtr layer;
+    const project::KeyFrame& key = KeyFrameOf(icon, layer);
+    if (!layer)
+        return;
+    const project::CompositionAssetPtr shot = model->Composition();
+    const double rate = shot->Settings().FrameRate();
+    int frame = qRound(layer->RelativeTimeToGlobalFrameF(key.Time(), model->Document()->GetProject()->Assets()));
+    // Between two frames the icon's place is the frame the user sees it on.
+    if (common::KeyFrameUtilities::KeyFrameOffFrameGrid(key, rate))
+        frame = common::PixelsToFrames(
+            common::KeyFrameTimeToPixels(key.Time(), layer->StartFrame(), rate, common::kPixelsPerFrame),
+            common::kPixelsPerFrame);
+    frame = std::clamp(frame, 0, shot->Settings().FrameCount());
+    shot->SetCurrentTimeIndicator(frame);
+    model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1, frame);
+}
+
+void LayerTimelineGpxView::contextMenuEvent(QContextMenuEvent* event) {
+    Guarded("showing the context menu", [&] {
+        const CompositionModelPtr model = TimelineModel();
+        const CompositionActionsPtr actions = model ? model->Actions() : nullptr;
+        if (!actions)
+            return;
+        if (const QGraphicsItem* item = ItemUnder(event->pos()))
+            actions->ShowContextMenu(item->type() - QGraphicsItem::UserType, ObjectAt(event->pos()),
+                                     event->globalPos());
+        else
+            actions->ShowContextMenu(common::DataTypeNone, model->RootItem(), event->globalPos());
+    });
+    event->accept();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,12 +3,15 @@
 // row per tree row, a bar per layer and an icon per key frame. It owns the drag managers the items
 // hand their edits to, the caches that find an item by the identifier of the object it shows, and
 // the snapping of dragged bar edges to the other layers, the in and out points and the playhead.
+// Media and effects dragged from the panels drop onto it; the slice tool cuts layers on it; a
+// double click on a key frame moves the playhead there.
 
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/LayerTimelineHost.h>
 
 #include <common/AbstractTimelineGpxView.h>
+#include <common/DropManager.h>
 #include <common/SnappingOverlayWidget.h>
 
 #include <project/KeyFrame.h>
@@ -27,6 +30,7 @@ namespace oxel::ui::composition {
 class KeyFrameGpxItem;
 class KeyFrameManager;
 class LayerManager;
+class LayerTimelineDropValidator;
 class TrackGpxItem;
 
 class LayerTimelineGpxView : public common::AbstractTimelineGpxView,
@@ -84,6 +88,7 @@ public:
     using CompositionModelObserver::OnInserted;
     using CompositionModelObserver::OnKeyFrameInserted;
     using CompositionModelObserver::OnKeyFrameRemoved;
+    using CompositionModelObserver::OnModelChanged;
     using CompositionModelObserver::OnPropertyChanged;
     using CompositionModelObserver::OnRemoved;
     using CompositionModelObserver::OnSelectionChanged;
@@ -95,6 +100,8 @@ public:
     void OnKeyFrameRemoved(const CommonModel::Notification& n) override;
     void OnSelectionChanged(const CommonModel::SelectionByType& selection, DataType type,
                             const kcore::KtID& id) override;
+    // Drops land in the new model's shot and project.
+    void OnModelChanged(const CompositionModelPtr& oldModel, const CompositionModelPtr& newModel) override;
 
     CommonModel::Observer& TimelineObserver() override { return *this; }
     KeyFrameManager& TimelineKeyFrameManager() override { return GetKeyFrameManager(); }
@@ -105,7 +112,21 @@ public:
     // The pictures beside the items an edge snapped to, in the view's coordinates.
     QList<common::SnapIndicator> SnapMarkers(const SnapState& record) const;
 
+    common::DropManager& GetDropManager();
+    LayerTimelineDropValidator& DropValidator();
+
+signals:
+    // A drag that makes layers entered (or dropped), moved to a valid place, or left it.
+    void SignalDragAccepted();
+    void SignalDragMoved(const oxel::ui::common::DropManager::DropData& data);
+    void SignalDragRejected();
+
 public slots:
+    // From the drop manager: scroll while the drag nears an edge; for drags that make layers, the
+    // drop row and frame in a tool tip and passed on to the panel.
+    void SlotDragAccepted();
+    void SlotDragMoved(const oxel::ui::common::DropManager::DropData& data);
+    void SlotDragRejected();
     // Places the key frames and lays out the rows that a transaction changed.
     void SlotTransactionEnd();
     // Draw or clear the snap line and its pictures for the start (end) record.
@@ -115,11 +136,32 @@ public slots:
     void SlotObjectEndSnap(int viewType);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void leaveEvent(QEvent* event) override;
+    // Sees the viewport's drag events before the drop manager takes them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CompositionModelPtr ShotModel() const;
+    // The topmost item at a viewport point, a bar's handle standing for its bar.
+    QGraphicsItem* ItemUnder(const QPoint& viewportPoint) const;
+    // The layer whose bar lies under a viewport point (its handles do not count).
+    project::LayerPtr LayerAt(const QPoint& viewportPoint) const;
+    // The nearest snap target of the frame, leaving out the excluded layers; no flags while the
+    // shot's snapping is off.
+    int FindSnap(int frame, const QList<kcore::KtID>& excluded, int& snapped, QList<project::LayerPtr>& layers) const;
+    // True when the press was the view's own (a right press on a row, a cut with the slice tool).
+    bool HandlePress(QMouseEvent* event);
+    void ShowSliceIndicator(const QPoint& viewportPoint);
+    void JumpToKeyFrame(const KeyFrameGpxItem& icon);
+    // The key frame an icon shows, with the layer that owns its property (null for none).
+    const project::KeyFrame& KeyFrameOf(const KeyFrameGpxItem& icon, project::LayerPtr& layer) const;
     TrackGpxItem* CreateRowItem(const common::TreeItemPtr& row);
     void AddRowItems(const common::TreeItemPtr& row);
     void RemoveRowItems(const common::TreeItemPtr& row);

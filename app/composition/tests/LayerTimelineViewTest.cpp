@@ -2,19 +2,12 @@
 // window: which rows it shows and where, how it follows expansion, key frames (also inside a
 // transaction), selections both ways, and what lies under a point.
 
-#include "CompositionTestKit.h"
-
-#include <composition/LayerTimelineGpxView.h>
-#include <composition/LayerTimelineItems.h>
+#include "LayerTimelineViewKit.h"
 
 #include <common/CommandProcessor.h>
 #include <common/KtIDMetaType.h>
 
 #include <project/KeyFrame.h>
-
-#include <WidgetTestSupport.h>
-
-#include <QApplication>
 
 namespace comptest {
 namespace {
@@ -22,26 +15,8 @@ namespace {
 using common::CommandProcessor;
 using project::KeyFrame;
 
-class LayerTimelineViewTest : public ::testing::Test {
+class LayerTimelineViewTest : public LayerTimelineViewFixture {
 protected:
-    void SetUp() override {
-        view = std::make_unique<LayerTimelineGpxView>();
-        view->SetModel(f.model);
-        view->SetLength(f.shot->Settings().FrameCount());
-        view->SetFrameRate(f.shot->Settings().FrameRate());
-        view->resize(900, 300);
-        f.Start();
-        ASSERT_TRUE(kittest::ShowExposed(*view));
-    }
-    void TearDown() override {
-        if (HasFailure())
-            view->grab().save(QStringLiteral("LayerTimelineViewTest-failure.png"));
-        view.reset();
-    }
-    TrackGpxItem* Row(const KtID& id) const { return view->FindTrackItem(id); }
-    LayerBarGpxItem* Bar(const project::LayerPtr& layer) const {
-        return static_cast<LayerTrackGpxItem*>(Row(layer->ID()))->Bar();
-    }
     // The shown rows from the top, by the DataType each stands for.
     QList<int> ShownTypes() const {
         QMap<double, int> byY;
@@ -50,26 +25,6 @@ protected:
                 byY.insert(item->y(), item->TreeItem()->ObjectType());
         return byY.values();
     }
-    common::TreeItemPtr LayerRow(const project::LayerPtr& layer) const { return f.model->FindObjectInfo(layer->ID()); }
-    // As the layer-timeline tree unfolds a layer: its row, and the rows down to its opacity shown.
-    void Expand(const project::LayerPtr& layer, bool expanded, common::DataField field) {
-        const common::TreeItemPtr opacity = f.model->PropertyItem(layer->ID(), "opacity");
-        opacity->SetVisible(true);
-        for (common::TreeItemPtr row = opacity->Parent().lock(); row && row != LayerRow(layer);
-             row = row->Parent().lock()) {
-            row->SetVisible(true);
-            row->SetExpanded(true);
-        }
-        LayerRow(layer)->SetExpanded(expanded);
-        f.model->NotifyDataChanged(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
-                                   field, 1, QVariant());
-    }
-    QPoint At(double frame, double y) const {
-        return view->mapFromScene(view->RootItem()->mapToScene(QPointF(frame * common::kPixelsPerFrame, y)));
-    }
-
-    ShotFixture f;
-    std::unique_ptr<LayerTimelineGpxView> view;
 };
 
 TEST_F(LayerTimelineViewTest, LayerRowsStackAndExpandedRowsOpenBelowTheirLayer) {
