@@ -189,7 +189,6 @@ TransactionCommand::~TransactionCommand() {
     }
 }
 
-// Out of line: the header knows AbstractCommand only by name.
 const QUndoCommand* TransactionCommand::Joined(int index) const {
     return m_joined.at(index);
 }
