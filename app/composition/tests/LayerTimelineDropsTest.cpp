@@ -31,21 +31,8 @@ QString Format(const char* kind) {
     return common::DragMimeType(kind);
 }
 
-class LayerTimelineDropsTest : public LayerTimelineViewFixture {
+class LayerTimelineDropsTest : public WideLayerTimelineFixture {
 protected:
-    LayerTimelineDropsTest() {
-        viewSize = QSize(1400, 200);
-        f.asset->SetStartFrame(0);
-        f.asset->SetEndFrame(100);
-        f.camera->SetStartFrame(0);
-        f.camera->SetEndFrame(250);
-        f.grade->SetStartFrame(40);
-        f.grade->SetEndFrame(120);
-    }
-    void SetUp() override {
-        LayerTimelineViewFixture::SetUp();
-        view->SlotSetScale(0.125); // five pixels a frame: the whole shot is in sight, snaps reach two frames
-    }
     DropManager::DropData Drag(const char* kind, const QPoint& global) const {
         DropManager::DropData data;
         data.Formats = {Format(kind)};

@@ -7,6 +7,9 @@
 #include <common/CommandProcessor.h>
 #include <common/KtIDMetaType.h>
 
+#include <common/Snapping.h>
+
+#include <project/GradeLayer.h>
 #include <project/KeyFrame.h>
 
 #include <QContextMenuEvent>
@@ -17,21 +20,8 @@ namespace {
 
 using common::CommandProcessor;
 
-class LayerTimelineGesturesTest : public LayerTimelineViewFixture {
+class LayerTimelineGesturesTest : public WideLayerTimelineFixture {
 protected:
-    LayerTimelineGesturesTest() {
-        viewSize = QSize(1400, 200);
-        f.asset->SetStartFrame(0);
-        f.asset->SetEndFrame(100);
-        f.camera->SetStartFrame(0);
-        f.camera->SetEndFrame(250);
-        f.grade->SetStartFrame(40);
-        f.grade->SetEndFrame(120);
-    }
-    void SetUp() override {
-        LayerTimelineViewFixture::SetUp();
-        view->SlotSetScale(0.125); // five pixels a frame: snaps reach two frames
-    }
     QStringList Spans() const {
         QStringList spans;
         for (const project::LayerPtr& layer : f.shot->Layers())
@@ -112,6 +102,43 @@ TEST_F(LayerTimelineGesturesTest, TheSliceIndicatorShowsWhereANearbyEdgeWouldCut
     ASSERT_TRUE(LineAt(100, red));
     f.model->SetToolMode(1000);
     EXPECT_FALSE(LineAt(100, red));
+}
+
+TEST_F(LayerTimelineGesturesTest, ARangeMeetingALayerOfItsLengthSnapsAtBothEdgesAndABarNeverCollapses) {
+    const project::LayerPtr twin = project::GradeLayer::Create(L"Twin", 10, 10);
+    twin->SetStartFrame(150);
+    twin->SetEndFrame(230);
+    f.AddLayer(twin);
+    const QColor red(255, 0, 0);
+    // The grade (40-120) moved to start one frame short of the twin: both of its edges meet the twin's.
+    int snapped = 0;
+    EXPECT_EQ(view->SnapStart(149, 40, 120, snapped, false), common::SnapLayer);
+    EXPECT_EQ(snapped, 150);
+    EXPECT_EQ(view->StartSnapFlags().ids, QList<KtID>{twin->ID()});
+    EXPECT_EQ(view->EndSnapFlags().flags, common::SnapLayer);
+    EXPECT_EQ(view->EndSnapFlags().frame, 230);
+    EXPECT_EQ(view->EndSnapFlags().ids, QList<KtID>{twin->ID()});
+    EXPECT_TRUE(LineAt(150, red));
+    EXPECT_TRUE(LineAt(230, red));
+    // Pictures above and below the twin's bar at each of its edges.
+    const int w = view->SnapOverlay()->IndicatorSize().width();
+    for (const auto& [record, frame] : {std::pair{view->StartSnapFlags(), 150}, std::pair{view->EndSnapFlags(), 230}}) {
+        const QList<common::SnapIndicator> markers = view->SnapMarkers(record);
+        ASSERT_EQ(markers.size(), 2) << frame;
+        EXPECT_EQ(markers[0].type, 0);
+        EXPECT_EQ(markers[1].type, 1);
+        const int x = view->viewport()->mapTo(view.get(), At(frame, 0)).x();
+        EXPECT_NEAR(markers[0].position.x(), x - w / 2.0 + 1, 1.5) << frame;
+        EXPECT_LT(markers[0].position.y(), markers[1].position.y());
+    }
+
+    // The grade's start dragged onto its own end snaps to nothing rather than leaving no frames.
+    snapped = -1;
+    EXPECT_EQ(view->SnapStart(119, 40, 120, snapped, true), 0);
+    EXPECT_EQ(snapped, -1);
+    EXPECT_EQ(view->StartSnapFlags().flags, 0);
+    EXPECT_EQ(view->EndSnapFlags().flags, 0);
+    EXPECT_FALSE(LineAt(120, red));
 }
 
 TEST_F(LayerTimelineGesturesTest, ADoubleClickOnAKeyFrameMovesThePlayheadThereButNotPastTheShot) {

@@ -79,4 +79,23 @@ protected:
     std::unique_ptr<LayerTimelineGpxView> view;
 };
 
+// The whole shot in sight at five pixels a frame (snaps reach two frames), with the layers spread:
+// A 0-100, the camera 0-250, the grade 40-120.
+class WideLayerTimelineFixture : public LayerTimelineViewFixture {
+protected:
+    WideLayerTimelineFixture() {
+        viewSize = QSize(1400, 200);
+        f.asset->SetStartFrame(0);
+        f.asset->SetEndFrame(100);
+        f.camera->SetStartFrame(0);
+        f.camera->SetEndFrame(250);
+        f.grade->SetStartFrame(40);
+        f.grade->SetEndFrame(120);
+    }
+    void SetUp() override {
+        LayerTimelineViewFixture::SetUp();
+        view->SlotSetScale(0.125);
+    }
+};
+
 } // namespace comptest
