@@ -3,6 +3,7 @@
 // it places by hand, the drop bars, edit navigation and the hand-over to export.
 
 #include "CompositionTestKit.h"
+#include "TreeTestKit.h"
 
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionTimeWidgets.h>
@@ -382,6 +383,27 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
         emit panel->LayerTimeline()->SignalObjectStartSnap(common::AbstractTimelineGpxView::ViewLayerTimeline);
         EXPECT_EQ(panel->PlayheadOverlay()->Playhead()->IsSnapping(), snapped) << flags;
     }
+}
+
+TEST_F(CompositionPanelTest, ANewLayerIsPickedInTheLayerTreeAlsoBesideTheControlsTree) {
+    // The Controls panel builds the rows of whatever gets selected, which moves its Qt selection
+    // while the model is still delivering the new one.
+    ShownTree<LayerPropertyTree> controls;
+    controls.Attach(f.model);
+    Show();
+    ASSERT_TRUE(controls.Show());
+    SelectLayers({f.asset});
+    QAction* grade = nullptr;
+    for (QAction* action : f.model->Actions()->InsertLayerGroup()->actions())
+        if (action->text() == "Grade")
+            grade = action;
+    ASSERT_NE(grade, nullptr);
+    grade->trigger();
+    ASSERT_EQ(f.shot->Layers().Count(), 6u);
+    const KtID made = f.shot->Layers().At(0)->ID();
+    EXPECT_EQ(f.model->SelectedIds({common::DataTypeGradeLayer, common::DataTypeAssetLayer}), QList<KtID>{made});
+    EXPECT_EQ(panel->LayerTree()->selectedItems(), QList<QTreeWidgetItem*>{panel->LayerTree()->TreeWidgetItem(made)});
+    controls.tree->SetModel(nullptr);
 }
 
 TEST_F(CompositionPanelTest, ADurationChangeResizesEveryTimeline) {
