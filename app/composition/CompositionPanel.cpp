@@ -56,7 +56,7 @@ constexpr int kStripHeight = 24;
 using common::DataType;
 
 const QSet<DataType>& LayerTypes() {
-    static const QSet<DataType> types{common::DataTypeAssetLayer, common::DataType3DEffectLayer,
+    static const QSet<DataType> types{common::DataTypeAssetLayer,  common::DataType3DEffectLayer,
                                       common::DataTypeCameraLayer, common::DataTypeLightLayer,
                                       common::DataTypeGradeLayer,  common::DataTypePointLayer,
                                       common::DataTypeTextLayer};
@@ -72,13 +72,12 @@ const QSet<DataType>& BlurredLayerTypes() {
 
 // What the layer tree shows, the layer timeline the same without the project.
 QSet<DataType> TreeTypes() {
-    QSet<DataType> types{common::DataTypeProject,           common::DataTypeCompositionAsset,
-                         common::DataTypeMask,              common::DataTypeEffect3D,
-                         common::DataTypeDeflectorCollider, common::DataTypeForceCollider,
-                         common::DataTypeForceStrategy,     common::DataTypeVisualEffect,
-                         common::DataTypeAudioEffect,       common::DataTypePropertyRow,
-                         common::DataTypeKeyFrame,          common::DataTypeTracker,
-                         common::DataTypeTrackingPoint,     common::DataTypeTracksGroup};
+    QSet<DataType> types{
+        common::DataTypeProject,       common::DataTypeCompositionAsset,  common::DataTypeMask,
+        common::DataTypeEffect3D,      common::DataTypeDeflectorCollider, common::DataTypeForceCollider,
+        common::DataTypeForceStrategy, common::DataTypeVisualEffect,      common::DataTypeAudioEffect,
+        common::DataTypePropertyRow,   common::DataTypeKeyFrame,          common::DataTypeTracker,
+        common::DataTypeTrackingPoint, common::DataTypeTracksGroup};
     types.unite(LayerTypes());
     for (int type = common::DataTypeEmitterSystem; type <= common::DataTypeFreeParticleSystem; ++type)
         types.insert(DataType(type));
@@ -97,7 +96,8 @@ QWidget* CrumbArea(const QString& name, const QString& borders) {
     return area;
 }
 
-common::HyperlinkButton* LinkButton(const char* picture, const QString& text, const QString& tip, bool enabled) {
+common::HyperlinkButton* LinkButton(const char* picture, const QString& text, const QString& tip,
+                                    bool enabled) {
     auto* button = new common::HyperlinkButton(QIcon(QString::fromLatin1(picture)), text);
     button->setFixedHeight(25);
     button->setToolTip(tip);
@@ -124,7 +124,8 @@ DropIndicator::DropIndicator(QWidget* panel, const QString& lineName)
 }
 
 void DropIndicator::SetArea(const QPoint& globalTopLeft, const QPoint& globalBottomRight) {
-    m_frame->setGeometry(QRect(m_panel->mapFromGlobal(globalTopLeft), m_panel->mapFromGlobal(globalBottomRight)));
+    m_frame->setGeometry(
+        QRect(m_panel->mapFromGlobal(globalTopLeft), m_panel->mapFromGlobal(globalBottomRight)));
     m_frame->raise();
 }
 
@@ -274,8 +275,9 @@ QWidget* CompositionPanel_Impl::CreateTimeEditor() {
     frameTimeEdit->setFixedHeight(22);
     layout->addWidget(frameTimeEdit);
     layout->addStretch();
-    newLayerButton = new common::Button(tr("New Layer"), QPixmap(), common::Button::Large | common::Button::KeepText,
-                                        29, 1 | 4, common::BorderGreyColor());
+    newLayerButton =
+        new common::Button(tr("New Layer"), QPixmap(), common::Button::Large | common::Button::KeepText, 29,
+                           1 | 4, common::BorderGreyColor());
     newLayerButton->setToolTip(tr("Insert New Layer"));
     newLayerButton->setFixedWidth(123);
     layout->addWidget(newLayerButton);
@@ -320,16 +322,17 @@ QWidget* CompositionPanel_Impl::CreateTimebarArea(common::ShortcutsController* s
     holderLayout->addWidget(motionBlurCheckBox);
     pop->addWidget(holder);
 
-    QWidget* rightCrumbs = CrumbArea(
-        QStringLiteral("RightCrumbArea"),
-        QStringLiteral("border-top-width: 1px;border-left-width: 1px;border-bottom-width: 1px;"));
+    QWidget* rightCrumbs =
+        CrumbArea(QStringLiteral("RightCrumbArea"),
+                  QStringLiteral("border-top-width: 1px;border-left-width: 1px;border-bottom-width: 1px;"));
     auto* links = new QHBoxLayout(rightCrumbs);
     links->setSpacing(10);
     links->setContentsMargins(0, 0, 0, 0);
     propertiesButton = LinkButton(":/Icons/16/gear.png", tr("Properties"),
                                   tr("Display properties for this composite shot"), true);
     links->addWidget(propertiesButton);
-    exportButton = LinkButton(":/Icons/16/clapperboard.png", tr("Export"), tr("Export this composite shot"), true);
+    exportButton =
+        LinkButton(":/Icons/16/clapperboard.png", tr("Export"), tr("Export this composite shot"), true);
     links->addWidget(exportButton);
 
     crumbs->addWidget(leftCrumbs);
@@ -411,14 +414,17 @@ void CompositionPanel::Connect() {
             &common::PlayheadOverlayWidget::SlotSetPlayheadTime);
     connect(d.frameTimeEdit, &common::FrameTimeEdit::SignalTimeWasChanged, this,
             &CompositionPanel::SlotTimeWasChanged);
-    connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragMoved, this, &CompositionPanel::SlotTimelineDragValid);
+    connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragMoved, this,
+            &CompositionPanel::SlotTimelineDragValid);
     connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragRejected, this,
             &CompositionPanel::SlotTimelineDragRejected);
     connect(d.layerTimeline, &LayerTimelineGpxView::SignalDragAccepted, this,
             &CompositionPanel::SlotTimelineDragAccepted);
-    connect(d.propertiesButton, &QPushButton::clicked, actions.get(), &CompositionActions::SlotShowCompositionSettings);
+    connect(d.propertiesButton, &QPushButton::clicked, actions.get(),
+            &CompositionActions::SlotShowCompositionSettings);
     connect(d.exportButton, &QPushButton::clicked, this, &CompositionPanel::SlotHyperlinkToExport);
-    connect(d.motionBlurCheckBox, &QCheckBox::clicked, actions.get(), &CompositionActions::SlotSetLayerMotionBlur);
+    connect(d.motionBlurCheckBox, &QCheckBox::clicked, actions.get(),
+            &CompositionActions::SlotSetLayerMotionBlur);
     if (const common::OxelDocumentPtr document = d.model->Document())
         if (const auto hub = document->GetSignalSlotController())
             connect(hub.get(), &common::SignalSlotController::SignalExternalDragComplete, this,
@@ -429,7 +435,8 @@ void CompositionPanel::Connect() {
             [button = d.newLayerButton] { button->animateClick(); });
     connect(d.makeCompositeShotButton, &QPushButton::clicked, actions.get(),
             &CompositionActions::SlotConvertToComposition);
-    connect(d.layerPropertiesButton, &QPushButton::clicked, actions.get(), &CompositionActions::SlotSetProperties);
+    connect(d.layerPropertiesButton, &QPushButton::clicked, actions.get(),
+            &CompositionActions::SlotSetProperties);
 }
 
 void CompositionPanel::ConnectDropsAndKeyFrames() {
@@ -437,15 +444,18 @@ void CompositionPanel::ConnectDropsAndKeyFrames() {
     const auto actions = d.model->Actions();
     if (auto* drops = qobject_cast<common::DropManager*>(d.layerTree->GetDropManager())) {
         connect(drops, &common::DropManager::SignalDragMoved, this, &CompositionPanel::SlotTreeDragValid);
-        connect(drops, &common::DropManager::SignalDragAccepted, this, &CompositionPanel::SlotTreeDragAccepted);
-        connect(drops, &common::DropManager::SignalDragRejected, this, &CompositionPanel::SlotTreeDragRejected);
+        connect(drops, &common::DropManager::SignalDragAccepted, this,
+                &CompositionPanel::SlotTreeDragAccepted);
+        connect(drops, &common::DropManager::SignalDragRejected, this,
+                &CompositionPanel::SlotTreeDragRejected);
     }
     KeyFrameManager* keyFrames = &d.layerTimeline->GetKeyFrameManager();
     connect(d.keyFrameControl->PreviousButton(), &QPushButton::clicked, keyFrames,
             &KeyFrameManager::SlotNavigatePrevKeyFrame);
     connect(d.keyFrameControl->NextButton(), &QPushButton::clicked, keyFrames,
             &KeyFrameManager::SlotNavigateNextKeyFrame);
-    connect(d.keyFrameControl->ToggleButton(), &QPushButton::clicked, keyFrames, &KeyFrameManager::SlotToggleKeyFrames);
+    connect(d.keyFrameControl->ToggleButton(), &QPushButton::clicked, keyFrames,
+            &KeyFrameManager::SlotToggleKeyFrames);
     connect(d.layerTimeline, &common::AbstractTimelineGpxView::SignalObjectStartSnap, this,
             qOverload<int, const QPoint&>(&CompositionPanel::SlotObjectSnap));
     connect(d.layerTimeline, &common::AbstractTimelineGpxView::SignalObjectEndSnap, this,
@@ -454,7 +464,8 @@ void CompositionPanel::ConnectDropsAndKeyFrames() {
             &KeyFrameManager::SlotNavigatePrevKeyFrame);
     connect(actions.get(), &CompositionActions::SignalNextKeyFrame, keyFrames,
             &KeyFrameManager::SlotNavigateNextKeyFrame);
-    connect(actions.get(), &CompositionActions::SignalToggleKeyFrame, keyFrames, &KeyFrameManager::SlotToggleKeyFrames);
+    connect(actions.get(), &CompositionActions::SignalToggleKeyFrame, keyFrames,
+            &KeyFrameManager::SlotToggleKeyFrames);
     connect(actions.get(), &CompositionActions::SignalSetKeyFrameInterpolation, keyFrames,
             &KeyFrameManager::SlotSetKeyFrameType);
 }
@@ -501,30 +512,78 @@ void CompositionPanel::InitialiseTimeline() {
 
 // --- accessors -----------------------------------------------------------------------------------
 
-CompositionModelPtr CompositionPanel::Model() const { return m_d->model; }
-const kcore::KtID& CompositionPanel::PanelId() const { return m_d->panelId; }
-bool CompositionPanel::IsActive() const { return m_d->active; }
-LayerTimelinePropertyTree* CompositionPanel::LayerTree() const { return m_d->layerTree; }
-LayerTimelineGpxView* CompositionPanel::LayerTimeline() const { return m_d->layerTimeline; }
-CompositionTimebarGpxView* CompositionPanel::TimeBar() const { return m_d->timeBar; }
-CompositionFrameTimeEdit* CompositionPanel::FrameTimeEdit() const { return m_d->frameTimeEdit; }
-CompositionScaleControlWidget* CompositionPanel::ScaleControlWidget() const { return m_d->scaleControl; }
-common::PlayheadOverlayWidget* CompositionPanel::PlayheadOverlay() const { return m_d->playheadOverlay; }
-common::Button* CompositionPanel::NewLayerButton() const { return m_d->newLayerButton; }
-common::KeyframeControlWidget* CompositionPanel::KeyFrameControl() const { return m_d->keyFrameControl; }
-common::HyperlinkButton* CompositionPanel::MakeCompositeShotButton() const { return m_d->makeCompositeShotButton; }
-common::HyperlinkButton* CompositionPanel::LayerPropertiesButton() const { return m_d->layerPropertiesButton; }
-common::CheckBox* CompositionPanel::MotionBlurCheckBox() const { return m_d->motionBlurCheckBox; }
-common::HyperlinkButton* CompositionPanel::PropertiesButton() const { return m_d->propertiesButton; }
-common::HyperlinkButton* CompositionPanel::ExportButton() const { return m_d->exportButton; }
-common::MiniSplitter* CompositionPanel::MainSplitter() const { return m_d->mainSplitter; }
-QWidget* CompositionPanel::LeftPane() const { return m_d->leftPane; }
-QWidget* CompositionPanel::RightPane() const { return m_d->rightPane; }
-QWidget* CompositionPanel::ScaleStrip() const { return m_d->scaleStrip; }
-common::ToolButtonGroup* CompositionPanel::ToolButtons() const { return m_d->toolButtons; }
-common::ToolButton* CompositionPanel::SnappingButton() const { return m_d->snappingButton; }
-DropIndicator& CompositionPanel::TreeDropIndicator() const { return *m_d->treeDropIndicator; }
-DropIndicator& CompositionPanel::TimelineDropIndicator() const { return *m_d->timelineDropIndicator; }
+CompositionModelPtr CompositionPanel::Model() const {
+    return m_d->model;
+}
+const kcore::KtID& CompositionPanel::PanelId() const {
+    return m_d->panelId;
+}
+bool CompositionPanel::IsActive() const {
+    return m_d->active;
+}
+LayerTimelinePropertyTree* CompositionPanel::LayerTree() const {
+    return m_d->layerTree;
+}
+LayerTimelineGpxView* CompositionPanel::LayerTimeline() const {
+    return m_d->layerTimeline;
+}
+CompositionTimebarGpxView* CompositionPanel::TimeBar() const {
+    return m_d->timeBar;
+}
+CompositionFrameTimeEdit* CompositionPanel::FrameTimeEdit() const {
+    return m_d->frameTimeEdit;
+}
+CompositionScaleControlWidget* CompositionPanel::ScaleControlWidget() const {
+    return m_d->scaleControl;
+}
+common::PlayheadOverlayWidget* CompositionPanel::PlayheadOverlay() const {
+    return m_d->playheadOverlay;
+}
+common::Button* CompositionPanel::NewLayerButton() const {
+    return m_d->newLayerButton;
+}
+common::KeyframeControlWidget* CompositionPanel::KeyFrameControl() const {
+    return m_d->keyFrameControl;
+}
+common::HyperlinkButton* CompositionPanel::MakeCompositeShotButton() const {
+    return m_d->makeCompositeShotButton;
+}
+common::HyperlinkButton* CompositionPanel::LayerPropertiesButton() const {
+    return m_d->layerPropertiesButton;
+}
+common::CheckBox* CompositionPanel::MotionBlurCheckBox() const {
+    return m_d->motionBlurCheckBox;
+}
+common::HyperlinkButton* CompositionPanel::PropertiesButton() const {
+    return m_d->propertiesButton;
+}
+common::HyperlinkButton* CompositionPanel::ExportButton() const {
+    return m_d->exportButton;
+}
+common::MiniSplitter* CompositionPanel::MainSplitter() const {
+    return m_d->mainSplitter;
+}
+QWidget* CompositionPanel::LeftPane() const {
+    return m_d->leftPane;
+}
+QWidget* CompositionPanel::RightPane() const {
+    return m_d->rightPane;
+}
+QWidget* CompositionPanel::ScaleStrip() const {
+    return m_d->scaleStrip;
+}
+common::ToolButtonGroup* CompositionPanel::ToolButtons() const {
+    return m_d->toolButtons;
+}
+common::ToolButton* CompositionPanel::SnappingButton() const {
+    return m_d->snappingButton;
+}
+DropIndicator& CompositionPanel::TreeDropIndicator() const {
+    return *m_d->treeDropIndicator;
+}
+DropIndicator& CompositionPanel::TimelineDropIndicator() const {
+    return *m_d->timelineDropIndicator;
+}
 
 // --- behaviour -----------------------------------------------------------------------------------
 
@@ -533,7 +592,8 @@ void CompositionPanel::LayoutOverlays() {
     SetViewWidth(d.rightPane->width() - kScrollBarWidth);
     d.playheadOverlay->setGeometry(d.layerTree->width() + kToolColumnWidth, 0,
                                    d.layerTimeline->width() - kScrollBarWidth, height() - kStripHeight);
-    d.scaleStrip->setGeometry(0, height() - kStripHeight, d.leftPane->width() + kToolColumnWidth, kStripHeight);
+    d.scaleStrip->setGeometry(0, height() - kStripHeight, d.leftPane->width() + kToolColumnWidth,
+                              kStripHeight);
     const QRect viewport = d.layerTimeline->viewport()->rect();
     const QPoint bottomRight = d.layerTimeline->viewport()->mapToGlobal(viewport.bottomRight());
     d.treeDropIndicator->SetArea(d.layerTree->mapToGlobal(QPoint(0, 0)), bottomRight);
@@ -603,8 +663,8 @@ void CompositionPanel::GoToEdit(bool next) {
         const MovingToEditGuard moving(*model);
         shot->SetCurrentTimeIndicator(edit);
         // Posted even when the edit is the current time, so that the views scroll to it.
-        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1,
-                                 QVariant());
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                 common::DataFieldCompositionCti, 1, QVariant());
     } catch (const std::exception& e) {
         qWarning("Moving to an edit failed: %s", e.what());
     }
@@ -618,7 +678,8 @@ void CompositionPanel::OnDataChanged(const common::CommonModel::Notification& n)
         return;
     try {
         if (n.type == common::DataTypeCompositionAsset) {
-            if (n.field == common::DataFieldCompositionDuration || n.field == common::DataFieldCompositionFrameRate) {
+            if (n.field == common::DataFieldCompositionDuration ||
+                n.field == common::DataFieldCompositionFrameRate) {
                 const common::OxelDocumentPtr document = model->Document();
                 const auto vimra = document ? document->GetVimra() : nullptr;
                 if (vimra && vimra->Playback())
@@ -739,8 +800,8 @@ void CompositionPanel::SlotExternalDragComplete() {
 void CompositionPanel::SlotObjectSnap(int, const QPoint&) {
     constexpr int kSnappedToPlayhead = 16;
     LayerTimelineGpxView* view = m_d->layerTimeline;
-    const bool snapped =
-        (view->StartSnapFlags().flags & kSnappedToPlayhead) != 0 || (view->EndSnapFlags().flags & kSnappedToPlayhead) != 0;
+    const bool snapped = (view->StartSnapFlags().flags & kSnappedToPlayhead) != 0 ||
+                         (view->EndSnapFlags().flags & kSnappedToPlayhead) != 0;
     m_d->playheadOverlay->Playhead()->SetSnapping(snapped);
 }
 

@@ -68,7 +68,9 @@ protected:
             window.grab().save(QStringLiteral("composite-shot-road-failure.png"));
         apptest::MainWindowFixture::TearDown();
     }
-    AbstractScreen* Current() const { return qobject_cast<AbstractScreen*>(window.Screens()->currentWidget()); }
+    AbstractScreen* Current() const {
+        return qobject_cast<AbstractScreen*>(window.Screens()->currentWidget());
+    }
 
     // Clicks the entry of the popup menu that open shows.
     static bool Choose(const std::function<void()>& open, const QString& entry) {
@@ -103,7 +105,8 @@ protected:
     static QStringList ShotState(const project::CompositionAssetPtr& shot) {
         QStringList lines;
         for (const project::LayerPtr& layer : shot->Layers()) {
-            QString line = QStringLiteral("%1 %2-%3").arg(QString::fromStdWString(layer->Name()))
+            QString line = QStringLiteral("%1 %2-%3")
+                               .arg(QString::fromStdWString(layer->Name()))
                                .arg(layer->StartFrame())
                                .arg(layer->EndFrame());
             if (layer->Type() == project::LayerType::AssetLayer)
@@ -139,7 +142,8 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
     media::MediaPanelWidget* media = mediaPanel->Widget();
     ASSERT_TRUE(Choose([&] { QTest::mouseClick(media->NewButton(), Qt::LeftButton); }, "Composite Shot"));
     CompositionSettingsDialog* settings = nullptr;
-    ASSERT_TRUE(kittest::WaitFor([&] { return (settings = media->findChild<CompositionSettingsDialog*>()) != nullptr; }));
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return (settings = media->findChild<CompositionSettingsDialog*>()) != nullptr; }));
     QTest::mouseClick(settings->OkButton(), Qt::LeftButton);
     project::CompositionAssetPtr shot;
     CompositionTimelinePanel* tab = nullptr;
@@ -161,11 +165,13 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
     // Three new layers from the New Layer button: a plane through its window, a grade, a camera.
     ASSERT_TRUE(Choose([&] { QTest::mouseClick(panel->NewLayerButton(), Qt::LeftButton); }, "Plane"));
     PlaneSettingsDialog* plane = nullptr;
-    ASSERT_TRUE(kittest::WaitFor([&] { return (plane = panel->findChild<PlaneSettingsDialog*>()) != nullptr; }));
+    ASSERT_TRUE(
+        kittest::WaitFor([&] { return (plane = panel->findChild<PlaneSettingsDialog*>()) != nullptr; }));
     QTest::mouseClick(plane->OkButton(), Qt::LeftButton);
     ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1; }));
     for (const char* kind : {"Grade", "Camera"}) {
-        ASSERT_TRUE(Choose([&] { QTest::mouseClick(panel->NewLayerButton(), Qt::LeftButton); }, kind)) << kind;
+        ASSERT_TRUE(Choose([&] { QTest::mouseClick(panel->NewLayerButton(), Qt::LeftButton); }, kind))
+            << kind;
         // The new layer is picked everywhere, also after the Controls panel built its rows.
         const project::LayerPtr made = shot->Layers().At(0);
         EXPECT_EQ(model->SelectedIds({DataTypeAssetLayer, DataTypeGradeLayer, DataTypeCameraLayer}),
@@ -194,17 +200,21 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
     ClickAt(tree->viewport(), QPoint(planeRow.left() + 60, planeRow.center().y()));
     EXPECT_EQ(model->SelectedIds({DataTypeAssetLayer, DataTypeGradeLayer, DataTypeCameraLayer}),
               QList<kcore::KtID>{planeLayer->ID()});
-    auto* planeBar = static_cast<composition::LayerTrackGpxItem*>(timeline->FindTrackItem(planeLayer->ID()))->Bar();
-    auto* gradeBar = static_cast<composition::LayerTrackGpxItem*>(timeline->FindTrackItem(gradeLayer->ID()))->Bar();
+    auto* planeBar =
+        static_cast<composition::LayerTrackGpxItem*>(timeline->FindTrackItem(planeLayer->ID()))->Bar();
+    auto* gradeBar =
+        static_cast<composition::LayerTrackGpxItem*>(timeline->FindTrackItem(gradeLayer->ID()))->Bar();
     EXPECT_TRUE(planeBar->IsSelectedInModel());
     auto* viewer = window.findChild<viewer::ViewerPanelWidget*>();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(kittest::WaitFor(
         [&] {
-            if (!viewer->Controller() || viewer->Controller()->Kind() != 1 || viewer->Controller()->Panes().empty())
+            if (!viewer->Controller() || viewer->Controller()->Kind() != 1 ||
+                viewer->Controller()->Panes().empty())
                 return false;
             const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
-            for (const viewer::ControlPtr& control : pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
+            for (const viewer::ControlPtr& control :
+                 pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
                 if (control->IsActive())
                     return true;
             return false;
@@ -271,8 +281,9 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
     while (stack.index() < end)
         stack.redo();
     EXPECT_EQ(ShotState(shot), edited);
-    EXPECT_EQ(static_cast<composition::LayerTrackGpxItem*>(timeline->FindTrackItem(gradeLayer->ID()))->Bar()->x(),
-              (gradeStart + 20) * 40);
+    EXPECT_EQ(
+        static_cast<composition::LayerTrackGpxItem*>(timeline->FindTrackItem(gradeLayer->ID()))->Bar()->x(),
+        (gradeStart + 20) * 40);
     EXPECT_NE(composition::LayerTimelineGpxView::FindItem(timeline->KeyFrameItems(), key, false), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }

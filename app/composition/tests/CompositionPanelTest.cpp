@@ -3,6 +3,7 @@
 // it places by hand, the drop bars, edit navigation and the hand-over to export.
 
 #include "CompositionTestKit.h"
+#include "TreeTestKit.h"
 
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionTimeWidgets.h>
@@ -87,8 +88,8 @@ TEST_F(CompositionPanelTest, TheWidgetTreeCarriesItsNamesTipsAndFirstStatesAndSh
     EXPECT_EQ(panel->objectName(), "CompositionPanel");
     EXPECT_EQ(panel->MainSplitter()->objectName(), "MainSplitter");
     EXPECT_FALSE(panel->MainSplitter()->childrenCollapsible());
-    for (const char* name : {"TimeEditorWidget", "LeftCrumbArea", "RightCrumbArea", "TimebarEndSpacer", "CornerWidget",
-                             "PropertyTreeDropIndicator", "TimelineDropIndicator"})
+    for (const char* name : {"TimeEditorWidget", "LeftCrumbArea", "RightCrumbArea", "TimebarEndSpacer",
+                             "CornerWidget", "PropertyTreeDropIndicator", "TimelineDropIndicator"})
         EXPECT_NE(panel->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     const QList<std::pair<QAbstractButton*, QString>> tips{
         {panel->MakeCompositeShotButton(), "Make selected layer into a new composite shot"},
@@ -123,8 +124,8 @@ TEST_F(CompositionPanelTest, TheWidgetTreeCarriesItsNamesTipsAndFirstStatesAndSh
     panel.reset();
     EXPECT_EQ(f.model->Actions(), nullptr);
     // No editor of the closed panel hears the model any more.
-    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionDuration,
-                               1, QVariant());
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                               common::DataFieldCompositionDuration, 1, QVariant());
 }
 
 TEST_F(CompositionPanelTest, LayerButtonsAndTheMotionBlurBoxFollowTheSelection) {
@@ -222,8 +223,8 @@ TEST_F(CompositionPanelTest, OverlaysArePlacedByHandAndTheBackgroundIsTheSheets)
     EXPECT_EQ(panel->TreeDropIndicator().Frame()->geometry().topLeft(),
               panel->mapFromGlobal(panel->LayerTree()->mapToGlobal(QPoint(0, 0))));
     // An empty spot of the tool column, below its buttons.
-    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*panel), QPoint(5, panel->height() / 2 + 60), QColor(81, 81, 81), 2,
-                                 "CompositionPanelTest-background"));
+    EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*panel), QPoint(5, panel->height() / 2 + 60),
+                                 QColor(81, 81, 81), 2, "CompositionPanelTest-background"));
 }
 
 TEST_F(CompositionPanelTest, DropBarsShowWhereADragLandsAndADropActivatesThePanel) {
@@ -354,15 +355,16 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
     // The Properties link opens the shot's settings window over the panel.
     QTest::mouseClick(panel->PropertiesButton(), Qt::LeftButton);
     common::CompositionSettingsDialog* settings = nullptr;
-    EXPECT_TRUE(kittest::WaitFor([&] { return (settings = panel->findChild<common::CompositionSettingsDialog*>()); }));
+    EXPECT_TRUE(kittest::WaitFor(
+        [&] { return (settings = panel->findChild<common::CompositionSettingsDialog*>()); }));
     if (settings)
         settings->close();
 
     // The snapping button is the snap action; the shot's snap mode, changed elsewhere, checks both.
     ASSERT_TRUE(panel->SnappingButton()->isChecked());
     f.shot->SetTimelineSnapMode(project::SnapMode_Off);
-    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode,
-                               1, QVariant());
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                               common::DataFieldCompositionSnapMode, 1, QVariant());
     EXPECT_FALSE(actions->SnapAction()->isChecked());
     EXPECT_FALSE(panel->SnappingButton()->isChecked());
     QTest::mouseClick(panel->SnappingButton(), Qt::LeftButton);
@@ -379,16 +381,40 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
     // Only a snap to the playhead gives the playhead its snapped picture.
     for (const auto& [flags, snapped] : {std::pair{16, true}, std::pair{2, false}, std::pair{0, false}}) {
         panel->LayerTimeline()->StartSnapFlags().flags = flags;
-        emit panel->LayerTimeline()->SignalObjectStartSnap(common::AbstractTimelineGpxView::ViewLayerTimeline);
+        emit panel->LayerTimeline()->SignalObjectStartSnap(
+            common::AbstractTimelineGpxView::ViewLayerTimeline);
         EXPECT_EQ(panel->PlayheadOverlay()->Playhead()->IsSnapping(), snapped) << flags;
     }
+}
+
+TEST_F(CompositionPanelTest, ANewLayerIsPickedInTheLayerTreeAlsoBesideTheControlsTree) {
+    // The Controls panel builds the rows of whatever gets selected, which moves its Qt selection
+    // while the model is still delivering the new one.
+    ShownTree<LayerPropertyTree> controls;
+    controls.Attach(f.model);
+    Show();
+    ASSERT_TRUE(controls.Show());
+    SelectLayers({f.asset});
+    QAction* grade = nullptr;
+    for (QAction* action : f.model->Actions()->InsertLayerGroup()->actions())
+        if (action->text() == "Grade")
+            grade = action;
+    ASSERT_NE(grade, nullptr);
+    grade->trigger();
+    ASSERT_EQ(f.shot->Layers().Count(), 6u);
+    const KtID made = f.shot->Layers().At(0)->ID();
+    EXPECT_EQ(f.model->SelectedIds({common::DataTypeGradeLayer, common::DataTypeAssetLayer}),
+              QList<KtID>{made});
+    EXPECT_EQ(panel->LayerTree()->selectedItems(),
+              QList<QTreeWidgetItem*>{panel->LayerTree()->TreeWidgetItem(made)});
+    controls.tree->SetModel(nullptr);
 }
 
 TEST_F(CompositionPanelTest, ADurationChangeResizesEveryTimeline) {
     Show();
     f.shot->Settings().SetFrameCount(400);
-    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionDuration,
-                               1, QVariant());
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                               common::DataFieldCompositionDuration, 1, QVariant());
     EXPECT_EQ(panel->TimeBar()->Length(), 400);
     EXPECT_EQ(panel->LayerTimeline()->Length(), 400);
     EXPECT_EQ(panel->TimelineWidth(), 400 * 40);
