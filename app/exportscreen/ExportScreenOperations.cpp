@@ -7,7 +7,16 @@
 #include <common/UserPrompts.h>
 #include <common/XmlAttributeReaders.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <initializer_list>
@@ -24,16 +33,55 @@ unsigned ReadOneOf(const QXmlStreamReader& reader, const QString& name, std::ini
     throw common::ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"), name);
 }
 
-void ShowCriticalExportBox(const QString& text, QWidget* parent) {
+} // namespace
+
+void ShowExportBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
     common::MessageBoxRequest request;
-    request.icon = QMessageBox::Critical;
+    request.icon = icon;
     request.title = QObject::tr("Export");
     request.text = text;
     request.buttons = QMessageBox::Ok;
     common::UserPrompts::Current().MessageBox(parent, request);
 }
 
+namespace {
+
+void ShowCriticalExportBox(const QString& text, QWidget* parent) {
+    ShowExportBox(QMessageBox::Critical, text, parent);
+}
+
 } // namespace
+
+QString TemporaryExportPath(const QString& extension) {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lorvex-export-XXXXXX"));
+    if (!folder.isValid())
+        return {};
+    static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QString name = QStringLiteral("lorvex");
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(kCharacters[QRandomGenerator::system()->bounded(int(sizeof kCharacters) - 1)]);
+        const QString path = folder.path() + QLatin1Char('/') + name + extension;
+        // Made here, never followed through a link that someone else put in its place.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd >= 0) {
+            ::close(fd);
+            folder.setAutoRemove(false);
+            return path;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+void RemoveTemporaryExport(const QString& path) {
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).absolutePath());
+}
 
 QString ExportErrorText(int code) {
     static constexpr std::array<const char*, 17> texts = {

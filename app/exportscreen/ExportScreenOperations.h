@@ -5,6 +5,7 @@
 
 #include <kcore/KtID.h>
 
+#include <QMessageBox>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -21,6 +22,14 @@ QString ExportErrorText(int code);
 // Critical boxes titled "Export" with one Ok button, through the program's prompts.
 int ShowExportError(int code, QWidget* parent);
 void ShowExportMessage(const QString& text, QWidget* parent);
+// The same box with another icon (warnings, information).
+void ShowExportBox(QMessageBox::Icon icon, const QString& text, QWidget* parent);
+
+// A new empty file "lorvex" + 8 random characters + extension, mode 0600, in a private folder
+// (0700) of its own under the temporary folder; empty when either cannot be made.
+QString TemporaryExportPath(const QString& extension);
+// Removes such a file and its folder (only when the folder is then empty).
+void RemoveTemporaryExport(const QString& path);
 
 // Both work with the list's signals blocked, so that no slot of the pane runs.
 void ClearComboBox(common::ComboBox* comboBox);
