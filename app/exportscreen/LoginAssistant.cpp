@@ -121,7 +121,7 @@ void LoginAssistant::SlotReplyFinished(QNetworkReply* reply) {
     if (reply != d.currentReply)
         return;
     d.currentReply = nullptr;
-    d.statusCode = LoginStatusFromReply(ServiceReplyError(reply), reply->readAll(), &d.authToken, &d.captchaUrl);
+    d.statusCode = LoginStatusFromReply(ServiceReplyError(reply), ReplyBody(reply), &d.authToken, &d.captchaUrl);
     d.eventLoop.exit(0);
 }
 

@@ -78,4 +78,8 @@ QNetworkReply::NetworkError ServiceReplyError(QNetworkReply* reply) {
     return servicestatus::LegacyHttpError(reply);
 }
 
+QByteArray ReplyBody(QNetworkReply* reply) {
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 } // namespace oxel::ui::exportscreen

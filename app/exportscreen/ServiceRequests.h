@@ -45,5 +45,7 @@ private:
 // The reply's network error as the status tables were made for: HTTP refusals mapped back to the
 // errors they stand for, and a reply its watch ended as TimeoutError.
 QNetworkReply::NetworkError ServiceReplyError(QNetworkReply* reply);
+// What the reply carried; nothing for one that was aborted.
+QByteArray ReplyBody(QNetworkReply* reply);
 
 } // namespace oxel::ui::exportscreen

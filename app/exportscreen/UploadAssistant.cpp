@@ -242,7 +242,7 @@ void UploadAssistant::SlotReplyFinished(QNetworkReply* reply) {
         return;
     d.currentReply = nullptr;
     QString text;
-    d.statusCode = UploadStatusFromReply(ServiceReplyError(reply), reply->readAll(), &text);
+    d.statusCode = UploadStatusFromReply(ServiceReplyError(reply), ReplyBody(reply), &text);
     // Last: the owner may let go of this assistant from its callback.
     if (d.finishedCallback)
         d.finishedCallback(d.statusCode, text.toStdWString());
