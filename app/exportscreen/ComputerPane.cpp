@@ -596,20 +596,6 @@ void ComputerPane::SaveXml(QXmlStreamWriter& writer) const {
     writer.writeEndElement();
 }
 
-namespace {
-// A reading loop ends at the element's end; input that ends first, or breaks, is a damaged text.
-void ReadNextOrFail(QXmlStreamReader& reader, const QString& failure) {
-    reader.readNext();
-    if (reader.atEnd() || reader.hasError())
-        throw common::ScreenXmlException(reader.lineNumber(), failure, QString());
-}
-
-void FailUnlessStartOf(const QXmlStreamReader& reader, const QString& name, const QString& failure) {
-    if (!reader.isStartElement() || reader.name() != name)
-        throw common::ScreenXmlException(0, failure, QString());
-}
-} // namespace
-
 void ComputerPane::LoadXml(QXmlStreamReader& reader) {
     Private& d = *m_d;
     const QString failure = QStringLiteral("Failed to load computer pane");

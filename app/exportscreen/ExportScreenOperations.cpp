@@ -52,6 +52,17 @@ void ShowCriticalExportBox(const QString& text, QWidget* parent) {
 
 } // namespace
 
+void ReadNextOrFail(QXmlStreamReader& reader, const QString& failure) {
+    reader.readNext();
+    if (reader.atEnd() || reader.hasError())
+        throw common::ScreenXmlException(reader.lineNumber(), failure, QString());
+}
+
+void FailUnlessStartOf(const QXmlStreamReader& reader, const QString& name, const QString& failure) {
+    if (!reader.isStartElement() || reader.name() != name)
+        throw common::ScreenXmlException(0, failure, QString());
+}
+
 QString TemporaryExportPath(const QString& extension) {
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lorvex-export-XXXXXX"));
     if (!folder.isValid())

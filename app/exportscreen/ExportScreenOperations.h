@@ -41,6 +41,12 @@ void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int tim
 // 0 "Center" to 3 "Keep Aspect Ratio By Expanding"; empty for any other mode.
 QString ScaleModeName(int mode);
 
+// The next token of a record's reading loop; input that ends or breaks before the record's end
+// element throws ScreenXmlException(line, failure).
+void ReadNextOrFail(QXmlStreamReader& reader, const QString& failure);
+// Throws ScreenXmlException(0, failure) unless the reader stands on the start element name.
+void FailUnlessStartOf(const QXmlStreamReader& reader, const QString& name, const QString& failure);
+
 // An unsigned attribute within [minimum, maximum]; outside it "Invalid attribute value" with the
 // attribute's name. Missing and malformed attributes throw as ReadUIntAttribute does.
 unsigned ReadUIntAttributeInRange(const QXmlStreamReader& reader, const QString& name, unsigned minimum,
