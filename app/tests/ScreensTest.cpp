@@ -217,7 +217,8 @@ TEST(ExportScreen, ItsTextChoosesTheDestinationOrFallsBackSilently) {
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.last().at(0).toString(), upload ? "export-youtube" : "export-computer");
         // The defaults, and a stored upload element without its record, apply Content Area.
-        EXPECT_EQ(screen.VideoSharingPane()->ExportArea(), c.defaults || upload ? 1002 : 1000);
+        const bool uploadElement = c.text.contains(QStringLiteral("<YouTube"));
+        EXPECT_EQ(screen.VideoSharingPane()->ExportArea(), c.defaults || uploadElement ? 1002 : 1000);
     }
 }
 
