@@ -1,5 +1,6 @@
 #include <exportscreen/ExportScreenOperations.h>
 
+#include <common/AssetQueries.h>
 #include <common/ComboBox.h>
 #include <common/KtIDMetaType.h>
 #include <common/ScopeGuards.h>
@@ -7,7 +8,15 @@
 #include <common/UserPrompts.h>
 #include <common/XmlAttributeReaders.h>
 
+#include <project/AssetList.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+#include <project/ProjectMetadata.h>
+
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -51,6 +60,76 @@ void ShowCriticalExportBox(const QString& text, QWidget* parent) {
 }
 
 } // namespace
+
+std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr<project::Project>& project,
+                                                          const kcore::KtID& id) {
+    if (!project || id.IsNull())
+        return nullptr;
+    return std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(id));
+}
+
+void AdoptRequestedTimeline(project::Project& project, std::uint32_t requestKey, bool clearRequest, int& type,
+                            kcore::KtID& id) {
+    // Kept by the editing screens under the project's own ID: the timeline the user works on.
+    constexpr std::uint32_t kViewedTimelineType = 4701;
+    constexpr std::uint32_t kViewedTimelineId = 4702;
+    project::ProjectMetadata& metadata = project.Metadata();
+    const kcore::KtID& owner = project.ID();
+    if (metadata.GetOrSetBooleanValue(owner, requestKey, true)) {
+        type = metadata.GetOrSetIntegerValue(owner, kViewedTimelineType, 1200);
+        id = metadata.GetOrSetKtIDValue(owner, kViewedTimelineId, kcore::KtID());
+    }
+    if (clearRequest)
+        metadata.SetBooleanValue(owner, requestKey, false);
+}
+
+ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type, const kcore::KtID& id,
+                              int area) {
+    constexpr int kWorkArea = 1001;
+    constexpr int kContentArea = 1002;
+    const project::EditorSequencePtr sequence = project->Sequence();
+    ExportRange range;
+    range.settings = &sequence->Settings();
+    range.end = range.settings->FrameCount();
+    if (type == 1200) {
+        if (area == kWorkArea) {
+            range.start = sequence->InPoint();
+            range.end = sequence->OutPoint();
+        } else if (area == kContentArea && !common::GetSequenceContentRange(*sequence, range.start, range.end)) {
+            range.start = range.end = 0;
+            range.empty = true;
+        }
+    } else if (const auto composition = FindComposition(project, id)) {
+        range.settings = &composition->Settings();
+        range.start = 0;
+        range.end = range.settings->FrameCount();
+        if (area == kWorkArea) {
+            range.start = composition->InPoint();
+            range.end = composition->OutPoint();
+        } else if (area == kContentArea && !common::GetCompositionContentRange(*composition, range.start, range.end)) {
+            range.start = range.end = 0;
+            range.empty = true;
+        }
+    }
+    return range;
+}
+
+void PaintPaneBackground(QWidget& pane) {
+    QPainter painter(&pane);
+    QLinearGradient gradient(0, 0, 0, pane.height());
+    gradient.setColorAt(0, QColor(89, 89, 89));
+    gradient.setColorAt(1, QColor(76, 76, 76));
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(pane.rect(), gradient);
+}
+
+void SelectTimelineEntry(common::ComboBox* list, const kcore::KtID& id) {
+    const int index = list->FindData(QVariant::fromValue(id));
+    if (index < 0)
+        return;
+    const common::SignalBlocker blocker(list);
+    list->setCurrentIndex(index);
+}
 
 void ReadNextOrFail(QXmlStreamReader& reader, const QString& failure) {
     reader.readNext();

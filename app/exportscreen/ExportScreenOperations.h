@@ -5,11 +5,20 @@
 
 #include <kcore/KtID.h>
 
+#include <cstdint>
+#include <memory>
+
 #include <QMessageBox>
 #include <QString>
 #include <QXmlStreamReader>
 
 class QWidget;
+
+namespace oxel::project {
+class AudioVideoSettings;
+class CompositionAsset;
+class Project;
+} // namespace oxel::project
 
 namespace oxel::ui::common {
 class ComboBox;
@@ -37,6 +46,30 @@ void ClearComboBox(common::ComboBox* comboBox);
 // sequence, 1404 a composite shot) under Qt::UserRole + 1.
 void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int timelineType,
                      const kcore::KtID& id);
+
+// The composite shot id of the project; null when there is none.
+std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr<project::Project>& project,
+                                                          const kcore::KtID& id);
+// The timeline an export link asked for: while the project's flag requestKey (5203 the upload
+// pane, 5204 the file pane) is true or absent, type and id take the timeline the user last worked
+// on. The flag is cleared when clearRequest is set.
+void AdoptRequestedTimeline(project::Project& project, std::uint32_t requestKey, bool clearRequest, int& type,
+                            kcore::KtID& id);
+// The frames an export of the area (1000 to 1002) of a timeline covers, and that timeline's
+// settings: the composite shot's when type is 1404 and it exists, else the editor sequence's.
+// Content Area of a timeline without content is empty (0 to 0).
+struct ExportRange {
+    const project::AudioVideoSettings* settings = nullptr;
+    int start = 0;
+    int end = 0;
+    bool empty = false;
+};
+ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type, const kcore::KtID& id,
+                              int area);
+// The panes' background: a vertical gradient from 89 to 76 grey, no outline.
+void PaintPaneBackground(QWidget& pane);
+// The timeline entry of id, with the list's signals blocked; nothing changes when none has it.
+void SelectTimelineEntry(common::ComboBox* list, const kcore::KtID& id);
 
 // 0 "Center" to 3 "Keep Aspect Ratio By Expanding"; empty for any other mode.
 QString ScaleModeName(int mode);

@@ -4,12 +4,12 @@
 #include <exportscreen/EncoderCreation.h>
 #include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenOperations.h>
+#include <exportscreen/VideoPropertySupport.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/VideoSharingStatus.h>
 #include <exportscreen/VideoSharingUploader.h>
 
 #include <UiTheme.h>
-#include <common/AssetQueries.h>
 #include <common/Button.h>
 #include <common/CheckBox.h>
 #include <common/CheckBoxBanner.h>
@@ -33,14 +33,11 @@
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
-#include <project/ProjectMetadata.h>
 #include <project/TimeCode.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QHash>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -55,10 +52,7 @@ constexpr int kComposition = common::DataTypeCompositionAsset;
 constexpr int kNormal = 1000;
 constexpr int kMarked = 1001;
 
-// Project metadata under the project's own ID: the timeline the user works on, and whether an
-// export link asked for it to be published.
-constexpr std::uint32_t kViewedTimelineType = 4701;
-constexpr std::uint32_t kViewedTimelineId = 4702;
+// Set under the project's own ID by the export links that ask for their timeline to be published.
 constexpr std::uint32_t kUploadRequested = 5203;
 
 enum RowCaption { AccountRow, PasswordRow, TitleRow, TimelineRow, AreaRow, ScaleRow, LengthRow, DescriptionRow,
@@ -82,12 +76,6 @@ const std::array<std::pair<const char*, const char*>, 16> kCategories = {{
     {QT_TRANSLATE_NOOP("oxel::ui::exportscreen::VideoSharingPane", "Sport"), "Sports"},
     {QT_TRANSLATE_NOOP("oxel::ui::exportscreen::VideoSharingPane", "Travel & Events"), "Travel"},
 }};
-
-project::CompositionAssetPtr FindComposition(const project::ProjectPtr& project, const kcore::KtID& id) {
-    if (!project || id.IsNull())
-        return nullptr;
-    return std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(id));
-}
 
 std::shared_ptr<ExportScreenModel> ScreenModel(const ExportScreenModelObserver& observer) {
     return std::static_pointer_cast<ExportScreenModel>(observer.Model());
@@ -318,12 +306,7 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
 VideoSharingPane::~VideoSharingPane() = default;
 
 void VideoSharingPane::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(89, 89, 89));
-    gradient.setColorAt(1, QColor(76, 76, 76));
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), gradient);
+    PaintPaneBackground(*this);
 }
 
 bool VideoSharingPane::IsExporting() const {
@@ -333,15 +316,8 @@ bool VideoSharingPane::IsExporting() const {
 }
 
 void VideoSharingPane::AdoptRequestedTimeline(const project::ProjectPtr& project) {
-    if (!project)
-        return;
-    project::ProjectMetadata& metadata = project->Metadata();
-    const kcore::KtID& owner = project->ID();
-    if (metadata.GetOrSetBooleanValue(owner, kUploadRequested, true)) {
-        m_d->timelineType = metadata.GetOrSetIntegerValue(owner, kViewedTimelineType, kSequence);
-        m_d->timelineId = metadata.GetOrSetKtIDValue(owner, kViewedTimelineId, kcore::KtID());
-    }
-    metadata.SetBooleanValue(owner, kUploadRequested, false);
+    if (project)
+        exportscreen::AdoptRequestedTimeline(*project, kUploadRequested, true, m_d->timelineType, m_d->timelineId);
 }
 
 void VideoSharingPane::Refresh() {
@@ -371,34 +347,11 @@ void VideoSharingPane::UpdateLength(const project::ProjectPtr& project) {
     Private& d = *m_d;
     if (!project)
         return;
-    const project::EditorSequencePtr sequence = project->Sequence();
-    const project::AudioVideoSettings* settings = &sequence->Settings();
-    int start = 0;
-    int end = settings->FrameCount();
-    d.timelineEmpty = false;
-    const int area = ExportArea();
-    if (d.timelineType == kSequence) {
-        if (area == WorkArea) {
-            start = sequence->InPoint();
-            end = sequence->OutPoint();
-        } else if (area == ContentArea && !common::GetSequenceContentRange(*sequence, start, end)) {
-            start = end = 0;
-            d.timelineEmpty = true;
-        }
-    } else if (const project::CompositionAssetPtr composition = FindComposition(project, d.timelineId)) {
-        settings = &composition->Settings();
-        start = 0;
-        end = settings->FrameCount();
-        if (area == WorkArea) {
-            start = composition->InPoint();
-            end = composition->OutPoint();
-        } else if (area == ContentArea && !common::GetCompositionContentRange(*composition, start, end)) {
-            start = end = 0;
-            d.timelineEmpty = true;
-        }
-    }
+    const ExportRange range = ChosenExportRange(project, d.timelineType, d.timelineId, ExportArea());
+    d.timelineEmpty = range.empty;
+    const project::AudioVideoSettings* settings = range.settings;
     const double frameRate = settings->FrameRate();
-    const int length = end - start;
+    const int length = range.end - range.start;
     d.lengthLabel->setText(QString::fromStdString(project::TimeCode::FromFrame(length, frameRate).ToString()));
     const bool tooLong = ExceedsUploadDuration(length, frameRate);
     d.markers[LengthMarker]->setVisible(tooLong);
@@ -605,10 +558,7 @@ bool VideoSharingPane::StartExport(const project::ProjectPtr& project) {
         return fail(1);
 
     const project::AudioVideoSettings& sequenceSettings = project->Sequence()->Settings();
-    const project::AudioVideoSettings* source = &sequenceSettings;
-    if (d.timelineType == kComposition)
-        if (const project::CompositionAssetPtr composition = FindComposition(project, d.timelineId))
-            source = &composition->Settings();
+    const project::AudioVideoSettings* source = &TimelineSettings(*project, d.timelineType, d.timelineId);
     const int sampleRate = project::AudioVideoSettings::AudioSampleRateValue(sequenceSettings.AudioSampleRate());
     const QSize sourceSize(source->Width(), source->Height());
     QSize outputSize = sourceSize;
@@ -715,27 +665,15 @@ QString VideoSharingPane::Category() const {
 }
 
 void VideoSharingPane::SelectTimeline(const kcore::KtID& id) {
-    const int index = m_d->timelineList->FindData(QVariant::fromValue(id));
-    if (index < 0)
-        return;
-    const common::SignalBlocker blocker(m_d->timelineList);
-    m_d->timelineList->setCurrentIndex(index);
+    SelectTimelineEntry(m_d->timelineList, id);
 }
 
 void VideoSharingPane::SelectExportArea(int area) {
-    const int index = m_d->areaList->FindData(area);
-    if (index < 0)
-        return;
-    const common::SignalBlocker blocker(m_d->areaList);
-    m_d->areaList->setCurrentIndex(index);
+    SelectCode(m_d->areaList, area);
 }
 
 void VideoSharingPane::SelectScaleMode(int mode) {
-    const int index = m_d->scaleList->FindData(mode);
-    if (index < 0)
-        return;
-    const common::SignalBlocker blocker(m_d->scaleList);
-    m_d->scaleList->setCurrentIndex(index);
+    SelectCode(m_d->scaleList, mode);
 }
 
 void VideoSharingPane::SelectCategory(const QString& key) {
