@@ -183,19 +183,7 @@ ComputerPane::ComputerPane(QWidget* parent) : QWidget(parent), m_d(std::make_uni
     groups->addWidget(d.audioGroup);
     groups->addStretch();
 
-    auto* bar = new QWidget(this);
-    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QColor(131, 176, 36));
-    palette.setColor(QPalette::Base, QColor(131, 176, 36));
-    bar->setPalette(palette);
-    d.exportButton = new common::Button(tr("Export"), QPixmap(QStringLiteral(":/Icons/16/film.png")), 0, bar);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(20, 20, 20, 20);
-    barLayout->setSpacing(10);
-    barLayout->addStretch();
-    barLayout->addWidget(d.exportButton, 0, Qt::AlignRight);
+    QWidget* bar = MakeExportBar(this, 0, &d.exportButton);
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);

@@ -1,6 +1,7 @@
 #include <exportscreen/ExportScreenOperations.h>
 
 #include <common/AssetQueries.h>
+#include <common/Button.h>
 #include <common/ComboBox.h>
 #include <common/KtIDMetaType.h>
 #include <common/ScopeGuards.h>
@@ -14,6 +15,7 @@
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -121,6 +123,24 @@ void PaintPaneBackground(QWidget& pane) {
     gradient.setColorAt(1, QColor(76, 76, 76));
     painter.setPen(Qt::NoPen);
     painter.fillRect(pane.rect(), gradient);
+}
+
+QWidget* MakeExportBar(QWidget* pane, int buttonFlags, common::Button** exportButton) {
+    auto* bar = new QWidget(pane);
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor(131, 176, 36));
+    palette.setColor(QPalette::Base, QColor(131, 176, 36));
+    bar->setPalette(palette);
+    *exportButton = new common::Button(QObject::tr("Export"), QPixmap(QStringLiteral(":/Icons/16/film.png")),
+                                       buttonFlags, bar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(10);
+    row->addStretch();
+    row->addWidget(*exportButton, 0, Qt::AlignRight);
+    return bar;
 }
 
 void SelectTimelineEntry(common::ComboBox* list, const kcore::KtID& id) {

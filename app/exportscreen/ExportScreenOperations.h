@@ -21,8 +21,9 @@ class Project;
 } // namespace oxel::project
 
 namespace oxel::ui::common {
+class Button;
 class ComboBox;
-}
+} // namespace oxel::ui::common
 
 namespace oxel::ui::exportscreen {
 
@@ -68,6 +69,8 @@ ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, 
                               int area);
 // The panes' background: a vertical gradient from 89 to 76 grey, no outline.
 void PaintPaneBackground(QWidget& pane);
+// The green bar at the foot of a pane with its Export button at the right.
+QWidget* MakeExportBar(QWidget* pane, int buttonFlags, common::Button** exportButton);
 // The timeline entry of id, with the list's signals blocked; nothing changes when none has it.
 void SelectTimelineEntry(common::ComboBox* list, const kcore::KtID& id);
 

@@ -264,20 +264,8 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
     bannerBox->setSpacing(0);
     bannerBox->addWidget(d.banner);
 
-    auto* bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QColor(131, 176, 36));
-    palette.setColor(QPalette::Base, QColor(131, 176, 36));
-    bar->setPalette(palette);
-    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    d.exportButton = new common::Button(tr("Export"), QPixmap(QStringLiteral(":/Icons/16/film.png")),
-                                        common::Button::Large | common::Button::BrightText | common::Button::Green, bar);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(20, 20, 20, 20);
-    barLayout->setSpacing(10);
-    barLayout->addStretch();
-    barLayout->addWidget(d.exportButton);
+    QWidget* bar = MakeExportBar(this, common::Button::Large | common::Button::BrightText | common::Button::Green,
+                                 &d.exportButton);
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
