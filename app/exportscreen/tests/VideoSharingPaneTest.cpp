@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
@@ -245,6 +246,28 @@ TEST_F(VideoSharingPaneTest, ValidFieldsLogInAndAFailedLoginIsShownWithoutRender
     EXPECT_EQ(prompts.Lines()[0], "information|Export|CaptchaRequired: \n<a href='https://c.crash.test/?a=&#39;&gt;&lt;"
                                   "b&gt;x'>https://c.crash.test/?a=&#39;&gt;&lt;b&gt;x</a>");
     EXPECT_EQ(p.CurrentExporter(), nullptr);
+}
+
+TEST_F(VideoSharingPaneTest, AMovieThatCannotBeMadeIsReportedAndNothingStarts) {
+    VideoSharingPane& p = Open(1000);
+    Fill(p);
+    // A temporary folder that is a file: even root cannot make the private folder in it.
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    if (previousTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp);
+    EXPECT_EQ(login.Requests().size(), 1) << "the login comes first";
+    EXPECT_EQ(prompts.Lines(),
+              std::vector<std::string>{"critical|Export|" + oxel::ui::exportscreen::ExportErrorText(1).toStdString()});
+    EXPECT_TRUE(p.ExportButton()->isEnabled());
+    EXPECT_FALSE(Document()->IsExporting());
+    ASSERT_NE(p.CurrentExporter(), nullptr);
+    EXPECT_EQ(p.CurrentExporter()->ProgressDialog(), nullptr);
 }
 
 TEST_F(VideoSharingPaneTest, FifteenMinutesAreTheLimitAndTheSourceSizeChoosesTheOffers) {
