@@ -10,8 +10,8 @@
 #include <common/WebViewWidget.h>
 #include <common/XmlAttributeReaders.h>
 #include <exportscreen/ComputerPane.h>
-#include <exportscreen/VideoSharingPane.h>
 #include <exportscreen/ExportScreenModel.h>
+#include <exportscreen/VideoSharingPane.h>
 
 #include <QApplication>
 #include <QBoxLayout>

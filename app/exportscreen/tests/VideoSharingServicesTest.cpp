@@ -89,9 +89,9 @@ TEST_F(VideoSharingServices, TheLoginPostsItsFormAndReadsEveryKindOfAnswer) {
         std::wstring captcha;
     };
     const std::vector<Case> cases = {
-        {"a token among other lines", 200, "SID=s1\nLSID=l1\nAuth=tok-123 \nExpires=1\n", 0, L"tok-123", L""},
-        {"a token without white space after it", 200, "SID=s1\nAuth=tok-123", 2, L"", L""},
-        {"no token", 200, "SID=s1\n", 2, L"", L""},
+        {"a token among other lines", 200, "Session=s1\nUser=l1\nAuth=tok-123 \nExpires=1\n", 0, L"tok-123", L""},
+        {"a token without white space after it", 200, "Session=s1\nAuth=tok-123", 2, L"", L""},
+        {"no token", 200, "Session=s1\n", 2, L"", L""},
         {"a CAPTCHA with its address", 403,
          "Error=CaptchaRequired\nCaptchaToken=ct\nCaptchaUrl=Captcha?ctoken=q\nUrl=https://captcha.crash.test/u\n", 29,
          L"", L"https://captcha.crash.test/u"},
