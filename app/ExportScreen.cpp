@@ -54,8 +54,8 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
     m_d->webView = new common::WebViewWidget(m_d->webControl, kPageName, this);
     m_d->webView->setAutoFillBackground(true);
     m_d->paneStack = new QStackedWidget(this);
-    m_d->videoSharingTab =
-        new common::ScreenTab(Tr("Video Sharing"), QPixmap(QStringLiteral(":/Icons/Special/youtube.png")), 0, this);
+    m_d->videoSharingTab = new common::ScreenTab(
+        Tr("Video Sharing"), QPixmap(QStringLiteral(":/Icons/Special/youtube.png")), 0, this);
     m_d->computerTab = new common::ScreenTab(
         Tr("Computer"), QPixmap(QStringLiteral(":/Icons/Special/hard_drive.png")), 1, this);
     const QSet<common::DataType> paneTypes{common::DataTypeSequence};

@@ -17,11 +17,11 @@
 
 #include <QBoxLayout>
 #include <QDir>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QFile>
 #include <QFileInfo>
+#include <QLinearGradient>
 #include <QObject>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -64,7 +64,7 @@ void ShowCriticalExportBox(const QString& text, QWidget* parent) {
 } // namespace
 
 std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr<project::Project>& project,
-                                                          const kcore::KtID& id) {
+                                                           const kcore::KtID& id) {
     if (!project || id.IsNull())
         return nullptr;
     return std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(id));
@@ -85,8 +85,8 @@ void AdoptRequestedTimeline(project::Project& project, std::uint32_t requestKey,
         metadata.SetBooleanValue(owner, requestKey, false);
 }
 
-ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type, const kcore::KtID& id,
-                              int area) {
+ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type,
+                              const kcore::KtID& id, int area) {
     constexpr int kWorkArea = 1001;
     constexpr int kContentArea = 1002;
     const project::EditorSequencePtr sequence = project->Sequence();
@@ -97,7 +97,8 @@ ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, 
         if (area == kWorkArea) {
             range.start = sequence->InPoint();
             range.end = sequence->OutPoint();
-        } else if (area == kContentArea && !common::GetSequenceContentRange(*sequence, range.start, range.end)) {
+        } else if (area == kContentArea &&
+                   !common::GetSequenceContentRange(*sequence, range.start, range.end)) {
             range.start = range.end = 0;
             range.empty = true;
         }
@@ -108,7 +109,8 @@ ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, 
         if (area == kWorkArea) {
             range.start = composition->InPoint();
             range.end = composition->OutPoint();
-        } else if (area == kContentArea && !common::GetCompositionContentRange(*composition, range.start, range.end)) {
+        } else if (area == kContentArea &&
+                   !common::GetCompositionContentRange(*composition, range.start, range.end)) {
             range.start = range.end = 0;
             range.empty = true;
         }
@@ -170,11 +172,12 @@ QString TemporaryExportPath(const QString& extension) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         QString name = QStringLiteral("lorvex");
         for (int i = 0; i < 8; ++i)
-            name += QLatin1Char(kCharacters[QRandomGenerator::system()->bounded(int(sizeof kCharacters) - 1)]);
+            name +=
+                QLatin1Char(kCharacters[QRandomGenerator::system()->bounded(int(sizeof kCharacters) - 1)]);
         const QString path = folder.path() + QLatin1Char('/') + name + extension;
         // Made here, never followed through a link that someone else put in its place.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             folder.setAutoRemove(false);

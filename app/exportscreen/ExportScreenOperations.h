@@ -50,7 +50,7 @@ void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int tim
 
 // The composite shot id of the project; null when there is none.
 std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr<project::Project>& project,
-                                                          const kcore::KtID& id);
+                                                           const kcore::KtID& id);
 // The timeline an export link asked for: while the project's flag requestKey (5203 the upload
 // pane, 5204 the file pane) is true or absent, type and id take the timeline the user last worked
 // on. The flag is cleared when clearRequest is set.
@@ -65,8 +65,8 @@ struct ExportRange {
     int end = 0;
     bool empty = false;
 };
-ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type, const kcore::KtID& id,
-                              int area);
+ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type,
+                              const kcore::KtID& id, int area);
 // The panes' background: a vertical gradient from 89 to 76 grey, no outline.
 void PaintPaneBackground(QWidget& pane);
 // The green bar at the foot of a pane with its Export button at the right.

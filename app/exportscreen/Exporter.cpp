@@ -195,8 +195,8 @@ bool Exporter::ExportForUpload(const std::shared_ptr<AbstractWriterAdapter>& wri
                                const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                                const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
                                const VideoFrameData& video, const AudioFrameData& audio,
-                               const std::shared_ptr<VideoSharingUploader>& uploader, const QString& temporaryFile,
-                               const QString& accountName, bool sendNotice) {
+                               const std::shared_ptr<VideoSharingUploader>& uploader,
+                               const QString& temporaryFile, const QString& accountName, bool sendNotice) {
     m_d->uploader = uploader;
     m_d->temporaryFile = temporaryFile;
     m_d->accountName = accountName;
@@ -375,7 +375,8 @@ void Exporter::StartUpload() {
         return;
     m_d->uploading = false;
     if (ExportProgressDialog* dialog = m_d->progressDialog)
-        dialog->SetState(ExportProgressDialog::UploadError, videosharing::UploadErrorMessage(code, QString()));
+        dialog->SetState(ExportProgressDialog::UploadError,
+                         videosharing::UploadErrorMessage(code, QString()));
     // The worker's report that led here finishes the export.
     CleanUp();
 }
@@ -399,16 +400,18 @@ void Exporter::UploadFinished(int code, const std::wstring& text) {
         int noticeCode = 0;
         if (!m_d->uploader->IsPrivate() && m_d->sendNotice) {
             LorvexBroadcastAssistant notice(common::GetApplicationVersion(false), this);
-            noticeCode = notice.PostNotice(watchAddress, detail, QString::fromStdWString(m_d->uploader->Title()),
-                                           QString::fromStdWString(m_d->uploader->Description()), m_d->accountName,
-                                           QString::fromStdWString(m_d->uploader->Tags()),
-                                           QString::fromStdWString(m_d->uploader->Category()));
+            noticeCode =
+                notice.PostNotice(watchAddress, detail, QString::fromStdWString(m_d->uploader->Title()),
+                                  QString::fromStdWString(m_d->uploader->Description()), m_d->accountName,
+                                  QString::fromStdWString(m_d->uploader->Tags()),
+                                  QString::fromStdWString(m_d->uploader->Category()));
         }
         if (dialog)
             dialog->SetState(ExportProgressDialog::UploadComplete, watchAddress);
         QApplication::beep();
         if (noticeCode != 0)
-            ShowExportBox(QMessageBox::Warning, servicestatus::ServiceUploadErrorText(noticeCode), m_d->parentWidget);
+            ShowExportBox(QMessageBox::Warning, servicestatus::ServiceUploadErrorText(noticeCode),
+                          m_d->parentWidget);
     } else if (code == 8) {
         if (dialog)
             dialog->reject();

@@ -88,11 +88,13 @@ int LoginAssistant::Login(const std::wstring& email, const std::wstring& passwor
     d.authToken.clear();
     QNetworkRequest request;
     if (!PrepareServiceRequest(QUrl(ServiceSetting(QStringLiteral("LoginAddress"))),
-                               ServiceSetting(QStringLiteral("ConnectAddress")), *d.networkManager, &request)) {
+                               ServiceSetting(QStringLiteral("ConnectAddress")), *d.networkManager,
+                               &request)) {
         d.statusCode = 20;
         return d.statusCode;
     }
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = FormField("Email", QString::fromStdWString(email)) + '&' +
                             FormField("Passwd", QString::fromStdWString(password)) + '&' +
                             FormField("service", QStringLiteral("videosharing")) + '&' +
@@ -121,7 +123,8 @@ void LoginAssistant::SlotReplyFinished(QNetworkReply* reply) {
     if (reply != d.currentReply)
         return;
     d.currentReply = nullptr;
-    d.statusCode = LoginStatusFromReply(ServiceReplyError(reply), ReplyBody(reply), &d.authToken, &d.captchaUrl);
+    d.statusCode =
+        LoginStatusFromReply(ServiceReplyError(reply), ReplyBody(reply), &d.authToken, &d.captchaUrl);
     d.eventLoop.exit(0);
 }
 

@@ -42,14 +42,14 @@ QUrl NoticeAddress(const QString& digits, const QString& versionText) {
 
 QByteArray NoticeAuthHash(const QString& title, const QString& description, const QString& pageAddress,
                           const QString& videoId, const QString& author, const QByteArray& uploadKey) {
-    const QByteArray text =
-        title.toUtf8() + description.toUtf8() + pageAddress.toUtf8() + videoId.toUtf8() + author.toUtf8() + uploadKey;
+    const QByteArray text = title.toUtf8() + description.toUtf8() + pageAddress.toUtf8() + videoId.toUtf8() +
+                            author.toUtf8() + uploadKey;
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
 }
 
 QByteArray NoticeForm(const QString& title, const QString& description, const QString& pageAddress,
-                      const QString& videoId, const QString& author, const QString& tags, const QString& category,
-                      const QByteArray& hash) {
+                      const QString& videoId, const QString& author, const QString& tags,
+                      const QString& category, const QByteArray& hash) {
     // Encoded, so that no value can end its field and add one of its own.
     return FormField("VideoName", title) + '&' + FormField("VideoDescription", description) + '&' +
            FormField("VideoURL", pageAddress) + '&' + FormField("VideoID", videoId) + '&' +
@@ -85,21 +85,24 @@ LorvexBroadcastAssistant::~LorvexBroadcastAssistant() {
     delete m_d->networkManager;
 }
 
-int LorvexBroadcastAssistant::PostNotice(const QString& pageAddress, const QString& videoId, const QString& title,
-                                         const QString& description, const QString& author, const QString& tags,
+int LorvexBroadcastAssistant::PostNotice(const QString& pageAddress, const QString& videoId,
+                                         const QString& title, const QString& description,
+                                         const QString& author, const QString& tags,
                                          const QString& category) {
     LorvexBroadcastAssistantPrivate& d = *m_d;
     d.statusCode = 0;
     const QUrl address = NoticeAddress(RandomDigits(QDateTime::currentMSecsSinceEpoch()), d.versionText);
     QNetworkRequest request;
-    if (!PrepareServiceRequest(address, SettingsString(kNoticeSettingsGroup, QStringLiteral("ConnectAddress")),
+    if (!PrepareServiceRequest(address,
+                               SettingsString(kNoticeSettingsGroup, QStringLiteral("ConnectAddress")),
                                *d.networkManager, &request)) {
         d.statusCode = servicestatus::ServiceUploadErrorFromNetworkError(QNetworkReply::ProtocolUnknownError);
         return d.statusCode;
     }
     const QByteArray key = SettingsString(kNoticeSettingsGroup, QStringLiteral("UploadKey")).toUtf8();
     const QByteArray hash = NoticeAuthHash(title, description, pageAddress, videoId, author, key);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = d.networkManager->post(
         request, NoticeForm(title, description, pageAddress, videoId, author, tags, category, hash));
     d.currentReply = reply;

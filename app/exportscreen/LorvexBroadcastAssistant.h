@@ -26,7 +26,8 @@ public:
     // A code of the maker-service table: 0 when the site took the notice, 28 when no usable
     // address is set (nothing is sent), 15 when the site stayed silent past the time-out.
     int PostNotice(const QString& pageAddress, const QString& videoId, const QString& title,
-                   const QString& description, const QString& author, const QString& tags, const QString& category);
+                   const QString& description, const QString& author, const QString& tags,
+                   const QString& category);
 
 private slots:
     void SlotReplyFinished(QNetworkReply* reply);
@@ -54,8 +55,8 @@ QByteArray NoticeAuthHash(const QString& title, const QString& description, cons
                           const QString& videoId, const QString& author, const QByteArray& uploadKey);
 // The form body, every value percent-encoded, the hash last.
 QByteArray NoticeForm(const QString& title, const QString& description, const QString& pageAddress,
-                      const QString& videoId, const QString& author, const QString& tags, const QString& category,
-                      const QByteArray& hash);
+                      const QString& videoId, const QString& author, const QString& tags,
+                      const QString& category, const QByteArray& hash);
 // The code of a finished notice.
 int NoticeStatusFromReply(QNetworkReply* reply);
 

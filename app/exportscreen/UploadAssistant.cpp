@@ -50,8 +50,8 @@ QByteArray UploadEntry(const QString& title, const QString& description, const Q
 
 QByteArray UploadBodyHead(const QByteArray& entry) {
     const QByteArray boundary(kMultipartBoundary);
-    return "--" + boundary + "\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry + "\r\n--" +
-           boundary + "\r\nContent-Type: video/mp4\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    return "--" + boundary + "\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry +
+           "\r\n--" + boundary + "\r\nContent-Type: video/mp4\r\nContent-Transfer-Encoding: binary\r\n\r\n";
 }
 
 QByteArray UploadBodyTail() {
@@ -195,7 +195,8 @@ int UploadAssistant::Upload(const std::wstring& path) {
         return 42;
     if (!d.bodyFile.resize(0) || !d.bodyFile.seek(0))
         return 42;
-    const QByteArray head = UploadBodyHead(UploadEntry(d.title, d.description, d.category, d.tags, d.isPrivate));
+    const QByteArray head =
+        UploadBodyHead(UploadEntry(d.title, d.description, d.category, d.tags, d.isPrivate));
     if (d.bodyFile.write(head) != head.size())
         return 42;
     for (;;) {
@@ -218,7 +219,8 @@ int UploadAssistant::Upload(const std::wstring& path) {
     request.setRawHeader("X-Service-Key", "key=" + d.developerKey.toUtf8());
     request.setRawHeader("Connection", "close");
     request.setRawHeader("Slug", '"' + QFileInfo(fileName).fileName().toUtf8() + '"');
-    request.setRawHeader("Content-Type", "multipart/related; boundary=\"" + QByteArray(kMultipartBoundary) + '"');
+    request.setRawHeader("Content-Type",
+                         "multipart/related; boundary=\"" + QByteArray(kMultipartBoundary) + '"');
     request.setRawHeader("Content-Length", QByteArray::number(d.bodyFile.size()));
 
     QNetworkReply* reply = d.networkManager->post(request, &d.bodyFile);
@@ -250,7 +252,8 @@ void UploadAssistant::SlotReplyFinished(QNetworkReply* reply) {
 
 void UploadAssistant::SlotUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
     if (m_d->progressCallback)
-        m_d->progressCallback(unsigned(quint64(bytesSent) & 0xFFFFFFFFu), unsigned(quint64(bytesTotal) & 0xFFFFFFFFu));
+        m_d->progressCallback(unsigned(quint64(bytesSent) & 0xFFFFFFFFu),
+                              unsigned(quint64(bytesTotal) & 0xFFFFFFFFu));
 }
 
 void UploadAssistant::SlotLoginError(QNetworkReply::NetworkError) {}

@@ -29,13 +29,13 @@ public:
     // The largest file the service takes; exactly this size is accepted.
     static constexpr qint64 kMaximumFileSize = 2147483648LL;
 
-    UploadAssistant(const std::wstring& authToken, const std::wstring& developerKey, ProgressCallback progress,
-                    FinishedCallback finished, QObject* parent = nullptr);
+    UploadAssistant(const std::wstring& authToken, const std::wstring& developerKey,
+                    ProgressCallback progress, FinishedCallback finished, QObject* parent = nullptr);
     ~UploadAssistant() override;
 
     // 37, storing nothing, when any of the four is empty.
-    int SetVideoDetails(const std::wstring& title, const std::wstring& description, const std::wstring& category,
-                        const std::wstring& tags);
+    int SetVideoDetails(const std::wstring& title, const std::wstring& description,
+                        const std::wstring& category, const std::wstring& tags);
     void SetPrivate(bool isPrivate);
     // 0 once the request is on its way; otherwise the code, and no callback follows.
     int Upload(const std::wstring& path);

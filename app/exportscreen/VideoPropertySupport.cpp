@@ -16,11 +16,11 @@
 #include <project/EditorSequence.h>
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLocale>
-#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -53,7 +53,8 @@ public:
     QSize sizeHint() const override {
         const int line = fontMetrics().height();
         const QSize page = widget() != nullptr ? widget()->sizeHint() : QSize(12 * line, 8 * line);
-        return QSize(page.width() + Chrome(), page.height() + 2 * frameWidth()).boundedTo(QSize(36 * line, 24 * line))
+        return QSize(page.width() + Chrome(), page.height() + 2 * frameWidth())
+            .boundedTo(QSize(36 * line, 24 * line))
             .expandedTo(minimumSizeHint());
     }
     QSize minimumSizeHint() const override {

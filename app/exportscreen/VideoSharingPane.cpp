@@ -4,8 +4,8 @@
 #include <exportscreen/EncoderCreation.h>
 #include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenOperations.h>
-#include <exportscreen/VideoPropertySupport.h>
 #include <exportscreen/Exporter.h>
+#include <exportscreen/VideoPropertySupport.h>
 #include <exportscreen/VideoSharingStatus.h>
 #include <exportscreen/VideoSharingUploader.h>
 
@@ -55,8 +55,19 @@ constexpr int kMarked = 1001;
 // Set under the project's own ID by the export links that ask for their timeline to be published.
 constexpr std::uint32_t kUploadRequested = 5203;
 
-enum RowCaption { AccountRow, PasswordRow, TitleRow, TimelineRow, AreaRow, ScaleRow, LengthRow, DescriptionRow,
-                  CategoryRow, TagsRow, ResolutionRow };
+enum RowCaption {
+    AccountRow,
+    PasswordRow,
+    TitleRow,
+    TimelineRow,
+    AreaRow,
+    ScaleRow,
+    LengthRow,
+    DescriptionRow,
+    CategoryRow,
+    TagsRow,
+    ResolutionRow
+};
 
 const std::array<std::pair<const char*, const char*>, 16> kCategories = {{
     {"", "None"},
@@ -149,12 +160,13 @@ struct VideoSharingPane::Private {
 
 VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::make_unique<Private>()) {
     Private& d = *m_d;
-    const std::array<const char*, 11> captions = {"Account:",  "Password:",    "Title:",     "Timeline:",
-                                                  "Export Area:", "Scale Mode:", "Length:", "Description:",
-                                                  "Category:", "Tags:",        "Resolution:"};
+    const std::array<const char*, 11> captions = {
+        "Account:", "Password:",    "Title:",    "Timeline:", "Export Area:", "Scale Mode:",
+        "Length:",  "Description:", "Category:", "Tags:",     "Resolution:"};
     for (int key = 0; key < int(captions.size()); ++key)
         d.rowCaptions.insert(key, tr(captions[std::size_t(key)]));
-    d.exportAreaNames = {{EntireTimeline, tr("Entire Timeline")}, {WorkArea, tr("Work Area")},
+    d.exportAreaNames = {{EntireTimeline, tr("Entire Timeline")},
+                         {WorkArea, tr("Work Area")},
                          {ContentArea, tr("Content Area")}};
     for (int mode = 0; mode < 4; ++mode)
         d.scaleModeNames.insert(mode, ScaleModeName(mode));
@@ -191,10 +203,11 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
     d.description->setMaximumHeight(130);
     d.tags = new common::TextEditWrapper(QStringLiteral("Lorvex"), this);
     d.tags->setMaximumHeight(60);
-    d.standard = new common::ImageButton(QPixmap(QStringLiteral(":/Icons/Special/sharing_standard_resolution.png")),
-                                         tr("Standard"), this);
-    d.highDefinition = new common::ImageButton(
-        QPixmap(QStringLiteral(":/Icons/Special/sharing_highdef_resolution.png")), tr("High Definition"), this);
+    d.standard = new common::ImageButton(
+        QPixmap(QStringLiteral(":/Icons/Special/sharing_standard_resolution.png")), tr("Standard"), this);
+    d.highDefinition =
+        new common::ImageButton(QPixmap(QStringLiteral(":/Icons/Special/sharing_highdef_resolution.png")),
+                                tr("High Definition"), this);
     for (common::ImageButton* button : {d.standard, d.highDefinition}) {
         button->setCheckable(true);
         button->setAutoExclusive(true);
@@ -207,7 +220,8 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
         marker->hide();
     }
     d.markers[LengthMarker]->SetTooltipContent(
-        tr("The duration of the selected source is too long to upload to the video-sharing service."), QPixmap());
+        tr("The duration of the selected source is too long to upload to the video-sharing service."),
+        QPixmap());
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(30, 20, 20, 10);
@@ -255,7 +269,8 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
     grid->addItem(new QSpacerItem(30, 1), 15, 4);
 
     QIcon megaphone(QStringLiteral(":/Icons/24/megaphone.png"));
-    megaphone.addPixmap(QPixmap(QStringLiteral(":/Icons/24/megaphone_disabled.png")), QIcon::Disabled, QIcon::Off);
+    megaphone.addPixmap(QPixmap(QStringLiteral(":/Icons/24/megaphone_disabled.png")), QIcon::Disabled,
+                        QIcon::Off);
     d.banner = new common::CheckBoxBanner(tr("Broadcast this movie on the Lorvex sharing site"),
                                           tr("Get your movie seen by a wider audience"), megaphone, this);
     d.banner->setChecked(true);
@@ -264,8 +279,8 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
     bannerBox->setSpacing(0);
     bannerBox->addWidget(d.banner);
 
-    QWidget* bar = MakeExportBar(this, common::Button::Large | common::Button::BrightText | common::Button::Green,
-                                 &d.exportButton);
+    QWidget* bar = MakeExportBar(
+        this, common::Button::Large | common::Button::BrightText | common::Button::Green, &d.exportButton);
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
@@ -285,7 +300,8 @@ VideoSharingPane::VideoSharingPane(QWidget* parent) : QWidget(parent), m_d(std::
     connect(d.description, &common::TextEditWrapper::SignalTextChanged, this,
             &VideoSharingPane::SlotDescriptionTextChanged);
     connect(d.categoryList, &QComboBox::currentIndexChanged, this, &VideoSharingPane::SlotCategoryChanged);
-    connect(d.tags, &common::TextEditWrapper::SignalTextChanged, this, &VideoSharingPane::SlotTagsTextChanged);
+    connect(d.tags, &common::TextEditWrapper::SignalTextChanged, this,
+            &VideoSharingPane::SlotTagsTextChanged);
     connect(d.standard, &QPushButton::clicked, this, &VideoSharingPane::SlotResolutionChanged);
     connect(d.highDefinition, &QPushButton::clicked, this, &VideoSharingPane::SlotResolutionChanged);
     connect(d.exportButton, &QPushButton::clicked, this, &VideoSharingPane::SlotExport);
@@ -305,7 +321,8 @@ bool VideoSharingPane::IsExporting() const {
 
 void VideoSharingPane::AdoptRequestedTimeline(const project::ProjectPtr& project) {
     if (project)
-        exportscreen::AdoptRequestedTimeline(*project, kUploadRequested, true, m_d->timelineType, m_d->timelineId);
+        exportscreen::AdoptRequestedTimeline(*project, kUploadRequested, true, m_d->timelineType,
+                                             m_d->timelineId);
 }
 
 void VideoSharingPane::Refresh() {
@@ -319,8 +336,10 @@ void VideoSharingPane::Refresh() {
         const common::SignalBlocker blocker(d.timelineList);
         ClearComboBox(d.timelineList);
         AddTimelineItem(d.timelineList, tr("Editor"), kSequence, project->Sequence()->ID());
-        for (const project::AssetPtr& asset : project->Assets().GetByType(project::AssetType::CompositionAsset))
-            AddTimelineItem(d.timelineList, QString::fromStdWString(asset->Name()), kComposition, asset->ID());
+        for (const project::AssetPtr& asset :
+             project->Assets().GetByType(project::AssetType::CompositionAsset))
+            AddTimelineItem(d.timelineList, QString::fromStdWString(asset->Name()), kComposition,
+                            asset->ID());
     }
     AdoptRequestedTimeline(project);
     if (d.timelineType != kComposition || !FindComposition(project, d.timelineId)) {
@@ -340,7 +359,8 @@ void VideoSharingPane::UpdateLength(const project::ProjectPtr& project) {
     const project::AudioVideoSettings* settings = range.settings;
     const double frameRate = settings->FrameRate();
     const int length = range.end - range.start;
-    d.lengthLabel->setText(QString::fromStdString(project::TimeCode::FromFrame(length, frameRate).ToString()));
+    d.lengthLabel->setText(
+        QString::fromStdString(project::TimeCode::FromFrame(length, frameRate).ToString()));
     const bool tooLong = ExceedsUploadDuration(length, frameRate);
     d.markers[LengthMarker]->setVisible(tooLong);
     d.exportButton->setEnabled(!tooLong);
@@ -371,9 +391,10 @@ bool VideoSharingPane::ValidateFields() {
             list->SetDisplayMode(kMarked);
         else if (auto* text = qobject_cast<common::TextEditWrapper*>(field))
             text->SetInputState(kMarked);
-        d.markers[marker]->SetTooltipContent(tooLong ? tr("This field has exceeded its maximum length allowed.")
-                                                     : tr("This field must be filled out in order to export."),
-                                             QPixmap(QStringLiteral(":/Icons/Special/exclamation_large.png")));
+        d.markers[marker]->SetTooltipContent(
+            tooLong ? tr("This field has exceeded its maximum length allowed.")
+                    : tr("This field must be filled out in order to export."),
+            QPixmap(QStringLiteral(":/Icons/Special/exclamation_large.png")));
         d.markers[marker]->show();
         marked = true;
     };
@@ -434,7 +455,8 @@ void VideoSharingPane::SlotTitleTextChanged(const QString& newText) {
 }
 
 void VideoSharingPane::SlotDescriptionTextChanged() {
-    if (m_d->description->InputState() == kMarked && !m_d->description->EditWidget()->toPlainText().isEmpty()) {
+    if (m_d->description->InputState() == kMarked &&
+        !m_d->description->EditWidget()->toPlainText().isEmpty()) {
         m_d->description->SetInputState(kNormal);
         m_d->markers[DescriptionMarker]->hide();
     }
@@ -519,8 +541,9 @@ void VideoSharingPane::SlotExport() {
         ShowLoginError(code);
         return;
     }
-    d.exporter = std::make_shared<Exporter>(ScreenModel(*this), d.timelineType, d.timelineId,
-                                            static_cast<exportscreen::ExportArea>(ExportArea()), QString(), this);
+    d.exporter =
+        std::make_shared<Exporter>(ScreenModel(*this), d.timelineType, d.timelineId,
+                                   static_cast<exportscreen::ExportArea>(ExportArea()), QString(), this);
     connect(d.exporter.get(), &Exporter::SignalExportFinished, this, &VideoSharingPane::SlotExportFinished);
     if (StartExport(project))
         d.exportButton->setEnabled(false);
@@ -547,11 +570,13 @@ bool VideoSharingPane::StartExport(const project::ProjectPtr& project) {
 
     const project::AudioVideoSettings& sequenceSettings = project->Sequence()->Settings();
     const project::AudioVideoSettings* source = &TimelineSettings(*project, d.timelineType, d.timelineId);
-    const int sampleRate = project::AudioVideoSettings::AudioSampleRateValue(sequenceSettings.AudioSampleRate());
+    const int sampleRate =
+        project::AudioVideoSettings::AudioSampleRateValue(sequenceSettings.AudioSampleRate());
     const QSize sourceSize(source->Width(), source->Height());
     QSize outputSize = sourceSize;
-    const auto videoEncoder = CreateUploadH264Encoder(d.resolutionType, sourceSize, source->PixelAspectRatioValue(),
-                                                      source->FrameRate(), &outputSize, &result);
+    const auto videoEncoder =
+        CreateUploadH264Encoder(d.resolutionType, sourceSize, source->PixelAspectRatioValue(),
+                                source->FrameRate(), &outputSize, &result);
     if (result != 0)
         return fail(11);
     VideoFrameData video;
@@ -615,7 +640,8 @@ void VideoSharingPane::LoadXml(QXmlStreamReader& reader) {
         d.banner->setVisible(!isPrivate);
         {
             const common::SignalBlocker blocker(d.title);
-            d.title->setText(QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Title"))));
+            d.title->setText(
+                QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Title"))));
         }
         d.timelineType = int(ReadTimelineTypeAttribute(reader, QStringLiteral("TimelineType")));
         d.timelineId = common::ReadIDAttribute(reader, QStringLiteral("TimelineId"), true);
@@ -623,7 +649,8 @@ void VideoSharingPane::LoadXml(QXmlStreamReader& reader) {
         SelectScaleMode(int(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
         d.description->EditWidget()->setPlainText(
             QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Description"))));
-        SelectCategory(QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Category"))));
+        SelectCategory(
+            QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Category"))));
         d.tags->EditWidget()->setPlainText(
             QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Tags"))));
         d.resolutionType = int(ReadResolutionTypeAttribute(reader, QStringLiteral("ResolutionType")));

@@ -83,7 +83,15 @@ public:
     common::CheckBoxBanner* BroadcastBanner() const;
     common::Button* ExportButton() const;
     // The markers beside the fields: account, password, title, length, description, category, tags.
-    enum Marker { AccountMarker, PasswordMarker, TitleMarker, LengthMarker, DescriptionMarker, CategoryMarker, TagsMarker };
+    enum Marker {
+        AccountMarker,
+        PasswordMarker,
+        TitleMarker,
+        LengthMarker,
+        DescriptionMarker,
+        CategoryMarker,
+        TagsMarker
+    };
     common::ToolButton* MarkerOf(Marker marker) const;
 
 protected:

@@ -14,68 +14,87 @@ const char* const kContext = "oxel::ui::exportscreen::videosharing";
 constexpr std::array<const char*, 43> kTexts = {
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "No error."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "Unknown video-sharing error."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "Failed to obtain video-sharing authentication."),
+    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
+                      "Failed to obtain video-sharing authentication."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "Failed to login to the video-sharing service"),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The remote server refused the connection (the server is not accepting requests)."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The remote server closed the connection prematurely, before the entire reply was received "
+        "and processed."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The remote server closed the connection prematurely, before the entire reply was received "
-                      "and processed."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "Connection failed. Please check your network settings."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The connection to the remote server timed out."),
+                      "Connection failed. Please check your network settings."),
+    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
+                      "The connection to the remote server timed out."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The operation was canceled by the user."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The SSL/TLS handshake failed and the encrypted channel could not be established."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The connection to the proxy server was refused."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The proxy server closed the connection prematurely, before the entire reply was received and "
-                      "processed."),
+                      "The connection to the proxy server was refused."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The proxy server closed the connection prematurely, before the entire reply was received and "
+        "processed."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The proxy host name was not found (invalid proxy hostname)."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The connection to the proxy timed out or the proxy did not reply in time to the request "
-                      "sent."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The proxy requires authentication in order to honour the request but did not accept any "
-                      "credentials offered (if any)."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The connection to the proxy timed out or the proxy did not reply in time to the request "
+        "sent."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The proxy requires authentication in order to honour the request but did not accept any "
+        "credentials offered (if any)."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The access to the remote content was denied."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The operation requested on the remote content is not permitted."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The remote content was not found at the server."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The remote server requires authentication to serve the content but the credentials provided "
-                      "were not accepted."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The request needed to be sent again, but this failed for example because the upload data "
-                      "could not be read a second time."),
+                      "The remote content was not found at the server."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The remote server requires authentication to serve the content but the credentials provided "
+        "were not accepted."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The request needed to be sent again, but this failed for example because the upload data "
+        "could not be read a second time."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The Network Access API cannot honor the request because the protocol is not known."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The requested operation is invalid for this protocol."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "An unknown network-related error was detected."),
+    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
+                      "The requested operation is invalid for this protocol."),
+    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
+                      "An unknown network-related error was detected."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "An unknown proxy-related error was detected."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "An unknown error related to the remote content was detected."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "A breakdown in protocol was detected (parsing error, invalid or unexpected responses, etc.)."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "A breakdown in protocol was detected (parsing error, invalid or unexpected responses, etc.)."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The login request used a username or password that is not recognized."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The account email address has not been verified.\nThe user will need to access their account "
-                      "with the service directly to resolve the issue before logging in using another application."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The user has not agreed to terms.\nThe user will need to access their account with the "
-                      "service directly to resolve the issue before logging in using another application."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "A CAPTCHA is required.\n(A response with this error code will also contain an image URL and a "
-                      "CAPTCHA token.)"),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The error is unknown or unspecified; the request contained invalid input or was malformed."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The account email address has not been verified.\nThe user will need to access their account "
+        "with the service directly to resolve the issue before logging in using another application."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The user has not agreed to terms.\nThe user will need to access their account with the "
+        "service directly to resolve the issue before logging in using another application."),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "A CAPTCHA is required.\n(A response with this error code will also contain an image URL and a "
+        "CAPTCHA token.)"),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The error is unknown or unspecified; the request contained invalid input or was malformed."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The user account has been deleted."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The user account has been disabled."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing", "The user account has been migrated."),
-    QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
-                      "The user's access to the specified service has been disabled.\n(The user account may still be "
-                      "valid.)"),
+    QT_TRANSLATE_NOOP(
+        "oxel::ui::exportscreen::videosharing",
+        "The user's access to the specified service has been disabled.\n(The user account may still be "
+        "valid.)"),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",
                       "The video-sharing service is not available; please try again later."),
     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::videosharing",

@@ -78,12 +78,14 @@ int VideoSharingUploader::Login(const std::wstring& account, const std::wstring&
     return code;
 }
 
-int VideoSharingUploader::Upload(const std::wstring& path, ProgressCallback progress, FinishedCallback finished) {
+int VideoSharingUploader::Upload(const std::wstring& path, ProgressCallback progress,
+                                 FinishedCallback finished) {
     if (m_d->authToken.empty())
         return 36;
-    m_d->uploadAssistant = std::make_shared<videosharing::UploadAssistant>(m_d->authToken, m_d->developerKey,
-                                                                           std::move(progress), std::move(finished));
-    const int code = m_d->uploadAssistant->SetVideoDetails(m_d->title, m_d->description, m_d->category, m_d->tags);
+    m_d->uploadAssistant = std::make_shared<videosharing::UploadAssistant>(
+        m_d->authToken, m_d->developerKey, std::move(progress), std::move(finished));
+    const int code =
+        m_d->uploadAssistant->SetVideoDetails(m_d->title, m_d->description, m_d->category, m_d->tags);
     if (code != 0)
         return code;
     m_d->uploadAssistant->SetPrivate(m_d->isPrivate);

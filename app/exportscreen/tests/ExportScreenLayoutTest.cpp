@@ -9,6 +9,7 @@
 #include <WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoPropertySupport.h>
+#include <exportscreen/VideoSharingPane.h>
 
 #include <common/ComboBox.h>
 #include <common/Label.h>
@@ -42,9 +43,9 @@ TEST(ExportScreenLayout, AFormPageAsksForTheWidthOfTheRowsItGetsLater) {
     ASSERT_NE(scroll, nullptr);
     const int emptyWidth = scroll->width();
     for (int r = 0; r < 3; ++r)
-        oxel::ui::exportscreen::AddSettingsRow(page.grid, r,
-                                               oxel::ui::exportscreen::MakeCaption(QStringLiteral("Caption:"), page.content),
-                                               oxel::ui::exportscreen::MakeCodeList(page.content));
+        oxel::ui::exportscreen::AddSettingsRow(
+            page.grid, r, oxel::ui::exportscreen::MakeCaption(QStringLiteral("Caption:"), page.content),
+            oxel::ui::exportscreen::MakeCodeList(page.content));
     QTest::qWait(100);
     EXPECT_GT(scroll->width(), emptyWidth);
     EXPECT_GE(scroll->viewport()->width(), page.content->minimumSizeHint().width());
@@ -66,6 +67,9 @@ TEST(ExportScreenLayout, TheSettingsFormsNeverScrollSideways) {
     screen.LoadXml(QString());
     screen.Activated();
     QTest::qWait(100);
+    EXPECT_EQ(screen.VideoSharingPane()->TimelineList()->count(), 1)
+        << "showing the screen refreshes both panes";
+    EXPECT_EQ(screen.ComputerPane()->TimelineList()->count(), 1);
     oxel::ui::exportscreen::ComputerPane* pane = screen.ComputerPane();
     for (const int format : {1000, 1001, 1003}) {
         SCOPED_TRACE(format);

@@ -333,10 +333,12 @@ public:
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(service.Port());
         sandbox.WriteUser(QStringLiteral("VideoSharing/LoginAddress"), base + QStringLiteral("/login"));
         sandbox.WriteUser(QStringLiteral("VideoSharing/UploadAddress"), base + QStringLiteral("/uploads"));
-        sandbox.WriteUser(QStringLiteral("VideoSharing/WatchAddress"), QStringLiteral("https://watch.crash.test"));
+        sandbox.WriteUser(QStringLiteral("VideoSharing/WatchAddress"),
+                          QStringLiteral("https://watch.crash.test"));
         sandbox.WriteUser(QStringLiteral("SharingNotice/Scheme"), QStringLiteral("http"));
         sandbox.WriteUser(QStringLiteral("SharingNotice/HostPrefix"), QStringLiteral("share"));
-        sandbox.WriteUser(QStringLiteral("SharingNotice/HostRemainder"), QStringLiteral(".crash.test/lorvex/"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/HostRemainder"),
+                          QStringLiteral(".crash.test/lorvex/"));
         sandbox.WriteUser(QStringLiteral("SharingNotice/Port"), site.Port());
         sandbox.WriteUser(QStringLiteral("SharingNotice/ConnectAddress"), QStringLiteral("127.0.0.1"));
         uploader->SetTitle(L"T");
@@ -364,8 +366,8 @@ public:
         ASSERT_EQ(uploader->Login(L"ann", L"pw"), 0);
     }
     bool Start(Exporter& exporter, bool sendNotice = true) {
-        return exporter.ExportForUpload(writer, video, audio, VideoFrame(), AudioFrameData{48000}, uploader, movie,
-                                        QStringLiteral("ann"), sendNotice);
+        return exporter.ExportForUpload(writer, video, audio, VideoFrame(), AudioFrameData{48000}, uploader,
+                                        movie, QStringLiteral("ann"), sendNotice);
     }
     bool MovieIsGone() const {
         return !QFileInfo::exists(movie) && !QFileInfo::exists(QFileInfo(movie).absolutePath());
@@ -381,7 +383,8 @@ public:
 
 TEST_F(ExporterUploadTest, AFinishedUploadShowsTheWatchAddressAndAFailedNoticeOnlyWarns) {
     LogIn();
-    service.SetReply(loopback::HttpReply{201, {}, "<entry><media:group><vs:videoid>v9</vs:videoid></media:group></entry>"});
+    service.SetReply(loopback::HttpReply{
+        201, {}, "<entry><media:group><vs:videoid>v9</vs:videoid></media:group></entry>"});
     site.SetReply(loopback::HttpReply{200, {{"X-Oxel-Status", "failed"}}, ""});
     auto exporter = Make();
     QSignalSpy finished(exporter.get(), &Exporter::SignalExportFinished);
@@ -394,12 +397,13 @@ TEST_F(ExporterUploadTest, AFinishedUploadShowsTheWatchAddressAndAFailedNoticeOn
     ASSERT_EQ(service.Requests().size(), 2);
     EXPECT_TRUE(service.Requests().back().body.contains("movie bytes"));
     ASSERT_EQ(site.Requests().size(), 1);
-    EXPECT_TRUE(site.Requests().front().body.contains("VideoURL=https%3A%2F%2Fwatch.crash.test%2Fwatch%3Fv%3Dv9"));
+    EXPECT_TRUE(
+        site.Requests().front().body.contains("VideoURL=https%3A%2F%2Fwatch.crash.test%2Fwatch%3Fv%3Dv9"));
     EXPECT_TRUE(MovieIsGone());
     EXPECT_FALSE(exporter->HasWorker());
     EXPECT_FALSE(Document()->IsExporting());
-    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder", "video Stop",
-                                               "audio Stop", "writer Stop"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder",
+                                               "video Stop", "audio Stop", "writer Stop"}));
     QTest::qWait(20);
     EXPECT_EQ(finished.count(), 1);
 }
@@ -413,10 +417,13 @@ TEST_F(ExporterUploadTest, UploadFailuresAreShownAndTheMovieIsRemoved) {
     };
     const std::vector<Case> cases = {
         {"no login", false, {}, oxel::ui::exportscreen::videosharing::UploadErrorText(36).toStdString()},
-        {"the service's own refusal", true,
+        {"the service's own refusal",
+         true,
          {400, {}, "<errors><error><domain>d</domain><code>c</code><location>l</location></error></errors>"},
          "Video Sharing Upload Error:\n\nType: d\nReason: c\nDescription: l"},
-        {"a refusal without a text", true, {403, {}, ""},
+        {"a refusal without a text",
+         true,
+         {403, {}, ""},
          oxel::ui::exportscreen::videosharing::UploadErrorText(16).toStdString()},
     };
     for (const Case& c : cases) {

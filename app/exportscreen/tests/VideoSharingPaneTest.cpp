@@ -69,17 +69,22 @@ public:
         const auto base = [](const LoopbackServer& server) {
             return QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
         };
-        settings.WriteUser(QStringLiteral("VideoSharing/LoginAddress"), base(login) + QStringLiteral("/login"));
-        settings.WriteUser(QStringLiteral("VideoSharing/UploadAddress"), base(upload) + QStringLiteral("/uploads"));
-        settings.WriteUser(QStringLiteral("VideoSharing/WatchAddress"), QStringLiteral("https://watch.crash.test"));
+        settings.WriteUser(QStringLiteral("VideoSharing/LoginAddress"),
+                           base(login) + QStringLiteral("/login"));
+        settings.WriteUser(QStringLiteral("VideoSharing/UploadAddress"),
+                           base(upload) + QStringLiteral("/uploads"));
+        settings.WriteUser(QStringLiteral("VideoSharing/WatchAddress"),
+                           QStringLiteral("https://watch.crash.test"));
         settings.WriteUser(QStringLiteral("VideoSharing/DeveloperKey"), QStringLiteral("developer-key"));
         settings.WriteUser(QStringLiteral("VideoSharing/TimeoutSeconds"), 2);
         settings.WriteUser(QStringLiteral("SharingNotice/Scheme"), QStringLiteral("http"));
         settings.WriteUser(QStringLiteral("SharingNotice/HostPrefix"), QStringLiteral("share"));
-        settings.WriteUser(QStringLiteral("SharingNotice/HostRemainder"), QStringLiteral(".crash.test/lorvex/"));
+        settings.WriteUser(QStringLiteral("SharingNotice/HostRemainder"),
+                           QStringLiteral(".crash.test/lorvex/"));
         settings.WriteUser(QStringLiteral("SharingNotice/Port"), notice.Port());
         settings.WriteUser(QStringLiteral("SharingNotice/ConnectAddress"), QStringLiteral("127.0.0.1"));
-        settings.WriteUser(QStringLiteral("SharingNotice/UploadKey"), QStringLiteral("0123456789abcdefghijklmnopqrstuv"));
+        settings.WriteUser(QStringLiteral("SharingNotice/UploadKey"),
+                           QStringLiteral("0123456789abcdefghijklmnopqrstuv"));
         settings.WriteUser(QStringLiteral("SharingNotice/TimeoutSeconds"), 2);
         login.SetReply(HttpReply{200, {}, "Auth=session-token\n"});
         upload.SetReply(
@@ -130,7 +135,9 @@ public:
         list->setCurrentIndex(index);
     }
     // On its indicator: the box is as wide as the form, its text is not.
-    static void ClickBox(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+    static void ClickBox(QWidget* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
     std::vector<VideoSharingPane::Marker> Shown(const VideoSharingPane& p) const {
         std::vector<VideoSharingPane::Marker> shown;
         for (int m = 0; m <= VideoSharingPane::TagsMarker; ++m)
@@ -178,20 +185,34 @@ TEST_F(VideoSharingPaneTest, EachFieldIsCheckedBeforeAnythingIsSent) {
     const std::vector<Case> cases = {
         {"no account", [](M& p) { p.AccountField()->clear(); }, {M::AccountMarker}, "must be filled out"},
         {"no password", [](M& p) { p.PasswordField()->clear(); }, {M::PasswordMarker}, "must be filled out"},
-        {"a title of angle brackets only", [](M& p) { p.TitleField()->setText(QStringLiteral("<<>>")); },
-         {M::TitleMarker}, "must be filled out"},
-        {"a title of 101 bytes", [](M& p) { p.TitleField()->setText(QString(101, QLatin1Char('t'))); },
-         {M::TitleMarker}, "exceeded its maximum length"},
-        {"a title of 34 three-byte letters", [&](M& p) { p.TitleField()->setText(euro); }, {M::TitleMarker},
+        {"a title of angle brackets only",
+         [](M& p) { p.TitleField()->setText(QStringLiteral("<<>>")); },
+         {M::TitleMarker},
+         "must be filled out"},
+        {"a title of 101 bytes",
+         [](M& p) { p.TitleField()->setText(QString(101, QLatin1Char('t'))); },
+         {M::TitleMarker},
+         "exceeded its maximum length"},
+        {"a title of 34 three-byte letters",
+         [&](M& p) { p.TitleField()->setText(euro); },
+         {M::TitleMarker},
          "exceeded its maximum length"},
         {"a description of 5001 bytes",
          [](M& p) { p.DescriptionField()->EditWidget()->setPlainText(QString(5001, QLatin1Char('d'))); },
-         {M::DescriptionMarker}, "exceeded its maximum length"},
-        {"no category", [this](M& p) { Choose(p.CategoryList(), QStringLiteral("None")); }, {M::CategoryMarker},
+         {M::DescriptionMarker},
+         "exceeded its maximum length"},
+        {"no category",
+         [this](M& p) { Choose(p.CategoryList(), QStringLiteral("None")); },
+         {M::CategoryMarker},
          "must be filled out"},
-        {"no tags", [](M& p) { p.TagsField()->EditWidget()->clear(); }, {M::TagsMarker}, "must be filled out"},
-        {"tags of 501 bytes", [](M& p) { p.TagsField()->EditWidget()->setPlainText(QString(501, QLatin1Char('g'))); },
-         {M::TagsMarker}, "exceeded its maximum length"},
+        {"no tags",
+         [](M& p) { p.TagsField()->EditWidget()->clear(); },
+         {M::TagsMarker},
+         "must be filled out"},
+        {"tags of 501 bytes",
+         [](M& p) { p.TagsField()->EditWidget()->setPlainText(QString(501, QLatin1Char('g'))); },
+         {M::TagsMarker},
+         "exceeded its maximum length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +264,9 @@ TEST_F(VideoSharingPaneTest, ValidFieldsLogInAndAFailedLoginIsShownWithoutRender
     login.SetReply(HttpReply{403, {}, "Error=CaptchaRequired\nUrl=https://c.crash.test/?a='><b>x\n"});
     QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
     ASSERT_EQ(prompts.Lines().size(), 1u);
-    EXPECT_EQ(prompts.Lines()[0], "information|Export|CaptchaRequired: \n<a href='https://c.crash.test/?a=&#39;&gt;&lt;"
-                                  "b&gt;x'>https://c.crash.test/?a=&#39;&gt;&lt;b&gt;x</a>");
+    EXPECT_EQ(prompts.Lines()[0],
+              "information|Export|CaptchaRequired: \n<a href='https://c.crash.test/?a=&#39;&gt;&lt;"
+              "b&gt;x'>https://c.crash.test/?a=&#39;&gt;&lt;b&gt;x</a>");
     EXPECT_EQ(p.CurrentExporter(), nullptr);
 }
 
@@ -263,7 +285,8 @@ TEST_F(VideoSharingPaneTest, AMovieThatCannotBeMadeIsReportedAndNothingStarts) {
         qputenv("TMPDIR", previousTemp);
     EXPECT_EQ(login.Requests().size(), 1) << "the login comes first";
     EXPECT_EQ(prompts.Lines(),
-              std::vector<std::string>{"critical|Export|" + oxel::ui::exportscreen::ExportErrorText(1).toStdString()});
+              std::vector<std::string>{"critical|Export|" +
+                                       oxel::ui::exportscreen::ExportErrorText(1).toStdString()});
     EXPECT_TRUE(p.ExportButton()->isEnabled());
     EXPECT_FALSE(Document()->IsExporting());
     ASSERT_NE(p.CurrentExporter(), nullptr);
@@ -344,9 +367,9 @@ TEST_F(VideoSharingPaneTest, TheTimelineListFollowsTheProjectAndEmptyRangesAreNo
     EXPECT_EQ(p.LengthLabel()->text(), QStringLiteral("00:00:00:00"));
     Fill(p);
     QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
-    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"warning|" +
-                                                        oxel::ui::common::PromptTitle().toStdString() +
-                                                        "|The timeline you have chosen is empty."});
+    EXPECT_EQ(prompts.Lines(),
+              std::vector<std::string>{"warning|" + oxel::ui::common::PromptTitle().toStdString() +
+                                       "|The timeline you have chosen is empty."});
     EXPECT_TRUE(login.Requests().isEmpty());
     Choose(p.ExportAreaList(), 1000);
     EXPECT_EQ(p.LengthLabel()->text(), QStringLiteral("00:00:00:05"));
@@ -381,7 +404,8 @@ TEST_F(VideoSharingPaneTest, AnExportRendersUploadsAndAnnouncesThenLeavesNothing
         Fill(p);
         if (c.isPrivate)
             ClickBox(p.PrivacyBox());
-        const QStringList before = QDir(QDir::tempPath()).entryList({QStringLiteral("lorvex-export-*")}, QDir::Dirs);
+        const QStringList before =
+            QDir(QDir::tempPath()).entryList({QStringLiteral("lorvex-export-*")}, QDir::Dirs);
         const qsizetype uploads = upload.Requests().size();
         const qsizetype notices = notice.Requests().size();
         QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
@@ -399,13 +423,15 @@ TEST_F(VideoSharingPaneTest, AnExportRendersUploadsAndAnnouncesThenLeavesNothing
         ASSERT_EQ(upload.Requests().size(), uploads + 1);
         const loopback::HttpRequest& sent = upload.Requests().back();
         const QString slug = QString::fromUtf8(sent.Header("Slug"));
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\"lorvex[A-Za-z0-9]{8}\\.mp4\"$")).match(slug).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\"lorvex[A-Za-z0-9]{8}\\.mp4\"$")).match(slug).hasMatch())
             << slug.toStdString();
         EXPECT_TRUE(sent.body.contains("ftyp")) << "the movie travels in the body";
         EXPECT_EQ(sent.body.contains("<vs:private />"), c.isPrivate);
         EXPECT_EQ(sent.Header("Authorization"), "ServiceLogin auth=session-token");
         // The private folder and the movie in it are gone.
-        const QStringList after = QDir(QDir::tempPath()).entryList({QStringLiteral("lorvex-export-*")}, QDir::Dirs);
+        const QStringList after =
+            QDir(QDir::tempPath()).entryList({QStringLiteral("lorvex-export-*")}, QDir::Dirs);
         EXPECT_EQ(after, before);
 
         ASSERT_EQ(notice.Requests().size(), notices + c.notices);
@@ -465,15 +491,17 @@ TEST_F(VideoSharingPaneTest, ItsOptionsAreWrittenAndReadBack) {
     EXPECT_EQ(again.ResolutionType(), 0);
     EXPECT_TRUE(again.StandardButton()->isChecked());
     EXPECT_TRUE(again.AccountField()->text().isEmpty());
-    EXPECT_FALSE(saved.contains(QStringLiteral("ann@crash.test")) || saved.contains(QStringLiteral("secret-pw")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("ann@crash.test")) ||
+                 saved.contains(QStringLiteral("secret-pw")));
 }
 
 TEST_F(VideoSharingPaneTest, BrokenOptionsAreRefusedWithTheirReason) {
-    const QString good = QStringLiteral(
-        R"(<YouTube><YouTubeOptions Version="1" PrivacyEnabled="0" Title="T" TimelineType="1200" TimelineId="%1" )"
-        R"(ExportArea="1001" ScaleMode="1" Description="D" Category="Music" Tags="x" ResolutionType="1" )"
-        R"(BroadcastEnabled="1"/></YouTube>)")
-                             .arg(QString::fromStdString(kcore::KtID().ToStdString()));
+    const QString good =
+        QStringLiteral(
+            R"(<YouTube><YouTubeOptions Version="1" PrivacyEnabled="0" Title="T" TimelineType="1200" TimelineId="%1" )"
+            R"(ExportArea="1001" ScaleMode="1" Description="D" Category="Music" Tags="x" ResolutionType="1" )"
+            R"(BroadcastEnabled="1"/></YouTube>)")
+            .arg(QString::fromStdString(kcore::KtID().ToStdString()));
     struct Case {
         const char* name;
         QString text;
@@ -483,14 +511,18 @@ TEST_F(VideoSharingPaneTest, BrokenOptionsAreRefusedWithTheirReason) {
     const std::vector<Case> cases = {
         {"a good record with a null timeline", good, "", ""},
         {"no version", QString(good).remove(QStringLiteral(R"(Version="1" )")), "", ""},
-        {"a newer version", QString(good).replace(QStringLiteral(R"(Version="1")"), QStringLiteral(R"(Version="2")")),
+        {"a newer version",
+         QString(good).replace(QStringLiteral(R"(Version="1")"), QStringLiteral(R"(Version="2")")),
          "Invalid version", "2"},
-        {"no category", QString(good).remove(QStringLiteral(R"(Category="Music" )")), "Missing attribute", "Category"},
+        {"no category", QString(good).remove(QStringLiteral(R"(Category="Music" )")), "Missing attribute",
+         "Category"},
         {"an unknown timeline type",
-         QString(good).replace(QStringLiteral(R"(TimelineType="1200")"), QStringLiteral(R"(TimelineType="1300")")),
+         QString(good).replace(QStringLiteral(R"(TimelineType="1200")"),
+                               QStringLiteral(R"(TimelineType="1300")")),
          "Invalid attribute value", "TimelineType"},
         {"an unknown export area",
-         QString(good).replace(QStringLiteral(R"(ExportArea="1001")"), QStringLiteral(R"(ExportArea="1003")")),
+         QString(good).replace(QStringLiteral(R"(ExportArea="1001")"),
+                               QStringLiteral(R"(ExportArea="1003")")),
          "Invalid attribute value", "ExportArea"},
         {"a text that ends early", good.left(good.indexOf(QStringLiteral("</YouTube>"))),
          "Failed to load video sharing pane", ""},
@@ -510,7 +542,8 @@ TEST_F(VideoSharingPaneTest, BrokenOptionsAreRefusedWithTheirReason) {
 
     // An unknown category keeps the current one; no record applies Content Area.
     Choose(p.CategoryList(), QStringLiteral("Comedy"));
-    Load(p, QString(good).replace(QStringLiteral(R"(Category="Music")"), QStringLiteral(R"(Category="music")")));
+    Load(p,
+         QString(good).replace(QStringLiteral(R"(Category="Music")"), QStringLiteral(R"(Category="music")")));
     EXPECT_EQ(p.Category(), QStringLiteral("Comedy"));
     Load(p, QStringLiteral("<YouTube></YouTube>"));
     EXPECT_EQ(p.ExportArea(), 1002);

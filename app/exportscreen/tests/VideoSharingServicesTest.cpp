@@ -37,8 +37,10 @@ public:
     void SetUp() override {
         ASSERT_TRUE(server.Start());
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
-        sandbox.WriteUser(QStringLiteral("VideoSharing/LoginAddress"), base + QStringLiteral("/accounts/login"));
-        sandbox.WriteUser(QStringLiteral("VideoSharing/UploadAddress"), base + QStringLiteral("/feeds/uploads"));
+        sandbox.WriteUser(QStringLiteral("VideoSharing/LoginAddress"),
+                          base + QStringLiteral("/accounts/login"));
+        sandbox.WriteUser(QStringLiteral("VideoSharing/UploadAddress"),
+                          base + QStringLiteral("/feeds/uploads"));
         sandbox.WriteUser(QStringLiteral("VideoSharing/TimeoutSeconds"), 1);
         sandbox.WriteUser(QStringLiteral("VideoSharing/UploadTimeoutSeconds"), 1);
         ASSERT_TRUE(folder.isValid());
@@ -58,8 +60,8 @@ public:
         std::vector<std::pair<unsigned, unsigned>> progress;
     };
     // Starts an upload of path and waits for its callback.
-    int Upload(videosharing::UploadAssistant*& assistant, const QString& path, Outcome& outcome, bool isPrivate = false,
-               const std::wstring& category = L"Film") {
+    int Upload(videosharing::UploadAssistant*& assistant, const QString& path, Outcome& outcome,
+               bool isPrivate = false, const std::wstring& category = L"Film") {
         owned = std::make_unique<videosharing::UploadAssistant>(
             L"token-1", L"developer-key",
             [&outcome](unsigned sent, unsigned total) { outcome.progress.emplace_back(sent, total); },
@@ -89,14 +91,16 @@ TEST_F(VideoSharingServices, TheLoginPostsItsFormAndReadsEveryKindOfAnswer) {
         std::wstring captcha;
     };
     const std::vector<Case> cases = {
-        {"a token among other lines", 200, "Session=s1\nUser=l1\nAuth=tok-123 \nExpires=1\n", 0, L"tok-123", L""},
+        {"a token among other lines", 200, "Session=s1\nUser=l1\nAuth=tok-123 \nExpires=1\n", 0, L"tok-123",
+         L""},
         {"a token without white space after it", 200, "Session=s1\nAuth=tok-123", 2, L"", L""},
         {"no token", 200, "Session=s1\n", 2, L"", L""},
         {"a CAPTCHA with its address", 403,
-         "Error=CaptchaRequired\nCaptchaToken=ct\nCaptchaUrl=Captcha?ctoken=q\nUrl=https://captcha.crash.test/u\n", 29,
-         L"", L"https://captcha.crash.test/u"},
-        {"a CAPTCHA whose Url= follows other letters", 403, "Error=CaptchaRequired\nCaptchaUrl=Captcha?x\n", 29, L"",
-         L""},
+         "Error=CaptchaRequired\nCaptchaToken=ct\nCaptchaUrl=Captcha?ctoken=q\nUrl=https://"
+         "captcha.crash.test/u\n",
+         29, L"", L"https://captcha.crash.test/u"},
+        {"a CAPTCHA whose Url= follows other letters", 403, "Error=CaptchaRequired\nCaptchaUrl=Captcha?x\n",
+         29, L"", L""},
         {"a wrong password", 403, "Error=BadAuthentication\n", 26, L"", L""},
         {"a refused account", 403, "Error=AccountDisabled\n", 32, L"", L""},
         {"an unknown refusal", 403, "Error=SomethingElse\n", 16, L"", L""},
@@ -117,7 +121,8 @@ TEST_F(VideoSharingServices, TheLoginPostsItsFormAndReadsEveryKindOfAnswer) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/accounts/login");
     EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(request.body, "Email=ann%2B1%40crash.test&Passwd=p%26ss%3Dw%C3%B6rd&service=videosharing&source=Lorvex");
+    EXPECT_EQ(request.body,
+              "Email=ann%2B1%40crash.test&Passwd=p%26ss%3Dw%C3%B6rd&service=videosharing&source=Lorvex");
 }
 
 TEST_F(VideoSharingServices, AnAddressThatMayNotBeUsedSendsNothing) {
@@ -129,9 +134,11 @@ TEST_F(VideoSharingServices, AnAddressThatMayNotBeUsedSendsNothing) {
     const QString port = QString::number(server.Port());
     const std::vector<Case> cases = {
         {"no address", QString(), QString()},
-        {"plain http to another machine", QStringLiteral("http://login.crash.test:") + port + QStringLiteral("/l"),
+        {"plain http to another machine",
+         QStringLiteral("http://login.crash.test:") + port + QStringLiteral("/l"),
          QStringLiteral("192.0.2.1")},
-        {"plain http to a name", QStringLiteral("http://login.crash.test:") + port + QStringLiteral("/l"), QString()},
+        {"plain http to a name", QStringLiteral("http://login.crash.test:") + port + QStringLiteral("/l"),
+         QString()},
         {"another scheme", QStringLiteral("ftp://127.0.0.1:") + port + QStringLiteral("/l"), QString()},
     };
     for (const Case& c : cases) {
@@ -203,15 +210,16 @@ TEST_F(VideoSharingServices, TheUploadBodyAndHeadersAreSentByteForByte) {
         bool isPrivate;
         std::wstring category;
     };
-    const QByteArray entryHead = "<?xml version=\"1.0\"?>\r\n"
-                                 "<entry xmlns=\"http://www.w3.org/2005/Atom\"\r\n"
-                                 "xmlns:media=\"urn:lorvex:video-sharing:media\"\r\n"
-                                 "xmlns:vs=\"urn:lorvex:video-sharing:2007\">\r\n"
-                                 "<media:group>\r\n"
-                                 "<media:title type=\"plain\">A &amp; B</media:title>\r\n"
-                                 "<media:description type=\"plain\">Line one\nline two</media:description>\r\n"
-                                 "<media:category\r\n"
-                                 "scheme=\"urn:lorvex:video-sharing:categories\">";
+    const QByteArray entryHead =
+        "<?xml version=\"1.0\"?>\r\n"
+        "<entry xmlns=\"http://www.w3.org/2005/Atom\"\r\n"
+        "xmlns:media=\"urn:lorvex:video-sharing:media\"\r\n"
+        "xmlns:vs=\"urn:lorvex:video-sharing:2007\">\r\n"
+        "<media:group>\r\n"
+        "<media:title type=\"plain\">A &amp; B</media:title>\r\n"
+        "<media:description type=\"plain\">Line one\nline two</media:description>\r\n"
+        "<media:category\r\n"
+        "scheme=\"urn:lorvex:video-sharing:categories\">";
     const QByteArray entryTail = "\r\n</media:category>\r\n"
                                  "<media:keywords type=\"plain\">Lorvex, test</media:keywords>\r\n";
     const std::vector<Case> cases = {
@@ -219,7 +227,8 @@ TEST_F(VideoSharingServices, TheUploadBodyAndHeadersAreSentByteForByte) {
         {"a private file of three bytes and a category with an ampersand", QByteArray("\x00\xff\r", 3), true,
          L"Film&Co"},
     };
-    server.SetReply(HttpReply{201, {}, "<entry><id>x</id><media:group><vs:videoid>vid-42</vs:videoid></media:group></entry>"});
+    server.SetReply(HttpReply{
+        201, {}, "<entry><id>x</id><media:group><vs:videoid>vid-42</vs:videoid></media:group></entry>"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = int(server.Requests().size());
@@ -235,16 +244,17 @@ TEST_F(VideoSharingServices, TheUploadBodyAndHeadersAreSentByteForByte) {
 
         const QByteArray entry = entryHead + QString::fromStdWString(c.category).toUtf8() + entryTail +
                                  (c.isPrivate ? "<vs:private />\r\n" : "") + "</media:group>\r\n</entry>\r\n";
-        const QByteArray expected = "--f93dcbA3\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry +
-                                    "\r\n--f93dcbA3\r\nContent-Type: video/mp4\r\nContent-Transfer-Encoding: "
-                                    "binary\r\n\r\n" +
-                                    c.file + "\r\n--f93dcbA3--\r\n";
+        const QByteArray expected =
+            "--f93dcbA3\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry +
+            "\r\n--f93dcbA3\r\nContent-Type: video/mp4\r\nContent-Transfer-Encoding: "
+            "binary\r\n\r\n" +
+            c.file + "\r\n--f93dcbA3--\r\n";
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.target, "/feeds/uploads");
         EXPECT_EQ(request.body, expected);
 
-        const QList<QByteArray> ours = {"Host", "Authorization", "X-Service-Version", "X-Service-Key",
-                                        "Connection", "Slug", "Content-Type", "Content-Length"};
+        const QList<QByteArray> ours = {"Host",       "Authorization", "X-Service-Version", "X-Service-Key",
+                                        "Connection", "Slug",          "Content-Type",      "Content-Length"};
         QList<QByteArray> order;
         for (const QByteArray& name : request.HeaderNames())
             if (ours.contains(name))
@@ -273,7 +283,8 @@ TEST_F(VideoSharingServices, EveryAnswerToAnUploadHasItsCode) {
         QString text;
     };
     const std::vector<Case> cases = {
-        {"an answer without an identifier", 201, "<entry><media:group><id>1</id></media:group></entry>", 0, ""},
+        {"an answer without an identifier", 201, "<entry><media:group><id>1</id></media:group></entry>", 0,
+         ""},
         {"an identifier outside the group", 201, "<entry><vs:videoid>no</vs:videoid></entry>", 0, ""},
         {"an answer that is not XML", 201, "Thanks!", 0, ""},
         {"a refusal in the service's error format", 400,
@@ -300,7 +311,8 @@ TEST_F(VideoSharingServices, EveryAnswerToAnUploadHasItsCode) {
     }
     EXPECT_EQ(videosharing::UploadErrorMessage(24, cases[3].text), cases[3].text);
     EXPECT_EQ(videosharing::UploadErrorMessage(24, QString()), videosharing::UploadErrorText(24));
-    EXPECT_EQ(videosharing::UploadErrorMessage(16, QStringLiteral("ignored")), videosharing::UploadErrorText(16));
+    EXPECT_EQ(videosharing::UploadErrorMessage(16, QStringLiteral("ignored")),
+              videosharing::UploadErrorText(16));
     for (const int code : {-1, 43})
         EXPECT_EQ(videosharing::UploadErrorText(code), QStringLiteral("Unknown video-sharing error."));
 }
@@ -335,8 +347,10 @@ TEST_F(VideoSharingServices, FilesThatCannotBeSentAreRefusedBeforeAnythingIsSent
 
     videosharing::UploadAssistant details(L"t", L"k", nullptr, nullptr);
     EXPECT_EQ(details.SetVideoDetails(L"Title", L"Text", L"Film", L"tags"), 0);
-    for (const auto& empty : std::vector<std::array<std::wstring, 4>>{
-             {L"", L"d", L"c", L"t"}, {L"x", L"", L"c", L"t"}, {L"x", L"d", L"", L"t"}, {L"x", L"d", L"c", L""}})
+    for (const auto& empty : std::vector<std::array<std::wstring, 4>>{{L"", L"d", L"c", L"t"},
+                                                                      {L"x", L"", L"c", L"t"},
+                                                                      {L"x", L"d", L"", L"t"},
+                                                                      {L"x", L"d", L"c", L""}})
         EXPECT_EQ(details.SetVideoDetails(empty[0], empty[1], empty[2], empty[3]), 37);
     ASSERT_EQ(details.Upload(WriteFile(QStringLiteral("d.mp4"), "x").toStdWString()), 0);
     ASSERT_TRUE(server.WaitForRequests(1));
@@ -391,7 +405,8 @@ TEST_F(VideoSharingServices, TheUploaderNeedsALoginAndKeepsOnlyTheLastAttempt) {
     EXPECT_NE(refused, nullptr);
 
     uploader.SetCategory(L"Film");
-    server.SetReply(HttpReply{201, {}, "<entry><media:group><vs:videoid>v1</vs:videoid></media:group></entry>"});
+    server.SetReply(
+        HttpReply{201, {}, "<entry><media:group><vs:videoid>v1</vs:videoid></media:group></entry>"});
     ASSERT_EQ(uploader.Upload(path.toStdWString(), nullptr, done), 0);
     EXPECT_NE(uploader.CurrentAssistant(), refused) << "a second upload replaces the first assistant";
     ASSERT_TRUE(loopback::SpinUntil([&] { return finished != -1; }));
@@ -407,18 +422,20 @@ public:
         VideoSharingServices::SetUp();
         sandbox.WriteUser(QStringLiteral("SharingNotice/Scheme"), QStringLiteral("http"));
         sandbox.WriteUser(QStringLiteral("SharingNotice/HostPrefix"), QStringLiteral("share"));
-        sandbox.WriteUser(QStringLiteral("SharingNotice/HostRemainder"), QStringLiteral(".crash.test/lorvex/"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/HostRemainder"),
+                          QStringLiteral(".crash.test/lorvex/"));
         sandbox.WriteUser(QStringLiteral("SharingNotice/Port"), server.Port());
         sandbox.WriteUser(QStringLiteral("SharingNotice/ConnectAddress"), QStringLiteral("127.0.0.1"));
-        sandbox.WriteUser(QStringLiteral("SharingNotice/UploadKey"), QStringLiteral("0123456789abcdefghijklmnopqrstuv"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/UploadKey"),
+                          QStringLiteral("0123456789abcdefghijklmnopqrstuv"));
         sandbox.WriteUser(QStringLiteral("SharingNotice/TimeoutSeconds"), 1);
     }
     int Post(const QString& title = QStringLiteral("Tom & Jerry – Été"),
              const QString& description = QStringLiteral("x&VideoURL=evil")) {
         LorvexBroadcastAssistant notice(QStringLiteral("1234"), nullptr);
-        return notice.PostNotice(QStringLiteral("https://watch.crash.test/watch?v=abc"), QStringLiteral("abc"), title,
-                                 description, QStringLiteral("ann@crash.test"), QStringLiteral("Lorvex, fun"),
-                                 QStringLiteral("Film"));
+        return notice.PostNotice(QStringLiteral("https://watch.crash.test/watch?v=abc"),
+                                 QStringLiteral("abc"), title, description, QStringLiteral("ann@crash.test"),
+                                 QStringLiteral("Lorvex, fun"), QStringLiteral("Film"));
     }
 };
 
@@ -445,7 +462,8 @@ TEST_F(SharingNotice, TheFormIsEncodedAndHashedOverTheRawValues) {
     EXPECT_EQ(form.queryItemValue(QStringLiteral("VideoAuthorUsername"), QUrl::FullyDecoded),
               QStringLiteral("ann@crash.test"));
     // MD5 of the raw UTF-8 values and the key, worked out apart from this code.
-    EXPECT_EQ(form.queryItemValue(QStringLiteral("AuthHash")), QStringLiteral("ce1179af9c8d314d65866a4b0e9a8be1"));
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("AuthHash")),
+              QStringLiteral("ce1179af9c8d314d65866a4b0e9a8be1"));
     EXPECT_FALSE(request.body.contains("0123456789abcdefghijklmnopqrstuv")) << "the key itself is never sent";
 }
 
