@@ -3,22 +3,22 @@
 #include <common/CommandProcessor.h>
 
 namespace oxel::ui::common {
-namespace {
 
-QUndoCommand* ParentFor(QUndoCommand* given) {
-    return given != nullptr ? given : CommandProcessor::Instance().OpenTransaction();
+// The transaction keeps its own list instead of being the Qt parent: a Qt child cannot leave its
+// parent, so a command whose derived constructor threw would stay listed there after it was freed.
+AbstractCommand::AbstractCommand(QUndoCommand* parent)
+    : QUndoCommand(parent), m_transaction(parent == nullptr ? CommandProcessor::Instance().OpenTransaction() : nullptr) {
+    if (m_transaction != nullptr)
+        m_transaction->Join(this);
 }
 
-} // namespace
-
-AbstractCommand::AbstractCommand(QUndoCommand* parent)
-    : QUndoCommand(ParentFor(parent)),
-      m_joinedTransaction(parent == nullptr && CommandProcessor::Instance().OpenTransaction() != nullptr) {}
-
-AbstractCommand::~AbstractCommand() = default;
+AbstractCommand::~AbstractCommand() {
+    if (m_transaction != nullptr)
+        m_transaction->Forget(this);
+}
 
 void AbstractCommand::redo() {
-    if (m_joinedTransaction && !m_pushed)
+    if (m_transaction != nullptr && !m_pushed)
         return;
     QUndoCommand::redo();
     Apply();
@@ -26,7 +26,7 @@ void AbstractCommand::redo() {
 }
 
 void AbstractCommand::undo() {
-    if (m_joinedTransaction && !m_pushed)
+    if (m_transaction != nullptr && !m_pushed)
         return;
     Revert();
     QUndoCommand::undo();

@@ -1,6 +1,8 @@
 #pragma once
 // The base of every undo command. A command made without a parent while a transaction is open
-// joins that transaction; redo runs the children, then the command's own Apply, then AfterRedo;
+// joins that transaction (which owns it from then on, and forgets it if the command is destroyed
+// first, as when a derived constructor throws); redo runs the children, then the command's own
+// Apply, then AfterRedo;
 // undo runs Revert, then the children last first, then AfterUndo. A command that joined a
 // transaction this way does nothing on undo or redo until it has been pushed, so that one made
 // and never pushed is never taken back without having been applied.
@@ -9,6 +11,8 @@
 #include <QUndoCommand>
 
 namespace oxel::ui::common {
+
+class TransactionCommand;
 
 class AbstractCommand : public QUndoCommand {
     Q_DECLARE_TR_FUNCTIONS(AbstractCommand)
@@ -28,9 +32,10 @@ protected:
 
 private:
     friend class CommandProcessor; // marks the command pushed when it runs it
+    friend class TransactionCommand; // lets go of the command before it deletes it
     void MarkPushed() { m_pushed = true; }
 
-    bool m_joinedTransaction = false;
+    TransactionCommand* m_transaction = nullptr;
     bool m_pushed = false;
 };
 

@@ -159,6 +159,10 @@ void ComboBox::SetOverrideText(const QString& text) {
     m_d->overrideText = text;
 }
 
+const QString& ComboBox::OverrideText() const {
+    return m_d->overrideText;
+}
+
 void ComboBox::SetNoSelection(bool noSelection) {
     const bool wasBlocked = blockSignals(true);
     m_d->noSelection = noSelection;

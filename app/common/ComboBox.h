@@ -46,6 +46,7 @@ public:
     void SetItemVisible(const QVariant& data, bool visible);
     // Shown instead of the current item's text until the next choice.
     void SetOverrideText(const QString& text);
+    const QString& OverrideText() const;
     // Shows no text and no current item.
     void SetNoSelection(bool noSelection);
     void SetCompact(bool compact);

@@ -7,17 +7,13 @@
 #include <QList>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace oxel::ui::common {
 namespace {
 
-bool IsChildOf(const QUndoCommand* parent, const QUndoCommand* command) {
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i) == command)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -56,7 +52,7 @@ void CommandProcessor::Push(QUndoCommand* command) {
         return;
     if (auto* abstract = dynamic_cast<AbstractCommand*>(command))
         abstract->MarkPushed();
-    if (m_d->open != nullptr && IsChildOf(m_d->open, command)) {
+    if (m_d->open != nullptr && m_d->open->HasJoined(command)) {
         try {
             command->redo();
             m_d->executed.append(command);
@@ -116,7 +112,7 @@ void CommandProcessor::EndTransaction() {
     TransactionCommand* transaction = m_d->open;
     m_d->open = nullptr;
     m_d->executed.clear();
-    if (transaction->childCount() > 0) {
+    if (transaction->JoinedCount() > 0) {
         try {
             m_d->stack->push(transaction);
         } catch (const std::exception& e) {
@@ -185,6 +181,42 @@ void CommandProcessor::MarkModified() {
 
 TransactionCommand::TransactionCommand(const QString& text) : QUndoCommand(text) {}
 
+TransactionCommand::~TransactionCommand() {
+    const QList<AbstractCommand*> joined = std::exchange(m_joined, {});
+    for (AbstractCommand* command : joined) {
+        command->m_transaction = nullptr;
+        delete command;
+    }
+}
+
+const QUndoCommand* TransactionCommand::Joined(int index) const {
+    return m_joined.at(index);
+}
+
+bool TransactionCommand::HasJoined(const QUndoCommand* command) const {
+    return std::find(m_joined.cbegin(), m_joined.cend(), command) != m_joined.cend();
+}
+
+void TransactionCommand::Join(AbstractCommand* command) {
+    m_joined.append(command);
+}
+
+void TransactionCommand::Forget(AbstractCommand* command) {
+    m_joined.removeOne(command);
+}
+
+int ChildCount(const QUndoCommand* command) {
+    if (const auto* transaction = dynamic_cast<const TransactionCommand*>(command))
+        return transaction->JoinedCount();
+    return command->childCount();
+}
+
+const QUndoCommand* ChildAt(const QUndoCommand* command, int index) {
+    if (const auto* transaction = dynamic_cast<const TransactionCommand*>(command))
+        return transaction->Joined(index);
+    return command->child(index);
+}
+
 void TransactionCommand::redo() {
     CommandProcessor& processor = CommandProcessor::Instance();
     processor.NotifyTransactionBegin();
@@ -192,7 +224,9 @@ void TransactionCommand::redo() {
         m_firstRedoPending = false;
     } else {
         try {
-            QUndoCommand::redo();
+            const QList<AbstractCommand*> joined = m_joined;
+            for (AbstractCommand* command : joined)
+                command->redo();
         } catch (const std::exception& e) {
             processor.ReportFailure("Redo", e);
         }
@@ -204,7 +238,9 @@ void TransactionCommand::undo() {
     CommandProcessor& processor = CommandProcessor::Instance();
     processor.NotifyTransactionBegin();
     try {
-        QUndoCommand::undo();
+        const QList<AbstractCommand*> joined = m_joined;
+        for (auto it = joined.crbegin(); it != joined.crend(); ++it)
+            (*it)->undo();
     } catch (const std::exception& e) {
         processor.ReportFailure("Undo", e);
     }

@@ -5,6 +5,7 @@
 // refreshes until it is complete. No exception leaves it: a command that fails is reported once
 // (standard error and the message seam) and leaves no step. GUI thread only.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUndoCommand>
@@ -71,18 +72,36 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-// The undo step of one user action: its children are the commands made while it was open. They
-// ran one by one when they were pushed, so its first redo (the undo stack's, when the transaction
-// closes) does nothing.
+class AbstractCommand;
+
+// The undo step of one user action: it owns the commands made while it was open. They ran one by
+// one when they were pushed, so its first redo (the undo stack's, when the transaction closes) does
+// nothing.
 class TransactionCommand : public QUndoCommand {
 public:
     explicit TransactionCommand(const QString& text);
+    ~TransactionCommand() override;
     void undo() override;
     void redo() override;
 
+    // The commands that joined it, in the order they were made.
+    int JoinedCount() const { return static_cast<int>(m_joined.size()); }
+    const QUndoCommand* Joined(int index) const;
+    bool HasJoined(const QUndoCommand* command) const;
+
 private:
+    friend class AbstractCommand;
+    void Join(AbstractCommand* command);
+    void Forget(AbstractCommand* command);
+
+    QList<AbstractCommand*> m_joined;
     bool m_firstRedoPending = true;
 };
+
+// The commands one step is made of: a transaction's joined commands, else the command's own
+// children.
+int ChildCount(const QUndoCommand* command);
+const QUndoCommand* ChildAt(const QUndoCommand* command, int index);
 
 // Opens a transaction for its lifetime. Left by an exception, it aborts the transaction, so the
 // document is as it was before the failed action; left normally, it closes it.

@@ -247,6 +247,10 @@ enum DataField : std::int32_t {
 
     DataFieldToolMode = 5013,
     DataFieldIgnored = 5300,
+    // The viewer's transport: starting (background decoding holds), started, stopped.
+    DataFieldPlaybackStarting = 5510,
+    DataFieldPlaybackStarted = 5511,
+    DataFieldPlaybackStopped = 5512,
     DataFieldSequenceViewerCti = 5550, // the current time set by the sequence viewer during playback
     DataFieldViewerCti = 5551, // the current time set by the composition viewer during playback
     DataFieldRowExpanded = 5600,

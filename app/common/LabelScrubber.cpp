@@ -250,6 +250,9 @@ void LabelScrubber::SetLabelFont(const QFont& font) {
     m_d->valueLabel->setFont(font);
     m_d->leadingLabel->setFont(font);
     m_d->trailingLabel->setFont(font);
+    // A unit set before the font was measured in the old one; a wider font would cut it.
+    m_d->leadingLabel->setFixedWidth(FittingWidth(font, m_d->leadingLabel->text()));
+    m_d->trailingLabel->setFixedWidth(FittingWidth(font, m_d->trailingLabel->text()));
     m_d->editorMinSize = QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("XXXX"));
     setFont(font);
     update();

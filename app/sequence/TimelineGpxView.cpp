@@ -48,10 +48,6 @@ using common::DataType;
 using kcore::KtID;
 using project::SequenceObjectPtr;
 
-// The viewer's notices around playback: background decoding holds while it plays.
-constexpr common::DataField kPlaybackStarting = common::DataField(5510);
-constexpr common::DataField kPlaybackStopped = common::DataField(5512);
-
 template <typename Item> void DeleteItem(Item* item) {
     if (item->scene())
         item->scene()->removeItem(item);
@@ -472,9 +468,9 @@ void TimelineGpxView::OnDataChanged(const common::CommonModel::Notification& n) 
             }
             break;
         default:
-            if (n.field == kPlaybackStarting)
+            if (n.field == common::DataFieldPlaybackStarting)
                 m_d->thumbnailManager->PauseWorkers();
-            else if (n.field == kPlaybackStopped)
+            else if (n.field == common::DataFieldPlaybackStopped)
                 m_d->thumbnailManager->ResumeWorkers();
             break;
         }

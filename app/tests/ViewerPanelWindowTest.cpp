@@ -1,14 +1,17 @@
 // The viewer as a person meets it in the running program: a new project, the edit and effects
 // screen, and the viewer panel's pane drawing the editor sequence under the tool bar and above the
 // transport strip; then an opened project's composite shot drawn, played with its sound, scrubbed
-// and shown in four panes (pictures of the panel are saved beside the test's output); and a
-// composite shot's layer selected there and dragged by its x arrow with the pointer.
+// and shown in four panes (pictures of the panel are saved beside the test's output); a composite
+// shot's layer selected there and dragged by its x arrow with the pointer; a plane made from the
+// shot's New Layer menu, clicked to select it, given a mask with the mask tools and edited with
+// undo; and text typed into a layer made with the text tool, one undo step per run of keys.
 
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
 
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
+#include <EventFilter.h>
 #include <MainAppWindow.h>
 #include <ViewerPanel.h>
 #include <common/ProjectFile.h>
@@ -19,10 +22,16 @@
 #include <WindowSystemModel.h>
 #include <common/CommandProcessor.h>
 #include <media/MediaModel.h>
+#include <common/Button.h>
+#include <common/LineEdit.h>
+#include <common/PlaneSettingsDialog.h>
+#include <composition/CompositionActions.h>
+#include <viewer/Control.h>
 #include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/PlaybackWidget.h>
+#include <viewer/ToolMode.h>
 #include <viewer/TransformControls.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelTools.h>
@@ -30,9 +39,13 @@
 #include <viewer/ViewerToolBar.h>
 
 #include <project/AssetLayer.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+#include <project/TextLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/SolidAsset.h>
 
+#include <glaro/Glaro.h>
 #include <project/EditorSequence.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
@@ -46,6 +59,7 @@
 
 #include <QAction>
 #include <QOpenGLWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUndoStack>
 
@@ -77,7 +91,79 @@ protected:
         window.Model()->SetCurrentScreen(ScreenTypeEffects);
         window.Model()->NotifyWindow(FieldShowCurrentScreen);
     }
+    EffectsScreen* Effects() {
+        return static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+    }
+    // A square-pixel shot of the current project, known to the media bin.
+    project::CompositionAssetPtr AddShot() {
+        const project::ProjectPtr project = app->GetDocument()->GetProject();
+        const auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        project->Assets().All().Append(shot);
+        return shot;
+    }
+    // The shot opened on the effects screen and shown in the viewer's one pane, settled at its size.
+    void ShowShot(const project::CompositionAssetPtr& shot) {
+        EffectsScreen* effects = Effects();
+        ASSERT_TRUE(effects);
+        effects->GetPanelManager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
+        effects->SlotOpenCompositionPanel(shot->ID());
+        ASSERT_TRUE(kittest::WaitFor(
+            [&] {
+                viewerPanel = window.findChild<viewer::ViewerPanelWidget*>();
+                return viewerPanel && viewerPanel->isVisible() && viewerPanel->Controller() &&
+                       viewerPanel->Controller()->Kind() == 1 && !viewerPanel->Controller()->Panes().empty();
+            },
+            8000))
+            << "the viewer shows the opened composite shot";
+        pane = viewerPanel->Controller()->Panes().front();
+        viewport = pane->Widget()->viewport();
+        ASSERT_TRUE(kittest::WaitFor(
+            [&] {
+                const int* size = pane->Scene()->ViewModel()->ViewportSize();
+                return !pane->Scene()->IsResizing() && size[0] == viewport->width() && size[1] == viewport->height();
+            },
+            8000));
+        shotModel = effects->GetPanelManager()->CompositionModel(shot->ID()).value<composition::CompositionModelPtr>();
+        ASSERT_TRUE(shotModel);
+    }
+    // A point of the layer's plane in the pane's pixels; centred points count from the layer's middle.
+    QPoint PanePoint(const project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p, bool centred = true) const {
+        viewer::ControlManager probes(pane->Scene()->ViewModel(), viewer::ControlManager::GeometryOnly{});
+        const viewer::Control probe(&probes, viewer::TimelineObject::Create(layer), viewer::ControlPlain, 6);
+        const kcore::matl::KtPoint2_32f local = centred ? probe.FromCentred(p) : p;
+        const kcore::matl::KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
+            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
+        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+    }
+    // A click on the viewer's tool bar button of the tool, as a person picks it.
+    void ClickTool(int index) {
+        QAction* action = viewerPanel->ToolBar()->ToolActions()[index];
+        for (common::ToolButton* button : viewerPanel->ToolBar()->findChildren<common::ToolButton*>())
+            if (button->toolTip() == action->toolTip()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button for " << action->text().toStdString();
+    }
+    void Drag(const QPoint& from, const QPoint& to) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+    void TearDown() override {
+        if (HasFailure())
+            window.grab().save(QStringLiteral("viewer-window-%1.png")
+                                   .arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        apptest::MainWindowFixture::TearDown();
+    }
+
     MainAppWindow window;
+    viewer::ViewerPanelWidget* viewerPanel = nullptr;
+    viewer::ViewPtr pane;
+    QWidget* viewport = nullptr;
+    composition::CompositionModelPtr shotModel;
 };
 
 ::testing::AssertionResult Near(QColor got, QColor want) {
@@ -129,43 +215,22 @@ TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) 
 
 TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
-    auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
-    ASSERT_TRUE(effects);
-
-    // A square-pixel shot with one solid layer, known to the media bin.
+    // One solid layer, known to the media bin.
     const project::ProjectPtr project = app->GetDocument()->GetProject();
     ASSERT_TRUE(project);
-    const auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
-    shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+    const auto shot = AddShot();
     const auto solid = project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 200, 100, project::PAR_Square);
     project->Assets().All().Append(solid);
-    project->Assets().All().Append(shot);
     const auto layer = project::AssetLayer::Create(solid);
     layer->SetParentComposition(shot);
     layer->SetEndFrame(250);
     layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(0, 0, 0);
     shot->Layers().Append(layer);
-    effects->GetPanelManager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
-    effects->SlotOpenCompositionPanel(shot->ID());
-
-    viewer::ViewerPanelWidget* panel = nullptr;
-    ASSERT_TRUE(kittest::WaitFor(
-        [&] {
-            panel = window.findChild<viewer::ViewerPanelWidget*>();
-            return panel && panel->isVisible() && panel->Controller() && panel->Controller()->Kind() == 1 &&
-                   !panel->Controller()->Panes().empty();
-        },
-        8000))
-        << "the viewer shows the opened composite shot";
-    const viewer::ViewPtr pane = panel->Controller()->Panes().front();
-    ASSERT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->IsResizing(); }, 8000));
-
-    const composition::CompositionModelPtr model =
-        effects->GetPanelManager()->CompositionModel(shot->ID()).value<composition::CompositionModelPtr>();
-    ASSERT_TRUE(model);
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    viewer::ViewerPanelWidget* panel = viewerPanel;
+    const composition::CompositionModelPtr model = shotModel;
     model->Select({{common::DataTypeAssetLayer, {layer->ID()}}}, common::DataTypeAssetLayer, layer->ID());
 
-    QWidget* viewport = pane->Widget()->viewport();
     viewer::ArrowControl* arrow = nullptr;
     ASSERT_TRUE(kittest::WaitFor(
         [&] {
@@ -359,6 +424,177 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(viewer->Controller()->Panes().size(), 1u);
     EXPECT_EQ(viewer->findChildren<viewer::GraphicsView*>().size(), 1);
+}
+
+// The text with "|" after the caret's token and the selection in brackets.
+QString Markup(const project::TextLayerPtr& text) {
+    QString out;
+    if (text->CursorPosition() == nullptr)
+        out += QLatin1Char('|');
+    for (project::TextLayer::TokenPtr t = text->Text().First; t; t = t->Next) {
+        if (t == text->SelectionStart())
+            out += QLatin1Char('[');
+        if (t->Type != project::TextLayer::Paragraph)
+            out += QChar(t->Character);
+        if (t == text->SelectionEnd())
+            out += QLatin1Char(']');
+        if (t == text->CursorPosition())
+            out += QLatin1Char('|');
+    }
+    return out;
+}
+
+TEST_F(ViewerPanelWindow, APlaneMadeInTheShotGetsAMaskDrawnInTheViewerAndEditedWithUndo) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
+
+    // New Layer ▸ Plane, as the shot's menu offers it: a plane smaller than the frame.
+    const std::shared_ptr<composition::CompositionActions> actions = shotModel->Actions();
+    ASSERT_TRUE(actions) << "the shot's panel made its actions";
+    QAction* newPlane = nullptr;
+    for (QAction* action : actions->InsertLayerGroup()->actions())
+        if (action->text() == QLatin1String("Plane"))
+            newPlane = action;
+    ASSERT_NE(newPlane, nullptr);
+    newPlane->trigger();
+    common::PlaneSettingsDialog* dialog = nullptr;
+    ASSERT_TRUE(kittest::WaitFor([&] { return (dialog = window.findChild<common::PlaneSettingsDialog*>()) != nullptr; }));
+    dialog->WidthEdit()->setText("400");
+    dialog->HeightEdit()->setText("300");
+    dialog->OkButton()->click();
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
+    const auto plane = std::dynamic_pointer_cast<project::AssetLayer>(shot->Layers()[0]);
+    ASSERT_TRUE(plane);
+
+    // Selected with the selection tool by a click on it in the viewer.
+    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolSelection);
+    const QPoint middle = PanePoint(plane, {0, 0});
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return shotModel->SelectedIds({common::DataTypeAssetLayer}).contains(plane->ID()); }))
+        << "the click selected the plane";
+    const int steps = stack.count();
+
+    ClickTool(3);
+    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolRectangleMask);
+    Drag(PanePoint(plane, {-120, -90}), PanePoint(plane, {120, 90}));
+    ASSERT_EQ(plane->Masks().Count(), 1u) << "the rectangle tool drew a mask";
+    const project::MaskPtr mask = plane->Masks()[0];
+    ASSERT_EQ(mask->Path().Points().Count(), 4u);
+    EXPECT_EQ(stack.count(), steps + 1);
+
+    ClickTool(5);
+    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
+    const project::PathPointPtr corner = mask->Path().Points()[2];
+    const auto position = [&] {
+        return boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position"));
+    };
+    const kcore::matl::KtPoint2_32f before = position();
+    const kcore::matl::KtPoint2_32f target(before.x + 50, before.y + 40);
+    Drag(PanePoint(plane, before), PanePoint(plane, target));
+    const float pixel = float(1.0 / pane->Scene()->ViewModel()->ViewState().textureScale);
+    EXPECT_NEAR(position().x, target.x, 2.0f * pixel);
+    EXPECT_NEAR(position().y, target.y, 2.0f * pixel);
+    ASSERT_EQ(stack.count(), steps + 2);
+
+    stack.undo();
+    EXPECT_EQ(position(), before);
+    stack.undo();
+    EXPECT_EQ(plane->Masks().Count(), 0u);
+    EXPECT_EQ(shot->Layers().Count(), 1u) << "the plane stays";
+}
+
+TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKeys) {
+    // The program's filter, which makes a panel active when something in it takes the focus.
+    ui::EventFilter filter;
+    qApp->installEventFilter(&filter);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
+
+    // The text tool's rubber band makes a text layer and starts editing it.
+    ClickTool(2);
+    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolText);
+    const QPoint centre = viewport->rect().center();
+    Drag(centre - QPoint(200, 60), centre + QPoint(200, 60));
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
+    const auto text = std::dynamic_pointer_cast<project::TextLayer>(shot->Layers()[0]);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); })) << "the new layer is being edited";
+    const int made = stack.count();
+
+    // Keys as the window system gives them to the program's window.
+    QWindow* keys = window.windowHandle();
+    const auto type = [&](const char* typed) {
+        for (const char* c = typed; *c; ++c)
+            QTest::keyClick(keys, *c);
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(keys, key, modifiers);
+    };
+    const auto plain = [&] {
+        QString out = Markup(text);
+        out.remove(QLatin1Char('|')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        return out;
+    };
+    ASSERT_TRUE(pane->Widget()->hasFocus()) << "picking the tool made the viewer active and gave its view the keys";
+
+    type("Hello world");
+    EXPECT_EQ(Markup(text), "Hello world|");
+    press(Qt::Key_Backspace, {}, 5);
+    EXPECT_EQ(Markup(text), "Hello |");
+    type("there");
+    EXPECT_EQ(Markup(text), "Hello there|");
+    EXPECT_EQ(stack.count(), made + 3) << "one step per run of typing or deleting";
+    EXPECT_EQ(stack.text(made), "Insert Token");
+    EXPECT_EQ(stack.text(made + 1), "Backspace Token");
+    // A word back, then a selection grown to the left; typing replaces it.
+    press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(Markup(text), "Hello |there");
+    press(Qt::Key_Left, Qt::ShiftModifier, 6);
+    EXPECT_EQ(Markup(text), "|[Hello ]there");
+    type("Oh ");
+    EXPECT_EQ(Markup(text), "Oh |there");
+    ASSERT_EQ(stack.count(), made + 5);
+    EXPECT_EQ(stack.text(made + 3), "Replace character");
+
+    // A double click in the middle of a word selects the word.
+    project::TextLayer::TokenPtr e = text->Text().First;
+    for (int i = 0; e && i < 5; ++i) // "Oh the"
+        e = e->Next;
+    ASSERT_TRUE(e);
+    kcore::matl::KtPoint2_32f a, b;
+    ASSERT_TRUE(document->GetGlaro()->GetCursorPosition(text, e, a, b));
+    const QPoint inWord = PanePoint(text, {(a.x + b.x) / 2, (a.y + b.y) / 2}, false);
+    // QtTest's double click is a press and the double-click event; the release that ends it is the
+    // window system's.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, inWord);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, inWord);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inWord);
+    EXPECT_EQ(plain(), "Oh there");
+    EXPECT_EQ(Markup(text).count(QLatin1Char('[')), 1);
+    EXPECT_TRUE(Markup(text).contains("[there]")) << Markup(text).toStdString();
+    type("!");
+    EXPECT_EQ(plain(), "Oh !");
+
+    // Each step comes back off whole, in order, and goes back on.
+    const QStringList before{"Oh there", "Othere", "Hello there", "Hello ", "Hello world", ""};
+    const int steps = stack.count();
+    for (const QString& expected : before) {
+        stack.undo();
+        EXPECT_EQ(plain(), expected) << "after undoing to step " << stack.index();
+    }
+    EXPECT_EQ(stack.index(), made);
+    while (stack.index() < steps)
+        stack.redo();
+    EXPECT_EQ(plain(), "Oh !");
 }
 
 } // namespace

@@ -322,7 +322,7 @@ void PlaybackWidget::SlotPlayPause() {
     if ((kind == 0 && engine->InitializedType() != vimra::PlaybackEngine::Sequence) ||
         (kind == 1 && engine->InitializedType() != vimra::PlaybackEngine::Composition))
         m_controller->InitializePlayback();
-    m_controller->PostDataField(5510, 1);
+    m_controller->PostDataField(common::DataFieldPlaybackStarting, 1);
     if (kind == 0)
         glaro->SetPlaybackMode(true);
     const std::shared_ptr<Token> token = m_token;
@@ -343,11 +343,11 @@ void PlaybackWidget::SlotPlayPause() {
         // Nothing plays: the strip stays stopped and the announcement is taken back.
         if (kind == 0)
             glaro->SetPlaybackMode(false);
-        m_controller->PostDataField(5512, 1);
+        m_controller->PostDataField(common::DataFieldPlaybackStopped, 1);
         return;
     }
     SetPlayIcon(QString::fromLatin1(kStopIcon));
-    m_controller->PostDataField(5511, 1);
+    m_controller->PostDataField(common::DataFieldPlaybackStarted, 1);
 }
 
 void PlaybackWidget::StopPlayback() {
@@ -371,7 +371,7 @@ void PlaybackWidget::FinishPlayback() {
             glaro->SetPlaybackMode(false);
     m_lastStop = m_clock();
     SetPlayIcon(QString::fromLatin1(kPlayIcon));
-    m_controller->PostDataField(5512, 1);
+    m_controller->PostDataField(common::DataFieldPlaybackStopped, 1);
     m_controller->ScrollToPlayhead();
 }
 

@@ -430,8 +430,16 @@ ViewCoordinateLabel::ViewCoordinateLabel(const QPointF& initial) : m_d(std::make
 
 ViewCoordinateLabel::~ViewCoordinateLabel() = default;
 
+namespace {
+
+// The rim drawn round the label's glyphs, in pixels.
+constexpr int kCoordinateRim = 1;
+
+} // namespace
+
 QRectF ViewCoordinateLabel::boundingRect() const {
-    return QRectF(0, 0, m_d->size.width(), 2 * m_d->size.height());
+    return QRectF(0, 0, m_d->size.width(), 2 * m_d->size.height())
+        .adjusted(-kCoordinateRim, -kCoordinateRim, kCoordinateRim, kCoordinateRim);
 }
 
 QSizeF ViewCoordinateLabel::sizeHint(Qt::SizeHint, const QSizeF&) const {
@@ -441,11 +449,21 @@ QSizeF ViewCoordinateLabel::sizeHint(Qt::SizeHint, const QSizeF&) const {
 void ViewCoordinateLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(m_d->font);
-    painter->setPen(Qt::white);
     painter->setBrush(Qt::NoBrush);
-    painter->drawText(boundingRect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("X:\nY:"));
-    painter->drawText(boundingRect(), Qt::AlignRight | Qt::AlignVCenter,
-                      QStringLiteral("%1\n%2").arg(m_d->xText, m_d->yText));
+    const QRectF text(0, 0, m_d->size.width(), 2 * m_d->size.height());
+    const QString values = QStringLiteral("%1\n%2").arg(m_d->xText, m_d->yText);
+    const auto draw = [&](const QRectF& at) {
+        painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("X:\nY:"));
+        painter->drawText(at, Qt::AlignRight | Qt::AlignVCenter, values);
+    };
+    // White alone vanishes over a white frame: a dark rim keeps the numbers readable over any picture.
+    // Four sides only: the diagonals too fill the small letters' holes.
+    painter->setPen(QColor(0, 0, 0, 190));
+    for (const QPointF& offset : {QPointF(-kCoordinateRim, 0), QPointF(kCoordinateRim, 0), QPointF(0, -kCoordinateRim),
+                                  QPointF(0, kCoordinateRim)})
+        draw(text.translated(offset));
+    painter->setPen(Qt::white);
+    draw(text);
 }
 
 void ViewCoordinateLabel::SetPoint(const QPointF& point) {

@@ -199,7 +199,7 @@ void SequenceViewerController::OnDataChanged(const Notification& n) {
     const int field = int(n.field);
     if (field == 1203)
         ScrubAudio();
-    else if (field == 5511 || field == 5512)
+    else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped)
         for (const ViewPtr& pane : m_panes)
             pane->Scene()->UpdatePlaybackState();
     const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
@@ -476,7 +476,7 @@ void CompositionViewerController::OnDataChanged(const Notification& n) {
         BuildPanes();
     } else if (field == 2609) {
         ScrubAudio();
-    } else if (field == 5511 || field == 5512) {
+    } else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped) {
         if (GraphicsScene* scene = ActivePane())
             scene->UpdatePlaybackState();
     }

@@ -86,7 +86,7 @@ TEST_F(CommandProcessorTest, NestedTransactionsMakeOneStepNamedByTheOutermost) {
 
     ASSERT_EQ(processor.GetUndoStack()->count(), 1);
     EXPECT_EQ(processor.GetUndoStack()->text(0), "Move");
-    EXPECT_EQ(processor.GetUndoStack()->command(0)->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(processor.GetUndoStack()->command(0)), 2);
     EXPECT_FALSE(processor.IsInTransaction());
     // Each ran once, when pushed; recording the step ran nothing again.
     EXPECT_EQ(log, (std::vector<std::string>{"apply a", "after redo a", "apply b", "after redo b"}));
@@ -151,9 +151,9 @@ TEST_F(CommandProcessorTest, OnlyCommandsWithoutAParentJoinTheOpenTransaction) {
     auto* child = new Recorded(log, "child", parent);
     const TransactionCommand* transaction = processor.OpenTransaction();
     ASSERT_NE(transaction, nullptr);
-    ASSERT_EQ(transaction->childCount(), 2);
-    EXPECT_EQ(transaction->child(0), joined);
-    EXPECT_EQ(transaction->child(1), parent);
+    ASSERT_EQ(oxel::ui::common::ChildCount(transaction), 2);
+    EXPECT_EQ(oxel::ui::common::ChildAt(transaction, 0), joined);
+    EXPECT_EQ(oxel::ui::common::ChildAt(transaction, 1), parent);
     ASSERT_EQ(parent->childCount(), 1);
     EXPECT_EQ(parent->child(0), child);
     processor.Push(joined);
@@ -162,6 +162,39 @@ TEST_F(CommandProcessorTest, OnlyCommandsWithoutAParentJoinTheOpenTransaction) {
     processor.Push(before);
     EXPECT_EQ(processor.GetUndoStack()->count(), 2);
     EXPECT_EQ(processor.GetUndoStack()->text(1), "before");
+}
+
+// A command whose own constructor refuses its arguments after the base has joined the transaction.
+class Refused : public Recorded {
+public:
+    explicit Refused(std::vector<std::string>& log) : Recorded(log, "refused") {
+        throw std::invalid_argument("no such object");
+    }
+};
+
+TEST_F(CommandProcessorTest, ACommandDestroyedBeforeItsTransactionEndsLeavesTheTransactionWhole) {
+    processor.BeginTransaction("Edit");
+    processor.Push(new Recorded(log, "a"));
+    EXPECT_THROW(new Refused(log), std::invalid_argument);
+    delete new Recorded(log, "made and dropped");
+    processor.Push(new Recorded(log, "b"));
+    ASSERT_EQ(ChildCount(processor.OpenTransaction()), 2);
+    processor.EndTransaction();
+    ASSERT_EQ(processor.GetUndoStack()->count(), 1);
+    log.clear();
+    processor.Undo();
+    processor.Redo();
+    EXPECT_EQ(log, (std::vector<std::string>{"revert b", "after undo b", "revert a", "after undo a", "apply a",
+                                             "after redo a", "apply b", "after redo b"}));
+}
+
+TEST_F(CommandProcessorTest, AnAbortedTransactionWithARefusedCommandUndoesTheRest) {
+    processor.BeginTransaction("Edit");
+    processor.Push(new Recorded(log, "a"));
+    EXPECT_THROW(new Refused(log), std::invalid_argument);
+    processor.AbortTransaction();
+    EXPECT_EQ(log, (std::vector<std::string>{"apply a", "after redo a", "revert a", "after undo a"}));
+    EXPECT_EQ(processor.GetUndoStack()->count(), 0);
 }
 
 TEST_F(CommandProcessorTest, RedoRunsChildrenThenApplyAndUndoTheReverse) {

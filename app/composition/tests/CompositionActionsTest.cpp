@@ -31,6 +31,7 @@
 #include <project/Project.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
+#include <project/testing/FakePlugin.h>
 #include <project/testing/FakePluginManager.h>
 
 #include <WidgetTestSupport.h>
@@ -210,6 +211,44 @@ TEST_F(CompositionActionsTest, TheActionSetsCarryTheirTextsKeysAndData) {
         effects << entry->text();
     EXPECT_FALSE(effects.isEmpty());
     EXPECT_FALSE(effects.contains("<None>")) << "the document's plug-in is offered";
+}
+
+// Every action of the sets and menus, submenus included, each once.
+void CollectActions(const QList<QAction*>& list, QList<QAction*>& into) {
+    for (QAction* action : list) {
+        if (action->isSeparator() || into.contains(action))
+            continue;
+        into << action;
+        if (action->menu() != nullptr)
+            CollectActions(action->menu()->actions(), into);
+    }
+}
+
+TEST_F(CompositionActionsTest, EveryNamedIconIsInTheResources) {
+    QList<QAction*> all;
+    CollectActions(actions->PanelActions(), all);
+    CollectActions(actions->InsertLayerGroup()->actions(), all);
+    CollectActions(actions->ContextMenu()->actions(), all);
+    // An icon given a file name that is not in the resources is not null, but it has no picture.
+    ASSERT_TRUE(QIcon(QStringLiteral(":/Icons/16/not_drawn.png")).pixmap(QSize(16, 16)).isNull());
+    QStringList withIcon;
+    for (QAction* action : all) {
+        if (action->icon().isNull())
+            continue;
+        withIcon << action->text();
+        EXPECT_FALSE(action->icon().pixmap(QSize(16, 16)).isNull()) << Describe(action).toStdString();
+    }
+    withIcon.sort();
+    withIcon.removeDuplicates();
+    // "Fake" is the test plug-in's entry under New Effect, with the plug-in's own icon.
+    EXPECT_EQ(withIcon, (QStringList{"2D", "3D Plane", "3D Unrolled", "Camera", "Constant", "Fake", "Grade", "Hand Tool",
+                                     "Light", "Linear", "Plane", "Point", "Selection Tool", "Slice Tool", "Smooth",
+                                     "Smooth In", "Smooth Out", "Text", "Toggle Object Snapping"}));
+    // The new-layer entries carry a large picture for the panel's menu beside the small one.
+    for (QAction* action : actions->InsertLayerGroup()->actions()) {
+        const QList<QSize> sizes = action->icon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(48, 48))) << Describe(action).toStdString();
+    }
 }
 
 TEST_F(CompositionActionsTest, TheContextMenuShowsTheEntriesOfTheKind) {
@@ -635,6 +674,23 @@ TEST_F(CompositionActionsTest, MakeCompositeShotConvertsTheLayersTheWindowWasOpe
     EXPECT_EQ(ShotState(f.shot), before);
 }
 
+// Saves the preset window's choice under the name in its top folder: the effects it hands on.
+QList<QVariant> SaveInTopFolder(common::PresetDialog* dialog, const char* name) {
+    QSignalSpy finished(dialog, &common::PresetDialog::SignalFinished);
+    dialog->NameField()->setText(QString::fromLatin1(name));
+    if (dialog->TopFolderItem() == nullptr) {
+        ADD_FAILURE() << "no top folder";
+        return {};
+    }
+    dialog->FolderTree()->setCurrentItem(dialog->TopFolderItem());
+    dialog->SaveButton()->click();
+    if (!kittest::WaitFor([&] { return finished.count() == 1; })) {
+        ADD_FAILURE() << "the window did not finish";
+        return {};
+    }
+    return finished.at(0).at(2).value<QList<QVariant>>();
+}
+
 TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     ASSERT_TRUE(kittest::ShowExposed(panel));
     actions->SlotCreate3DPreset();
@@ -652,13 +708,7 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->Is3DPreset());
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "NEW 3D PRESET");
-    QSignalSpy finished(dialog, &common::PresetDialog::SignalFinished);
-    dialog->NameField()->setText("Sparks");
-    ASSERT_NE(dialog->TopFolderItem(), nullptr);
-    dialog->FolderTree()->setCurrentItem(dialog->TopFolderItem());
-    dialog->SaveButton()->click();
-    ASSERT_TRUE(kittest::WaitFor([&] { return finished.count() == 1; }));
-    const QList<QVariant> effects = finished.at(0).at(2).value<QList<QVariant>>();
+    const QList<QVariant> effects = SaveInTopFolder(dialog, "Sparks");
     ASSERT_EQ(effects.size(), 1);
     EXPECT_EQ(effects[0].value<project::LayerPtr>(), second.Layer()) << "the layer selected first";
 
@@ -672,7 +722,13 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     EXPECT_NE(prompts.Lines()[0].find("Unable to retrieve the choosen path, the preset will not be save."),
               std::string::npos);
 
-    Select(f.model, {{1900, {f.effect->ID()}}});
+    // The 2D preset takes visual effects before audio ones, whatever the selection's order.
+    const auto audioPlugin = std::make_shared<project::testsupport::FakeAudioPlugin>();
+    const project::EffectInstancePtr audio = project::EffectInstance::Create(audioPlugin);
+    audio->SetParent(f.asset->ID(), f.shot->ID());
+    f.asset->Effects().Append(audio);
+    f.model->NotifyInserted(common::DataTypeAudioEffect, audio->ID(), Hold(audio));
+    Select(f.model, {{1901, {audio->ID()}}, {1900, {f.effect->ID()}}});
     actions->SlotCreate2DPreset();
     auto* flat = OpenDialog<common::PresetDialog>();
     ASSERT_TRUE(kittest::WaitFor([&] {
@@ -683,6 +739,10 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
         return flat != nullptr;
     }));
     EXPECT_EQ(flat->TitleBar()->TitleLabel()->text(), "NEW PRESET");
+    const QList<QVariant> both = SaveInTopFolder(flat, "Mixed");
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0].value<project::EffectInstancePtr>(), f.effect);
+    EXPECT_EQ(both[1].value<project::EffectInstancePtr>(), audio);
 }
 
 } // namespace

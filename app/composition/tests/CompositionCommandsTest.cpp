@@ -397,9 +397,9 @@ TEST_F(CompositionCommandsTest, RefusedCommandsLeaveTheOpenTransactionAlone) {
         common::ScopedTransaction transaction(QString::fromLatin1(c.name));
         QUndoCommand* open = CommandProcessor::Instance().OpenTransaction();
         ASSERT_TRUE(open);
-        const int before = open->childCount();
+        const int before = oxel::ui::common::ChildCount(open);
         EXPECT_EQ(ErrorOf<std::logic_error>(c.make), c.error) << c.name;
-        EXPECT_EQ(open->childCount(), before) << c.name;
+        EXPECT_EQ(oxel::ui::common::ChildCount(open), before) << c.name;
     }
     EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->count(), 0);
     EXPECT_EQ(ErrorOf<std::invalid_argument>([&] {

@@ -113,8 +113,11 @@ TEST_F(FeatureTrackingPanelTest, TheDestinationsAreTheOtherPictureLayers) {
     EXPECT_EQ(f.tracker->Purpose(), Tracker::Stabilize);
     EXPECT_FALSE(Stack().isClean());
     EXPECT_FALSE(destination->isEnabled());
+    // Stabilising moves the tracked layer itself, so the list names it instead of a destination.
+    EXPECT_EQ(destination->OverrideText(), QString::fromStdWString(f.asset->Name()));
     purpose->setCurrentIndex(1);
     EXPECT_TRUE(destination->isEnabled());
+    EXPECT_TRUE(destination->OverrideText().isEmpty());
     // Settings are no undo steps, but they are edits.
     EXPECT_EQ(Stack().count(), 0);
 }

@@ -449,7 +449,7 @@ TEST_F(LifeTimeGraphTest, ConvertToCornerIsOneTransactionThatUndoesExactly) {
     graph->SlotConvertCornerAction();
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "SetKeyFrameControlPoint");
-    EXPECT_EQ(Stack().command(0)->childCount(), 3);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 3);
     const KeyFrame& corner = Curve("speedOverlife").At(500);
     EXPECT_EQ(corner.Type(), KeyFrame::Linear);
     EXPECT_TRUE(corner.IncomingPoint().IsZero() && corner.OutgoingPoint().IsZero());

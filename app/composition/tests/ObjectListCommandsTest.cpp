@@ -289,9 +289,9 @@ TEST_F(ObjectListCommandsTest, RefusedConstructionsLeaveTheTransactionAndTheList
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         common::ScopedTransaction transaction(QStringLiteral("Outer"));
-        const int children = CommandProcessor::Instance().OpenTransaction()->childCount();
+        const int children = oxel::ui::common::ChildCount(CommandProcessor::Instance().OpenTransaction());
         EXPECT_EQ(WhatOf(c.make), c.error);
-        EXPECT_EQ(CommandProcessor::Instance().OpenTransaction()->childCount(), children);
+        EXPECT_EQ(oxel::ui::common::ChildCount(CommandProcessor::Instance().OpenTransaction()), children);
     }
     EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->count(), steps);
     EXPECT_EQ(Lists(), before);

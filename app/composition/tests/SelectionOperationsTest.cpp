@@ -315,7 +315,7 @@ TEST_F(SelectionOperationsTest, MaskPointsSelectedInTheViewerGoFirstAndTakeEmpti
     RemoveSelection(f.model);
     EXPECT_EQ(f.mask1->Path().Points().Count(), 2u);
     EXPECT_EQ(f.asset->Masks().Count(), 1u);
-    EXPECT_EQ(Stack().command(Stack().index() - 1)->childCount(), 5);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(Stack().index() - 1)), 5);
     Stack().undo();
     EXPECT_EQ(f.asset->Masks().Count(), 2u);
     EXPECT_EQ(f.mask0->Path().Points().Count(), 3u);

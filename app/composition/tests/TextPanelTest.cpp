@@ -19,11 +19,14 @@
 #include <project/FontCache.h>
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 namespace comptest {
 namespace {
@@ -99,6 +102,11 @@ protected:
                 autoLabel = label;
     }
     ~TextPanelTest() override { delete panel; }
+    void TearDown() override {
+        if (HasFailure())
+            window.grab().save(QStringLiteral("TextPanel-%1.png")
+                                   .arg(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
 
     template <class W> W* Find(int index) const { return panel->findChildren<W*>().at(index); }
     void Attach() {
@@ -186,6 +194,26 @@ TEST_F(TextPanelTest, ItWorksOnlyOverACompositeShotAndStartsTheCurrentFormat) {
     ASSERT_EQ(information->Lines().size(), 1);
     EXPECT_EQ(information->Lines().front()->text(), "Text panel is only available for composite shot timeline.");
     EXPECT_TRUE(information->isVisible());
+}
+
+TEST_F(TextPanelTest, TheScrubbersShowTheirValuesAndUnitsWhole) {
+    Attach();
+    Edit("|a");
+    leading->show();
+    strokeWidth->SetValue(12.5);
+    QCoreApplication::processEvents(); // the layouts take the new values' widths
+    for (LabelScrubber* s : {size, tracking, leading, strokeWidth}) {
+        // The unit is measured in the panel's heading font, which the scrubbers take after their unit.
+        for (common::Label* label : s->findChildren<common::Label*>()) {
+            if (label->text().isEmpty())
+                continue;
+            const int room = label->contentsRect().width();
+            EXPECT_EQ(label->fontMetrics().elidedText(label->text(), Qt::ElideMiddle, room), label->text())
+                << label->text().toStdString() << " in " << room << " pixels";
+            EXPECT_GE(room, int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))))
+                << label->text().toStdString();
+        }
+    }
 }
 
 TEST_F(TextPanelTest, ItFollowsTheOneSelectedTextLayer) {
@@ -313,7 +341,7 @@ TEST_F(TextPanelTest, ChoosingAFamilySetsItAndItsRegularStyleInOneStep) {
     family->setCurrentIndex(serif); // as a choice in the list does
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Text Format");
-    EXPECT_EQ(Stack().command(0)->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 2);
     EXPECT_EQ(t.Token(1)->Format->Family, L"Serif");
     EXPECT_EQ(t.Token(1)->Format->Style, L"Serif");
     EXPECT_EQ(style->currentText(), "Regular");
@@ -324,7 +352,7 @@ TEST_F(TextPanelTest, ChoosingAFamilySetsItAndItsRegularStyleInOneStep) {
     Stack().clear();
     family->setCurrentIndex(family->findText("Empty"));
     ASSERT_EQ(Stack().count(), 1);
-    EXPECT_EQ(Stack().command(0)->childCount(), 1);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 1);
     EXPECT_EQ(t.Token(1)->Format->Family, L"Empty");
     EXPECT_EQ(t.Token(1)->Format->Style, L"DejaVu Sans Book");
 }

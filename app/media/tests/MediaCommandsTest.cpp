@@ -194,7 +194,7 @@ TEST_F(MediaCommandsTest, RefusedCommandsNeverJoinTheOpenTransaction) {
     ASSERT_NE(open, nullptr);
     for (const Case& c : cases) {
         EXPECT_EQ(ThrownMessage(c.make), c.error) << c.name;
-        EXPECT_EQ(open->childCount(), 0) << c.name;
+        EXPECT_EQ(oxel::ui::common::ChildCount(open), 0) << c.name;
     }
     transaction.Abort();
     EXPECT_EQ(Stack().count(), 0);

@@ -140,8 +140,8 @@ TEST_F(MediaOperationsTest, DuplicatingAFolderCopiesItsAssetsBeforeItsSubFolders
         DuplicateFolder(model, nullptr, f);
         QUndoCommand* open = Processor().OpenTransaction();
         std::vector<QString> texts;
-        for (int i = 0; i < open->childCount(); ++i)
-            texts.push_back(open->child(i)->text());
+        for (int i = 0; i < oxel::ui::common::ChildCount(open); ++i)
+            texts.push_back(oxel::ui::common::ChildAt(open, i)->text());
         EXPECT_EQ(texts, (std::vector<QString>{"Insert Folder ('F')", "Insert Asset ('still.png')",
                                                "Insert Asset ('Second')", "Insert Folder ('G')",
                                                "Insert Asset ('Plane')"}));
@@ -217,7 +217,7 @@ TEST_F(MediaOperationsTest, EditsPushOnlyWhatChangesAndWarnOfLargeSizes) {
     same.color = {0, 0, 1, 1};
     MediaModel::EditPlane(model, plane->ID(), same);
     ASSERT_EQ(Stack().count(), 1);
-    EXPECT_EQ(Stack().command(0)->childCount(), 1);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 1);
     EXPECT_EQ(plane->Color(), same.color);
 
     WithEngine();

@@ -262,9 +262,9 @@ TEST_F(ProjectScreenCommandsTest, InsideATransactionTheyMakeOneUndoStep) {
     ASSERT_EQ(stack->count(), before + 1);
     const QUndoCommand* step = stack->command(stack->count() - 1);
     EXPECT_EQ(step->text(), "Apply project settings");
-    ASSERT_EQ(step->childCount(), 2);
-    EXPECT_EQ(step->child(0)->text(), "Edit Editor Settings");
-    EXPECT_EQ(step->child(1)->text(), "Edit Project Settings");
+    ASSERT_EQ(oxel::ui::common::ChildCount(step), 2);
+    EXPECT_EQ(oxel::ui::common::ChildAt(step, 0)->text(), "Edit Editor Settings");
+    EXPECT_EQ(oxel::ui::common::ChildAt(step, 1)->text(), "Edit Project Settings");
     EXPECT_EQ(sequence->Settings().Width(), 640);
     stack->undo();
     EXPECT_NE(sequence->Settings().Width(), 640);

@@ -35,6 +35,7 @@
 #include <project/ProjectMetadata.h>
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -122,6 +123,12 @@ TEST_F(ProjectScreenTest, ItsHeadingTabsStripsAndButtonAreLaidOut) {
     EXPECT_EQ(screen->EditorTab()->TitleLabel()->text().toUpper(), "EDITOR SEQUENCE");
     EXPECT_EQ(screen->AdvancedTab()->TabType(), 1);
     EXPECT_EQ(screen->EditorTab()->TitleLabel()->width(), screen->AdvancedTab()->TitleLabel()->width());
+    for (QWidget* tab : {static_cast<QWidget*>(screen->EditorTab()), static_cast<QWidget*>(screen->AdvancedTab())}) {
+        bool pictured = false;
+        for (const QLabel* label : tab->findChildren<QLabel*>())
+            pictured = pictured || label->pixmap().size() == QSize(48, 48);
+        EXPECT_TRUE(pictured) << "every tab shows its picture";
+    }
     EXPECT_EQ(screen->ApplyButton()->text(), "Start Editing");
     EXPECT_EQ(screen->ApplyButton()->height(), 36);
     EXPECT_EQ(screen->WebView()->PageName(), "project");
@@ -183,9 +190,9 @@ TEST_F(ProjectScreenTest, TheFirstApplyMakesNoUndoStepAndLaterOnesMakeOne) {
     ASSERT_EQ(stack->count(), steps + 1);
     const QUndoCommand* step = stack->command(stack->count() - 1);
     EXPECT_EQ(step->text(), "Apply project settings");
-    ASSERT_EQ(step->childCount(), 2);
-    EXPECT_EQ(step->child(0)->text(), "Edit Editor Settings");
-    EXPECT_EQ(step->child(1)->text(), "Edit Project Settings");
+    ASSERT_EQ(oxel::ui::common::ChildCount(step), 2);
+    EXPECT_EQ(oxel::ui::common::ChildAt(step, 0)->text(), "Edit Editor Settings");
+    EXPECT_EQ(oxel::ui::common::ChildAt(step, 1)->text(), "Edit Project Settings");
     EXPECT_EQ(sequence->Settings().Height(), 1080);
     EXPECT_EQ(project->Settings().ColorBitDepth(), project::BPC_16BitFloat);
     stack->undo();

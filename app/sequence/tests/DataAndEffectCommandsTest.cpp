@@ -61,7 +61,7 @@ TEST_F(CommandsTest, SetDataFindsItsObjectAgainAtEveryStep) {
 
 TEST_F(CommandsTest, SetDataFailuresLeaveTheTransactionAsItWas) {
     common::ScopedTransaction transaction(QStringLiteral("Edit"));
-    const int children = Processor().OpenTransaction()->childCount();
+    const int children = oxel::ui::common::ChildCount(Processor().OpenTransaction());
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
                   new SetDataCmd(model, common::DataType(1300), v->ID(), common::DataFieldVisualObjectName,
                                  1);
@@ -72,7 +72,7 @@ TEST_F(CommandsTest, SetDataFailuresLeaveTheTransactionAsItWas) {
                                  common::DataFieldVisualObjectName, 1);
               }),
               "Unknown sequence object id");
-    EXPECT_EQ(Processor().OpenTransaction()->childCount(), children);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Processor().OpenTransaction()), children);
     transaction.Abort();
 
     // A read-only field is refused when the value would be written.
@@ -211,7 +211,7 @@ TEST_F(CommandsTest, CommandsJoinTheOpenTransactionUnlessGivenAParent) {
                                         common::DataFieldVisualObjectName, QStringLiteral("W2")));
     }
     EXPECT_EQ(History(), (QStringList{"Rename Both *"}));
-    EXPECT_EQ(Stack().command(0)->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 2);
     Processor().Undo();
     EXPECT_EQ(v->Name(), L"V");
     EXPECT_EQ(w->Name(), L"W");

@@ -102,7 +102,7 @@ TEST_F(ObjectCommandsTest, RemoveObjectFailsInItsConstructorAndChangesNothing) {
     plane->Instances().Clear();
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { new RemoveObjectCmd(model, w->ID()); }),
               "Instance does not exist in list");
-    EXPECT_EQ(Processor().OpenTransaction()->childCount(), 0);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Processor().OpenTransaction()), 0);
     transaction.Abort();
     EXPECT_EQ(Replace(Snapshot(), "Plane uses:", "Plane uses: W"), before);
 }
@@ -134,7 +134,7 @@ TEST_F(ObjectCommandsTest, ResizePostsOnlyTheEdgesThatMoved) {
     EXPECT_EQ(spy.Take(), (Lines{"changed 1204 A field 2202"}));
     Processor().Push(new ResizeObjectCmd(model, a, 5, 30));
     EXPECT_EQ(spy.Take(), (Lines{"changed 1204 A field 2201", "changed 1204 A field 2202"}));
-    EXPECT_EQ(Stack().command(1)->childCount(), 0); // both edges: no fitting
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(1)), 0); // both edges: no fitting
     Processor().Undo();
     Processor().Undo();
     EXPECT_EQ(a->StartFrame(), 0);

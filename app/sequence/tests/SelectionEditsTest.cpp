@@ -281,7 +281,7 @@ TEST_F(NudgeTest, AHeldKeyMovesTheSelectedVisualClipsLiveAndItsReleaseIsOneStep)
     EXPECT_EQ(At(v), "2,10");
     EXPECT_EQ(At(w), "2,10");
     EXPECT_EQ(History(), (QStringList{"Move Object(s) *"}));
-    EXPECT_EQ(Stack().command(0)->childCount(), 2); // the audio partner A gets none
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 2); // the audio partner A gets none
     Processor().Undo();
     EXPECT_EQ(At(v), "0,0");
     EXPECT_EQ(At(w), "0,0");

@@ -5,6 +5,7 @@
 #include <viewer/Effect2DControls.h>
 #include <viewer/Effect3DControls.h>
 #include <viewer/LayerControls.h>
+#include <viewer/TransformControls.h>
 
 #include "ControlsFixture.h"
 
@@ -70,6 +71,26 @@ TEST_F(LayerControlsTest, ALayerShowsTheManipulatorsItsSelectionAsksFor) {
         Select(c.selection);
         EXPECT_EQ(Types(layer), c.children) << c.what;
     }
+
+    // The origin is the real control with the cross-hair icon; the rotation ring and the two arrows of
+    // a flat layer fill the group while the layer is selected, and leave it when it is not.
+    const auto groupChildren = [&] {
+        std::vector<std::size_t> counts;
+        for (const ControlPtr& child : layer->Children())
+            if (child->Type() == ControlMoveRotateGroup)
+                for (const ControlPtr& group : child->Children())
+                    counts.push_back(group->Children().size());
+        return counts;
+    };
+    Select({{common::DataTypeAssetLayer, asset->ID()}});
+    ASSERT_EQ(Types(layer), (std::vector<int>{ControlQuad, ControlMoveRotateGroup, ControlOrigin}));
+    const auto* origin = dynamic_cast<const OriginControl*>(layer->Children()[2].get());
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->Icon(), CrossHair);
+    EXPECT_EQ(groupChildren(), (std::vector<std::size_t>{1, 2}));
+    Select({{common::DataTypeGradeLayer, grade->ID()}});
+    EXPECT_EQ(Types(layer), std::vector<int>{ControlQuad}) << "only the quad, to pick the layer by";
+    EXPECT_TRUE(groupChildren().empty());
 
     // A point in space: the point layer's gizmo and origin, no quad.
     const ControlPtr point = Top(ControlLayer, nested);

@@ -362,7 +362,7 @@ TEST_F(TextResizeControlTest, TheCornerFollowsThePointerInsideTheBoxAndOneStepUn
     // A click alone still records the step, with equal values.
     ASSERT_TRUE(Drag({Rounded(handle->HandlePosition())}));
     EXPECT_EQ(Stack().count(), 1);
-    EXPECT_EQ(Stack().command(0)->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 2);
     EXPECT_FLOAT_EQ(text->MaxX(), maxX);
 }
 

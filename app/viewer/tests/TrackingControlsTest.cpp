@@ -74,7 +74,7 @@ TEST_F(TrackingControlsTest, APressOnAFaultyPointResetsItInOneStepAndDragsNothin
     Drag(At(60, 60), {At(80, 80)});
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Reset Tracking Point"));
-    EXPECT_EQ(Stack().command(0)->childCount(), 4);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 4);
     EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(0, 0)) << "the default, and the drag moved nothing";
     EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(30, 30));
 

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAction>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -77,6 +81,32 @@ TEST(ViewOverlay, TheCoordinatesShowTwoDecimals) {
     label.SetPoint(QPointF(-12.5, 3.0));
     EXPECT_EQ(label.XText(), QStringLiteral("-12.50"));
     EXPECT_EQ(label.YText(), QStringLiteral("3.00"));
+}
+
+// The label painted alone over a plain picture: how many pixels stand out from it.
+int PixelsApartFrom(const ViewCoordinateLabel& shown, const QColor& ground) {
+    ViewCoordinateLabel& label = const_cast<ViewCoordinateLabel&>(shown);
+    const QRectF rect = label.boundingRect();
+    QImage picture(rect.size().toSize(), QImage::Format_ARGB32);
+    picture.fill(ground);
+    {
+        QPainter painter(&picture);
+        painter.translate(-rect.topLeft());
+        label.paint(&painter, nullptr, nullptr);
+    }
+    int apart = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            apart += std::abs(qGray(picture.pixel(x, y)) - qGray(ground.rgb())) > 128 ? 1 : 0;
+    return apart;
+}
+
+TEST(ViewOverlay, TheCoordinatesCanBeReadOverWhiteAndOverBlack) {
+    ViewCoordinateLabel label(QPointF(-1234.5, 678.25));
+    const int overBlack = PixelsApartFrom(label, Qt::black);
+    const int overWhite = PixelsApartFrom(label, Qt::white);
+    EXPECT_GT(overBlack, 30) << "white figures";
+    EXPECT_GT(overWhite, overBlack / 2) << "a dark rim round them";
 }
 
 class PaneOverlay : public ::testing::Test, public viewertest::PanelShot {};
