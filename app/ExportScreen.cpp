@@ -10,8 +10,8 @@
 #include <common/WebViewWidget.h>
 #include <common/XmlAttributeReaders.h>
 #include <exportscreen/ComputerPane.h>
-#include <exportscreen/ExportPanes.h>
 #include <exportscreen/ExportScreenModel.h>
+#include <exportscreen/VideoSharingPane.h>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -34,11 +34,11 @@ QString Tr(const char* text) {
 
 struct ExportScreen::Private {
     exportscreen::ExportScreenModelPtr model;
-    exportscreen::YouTubePane* youTubePane = nullptr;
+    exportscreen::VideoSharingPane* videoSharingPane = nullptr;
     exportscreen::ComputerPane* computerPane = nullptr;
     common::WebViewWidget* webView = nullptr;
     QStackedWidget* paneStack = nullptr;
-    common::ScreenTab* youTubeTab = nullptr;
+    common::ScreenTab* videoSharingTab = nullptr;
     common::ScreenTab* computerTab = nullptr;
     int destination = DestinationComputer;
     std::shared_ptr<common::OxelWebControl> webControl;
@@ -49,17 +49,17 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
     common::OxelApplication* app = common::OxelApplication::Instance();
     m_d->webControl = app->GetWebControl();
     m_d->model = std::make_shared<exportscreen::ExportScreenModel>(app->GetDocument());
-    m_d->youTubePane = new exportscreen::YouTubePane(this);
+    m_d->videoSharingPane = new exportscreen::VideoSharingPane(this);
     m_d->computerPane = new exportscreen::ComputerPane(this);
     m_d->webView = new common::WebViewWidget(m_d->webControl, kPageName, this);
     m_d->webView->setAutoFillBackground(true);
     m_d->paneStack = new QStackedWidget(this);
-    m_d->youTubeTab =
-        new common::ScreenTab(Tr("Video Sharing"), QPixmap(QStringLiteral(":/Icons/Special/youtube.png")), 0, this);
+    m_d->videoSharingTab = new common::ScreenTab(
+        Tr("Video Sharing"), QPixmap(QStringLiteral(":/Icons/Special/youtube.png")), 0, this);
     m_d->computerTab = new common::ScreenTab(
         Tr("Computer"), QPixmap(QStringLiteral(":/Icons/Special/hard_drive.png")), 1, this);
     const QSet<common::DataType> paneTypes{common::DataTypeSequence};
-    m_d->youTubePane->SetModel(m_d->model, paneTypes);
+    m_d->videoSharingPane->SetModel(m_d->model, paneTypes);
     m_d->computerPane->SetModel(m_d->model, paneTypes);
 
     auto* titleRow = new QHBoxLayout;
@@ -67,19 +67,19 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
     titleRow->setSpacing(0);
     titleRow->addWidget(new common::Label(Tr("EXPORT TO..."), HeadingFont(18), this));
 
-    const int titleWidth = std::max(m_d->youTubeTab->TitleWidth(), m_d->computerTab->TitleWidth());
-    m_d->youTubeTab->SetTitleWidth(titleWidth);
+    const int titleWidth = std::max(m_d->videoSharingTab->TitleWidth(), m_d->computerTab->TitleWidth());
+    m_d->videoSharingTab->SetTitleWidth(titleWidth);
     m_d->computerTab->SetTitleWidth(titleWidth);
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 5, 0, 0);
     column->setSpacing(10);
     column->addLayout(titleRow);
-    column->addWidget(m_d->youTubeTab);
+    column->addWidget(m_d->videoSharingTab);
     column->addWidget(m_d->computerTab);
     column->addStretch();
 
-    m_d->paneStack->insertWidget(m_d->youTubeTab->TabType(), m_d->youTubePane);
+    m_d->paneStack->insertWidget(m_d->videoSharingTab->TabType(), m_d->videoSharingPane);
     m_d->paneStack->insertWidget(m_d->computerTab->TabType(), m_d->computerPane);
 
     auto* accent = new QWidget(this);
@@ -99,7 +99,7 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
     row->addSpacing(10);
     row->addWidget(m_d->webView, 10);
 
-    connect(m_d->youTubeTab, &QPushButton::clicked, this, &ExportScreen::SlotYouTubeTabClicked);
+    connect(m_d->videoSharingTab, &QPushButton::clicked, this, &ExportScreen::SlotVideoSharingTabClicked);
     connect(m_d->computerTab, &QPushButton::clicked, this, &ExportScreen::SlotComputerTabClicked);
 
     m_d->webControl->NotifyWebViewConstructed(kPageName, m_d->webView->GetWebViewWrapper());
@@ -107,7 +107,7 @@ ExportScreen::ExportScreen(QWidget* parent, const WindowSystemModelPtr& model)
 }
 
 ExportScreen::~ExportScreen() {
-    m_d->youTubePane->SetModel(nullptr);
+    m_d->videoSharingPane->SetModel(nullptr);
     m_d->computerPane->SetModel(nullptr);
     m_d->webControl->NotifyWebViewDestroyed(kPageName);
 }
@@ -119,7 +119,7 @@ common::ScreenType ExportScreen::GetScreenType() const {
 void ExportScreen::HandleNotification(unsigned, std::uintptr_t, std::intptr_t) {}
 
 void ExportScreen::Activated() {
-    m_d->youTubePane->Refresh();
+    m_d->videoSharingPane->Refresh();
     m_d->computerPane->Refresh();
 }
 
@@ -128,7 +128,7 @@ bool ExportScreen::CanLeave() {
     if (app != nullptr && app->GetDocument()->IsExporting())
         return false;
     m_d->computerPane->CanLeave();
-    m_d->youTubePane->CanLeave();
+    m_d->videoSharingPane->CanLeave();
     return true;
 }
 
@@ -144,14 +144,14 @@ void ExportScreen::LoadXml(const QString& xml) {
                 if (reader.name() == QLatin1String("Screen")) {
                     common::ReadVersionAttribute(reader, 1);
                     const unsigned destination = common::ReadUIntAttribute(reader, QStringLiteral("Destination"));
-                    if (destination != DestinationYouTube && destination != DestinationComputer)
+                    if (destination != DestinationVideoSharing && destination != DestinationComputer)
                         throw common::ScreenXmlException(reader.lineNumber(),
                                                          QStringLiteral("Invalid attribute value"),
                                                          QStringLiteral("Destination"));
                     SetDestination(int(destination));
                     sawScreen = true;
                 } else if (reader.name() == QLatin1String("YouTube")) {
-                    m_d->youTubePane->LoadXml(reader);
+                    m_d->videoSharingPane->LoadXml(reader);
                 }
                 if (reader.isStartElement() && reader.name() == QLatin1String("Computer"))
                     m_d->computerPane->LoadXml(reader);
@@ -168,7 +168,7 @@ void ExportScreen::LoadXml(const QString& xml) {
 
 void ExportScreen::ApplyDefaults() {
     SetDestination(DestinationComputer);
-    m_d->youTubePane->ApplyOptions(1002);
+    m_d->videoSharingPane->ApplyOptions(1002);
     m_d->computerPane->ApplyOptions(1002, 1000);
 }
 
@@ -181,7 +181,7 @@ QString ExportScreen::SaveXml() {
     writer.writeAttribute(QStringLiteral("Type"), QStringLiteral("Export"));
     writer.writeAttribute(QStringLiteral("Destination"), QString::number(m_d->destination));
     writer.writeStartElement(QStringLiteral("YouTube"));
-    m_d->youTubePane->SaveXml(writer);
+    m_d->videoSharingPane->SaveXml(writer);
     writer.writeEndElement();
     writer.writeStartElement(QStringLiteral("Computer"));
     m_d->computerPane->SaveXml(writer);
@@ -194,13 +194,13 @@ void ExportScreen::SetDestination(int destination) {
     common::ScreenTab* chosen = nullptr;
     common::ScreenTab* other = nullptr;
     QString message;
-    if (destination == DestinationYouTube) {
-        chosen = m_d->youTubeTab;
+    if (destination == DestinationVideoSharing) {
+        chosen = m_d->videoSharingTab;
         other = m_d->computerTab;
         message = QStringLiteral("export-youtube");
     } else if (destination == DestinationComputer) {
         chosen = m_d->computerTab;
-        other = m_d->youTubeTab;
+        other = m_d->videoSharingTab;
         message = QStringLiteral("export-computer");
     } else {
         return;
@@ -217,8 +217,8 @@ int ExportScreen::Destination() const {
     return m_d->destination;
 }
 
-common::ScreenTab* ExportScreen::YouTubeTab() const {
-    return m_d->youTubeTab;
+common::ScreenTab* ExportScreen::VideoSharingTab() const {
+    return m_d->videoSharingTab;
 }
 common::ScreenTab* ExportScreen::ComputerTab() const {
     return m_d->computerTab;
@@ -226,8 +226,8 @@ common::ScreenTab* ExportScreen::ComputerTab() const {
 QStackedWidget* ExportScreen::PaneStack() const {
     return m_d->paneStack;
 }
-exportscreen::YouTubePane* ExportScreen::YouTubePane() const {
-    return m_d->youTubePane;
+exportscreen::VideoSharingPane* ExportScreen::VideoSharingPane() const {
+    return m_d->videoSharingPane;
 }
 exportscreen::ComputerPane* ExportScreen::ComputerPane() const {
     return m_d->computerPane;
@@ -236,8 +236,8 @@ common::WebViewWidget* ExportScreen::WebView() const {
     return m_d->webView;
 }
 
-void ExportScreen::SlotYouTubeTabClicked() {
-    SetDestination(DestinationYouTube);
+void ExportScreen::SlotVideoSharingTabClicked() {
+    SetDestination(DestinationVideoSharing);
 }
 
 void ExportScreen::SlotComputerTabClicked() {

@@ -1,5 +1,5 @@
 #pragma once
-// The export screen: the destination tabs ("YouTube" upload, "Computer" file export) beside the
+// The export screen: the destination tabs (video-sharing upload, file export) beside the
 // pane of the chosen destination and the "export" web page. It keeps its part of the project file
 // and cannot be left while an export runs.
 
@@ -16,7 +16,7 @@ class ScreenTab;
 class WebViewWidget;
 } // namespace common
 namespace exportscreen {
-class YouTubePane;
+class VideoSharingPane;
 class ComputerPane;
 } // namespace exportscreen
 
@@ -24,7 +24,7 @@ class ExportScreen : public AbstractScreen {
     Q_OBJECT
 
 public:
-    enum Destination : int { DestinationYouTube = 1000, DestinationComputer = 1001 };
+    enum Destination : int { DestinationVideoSharing = 1000, DestinationComputer = 1001 };
 
     ExportScreen(QWidget* parent, const WindowSystemModelPtr& model);
     ~ExportScreen() override;
@@ -45,15 +45,15 @@ public:
     void SetDestination(int destination);
     int Destination() const;
 
-    common::ScreenTab* YouTubeTab() const;
+    common::ScreenTab* VideoSharingTab() const;
     common::ScreenTab* ComputerTab() const;
     QStackedWidget* PaneStack() const;
-    exportscreen::YouTubePane* YouTubePane() const;
+    exportscreen::VideoSharingPane* VideoSharingPane() const;
     exportscreen::ComputerPane* ComputerPane() const;
     common::WebViewWidget* WebView() const;
 
 public slots:
-    void SlotYouTubeTabClicked();
+    void SlotVideoSharingTabClicked();
     void SlotComputerTabClicked();
 
 private:

@@ -130,6 +130,10 @@ void ToolButton::SetTooltipContent(const QString& text, const QPixmap& picture) 
     m_d->tooltipPicture = picture;
 }
 
+const QString& ToolButton::TooltipText() const {
+    return m_d->tooltipText;
+}
+
 Menu* ToolButton::GetMenu() {
     if (m_d->menu == nullptr) {
         m_d->menu = new Menu((m_d->flags & LargeMenu) != 0, this);

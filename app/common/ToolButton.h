@@ -54,6 +54,7 @@ public:
 
     // Shown as a rich tooltip on hover; an empty text is ignored.
     void SetTooltipContent(const QString& text, const QPixmap& picture);
+    const QString& TooltipText() const;
 
     // The menu, made (as the button's menu) on first use.
     Menu* GetMenu();

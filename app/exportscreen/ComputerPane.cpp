@@ -14,7 +14,6 @@
 
 #include <SettingsFunctions.h>
 #include <UiTheme.h>
-#include <common/AssetQueries.h>
 #include <common/Button.h>
 #include <common/CheckBox.h>
 #include <common/ComboBox.h>
@@ -39,7 +38,6 @@
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
-#include <project/ProjectMetadata.h>
 #include <project/TimeCode.h>
 
 #include <QBoxLayout>
@@ -47,9 +45,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
-#include <QLinearGradient>
 #include <QMap>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStackedWidget>
@@ -68,19 +64,10 @@ constexpr int kImageSequence = 1003;
 constexpr int kAviUncompressed = 1002;
 constexpr int kImageColorDepthRGBA = 1001;
 
-// Project metadata kept under the project's own ID: the timeline the user works on, and whether
-// an export link asked for it to be exported.
-constexpr std::uint32_t kViewedTimelineType = 4701;
-constexpr std::uint32_t kViewedTimelineId = 4702;
+// Set under the project's own ID by the export links that ask for their timeline to be exported.
 constexpr std::uint32_t kExportRequested = 5204;
 
 enum LabelKey { TimelineLabel, AreaLabel, LengthLabelKey, FormatLabel, VideoLabel, AudioLabel };
-
-project::CompositionAssetPtr FindComposition(const project::ProjectPtr& project, const kcore::KtID& id) {
-    if (!project || id.IsNull())
-        return nullptr;
-    return std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(id));
-}
 
 // The folder of the last export, or the desktop before the first.
 QString StartFolder() {
@@ -196,19 +183,7 @@ ComputerPane::ComputerPane(QWidget* parent) : QWidget(parent), m_d(std::make_uni
     groups->addWidget(d.audioGroup);
     groups->addStretch();
 
-    auto* bar = new QWidget(this);
-    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QColor(131, 176, 36));
-    palette.setColor(QPalette::Base, QColor(131, 176, 36));
-    bar->setPalette(palette);
-    d.exportButton = new common::Button(tr("Export"), QPixmap(QStringLiteral(":/Icons/16/film.png")), 0, bar);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(20, 20, 20, 20);
-    barLayout->setSpacing(10);
-    barLayout->addStretch();
-    barLayout->addWidget(d.exportButton, 0, Qt::AlignRight);
+    QWidget* bar = MakeExportBar(this, 0, &d.exportButton);
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
@@ -230,12 +205,7 @@ ComputerPane::ComputerPane(QWidget* parent) : QWidget(parent), m_d(std::make_uni
 ComputerPane::~ComputerPane() = default;
 
 void ComputerPane::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(89, 89, 89));
-    gradient.setColorAt(1, QColor(76, 76, 76));
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), gradient);
+    PaintPaneBackground(*this);
 }
 
 namespace {
@@ -255,16 +225,9 @@ bool ComputerPane::IsExporting() const {
 }
 
 void ComputerPane::AdoptRequestedTimeline(const project::ProjectPtr& project, bool clearRequest) {
-    if (!project)
-        return;
-    project::ProjectMetadata& metadata = project->Metadata();
-    const kcore::KtID& owner = project->ID();
-    if (metadata.GetOrSetBooleanValue(owner, kExportRequested, true)) {
-        m_d->timelineType = metadata.GetOrSetIntegerValue(owner, kViewedTimelineType, kSequence);
-        m_d->timelineId = metadata.GetOrSetKtIDValue(owner, kViewedTimelineId, kcore::KtID());
-    }
-    if (clearRequest)
-        metadata.SetBooleanValue(owner, kExportRequested, false);
+    if (project)
+        exportscreen::AdoptRequestedTimeline(*project, kExportRequested, clearRequest, m_d->timelineType,
+                                             m_d->timelineId);
 }
 
 void ComputerPane::Refresh() {
@@ -307,34 +270,10 @@ void ComputerPane::UpdateLength(const project::ProjectPtr& project) {
     Private& d = *m_d;
     if (!project)
         return;
-    const project::EditorSequencePtr sequence = project->Sequence();
-    double frameRate = sequence->Settings().FrameRate();
-    int start = 0;
-    int end = sequence->Settings().FrameCount();
-    d.timelineEmpty = false;
-    const int area = CurrentExportArea();
-    if (d.timelineType == kSequence) {
-        if (area == WorkArea) {
-            start = sequence->InPoint();
-            end = sequence->OutPoint();
-        } else if (area == ContentArea && !common::GetSequenceContentRange(*sequence, start, end)) {
-            start = end = 0;
-            d.timelineEmpty = true;
-        }
-    } else if (const project::CompositionAssetPtr composition = FindComposition(project, d.timelineId)) {
-        frameRate = composition->Settings().FrameRate();
-        start = 0;
-        end = composition->Settings().FrameCount();
-        if (area == WorkArea) {
-            start = composition->InPoint();
-            end = composition->OutPoint();
-        } else if (area == ContentArea && !common::GetCompositionContentRange(*composition, start, end)) {
-            start = end = 0;
-            d.timelineEmpty = true;
-        }
-    }
-    d.lengthLabel->setText(
-        QString::fromStdString(project::TimeCode::FromFrame(end - start, frameRate).ToString()));
+    const ExportRange range = ChosenExportRange(project, d.timelineType, d.timelineId, CurrentExportArea());
+    d.timelineEmpty = range.empty;
+    d.lengthLabel->setText(QString::fromStdString(
+        project::TimeCode::FromFrame(range.end - range.start, range.settings->FrameRate()).ToString()));
 }
 
 void ComputerPane::UpdateVideoProperty(const project::ProjectPtr& project) {
@@ -596,20 +535,6 @@ void ComputerPane::SaveXml(QXmlStreamWriter& writer) const {
     writer.writeEndElement();
 }
 
-namespace {
-// A reading loop ends at the element's end; input that ends first, or breaks, is a damaged text.
-void ReadNextOrFail(QXmlStreamReader& reader, const QString& failure) {
-    reader.readNext();
-    if (reader.atEnd() || reader.hasError())
-        throw common::ScreenXmlException(reader.lineNumber(), failure, QString());
-}
-
-void FailUnlessStartOf(const QXmlStreamReader& reader, const QString& name, const QString& failure) {
-    if (!reader.isStartElement() || reader.name() != name)
-        throw common::ScreenXmlException(0, failure, QString());
-}
-} // namespace
-
 void ComputerPane::LoadXml(QXmlStreamReader& reader) {
     Private& d = *m_d;
     const QString failure = QStringLiteral("Failed to load computer pane");
@@ -688,11 +613,7 @@ bool ComputerPane::IsAudioEnabled() const {
 }
 
 void ComputerPane::SelectTimeline(const kcore::KtID& id) {
-    const int index = m_d->timelineList->FindData(QVariant::fromValue(id));
-    if (index < 0)
-        return;
-    const common::SignalBlocker blocker(m_d->timelineList);
-    m_d->timelineList->setCurrentIndex(index);
+    SelectTimelineEntry(m_d->timelineList, id);
 }
 
 void ComputerPane::SelectExportArea(int area) {

@@ -5,14 +5,25 @@
 
 #include <kcore/KtID.h>
 
+#include <cstdint>
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 #include <QXmlStreamReader>
 
 class QWidget;
 
+namespace oxel::project {
+class AudioVideoSettings;
+class CompositionAsset;
+class Project;
+} // namespace oxel::project
+
 namespace oxel::ui::common {
+class Button;
 class ComboBox;
-}
+} // namespace oxel::ui::common
 
 namespace oxel::ui::exportscreen {
 
@@ -21,6 +32,14 @@ QString ExportErrorText(int code);
 // Critical boxes titled "Export" with one Ok button, through the program's prompts.
 int ShowExportError(int code, QWidget* parent);
 void ShowExportMessage(const QString& text, QWidget* parent);
+// The same box with another icon (warnings, information).
+void ShowExportBox(QMessageBox::Icon icon, const QString& text, QWidget* parent);
+
+// A new empty file "lorvex" + 8 random characters + extension, mode 0600, in a private folder
+// (0700) of its own under the temporary folder; empty when either cannot be made.
+QString TemporaryExportPath(const QString& extension);
+// Removes such a file and its folder (only when the folder is then empty).
+void RemoveTemporaryExport(const QString& path);
 
 // Both work with the list's signals blocked, so that no slot of the pane runs.
 void ClearComboBox(common::ComboBox* comboBox);
@@ -29,8 +48,40 @@ void ClearComboBox(common::ComboBox* comboBox);
 void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int timelineType,
                      const kcore::KtID& id);
 
+// The composite shot id of the project; null when there is none.
+std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr<project::Project>& project,
+                                                           const kcore::KtID& id);
+// The timeline an export link asked for: while the project's flag requestKey (5203 the upload
+// pane, 5204 the file pane) is true or absent, type and id take the timeline the user last worked
+// on. The flag is cleared when clearRequest is set.
+void AdoptRequestedTimeline(project::Project& project, std::uint32_t requestKey, bool clearRequest, int& type,
+                            kcore::KtID& id);
+// The frames an export of the area (1000 to 1002) of a timeline covers, and that timeline's
+// settings: the composite shot's when type is 1404 and it exists, else the editor sequence's.
+// Content Area of a timeline without content is empty (0 to 0).
+struct ExportRange {
+    const project::AudioVideoSettings* settings = nullptr;
+    int start = 0;
+    int end = 0;
+    bool empty = false;
+};
+ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, int type,
+                              const kcore::KtID& id, int area);
+// The panes' background: a vertical gradient from 89 to 76 grey, no outline.
+void PaintPaneBackground(QWidget& pane);
+// The green bar at the foot of a pane with its Export button at the right.
+QWidget* MakeExportBar(QWidget* pane, int buttonFlags, common::Button** exportButton);
+// The timeline entry of id, with the list's signals blocked; nothing changes when none has it.
+void SelectTimelineEntry(common::ComboBox* list, const kcore::KtID& id);
+
 // 0 "Center" to 3 "Keep Aspect Ratio By Expanding"; empty for any other mode.
 QString ScaleModeName(int mode);
+
+// The next token of a record's reading loop; input that ends or breaks before the record's end
+// element throws ScreenXmlException(line, failure).
+void ReadNextOrFail(QXmlStreamReader& reader, const QString& failure);
+// Throws ScreenXmlException(0, failure) unless the reader stands on the start element name.
+void FailUnlessStartOf(const QXmlStreamReader& reader, const QString& name, const QString& failure);
 
 // An unsigned attribute within [minimum, maximum]; outside it "Invalid attribute value" with the
 // attribute's name. Missing and malformed attributes throw as ReadUIntAttribute does.

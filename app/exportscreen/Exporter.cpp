@@ -3,18 +3,25 @@
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/ExportScreenOperations.h>
+#include <exportscreen/LorvexBroadcastAssistant.h>
+#include <exportscreen/VideoSharingStatus.h>
+#include <exportscreen/VideoSharingUploader.h>
 #include <exportscreen/WriterAdapters.h>
 
+#include <common/ApplicationSettings.h>
 #include <common/DataType.h>
 #include <common/OxelDocument.h>
+
+#include <servicestatus/ServiceStatus.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <exception>
 #include <variant>
@@ -71,12 +78,18 @@ struct Exporter::ExporterPrivate {
     ExportArea exportArea = EntireTimeline;
     QString outputPath;
     QString temporaryFile;
+    QString accountName;
+    bool sendNotice = false;
     // The dialog deletes itself when it closes.
     QPointer<ExportProgressDialog> progressDialog;
     std::shared_ptr<ExportActiveObject> worker;
     std::shared_ptr<kstw::media::KtAbstractVideoEncoder> videoEncoder;
     std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audioEncoder;
     std::shared_ptr<AbstractWriterAdapter> writer;
+    std::shared_ptr<VideoSharingUploader> uploader;
+    // The upload's callbacks hold it weakly: they do nothing once the exporter is going.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    bool uploading = false;
 
     std::shared_ptr<common::OxelDocument> Document() const {
         return screenModel ? screenModel->GetDocument() : nullptr;
@@ -115,6 +128,10 @@ Exporter::Exporter(const std::shared_ptr<ExportScreenModel>& screenModel, int ti
 }
 
 Exporter::~Exporter() {
+    m_d->alive.reset();
+    if (m_d->uploading && m_d->uploader)
+        m_d->uploader->Cancel();
+    RemoveTemporaryExport(m_d->temporaryFile);
     if (m_d->worker) {
         m_d->worker->Cancel();
         m_d->worker.reset();
@@ -172,6 +189,26 @@ bool Exporter::ExportImageSequence(const QString& folder, const ImageSequenceDat
             worker.ExportImageSequence(std::get<project::CompositionAssetPtr>(timeline), folder, m_d->exportArea,
                                        images);
     });
+}
+
+bool Exporter::ExportForUpload(const std::shared_ptr<AbstractWriterAdapter>& writer,
+                               const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
+                               const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
+                               const VideoFrameData& video, const AudioFrameData& audio,
+                               const std::shared_ptr<VideoSharingUploader>& uploader,
+                               const QString& temporaryFile, const QString& accountName, bool sendNotice) {
+    m_d->uploader = uploader;
+    m_d->temporaryFile = temporaryFile;
+    m_d->accountName = accountName;
+    m_d->sendNotice = sendNotice;
+    if (ExportToWriter(writer, videoEncoder, audioEncoder, video, audio))
+        return true;
+    // A half-made movie of the user's must not stay behind in the temporary folder.
+    if (writer)
+        writer->Abort();
+    RemoveTemporaryExport(m_d->temporaryFile);
+    m_d->temporaryFile.clear();
+    return false;
 }
 
 template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&& start) {
@@ -232,6 +269,9 @@ void Exporter::SlotExportCallback(int progressStatus, double percentComplete, in
         return;
     case ExportActiveObject::Finished:
         Finalise();
+        // The upload's end finishes the export.
+        if (m_d->uploading)
+            return;
         break;
     case ExportActiveObject::Error:
         AbortAll();
@@ -274,6 +314,10 @@ void Exporter::Finalise() {
         fail(6);
         return;
     }
+    if (m_d->uploader) {
+        StartUpload();
+        return;
+    }
     if (dialog)
         dialog->SetState(ExportProgressDialog::ExportComplete, m_d->outputPath);
     QApplication::beep();
@@ -290,10 +334,8 @@ void Exporter::AbortAll() {
 }
 
 void Exporter::CleanUp() {
-    if (!m_d->temporaryFile.isEmpty()) {
-        QFile::remove(m_d->temporaryFile);
-        m_d->temporaryFile.clear();
-    }
+    RemoveTemporaryExport(m_d->temporaryFile);
+    m_d->temporaryFile.clear();
     // The last reference: the worker's thread is joined and the GUI thread has its context back.
     m_d->worker.reset();
 }
@@ -309,6 +351,82 @@ void Exporter::SlotCancelExport() {
         dialog->SetState(ExportProgressDialog::CancellingExport, QString());
     if (m_d->worker)
         m_d->worker->Cancel();
+}
+
+void Exporter::StartUpload() {
+    if (ExportProgressDialog* dialog = m_d->progressDialog) {
+        disconnect(dialog, &ExportProgressDialog::SignalCancel, nullptr, nullptr);
+        connect(dialog, &ExportProgressDialog::SignalCancel, this, &Exporter::SlotCancelUpload);
+        dialog->SetState(ExportProgressDialog::Uploading, QString());
+    }
+    const std::weak_ptr<int> alive = m_d->alive;
+    m_d->uploading = true;
+    const int code = m_d->uploader->Upload(
+        m_d->temporaryFile.toStdWString(),
+        [this, alive](unsigned int sent, unsigned int total) {
+            if (!alive.expired())
+                UploadProgress(sent, total);
+        },
+        [this, alive](int status, const std::wstring& text) {
+            if (!alive.expired())
+                UploadFinished(status, text);
+        });
+    if (code == 0)
+        return;
+    m_d->uploading = false;
+    if (ExportProgressDialog* dialog = m_d->progressDialog)
+        dialog->SetState(ExportProgressDialog::UploadError,
+                         videosharing::UploadErrorMessage(code, QString()));
+    // The worker's report that led here finishes the export.
+    CleanUp();
+}
+
+void Exporter::UploadProgress(unsigned int bytesSent, unsigned int bytesTotal) {
+    if (ExportProgressDialog* dialog = m_d->progressDialog)
+        dialog->SetProgress(bytesTotal == 0 ? 0.0 : double(bytesSent) / double(bytesTotal) * 100.0);
+}
+
+void Exporter::UploadFinished(int code, const std::wstring& text) {
+    m_d->uploading = false;
+    ExportProgressDialog* dialog = m_d->progressDialog;
+    const QString detail = QString::fromStdWString(text);
+    if (code == 0) {
+        QUrl watch(videosharing::ServiceSetting(QStringLiteral("WatchAddress")));
+        watch.setPath(QStringLiteral("/watch"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("v"), detail);
+        watch.setQuery(query);
+        const QString watchAddress = watch.toString(QUrl::FullyEncoded);
+        int noticeCode = 0;
+        if (!m_d->uploader->IsPrivate() && m_d->sendNotice) {
+            LorvexBroadcastAssistant notice(common::GetApplicationVersion(false), this);
+            noticeCode =
+                notice.PostNotice(watchAddress, detail, QString::fromStdWString(m_d->uploader->Title()),
+                                  QString::fromStdWString(m_d->uploader->Description()), m_d->accountName,
+                                  QString::fromStdWString(m_d->uploader->Tags()),
+                                  QString::fromStdWString(m_d->uploader->Category()));
+        }
+        if (dialog)
+            dialog->SetState(ExportProgressDialog::UploadComplete, watchAddress);
+        QApplication::beep();
+        if (noticeCode != 0)
+            ShowExportBox(QMessageBox::Warning, servicestatus::ServiceUploadErrorText(noticeCode),
+                          m_d->parentWidget);
+    } else if (code == 8) {
+        if (dialog)
+            dialog->reject();
+    } else if (dialog) {
+        dialog->SetState(ExportProgressDialog::UploadError, videosharing::UploadErrorMessage(code, detail));
+    }
+    CleanUp();
+    FinishExport();
+}
+
+void Exporter::SlotCancelUpload() {
+    if (ExportProgressDialog* dialog = m_d->progressDialog)
+        dialog->SetState(ExportProgressDialog::CancellingUpload, QString());
+    if (m_d->uploader)
+        m_d->uploader->Cancel();
 }
 
 } // namespace oxel::ui::exportscreen

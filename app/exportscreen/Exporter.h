@@ -21,6 +21,7 @@ namespace oxel::ui::exportscreen {
 class AbstractWriterAdapter;
 class ExportProgressDialog;
 class ExportScreenModel;
+class VideoSharingUploader;
 
 class Exporter : public QWidget {
     Q_OBJECT
@@ -49,6 +50,16 @@ public:
                         const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
                         const VideoFrameData& video, const AudioFrameData& audio);
     bool ExportImageSequence(const QString& folder, const ImageSequenceData& images);
+    // A movie export into temporaryFile that, once finalised, is uploaded through the logged-in
+    // uploader, followed by the notice to the sharing site when sendNotice is set and the video
+    // is public. The file and its private folder are removed whatever the outcome, also when the
+    // start fails.
+    bool ExportForUpload(const std::shared_ptr<AbstractWriterAdapter>& writer,
+                         const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
+                         const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
+                         const VideoFrameData& video, const AudioFrameData& audio,
+                         const std::shared_ptr<VideoSharingUploader>& uploader, const QString& temporaryFile,
+                         const QString& accountName, bool sendNotice);
 
     // The dialog of the running or last export; null before one was opened or once it closed.
     ExportProgressDialog* ProgressDialog() const;
@@ -62,6 +73,7 @@ signals:
 public slots:
     void SlotExportCallback(int progressStatus, double percentComplete, int currentFrame, int frameStatus);
     void SlotCancelExport();
+    void SlotCancelUpload();
 
 private:
     // The worker's callback, on the worker thread: it only emits the queued signal.
@@ -72,6 +84,9 @@ private:
     void Finalise();
     void CleanUp();
     void FinishExport();
+    void StartUpload();
+    void UploadProgress(unsigned int bytesSent, unsigned int bytesTotal);
+    void UploadFinished(int code, const std::wstring& text);
 
     struct ExporterPrivate;
     std::unique_ptr<ExporterPrivate> m_d;

@@ -16,11 +16,13 @@
 #include <project/EditorSequence.h>
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QXmlStreamWriter>
 
@@ -38,6 +40,39 @@ const project::AudioVideoSettings& TimelineSettings(const project::Project& proj
     return project.Sequence()->Settings();
 }
 
+namespace {
+
+// A settings page scrolls downwards only. QScrollArea keeps the size its page had when it was
+// first laid out, so a page made before its rows (a form made before the project is open) kept
+// asking for that width, and its pane was laid out too narrow for the rows that came later. This
+// one asks for the width its rows need now, and tells its layout whenever they change.
+class SettingsScrollArea : public QScrollArea {
+public:
+    explicit SettingsScrollArea(QWidget* parent) : QScrollArea(parent) {}
+
+    QSize sizeHint() const override {
+        const int line = fontMetrics().height();
+        const QSize page = widget() != nullptr ? widget()->sizeHint() : QSize(12 * line, 8 * line);
+        return QSize(page.width() + Chrome(), page.height() + 2 * frameWidth())
+            .boundedTo(QSize(36 * line, 24 * line))
+            .expandedTo(minimumSizeHint());
+    }
+    QSize minimumSizeHint() const override {
+        const int width = widget() != nullptr ? widget()->minimumSizeHint().width() : 0;
+        return QSize(width + Chrome(), QScrollArea::minimumSizeHint().height());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int Chrome() const { return verticalScrollBar()->sizeHint().width() + 2 * frameWidth(); }
+};
+
+} // namespace
+
 SettingsPage BuildSettingsPage(QWidget* owner) {
     SettingsPage page;
     page.content = new QWidget(owner);
@@ -53,9 +88,10 @@ SettingsPage BuildSettingsPage(QWidget* owner) {
     page.grid->setColumnMinimumWidth(0, 100);
     page.grid->setColumnMinimumWidth(1, 10);
 
-    auto* scroll = new QScrollArea(owner);
+    auto* scroll = new SettingsScrollArea(owner);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFrameShadow(QFrame::Plain);
     scroll->setWidget(page.content);

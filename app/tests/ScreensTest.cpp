@@ -19,7 +19,7 @@
 #include <common/ScreenTab.h>
 #include <common/WebViewWidget.h>
 #include <exportscreen/ComputerPane.h>
-#include <exportscreen/ExportPanes.h>
+#include <exportscreen/VideoSharingPane.h>
 #include <projectscreen/ProjectScreen.h>
 
 #include <QDomDocument>
@@ -160,20 +160,20 @@ TEST(ExportScreen, AnEmptyTextGivesTheFileDestinationAndThePanesDefaults) {
     QSignalSpy told(Assistant(), &common::OxelWebAssistant::SignalExportDestinationChanged);
     ExportScreen screen(nullptr, WindowSystemModel::Create());
     EXPECT_TRUE(screen.ComputerTab()->isChecked());
-    EXPECT_FALSE(screen.YouTubeTab()->isChecked());
+    EXPECT_FALSE(screen.VideoSharingTab()->isChecked());
     EXPECT_EQ(screen.PaneStack()->currentIndex(), 1);
     EXPECT_EQ(screen.PaneStack()->currentWidget(), screen.ComputerPane());
     EXPECT_EQ(screen.Destination(), 1001);
     ASSERT_EQ(told.count(), 1);
     EXPECT_EQ(told.at(0).at(0).toString(), "export-computer");
-    EXPECT_EQ(screen.YouTubePane()->AppliedOptions(), QList<int>{1002});
+    EXPECT_EQ(screen.VideoSharingPane()->ExportArea(), 1002);
     EXPECT_EQ(screen.ComputerPane()->CurrentExportArea(), 1002);
     EXPECT_EQ(screen.ComputerPane()->CurrentExportFormat(), 1000);
 
     // The two tabs' titles are as wide as the wider of them.
-    const int wider = std::max(screen.YouTubeTab()->TitleWidth(), screen.ComputerTab()->TitleWidth());
-    EXPECT_EQ(screen.YouTubeTab()->TitleLabel()->minimumWidth(), wider);
-    EXPECT_EQ(screen.YouTubeTab()->TitleLabel()->maximumWidth(), wider);
+    const int wider = std::max(screen.VideoSharingTab()->TitleWidth(), screen.ComputerTab()->TitleWidth());
+    EXPECT_EQ(screen.VideoSharingTab()->TitleLabel()->minimumWidth(), wider);
+    EXPECT_EQ(screen.VideoSharingTab()->TitleLabel()->maximumWidth(), wider);
     EXPECT_EQ(screen.ComputerTab()->TitleLabel()->maximumWidth(), wider);
 
     // Only the two destinations exist.
@@ -211,12 +211,14 @@ TEST(ExportScreen, ItsTextChoosesTheDestinationOrFallsBackSilently) {
         ExportScreen screen(nullptr, model);
         EXPECT_EQ(screen.Destination(), c.destination);
         const bool upload = c.destination == 1000;
-        EXPECT_EQ(screen.YouTubeTab()->isChecked(), upload);
+        EXPECT_EQ(screen.VideoSharingTab()->isChecked(), upload);
         EXPECT_EQ(screen.ComputerTab()->isChecked(), !upload);
         EXPECT_EQ(screen.PaneStack()->currentIndex(), upload ? 0 : 1);
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.last().at(0).toString(), upload ? "export-youtube" : "export-computer");
-        EXPECT_EQ(screen.YouTubePane()->AppliedOptions().isEmpty(), !c.defaults);
+        // The defaults, and a stored upload element without its record, apply Content Area.
+        const bool uploadElement = c.text.contains(QStringLiteral("<YouTube"));
+        EXPECT_EQ(screen.VideoSharingPane()->ExportArea(), c.defaults || uploadElement ? 1002 : 1000);
     }
 }
 
@@ -225,9 +227,9 @@ TEST(ExportScreen, ItWritesWhatItReadsAndItsTabsChooseTheDestination) {
     screen.resize(1200, 600);
     ASSERT_TRUE(kittest::ShowExposed(screen));
     EXPECT_TRUE(screen.grab().save("ExportScreen.png"));
-    QTest::mouseClick(screen.YouTubeTab(), Qt::LeftButton);
+    QTest::mouseClick(screen.VideoSharingTab(), Qt::LeftButton);
     EXPECT_EQ(screen.Destination(), 1000);
-    EXPECT_EQ(screen.PaneStack()->currentWidget(), screen.YouTubePane());
+    EXPECT_EQ(screen.PaneStack()->currentWidget(), screen.VideoSharingPane());
     const QString saved = screen.SaveXml();
     EXPECT_FALSE(saved.startsWith("<?xml"));
     QDomDocument document;
@@ -251,15 +253,10 @@ TEST(ExportScreen, ItWritesWhatItReadsAndItsTabsChooseTheDestination) {
 
 TEST(ExportScreen, ItCannotBeLeftWhileAnExportRuns) {
     ExportScreen screen(nullptr, WindowSystemModel::Create());
-    screen.YouTubePane()->SetHoldsExportJob(true);
     Document()->SetExporting(true);
     EXPECT_FALSE(screen.CanLeave());
-    EXPECT_TRUE(screen.YouTubePane()->HoldsExportJob());
+    EXPECT_FALSE(screen.VideoSharingPane()->CanLeave());
     Document()->SetExporting(false);
     EXPECT_TRUE(screen.CanLeave());
-    EXPECT_FALSE(screen.YouTubePane()->HoldsExportJob());
-
-    const int youTube = screen.YouTubePane()->RefreshCount();
-    screen.Activated();
-    EXPECT_EQ(screen.YouTubePane()->RefreshCount(), youTube + 1);
+    EXPECT_EQ(screen.VideoSharingPane()->CurrentExporter(), nullptr);
 }

@@ -5,14 +5,22 @@
 
 #include "ExportTestSupport.h"
 #include "ScriptedPrompts.h"
+#include "SettingsSandbox.h"
 
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenModel.h>
+#include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
+#include <exportscreen/VideoSharingStatus.h>
+#include <exportscreen/VideoSharingUploader.h>
+
+#include <LoopbackServer.h>
 
 #include <glaro/gl/KtGLexception.h>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <future>
 #include <thread>
@@ -311,6 +320,167 @@ TEST_F(ExporterTest, TheFlagIsSetOnceTheJobIsQueuedAndClearedBeforeTheEnd) {
     for (const QString& file : QDir(QDir::tempPath()).entryList({images.prefix + QStringLiteral("*")}))
         QFile::remove(QDir(QDir::tempPath()).filePath(file));
     dialog->accept();
+}
+
+// The upload phase over a logged-in uploader and the loopback servers of the service and the
+// sharing site; the worker finishes at once over scripted engines.
+class ExporterUploadTest : public ExporterTest {
+public:
+    void SetUp() override {
+        ExporterTest::SetUp();
+        ASSERT_TRUE(service.Start());
+        ASSERT_TRUE(site.Start());
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(service.Port());
+        sandbox.WriteUser(QStringLiteral("VideoSharing/LoginAddress"), base + QStringLiteral("/login"));
+        sandbox.WriteUser(QStringLiteral("VideoSharing/UploadAddress"), base + QStringLiteral("/uploads"));
+        sandbox.WriteUser(QStringLiteral("VideoSharing/WatchAddress"),
+                          QStringLiteral("https://watch.crash.test"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/Scheme"), QStringLiteral("http"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/HostPrefix"), QStringLiteral("share"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/HostRemainder"),
+                          QStringLiteral(".crash.test/lorvex/"));
+        sandbox.WriteUser(QStringLiteral("SharingNotice/Port"), site.Port());
+        sandbox.WriteUser(QStringLiteral("SharingNotice/ConnectAddress"), QStringLiteral("127.0.0.1"));
+        uploader->SetTitle(L"T");
+        uploader->SetDescription(L"D");
+        uploader->SetCategory(L"Film");
+        uploader->SetTags(L"Lorvex");
+        SetUpMovieAgain();
+    }
+    void TearDown() override {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<ExportProgressDialog*>(window))
+                window->close();
+        oxel::ui::exportscreen::RemoveTemporaryExport(movie);
+        ExporterTest::TearDown();
+    }
+    void SetUpMovieAgain() {
+        movie = oxel::ui::exportscreen::TemporaryExportPath(QStringLiteral(".mp4"));
+        ASSERT_FALSE(movie.isEmpty());
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("movie bytes");
+    }
+    void LogIn() {
+        service.SetReply(loopback::HttpReply{200, {}, "Auth=t\n"});
+        ASSERT_EQ(uploader->Login(L"ann", L"pw"), 0);
+    }
+    bool Start(Exporter& exporter, bool sendNotice = true) {
+        return exporter.ExportForUpload(writer, video, audio, VideoFrame(), AudioFrameData{48000}, uploader,
+                                        movie, QStringLiteral("ann"), sendNotice);
+    }
+    bool MovieIsGone() const {
+        return !QFileInfo::exists(movie) && !QFileInfo::exists(QFileInfo(movie).absolutePath());
+    }
+
+    apptest::SettingsSandbox sandbox;
+    loopback::LoopbackServer service;
+    loopback::LoopbackServer site;
+    std::shared_ptr<oxel::ui::exportscreen::VideoSharingUploader> uploader =
+        std::make_shared<oxel::ui::exportscreen::VideoSharingUploader>(L"Lorvex");
+    QString movie;
+};
+
+TEST_F(ExporterUploadTest, AFinishedUploadShowsTheWatchAddressAndAFailedNoticeOnlyWarns) {
+    LogIn();
+    service.SetReply(loopback::HttpReply{
+        201, {}, "<entry><media:group><vs:videoid>v9</vs:videoid></media:group></entry>"});
+    site.SetReply(loopback::HttpReply{200, {{"X-Oxel-Status", "failed"}}, ""});
+    auto exporter = Make();
+    QSignalSpy finished(exporter.get(), &Exporter::SignalExportFinished);
+    ASSERT_TRUE(Start(*exporter));
+    ASSERT_TRUE(ProcessUntil([&] { return finished.count() == 1; }));
+    ExportProgressDialog* dialog = exporter->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetState(), ExportProgressDialog::UploadComplete);
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"warning|Export|Upload failed."});
+    ASSERT_EQ(service.Requests().size(), 2);
+    EXPECT_TRUE(service.Requests().back().body.contains("movie bytes"));
+    ASSERT_EQ(site.Requests().size(), 1);
+    EXPECT_TRUE(
+        site.Requests().front().body.contains("VideoURL=https%3A%2F%2Fwatch.crash.test%2Fwatch%3Fv%3Dv9"));
+    EXPECT_TRUE(MovieIsGone());
+    EXPECT_FALSE(exporter->HasWorker());
+    EXPECT_FALSE(Document()->IsExporting());
+    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder",
+                                               "video Stop", "audio Stop", "writer Stop"}));
+    QTest::qWait(20);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(ExporterUploadTest, UploadFailuresAreShownAndTheMovieIsRemoved) {
+    struct Case {
+        const char* name;
+        bool logIn;
+        loopback::HttpReply reply;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"no login", false, {}, oxel::ui::exportscreen::videosharing::UploadErrorText(36).toStdString()},
+        {"the service's own refusal",
+         true,
+         {400, {}, "<errors><error><domain>d</domain><code>c</code><location>l</location></error></errors>"},
+         "Video Sharing Upload Error:\n\nType: d\nReason: c\nDescription: l"},
+        {"a refusal without a text",
+         true,
+         {403, {}, ""},
+         oxel::ui::exportscreen::videosharing::UploadErrorText(16).toStdString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.logIn)
+            LogIn();
+        service.SetReply(c.reply);
+        auto exporter = Make();
+        QSignalSpy finished(exporter.get(), &Exporter::SignalExportFinished);
+        ASSERT_TRUE(Start(*exporter));
+        ASSERT_TRUE(ProcessUntil([&] { return finished.count() == 1; }));
+        ExportProgressDialog* dialog = exporter->ProgressDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetState(), ExportProgressDialog::UploadError);
+        EXPECT_EQ(dialog->Text().toStdString(), c.text);
+        EXPECT_TRUE(MovieIsGone());
+        EXPECT_TRUE(site.Requests().isEmpty());
+        QTest::qWait(20);
+        EXPECT_EQ(finished.count(), 1);
+        dialog->close();
+        if (&c != &cases.back())
+            SetUpMovieAgain();
+    }
+}
+
+TEST_F(ExporterUploadTest, CancellingTheUploadClosesTheDialogAndRemovesTheMovie) {
+    LogIn();
+    service.SetReply(loopback::HttpReply{201, {}, "<entry/>", 10000});
+    auto exporter = Make();
+    QSignalSpy finished(exporter.get(), &Exporter::SignalExportFinished);
+    ASSERT_TRUE(Start(*exporter));
+    ASSERT_TRUE(service.WaitForRequests(2));
+    ExportProgressDialog* dialog = exporter->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetState(), ExportProgressDialog::Uploading);
+    QSignalSpy dialogDone(dialog, &ExportProgressDialog::SignalFinished);
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(dialogDone.count(), 1) << "rejected once the upload reported its cancel";
+    EXPECT_TRUE(MovieIsGone());
+    EXPECT_FALSE(Document()->IsExporting());
+    EXPECT_TRUE(site.Requests().isEmpty());
+}
+
+TEST_F(ExporterUploadTest, AStartThatFailsRemovesTheMovie) {
+    // The movie is the user's own until it is uploaded: nobody else may read it or its folder.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/lorvex-export-[^/]+/lorvex[A-Za-z0-9]{8}\\.mp4$"))
+                    .match(movie)
+                    .hasMatch())
+        << movie.toStdString();
+    EXPECT_EQ(QFileInfo(movie).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(QFileInfo(movie).absolutePath()).permissions() & 0x0077, 0);
+    writer->setVideoResult = 30;
+    auto exporter = Make();
+    EXPECT_FALSE(Start(*exporter));
+    EXPECT_TRUE(MovieIsGone());
+    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer Abort"}));
 }
 
 } // namespace
