@@ -304,7 +304,7 @@ TEST_F(DuplicateAndDropsTest, InsertedEffectsGoWhereTheirKindIsTaken) {
         },
         [&] { return State(); });
     const QUndoCommand* step = Stack().command(Stack().index() - 1);
-    EXPECT_EQ(step->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(step), 2);
     ASSERT_EQ(text->Effects().Count(), 1u);
     ASSERT_EQ(f.grade->Effects().Count(), 1u);
     EXPECT_TRUE(common::DataUtilities::GetLayerEffects(audio).IsEmpty());

@@ -76,7 +76,7 @@ protected:
         }
         ASSERT_EQ(Stack().index(), steps + 1);
         const QUndoCommand* step = Stack().command(steps);
-        EXPECT_EQ(step->childCount() == 0 ? 1 : step->childCount(), commands);
+        EXPECT_EQ(oxel::ui::common::ChildCount(step) == 0 ? 1 : oxel::ui::common::ChildCount(step), commands);
         const QStringList after = State();
         EXPECT_NE(after, before);
         Stack().undo();

@@ -13,6 +13,7 @@
 #include <composition/PropertyPaste.h>
 
 #include <common/ClipboardRecords.h>
+#include <common/CommandProcessor.h>
 #include <common/UserPrompts.h>
 
 #include <project/Mask.h>
@@ -34,8 +35,8 @@ using kcore::matl::KtPoint2_32f;
 QStringList LastStepCommands() {
     QStringList names;
     const QUndoCommand* step = Stack().command(Stack().index() - 1);
-    for (int i = 0; i < step->childCount(); ++i) {
-        const QUndoCommand* child = step->child(i);
+    for (int i = 0; i < oxel::ui::common::ChildCount(step); ++i) {
+        const QUndoCommand* child = oxel::ui::common::ChildAt(step, i);
         if (dynamic_cast<const SetStaticPropertyDataCmd*>(child))
             names << QStringLiteral("static");
         else if (dynamic_cast<const SetKeyFrameDataCmd*>(child))

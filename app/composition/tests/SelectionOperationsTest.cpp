@@ -29,8 +29,8 @@ QStringList LastStep() {
         return names;
     const QUndoCommand* step = Stack().command(Stack().index() - 1);
     names << step->text();
-    for (int i = 0; i < step->childCount(); ++i) {
-        const QUndoCommand* child = step->child(i);
+    for (int i = 0; i < oxel::ui::common::ChildCount(step); ++i) {
+        const QUndoCommand* child = oxel::ui::common::ChildAt(step, i);
         if (dynamic_cast<const RemoveAllKeyFramesCmd*>(child))
             names << QStringLiteral("RemoveAllKeyFrames");
         else if (dynamic_cast<const RemoveKeyFrameCmd*>(child))

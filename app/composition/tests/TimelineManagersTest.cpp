@@ -331,7 +331,7 @@ TEST_F(LayerDragTest, EdgeAndBodyDragsRecordOneStepThatTheViewDoesNotHear) {
     layers.CommitMove(source, 6, 10);
     layers.EndDrag(source, 1002);
     EXPECT_EQ(Step(), "Move Layer(s) (-4)");
-    EXPECT_EQ(Stack()->command(Stack()->index() - 1)->childCount(), 2);
+    EXPECT_EQ(oxel::ui::common::ChildCount(Stack()->command(Stack()->index() - 1)), 2);
     EXPECT_EQ((std::pair{source->StartFrame(), f.grade->StartFrame()}), (std::pair{6, 16}));
     CommandProcessor::Instance().Undo();
     EXPECT_EQ((std::pair{source->StartFrame(), f.grade->StartFrame()}), (std::pair{10, 20}));
