@@ -252,6 +252,12 @@ TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit)
         for (float& x : v)
             x = i % 3 == 0 ? specials[engine() % 6] : any(engine);
         const KtPoint3_32f p(v[0], v[1], v[2]);
+        // Every fifth frame has no centre of mass and every seventh no turn, zeros of both signs.
+        const auto zero = [&] { return engine() % 2 ? 0.0f : -0.0f; };
+        if (i % 5 == 0)
+            v[6] = zero(), v[7] = zero(), v[8] = zero();
+        if (i % 7 == 0)
+            v[3] = zero(), v[4] = zero(), v[5] = zero();
         const KtVector3_32f o(v[3] * 0.01f, v[4] * 0.01f, v[5] * 0.01f), q(v[6], v[7], v[8]);
         const KtPoint3_32f fast = FrameTranslation(p, o, q), full = Translation(FrameMatrix(p, o, q));
         ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << i;
