@@ -69,7 +69,7 @@ KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f&
     // turn; an unturned axis gives the identity up to the signs of its zeros. Adding +0 turns a -0
     // into +0 as the sums of the products do.
     if (centerOfMass.x == 0.0f && centerOfMass.y == 0.0f && centerOfMass.z == 0.0f)
-        return KtPoint3_32f(position.x + 0.0f, position.y + 0.0f, position.z + 0.0f);
+        return PositionAsFrameOrigin(position);
     if (orientation.x == 0.0f && orientation.y == 0.0f && orientation.z == 0.0f)
         return KtPoint3_32f((centerOfMass.x + 0.0f) + (position.x + 0.0f),
                             (centerOfMass.y + 0.0f) + (position.y + 0.0f),

@@ -9,6 +9,8 @@
 
 #include <kcore/matl/KtMatrix.h>
 
+#include <cmath>
+
 namespace oxel::pyrel::detail {
 
 using kcore::matl::KtMatrix44_32f;
@@ -79,5 +81,20 @@ inline KtPoint3_32f Translation(const KtMatrix44_32f& matrix) {
 // elements that the translation depends on.
 KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f& orientation,
                               const KtVector3_32f& centerOfMass);
+
+// Whether FrameTranslation is the position itself (with +0 for -0): finite values and no centre of
+// mass, so that the turn moves nothing.
+[[gnu::always_inline]] inline bool FrameOriginIsPosition(const KtPoint3_32f& position,
+                                                         const KtVector3_32f& orientation,
+                                                         const KtVector3_32f& centerOfMass) {
+    const auto finite = [](const auto& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    return centerOfMass.x == 0.0f && centerOfMass.y == 0.0f && centerOfMass.z == 0.0f && finite(position) &&
+           finite(orientation);
+}
+[[gnu::always_inline]] inline KtPoint3_32f PositionAsFrameOrigin(const KtPoint3_32f& position) {
+    return KtPoint3_32f(position.x + 0.0f, position.y + 0.0f, position.z + 0.0f);
+}
 
 } // namespace oxel::pyrel::detail

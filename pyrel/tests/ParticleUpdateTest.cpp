@@ -328,6 +328,37 @@ TEST(ParticleUpdate, ForcesAddForTheStepOnlyAndMassDividesThem) {
     EXPECT_FLOAT_EQ(velocityAfter(1.0f, true, false), 0.0f);
 }
 
+// A step works the push of a directional force out once; every particle must get what the law
+// gives it at its own time, inside the force's box and outside it, read at the step's time or not.
+TEST(ParticleUpdate, AStepsDirectionalPushIsTheLawsOwnForEveryParticle) {
+    ForcePtr force = Force::Create(Collider::Cuboid, ForceStrategy::Directional);
+    force->Shape()->Initialize(nullptr, nullptr, nullptr, 0);
+    Key(force->Strategy()->Animation(), "strength", 0, 10.0f);
+    Key(force->Strategy()->Animation(), "strength", 1000, 40.0f);
+    Key(force->Strategy()->Animation(), "rotationZ", 0, 0.0f);
+    Key(force->Strategy()->Animation(), "rotationZ", 1000, 90.0f);
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces{force};
+    oxel::pyrel::detail::UpdateContext asked(deflectors, forces), worked(deflectors, forces);
+    worked.AddSwitches(400);
+    worked.AddSwitches(401);
+    ASSERT_NE(worked.DirectionalPush(0, 400), nullptr);
+    EXPECT_EQ(worked.DirectionalPush(0, 402), nullptr);
+    int pushed = 0;
+    for (const double time : {400.0, 400.75, 401.5, 402.0, 777.0})
+        for (const KtPoint3_32f at : {KtPoint3_32f(10, -20, 30), KtPoint3_32f(150, 0, 0)}) {
+            const ParticlePtr p = NewParticle();
+            p->Mass = 2;
+            p->Position = at;
+            p->PropertyTime = time;
+            const KtVector3_32f law = oxel::pyrel::detail::CalculateAccelerationDueToForces(asked, *p);
+            const KtVector3_32f step = oxel::pyrel::detail::CalculateAccelerationDueToForces(worked, *p);
+            EXPECT_TRUE(step.Identical(law)) << time << " " << at.x;
+            pushed += law.IsTiny() ? 0 : 1;
+        }
+    EXPECT_EQ(pushed, 5) << "inside the box only";
+}
+
 TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
     struct Row {
         bool active, deflected;

@@ -66,9 +66,11 @@ bool Collision::IsApproachingFace(const KtPoint3_64f& a, const KtPoint3_64f& b, 
 
 bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, const QuadList& faces) {
     const KtPoint3_64f A = Widen(a), B = Widen(b);
+    const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
     PointList hits;
     for (const Quad3D& face : faces)
-        if (face.HasUnitNormal() && Intersection::SegmentIntersectingQuad(A, B, face, hits))
+        if (face.HasUnitNormal() && !Intersection::SegmentMissesReach(box, face) &&
+            Intersection::SegmentIntersectingQuad(A, B, face, hits))
             return true;
     return false;
 }
@@ -76,10 +78,11 @@ bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, co
 bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, const QuadList& faces,
                                       KtPoint3_32f& point, KtVector3_32f& normal) {
     const KtPoint3_64f A = Widen(a), B = Widen(b);
+    const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
     ContactList contacts;
     PointList hits;
     for (const Quad3D& face : faces) {
-        if (!IsApproachingFace(A, B, face))
+        if (Intersection::SegmentMissesReach(box, face) || !IsApproachingFace(A, B, face))
             continue;
         hits.Clear();
         Intersection::SegmentIntersectingQuad(A, B, face, hits);
