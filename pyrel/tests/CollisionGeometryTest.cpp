@@ -114,10 +114,10 @@ TEST(Intersection, TheQuickMissNeverDropsAHitOfTheTriangleTests) {
         for (const KtPoint3_64f& c : q.Corners)
             for (int k = 0; k < 3; ++k)
                 low[k] = std::min(low[k], c[k]), high[k] = std::max(high[k], c[k]);
-        const bool bounded = std::isfinite(q.ReachLow.x);
+        const bool bounded = std::isfinite(q.Reach.Low.x);
         KtPoint3_64f centre, half;
         for (int k = 0; k < 3; ++k) {
-            const double lo = bounded ? q.ReachLow[k] : low[k], hi = bounded ? q.ReachHigh[k] : high[k];
+            const double lo = bounded ? q.Reach.Low[k] : low[k], hi = bounded ? q.Reach.High[k] : high[k];
             centre[k] = (lo + hi) / 2.0;
             half[k] = 0.75 * (hi - lo) + 1.0;
         }
@@ -166,7 +166,17 @@ TEST(Intersection, TheQuickMissNeverDropsAHitOfTheTriangleTests) {
             EXPECT_GT(hitOutsideCorners, 0) << "the slack reaches beyond the corners";
         }
     }
-    EXPECT_FALSE(std::isfinite(faces[5].quad.ReachLow.x));
+    EXPECT_FALSE(std::isfinite(faces[5].quad.Reach.Low.x));
+    // The reach of a whole box holds the reach of each face; of no faces, nothing.
+    const QuadList box = Box(0.05f, 0.05f, 0.05f);
+    const SegmentReach all = Intersection::ReachOf(box);
+    for (const Quad3D& face : box)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(all.Low[k], face.Reach.Low[k]);
+            EXPECT_GE(all.High[k], face.Reach.High[k]);
+        }
+    EXPECT_TRUE(Intersection::SegmentMissesReach(Intersection::BoxOfSegment(P(0, 0, 0), P(1, 1, 1)),
+                                                 Intersection::ReachOf(QuadList())));
     // A segment with a NaN or an infinity in it never hits.
     const Quad3D& top = faces[0].quad;
     for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {

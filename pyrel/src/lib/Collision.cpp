@@ -69,7 +69,7 @@ bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, co
     const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
     PointList hits;
     for (const Quad3D& face : faces)
-        if (face.HasUnitNormal() && !Intersection::SegmentMissesReach(box, face) &&
+        if (face.HasUnitNormal() && !Intersection::SegmentMissesReach(box, face.Reach) &&
             Intersection::SegmentIntersectingQuad(A, B, face, hits))
             return true;
     return false;
@@ -82,7 +82,7 @@ bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f&
     ContactList contacts;
     PointList hits;
     for (const Quad3D& face : faces) {
-        if (Intersection::SegmentMissesReach(box, face) || !IsApproachingFace(A, B, face))
+        if (Intersection::SegmentMissesReach(box, face.Reach) || !IsApproachingFace(A, B, face))
             continue;
         hits.Clear();
         Intersection::SegmentIntersectingQuad(A, B, face, hits);

@@ -97,8 +97,11 @@ double TriangleReach(const Triangle3D& triangle, const KtVector3_64f& faceNormal
 
 } // namespace
 
-void Intersection::SegmentReach(const Quad3D& face, KtPoint3_64f& low, KtPoint3_64f& high,
-                                double& roundingScale) {
+SegmentReach Intersection::ReachOf(const Quad3D& face) {
+    SegmentReach result;
+    KtPoint3_64f& low = result.Low;
+    KtPoint3_64f& high = result.High;
+    double& roundingScale = result.RoundingScale;
     double firstRounding = 0.0, secondRounding = 0.0;
     const double reach = std::fmax(TriangleReach(face.First, face.Normal, firstRounding),
                                    TriangleReach(face.Second, face.Normal, secondRounding));
@@ -121,6 +124,21 @@ void Intersection::SegmentReach(const Quad3D& face, KtPoint3_64f& low, KtPoint3_
     }
     if (!bounded)
         roundingScale = std::numeric_limits<double>::infinity();
+    return result;
+}
+
+SegmentReach Intersection::ReachOf(const QuadList& faces) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    SegmentReach all{KtPoint3_64f(infinity, infinity, infinity), KtPoint3_64f(-infinity, -infinity, -infinity),
+                     0.0};
+    for (const Quad3D& face : faces) {
+        for (int k = 0; k < 3; ++k) {
+            all.Low[k] = std::fmin(all.Low[k], face.Reach.Low[k]);
+            all.High[k] = std::fmax(all.High[k], face.Reach.High[k]);
+        }
+        all.RoundingScale = std::fmax(all.RoundingScale, face.Reach.RoundingScale);
+    }
+    return all;
 }
 
 Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1) {
@@ -135,17 +153,17 @@ Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, cons
     return box;
 }
 
-bool Intersection::SegmentMissesReach(const SegmentBox& segment, const Quad3D& face) {
+bool Intersection::SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach) {
     // A hit lies on the segment stretched by kSlack at both ends.
-    const double widen = kSlack * (1.0 + 1e-9) + face.RoundingScale * (1.0 + segment.largest);
+    const double widen = kSlack * (1.0 + 1e-9) + reach.RoundingScale * (1.0 + segment.largest);
     for (int k = 0; k < 3; ++k)
-        if (segment.low[k] - widen > face.ReachHigh[k] || segment.high[k] + widen < face.ReachLow[k])
+        if (segment.low[k] - widen > reach.High[k] || segment.high[k] + widen < reach.Low[k])
             return true;
     return false;
 }
 
 bool Intersection::SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face) {
-    return SegmentMissesReach(BoxOfSegment(p0, p1), face);
+    return SegmentMissesReach(BoxOfSegment(p0, p1), face.Reach);
 }
 
 bool Intersection::SegmentIntersectingQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,

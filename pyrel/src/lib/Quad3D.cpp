@@ -24,7 +24,7 @@ Quad3D::Quad3D(const kcore::matl::KtPoint3_32f& c0, const kcore::matl::KtPoint3_
 Quad3D::Quad3D(const KtPoint3_64f& c0, const KtPoint3_64f& c1, const KtPoint3_64f& c2, const KtPoint3_64f& c3)
     : Corners{c0, c1, c2, c3}, First(c0, c1, c2), Second(c0, c2, c3), Normal(FaceNormal(c0, c1, c2)),
       unitNormal_(AlmostEqual(Normal.Length(), 1.0, 1e-12)) {
-    Intersection::SegmentReach(*this, ReachLow, ReachHigh, RoundingScale);
+    Reach = Intersection::ReachOf(*this);
 }
 
 } // namespace oxel::pyrel::lib

@@ -30,10 +30,12 @@ public:
         double largest = 0.0; // the largest magnitude of a coordinate
     };
     static SegmentBox BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1);
-    static bool SegmentMissesReach(const SegmentBox& segment, const Quad3D& face);
+    static bool SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach);
     static bool SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face);
-    // That box of a face (see Quad3D), for its constructor.
-    static void SegmentReach(const Quad3D& face, KtPoint3_64f& low, KtPoint3_64f& high, double& roundingScale);
+    // That box of a face (Quad3D::Reach, for its constructor), and of several faces together (empty
+    // for none), so that a box's faces are passed over with one test.
+    static SegmentReach ReachOf(const Quad3D& face);
+    static SegmentReach ReachOf(const QuadList& faces);
     // The ray from origin along direction (not normalised) against one triangle.
     static bool RayIntersectingTriangle(const KtPoint3_64f& origin, const KtVector3_64f& direction,
                                         const Triangle3D& triangle, const KtVector3_64f& normal,

@@ -51,6 +51,13 @@ struct PYREL_API Triangle3D {
     std::array<std::pair<KtPoint3_64f, KtPoint3_64f>, 3> Edges; // (V0, V1), (V1, V2), (V2, V0)
 };
 
+// A box outside of which no segment test of some faces puts a hit, give or take RoundingScale x
+// (1 + the segment's largest coordinate); infinite where the tests' slack cannot be bounded.
+struct SegmentReach {
+    KtPoint3_64f Low, High;
+    double RoundingScale = 0.0;
+};
+
 // One face, corners c0 to c3 in order around it; triangles (c0, c1, c2) and (c0, c2, c3). The
 // normal is (c1 - c0) x (c2 - c0) made unit length; a degenerate face, whose cross product is
 // negligible, keeps that tiny vector and so never counts as a unit face. A face is made whole and
@@ -67,11 +74,8 @@ struct PYREL_API Quad3D {
     Triangle3D First;
     Triangle3D Second;
     KtVector3_64f Normal;
-    // No segment test puts a hit outside this box (the corners' box widened by the tests' slack),
-    // give or take RoundingScale x (1 + the segment's largest coordinate); infinite where the slack
-    // cannot be bounded.
-    KtPoint3_64f ReachLow, ReachHigh;
-    double RoundingScale = 0.0;
+    // Where the segment tests can hit: the corners' box widened by the tests' slack.
+    SegmentReach Reach;
 
 private:
     bool unitNormal_ = false;
