@@ -27,15 +27,20 @@ inline int CurveTime(double life) {
     return value * reader.Float(curve, CurveTime(life));
 }
 
-[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
-                                                           ParticleSystemProperty x, ParticleSystemProperty y,
-                                                           ParticleSystemProperty z,
-                                                           const KtVector3_32f& value, double life) {
-    const int t = CurveTime(life);
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVectorAt(const SystemReader& reader,
+                                                             ParticleSystemProperty x, ParticleSystemProperty y,
+                                                             ParticleSystemProperty z,
+                                                             const KtVector3_32f& value, int t) {
     const float fx = reader.Float(x, t);
     const float fy = reader.Float(y, t);
     const float fz = reader.Float(z, t);
     return KtVector3_32f(value.x * fx, value.y * fy, value.z * fz);
+}
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
+                                                           ParticleSystemProperty x, ParticleSystemProperty y,
+                                                           ParticleSystemProperty z,
+                                                           const KtVector3_32f& value, double life) {
+    return OverlifeVectorAt(reader, x, y, z, value, CurveTime(life));
 }
 
 [[gnu::always_inline]] inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
@@ -55,6 +60,21 @@ ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass
     return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX,
                           ParticleSystemProperty::OrientationOverlifeY,
                           ParticleSystemProperty::OrientationOverlifeZ, orientation, life);
+}
+
+// The orientation and the centre of mass of one frame, scaled at one life: its curve time once.
+struct ScaledFrame {
+    KtVector3_32f orientation, centerOfMass;
+};
+[[gnu::always_inline]] inline ScaledFrame ScaledFrameAt(const SystemReader& reader,
+                                                        const KtVector3_32f& orientation,
+                                                        const KtVector3_32f& centerOfMass, double life) {
+    using Q = ParticleSystemProperty;
+    const int t = CurveTime(life);
+    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, Q::OrientationOverlifeY, Q::OrientationOverlifeZ,
+                             orientation, t),
+            OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, Q::CenterOfMassOverlifeY,
+                             Q::CenterOfMassOverlifeZ, centerOfMass, t)};
 }
 
 // T(p) . Rx(o.x) . Ry(o.y) . Rz(o.z) . T(q), each factor applied with operator*= and Rotate.

@@ -43,10 +43,8 @@ bool SameBits(const KtPoint3_32f& a, const KtVector3_32f& b, const KtVector3_32f
 // one worked out when it was made of exactly the same values, and with remember the current frame
 // is kept for the next step.
 KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, bool remember) {
-    const KtVector3_32f previousOrientation =
-        detail::ScaledOrientation(reader, particle.PreviousOrientation, particle.PreviousLife);
-    const KtVector3_32f previousCenterOfMass =
-        detail::ScaledCenterOfMass(reader, particle.PreviousCenterOfMass, particle.PreviousLife);
+    const auto [previousOrientation, previousCenterOfMass] = detail::ScaledFrameAt(
+        reader, particle.PreviousOrientation, particle.PreviousCenterOfMass, particle.PreviousLife);
     const Particle::FrameOrigin& last = particle.LastFrame;
     KtPoint3_32f previous;
     if (detail::FrameOriginIsPosition(particle.PreviousPosition, previousOrientation, previousCenterOfMass))
@@ -55,9 +53,8 @@ KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, boo
         previous = last.Translation;
     else
         previous = detail::FrameTranslation(particle.PreviousPosition, previousOrientation, previousCenterOfMass);
-    const KtVector3_32f orientation = detail::ScaledOrientation(reader, particle.Orientation, particle.Life);
-    const KtVector3_32f centerOfMass =
-        detail::ScaledCenterOfMass(reader, particle.CenterOfMass, particle.Life);
+    const auto [orientation, centerOfMass] =
+        detail::ScaledFrameAt(reader, particle.Orientation, particle.CenterOfMass, particle.Life);
     if (detail::FrameOriginIsPosition(particle.Position, orientation, centerOfMass)) {
         const KtPoint3_32f current = detail::PositionAsFrameOrigin(particle.Position);
         return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
