@@ -60,13 +60,6 @@ void CollectContacts(const UpdateContext& context, const Particle& particle,
     }
 }
 
-lib::ContactList AsList(const std::vector<lib::Contact>& contacts) {
-    lib::ContactList list;
-    for (const lib::Contact& contact : contacts)
-        list.Append(contact);
-    return list;
-}
-
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
 bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
@@ -75,7 +68,7 @@ bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& poi
     CollectSegmentContacts(context, point, particle, contacts);
     if (contacts.empty())
         return false;
-    chosen = lib::Collision::NearestContact(particle.Position, AsList(contacts));
+    chosen = lib::Collision::NearestContact(particle.Position, contacts.data(), contacts.size());
     return true;
 }
 
@@ -247,7 +240,8 @@ void HandleSweptCollision(const UpdateContext& context, Particle& particle) {
     CollectSweptContacts(context, particle, contacts);
     if (contacts.empty())
         return;
-    const lib::Contact chosen = lib::Collision::FarthestContact(particle.Position, AsList(contacts));
+    const lib::Contact chosen =
+        lib::Collision::FarthestContact(particle.Position, contacts.data(), contacts.size());
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
                                         particle.Details().Bounce);
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
