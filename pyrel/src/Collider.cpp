@@ -232,8 +232,8 @@ KtPoint3_32f CuboidCollider::Center() const {
 
 namespace {
 bool PassesBy(const KtPoint3_32f& a, const KtPoint3_32f& b, const lib::SegmentReach& reach) {
-    return lib::Intersection::SegmentMissesReach(lib::Intersection::BoxOfSegment(lib::Widen(a), lib::Widen(b)),
-                                                 reach);
+    return lib::Intersection::SegmentMissesReach(
+        lib::Intersection::BoxOfSegment(lib::Widen(a), lib::Widen(b)), reach);
 }
 } // namespace
 

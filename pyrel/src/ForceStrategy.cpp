@@ -128,7 +128,8 @@ KtVector3_32f Pushed(const KtPoint3_32f& position, const ColliderPtr& collider, 
 } // namespace
 
 KtVector3_32f ForceStrategy::Force(const KtPoint3_32f& position, const ColliderPtr& collider,
-                                   std::uint32_t number, double time, const KtVector3_32f& directionalPush) const {
+                                   std::uint32_t number, double time,
+                                   const KtVector3_32f& directionalPush) const {
     if (Type() == Directional)
         return Pushed(position, collider, [&] { return directionalPush; });
     return Force(position, collider, number, time);

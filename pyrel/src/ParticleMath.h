@@ -27,10 +27,9 @@ inline int CurveTime(double life) {
     return value * reader.Float(curve, CurveTime(life));
 }
 
-[[gnu::always_inline]] inline KtVector3_32f OverlifeVectorAt(const SystemReader& reader,
-                                                             ParticleSystemProperty x, ParticleSystemProperty y,
-                                                             ParticleSystemProperty z,
-                                                             const KtVector3_32f& value, int t) {
+[[gnu::always_inline]] inline KtVector3_32f
+OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, ParticleSystemProperty y,
+                 ParticleSystemProperty z, const KtVector3_32f& value, int t) {
     const float fx = reader.Float(x, t);
     const float fy = reader.Float(y, t);
     const float fz = reader.Float(z, t);
@@ -71,8 +70,8 @@ struct ScaledFrame {
                                                         const KtVector3_32f& centerOfMass, double life) {
     using Q = ParticleSystemProperty;
     const int t = CurveTime(life);
-    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, Q::OrientationOverlifeY, Q::OrientationOverlifeZ,
-                             orientation, t),
+    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, Q::OrientationOverlifeY,
+                             Q::OrientationOverlifeZ, orientation, t),
             OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, Q::CenterOfMassOverlifeY,
                              Q::CenterOfMassOverlifeZ, centerOfMass, t)};
 }

@@ -49,10 +49,12 @@ KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, boo
     KtPoint3_32f previous;
     if (detail::FrameOriginIsPosition(particle.PreviousPosition, previousOrientation, previousCenterOfMass))
         previous = detail::PositionAsFrameOrigin(particle.PreviousPosition);
-    else if (last.Valid && SameBits(particle.PreviousPosition, previousOrientation, previousCenterOfMass, last))
+    else if (last.Valid &&
+             SameBits(particle.PreviousPosition, previousOrientation, previousCenterOfMass, last))
         previous = last.Translation;
     else
-        previous = detail::FrameTranslation(particle.PreviousPosition, previousOrientation, previousCenterOfMass);
+        previous =
+            detail::FrameTranslation(particle.PreviousPosition, previousOrientation, previousCenterOfMass);
     const auto [orientation, centerOfMass] =
         detail::ScaledFrameAt(reader, particle.Orientation, particle.CenterOfMass, particle.Life);
     if (detail::FrameOriginIsPosition(particle.Position, orientation, centerOfMass)) {

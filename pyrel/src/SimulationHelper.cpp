@@ -200,10 +200,10 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
         if (!active || !forced || std::fabs(particle.Mass) < 1e-6f)
             continue;
         const KtVector3_32f* push = context.DirectionalPush(i, time);
-        const KtVector3_32f f =
-            push ? force.Strategy()->Force(particle.Position, force.Shape(), particle.Seed, particle.PropertyTime,
-                                           *push)
-                 : force.Strategy()->Force(particle.Position, force.Shape(), particle.Seed, particle.PropertyTime);
+        const KtVector3_32f f = push ? force.Strategy()->Force(particle.Position, force.Shape(),
+                                                               particle.Seed, particle.PropertyTime, *push)
+                                     : force.Strategy()->Force(particle.Position, force.Shape(),
+                                                               particle.Seed, particle.PropertyTime);
         sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
     }
     return sum;

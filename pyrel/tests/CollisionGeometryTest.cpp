@@ -121,7 +121,8 @@ TEST(Intersection, TheQuickMissNeverDropsAHitOfTheTriangleTests) {
             centre[k] = (lo + hi) / 2.0;
             half[k] = 0.75 * (hi - lo) + 1.0;
         }
-        const KtVector3_64f e1 = Between(q.Corners[0], q.Corners[1]), e3 = Between(q.Corners[0], q.Corners[3]);
+        const KtVector3_64f e1 = Between(q.Corners[0], q.Corners[1]),
+                            e3 = Between(q.Corners[0], q.Corners[3]);
         const double size = e1.Length() + e3.Length();
         int missed = 0, hit = 0, hitOutsideCorners = 0;
         for (int i = 0; i < 30000; ++i) {
@@ -179,7 +180,8 @@ TEST(Intersection, TheQuickMissNeverDropsAHitOfTheTriangleTests) {
                                                  Intersection::ReachOf(QuadList())));
     // A segment with a NaN or an infinity in it never hits.
     const Quad3D& top = faces[0].quad;
-    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         PointList hits;
         EXPECT_FALSE(Intersection::SegmentIntersectingQuad(P(0, 300, 0), P(bad, 50, 0), top, hits));
         EXPECT_EQ(hits.Count(), 0u);

@@ -186,7 +186,8 @@ Contact Collision::NearestContact(const KtPoint3_32f& reference, const Contact* 
     return Extreme(reference, contacts, count, false);
 }
 
-Contact Collision::FarthestContact(const KtPoint3_32f& reference, const Contact* contacts, std::size_t count) {
+Contact Collision::FarthestContact(const KtPoint3_32f& reference, const Contact* contacts,
+                                   std::size_t count) {
     return Extreme(reference, contacts, count, true);
 }
 

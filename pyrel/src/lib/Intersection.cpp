@@ -84,9 +84,9 @@ double TriangleReach(const Triangle3D& triangle, const KtVector3_64f& faceNormal
     const KtVector3_64f N = E1.Cross(E2);
     const double n = N.Length();
     const KtVector3_64f unit(N.x / n, N.y / n, N.z / n);
-    const double turn = Between(KtPoint3_64f(faceNormal.x, faceNormal.y, faceNormal.z),
-                                KtPoint3_64f(unit.x, unit.y, unit.z))
-                            .Length();
+    const double turn =
+        Between(KtPoint3_64f(faceNormal.x, faceNormal.y, faceNormal.z), KtPoint3_64f(unit.x, unit.y, unit.z))
+            .Length();
     const double floor = kParallel - turn;
     const double edges = E1.Length() + E2.Length();
     rounding = 1.0 + edges * edges / n;
@@ -129,8 +129,8 @@ SegmentReach Intersection::ReachOf(const Quad3D& face) {
 
 SegmentReach Intersection::ReachOf(const QuadList& faces) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    SegmentReach all{KtPoint3_64f(infinity, infinity, infinity), KtPoint3_64f(-infinity, -infinity, -infinity),
-                     0.0};
+    SegmentReach all{KtPoint3_64f(infinity, infinity, infinity),
+                     KtPoint3_64f(-infinity, -infinity, -infinity), 0.0};
     for (const Quad3D& face : faces) {
         for (int k = 0; k < 3; ++k) {
             all.Low[k] = std::fmin(all.Low[k], face.Reach.Low[k]);
@@ -147,7 +147,8 @@ Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, cons
     for (int k = 0; k < 3; ++k) {
         box.low[k] = p0[k] < p1[k] ? p0[k] : p1[k];
         box.high[k] = p0[k] < p1[k] ? p1[k] : p0[k];
-        const double m = std::fabs(box.low[k]) < std::fabs(box.high[k]) ? std::fabs(box.high[k]) : std::fabs(box.low[k]);
+        const double m =
+            std::fabs(box.low[k]) < std::fabs(box.high[k]) ? std::fabs(box.high[k]) : std::fabs(box.low[k]);
         box.largest = box.largest < m ? m : box.largest;
     }
     return box;
