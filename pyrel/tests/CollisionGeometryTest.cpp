@@ -188,6 +188,21 @@ TEST(Intersection, TheQuickMissNeverDropsAHitOfTheTriangleTests) {
     }
 }
 
+// A quad whose last corner is its first has a second triangle without area: along the diagonal the
+// tests once gave it a hit at NaN (and a ray a crossing at NaN), which no caller can use.
+TEST(Intersection, ATriangleWithoutAreaIsNeverHit) {
+    const Quad3D folded(P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 0, 0));
+    ASSERT_TRUE(folded.HasUnitNormal());
+    PointList hits;
+    EXPECT_TRUE(Intersection::SegmentIntersectingQuad(P(5, 5, 5), P(5, 5, -5), folded, hits));
+    ASSERT_EQ(hits.Count(), 1u);
+    EXPECT_TRUE(hits[0].Identical(KtPoint3_32f(5, 5, 0)));
+    PointList64 crossings;
+    Intersection::RayIntersectingCuboid(P(5, 5, 5), KtVector3_64f(0, 0, -1), QuadList{folded}, crossings);
+    ASSERT_EQ(crossings.Count(), 1u);
+    EXPECT_EQ(crossings[0].z, 0.0);
+}
+
 TEST(Intersection, DuplicatePointsAgreeWithinARelativeTrillionthInEveryComponent) {
     struct Case {
         PointList64 points;

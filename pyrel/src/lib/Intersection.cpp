@@ -63,7 +63,9 @@ bool Intersection::SegmentIntersectingTriangle(const KtPoint3_64f& p0, const KtP
         return false;
     const double t = -s * Q.Dot(N) / DdN;
     const double h = L / 2.0 + kSlack;
-    if (t < -h || t > h)
+    // A triangle without area (the second one of a quad whose last corner is its first) gives no
+    // number here: it is not hit.
+    if (!(t >= -h && t <= h))
         return false;
     hits.Append(Narrow(Moved(M, t, D)));
     return true;
@@ -187,7 +189,10 @@ bool Intersection::RayIntersectingTriangle(const KtPoint3_64f& origin, const KtV
     const double QdN = -s * Q.Dot(N);
     if (QdN < -kSlack)
         return false;
-    hits.Append(Moved(origin, QdN / DdN, direction));
+    const double t = QdN / DdN;
+    if (!std::isfinite(t))
+        return false;
+    hits.Append(Moved(origin, t, direction));
     return true;
 }
 
