@@ -18,9 +18,9 @@
 //   BM_CatchUp       DataChanged, then frame 250: a restart and 400 steps with culling, at 10,000
 //                    births a second living 2 s;
 //   BM_Births        200,000 births a second living 0.04 s, one step per iteration: births/s;
-//   BM_Update_Plain  the per-particle update (ageing and UpdateParticle's plain path with K's
-//                    curves) on one thread, beside BM_Update_Bare, the same arithmetic over plain
-//                    arrays and plain curve tables.
+//   BM_Update_Plain  the per-particle update (ageing, UpdateParticle's plain path with K's curves
+//                    and the direction of motion) on one thread, beside BM_Update_Bare, the same
+//                    arithmetic over plain arrays and plain curve tables.
 // The presets at their defaults over frames 0 to 100 are measured by bench/particle_presets.
 // Before the benchmarks the program hashes the records of K, C and M (every field as bit patterns,
 // in order) at 1 and 16 threads and aborts when they differ, reports the peak memory of K at
@@ -225,7 +225,9 @@ std::uint64_t Hash(const std::vector<ParticleLayerPtr>& layers) {
         add(l->ID.Serial);
         add(l->RenderedSystemCount);
         add(l->Preview);
-        for (const wchar_t c : l->TexturePath)
+        // The fixture's folder has a new name in every run: its files' names alone, so that the
+        // hashes of two builds can be compared.
+        for (const wchar_t c : l->TexturePath.substr(l->TexturePath.rfind(L'/') + 1))
             add(c);
         add(l->TextureCoordinateMin);
         add(l->TextureCoordinateMax);
@@ -397,11 +399,17 @@ void BM_Update_Plain(benchmark::State& state) {
     std::int64_t tick = 0;
     for (auto _ : state) {
         const double time = double(1 + tick++ % 999);
+        // No particle is born in these steps: the birth times lie before the first.
+        lib::SimulationTimes times;
+        times.PreviousTime = time - 1.0;
+        times.CurrentTime = time;
+        times.NextTime = time + 1.0;
         Simulation::AgeParticles(particles, time);
         // As the simulation's loops run it, fetching ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
             detail::UpdateParticle(context, *particles[i], time, 0.0);
+            Simulation::UpdateDirection(times, context, *particles[i]);
         }
     }
     state.counters["updates/s"] =
@@ -413,7 +421,8 @@ struct BareParticle {
     double life, previousLife, birthTime, lifeSpan, time, previousTime, timeStep, propertyTime,
         previousPropertyTime;
     float acceleration[3], velocity[3], position[3], previousPosition[3], centerOfMass[3],
-        previousCenterOfMass[3], orientation[3], previousOrientation[3], orientationSpeed[3];
+        previousCenterOfMass[3], orientation[3], previousOrientation[3], orientationSpeed[3], direction[3],
+        previousDirection[3];
     float angle, spin;
 };
 
@@ -480,6 +489,20 @@ void BM_Update_Bare(benchmark::State& state) {
             for (int k = 0; k < 3; ++k)
                 p.orientation[k] = p.orientation[k] + (p.orientationSpeed[k] * o[k]) * dt;
             p.angle = ((p.spin * (inTable ? spin[c] : 1.0f)) * dt) + p.angle;
+            // The direction of motion: with no centre of mass the frame's origin is the position.
+            float d[3], length = 0.0f;
+            bool tiny = true;
+            for (int k = 0; k < 3; ++k) {
+                p.previousDirection[k] = p.direction[k];
+                d[k] = p.position[k] - p.previousPosition[k];
+                length += d[k] * d[k];
+                tiny = tiny && std::fabs(d[k]) <= 1e-5f;
+            }
+            if (!tiny) {
+                length = std::sqrt(length);
+                for (int k = 0; k < 3; ++k)
+                    p.direction[k] = d[k] / length;
+            }
         }
         benchmark::ClobberMemory();
     }

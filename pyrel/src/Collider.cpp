@@ -140,6 +140,8 @@ struct CuboidCollider::Geometry {
     KtMatrix44_32f Transformation;
     lib::QuadList PreviousFaces;
     lib::QuadList CurrentFaces;
+    // Where a segment can hit CurrentFaces: most segments of a step pass the whole box by.
+    lib::SegmentReach CurrentReach = lib::Intersection::ReachOf(lib::QuadList());
     float HalfWidth = 0.0f;
     float HalfHeight = 0.0f;
     float HalfDepth = 0.0f;
@@ -218,6 +220,7 @@ void CuboidCollider::Update(const std::shared_ptr<project::Project>& project,
     std::swap(g.PreviousFaces, g.CurrentFaces);
     g.CurrentFaces.Clear();
     detail::CuboidFaces(corners, g.CurrentFaces);
+    g.CurrentReach = lib::Intersection::ReachOf(g.CurrentFaces);
     g.Moved = false;
     for (std::size_t i = 0; i < g.PreviousFaces.Count() && !g.Moved; ++i)
         g.Moved = !SameCorners(g.PreviousFaces[i], g.CurrentFaces[i]);
@@ -227,8 +230,16 @@ KtPoint3_32f CuboidCollider::Center() const {
     return geometry_->Centre;
 }
 
+namespace {
+bool PassesBy(const KtPoint3_32f& a, const KtPoint3_32f& b, const lib::SegmentReach& reach) {
+    return lib::Intersection::SegmentMissesReach(
+        lib::Intersection::BoxOfSegment(lib::Widen(a), lib::Widen(b)), reach);
+}
+} // namespace
+
 bool CuboidCollider::IsMasking(const KtPoint3_32f& a, const KtPoint3_32f& b) const {
-    return lib::Collision::IsMaskingCuboid(a, b, geometry_->CurrentFaces);
+    return !PassesBy(a, b, geometry_->CurrentReach) &&
+           lib::Collision::IsMaskingCuboid(a, b, geometry_->CurrentFaces);
 }
 
 bool CuboidCollider::IsInside(const KtPoint3_32f& point) const {
@@ -247,7 +258,8 @@ bool CuboidCollider::SweptCollision(const KtPoint3_32f& position, KtPoint3_32f& 
 
 bool CuboidCollider::Collision(const KtPoint3_32f& a, const KtPoint3_32f& b, KtPoint3_32f& point,
                                KtVector3_32f& normal) const {
-    return lib::Collision::IsCollidingWithCuboid(a, b, geometry_->CurrentFaces, point, normal);
+    return !PassesBy(a, b, geometry_->CurrentReach) &&
+           lib::Collision::IsCollidingWithCuboid(a, b, geometry_->CurrentFaces, point, normal);
 }
 
 float CuboidCollider::FallOff(const KtPoint3_32f& point) const {

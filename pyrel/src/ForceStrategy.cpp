@@ -113,6 +113,28 @@ KtVector3_32f ForceStrategy::Force(const KtPoint3_32f& position, const ColliderP
     return StrategyForce(position, collider, number + 8u, time);
 }
 
+KtVector3_32f ForceStrategy::DirectionalPush(double time) const {
+    return TurnedDownwards(Strength(time), time);
+}
+
+namespace {
+// The directional law: the push inside the collider, nothing outside (where it is not asked for).
+template <typename Push>
+KtVector3_32f Pushed(const KtPoint3_32f& position, const ColliderPtr& collider, Push&& push) {
+    if (!collider->IsInside(position))
+        return KtVector3_32f(0.0f, 0.0f, 0.0f);
+    return push();
+}
+} // namespace
+
+KtVector3_32f ForceStrategy::Force(const KtPoint3_32f& position, const ColliderPtr& collider,
+                                   std::uint32_t number, double time,
+                                   const KtVector3_32f& directionalPush) const {
+    if (Type() == Directional)
+        return Pushed(position, collider, [&] { return directionalPush; });
+    return Force(position, collider, number, time);
+}
+
 DirectionalForceStrategy::DirectionalForceStrategy() {
     PropertyManager& pm = Animation();
     detail::DeclareProperty(pm, "orientation", project::Orientation3D(), PropertyManager::Animatable);
@@ -164,9 +186,7 @@ KtVector3_32f Pull(const KtPoint3_32f& position, const ColliderPtr& collider, fl
 KtVector3_32f DirectionalForceStrategy::StrategyForce(const KtPoint3_32f& position,
                                                       const ColliderPtr& collider, std::uint32_t,
                                                       double time) const {
-    if (!collider->IsInside(position))
-        return KtVector3_32f(0.0f, 0.0f, 0.0f);
-    return TurnedDownwards(Strength(time), time);
+    return Pushed(position, collider, [&] { return DirectionalPush(time); });
 }
 
 KtVector3_32f AttractionForceStrategy::StrategyForce(const KtPoint3_32f& position,

@@ -1,5 +1,7 @@
 #include <pyrel/Particle3DEffect.h>
 
+#include "ParticleLayers.h"
+
 #include "ElementSupport.h"
 #include "ElementWalks.h"
 
@@ -109,7 +111,7 @@ void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>
                                          const std::shared_ptr<project::CompositionAsset>& composition,
                                          const std::shared_ptr<project::Effect3DLayer>& layer, int firstFrame,
                                          int lastFrame, int, std::vector<project::ParticleLayerPtr>& output) {
-    output.clear();
+    detail::ReleaseParticleLayers(output);
     ParticleSolver& solver = *record_->Solver;
     if (!solver.EvaluateMotionBlur(project, composition, layer, firstFrame, lastFrame, Animation()))
         return;
@@ -125,7 +127,7 @@ void Particle3DEffect::GetParticleLayers(const std::shared_ptr<project::Project>
                                          const std::shared_ptr<project::CompositionAsset>& composition,
                                          const std::shared_ptr<project::Effect3DLayer>& layer, int frame,
                                          std::vector<project::ParticleLayerPtr>& output) {
-    output.clear();
+    detail::ReleaseParticleLayers(output);
     ParticleSolver& solver = *record_->Solver;
     if (!solver.Evaluate(project, composition, layer, frame, Animation()))
         return;

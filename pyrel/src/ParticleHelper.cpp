@@ -64,6 +64,16 @@ KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f&
     // upper rows are all the translation needs; anything else takes the long way.
     if (!IsFinite(position) || !IsFinite(orientation) || !IsFinite(centerOfMass))
         return Translation(FrameMatrix(position, orientation, centerOfMass));
+    // Most particles have no centre of mass or no turn. A rotation's fourth column is exactly
+    // (0, 0, 0, 1), so a zero centre of mass adds only zeros to the position's column, whatever the
+    // turn; an unturned axis gives the identity up to the signs of its zeros. Adding +0 turns a -0
+    // into +0 as the sums of the products do.
+    if (centerOfMass.x == 0.0f && centerOfMass.y == 0.0f && centerOfMass.z == 0.0f)
+        return PositionAsFrameOrigin(position);
+    if (orientation.x == 0.0f && orientation.y == 0.0f && orientation.z == 0.0f)
+        return KtPoint3_32f((centerOfMass.x + 0.0f) + (position.x + 0.0f),
+                            (centerOfMass.y + 0.0f) + (position.y + 0.0f),
+                            (centerOfMass.z + 0.0f) + (position.z + 0.0f));
     Rows m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
     Multiply(m, KtMatrix44_32f::Translation(position.x, position.y, position.z));
     Multiply(m, AxisTurn(1.0f, 0.0f, 0.0f, orientation.x));

@@ -311,6 +311,14 @@ std::shared_ptr<project::ParticleLayer> BuildMotionBlurParticleLayer(const Layer
     return Build(call, particle, true);
 }
 
+void ReleaseParticleLayers(std::vector<project::ParticleLayerPtr>& records) {
+    ForEachIndexInParallel(records.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i)
+            records[i].reset();
+    });
+    records.clear();
+}
+
 void BuildParticleLayers(const LayerCall& call, const std::vector<std::shared_ptr<Particle>>& particles,
                          bool motionBlur, std::vector<project::ParticleLayerPtr>& records) {
     records.assign(particles.size(), nullptr);
@@ -336,7 +344,7 @@ void Particle3DEffect::CreateParticleLayersMotionBlur(const std::vector<std::sha
 
 void Particle3DEffect::CreateLayers(const std::vector<std::shared_ptr<Particle>>& particles, bool motionBlur,
                                     std::vector<project::ParticleLayerPtr>& output) const {
-    output.clear();
+    detail::ReleaseParticleLayers(output);
     if (particles.empty())
         return;
     const detail::LayerSystems systems(particles, detail::SolverAccess::Snapshots(*Solver()));

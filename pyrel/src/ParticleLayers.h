@@ -81,6 +81,10 @@ std::shared_ptr<project::ParticleLayer> BuildParticleLayer(const LayerCall& call
 std::shared_ptr<project::ParticleLayer> BuildMotionBlurParticleLayer(const LayerCall& call,
                                                                      const Particle& particle);
 
+// Empties the list, letting go of its records in parallel, so that freeing the last frame's records
+// is not a part of every frame that runs on one thread.
+void ReleaseParticleLayers(std::vector<project::ParticleLayerPtr>& records);
+
 // Runs build over every particle in parallel and stores the records in particle order.
 void BuildParticleLayers(const LayerCall& call, const std::vector<std::shared_ptr<Particle>>& particles,
                          bool motionBlur, std::vector<project::ParticleLayerPtr>& records);

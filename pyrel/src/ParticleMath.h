@@ -9,6 +9,8 @@
 
 #include <kcore/matl/KtMatrix.h>
 
+#include <cmath>
+
 namespace oxel::pyrel::detail {
 
 using kcore::matl::KtMatrix44_32f;
@@ -25,15 +27,19 @@ inline int CurveTime(double life) {
     return value * reader.Float(curve, CurveTime(life));
 }
 
-[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
-                                                           ParticleSystemProperty x, ParticleSystemProperty y,
-                                                           ParticleSystemProperty z,
-                                                           const KtVector3_32f& value, double life) {
-    const int t = CurveTime(life);
+[[gnu::always_inline]] inline KtVector3_32f
+OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, ParticleSystemProperty y,
+                 ParticleSystemProperty z, const KtVector3_32f& value, int t) {
     const float fx = reader.Float(x, t);
     const float fy = reader.Float(y, t);
     const float fz = reader.Float(z, t);
     return KtVector3_32f(value.x * fx, value.y * fy, value.z * fz);
+}
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
+                                                           ParticleSystemProperty x, ParticleSystemProperty y,
+                                                           ParticleSystemProperty z,
+                                                           const KtVector3_32f& value, double life) {
+    return OverlifeVectorAt(reader, x, y, z, value, CurveTime(life));
 }
 
 [[gnu::always_inline]] inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
@@ -53,6 +59,21 @@ ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass
     return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX,
                           ParticleSystemProperty::OrientationOverlifeY,
                           ParticleSystemProperty::OrientationOverlifeZ, orientation, life);
+}
+
+// The orientation and the centre of mass of one frame, scaled at one life: its curve time once.
+struct ScaledFrame {
+    KtVector3_32f orientation, centerOfMass;
+};
+[[gnu::always_inline]] inline ScaledFrame ScaledFrameAt(const SystemReader& reader,
+                                                        const KtVector3_32f& orientation,
+                                                        const KtVector3_32f& centerOfMass, double life) {
+    using Q = ParticleSystemProperty;
+    const int t = CurveTime(life);
+    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, Q::OrientationOverlifeY,
+                             Q::OrientationOverlifeZ, orientation, t),
+            OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, Q::CenterOfMassOverlifeY,
+                             Q::CenterOfMassOverlifeZ, centerOfMass, t)};
 }
 
 // T(p) . Rx(o.x) . Ry(o.y) . Rz(o.z) . T(q), each factor applied with operator*= and Rotate.
@@ -79,5 +100,20 @@ inline KtPoint3_32f Translation(const KtMatrix44_32f& matrix) {
 // elements that the translation depends on.
 KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f& orientation,
                               const KtVector3_32f& centerOfMass);
+
+// Whether FrameTranslation is the position itself (with +0 for -0): finite values and no centre of
+// mass, so that the turn moves nothing.
+[[gnu::always_inline]] inline bool FrameOriginIsPosition(const KtPoint3_32f& position,
+                                                         const KtVector3_32f& orientation,
+                                                         const KtVector3_32f& centerOfMass) {
+    const auto finite = [](const auto& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    return centerOfMass.x == 0.0f && centerOfMass.y == 0.0f && centerOfMass.z == 0.0f && finite(position) &&
+           finite(orientation);
+}
+[[gnu::always_inline]] inline KtPoint3_32f PositionAsFrameOrigin(const KtPoint3_32f& position) {
+    return KtPoint3_32f(position.x + 0.0f, position.y + 0.0f, position.z + 0.0f);
+}
 
 } // namespace oxel::pyrel::detail

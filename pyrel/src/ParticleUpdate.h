@@ -32,16 +32,22 @@ struct UpdateContext {
                   const kcore::KtList<std::shared_ptr<Force>>& forceList)
         : deflectors(deflectorList), forces(forceList) {}
 
-    // The "active" switches of the deflectors and forces at one whole millisecond, in list order.
+    // The "active" switches of the deflectors and forces at one whole millisecond, in list order,
+    // and the pushes of the directional forces (pushed[i] = 0 where there is none).
     struct Switches {
         int time = 0;
         std::vector<std::uint8_t> deflectors;
         std::vector<std::uint8_t> forces;
+        std::vector<std::uint8_t> pushed;
+        std::vector<KtVector3_32f> pushes;
     };
-    // Reads the switches at that time now; the updates then find them instead of reading.
+    // Reads the switches and pushes at that time now; the updates then find them instead of
+    // reading.
     void AddSwitches(int time);
     bool DeflectorActive(std::size_t index, int time) const;
     bool ForceActive(std::size_t index, int time) const;
+    // The push of force index at that time when it was worked out, else null.
+    const KtVector3_32f* DirectionalPush(std::size_t index, int time) const;
 
     SystemReader Reader(const Particle& particle) const;
 

@@ -38,22 +38,29 @@ bool SameBits(const KtPoint3_32f& a, const KtVector3_32f& b, const KtVector3_32f
            std::memcmp(&c, &f.CenterOfMass, sizeof c) == 0;
 }
 
-// The translation of the particle's current frame minus that of its previous frame. The previous
-// frame is taken from the last one worked out when it was made of exactly the same values; with
-// remember, the current frame is kept for the next step.
+// The translation of the particle's current frame minus that of its previous frame. A frame whose
+// origin is its position needs no working out; otherwise the previous frame is taken from the last
+// one worked out when it was made of exactly the same values, and with remember the current frame
+// is kept for the next step.
 KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, bool remember) {
-    const KtVector3_32f previousOrientation =
-        detail::ScaledOrientation(reader, particle.PreviousOrientation, particle.PreviousLife);
-    const KtVector3_32f previousCenterOfMass =
-        detail::ScaledCenterOfMass(reader, particle.PreviousCenterOfMass, particle.PreviousLife);
+    const auto [previousOrientation, previousCenterOfMass] = detail::ScaledFrameAt(
+        reader, particle.PreviousOrientation, particle.PreviousCenterOfMass, particle.PreviousLife);
     const Particle::FrameOrigin& last = particle.LastFrame;
-    const KtPoint3_32f previous =
-        last.Valid && SameBits(particle.PreviousPosition, previousOrientation, previousCenterOfMass, last)
-            ? last.Translation
-            : detail::FrameTranslation(particle.PreviousPosition, previousOrientation, previousCenterOfMass);
-    const KtVector3_32f orientation = detail::ScaledOrientation(reader, particle.Orientation, particle.Life);
-    const KtVector3_32f centerOfMass =
-        detail::ScaledCenterOfMass(reader, particle.CenterOfMass, particle.Life);
+    KtPoint3_32f previous;
+    if (detail::FrameOriginIsPosition(particle.PreviousPosition, previousOrientation, previousCenterOfMass))
+        previous = detail::PositionAsFrameOrigin(particle.PreviousPosition);
+    else if (last.Valid &&
+             SameBits(particle.PreviousPosition, previousOrientation, previousCenterOfMass, last))
+        previous = last.Translation;
+    else
+        previous =
+            detail::FrameTranslation(particle.PreviousPosition, previousOrientation, previousCenterOfMass);
+    const auto [orientation, centerOfMass] =
+        detail::ScaledFrameAt(reader, particle.Orientation, particle.CenterOfMass, particle.Life);
+    if (detail::FrameOriginIsPosition(particle.Position, orientation, centerOfMass)) {
+        const KtPoint3_32f current = detail::PositionAsFrameOrigin(particle.Position);
+        return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
+    }
     const KtPoint3_32f current = detail::FrameTranslation(particle.Position, orientation, centerOfMass);
     if (remember) {
         Particle::FrameOrigin& kept = particle.LastFrame;

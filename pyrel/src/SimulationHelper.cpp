@@ -5,6 +5,7 @@
 
 #include <pyrel/Deflector.h>
 #include <pyrel/Force.h>
+#include <pyrel/ForceStrategy.h>
 #include <pyrel/Particle.h>
 #include <pyrel/ParticleSystem.h>
 #include <pyrel/lib/Collision.h>
@@ -59,13 +60,6 @@ void CollectContacts(const UpdateContext& context, const Particle& particle,
     }
 }
 
-lib::ContactList AsList(const std::vector<lib::Contact>& contacts) {
-    lib::ContactList list;
-    for (const lib::Contact& contact : contacts)
-        list.Append(contact);
-    return list;
-}
-
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
 bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
@@ -74,7 +68,7 @@ bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& poi
     CollectSegmentContacts(context, point, particle, contacts);
     if (contacts.empty())
         return false;
-    chosen = lib::Collision::NearestContact(particle.Position, AsList(contacts));
+    chosen = lib::Collision::NearestContact(particle.Position, contacts.data(), contacts.size());
     return true;
 }
 
@@ -154,7 +148,27 @@ void UpdateContext::AddSwitches(int time) {
         s.deflectors.push_back(ValueAt<bool>(deflector->Animation(), "active", time) ? 1 : 0);
     for (const std::shared_ptr<Force>& force : forces)
         s.forces.push_back(ValueAt<bool>(force->Animation(), "active", time) ? 1 : 0);
+    s.pushed.assign(forces.Count(), 0);
+    s.pushes.assign(forces.Count(), KtVector3_32f(0.0f, 0.0f, 0.0f));
+    for (std::size_t i = 0; i < forces.Count(); ++i) {
+        const ForceStrategy& strategy = *forces[i]->Strategy();
+        if (strategy.Type() != ForceStrategy::Directional)
+            continue;
+        // A push that cannot be worked out is left to the particle that needs it.
+        try {
+            s.pushes[i] = strategy.DirectionalPush(time);
+            s.pushed[i] = 1;
+        } catch (const std::exception&) {
+        }
+    }
     ++switchCount;
+}
+
+const KtVector3_32f* UpdateContext::DirectionalPush(std::size_t index, int time) const {
+    for (std::size_t i = 0; i < switchCount; ++i)
+        if (switches[i].time == time)
+            return switches[i].pushed[index] ? &switches[i].pushes[index] : nullptr;
+    return nullptr;
 }
 
 bool UpdateContext::DeflectorActive(std::size_t index, int time) const {
@@ -185,8 +199,11 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
         // A massless particle would get an infinite acceleration.
         if (!active || !forced || std::fabs(particle.Mass) < 1e-6f)
             continue;
-        const KtVector3_32f f =
-            force.Strategy()->Force(particle.Position, force.Shape(), particle.Seed, particle.PropertyTime);
+        const KtVector3_32f* push = context.DirectionalPush(i, time);
+        const KtVector3_32f f = push ? force.Strategy()->Force(particle.Position, force.Shape(),
+                                                               particle.Seed, particle.PropertyTime, *push)
+                                     : force.Strategy()->Force(particle.Position, force.Shape(),
+                                                               particle.Seed, particle.PropertyTime);
         sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
     }
     return sum;
@@ -223,7 +240,8 @@ void HandleSweptCollision(const UpdateContext& context, Particle& particle) {
     CollectSweptContacts(context, particle, contacts);
     if (contacts.empty())
         return;
-    const lib::Contact chosen = lib::Collision::FarthestContact(particle.Position, AsList(contacts));
+    const lib::Contact chosen =
+        lib::Collision::FarthestContact(particle.Position, contacts.data(), contacts.size());
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
                                         particle.Details().Bounce);
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);

@@ -7,7 +7,11 @@
 #include <pyrel/lib/Intersection.h>
 #include <pyrel/lib/PyrelRandom.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
+#include <string>
 
 namespace pyreltest {
 namespace {
@@ -80,6 +84,123 @@ TEST(Intersection, ASegmentMayStopAHundredthShortAndANearlyParallelOneNeverHits)
         for (const KtPoint3_32f& hit : hits)
             ExpectNear(hit, c.at);
     }
+}
+
+// The quick miss before the triangle tests must never drop a hit: its box has to hold the hits
+// that the slack allows far outside small faces, thin ones and quads that are not flat.
+TEST(Intersection, TheQuickMissNeverDropsAHitOfTheTriangleTests) {
+    struct Face {
+        const char* name;
+        Quad3D quad;
+    };
+    const Face faces[] = {
+        {"large", Box(100, 100, 100)[0]},
+        {"tiny", Box(0.05f, 0.05f, 0.05f)[3]},
+        {"sheared", Quad3D(P(-40, 5, -30), P(60, 25, -10), P(20, 15, 50), P(-80, -5, 30))},
+        {"a sliver", Quad3D(P(0, 0, 0), P(1000, 0, 0), P(1000, 0.01, 0), P(0, 0.01, 0))},
+        {"a little bent", Quad3D(P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0.001))},
+        {"bent beyond bounds", Quad3D(P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 3))},
+    };
+    std::mt19937 engine(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const Face& f : faces) {
+        const Quad3D& q = f.quad;
+        ASSERT_TRUE(q.HasUnitNormal()) << f.name;
+        // A third of the segments start anywhere in a region half again as large as the box of
+        // possible hits (of the corners when that box is unbounded); the others cross the face's
+        // plane near it or well beside it, a half of them within a few thousandths of parallel,
+        // where the slack reaches farthest.
+        KtPoint3_64f low = q.Corners[0], high = q.Corners[0];
+        for (const KtPoint3_64f& c : q.Corners)
+            for (int k = 0; k < 3; ++k)
+                low[k] = std::min(low[k], c[k]), high[k] = std::max(high[k], c[k]);
+        const bool bounded = std::isfinite(q.Reach.Low.x);
+        KtPoint3_64f centre, half;
+        for (int k = 0; k < 3; ++k) {
+            const double lo = bounded ? q.Reach.Low[k] : low[k], hi = bounded ? q.Reach.High[k] : high[k];
+            centre[k] = (lo + hi) / 2.0;
+            half[k] = 0.75 * (hi - lo) + 1.0;
+        }
+        const KtVector3_64f e1 = Between(q.Corners[0], q.Corners[1]),
+                            e3 = Between(q.Corners[0], q.Corners[3]);
+        const double size = e1.Length() + e3.Length();
+        int missed = 0, hit = 0, hitOutsideCorners = 0;
+        for (int i = 0; i < 30000; ++i) {
+            KtPoint3_64f a, b;
+            if (i % 3 == 0) {
+                for (int k = 0; k < 3; ++k) {
+                    a[k] = centre[k] + half[k] * unit(engine);
+                    b[k] = a[k] + half[k] * unit(engine) * (i % 2 ? 1.0 : 0.05);
+                }
+            } else {
+                const double spread = i % 3 == 1 ? 3.0 : 60.0;
+                const double alpha = 0.5 + spread * unit(engine), beta = 0.5 + spread * unit(engine);
+                KtVector3_64f d(unit(engine), unit(engine), unit(engine));
+                if (i % 2) {
+                    d = e1 * unit(engine) + e3 * unit(engine);
+                    d = d * (1.0 / d.Length()) + q.Normal * (0.001 * (1.0 + unit(engine)));
+                }
+                d = d * (size * (0.5 + unit(engine)) / d.Length());
+                for (int k = 0; k < 3; ++k) {
+                    const double x = q.Corners[0][k] + alpha * e1[k] + beta * e3[k];
+                    a[k] = x - d[k];
+                    b[k] = x + d[k] * (0.5 + unit(engine));
+                }
+            }
+            PointList quick, full;
+            const bool answer = Intersection::SegmentIntersectingQuad(a, b, q, quick);
+            const bool first = Intersection::SegmentIntersectingTriangle(a, b, q.First, q.Normal, full);
+            const bool second = Intersection::SegmentIntersectingTriangle(a, b, q.Second, q.Normal, full);
+            ASSERT_EQ(answer, first || second) << f.name << " " << i;
+            ASSERT_EQ(quick.Count(), full.Count()) << f.name << " " << i;
+            for (std::size_t h = 0; h < quick.Count(); ++h)
+                ASSERT_TRUE(quick[h].Identical(full[h])) << f.name << " " << i;
+            missed += Intersection::SegmentMissesReach(a, b, q) ? 1 : 0;
+            hit += answer ? 1 : 0;
+            for (const KtPoint3_32f& point : full)
+                for (int k = 0; k < 3; ++k)
+                    hitOutsideCorners += point[k] < low[k] - 0.02 || point[k] > high[k] + 0.02 ? 1 : 0;
+        }
+        EXPECT_GT(hit, 20) << f.name;
+        EXPECT_EQ(missed > 1000, bounded) << f.name;
+        if (std::string(f.name) == "tiny") {
+            EXPECT_GT(hitOutsideCorners, 0) << "the slack reaches beyond the corners";
+        }
+    }
+    EXPECT_FALSE(std::isfinite(faces[5].quad.Reach.Low.x));
+    // The reach of a whole box holds the reach of each face; of no faces, nothing.
+    const QuadList box = Box(0.05f, 0.05f, 0.05f);
+    const SegmentReach all = Intersection::ReachOf(box);
+    for (const Quad3D& face : box)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(all.Low[k], face.Reach.Low[k]);
+            EXPECT_GE(all.High[k], face.Reach.High[k]);
+        }
+    EXPECT_TRUE(Intersection::SegmentMissesReach(Intersection::BoxOfSegment(P(0, 0, 0), P(1, 1, 1)),
+                                                 Intersection::ReachOf(QuadList())));
+    // A segment with a NaN or an infinity in it never hits.
+    const Quad3D& top = faces[0].quad;
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        PointList hits;
+        EXPECT_FALSE(Intersection::SegmentIntersectingQuad(P(0, 300, 0), P(bad, 50, 0), top, hits));
+        EXPECT_EQ(hits.Count(), 0u);
+    }
+}
+
+// A quad whose last corner is its first has a second triangle without area: along the diagonal the
+// tests once gave it a hit at NaN (and a ray a crossing at NaN), which no caller can use.
+TEST(Intersection, ATriangleWithoutAreaIsNeverHit) {
+    const Quad3D folded(P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 0, 0));
+    ASSERT_TRUE(folded.HasUnitNormal());
+    PointList hits;
+    EXPECT_TRUE(Intersection::SegmentIntersectingQuad(P(5, 5, 5), P(5, 5, -5), folded, hits));
+    ASSERT_EQ(hits.Count(), 1u);
+    EXPECT_TRUE(hits[0].Identical(KtPoint3_32f(5, 5, 0)));
+    PointList64 crossings;
+    Intersection::RayIntersectingCuboid(P(5, 5, 5), KtVector3_64f(0, 0, -1), QuadList{folded}, crossings);
+    ASSERT_EQ(crossings.Count(), 1u);
+    EXPECT_EQ(crossings[0].z, 0.0);
 }
 
 TEST(Intersection, DuplicatePointsAgreeWithinARelativeTrillionthInEveryComponent) {

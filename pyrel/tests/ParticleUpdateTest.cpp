@@ -252,6 +252,12 @@ TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit)
         for (float& x : v)
             x = i % 3 == 0 ? specials[engine() % 6] : any(engine);
         const KtPoint3_32f p(v[0], v[1], v[2]);
+        // Every fifth frame has no centre of mass and every seventh no turn, zeros of both signs.
+        const auto zero = [&] { return engine() % 2 ? 0.0f : -0.0f; };
+        if (i % 5 == 0)
+            v[6] = zero(), v[7] = zero(), v[8] = zero();
+        if (i % 7 == 0)
+            v[3] = zero(), v[4] = zero(), v[5] = zero();
         const KtVector3_32f o(v[3] * 0.01f, v[4] * 0.01f, v[5] * 0.01f), q(v[6], v[7], v[8]);
         const KtPoint3_32f fast = FrameTranslation(p, o, q), full = Translation(FrameMatrix(p, o, q));
         ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << i;
@@ -320,6 +326,37 @@ TEST(ParticleUpdate, ForcesAddForTheStepOnlyAndMassDividesThem) {
     EXPECT_FLOAT_EQ(velocityAfter(0.5f, true, true), 20.0f);
     EXPECT_FLOAT_EQ(velocityAfter(1.0f, false, true), 0.0f);
     EXPECT_FLOAT_EQ(velocityAfter(1.0f, true, false), 0.0f);
+}
+
+// A step works the push of a directional force out once; every particle must get what the law
+// gives it at its own time, inside the force's box and outside it, read at the step's time or not.
+TEST(ParticleUpdate, AStepsDirectionalPushIsTheLawsOwnForEveryParticle) {
+    ForcePtr force = Force::Create(Collider::Cuboid, ForceStrategy::Directional);
+    force->Shape()->Initialize(nullptr, nullptr, nullptr, 0);
+    Key(force->Strategy()->Animation(), "strength", 0, 10.0f);
+    Key(force->Strategy()->Animation(), "strength", 1000, 40.0f);
+    Key(force->Strategy()->Animation(), "rotationZ", 0, 0.0f);
+    Key(force->Strategy()->Animation(), "rotationZ", 1000, 90.0f);
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces{force};
+    oxel::pyrel::detail::UpdateContext asked(deflectors, forces), worked(deflectors, forces);
+    worked.AddSwitches(400);
+    worked.AddSwitches(401);
+    ASSERT_NE(worked.DirectionalPush(0, 400), nullptr);
+    EXPECT_EQ(worked.DirectionalPush(0, 402), nullptr);
+    int pushed = 0;
+    for (const double time : {400.0, 400.75, 401.5, 402.0, 777.0})
+        for (const KtPoint3_32f at : {KtPoint3_32f(10, -20, 30), KtPoint3_32f(150, 0, 0)}) {
+            const ParticlePtr p = NewParticle();
+            p->Mass = 2;
+            p->Position = at;
+            p->PropertyTime = time;
+            const KtVector3_32f law = oxel::pyrel::detail::CalculateAccelerationDueToForces(asked, *p);
+            const KtVector3_32f step = oxel::pyrel::detail::CalculateAccelerationDueToForces(worked, *p);
+            EXPECT_TRUE(step.Identical(law)) << time << " " << at.x;
+            pushed += law.IsTiny() ? 0 : 1;
+        }
+    EXPECT_EQ(pushed, 5) << "inside the box only";
 }
 
 TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {

@@ -52,6 +52,12 @@ public:
     // the time (ms): the kind's force for number + 8 (wrapping).
     kcore::matl::KtVector3_32f Force(const kcore::matl::KtPoint3_32f& position, const ColliderPtr& collider,
                                      std::uint32_t number, double time) const;
+    // Directional kind: the push of its law inside its collider at the time, which does not depend
+    // on the particle, so that a step works it out once; Force with it gives the same vector.
+    kcore::matl::KtVector3_32f DirectionalPush(double time) const;
+    kcore::matl::KtVector3_32f Force(const kcore::matl::KtPoint3_32f& position, const ColliderPtr& collider,
+                                     std::uint32_t number, double time,
+                                     const kcore::matl::KtVector3_32f& directionalPush) const;
 
 protected:
     ForceStrategy();

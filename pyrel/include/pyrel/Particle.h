@@ -225,9 +225,9 @@ struct PYREL_API Particle {
     float Spin = 0.0f;                           // radians per second
     kcore::matl::KtVector3_32f Direction;        // unit direction of motion
     kcore::matl::KtVector3_32f PreviousDirection;
-    // Where the origin of the particle's frame was at the last update of its direction, with the
-    // values the frame was made of (position, orientation and centre of mass as the over-life
-    // curves scaled them): the next step's previous frame is usually that same one.
+    // Where the origin of the particle's frame was at the last update of its direction that had to
+    // work it out, with the values the frame was made of (position, orientation and centre of mass
+    // as the over-life curves scaled them): the next step's previous frame is usually that same one.
     struct FrameOrigin {
         kcore::matl::KtPoint3_32f Position;
         kcore::matl::KtVector3_32f Orientation;

@@ -33,27 +33,31 @@ bool NormalBefore(const KtVector3_32f& a, const KtVector3_32f& b) {
 
 // The contact to keep: nearest, or with farther the farthest, from the reference. The first contact
 // at the extreme distance wins; the normals of every contact at exactly that distance are merged.
-Contact Extreme(const KtPoint3_32f& reference, const ContactList& contacts, bool farther) {
-    std::vector<float> distance;
-    distance.reserve(contacts.Count());
-    for (const Contact& contact : contacts)
-        distance.push_back((KtVector3_32f(reference.x, reference.y, reference.z) -
-                            KtVector3_32f(contact.Point.x, contact.Point.y, contact.Point.z))
-                               .Length());
+// A single contact is itself, whatever its distance.
+Contact Extreme(const KtPoint3_32f& reference, const Contact* contacts, std::size_t count, bool farther) {
+    if (count == 1)
+        return contacts[0];
+    // A step meets a few contacts: their distances fit on the stack.
+    constexpr std::size_t kOnStack = 8;
+    float onStack[kOnStack];
+    std::vector<float> onHeap(count > kOnStack ? count : 0);
+    float* distance = count > kOnStack ? onHeap.data() : onStack;
+    for (std::size_t i = 0; i < count; ++i)
+        distance[i] = (KtVector3_32f(reference.x, reference.y, reference.z) -
+                       KtVector3_32f(contacts[i].Point.x, contacts[i].Point.y, contacts[i].Point.z))
+                          .Length();
     std::size_t best = 0;
     float m = distance[0];
-    for (std::size_t i = 1; i < distance.size(); ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         if (farther ? distance[i] > m : distance[i] < m)
             best = i;
         m = farther ? std::fmax(m, distance[i]) : std::fmin(m, distance[i]);
     }
     RankedNormalList ranked;
-    std::size_t i = 0;
-    for (const Contact& contact : contacts) {
+    for (std::size_t i = 0; i < count; ++i) {
         const bool beyond = farther ? distance[i] < m : distance[i] > m;
         if (!beyond)
-            ranked.Append(RankedNormal{distance[i], contact.Normal});
-        ++i;
+            ranked.Append(RankedNormal{distance[i], contacts[i].Normal});
     }
     return Contact{contacts[best].Point, Collision::MergedNormal(ranked)};
 }
@@ -66,9 +70,11 @@ bool Collision::IsApproachingFace(const KtPoint3_64f& a, const KtPoint3_64f& b, 
 
 bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, const QuadList& faces) {
     const KtPoint3_64f A = Widen(a), B = Widen(b);
+    const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
     PointList hits;
     for (const Quad3D& face : faces)
-        if (face.HasUnitNormal() && Intersection::SegmentIntersectingQuad(A, B, face, hits))
+        if (face.HasUnitNormal() && !Intersection::SegmentMissesReach(box, face.Reach) &&
+            Intersection::SegmentIntersectingQuad(A, B, face, hits))
             return true;
     return false;
 }
@@ -76,10 +82,11 @@ bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, co
 bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, const QuadList& faces,
                                       KtPoint3_32f& point, KtVector3_32f& normal) {
     const KtPoint3_64f A = Widen(a), B = Widen(b);
+    const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
     ContactList contacts;
     PointList hits;
     for (const Quad3D& face : faces) {
-        if (!IsApproachingFace(A, B, face))
+        if (Intersection::SegmentMissesReach(box, face.Reach) || !IsApproachingFace(A, B, face))
             continue;
         hits.Clear();
         Intersection::SegmentIntersectingQuad(A, B, face, hits);
@@ -168,11 +175,20 @@ bool Collision::IsSweptByCuboid(const KtPoint3_32f& p, const QuadList& previous,
 }
 
 Contact Collision::NearestContact(const KtPoint3_32f& reference, const ContactList& contacts) {
-    return Extreme(reference, contacts, false);
+    return Extreme(reference, &contacts[0], contacts.Count(), false);
 }
 
 Contact Collision::FarthestContact(const KtPoint3_32f& reference, const ContactList& contacts) {
-    return Extreme(reference, contacts, true);
+    return Extreme(reference, &contacts[0], contacts.Count(), true);
+}
+
+Contact Collision::NearestContact(const KtPoint3_32f& reference, const Contact* contacts, std::size_t count) {
+    return Extreme(reference, contacts, count, false);
+}
+
+Contact Collision::FarthestContact(const KtPoint3_32f& reference, const Contact* contacts,
+                                   std::size_t count) {
+    return Extreme(reference, contacts, count, true);
 }
 
 KtVector3_32f Collision::MergedNormal(RankedNormalList normals) {

@@ -1,6 +1,7 @@
 #include <pyrel/lib/Intersection.h>
 
 #include <cmath>
+#include <limits>
 
 namespace oxel::pyrel::lib {
 
@@ -62,14 +63,116 @@ bool Intersection::SegmentIntersectingTriangle(const KtPoint3_64f& p0, const KtP
         return false;
     const double t = -s * Q.Dot(N) / DdN;
     const double h = L / 2.0 + kSlack;
-    if (t < -h || t > h)
+    // A triangle without area (the second one of a quad whose last corner is its first) gives no
+    // number here: it is not hit.
+    if (!(t >= -h && t <= h))
         return false;
     hits.Append(Narrow(Moved(M, t, D)));
     return true;
 }
 
+namespace {
+
+// How far from its corners a segment test can put a hit on the triangle. A hit has barycentric
+// terms within kSlack / |D . N| of the triangle, N = E1 x E2 and D the unit direction; the parallel
+// limit bounds |D . N| from below by (kParallel - turn) |N|, turn being how far the triangle's own
+// unit normal is from the face's (nothing for the first triangle, a little for the second one of a
+// quad that is not flat). The terms then lie in [-e, 1 + 2e], which reaches 2e (|E1| + |E2|) beyond
+// the corners. rounding gains the factor by which rounding errors of the terms grow on the way to a
+// position. Infinite where the limit does not bound |D . N|.
+double TriangleReach(const Triangle3D& triangle, const KtVector3_64f& faceNormal, double& rounding) {
+    const KtVector3_64f E1 = Between(triangle.V0, triangle.V1);
+    const KtVector3_64f E2 = Between(triangle.V0, triangle.V2);
+    const KtVector3_64f N = E1.Cross(E2);
+    const double n = N.Length();
+    const KtVector3_64f unit(N.x / n, N.y / n, N.z / n);
+    const double turn =
+        Between(KtPoint3_64f(faceNormal.x, faceNormal.y, faceNormal.z), KtPoint3_64f(unit.x, unit.y, unit.z))
+            .Length();
+    const double floor = kParallel - turn;
+    const double edges = E1.Length() + E2.Length();
+    rounding = 1.0 + edges * edges / n;
+    if (!(n > 0.0) || !std::isfinite(n) || !(floor >= kParallel / 2.0) || !std::isfinite(edges))
+        return std::numeric_limits<double>::infinity();
+    return 2.0 * (kSlack / (floor * n)) * edges;
+}
+
+} // namespace
+
+SegmentReach Intersection::ReachOf(const Quad3D& face) {
+    SegmentReach result;
+    KtPoint3_64f& low = result.Low;
+    KtPoint3_64f& high = result.High;
+    double& roundingScale = result.RoundingScale;
+    double firstRounding = 0.0, secondRounding = 0.0;
+    const double reach = std::fmax(TriangleReach(face.First, face.Normal, firstRounding),
+                                   TriangleReach(face.Second, face.Normal, secondRounding));
+    low = high = face.Corners[0];
+    double largest = 0.0;
+    for (const KtPoint3_64f& c : face.Corners)
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::fmin(low[k], c[k]);
+            high[k] = std::fmax(high[k], c[k]);
+            largest = std::fmax(largest, std::fabs(c[k]));
+        }
+    // Some thousand times the few ulps of the terms' rounding, which grows with the coordinates
+    // and the triangles' thinness.
+    roundingScale = 1e-9 * std::fmax(firstRounding, secondRounding);
+    const double widen = reach * (1.0 + 1e-9) + roundingScale * (1.0 + largest);
+    const bool bounded = std::isfinite(widen) && std::isfinite(largest);
+    for (int k = 0; k < 3; ++k) {
+        low[k] = bounded ? low[k] - widen : -std::numeric_limits<double>::infinity();
+        high[k] = bounded ? high[k] + widen : std::numeric_limits<double>::infinity();
+    }
+    if (!bounded)
+        roundingScale = std::numeric_limits<double>::infinity();
+    return result;
+}
+
+SegmentReach Intersection::ReachOf(const QuadList& faces) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    SegmentReach all{KtPoint3_64f(infinity, infinity, infinity),
+                     KtPoint3_64f(-infinity, -infinity, -infinity), 0.0};
+    for (const Quad3D& face : faces) {
+        for (int k = 0; k < 3; ++k) {
+            all.Low[k] = std::fmin(all.Low[k], face.Reach.Low[k]);
+            all.High[k] = std::fmax(all.High[k], face.Reach.High[k]);
+        }
+        all.RoundingScale = std::fmax(all.RoundingScale, face.Reach.RoundingScale);
+    }
+    return all;
+}
+
+Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1) {
+    // A segment with a NaN or an infinity has no direction and never hits, whatever the box says.
+    SegmentBox box;
+    for (int k = 0; k < 3; ++k) {
+        box.low[k] = p0[k] < p1[k] ? p0[k] : p1[k];
+        box.high[k] = p0[k] < p1[k] ? p1[k] : p0[k];
+        const double m =
+            std::fabs(box.low[k]) < std::fabs(box.high[k]) ? std::fabs(box.high[k]) : std::fabs(box.low[k]);
+        box.largest = box.largest < m ? m : box.largest;
+    }
+    return box;
+}
+
+bool Intersection::SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach) {
+    // A hit lies on the segment stretched by kSlack at both ends.
+    const double widen = kSlack * (1.0 + 1e-9) + reach.RoundingScale * (1.0 + segment.largest);
+    for (int k = 0; k < 3; ++k)
+        if (segment.low[k] - widen > reach.High[k] || segment.high[k] + widen < reach.Low[k])
+            return true;
+    return false;
+}
+
+bool Intersection::SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face) {
+    return SegmentMissesReach(BoxOfSegment(p0, p1), face.Reach);
+}
+
 bool Intersection::SegmentIntersectingQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
                                            PointList& hits) {
+    if (SegmentMissesReach(p0, p1, face))
+        return false;
     const bool first = SegmentIntersectingTriangle(p0, p1, face.First, face.Normal, hits);
     const bool second = SegmentIntersectingTriangle(p0, p1, face.Second, face.Normal, hits);
     return first || second;
@@ -86,7 +189,10 @@ bool Intersection::RayIntersectingTriangle(const KtPoint3_64f& origin, const KtV
     const double QdN = -s * Q.Dot(N);
     if (QdN < -kSlack)
         return false;
-    hits.Append(Moved(origin, QdN / DdN, direction));
+    const double t = QdN / DdN;
+    if (!std::isfinite(t))
+        return false;
+    hits.Append(Moved(origin, t, direction));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include <pyrel/lib/Quad3D.h>
 
+#include <pyrel/lib/Intersection.h>
+
 namespace oxel::pyrel::lib {
 
 Triangle3D::Triangle3D(const KtPoint3_64f& v0, const KtPoint3_64f& v1, const KtPoint3_64f& v2)
@@ -20,10 +22,9 @@ Quad3D::Quad3D(const kcore::matl::KtPoint3_32f& c0, const kcore::matl::KtPoint3_
     : Quad3D(Widen(c0), Widen(c1), Widen(c2), Widen(c3)) {}
 
 Quad3D::Quad3D(const KtPoint3_64f& c0, const KtPoint3_64f& c1, const KtPoint3_64f& c2, const KtPoint3_64f& c3)
-    : Corners{c0, c1, c2, c3}, First(c0, c1, c2), Second(c0, c2, c3), Normal(FaceNormal(c0, c1, c2)) {}
-
-bool Quad3D::HasUnitNormal() const {
-    return AlmostEqual(Normal.Length(), 1.0, 1e-12);
+    : Corners{c0, c1, c2, c3}, First(c0, c1, c2), Second(c0, c2, c3), Normal(FaceNormal(c0, c1, c2)),
+      unitNormal_(AlmostEqual(Normal.Length(), 1.0, 1e-12)) {
+    Reach = Intersection::ReachOf(*this);
 }
 
 } // namespace oxel::pyrel::lib

@@ -8,6 +8,8 @@
 #include <pyrel/lib/Contact.h>
 #include <pyrel/lib/Quad3D.h>
 
+#include <cstddef>
+
 namespace oxel::pyrel::lib {
 
 using ContactList = kcore::KtList<Contact>;
@@ -35,6 +37,11 @@ public:
     // normal of all contacts at exactly that distance. contacts must not be empty.
     static Contact NearestContact(const kcore::matl::KtPoint3_32f& reference, const ContactList& contacts);
     static Contact FarthestContact(const kcore::matl::KtPoint3_32f& reference, const ContactList& contacts);
+    // The same over count contacts in a row (count > 0), so that a caller need not copy them into a list.
+    static Contact NearestContact(const kcore::matl::KtPoint3_32f& reference, const Contact* contacts,
+                                  std::size_t count);
+    static Contact FarthestContact(const kcore::matl::KtPoint3_32f& reference, const Contact* contacts,
+                                   std::size_t count);
     // The sum of the distinct normals (equal within 1e-5 counts as one), unit length unless the sum
     // is within 1e-5 of zero. normals must not be empty.
     static kcore::matl::KtVector3_32f MergedNormal(RankedNormalList normals);

@@ -23,6 +23,19 @@ public:
     // Both triangles of the face, always both: a segment through the diagonal gives two points.
     static bool SegmentIntersectingQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
                                         PointList& hits);
+    // Whether the segment stays clear of the box in which the segment tests of the face can hit:
+    // then neither triangle is hit. A segment tried against many faces makes its box once.
+    struct SegmentBox {
+        KtPoint3_64f low, high;
+        double largest = 0.0; // the largest magnitude of a coordinate
+    };
+    static SegmentBox BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1);
+    static bool SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach);
+    static bool SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face);
+    // That box of a face (Quad3D::Reach, for its constructor), and of several faces together (empty
+    // for none), so that a box's faces are passed over with one test.
+    static SegmentReach ReachOf(const Quad3D& face);
+    static SegmentReach ReachOf(const QuadList& faces);
     // The ray from origin along direction (not normalised) against one triangle.
     static bool RayIntersectingTriangle(const KtPoint3_64f& origin, const KtVector3_64f& direction,
                                         const Triangle3D& triangle, const KtVector3_64f& normal,

@@ -51,21 +51,34 @@ struct PYREL_API Triangle3D {
     std::array<std::pair<KtPoint3_64f, KtPoint3_64f>, 3> Edges; // (V0, V1), (V1, V2), (V2, V0)
 };
 
+// A box outside of which no segment test of some faces puts a hit, give or take RoundingScale x
+// (1 + the segment's largest coordinate); infinite where the tests' slack cannot be bounded.
+struct SegmentReach {
+    KtPoint3_64f Low, High;
+    double RoundingScale = 0.0;
+};
+
 // One face, corners c0 to c3 in order around it; triangles (c0, c1, c2) and (c0, c2, c3). The
 // normal is (c1 - c0) x (c2 - c0) made unit length; a degenerate face, whose cross product is
-// negligible, keeps that tiny vector and so never counts as a unit face.
+// negligible, keeps that tiny vector and so never counts as a unit face. A face is made whole and
+// not changed afterwards: what the tests ask of every face is worked out once, when it is made.
 struct PYREL_API Quad3D {
     Quad3D(const kcore::matl::KtPoint3_32f& c0, const kcore::matl::KtPoint3_32f& c1,
            const kcore::matl::KtPoint3_32f& c2, const kcore::matl::KtPoint3_32f& c3);
     Quad3D(const KtPoint3_64f& c0, const KtPoint3_64f& c1, const KtPoint3_64f& c2, const KtPoint3_64f& c3);
 
     // Whether the normal's length is 1 within 1e-12: only such faces take part in the tests.
-    bool HasUnitNormal() const;
+    bool HasUnitNormal() const { return unitNormal_; }
 
     std::array<KtPoint3_64f, 4> Corners;
     Triangle3D First;
     Triangle3D Second;
     KtVector3_64f Normal;
+    // Where the segment tests can hit: the corners' box widened by the tests' slack.
+    SegmentReach Reach;
+
+private:
+    bool unitNormal_ = false;
 };
 
 using QuadList = kcore::KtList<Quad3D>;
