@@ -4,23 +4,11 @@
 // project is saved under a new name, closed and opened again from the recent list. The media are
 // written with our own writers. Pictures of each step are kept.
 
-#include "EndToEnd.h"
-#include "ScriptedPrompts.h"
+#include "MainJob.h"
 
 #include <ExportScreen.h>
-#include <MainAppWindow.h>
-#include <RibbonBar.h>
-#include <RibbonWidgets.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/FileMenuButtons.h>
-#include <common/FileMenuWidget.h>
-#include <common/MenuListWidgets.h>
 #include <common/Label.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ProjectFile.h>
-#include <common/ScreenType.h>
+#include <common/MenuListWidgets.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/Exporter.h>
@@ -61,66 +49,8 @@
 
 namespace {
 
-using namespace oxel::ui;
+using namespace e2e;
 namespace media = kstw::media;
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
-constexpr int kClipFrames = 50; // two seconds at 25 fps
-constexpr int kSamplesPerFrame = 1920;
-// The frames of each clip that flash white while its sound clicks.
-constexpr int kFlashes[] = {12, 37};
-
-struct Colour {
-    std::uint8_t b, g, r;
-};
-
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-// A clip of our own MP4 writer: the base colour, white on the flash frames, and stereo sound that
-// is silent but for a short full-scale click at the start of each flash frame.
-void WriteClip(const QString& path, Colour base) {
-    media::KtMediaFileWriterMP4 writer;
-    media::KtEncoderH264 video;
-    media::KtEncoderAAC audio;
-    ASSERT_EQ(writer.Initialize(path.toStdWString(), media::KtMediaFileWriterMP4::CompatibilityDefault, 0), 0);
-    ASSERT_EQ(video.Initialize(media::KtEncoderH264::High, media::KtEncoderH264::Level31,
-                               media::KtEncoderH264::VariableBitrate, 4000000, 6000000, kWidth, kHeight, 25.0,
-                               media::FieldsProgressive, media::PixelAspectSquare),
-              0);
-    ASSERT_EQ(audio.Initialize(media::KtEncoderAAC::ProfileLC, media::KtEncoderAAC::Stereo,
-                               media::KtEncoderAAC::Rate48000, media::KtEncoderAAC::Bitrate192k),
-              0);
-    ASSERT_EQ(writer.SetVideoEncoder(&video), 0);
-    ASSERT_EQ(writer.SetAudioEncoder(&audio), 0);
-    std::vector<std::uint8_t> picture(std::size_t(kWidth) * kHeight * 3);
-    std::vector<std::int16_t> sound(std::size_t(kSamplesPerFrame) * 2);
-    for (int f = 0; f < kClipFrames; ++f) {
-        const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), f) != std::end(kFlashes);
-        for (std::size_t i = 0; i < picture.size(); i += 3) {
-            picture[i] = flash ? 255 : base.b;
-            picture[i + 1] = flash ? 255 : base.g;
-            picture[i + 2] = flash ? 255 : base.r;
-        }
-        std::fill(sound.begin(), sound.end(), 0);
-        if (flash)
-            std::fill(sound.begin(), sound.begin() + 2 * 24, std::int16_t(30000));
-        ASSERT_EQ(video.PushFrame(picture.data(), kWidth * 3, kWidth, kHeight, media::BGR), 0);
-        ASSERT_EQ(audio.PushSamples(reinterpret_cast<unsigned char*>(sound.data()), int(sound.size() * 2)), 0);
-    }
-    ASSERT_EQ(video.Stop(), 0);
-    ASSERT_EQ(audio.Stop(), 0);
-    ASSERT_EQ(writer.Stop(), 0);
-}
 
 // The project the user made earlier: a 640 x 360, 25 fps, 48 kHz sequence holding the two clips one
 // after the other, each as a linked picture and sound pair.
@@ -156,64 +86,6 @@ void WriteProject(const QString& path, const QStringList& clips) {
     ASSERT_EQ(common::WriteProjectFile(path, project, QString(), QString(), QString(), QString()),
               common::ProjectFileOk);
 }
-
-// Picks the entry with that data from a list as a user does with the keyboard: the arrow keys
-// step through its entries.
-void Choose(common::ComboBox* list, const QVariant& data) {
-    const int index = list->FindData(data);
-    ASSERT_GE(index, 0);
-    list->setFocus(Qt::OtherFocusReason);
-    for (int step = 0; step < list->count() && list->currentIndex() != index; ++step)
-        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(list->currentIndex(), index);
-}
-
-// The mean B, G, R of a decoded frame.
-std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame) {
-    std::array<double, 3> sum{};
-    for (std::size_t i = 0; i + 2 < frame.size(); i += 3)
-        for (int c = 0; c < 3; ++c)
-            sum[std::size_t(c)] += frame[i + std::size_t(c)];
-    const double pixels = double(frame.size() / 3);
-    for (double& s : sum)
-        s /= pixels;
-    return sum;
-}
-
-class MainJob : public ::testing::Test {
-protected:
-    void SetUp() override {
-        window = qobject_cast<MainAppWindow*>(e2e::MainWindow());
-        ASSERT_NE(window, nullptr);
-        document = common::OxelApplication::Instance()->GetDocument();
-    }
-    // Opens the file menu from the ribbon's file button and clicks one of its items.
-    void FileMenu(int item) {
-        QTest::mouseClick(window->Ribbon()->FileButton(), Qt::LeftButton);
-        common::FileMenuWidget* menu = common::OxelApplication::Instance()->GetFileMenuWidget();
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
-        QTest::mouseClick(menu->Items().at(item), Qt::LeftButton);
-    }
-    // Save As from the file menu, its chooser answered with path; the bytes of the file written.
-    void SaveAs(const QString& path, QByteArray* bytes) {
-        prompts.files = {path};
-        ASSERT_NO_FATAL_FAILURE(FileMenu(3));
-        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path); }, 10000));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        *bytes = file.readAll();
-    }
-    void ShowScreen(common::ScreenType screen) {
-        QTest::mouseClick(window->Ribbon()->Tab(screen), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return window->Model()->CurrentScreen() == screen; }, 5000));
-    }
-
-    MainAppWindow* window = nullptr;
-    std::shared_ptr<common::OxelDocument> document;
-    apptest::ScriptedPrompts prompts;
-    QTemporaryDir folder;
-};
 
 TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     ASSERT_TRUE(folder.isValid());

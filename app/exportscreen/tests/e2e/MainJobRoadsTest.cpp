@@ -1,0 +1,227 @@
+// The main job built up in the running program the way a person builds it, one road after the
+// other, each through the window only and each edit checked with the history panel's Undo and
+// Redo: a new project gets two clips and a still from the media panel's Import; the clips are
+// dragged onto the sequence; a colour effect and a dissolve are dragged onto them from the effects
+// browser; the sequence plays in the viewer; a composite shot is made and filled with layers and
+// put after the clips; the whole sequence is exported and its frames compared with the viewer's.
+// A road run alone first takes the roads before it.
+
+#include "MainJob.h"
+
+#include <MediaPanel.h>
+#include <SequenceTimelinePanel.h>
+#include <media/FileAssetTreeWidgets.h>
+#include <media/MediaPanelWidget.h>
+#include <media/MediaTreeWidget.h>
+#include <media/TreeWidgetItem.h>
+#include <common/SplitButton.h>
+#include <common/RoundedLabel.h>
+#include <sequence/SequenceEditorPanel.h>
+
+#include <project/SequenceTracks.h>
+#include <project/AssetList.h>
+#include <project/EditorSequence.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/AbstractSequenceObject.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace e2e;
+using kcore::KtID;
+
+// The roads in the order a person takes them.
+enum Stage { kNothing, kImported, kOnTheTimeline, kStages };
+
+// What the roads made so far, kept from test to test.
+struct Job {
+    QTemporaryDir files;
+    QString red, blue, still;
+    KtID redAsset, blueAsset, stillAsset;
+    int reached = kNothing;
+    int failed = kStages;
+};
+
+Job& TheJob() {
+    static Job job;
+    return job;
+}
+
+const std::array<Colour, 2> kBases = {Colour{40, 40, 200}, Colour{200, 60, 40}};
+
+class Road : public MainJob {
+protected:
+    // Takes every road before stage that was not taken yet; a road that failed before stops the
+    // ones that need it.
+    void Reach(int stage) {
+        Job& job = TheJob();
+        for (int next = job.reached + 1; next <= stage; ++next) {
+            if (job.failed <= next)
+                GTEST_SKIP() << "an earlier road failed";
+            switch (next) {
+            case kImported: ASSERT_NO_FATAL_FAILURE(Import()); break;
+            case kOnTheTimeline: ASSERT_NO_FATAL_FAILURE(PlaceClips()); break;
+            default: FAIL() << "no road " << next;
+            }
+            if (HasFailure())
+                return;
+            job.reached = next;
+        }
+    }
+    void TearDown() override {
+        if (HasFailure())
+            TheJob().failed = std::min(TheJob().failed, TheJob().reached + 1);
+        MainJob::TearDown();
+    }
+
+    media::MediaPanelWidget* MediaPanelWidget() const {
+        auto* panel = static_cast<MediaPanel*>(Panel(common::PanelTypeMedia));
+        return panel != nullptr ? panel->Widget() : nullptr;
+    }
+    sequence::SequenceEditorPanel* Editor() const {
+        auto* panel = static_cast<SequenceTimelinePanel*>(Panel(common::PanelTypeSequenceTimeline));
+        return panel != nullptr ? panel->Editor() : nullptr;
+    }
+    oxel::project::EditorSequencePtr Sequence() const { return document->GetProject()->Sequence(); }
+    // The centre of the asset's row in the media tree's viewport.
+    QPoint RowPoint(const KtID& asset) const {
+        media::MediaTreeWidget* tree = MediaPanelWidget()->Tree();
+        QTreeWidgetItem* row = tree->ItemByID(asset);
+        if (row == nullptr)
+            return QPoint(-1, -1);
+        tree->scrollToItem(row);
+        const QRect rect = tree->visualItemRect(row);
+        return QPoint(rect.left() + std::min(80, rect.width() / 2), rect.center().y());
+    }
+
+    // File, New; the edit and effects screen; the media panel's Import with the chooser answered
+    // by the two clips and the still the test wrote.
+    void Import() {
+        Job& job = TheJob();
+        ASSERT_TRUE(job.files.isValid());
+        const QDir dir(job.files.path());
+        job.red = dir.filePath(QStringLiteral("red.mp4"));
+        job.blue = dir.filePath(QStringLiteral("blue.mp4"));
+        job.still = dir.filePath(QStringLiteral("still.png"));
+        ASSERT_NO_FATAL_FAILURE(WriteClip(job.red, kBases[0]));
+        ASSERT_NO_FATAL_FAILURE(WriteClip(job.blue, kBases[1]));
+        QImage still(kWidth, kHeight, QImage::Format_RGB32);
+        still.fill(QColor(30, 160, 60));
+        ASSERT_TRUE(still.save(job.still, "PNG"));
+
+        ASSERT_NO_FATAL_FAILURE(NewProject());
+        ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
+        media::MediaPanelWidget* panel = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (panel = MediaPanelWidget()) != nullptr && panel->isVisible(); }, 5000))
+            << "the edit and effects screen shows the media panel";
+        e2e::Screenshot(QStringLiteral("10-new-project"));
+
+        const QByteArray before = Snapshot();
+        prompts.fileLists = {{job.red, job.blue, job.still}};
+        QTest::mouseClick(panel->ImportButton()->MainButton(), Qt::LeftButton);
+        const auto& assets = document->GetProject()->Assets().All();
+        ASSERT_TRUE(WaitFor([&] { return assets.Count() == 3u; }, 10000)) << "the three files are imported";
+        EXPECT_EQ(panel->ItemCountLabel()->text(), QStringLiteral("3 items"));
+        for (std::uint32_t i = 0; i < assets.Count(); ++i) {
+            QString path;
+            if (const auto clip = std::dynamic_pointer_cast<oxel::project::MediaAsset>(assets[i]))
+                path = QString::fromStdWString(clip->Filename());
+            else if (const auto image = std::dynamic_pointer_cast<oxel::project::ImageAsset>(assets[i]))
+                path = QString::fromStdWString(image->Filename());
+            if (path == job.red)
+                job.redAsset = assets[i]->ID();
+            else if (path == job.blue)
+                job.blueAsset = assets[i]->ID();
+            else if (path == job.still)
+                job.stillAsset = assets[i]->ID();
+        }
+        ASSERT_FALSE(job.redAsset.IsNull() || job.blueAsset.IsNull() || job.stillAsset.IsNull());
+        media::MediaTreeWidget* tree = panel->Tree();
+        for (const KtID& id : {job.redAsset, job.blueAsset}) {
+            auto* row = dynamic_cast<media::MediaAssetTreeWidget*>(tree->WidgetByID(id));
+            ASSERT_NE(row, nullptr) << "each clip has its row";
+            EXPECT_TRUE(WaitFor([&] { return !row->IsAwaitingPreview(); }, 10000)) << "with its thumbnail";
+        }
+        auto* stillRow = dynamic_cast<media::ImageAssetTreeWidget*>(tree->WidgetByID(job.stillAsset));
+        ASSERT_NE(stillRow, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return !stillRow->IsAwaitingPreview(); }, 10000));
+        std::string asked;
+        for (const std::string& line : prompts.Lines())
+            asked += line + "\n";
+        EXPECT_TRUE(prompts.Lines().size() == 1u && prompts.Lines()[0].rfind("files|", 0) == 0)
+            << "the chooser of files, and no message:\n" << asked;
+        e2e::Screenshot(QStringLiteral("11-imported"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+        EXPECT_EQ(assets.Count(), 3u);
+    }
+
+    // Both clips dragged from their rows onto Video 1, the second after the first. The first drop
+    // offers the clip's settings to the empty sequence, which takes them.
+    void PlaceClips() {
+        Job& job = TheJob();
+        sequence::SequenceEditorPanel* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeSequenceTimeline)));
+        sequence::TimelineGpxView* video = editor->VideoTimeline();
+        const auto sequence = Sequence();
+        const KtID track = sequence->VideoTracks().Front()->ID();
+        QWidget* source = MediaPanelWidget()->Tree()->viewport();
+
+        // A click on a row shows the clip in the preview, which gives a clip never trimmed its
+        // whole length as its trim, without an undo step: before a drag from the row.
+        const auto select = [&](const KtID& id) {
+            QTest::mouseClick(source, Qt::LeftButton, {}, RowPoint(id));
+            const auto clip = std::dynamic_pointer_cast<oxel::project::MediaAsset>(
+                document->GetProject()->Assets().GetByID(id));
+            ASSERT_NE(clip, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return clip->TrimmerOutPoint() >= 0; }, 5000));
+        };
+        ASSERT_NO_FATAL_FAILURE(select(job.redAsset));
+        QByteArray before = Snapshot();
+        prompts.buttons = {QMessageBox::Yes};
+        EXPECT_NE(DragOnto(source, RowPoint(job.redAsset), video->viewport(),
+                           {Over(video, track, 3), Over(video, track, 0)}),
+                  Qt::IgnoreAction);
+        ASSERT_TRUE(lastDragStarted) << "pressing on a row and moving starts a drag";
+        ASSERT_EQ(sequence->VideoTracks().Front()->Objects().Count(), 1u) << "the first clip is on Video 1";
+        EXPECT_EQ(sequence->Settings().Width(), kWidth);
+        EXPECT_EQ(sequence->Settings().Height(), kHeight);
+        EXPECT_DOUBLE_EQ(sequence->Settings().FrameRate(), 25.0);
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+
+        ASSERT_NO_FATAL_FAILURE(select(job.blueAsset));
+        before = Snapshot();
+        DragOnto(source, RowPoint(job.blueAsset), video->viewport(),
+                 {Over(video, track, kClipFrames + 5), Over(video, track, kClipFrames)});
+        e2e::Screenshot(QStringLiteral("12-clips-on-the-timeline"));
+        const auto& pictures = sequence->VideoTracks().Front()->Objects();
+        const auto& sounds = sequence->AudioTracks().Front()->Objects();
+        ASSERT_EQ(pictures.Count(), 2u) << "the second clip is on Video 1";
+        ASSERT_EQ(sounds.Count(), 2u) << "with their sound on Audio 1";
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(pictures[k]->AssetID(), k == 0 ? job.redAsset : job.blueAsset);
+            EXPECT_EQ(pictures[k]->StartFrame(), int(k) * kClipFrames);
+            EXPECT_EQ(pictures[k]->EndFrame(), int(k + 1) * kClipFrames);
+            EXPECT_EQ(sounds[k]->StartFrame(), pictures[k]->StartFrame());
+            EXPECT_EQ(pictures[k]->LinkedObjectID(), sounds[k]->ID()) << "each picture is linked to its sound";
+            EXPECT_EQ(sounds[k]->LinkedObjectID(), pictures[k]->ID());
+        }
+        EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Drop Asset"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+};
+
+TEST_F(Road, ImportsTheMediaFromTheMediaPanel) {
+    Reach(kImported);
+}
+
+TEST_F(Road, DragsTheClipsOntoTheSequence) {
+    Reach(kOnTheTimeline);
+}
+
+} // namespace
