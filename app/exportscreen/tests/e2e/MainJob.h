@@ -34,8 +34,12 @@
 #include <sequence/TimelineGpxView.h>
 #include <sequence/TrackGpxItems.h>
 
+#include <media/KtAbstractAudioStream.h>
+#include <media/KtAbstractMediaFile.h>
+#include <media/KtAbstractVideoStream.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>
+#include <media/KtMedia.h>
 #include <media/KtMediaFileWriterMP4.h>
 #include <project/Project.h>
 
@@ -149,6 +153,71 @@ inline std::array<double, 3> MeanColour(const QImage& image, const QRect& area) 
         s /= pixels;
     return sum;
 }
+
+// A movie read back with our own readers: its streams, the picture of a frame, and the times of
+// the clicks of its sound's left channel.
+class Movie {
+public:
+    explicit Movie(const QString& path) {
+        if (kstw::media::KtMediaFileCreate(path.toStdWString().c_str(), &m_file) != 0 || m_file == nullptr)
+            return;
+        m_file->Open();
+        video = std::dynamic_pointer_cast<kstw::media::KtAbstractVideoStream>(
+            m_file->FindStream(kstw::media::StreamVideo));
+        audio = std::dynamic_pointer_cast<kstw::media::KtAbstractAudioStream>(
+            m_file->FindStream(kstw::media::StreamAudio));
+    }
+    ~Movie() {
+        video.reset();
+        audio.reset();
+        if (m_file != nullptr) {
+            m_file->Close();
+            kstw::media::KtMediaFileRelease(m_file);
+        }
+    }
+    Movie(const Movie&) = delete;
+    Movie& operator=(const Movie&) = delete;
+
+    // Three bytes a pixel; empty when the frame cannot be read.
+    std::vector<std::uint8_t> Frame(int frame) const {
+        std::vector<std::uint8_t> picture(std::size_t(video->FrameBufferSize(kstw::media::ThreeChannels)));
+        if (video->GetFrame(frame, kstw::media::ThreeChannels, picture.data(), int(picture.size()), nullptr, 0) != 0)
+            picture.clear();
+        return picture;
+    }
+    // The seconds at which a loud sample follows at least a quarter of a second of quiet.
+    std::vector<double> Clicks() const {
+        const int samples = int(audio->SampleCount());
+        const int channels = audio->ChannelCount();
+        std::vector<std::int16_t> sound(std::size_t(samples) * std::size_t(channels));
+        for (int at = 0; at < samples;) {
+            int read = 0;
+            const int count = std::min(4096, samples - at);
+            if (audio->GetSamples(std::uint64_t(at), count,
+                                  reinterpret_cast<std::uint8_t*>(sound.data() + std::size_t(at) * channels),
+                                  count * 2 * channels, &read) != 0 ||
+                read <= 0)
+                break;
+            at += read;
+        }
+        std::vector<double> clicks;
+        int quietSince = -48000;
+        for (int i = 0; i < samples; ++i) {
+            if (std::abs(int(sound[std::size_t(i) * channels])) < 8000)
+                continue;
+            if (i - quietSince > 12000)
+                clicks.push_back(i / double(audio->SampleRate()));
+            quietSince = i;
+        }
+        return clicks;
+    }
+
+    std::shared_ptr<kstw::media::KtAbstractVideoStream> video;
+    std::shared_ptr<kstw::media::KtAbstractAudioStream> audio;
+
+private:
+    kstw::media::KtAbstractMediaFile* m_file = nullptr;
+};
 
 // Picks the entry with that data from a list as a user does with the keyboard: the arrow keys
 // step through its entries.

@@ -10,7 +10,9 @@
 
 #include <ControlsPanel.h>
 #include <EffectsPanel.h>
+#include <ExportScreen.h>
 #include <MediaPanel.h>
+#include <ViewerPanel.h>
 #include <SequenceTimelinePanel.h>
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaPanelWidget.h>
@@ -20,7 +22,18 @@
 #include <common/SearchLineEdit.h>
 #include <common/SliderControl.h>
 #include <common/SplitButton.h>
+#include <common/FrameTimeEdit.h>
+#include <common/Label.h>
+#include <common/ToolButton.h>
 #include <effects/EffectsPanelWidget.h>
+#include <exportscreen/ComputerPane.h>
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/Exporter.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 #include <sequence/SequenceObjectPropertyTree.h>
 #include <sequence/SequenceRowWidgets.h>
@@ -34,6 +47,8 @@
 #include <project/MediaAsset.h>
 #include <project/AbstractSequenceObject.h>
 
+#include <QOpenGLWidget>
+#include <QStackedWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -48,7 +63,7 @@ using namespace e2e;
 using kcore::KtID;
 
 // The roads in the order a person takes them.
-enum Stage { kNothing, kImported, kOnTheTimeline, kEffects, kStages };
+enum Stage { kNothing, kImported, kOnTheTimeline, kEffects, kPlayed, kExported, kStages };
 
 // What the roads made so far, kept from test to test.
 struct Job {
@@ -79,6 +94,8 @@ protected:
             case kImported: ASSERT_NO_FATAL_FAILURE(Import()); break;
             case kOnTheTimeline: ASSERT_NO_FATAL_FAILURE(PlaceClips()); break;
             case kEffects: ASSERT_NO_FATAL_FAILURE(AddEffects()); break;
+            case kPlayed: ASSERT_NO_FATAL_FAILURE(Play()); break;
+            case kExported: ASSERT_NO_FATAL_FAILURE(Export()); break;
             default: FAIL() << "no road " << next;
             }
             if (HasFailure())
@@ -347,6 +364,150 @@ protected:
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
 
     }
+    viewer::ViewerPanelWidget* Viewer() const {
+        auto* panel = static_cast<ViewerPanel*>(Panel(common::PanelTypeViewer));
+        return panel != nullptr ? panel->Widget() : nullptr;
+    }
+    // The viewer's picture of the frame the playhead is on, once its pane has settled; a square
+    // at the centre of the pane, where the fitted frame lies.
+    QImage ViewerCentre() {
+        viewer::ViewerPanelWidget* viewer = Viewer();
+        if (viewer == nullptr || viewer->Controller() == nullptr || viewer->Controller()->Panes().empty())
+            return {};
+        const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
+        auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+        QImage picture;
+        WaitFor([&] { return !pane->Scene()->IsResizing(); }, 5000);
+        QTest::qWait(300);
+        picture = viewport->grabFramebuffer();
+        const int side = std::min(picture.width(), picture.height()) / 4;
+        return picture.copy(QRect(picture.width() / 2 - side / 2, picture.height() / 2 - side / 2, side, side));
+    }
+    // The playhead put on a frame with the transport strip: its start button, then a frame at
+    // a time with its forward and backward buttons.
+    void GoToFrame(int frame) {
+        viewer::PlaybackWidget* strip = Viewer()->Playback();
+        if (frame == 0 || Sequence()->CurrentTimeIndicator() < 0) {
+            QTest::mouseClick(strip->StartButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() == 0; }, 3000))
+                << "the start button goes to the first frame";
+        }
+        while (Sequence()->CurrentTimeIndicator() != frame) {
+            const int at = Sequence()->CurrentTimeIndicator();
+            QTest::mouseClick(at < frame ? strip->ForwardButton() : strip->BackwardButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() != at; }, 3000))
+                << "a step from frame " << at;
+        }
+    }
+
+    // Play from the start with the viewer's button for half a second and stop: the playhead moves on,
+    // and the picture the viewer shows where it stopped is that frame's.
+    void Play() {
+        viewer::ViewerPanelWidget* viewer = Viewer();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        ASSERT_NO_FATAL_FAILURE(GoToFrame(0));
+        const int steps = Stack().count();
+        // The strip ignores play for its first half second.
+        QTest::qWait(600);
+        QWidget* play = viewer->Playback()->PlayButton();
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return viewer->IsPlaying(); }, 3000)) << "the play button starts playback";
+        EXPECT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() > 0; }, 5000)) << "the playhead moves on";
+        QTest::qWait(400);
+        e2e::Screenshot(QStringLiteral("15-playing"));
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !viewer->IsPlaying(); }, 3000)) << "the button stops it";
+        const int stopped = Sequence()->CurrentTimeIndicator();
+        EXPECT_GE(stopped, 5) << "half a second of play at 25 frames a second";
+        EXPECT_LT(stopped, 2 * kClipFrames);
+        EXPECT_EQ(Stack().count(), steps) << "playing is no edit";
+        // The frame where it stopped: a picture of the first clip unless on a flash or in the dissolve.
+        const bool plain = stopped < 36 && stopped != kFlashes[0];
+        EXPECT_TRUE(plain) << "stopped on frame " << stopped << ", which the check of the picture passes over";
+        if (plain) {
+            const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
+            EXPECT_NEAR(mean[0], kBases[0].b, 16) << "frame " << stopped;
+            EXPECT_NEAR(mean[1], kBases[0].g, 16);
+            EXPECT_NEAR(mean[2], kBases[0].r, 16);
+        }
+    }
+
+    // The sequence's content exported to MP4 from the export screen's file pane; the movie read back
+    // has the sequence's frames at its size, a mid frame of each clip looks as the viewer draws
+    // that frame, the middle of the dissolve lies between its neighbours, and each click lies
+    // within a millisecond of its flash.
+    void Export() {
+        const QString movie = QDir(TheJob().files.path()).filePath(QStringLiteral("job"));
+        ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
+        auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
+        ASSERT_NE(screen, nullptr);
+        exportscreen::ComputerPane* pane = screen->ComputerPane();
+        ASSERT_NE(pane, nullptr);
+        // The new sequence runs five minutes: its content is what the clips cover.
+        ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportAreaList(), exportscreen::ContentArea));
+        ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportFormatList(), 1000));
+        EXPECT_EQ(pane->LengthLabel()->text(), QStringLiteral("00:00:04:00"));
+        const int frames = Sequence()->VideoTracks().Front()->Objects()[1]->EndFrame();
+        ASSERT_TRUE(pane->ExportButton()->isEnabled());
+        prompts.files = {movie};
+        QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+        exportscreen::Exporter* exporter = pane->CurrentExporter();
+        ASSERT_NE(exporter, nullptr);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const auto* dialog = exporter->ProgressDialog();
+                return dialog != nullptr && dialog->GetState() == 2;
+            },
+            240000));
+        exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
+        EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
+            << dialog->HeaderTitle().toStdString();
+        e2e::Screenshot(QStringLiteral("16-exported"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
+
+        const Movie read(movie + QStringLiteral(".mp4"));
+        ASSERT_TRUE(read.video && read.audio);
+        EXPECT_EQ(read.video->FrameCount(), frames);
+        EXPECT_EQ(read.video->Width(), kWidth);
+        EXPECT_EQ(read.video->Height(), kHeight);
+        const auto centre = [&](int frame) {
+            const std::vector<std::uint8_t> picture = read.Frame(frame);
+            QImage image(picture.data(), kWidth, kHeight, kWidth * 3, QImage::Format_BGR888);
+            return MeanColour(image, QRect(kWidth / 2 - 40, kHeight / 2 - 40, 80, 80));
+        };
+        // The viewer's picture of the same frames, on the edit and effects screen.
+        ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        const auto& cut = Sequence()->VideoTracks().Front()->Objects()[0]->OutgoingTransition();
+        ASSERT_NE(cut, nullptr);
+        const int middle = kClipFrames + cut->RelativeStartFrame() + cut->Length() / 2;
+        for (const int frame : {20, middle, 75}) {
+            SCOPED_TRACE(frame);
+            ASSERT_NO_FATAL_FAILURE(GoToFrame(frame));
+            const auto shown = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
+            const auto exported = centre(frame);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(exported[std::size_t(c)], shown[std::size_t(c)], 16)
+                    << "channel " << c << " of the exported frame and the viewer's";
+        }
+        // The dissolve's middle mixes the two clips: more blue than the first, more red than the second.
+        const auto before = centre(20), mixed = centre(middle), after = centre(75);
+        EXPECT_GT(mixed[0], before[0] + 30);
+        EXPECT_LT(mixed[0], after[0] - 30);
+        EXPECT_GT(mixed[2], after[2] + 30);
+        EXPECT_LT(mixed[2], before[2] - 30);
+
+        std::vector<double> flashes;
+        for (int k = 0; k < 2; ++k)
+            for (const int f : kFlashes)
+                flashes.push_back((k * kClipFrames + f) / 25.0);
+        const std::vector<double> clicks = read.Clicks();
+        ASSERT_EQ(clicks.size(), flashes.size());
+        for (std::size_t k = 0; k < flashes.size(); ++k)
+            EXPECT_NEAR(clicks[k], flashes[k], 0.001) << "click " << k;
+    }
 };
 
 TEST_F(Road, ImportsTheMediaFromTheMediaPanel) {
@@ -359,6 +520,14 @@ TEST_F(Road, DragsTheClipsOntoTheSequence) {
 
 TEST_F(Road, PutsAColourEffectAndADissolveOnTheClips) {
     Reach(kEffects);
+}
+
+TEST_F(Road, PlaysTheSequenceInTheViewer) {
+    Reach(kPlayed);
+}
+
+TEST_F(Road, ExportsTheSequenceAsTheViewerShowsIt) {
+    Reach(kExported);
 }
 
 } // namespace

@@ -144,26 +144,19 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     // every click within a millisecond of its flash.
     const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
     ASSERT_TRUE(QFileInfo::exists(movie));
-    media::KtAbstractMediaFile* file = nullptr;
-    ASSERT_EQ(media::KtMediaFileCreate(movie.toStdWString().c_str(), &file), 0);
-    const std::unique_ptr<media::KtAbstractMediaFile, void (*)(media::KtAbstractMediaFile*)> opened(
-        file, [](media::KtAbstractMediaFile* f) {
-            f->Close();
-            media::KtMediaFileRelease(f);
-        });
-    file->Open();
-    const auto video = std::dynamic_pointer_cast<media::KtAbstractVideoStream>(file->FindStream(media::StreamVideo));
-    const auto audio = std::dynamic_pointer_cast<media::KtAbstractAudioStream>(file->FindStream(media::StreamAudio));
+    const Movie read(movie);
+    const auto& video = read.video;
+    const auto& audio = read.audio;
     ASSERT_TRUE(video && audio);
     const int frames = 2 * kClipFrames;
     ASSERT_EQ(video->FrameCount(), frames);
     EXPECT_EQ(video->Width(), kWidth);
     EXPECT_EQ(video->Height(), kHeight);
     EXPECT_EQ(audio->SampleCount(), std::uint64_t(frames) * kSamplesPerFrame);
-    std::vector<std::uint8_t> picture(std::size_t(video->FrameBufferSize(media::ThreeChannels)));
     std::vector<int> bright;
     for (int f = 0; f < frames; ++f) {
-        ASSERT_EQ(video->GetFrame(f, media::ThreeChannels, picture.data(), int(picture.size()), nullptr, 0), 0);
+        const std::vector<std::uint8_t> picture = read.Frame(f);
+        ASSERT_FALSE(picture.empty()) << "frame " << f;
         const auto mean = MeanColour(picture);
         if (mean[0] > 200 && mean[1] > 200 && mean[2] > 200) {
             bright.push_back(f);
@@ -180,27 +173,7 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
             flashes.push_back(k * kClipFrames + f);
     EXPECT_EQ(bright, flashes);
 
-    const int samples = int(audio->SampleCount());
-    std::vector<std::int16_t> sound(std::size_t(samples) * audio->ChannelCount());
-    for (int at = 0; at < samples;) {
-        int read = 0;
-        const int count = std::min(4096, samples - at);
-        ASSERT_EQ(audio->GetSamples(std::uint64_t(at), count,
-                                    reinterpret_cast<std::uint8_t*>(sound.data() + std::size_t(at) * 2),
-                                    count * 4, &read),
-                  0);
-        ASSERT_GT(read, 0);
-        at += read;
-    }
-    std::vector<double> clicks;
-    int quietSince = -48000;
-    for (int i = 0; i < samples; ++i) {
-        if (std::abs(int(sound[std::size_t(2 * i)])) < 8000)
-            continue;
-        if (i - quietSince > 12000)
-            clicks.push_back(i / 48000.0);
-        quietSince = i;
-    }
+    const std::vector<double> clicks = read.Clicks();
     ASSERT_EQ(clicks.size(), flashes.size());
     for (std::size_t k = 0; k < flashes.size(); ++k)
         EXPECT_NEAR(clicks[k], flashes[k] / 25.0, 0.001) << "flash at frame " << flashes[k];
