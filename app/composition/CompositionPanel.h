@@ -1,51 +1,142 @@
 #pragma once
-// The layer timeline of one composite shot, the content of its timeline panel. Until its tree,
-// views and tool bar are built here, it is an empty page that makes the composite shot's actions
-// object (handing it to the model for the panel's life) and the timeline's keyboard actions, starts
-// the model, and keeps its activity.
+// The timeline of one composite shot, the content of its dock panel: the current-time field and the
+// property tree of the layers on the left, the layer buttons, the time ruler and the layer timeline
+// on the right, the tool column, the zoom strip, the playhead over both timelines and the two drop
+// bars. It makes the shot's actions object (the model keeps it for the panel's life), attaches its
+// editors to the model before starting it, and keeps the shot's splitter position and zoom.
+
+#include <composition/CompositionModel.h>
+#include <composition/CompositionPropertyTree.h>
 
 #include <common/AbstractTimelinePanel.h>
-#include <composition/CompositionModel.h>
+#include <common/DropManager.h>
 
 #include <kcore/KtID.h>
 
+#include <QPoint>
+
+#include <memory>
+
+namespace oxel::ui::common {
+class Button;
+class CheckBox;
+class HyperlinkButton;
+class KeyframeControlWidget;
+class MiniSplitter;
+class PlayheadOverlayWidget;
+class ToolButton;
+class ToolButtonGroup;
+} // namespace oxel::ui::common
+
 namespace oxel::ui::composition {
 
-class CompositionPanel : public common::AbstractTimelinePanel {
+class CompositionFrameTimeEdit;
+class CompositionScaleControlWidget;
+class CompositionTimebarGpxView;
+class LayerTimelineGpxView;
+class LayerTimelinePropertyTree;
+struct CompositionPanel_Impl;
+
+// A bar that shows where a drag will land: a transparent frame over the rows it may cross and the
+// bar inside it, both letting the mouse through to the views below.
+class DropIndicator {
+public:
+    DropIndicator(QWidget* panel, const QString& lineName);
+
+    // The frame spans the rectangle of the two global points, in the panel's coordinates.
+    void SetArea(const QPoint& globalTopLeft, const QPoint& globalBottomRight);
+    // A horizontal (vertical) bar 11 pixels thick centred on the global point.
+    void ShowAtY(const QPoint& globalPoint);
+    void ShowAtX(const QPoint& globalPoint);
+    void Hide();
+
+    QWidget* Frame() const { return m_frame; }
+    QWidget* Line() const { return m_line; }
+
+private:
+    QWidget* m_panel;
+    QWidget* m_frame;
+    QWidget* m_line;
+};
+
+class CompositionPanel : public common::AbstractTimelinePanel, public CompositionModelObserver {
     Q_OBJECT
+    Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
     CompositionPanel(const CompositionModelPtr& model, const kcore::KtID& panelId, QWidget* parent = nullptr);
+    // The actions go first, then the observers, then the widgets.
     ~CompositionPanel() override;
 
-    CompositionModelPtr Model() const { return m_model; }
-    const kcore::KtID& PanelId() const { return m_panelId; }
+    CompositionModelPtr Model() const;
+    const kcore::KtID& PanelId() const;
     // Passed to the property tree and the two views.
     void SetActive(bool active);
-    bool IsActive() const { return m_active; }
+    bool IsActive() const;
+
+    LayerTimelinePropertyTree* LayerTree() const;
+    LayerTimelineGpxView* LayerTimeline() const;
+    CompositionTimebarGpxView* TimeBar() const;
+    CompositionFrameTimeEdit* FrameTimeEdit() const;
+    CompositionScaleControlWidget* ScaleControlWidget() const;
+    common::PlayheadOverlayWidget* PlayheadOverlay() const;
+    common::Button* NewLayerButton() const;
+    common::KeyframeControlWidget* KeyFrameControl() const;
+    common::HyperlinkButton* MakeCompositeShotButton() const;
+    common::HyperlinkButton* LayerPropertiesButton() const;
+    common::CheckBox* MotionBlurCheckBox() const;
+    common::HyperlinkButton* PropertiesButton() const;
+    common::HyperlinkButton* ExportButton() const;
+    common::MiniSplitter* MainSplitter() const;
+    QWidget* LeftPane() const;
+    QWidget* RightPane() const;
+    QWidget* ScaleStrip() const;
+    common::ToolButtonGroup* ToolButtons() const;
+    common::ToolButton* SnappingButton() const;
+    DropIndicator& TreeDropIndicator() const;
+    DropIndicator& TimelineDropIndicator() const;
 
     void GoToNextEditPoint() override;
     void GoToPreviousEditPoint() override;
 
+    using CompositionModelObserver::OnDataChanged;
+    using CompositionModelObserver::OnSelectionChanged;
+    void OnDataChanged(const common::CommonModel::Notification& n) override;
+    void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
+
+public slots:
+    void SlotSplitterMoved();
+    void SlotTimeWasChanged();
+    void SlotTimelineZoomChanged(double value);
+    void SlotTreeDragValid(const oxel::ui::common::DropManager::DropData& data);
+    void SlotTreeDragRejected();
+    void SlotTreeDragAccepted();
+    void SlotTimelineDragValid(const oxel::ui::common::DropManager::DropData& data);
+    void SlotTimelineDragRejected();
+    void SlotTimelineDragAccepted();
+    void SlotHyperlinkToExport();
+    void SlotExternalDragComplete();
+    void SlotObjectSnap(int gpxViewType, const QPoint& globalPt);
+    void SlotObjectSnap(int gpxViewType);
+
 protected:
-    // Empty timeline space: the shot's own menu (new layers, paste).
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Empty space beside the timeline: the shot's own menu (new layers, paste).
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Shows the tool and snap modes the model reports on the actions' check marks.
-    class ModeObserver : public common::CommonModel::Observer {
-    public:
-        explicit ModeObserver(CompositionPanel& panel) : m_panel(panel) {}
-        void OnDataChanged(const common::CommonModel::Notification& n) override;
+    void Connect();
+    void ConnectToolColumn();
+    void RegisterObservers();
+    void UnregisterObservers();
+    void InitialiseTimeline();
+    void LayoutOverlays();
+    void UpdateMotionBlurCheckBox();
+    void GoToEdit(bool next);
+    void MakePanelActive();
 
-    private:
-        CompositionPanel& m_panel;
-    };
-
-    CompositionModelPtr m_model;
-    kcore::KtID m_panelId;
-    bool m_active = false;
-    ModeObserver m_modes{*this};
+    std::unique_ptr<CompositionPanel_Impl> m_d;
 };
 
 } // namespace oxel::ui::composition
