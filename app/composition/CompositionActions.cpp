@@ -16,6 +16,7 @@
 #include <composition/SlicingAndDrops.h>
 
 #include <common/ActionHelpers.h>
+#include <common/ModalRunners.h>
 #include <common/CameraSettingsDialog.h>
 #include <common/CommandProcessor.h>
 #include <common/CompositionSettingsDialog.h>
@@ -259,7 +260,7 @@ void CompositionActions::ShowContextMenu(int type, const std::shared_ptr<common:
     if (!RunGuarded(tr("Context Menu"), [&] { prepared = PrepareContextMenu(type, row); }) || !prepared)
         return;
     // The chosen entry's own connection does the work.
-    d->contextMenu.exec(globalPosition);
+    common::ExecMenu(d->contextMenu, globalPosition);
 }
 
 std::unique_ptr<CompositionActions::PreparedMenu>

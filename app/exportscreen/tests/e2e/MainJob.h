@@ -305,7 +305,7 @@ protected:
         return steps;
     }
     // The open project as its file holds it, less what the panels keep there of themselves (the
-    // viewer's zoom, the panel states), which changes as the windows show.
+    // viewer's layout and zoom, the panel states), which changes as the windows show.
     QByteArray Snapshot() {
         const QString path = folder.filePath(QStringLiteral("snapshot.lvjp"));
         QFile::remove(path);
@@ -316,7 +316,7 @@ protected:
         QDomDocument xml;
         if (!file.open(QIODevice::ReadOnly) || !xml.setContent(&file))
             return QByteArray("not read");
-        for (const QString& name : {QStringLiteral("Metadata"), QStringLiteral("Views")}) {
+        for (const QString& name : {QStringLiteral("Metadata"), QStringLiteral("ViewerState")}) {
             const QDomNodeList found = xml.elementsByTagName(name);
             for (int i = found.size() - 1; i >= 0; --i)
                 found.at(i).parentNode().removeChild(found.at(i));

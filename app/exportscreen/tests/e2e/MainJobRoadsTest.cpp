@@ -10,6 +10,7 @@
 
 #include <ControlsPanel.h>
 #include <EffectsPanel.h>
+#include <CompositionTimelinePanel.h>
 #include <ExportScreen.h>
 #include <MediaPanel.h>
 #include <ViewerPanel.h>
@@ -22,7 +23,9 @@
 #include <common/SearchLineEdit.h>
 #include <common/SliderControl.h>
 #include <common/SplitButton.h>
+#include <common/CompositionSettingsDialog.h>
 #include <common/FrameTimeEdit.h>
+#include <composition/CompositionPanel.h>
 #include <common/Label.h>
 #include <common/ToolButton.h>
 #include <effects/EffectsPanelWidget.h>
@@ -47,7 +50,10 @@
 #include <project/MediaAsset.h>
 #include <project/AbstractSequenceObject.h>
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QOpenGLWidget>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -63,13 +69,13 @@ using namespace e2e;
 using kcore::KtID;
 
 // The roads in the order a person takes them.
-enum Stage { kNothing, kImported, kOnTheTimeline, kEffects, kPlayed, kExported, kStages };
+enum Stage { kNothing, kImported, kOnTheTimeline, kEffects, kPlayed, kExported, kShot, kStages };
 
 // What the roads made so far, kept from test to test.
 struct Job {
     QTemporaryDir files;
     QString red, blue, still;
-    KtID redAsset, blueAsset, stillAsset;
+    KtID redAsset, blueAsset, stillAsset, shotAsset;
     int reached = kNothing;
     int failed = kStages;
 };
@@ -96,6 +102,7 @@ protected:
             case kEffects: ASSERT_NO_FATAL_FAILURE(AddEffects()); break;
             case kPlayed: ASSERT_NO_FATAL_FAILURE(Play()); break;
             case kExported: ASSERT_NO_FATAL_FAILURE(Export()); break;
+            case kShot: ASSERT_NO_FATAL_FAILURE(MakeShot()); break;
             default: FAIL() << "no road " << next;
             }
             if (HasFailure())
@@ -508,6 +515,104 @@ protected:
         for (std::size_t k = 0; k < flashes.size(); ++k)
             EXPECT_NEAR(clicks[k], flashes[k], 0.001) << "click " << k;
     }
+    // The media panel's New ▸ Composite Shot: its settings window answered with OK makes a shot
+    // whose tab opens; a right click there gives New Layer ▸ Camera; the shot dragged from its
+    // row onto Video 1 after the second clip.
+    void MakeShot() {
+        media::MediaPanelWidget* panel = MediaPanelWidget();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeMedia)));
+        const auto& assets = document->GetProject()->Assets().All();
+        const std::uint32_t count = assets.Count();
+        QByteArray before = Snapshot();
+        // The button's menu runs its own loop: the entry is clicked from inside it.
+        bool chosen = false;
+        QTimer::singleShot(300, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QStringLiteral("Composite Shot"))) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        QTest::mouseClick(panel->NewButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return chosen; }, 3000)) << "the New button's menu offers Composite Shot";
+        common::CompositionSettingsDialog* dialog = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<common::CompositionSettingsDialog*>(top); found && found->isVisible())
+                        dialog = found;
+                return dialog != nullptr;
+            },
+            3000))
+            << "the composite shot's settings window opens";
+        e2e::Screenshot(QStringLiteral("17-shot-settings"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return assets.Count() == count + 1; }, 3000)) << "OK makes the shot";
+        oxel::project::CompositionAssetPtr shot;
+        for (std::uint32_t i = 0; i < assets.Count(); ++i)
+            if (auto found = std::dynamic_pointer_cast<oxel::project::CompositionAsset>(assets[i]))
+                shot = found;
+        ASSERT_NE(shot, nullptr);
+        TheJob().shotAsset = shot->ID();
+        CompositionTimelinePanel* tab = nullptr;
+        // Looked up without the manager's CompositionPanel, which makes the panel it does not find.
+        const auto opened = [&] {
+            const auto& manager = Effects()->GetPanelManager();
+            tab = qobject_cast<CompositionTimelinePanel*>(manager->FindPanel(manager->CompositionPanelId(shot->ID())));
+            return tab != nullptr && tab->isVisible();
+        };
+        EXPECT_TRUE(WaitFor(opened, 3000)) << "the new shot's tab opens";
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+        if (!opened()) {
+            // Undo closed the tab with the shot: a double click on its row opens it again.
+            QWidget* row = panel->Tree()->WidgetByID(shot->ID());
+            ASSERT_NE(row, nullptr);
+            panel->Tree()->scrollToItem(panel->Tree()->ItemByID(shot->ID()));
+            QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+            ASSERT_TRUE(WaitFor(opened, 5000)) << "a double click on the shot's row opens its tab";
+        }
+        e2e::Screenshot(QStringLiteral("18-shot-open"));
+
+        // New Layer ▸ Camera from the tab's menu.
+        composition::CompositionPanel* timeline = tab->Timeline();
+        ASSERT_NE(timeline, nullptr);
+        before = Snapshot();
+        {
+            apptest::ScriptedRunner runner;
+            runner.choose = QStringLiteral("Camera");
+            const QPoint at(timeline->width() / 2, timeline->height() - 20);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+            QApplication::sendEvent(timeline, &event);
+            ASSERT_EQ(runner.menus.size(), 1u) << "a right click opens the shot's menu";
+        }
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 1u; }, 3000)) << "the camera is the shot's layer";
+        e2e::Screenshot(QStringLiteral("19-shot-camera"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+
+        // The shot after the second clip.
+        sequence::SequenceEditorPanel* editor = Editor();
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeSequenceTimeline)));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeMedia)));
+        sequence::TimelineGpxView* video = editor->VideoTimeline();
+        const KtID track = Sequence()->VideoTracks().Front()->ID();
+        QTest::mouseClick(panel->Tree()->viewport(), Qt::LeftButton, {}, RowPoint(shot->ID()));
+        before = Snapshot();
+        EXPECT_NE(DragOnto(panel->Tree()->viewport(), RowPoint(shot->ID()), video->viewport(),
+                           {Over(video, track, 2 * kClipFrames + 5), Over(video, track, 2 * kClipFrames)}),
+                  Qt::IgnoreAction);
+        const auto& pictures = Sequence()->VideoTracks().Front()->Objects();
+        ASSERT_EQ(pictures.Count(), 3u) << "the shot is on Video 1";
+        EXPECT_EQ(pictures[2]->AssetID(), shot->ID());
+        EXPECT_EQ(pictures[2]->StartFrame(), 2 * kClipFrames);
+        e2e::Screenshot(QStringLiteral("20-shot-on-the-sequence"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
 };
 
 TEST_F(Road, ImportsTheMediaFromTheMediaPanel) {
@@ -528,6 +633,10 @@ TEST_F(Road, PlaysTheSequenceInTheViewer) {
 
 TEST_F(Road, ExportsTheSequenceAsTheViewerShowsIt) {
     Reach(kExported);
+}
+
+TEST_F(Road, MakesACompositeShotAndPutsItAfterTheClips) {
+    Reach(kShot);
 }
 
 } // namespace
