@@ -371,6 +371,17 @@ TEST_F(CompositionActionsTest, TheMenuRunsThroughTheProgramsMenuRunnerAndItsChoi
     EXPECT_EQ(Stack().text(Stack().index() - 1), "Insert Layer");
 }
 
+TEST_F(CompositionActionsTest, APanelDeletedAfterItsShotHasANewPanelLeavesTheNewPanelsActions) {
+    auto* closed = new CompositionPanel(f.model, KtID::Generate());
+    auto* reopened = new CompositionPanel(f.model, KtID::Generate());
+    const auto actions = f.model->Actions();
+    ASSERT_NE(actions, nullptr);
+    delete closed;
+    EXPECT_EQ(f.model->Actions(), actions) << "the reopened tab keeps its menu and keys";
+    delete reopened;
+    EXPECT_EQ(f.model->Actions(), nullptr);
+}
+
 TEST_F(CompositionActionsTest, ToolAndSnapModesGoToTheModelAndTheShot) {
     actions->ToolModeGroup()->actions()[1]->trigger();
     EXPECT_EQ(f.model->ToolMode(), 1001);

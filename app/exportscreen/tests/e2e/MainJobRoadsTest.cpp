@@ -24,6 +24,9 @@
 #include <common/SliderControl.h>
 #include <common/SplitButton.h>
 #include <common/CompositionSettingsDialog.h>
+#include <common/LineEdit.h>
+#include <common/PlaneSettingsDialog.h>
+#include <common/TextSettingsDialog.h>
 #include <common/FrameTimeEdit.h>
 #include <composition/CompositionPanel.h>
 #include <common/Label.h>
@@ -76,6 +79,8 @@ struct Job {
     QTemporaryDir files;
     QString red, blue, still;
     KtID redAsset, blueAsset, stillAsset, shotAsset;
+    // The viewer's picture of the shot's plane.
+    std::array<double, 3> shotPicture{};
     int reached = kNothing;
     int failed = kStages;
 };
@@ -515,9 +520,50 @@ protected:
         for (std::size_t k = 0; k < flashes.size(); ++k)
             EXPECT_NEAR(clicks[k], flashes[k], 0.001) << "click " << k;
     }
-    // The media panel's New ▸ Composite Shot: its settings window answered with OK makes a shot
-    // whose tab opens; a right click there gives New Layer ▸ Camera; the shot dragged from its
-    // row onto Video 1 after the second clip.
+    // The one window of that kind that shows, once it does.
+    template <class Window> Window* Shown(int milliseconds = 3000) {
+        Window* shown = nullptr;
+        WaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (auto* found = qobject_cast<Window*>(top); found && found->isVisible())
+                        shown = found;
+                    for (Window* found : top->findChildren<Window*>())
+                        if (found->isVisible())
+                            shown = found;
+                }
+                return shown != nullptr;
+            },
+            milliseconds);
+        return shown;
+    }
+    // Types into a field of a window as a person replaces its text (Return would press the
+    // window's default button).
+    static void Type(QLineEdit* field, const QString& text) {
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        // The field is left for the next one: a field takes what was typed when it loses the focus.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+    }
+    // A right click on the shot's tab, and the entry of that text in its menu.
+    void ShotMenu(composition::CompositionPanel* timeline, const QString& entry) {
+        apptest::ScriptedRunner runner;
+        runner.choose = entry;
+        const QPoint at(timeline->width() / 2, timeline->height() - 20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+        QApplication::sendEvent(timeline, &event);
+        std::string asked;
+        for (const std::string& line : prompts.Lines())
+            asked += line + "\n";
+        ASSERT_EQ(runner.menus.size(), 1u) << "a right click opens the shot's menu; said:\n" << asked;
+    }
+
+    // The media panel's New ▸ Composite Shot: its settings window, given the clips' size and two
+    // seconds, makes a shot whose tab opens; a right click there gives New Layer ▸ Camera, Plane
+    // and Text, each through its window where it has one; the shot dragged from its row onto
+    // Video 1 after the second clip.
     void MakeShot() {
         media::MediaPanelWidget* panel = MediaPanelWidget();
         ASSERT_NE(panel, nullptr);
@@ -551,6 +597,9 @@ protected:
             },
             3000))
             << "the composite shot's settings window opens";
+        ASSERT_NO_FATAL_FAILURE(Type(dialog->WidthEdit(), QString::number(kWidth)));
+        ASSERT_NO_FATAL_FAILURE(Type(dialog->HeightEdit(), QString::number(kHeight)));
+        ASSERT_NO_FATAL_FAILURE(Type(dialog->DurationEdit(), QStringLiteral("00:00:02:00")));
         e2e::Screenshot(QStringLiteral("17-shot-settings"));
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return assets.Count() == count + 1; }, 3000)) << "OK makes the shot";
@@ -559,6 +608,9 @@ protected:
             if (auto found = std::dynamic_pointer_cast<oxel::project::CompositionAsset>(assets[i]))
                 shot = found;
         ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->Width(), kWidth);
+        EXPECT_EQ(shot->Height(), kHeight);
+        EXPECT_EQ(shot->Settings().FrameCount(), kClipFrames) << "two seconds, as typed";
         TheJob().shotAsset = shot->ID();
         CompositionTimelinePanel* tab = nullptr;
         // Looked up without the manager's CompositionPanel, which makes the panel it does not find.
@@ -583,16 +635,39 @@ protected:
         composition::CompositionPanel* timeline = tab->Timeline();
         ASSERT_NE(timeline, nullptr);
         before = Snapshot();
-        {
-            apptest::ScriptedRunner runner;
-            runner.choose = QStringLiteral("Camera");
-            const QPoint at(timeline->width() / 2, timeline->height() - 20);
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
-            QApplication::sendEvent(timeline, &event);
-            ASSERT_EQ(runner.menus.size(), 1u) << "a right click opens the shot's menu";
-        }
+        ASSERT_NO_FATAL_FAILURE(ShotMenu(timeline, QStringLiteral("Camera")));
         ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 1u; }, 3000)) << "the camera is the shot's layer";
         e2e::Screenshot(QStringLiteral("19-shot-camera"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+
+        // New Layer ▸ Plane: its window answered with a name and a size; the viewer shows it.
+        const QImage empty = ViewerCentre();
+        before = Snapshot();
+        ASSERT_NO_FATAL_FAILURE(ShotMenu(timeline, QStringLiteral("Plane")));
+        auto* plane = Shown<common::PlaneSettingsDialog>();
+        ASSERT_NE(plane, nullptr) << "the plane's window opens";
+        ASSERT_NO_FATAL_FAILURE(Type(plane->NameField(), QStringLiteral("Backdrop")));
+        ASSERT_NO_FATAL_FAILURE(Type(plane->WidthEdit(), QString::number(kWidth)));
+        ASSERT_NO_FATAL_FAILURE(Type(plane->HeightEdit(), QString::number(kHeight)));
+        QTest::mouseClick(plane->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 2u; }, 3000)) << "OK adds the plane";
+        EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Insert Layer ('Backdrop')"));
+        const auto drawn = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
+        const auto blank = MeanColour(empty, QRect(0, 0, 10000, 10000));
+        EXPECT_GT(std::abs(drawn[0] - blank[0]) + std::abs(drawn[1] - blank[1]) + std::abs(drawn[2] - blank[2]), 30)
+            << "the viewer shows the plane where the shot was empty";
+        TheJob().shotPicture = drawn;
+        e2e::Screenshot(QStringLiteral("19-shot-plane"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+
+        // New Layer ▸ Text: its window's box size kept.
+        before = Snapshot();
+        ASSERT_NO_FATAL_FAILURE(ShotMenu(timeline, QStringLiteral("Text")));
+        auto* text = Shown<common::TextSettingsDialog>();
+        ASSERT_NE(text, nullptr) << "the text's window opens";
+        QTest::mouseClick(text->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 3u; }, 3000)) << "OK adds the text";
+        e2e::Screenshot(QStringLiteral("19-shot-text"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
 
         // The shot after the second clip.
@@ -610,6 +685,7 @@ protected:
         ASSERT_EQ(pictures.Count(), 3u) << "the shot is on Video 1";
         EXPECT_EQ(pictures[2]->AssetID(), shot->ID());
         EXPECT_EQ(pictures[2]->StartFrame(), 2 * kClipFrames);
+        EXPECT_EQ(pictures[2]->EndFrame(), 3 * kClipFrames);
         e2e::Screenshot(QStringLiteral("20-shot-on-the-sequence"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
     }
