@@ -304,8 +304,20 @@ protected:
             steps << stack.text(i) + (i == stack.index() - 1 ? QStringLiteral(" *") : QString());
         return steps;
     }
-    // The open project as its file holds it, less what the panels keep there of themselves (the
-    // viewer's layout and zoom, the panel states), which changes as the windows show.
+    // A project file's XML, less what the panels keep there of themselves (the viewer's layout and
+    // zoom, the panel states), which changes as the windows show.
+    static QByteArray Document(const QByteArray& file) {
+        QDomDocument xml;
+        if (!xml.setContent(file))
+            return QByteArray("not a project file");
+        for (const QString& name : {QStringLiteral("Metadata"), QStringLiteral("ViewerState")}) {
+            const QDomNodeList found = xml.elementsByTagName(name);
+            for (int i = found.size() - 1; i >= 0; --i)
+                found.at(i).parentNode().removeChild(found.at(i));
+        }
+        return xml.toByteArray(1);
+    }
+    // The open project as its file holds it, less the panels' own state.
     QByteArray Snapshot() {
         const QString path = folder.filePath(QStringLiteral("snapshot.lvjp"));
         QFile::remove(path);
@@ -313,15 +325,7 @@ protected:
             common::ProjectFileOk)
             return QByteArray("not written");
         QFile file(path);
-        QDomDocument xml;
-        if (!file.open(QIODevice::ReadOnly) || !xml.setContent(&file))
-            return QByteArray("not read");
-        for (const QString& name : {QStringLiteral("Metadata"), QStringLiteral("ViewerState")}) {
-            const QDomNodeList found = xml.elementsByTagName(name);
-            for (int i = found.size() - 1; i >= 0; --i)
-                found.at(i).parentNode().removeChild(found.at(i));
-        }
-        return xml.toByteArray(1);
+        return file.open(QIODevice::ReadOnly) ? Document(file.readAll()) : QByteArray("not read");
     }
     // Two snapshots alike, or the first lines where they differ.
     static ::testing::AssertionResult Same(const QByteArray& got, const QByteArray& want) {
