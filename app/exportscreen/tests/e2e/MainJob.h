@@ -12,6 +12,7 @@
 #include <AbstractPanel.h>
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
+#include <ExportScreen.h>
 #include <MainAppWindow.h>
 #include <RibbonBar.h>
 #include <RibbonWidgets.h>
@@ -30,7 +31,11 @@
 #include <common/PanelType.h>
 #include <common/ProjectFile.h>
 #include <common/ScreenType.h>
+#include <common/Label.h>
 #include <common/TimelineConversions.h>
+#include <exportscreen/ComputerPane.h>
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/Exporter.h>
 #include <sequence/TimelineGpxView.h>
 #include <sequence/TrackGpxItems.h>
 
@@ -50,6 +55,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -272,6 +279,39 @@ protected:
     void ShowScreen(common::ScreenType screen) {
         QTest::mouseClick(window->Ribbon()->Tab(screen), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return window->Model()->CurrentScreen() == screen; }, 5000));
+    }
+
+    // The export screen's file pane: the area and MP4 picked with the keyboard, the length it
+    // shows, Export, the chooser answered with path (without its suffix), "EXPORT COMPLETE" and
+    // OK. A picture of the pane is kept as "<step>-pane", of the finished export as "<step>-done".
+    void ExportMovie(int area, const QString& path, const QString& length, const QString& step) {
+        ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
+        auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
+        ASSERT_NE(screen, nullptr);
+        exportscreen::ComputerPane* pane = screen->ComputerPane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportAreaList(), area));
+        ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportFormatList(), 1000));
+        EXPECT_EQ(pane->LengthLabel()->text(), length);
+        e2e::Screenshot(step + QStringLiteral("-pane"));
+        ASSERT_TRUE(pane->ExportButton()->isEnabled());
+        prompts.files = {path};
+        QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+        exportscreen::Exporter* exporter = pane->CurrentExporter();
+        ASSERT_NE(exporter, nullptr);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const auto* dialog = exporter->ProgressDialog();
+                return dialog != nullptr && dialog->GetState() == 2;
+            },
+            240000));
+        exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
+        // The header changes at the end of the dialog's fade.
+        EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
+            << dialog->HeaderTitle().toStdString();
+        e2e::Screenshot(step + QStringLiteral("-done"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
     }
 
     EffectsScreen* Effects() const {

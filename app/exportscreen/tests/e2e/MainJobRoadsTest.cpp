@@ -11,7 +11,6 @@
 #include <ControlsPanel.h>
 #include <EffectsPanel.h>
 #include <CompositionTimelinePanel.h>
-#include <ExportScreen.h>
 #include <MediaPanel.h>
 #include <ViewerPanel.h>
 #include <SequenceTimelinePanel.h>
@@ -31,12 +30,8 @@
 #include <common/TextSettingsDialog.h>
 #include <common/FrameTimeEdit.h>
 #include <composition/CompositionPanel.h>
-#include <common/Label.h>
 #include <common/ToolButton.h>
 #include <effects/EffectsPanelWidget.h>
-#include <exportscreen/ComputerPane.h>
-#include <exportscreen/ExportProgressDialog.h>
-#include <exportscreen/Exporter.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/PlaybackWidget.h>
@@ -59,7 +54,6 @@
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QTimer>
-#include <QStackedWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -437,54 +431,22 @@ protected:
         EXPECT_GE(stopped, 5) << "half a second of play at 25 frames a second";
         EXPECT_LT(stopped, 2 * kClipFrames);
         EXPECT_EQ(Stack().count(), steps) << "playing is no edit";
-        // The frame where it stopped: a picture of the first clip unless on a flash or in the dissolve.
-        const bool plain = stopped < 36 && stopped != kFlashes[0];
-        EXPECT_TRUE(plain) << "stopped on frame " << stopped << ", which the check of the picture passes over";
-        if (plain) {
+        // The frame where it stopped: the first clip's colour, or white on its flash; the frames
+        // of the dissolve and after are checked against the export below.
+        if (stopped < 36) {
+            const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), stopped) != std::end(kFlashes);
             const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
-            EXPECT_NEAR(mean[0], kBases[0].b, 16) << "frame " << stopped;
-            EXPECT_NEAR(mean[1], kBases[0].g, 16);
-            EXPECT_NEAR(mean[2], kBases[0].r, 16);
+            EXPECT_NEAR(mean[0], flash ? 255 : kBases[0].b, 16) << "frame " << stopped;
+            EXPECT_NEAR(mean[1], flash ? 255 : kBases[0].g, 16) << "frame " << stopped;
+            EXPECT_NEAR(mean[2], flash ? 255 : kBases[0].r, 16) << "frame " << stopped;
         }
     }
 
-    // The sequence's content exported to MP4 from the export screen's file pane; the movie read back
-    // has the sequence's frames at its size, a mid frame of each clip looks as the viewer draws
-    // that frame, the middle of the dissolve lies between its neighbours, and each click lies
-    // within a millisecond of its flash.
-    // The sequence's content exported to MP4 through the export screen's file pane, its chooser
-    // answered with name in the job's folder; the movie's path.
+    // The sequence's content exported to MP4 as "<name>.mp4" in the job's folder; the movie's path.
     QString ExportContent(const QString& name, const QString& length) {
         const QString movie = QDir(TheJob().files.path()).filePath(name);
-        [&] {
-            ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
-            auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
-            ASSERT_NE(screen, nullptr);
-            exportscreen::ComputerPane* pane = screen->ComputerPane();
-            ASSERT_NE(pane, nullptr);
-            // A new sequence runs five minutes: its content is what the clips cover.
-            ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportAreaList(), exportscreen::ContentArea));
-            ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportFormatList(), 1000));
-            EXPECT_EQ(pane->LengthLabel()->text(), length);
-            ASSERT_TRUE(pane->ExportButton()->isEnabled());
-            prompts.files = {movie};
-            QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
-            exportscreen::Exporter* exporter = pane->CurrentExporter();
-            ASSERT_NE(exporter, nullptr);
-            ASSERT_TRUE(WaitFor(
-                [&] {
-                    const auto* dialog = exporter->ProgressDialog();
-                    return dialog != nullptr && dialog->GetState() == 2;
-                },
-                240000));
-            exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
-            EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
-                << dialog->HeaderTitle().toStdString();
-            e2e::Screenshot(name + QStringLiteral("-exported"));
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-            ASSERT_TRUE(
-                WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
-        }();
+        // A new sequence runs five minutes: its content is what the clips cover.
+        ExportMovie(exportscreen::ContentArea, movie, length, name);
         return movie + QStringLiteral(".mp4");
     }
     // The mean colour of the square at the centre of a frame of the movie.

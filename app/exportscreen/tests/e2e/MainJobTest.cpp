@@ -6,12 +6,7 @@
 
 #include "MainJob.h"
 
-#include <ExportScreen.h>
-#include <common/Label.h>
 #include <common/MenuListWidgets.h>
-#include <exportscreen/ComputerPane.h>
-#include <exportscreen/ExportProgressDialog.h>
-#include <exportscreen/Exporter.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>
@@ -32,8 +27,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,33 +104,8 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     e2e::Screenshot(QStringLiteral("02-opened"));
 
     // Export the whole sequence to MP4 from the file pane.
-    ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
-    auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
-    ASSERT_NE(screen, nullptr);
-    exportscreen::ComputerPane* pane = screen->ComputerPane();
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportAreaList(), exportscreen::EntireTimeline));
-    ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportFormatList(), 1000));
-    EXPECT_EQ(pane->LengthLabel()->text(), QStringLiteral("00:00:04:00"));
-    e2e::Screenshot(QStringLiteral("03-export-pane"));
-    ASSERT_TRUE(pane->ExportButton()->isEnabled());
-    prompts.files = {dir.filePath(QStringLiteral("movie"))};
-    QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
-    exportscreen::Exporter* exporter = pane->CurrentExporter();
-    ASSERT_NE(exporter, nullptr);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto* dialog = exporter->ProgressDialog();
-            return dialog != nullptr && dialog->GetState() == 2;
-        },
-        240000));
-    exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
-    // The header changes at the end of the dialog's fade.
-    EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
-        << dialog->HeaderTitle().toStdString();
-    e2e::Screenshot(QStringLiteral("04-export-complete"));
-    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ExportMovie(exportscreen::EntireTimeline, dir.filePath(QStringLiteral("movie")),
+                                        QStringLiteral("00:00:04:00"), QStringLiteral("03-export")));
     EXPECT_EQ(prompts.Lines().size(), 2u) << "the two choosers, and no message";
 
     // The movie through our own readers: the sequence's length and size, each clip's colour, and
