@@ -16,7 +16,6 @@
 #include <composition/SlicingAndDrops.h>
 
 #include <common/ActionHelpers.h>
-#include <common/ModalRunners.h>
 #include <common/CameraSettingsDialog.h>
 #include <common/CommandProcessor.h>
 #include <common/CompositionSettingsDialog.h>
@@ -27,6 +26,7 @@
 #include <common/LayerMakers.h>
 #include <common/MediaSettingsDialog.h>
 #include <common/MenuUtilities.h>
+#include <common/ModalRunners.h>
 #include <common/PlaneSettingsDialog.h>
 #include <common/PresetDialog.h>
 #include <common/ScopedActionHider.h>

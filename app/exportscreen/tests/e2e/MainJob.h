@@ -336,14 +336,6 @@ protected:
     }
 
     QUndoStack& Stack() const { return *common::CommandProcessor::Instance().GetUndoStack(); }
-    // The undo steps, oldest first; "*" marks the one the next undo takes back.
-    QStringList History() const {
-        QStringList steps;
-        const QUndoStack& stack = Stack();
-        for (int i = 0; i < stack.count(); ++i)
-            steps << stack.text(i) + (i == stack.index() - 1 ? QStringLiteral(" *") : QString());
-        return steps;
-    }
     // A project file's XML, less what the panels keep there of themselves (the viewer's layout and
     // zoom, the panel states), which changes as the windows show.
     static QByteArray Document(const QByteArray& file) {

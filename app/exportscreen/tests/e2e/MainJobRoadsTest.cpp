@@ -2,53 +2,54 @@
 // other, each through the window only and each edit checked with the history panel's Undo and
 // Redo: a new project gets two clips and a still from the media panel's Import; the clips are
 // dragged onto the sequence; a colour effect and a dissolve are dragged onto them from the effects
-// browser; the sequence plays in the viewer; a composite shot is made and filled with layers and
-// put after the clips; the whole sequence is exported and its frames compared with the viewer's.
-// A road run alone first takes the roads before it.
+// browser; the sequence plays in the viewer; its content is exported and the frames compared with
+// the viewer's; a composite shot is made, given layers from its tab's menu and put after the clips;
+// the whole job is exported, saved, and opened again from the recent list. A road run alone first
+// takes the roads before it; a road that failed skips the ones after it.
 
 #include "MainJob.h"
 
+#include <CompositionTimelinePanel.h>
 #include <ControlsPanel.h>
 #include <EffectsPanel.h>
-#include <CompositionTimelinePanel.h>
 #include <MediaPanel.h>
-#include <ViewerPanel.h>
 #include <SequenceTimelinePanel.h>
+#include <ViewerPanel.h>
+#include <common/CompositionSettingsDialog.h>
+#include <common/FileMenuWidget.h>
+#include <common/FrameTimeEdit.h>
+#include <common/LabelScrubber.h>
+#include <common/LineEdit.h>
+#include <common/MenuListWidgets.h>
+#include <common/PlaneSettingsDialog.h>
+#include <common/RoundedLabel.h>
+#include <common/SearchLineEdit.h>
+#include <common/SliderControl.h>
+#include <common/SplitButton.h>
+#include <common/TextSettingsDialog.h>
+#include <common/ToolButton.h>
+#include <composition/CompositionPanel.h>
+#include <effects/EffectsPanelWidget.h>
+#include <effects/EffectsTreeWidget.h>
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaPanelWidget.h>
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
-#include <common/LabelScrubber.h>
-#include <common/SearchLineEdit.h>
-#include <common/SliderControl.h>
-#include <common/SplitButton.h>
-#include <common/CompositionSettingsDialog.h>
-#include <common/FileMenuWidget.h>
-#include <common/LineEdit.h>
-#include <common/MenuListWidgets.h>
-#include <common/PlaneSettingsDialog.h>
-#include <common/TextSettingsDialog.h>
-#include <common/FrameTimeEdit.h>
-#include <composition/CompositionPanel.h>
-#include <common/ToolButton.h>
-#include <effects/EffectsPanelWidget.h>
+#include <sequence/SequenceEditorPanel.h>
+#include <sequence/SequenceObjectPropertyTree.h>
+#include <sequence/SequenceRowWidgets.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
-#include <effects/EffectsTreeWidget.h>
-#include <sequence/SequenceObjectPropertyTree.h>
-#include <sequence/SequenceRowWidgets.h>
-#include <common/RoundedLabel.h>
-#include <sequence/SequenceEditorPanel.h>
 
-#include <project/SequenceTracks.h>
+#include <project/AbstractSequenceObject.h>
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
-#include <project/AbstractSequenceObject.h>
+#include <project/SequenceTracks.h>
 
 #include <QContextMenuEvent>
 #include <QMenu>
