@@ -61,6 +61,7 @@
 
 #include <boost/variant/get.hpp>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -80,6 +81,9 @@ struct Job {
     std::array<double, 3> shotPicture{};
     int reached = kNothing;
     int failed = kStages;
+    // The steps of a road that wait for a fault to be mended, by road: the road's own test is
+    // skipped with the reason, the roads after it go on.
+    std::map<int, std::string> unfinished;
 };
 
 Job& TheJob() {
@@ -112,6 +116,8 @@ protected:
                 return;
             job.reached = next;
         }
+        if (const auto it = job.unfinished.find(stage); it != job.unfinished.end())
+            GTEST_SKIP() << it->second;
     }
     void TearDown() override {
         if (HasFailure())
@@ -338,10 +344,12 @@ protected:
                     cell = found;
             return cell != nullptr;
         };
-        if (!WaitFor(find, 3000))
-            GTEST_SKIP() << "fault: the controls panel never shows a clicked clip; its clip property tree "
-                            "(SequenceObjectPropertyTree) is still a stand-in that makes no rows and never "
-                            "signals a selection";
+        if (!WaitFor(find, 3000)) {
+            TheJob().unfinished[kEffects] = "fault: the controls panel never shows a clicked clip; its clip property "
+                                            "tree (SequenceObjectPropertyTree) is still a stand-in that makes no rows "
+                                            "and never signals a selection";
+            return;
+        }
         if (!cell->isVisible()) {
             // Rows of an effect unfold under it: the effect's row is clicked and opened with Right.
             QTreeWidgetItem* row = nullptr;
@@ -755,11 +763,12 @@ protected:
         EXPECT_TRUE(Same(kept(again), kept(bytes))) << "a second save writes what the first did";
 
         if (!drawnAtOnce || !tabBack)
-            GTEST_SKIP() << "faults after reopening a saved project:"
-                         << (drawnAtOnce ? "" : " the viewer stays grey (it is not given the sequence) until the "
-                                                "sequence's timeline is clicked;")
-                         << (tabBack ? "" : " the composite shot's tab that was open when saved (listed in "
-                                            "OpenCompositeShots) is not opened again");
+            TheJob().unfinished[kWhole] =
+                std::string("faults after reopening a saved project:") +
+                (drawnAtOnce ? "" : " the viewer stays grey (it is not given the sequence) until the sequence's "
+                                    "timeline is clicked;") +
+                (tabBack ? "" : " the composite shot's tab that was open when saved (listed in OpenCompositeShots) "
+                                "is not opened again");
     }
 };
 
