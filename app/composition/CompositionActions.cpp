@@ -26,6 +26,7 @@
 #include <common/LayerMakers.h>
 #include <common/MediaSettingsDialog.h>
 #include <common/MenuUtilities.h>
+#include <common/ModalRunners.h>
 #include <common/PlaneSettingsDialog.h>
 #include <common/PresetDialog.h>
 #include <common/ScopedActionHider.h>
@@ -259,7 +260,7 @@ void CompositionActions::ShowContextMenu(int type, const std::shared_ptr<common:
     if (!RunGuarded(tr("Context Menu"), [&] { prepared = PrepareContextMenu(type, row); }) || !prepared)
         return;
     // The chosen entry's own connection does the work.
-    d->contextMenu.exec(globalPosition);
+    common::ExecMenu(d->contextMenu, globalPosition);
 }
 
 std::unique_ptr<CompositionActions::PreparedMenu>

@@ -186,6 +186,8 @@ public:
     common::ToolButtonGroup* toolButtons = nullptr;
     common::ToolButton* snappingButton = nullptr;
     bool active = false;
+    // The actions this panel gave its shot's model.
+    const CompositionActions* actions = nullptr;
 };
 
 CompositionPanel_Impl::CompositionPanel_Impl(const CompositionModelPtr& shotModel, const kcore::KtID& id,
@@ -374,6 +376,7 @@ CompositionPanel::CompositionPanel(const CompositionModelPtr& model, const kcore
     model->SetActions(CompositionActions::Create(model, this, panelId));
     Connect();
     const auto actions = model->Actions();
+    m_d->actions = actions.get();
     for (QAction* action : actions->InsertLayerGroup()->actions())
         m_d->newLayerButton->AddMenuAction(action, 0);
     m_d->toolButtons->AddActions(actions->ToolModeGroup());
@@ -384,7 +387,9 @@ CompositionPanel::CompositionPanel(const CompositionModelPtr& model, const kcore
 }
 
 CompositionPanel::~CompositionPanel() {
-    if (m_d->model)
+    // A shot's tab closed and opened again gives the shot's model to a new panel before the old
+    // one is deleted: only this panel's own actions are taken back.
+    if (m_d->model && m_d->model->Actions().get() == m_d->actions)
         m_d->model->SetActions(nullptr);
     UnregisterObservers();
 }

@@ -2,12 +2,15 @@
 // Context menus and drags run by a test instead of the screen, while the object lives: a menu is
 // shown as far as its owner can tell (aboutToShow, then aboutToHide), its entries are written down
 // as they would appear, and the entry the test names is triggered; a drag's data is kept and the
-// drag ends with the drop action the test gives (none by default: nobody accepted it).
+// drag ends with the drop action the test gives (none by default: nobody accepted it), or the drag
+// is carried to a target the test names, as the window system would deliver it there.
 
 #include <common/ModalRunners.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPoint>
@@ -15,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,46 @@ public:
         record.supported = supported;
         record.defaultAction = defaultAction;
         drags.push_back(record);
+        if (deliver && drag.mimeData() != nullptr)
+            return deliver(*drag.mimeData());
         return dropAction;
+    }
+
+    // The drag events a drag over target gives: it enters at the first point, moves to each
+    // point in turn and drops at the last. The drop's action; Qt::IgnoreAction when the target
+    // refused the drag or the drop. Without Ctrl the proposed action is Move, as the program's
+    // drags propose it.
+    static Qt::DropAction DeliverDrag(QWidget* target, const QMimeData& data, const QList<QPoint>& points,
+                                      Qt::KeyboardModifiers modifiers = {},
+                                      Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction) {
+        if (points.isEmpty())
+            return Qt::IgnoreAction;
+        const auto send = [&](QEvent::Type type, const QPoint& at) {
+            std::unique_ptr<QDropEvent> event;
+            if (type == QEvent::DragEnter)
+                event = std::make_unique<QDragEnterEvent>(at, actions, &data, Qt::LeftButton, modifiers);
+            else if (type == QEvent::DragMove)
+                event = std::make_unique<QDragMoveEvent>(at, actions, &data, Qt::LeftButton, modifiers);
+            else
+                event = std::make_unique<QDropEvent>(QPointF(at), actions, &data, Qt::LeftButton, modifiers);
+            if (!(modifiers & Qt::ControlModifier) && (actions & Qt::MoveAction))
+                event->setDropAction(Qt::MoveAction);
+            event->setAccepted(false);
+            QApplication::sendEvent(target, event.get());
+            return std::pair{event->isAccepted(), event->dropAction()};
+        };
+        if (!send(QEvent::DragEnter, points.front()).first)
+            return Qt::IgnoreAction;
+        bool accepted = false;
+        for (const QPoint& point : points)
+            accepted = send(QEvent::DragMove, point).first;
+        if (!accepted) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(target, &leave);
+            return Qt::IgnoreAction;
+        }
+        const auto [dropped, action] = send(QEvent::Drop, points.back());
+        return dropped ? action : Qt::IgnoreAction;
     }
 
     // The entries as they would show: the text of each visible entry, "-" for a separator,
@@ -103,6 +146,8 @@ public:
     // Called while the menu shows, after its entries were written down.
     std::function<void(QMenu&)> inspect;
     Qt::DropAction dropAction = Qt::IgnoreAction;
+    // When set, a drag is handed to it (DeliverDrag, say) and ends with the action it answers.
+    std::function<Qt::DropAction(const QMimeData&)> deliver;
 };
 
 } // namespace apptest

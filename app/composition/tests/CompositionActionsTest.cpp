@@ -5,6 +5,7 @@
 
 #include "CompositionTestKit.h"
 #include "ScriptedPrompts.h"
+#include "ScriptedRunner.h"
 
 #include <composition/CompositionActions.h>
 #include <composition/CompositionPanel.h>
@@ -395,6 +396,29 @@ TEST_F(CompositionActionsTest, AfterTheMenuEveryEntryIsBackAndTheKeysReachTheirS
         return testing::AssertionSuccess();
     }));
     EXPECT_EQ(Stack().text(Stack().index() - 1), "Reset Selection");
+}
+
+TEST_F(CompositionActionsTest, TheMenuRunsThroughTheProgramsMenuRunnerAndItsChoiceIsDone) {
+    const std::size_t layers = f.shot->Layers().Count();
+    apptest::ScriptedRunner runner;
+    runner.choose = QStringLiteral("Camera");
+    // As a right click on the shot's empty timeline asks for it.
+    actions->ShowContextMenu(1000, f.model->RootItem(), panel.mapToGlobal(QPoint(10, 10)));
+    ASSERT_EQ(runner.menus.size(), 1u) << "a menu run by the runner, not by a loop of its own";
+    ASSERT_EQ(f.shot->Layers().Count(), layers + 1);
+    EXPECT_EQ(f.shot->Layers()[0]->Type(), project::LayerType::CameraLayer);
+    EXPECT_EQ(Stack().text(Stack().index() - 1), "Insert Layer");
+}
+
+TEST_F(CompositionActionsTest, APanelDeletedAfterItsShotHasANewPanelLeavesTheNewPanelsActions) {
+    auto* closed = new CompositionPanel(f.model, KtID::Generate());
+    auto* reopened = new CompositionPanel(f.model, KtID::Generate());
+    const auto actions = f.model->Actions();
+    ASSERT_NE(actions, nullptr);
+    delete closed;
+    EXPECT_EQ(f.model->Actions(), actions) << "the reopened tab keeps its menu and keys";
+    delete reopened;
+    EXPECT_EQ(f.model->Actions(), nullptr);
 }
 
 TEST_F(CompositionActionsTest, ToolAndSnapModesGoToTheModelAndTheShot) {

@@ -4,26 +4,9 @@
 // project is saved under a new name, closed and opened again from the recent list. The media are
 // written with our own writers. Pictures of each step are kept.
 
-#include "EndToEnd.h"
-#include "ScriptedPrompts.h"
+#include "MainJob.h"
 
-#include <ExportScreen.h>
-#include <MainAppWindow.h>
-#include <RibbonBar.h>
-#include <RibbonWidgets.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/FileMenuButtons.h>
-#include <common/FileMenuWidget.h>
 #include <common/MenuListWidgets.h>
-#include <common/Label.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ProjectFile.h>
-#include <common/ScreenType.h>
-#include <exportscreen/ComputerPane.h>
-#include <exportscreen/ExportProgressDialog.h>
-#include <exportscreen/Exporter.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>
@@ -44,8 +27,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,66 +42,8 @@
 
 namespace {
 
-using namespace oxel::ui;
+using namespace e2e;
 namespace media = kstw::media;
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
-constexpr int kClipFrames = 50; // two seconds at 25 fps
-constexpr int kSamplesPerFrame = 1920;
-// The frames of each clip that flash white while its sound clicks.
-constexpr int kFlashes[] = {12, 37};
-
-struct Colour {
-    std::uint8_t b, g, r;
-};
-
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-// A clip of our own MP4 writer: the base colour, white on the flash frames, and stereo sound that
-// is silent but for a short full-scale click at the start of each flash frame.
-void WriteClip(const QString& path, Colour base) {
-    media::KtMediaFileWriterMP4 writer;
-    media::KtEncoderH264 video;
-    media::KtEncoderAAC audio;
-    ASSERT_EQ(writer.Initialize(path.toStdWString(), media::KtMediaFileWriterMP4::CompatibilityDefault, 0), 0);
-    ASSERT_EQ(video.Initialize(media::KtEncoderH264::High, media::KtEncoderH264::Level31,
-                               media::KtEncoderH264::VariableBitrate, 4000000, 6000000, kWidth, kHeight, 25.0,
-                               media::FieldsProgressive, media::PixelAspectSquare),
-              0);
-    ASSERT_EQ(audio.Initialize(media::KtEncoderAAC::ProfileLC, media::KtEncoderAAC::Stereo,
-                               media::KtEncoderAAC::Rate48000, media::KtEncoderAAC::Bitrate192k),
-              0);
-    ASSERT_EQ(writer.SetVideoEncoder(&video), 0);
-    ASSERT_EQ(writer.SetAudioEncoder(&audio), 0);
-    std::vector<std::uint8_t> picture(std::size_t(kWidth) * kHeight * 3);
-    std::vector<std::int16_t> sound(std::size_t(kSamplesPerFrame) * 2);
-    for (int f = 0; f < kClipFrames; ++f) {
-        const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), f) != std::end(kFlashes);
-        for (std::size_t i = 0; i < picture.size(); i += 3) {
-            picture[i] = flash ? 255 : base.b;
-            picture[i + 1] = flash ? 255 : base.g;
-            picture[i + 2] = flash ? 255 : base.r;
-        }
-        std::fill(sound.begin(), sound.end(), 0);
-        if (flash)
-            std::fill(sound.begin(), sound.begin() + 2 * 24, std::int16_t(30000));
-        ASSERT_EQ(video.PushFrame(picture.data(), kWidth * 3, kWidth, kHeight, media::BGR), 0);
-        ASSERT_EQ(audio.PushSamples(reinterpret_cast<unsigned char*>(sound.data()), int(sound.size() * 2)), 0);
-    }
-    ASSERT_EQ(video.Stop(), 0);
-    ASSERT_EQ(audio.Stop(), 0);
-    ASSERT_EQ(writer.Stop(), 0);
-}
 
 // The project the user made earlier: a 640 x 360, 25 fps, 48 kHz sequence holding the two clips one
 // after the other, each as a linked picture and sound pair.
@@ -157,64 +80,6 @@ void WriteProject(const QString& path, const QStringList& clips) {
               common::ProjectFileOk);
 }
 
-// Picks the entry with that data from a list as a user does with the keyboard: the arrow keys
-// step through its entries.
-void Choose(common::ComboBox* list, const QVariant& data) {
-    const int index = list->FindData(data);
-    ASSERT_GE(index, 0);
-    list->setFocus(Qt::OtherFocusReason);
-    for (int step = 0; step < list->count() && list->currentIndex() != index; ++step)
-        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(list->currentIndex(), index);
-}
-
-// The mean B, G, R of a decoded frame.
-std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame) {
-    std::array<double, 3> sum{};
-    for (std::size_t i = 0; i + 2 < frame.size(); i += 3)
-        for (int c = 0; c < 3; ++c)
-            sum[std::size_t(c)] += frame[i + std::size_t(c)];
-    const double pixels = double(frame.size() / 3);
-    for (double& s : sum)
-        s /= pixels;
-    return sum;
-}
-
-class MainJob : public ::testing::Test {
-protected:
-    void SetUp() override {
-        window = qobject_cast<MainAppWindow*>(e2e::MainWindow());
-        ASSERT_NE(window, nullptr);
-        document = common::OxelApplication::Instance()->GetDocument();
-    }
-    // Opens the file menu from the ribbon's file button and clicks one of its items.
-    void FileMenu(int item) {
-        QTest::mouseClick(window->Ribbon()->FileButton(), Qt::LeftButton);
-        common::FileMenuWidget* menu = common::OxelApplication::Instance()->GetFileMenuWidget();
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
-        QTest::mouseClick(menu->Items().at(item), Qt::LeftButton);
-    }
-    // Save As from the file menu, its chooser answered with path; the bytes of the file written.
-    void SaveAs(const QString& path, QByteArray* bytes) {
-        prompts.files = {path};
-        ASSERT_NO_FATAL_FAILURE(FileMenu(3));
-        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path); }, 10000));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        *bytes = file.readAll();
-    }
-    void ShowScreen(common::ScreenType screen) {
-        QTest::mouseClick(window->Ribbon()->Tab(screen), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return window->Model()->CurrentScreen() == screen; }, 5000));
-    }
-
-    MainAppWindow* window = nullptr;
-    std::shared_ptr<common::OxelDocument> document;
-    apptest::ScriptedPrompts prompts;
-    QTemporaryDir folder;
-};
-
 TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     ASSERT_TRUE(folder.isValid());
     const QDir dir(folder.path());
@@ -239,59 +104,27 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     e2e::Screenshot(QStringLiteral("02-opened"));
 
     // Export the whole sequence to MP4 from the file pane.
-    ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
-    auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
-    ASSERT_NE(screen, nullptr);
-    exportscreen::ComputerPane* pane = screen->ComputerPane();
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportAreaList(), exportscreen::EntireTimeline));
-    ASSERT_NO_FATAL_FAILURE(Choose(pane->ExportFormatList(), 1000));
-    EXPECT_EQ(pane->LengthLabel()->text(), QStringLiteral("00:00:04:00"));
-    e2e::Screenshot(QStringLiteral("03-export-pane"));
-    ASSERT_TRUE(pane->ExportButton()->isEnabled());
-    prompts.files = {dir.filePath(QStringLiteral("movie"))};
-    QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
-    exportscreen::Exporter* exporter = pane->CurrentExporter();
-    ASSERT_NE(exporter, nullptr);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto* dialog = exporter->ProgressDialog();
-            return dialog != nullptr && dialog->GetState() == 2;
-        },
-        240000));
-    exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
-    // The header changes at the end of the dialog's fade.
-    EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
-        << dialog->HeaderTitle().toStdString();
-    e2e::Screenshot(QStringLiteral("04-export-complete"));
-    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ExportMovie(exportscreen::EntireTimeline, dir.filePath(QStringLiteral("movie")),
+                                        QStringLiteral("00:00:04:00"), QStringLiteral("03-export")));
     EXPECT_EQ(prompts.Lines().size(), 2u) << "the two choosers, and no message";
 
     // The movie through our own readers: the sequence's length and size, each clip's colour, and
     // every click within a millisecond of its flash.
     const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
     ASSERT_TRUE(QFileInfo::exists(movie));
-    media::KtAbstractMediaFile* file = nullptr;
-    ASSERT_EQ(media::KtMediaFileCreate(movie.toStdWString().c_str(), &file), 0);
-    const std::unique_ptr<media::KtAbstractMediaFile, void (*)(media::KtAbstractMediaFile*)> opened(
-        file, [](media::KtAbstractMediaFile* f) {
-            f->Close();
-            media::KtMediaFileRelease(f);
-        });
-    file->Open();
-    const auto video = std::dynamic_pointer_cast<media::KtAbstractVideoStream>(file->FindStream(media::StreamVideo));
-    const auto audio = std::dynamic_pointer_cast<media::KtAbstractAudioStream>(file->FindStream(media::StreamAudio));
+    const Movie read(movie);
+    const auto& video = read.video;
+    const auto& audio = read.audio;
     ASSERT_TRUE(video && audio);
     const int frames = 2 * kClipFrames;
     ASSERT_EQ(video->FrameCount(), frames);
     EXPECT_EQ(video->Width(), kWidth);
     EXPECT_EQ(video->Height(), kHeight);
     EXPECT_EQ(audio->SampleCount(), std::uint64_t(frames) * kSamplesPerFrame);
-    std::vector<std::uint8_t> picture(std::size_t(video->FrameBufferSize(media::ThreeChannels)));
     std::vector<int> bright;
     for (int f = 0; f < frames; ++f) {
-        ASSERT_EQ(video->GetFrame(f, media::ThreeChannels, picture.data(), int(picture.size()), nullptr, 0), 0);
+        const std::vector<std::uint8_t> picture = read.Frame(f);
+        ASSERT_FALSE(picture.empty()) << "frame " << f;
         const auto mean = MeanColour(picture);
         if (mean[0] > 200 && mean[1] > 200 && mean[2] > 200) {
             bright.push_back(f);
@@ -308,27 +141,7 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
             flashes.push_back(k * kClipFrames + f);
     EXPECT_EQ(bright, flashes);
 
-    const int samples = int(audio->SampleCount());
-    std::vector<std::int16_t> sound(std::size_t(samples) * audio->ChannelCount());
-    for (int at = 0; at < samples;) {
-        int read = 0;
-        const int count = std::min(4096, samples - at);
-        ASSERT_EQ(audio->GetSamples(std::uint64_t(at), count,
-                                    reinterpret_cast<std::uint8_t*>(sound.data() + std::size_t(at) * 2),
-                                    count * 4, &read),
-                  0);
-        ASSERT_GT(read, 0);
-        at += read;
-    }
-    std::vector<double> clicks;
-    int quietSince = -48000;
-    for (int i = 0; i < samples; ++i) {
-        if (std::abs(int(sound[std::size_t(2 * i)])) < 8000)
-            continue;
-        if (i - quietSince > 12000)
-            clicks.push_back(i / 48000.0);
-        quietSince = i;
-    }
+    const std::vector<double> clicks = read.Clicks();
     ASSERT_EQ(clicks.size(), flashes.size());
     for (std::size_t k = 0; k < flashes.size(); ++k)
         EXPECT_NEAR(clicks[k], flashes[k] / 25.0, 0.001) << "flash at frame " << flashes[k];
