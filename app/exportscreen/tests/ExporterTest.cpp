@@ -257,7 +257,11 @@ TEST_F(ExporterTest, CancellingFromTheDialogAbortsEverythingAndClosesIt) {
     auto exporter = Make();
     QSignalSpy finished(exporter.get(), &Exporter::SignalExportFinished);
     ASSERT_TRUE(exporter->ExportToWriter(writer, video, audio, VideoFrame(), AudioFrameData{48000}));
-    ASSERT_TRUE(ProcessUntil([&] { return engines->renderedFrames.size() == 3; }));
+    // The worker records its frames under the engines' lock while this thread polls.
+    ASSERT_TRUE(ProcessUntil([&] {
+        const std::lock_guard lock(engines->mutex);
+        return engines->renderedFrames.size() == 3;
+    }));
     ExportProgressDialog* dialog = exporter->ProgressDialog();
     ASSERT_NE(dialog, nullptr);
     QSignalSpy dialogDone(dialog, &ExportProgressDialog::SignalFinished);
