@@ -4,6 +4,8 @@
 
 #include "MediaTestFixture.h"
 
+#include <common/CommandProcessor.h>
+
 #include <media/EditAssetCommands.h>
 
 #include <project/MediaAudioStream.h>
@@ -64,8 +66,8 @@ protected:
     }
     static std::vector<QString> Texts(const QUndoCommand& command) {
         std::vector<QString> texts;
-        for (int i = 0; i < command.childCount(); ++i)
-            texts.push_back(command.child(i)->text());
+        for (int i = 0; i < oxel::ui::common::ChildCount(&command); ++i)
+            texts.push_back(oxel::ui::common::ChildAt(&command, i)->text());
         return texts;
     }
 };

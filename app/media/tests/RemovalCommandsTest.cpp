@@ -4,6 +4,8 @@
 
 #include "MediaTestFixture.h"
 
+#include <common/CommandProcessor.h>
+
 #include <project/testing/ThrownMessage.h>
 
 using namespace mediatestkit;
@@ -15,8 +17,8 @@ class RemovalCommandsTest : public MediaFixture {
 protected:
     std::vector<QString> ChildTexts(const QUndoCommand& command) {
         std::vector<QString> texts;
-        for (int i = 0; i < command.childCount(); ++i)
-            texts.push_back(command.child(i)->text());
+        for (int i = 0; i < oxel::ui::common::ChildCount(&command); ++i)
+            texts.push_back(oxel::ui::common::ChildAt(&command, i)->text());
         return texts;
     }
     // Announces a composite shot made after Populate, as its insertion command would.

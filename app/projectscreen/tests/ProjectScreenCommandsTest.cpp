@@ -65,7 +65,7 @@ protected:
     // The fields of the children, in the order they were made.
     static std::vector<int> ChildFields(const QUndoCommand& command) {
         std::vector<int> fields;
-        for (int i = 0; i < command.childCount(); ++i)
+        for (int i = 0; i < oxel::ui::common::ChildCount(&command); ++i)
             fields.push_back(static_cast<const SetDataCmd*>(command.child(i))->Field());
         return fields;
     }

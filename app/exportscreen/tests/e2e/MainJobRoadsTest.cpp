@@ -20,6 +20,9 @@
 #include <common/FrameTimeEdit.h>
 #include <common/LabelScrubber.h>
 #include <common/LineEdit.h>
+#include <common/ScaleControlWidget.h>
+#include <sequence/SequenceScaleControlWidget.h>
+#include <common/ToolButton.h>
 #include <common/MenuListWidgets.h>
 #include <common/PlaneSettingsDialog.h>
 #include <common/RoundedLabel.h>
@@ -29,6 +32,7 @@
 #include <common/TextSettingsDialog.h>
 #include <common/ToolButton.h>
 #include <composition/CompositionPanel.h>
+#include <composition/LayerTimelineGpxView.h>
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 #include <media/FileAssetTreeWidgets.h>
@@ -217,6 +221,11 @@ protected:
         const auto sequence = Sequence();
         const KtID track = sequence->VideoTracks().Front()->ID();
         QWidget* source = MediaPanelWidget()->Tree()->viewport();
+        // A new sequence shows all of its five minutes, a few frames to the pixel: zoomed in with
+        // the zoom's + button, as a person would, until a frame is wide enough to aim at.
+        for (int clicks = 0; clicks < 100 && Over(video, track, 10).x() - Over(video, track, 0).x() < 15; ++clicks)
+            QTest::mouseClick(editor->ScaleControl()->IncrementButton(), Qt::LeftButton);
+        ASSERT_GE(Over(video, track, 10).x() - Over(video, track, 0).x(), 15) << "the zoom's + button zooms in";
 
         // A click on a row shows the clip in the preview, which gives a clip never trimmed its
         // whole length as its trim, without an undo step: before a drag from the row.
@@ -344,10 +353,23 @@ protected:
                     cell = found;
             return cell != nullptr;
         };
-        if (!WaitFor(find, 3000)) {
-            TheJob().unfinished[kEffects] = "fault: the controls panel never shows a clicked clip; its clip property "
-                                            "tree (SequenceObjectPropertyTree) is still a stand-in that makes no rows "
-                                            "and never signals a selection";
+        // The clip's groups come folded, and an effect builds its rows when it unfolds: each folded
+        // row is opened, as with a click on its arrow, until the brightness row exists.
+        const auto unfold = [&] {
+            for (int round = 0; round < 4 && !find(); ++round) {
+                QList<QTreeWidgetItem*> folded;
+                for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+                    if (!(*it)->isExpanded())
+                        folded << *it;
+                for (QTreeWidgetItem* row : folded)
+                    row->setExpanded(true);
+                QCoreApplication::processEvents();
+            }
+            return find();
+        };
+        if (!WaitFor(unfold, 3000)) {
+            TheJob().unfinished[kEffects] =
+                "fault: the controls panel shows no brightness row for the effect of the clicked clip";
             return;
         }
         if (!cell->isVisible()) {
@@ -536,10 +558,12 @@ protected:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(field, &out);
     }
-    // A right click on the shot's tab, and the entry of that text in its menu.
-    void ShotMenu(composition::CompositionPanel* timeline, const QString& entry) {
+    // A right click on empty space of the shot's layer timeline, and the entry of that text in
+    // its menu.
+    void ShotMenu(composition::CompositionPanel* panel, const QString& entry) {
         apptest::ScriptedRunner runner;
         runner.choose = entry;
+        QWidget* timeline = panel->LayerTimeline()->viewport();
         const QPoint at(timeline->width() / 2, timeline->height() - 20);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
         QApplication::sendEvent(timeline, &event);
