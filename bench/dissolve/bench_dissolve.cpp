@@ -43,6 +43,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,7 +238,12 @@ template <typename Picture> void Export(benchmark::State& state, Picture picture
         }
         for (int frame = 0; frame < g_frames; ++frame) {
             const auto start = Clock::now();
-            picture(f, frame);
+            try {
+                picture(f, frame);
+            } catch (const std::exception& e) {
+                state.SkipWithError(e.what());
+                return;
+            }
             const auto drawn = Clock::now();
             if (!output.Push(f.frame.data())) {
                 state.SkipWithError("the encoder refused a frame");
