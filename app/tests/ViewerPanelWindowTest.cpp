@@ -514,8 +514,14 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Other suites show windows on the same display and may take the focus meanwhile: asked again.
+    bool active = false;
+    for (int attempt = 0; attempt < 5 && !active; ++attempt) {
+        window.raise();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window, 2000);
+    }
+    ASSERT_TRUE(active);
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
 
     // The text tool's rubber band makes a text layer and starts editing it.

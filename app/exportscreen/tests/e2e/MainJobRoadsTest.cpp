@@ -462,14 +462,22 @@ protected:
         EXPECT_GE(stopped, 5) << "half a second of play at 25 frames a second";
         EXPECT_LT(stopped, 2 * kClipFrames);
         EXPECT_EQ(Stack().count(), steps) << "playing is no edit";
-        // The frame where it stopped: the first clip's colour, or white on its flash; the frames
-        // of the dissolve and after are checked against the export below.
+        // The frame where it stopped: the first clip's colour, raised by the brightness the
+        // earlier road gave it (the same offset on every channel, clipped at white), or white on
+        // its flash; the frames of the dissolve and after are checked against the export below.
         if (stopped < 36) {
             const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), stopped) != std::end(kFlashes);
             const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
-            EXPECT_NEAR(mean[0], flash ? 255 : kBases[0].b, 16) << "frame " << stopped;
-            EXPECT_NEAR(mean[1], flash ? 255 : kBases[0].g, 16) << "frame " << stopped;
-            EXPECT_NEAR(mean[2], flash ? 255 : kBases[0].r, 16) << "frame " << stopped;
+            if (flash) {
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_GT(mean[channel], 239) << "frame " << stopped << " flashes white";
+            } else {
+                EXPECT_NEAR(mean[0], mean[1], 16) << "frame " << stopped;
+                EXPECT_GE(mean[0], kBases[0].b - 16) << "frame " << stopped;
+                EXPECT_GT(mean[2], mean[0] + 100) << "frame " << stopped << " shows the first clip's red";
+                EXPECT_NEAR(mean[2] - kBases[0].r, mean[0] - kBases[0].b, 16 + std::max(0, int(mean[2]) - 239))
+                    << "frame " << stopped << ": one offset on every channel";
+            }
         }
     }
 
