@@ -1,7 +1,9 @@
 # lorvex_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>]
-#                 [CLIPBOARD_TESTS <gtest filter>])
+#                 [CLIPBOARD_TESTS <gtest filter>] [FOCUS_TESTS <gtest filter>])
 # CLIPBOARD_TESTS names the tests that own the display's clipboard: every test shares one X server,
 # so two of them running at once would take the selection from each other. They run one at a time.
+# FOCUS_TESTS names the tests whose typed keys must reach the active window: another suite's window
+# shown meanwhile takes the focus and the keys, so they run alone.
 # One GoogleTest executable per library, discovered by CTest when the tests run (not at build
 # time, where there is no display for the GL and widget suites).
 include(GoogleTest)
@@ -17,7 +19,7 @@ elseif(LORVEX_SANITIZE_THREAD)
 endif()
 
 function(lorvex_add_test name)
-  cmake_parse_arguments(ARG "" "CLIPBOARD_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CLIPBOARD_TESTS;FOCUS_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The application's test programs draw through the program's render context, whether or not
   # they name OpenGL themselves.
@@ -43,16 +45,32 @@ function(lorvex_add_test name)
   if(environment_modification)
     set(sanitizer_properties ENVIRONMENT_MODIFICATION "${environment_modification}")
   endif()
+  set(other_tests "")
   if(ARG_CLIPBOARD_TESTS)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       TEST_FILTER "${ARG_CLIPBOARD_TESTS}"
       PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties} RESOURCE_LOCK x_clipboard)
+    set(other_tests "${ARG_CLIPBOARD_TESTS}")
+  endif()
+  if(ARG_FOCUS_TESTS)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      TEST_FILTER "-${ARG_CLIPBOARD_TESTS}"
+      TEST_FILTER "${ARG_FOCUS_TESTS}"
+      PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties} RUN_SERIAL TRUE)
+    if(other_tests)
+      set(other_tests "${other_tests}:${ARG_FOCUS_TESTS}")
+    else()
+      set(other_tests "${ARG_FOCUS_TESTS}")
+    endif()
+  endif()
+  if(other_tests)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_FILTER "-${other_tests}"
       PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
   else()
     gtest_discover_tests(${name}
