@@ -208,20 +208,8 @@ void ComputerPane::paintEvent(QPaintEvent*) {
     PaintPaneBackground(*this);
 }
 
-namespace {
-std::shared_ptr<ExportScreenModel> ScreenModel(const ExportScreenModelObserver& observer) {
-    return std::static_pointer_cast<ExportScreenModel>(observer.Model());
-}
-project::ProjectPtr ProjectOf(const ExportScreenModelObserver& observer) {
-    const auto model = ScreenModel(observer);
-    return model ? model->GetProject() : nullptr;
-}
-} // namespace
-
 bool ComputerPane::IsExporting() const {
-    const auto model = ScreenModel(*this);
-    const auto document = model ? model->GetDocument() : nullptr;
-    return document && document->IsExporting();
+    return IsDocumentExporting(*this);
 }
 
 void ComputerPane::AdoptRequestedTimeline(const project::ProjectPtr& project, bool clearRequest) {

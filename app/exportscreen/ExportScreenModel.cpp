@@ -23,4 +23,19 @@ std::shared_ptr<project::Project> ExportScreenModel::GetProject() const {
     return m_d->document ? m_d->document->GetProject() : nullptr;
 }
 
+ExportScreenModelPtr ScreenModel(const ExportScreenModelObserver& observer) {
+    return std::static_pointer_cast<ExportScreenModel>(observer.Model());
+}
+
+std::shared_ptr<project::Project> ProjectOf(const ExportScreenModelObserver& observer) {
+    const auto model = ScreenModel(observer);
+    return model ? model->GetProject() : nullptr;
+}
+
+bool IsDocumentExporting(const ExportScreenModelObserver& observer) {
+    const auto model = ScreenModel(observer);
+    const auto document = model ? model->GetDocument() : nullptr;
+    return document && document->IsExporting();
+}
+
 } // namespace oxel::ui::exportscreen

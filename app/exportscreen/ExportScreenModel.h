@@ -33,4 +33,10 @@ private:
 using ExportScreenModelPtr = std::shared_ptr<ExportScreenModel>;
 using ExportScreenModelObserver = common::ModelObserverAdaptor<ExportScreenModel>;
 
+// What a pane reads through the model it observes: the model, the open project (empty without
+// either), and whether its document is exporting now.
+ExportScreenModelPtr ScreenModel(const ExportScreenModelObserver& observer);
+std::shared_ptr<project::Project> ProjectOf(const ExportScreenModelObserver& observer);
+bool IsDocumentExporting(const ExportScreenModelObserver& observer);
+
 } // namespace oxel::ui::exportscreen

@@ -88,15 +88,6 @@ const std::array<std::pair<const char*, const char*>, 16> kCategories = {{
     {QT_TRANSLATE_NOOP("oxel::ui::exportscreen::VideoSharingPane", "Travel & Events"), "Travel"},
 }};
 
-std::shared_ptr<ExportScreenModel> ScreenModel(const ExportScreenModelObserver& observer) {
-    return std::static_pointer_cast<ExportScreenModel>(observer.Model());
-}
-
-project::ProjectPtr ProjectOf(const ExportScreenModelObserver& observer) {
-    const auto model = ScreenModel(observer);
-    return model ? model->GetProject() : nullptr;
-}
-
 // The clean-up of a text field before the limits are checked: the service's entry has no room for
 // markup.
 QString WithoutAngles(const QString& text) {
@@ -314,9 +305,7 @@ void VideoSharingPane::paintEvent(QPaintEvent*) {
 }
 
 bool VideoSharingPane::IsExporting() const {
-    const auto model = ScreenModel(*this);
-    const auto document = model ? model->GetDocument() : nullptr;
-    return document && document->IsExporting();
+    return IsDocumentExporting(*this);
 }
 
 void VideoSharingPane::AdoptRequestedTimeline(const project::ProjectPtr& project) {
