@@ -14,6 +14,7 @@
 #include <common/WorkspaceInfo.h>
 #include <common/XmlAttributeReaders.h>
 
+#include <project/AssetList.h>
 #include <project/Project.h>
 
 #include <QDomDocument>
@@ -471,16 +472,15 @@ void EffectsLayoutMarshall::ApplyOpenCompositeShots(const OpenCompositeShotsReco
 }
 
 void EffectsLayoutMarshall::DropUnknownCompositions() {
+    const std::shared_ptr<project::Project> project = m_document ? m_document->GetProject() : nullptr;
     std::vector<NPanelPtr> unknown;
     for (const auto& [id, panel] : m_panels) {
         if (panel->Type != common::PanelTypeCompositionTimeline)
             continue;
-        bool known = false;
-        try {
-            known = m_panelManager && m_panelManager->CompositionModel(panel->CompositionId).isValid();
-        } catch (const std::exception&) {
-        }
-        if (!known)
+        // Asked of the project, not of the media model: the model learns the shots only when the
+        // media panel is made, which is after loading.
+        const project::AssetPtr asset = project ? project->Assets().GetByID(panel->CompositionId) : nullptr;
+        if (!asset || asset->Type() != project::AssetType::CompositionAsset)
             unknown.push_back(panel);
     }
     for (const NPanelPtr& panel : unknown) {

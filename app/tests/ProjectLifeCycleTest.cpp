@@ -9,6 +9,8 @@
 #include "ScriptedPrompts.h"
 #include "WidgetTestSupport.h"
 
+#include <ContainerManager.h>
+#include <EffectsLayoutMarshall.h>
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
 #include <MainAppWindow.h>
@@ -568,6 +570,48 @@ TEST_F(ProjectLifeCycleTest, ANewProjectIsSetUpSavedClosedAndOpenedAgain) {
     EXPECT_EQ(reopened->ApplyButton()->text(), "Apply");
     EXPECT_EQ(reopened->EditorPane()->WidthEdit()->text(), "1920");
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ProjectLifeCycleTest, AShotsTabOpenWhenSavedOpensAgainAndIsSavedAgain) {
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    // With the project's own layout the tab comes back from the layout, without it from the list
+    // of open shots.
+    for (const bool ownLayout : {false, true}) {
+        SCOPED_TRACE(ownLayout ? "the project's own layout" : "the stored layout");
+        SetSerializeScreenLayout(ownLayout);
+        WriteProject(Path("shot.lvjp"), "2", {QSize(320, 240)});
+        window.SlotLoadProject(Path("shot.lvjp"));
+        const project::AssetPtrList shots =
+            document->GetProject()->Assets().GetByType(project::AssetType::CompositionAsset);
+        ASSERT_EQ(shots.size(), 1u);
+        const kcore::KtID shot = shots[0]->ID();
+        auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+        effects->SlotOpenCompositionPanel(shot);
+        ASSERT_FALSE(effects->GetPanelManager()->CompositionPanelId(shot).IsNull());
+        prompts.files = {Path("saved")};
+        ASSERT_TRUE(window.SlotSaveAsProject());
+
+        window.SlotLoadProject(Path("saved.lvjp"));
+        ASSERT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+        effects = static_cast<EffectsScreen*>(Current());
+        const kcore::KtID tab = effects->GetPanelManager()->CompositionPanelId(shot);
+        ASSERT_FALSE(tab.IsNull()) << "the shot's tab is open again";
+        EXPECT_NE(effects->GetContainerManager()->FindContainerOfPanel(tab), nullptr) << "and on the screen";
+
+        prompts.files = {Path("again")};
+        ASSERT_TRUE(window.SlotSaveAsProject());
+        project::ProjectPtr read;
+        QString screen, list, layout, exportScreen, error;
+        ASSERT_EQ(ReadProjectFile(nullptr, Path("again.lvjp"), read, screen, list, layout, exportScreen,
+                                  document->GetPluginManager(), error),
+                  ProjectFileOk)
+            << Text(error);
+        const QList<kcore::KtID> listed = EffectsLayoutMarshall::ReadOpenCompositeShots(list).compositions;
+        EXPECT_EQ(listed, QList<kcore::KtID>{shot}) << "the second save lists the open shot";
+        EXPECT_EQ(layout.contains(QString::fromStdString(shot.ToStdString())), ownLayout)
+            << "the project's own layout holds the tab";
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace
