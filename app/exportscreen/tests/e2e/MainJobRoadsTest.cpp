@@ -712,9 +712,13 @@ protected:
     }
     // The whole job: exported with the shot after the clips, the shot's middle frame in the movie
     // as the viewer draws it; saved under a name, a new project, and the saved one opened again
-    // from the recent list: the same document, and the same picture in the viewer.
+    // from the recent list: the clips, their links, the effect, the dissolve and the shot with its
+    // layers are back, its tab is open again, a second save writes what the first did, and the
+    // viewer draws the first clip's and the shot's middle frames as before.
     void ExportSaveAndReopen() {
         const int shotMiddle = 2 * kClipFrames + kClipFrames / 2;
+        // The first clip's, under its effect and away from its flashes.
+        const int clipFrame = 20;
         const QString path = ExportContent(QStringLiteral("whole"), QStringLiteral("00:00:06:00"));
         if (HasFatalFailure())
             return;
@@ -727,12 +731,40 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeSequenceTimeline)));
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        ASSERT_NO_FATAL_FAILURE(GoToFrame(clipFrame));
+        const auto clipShown = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
         ASSERT_NO_FATAL_FAILURE(GoToFrame(shotMiddle));
         const auto shown = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(exported[std::size_t(c)], shown[std::size_t(c)], 16)
                 << "channel " << c << " of the shot's middle frame, exported and in the viewer";
         e2e::Screenshot(QStringLiteral("21-whole-job"));
+
+        // The job written out: each clip's asset, place, link, effects and dissolve, and the
+        // shot's layers; identifiers are kept by saving and opening.
+        const auto job = [&] {
+            const auto name = [](const std::wstring& text) { return QString::fromStdWString(text).toStdString(); };
+            std::string text;
+            const auto sequence = Sequence();
+            for (const auto* objects :
+                 {&sequence->VideoTracks().Front()->Objects(), &sequence->AudioTracks().Front()->Objects()})
+                for (std::size_t k = 0; k < objects->Count(); ++k) {
+                    const auto& clip = (*objects)[k];
+                    text += clip->AssetID().ToStdString() + " " + std::to_string(clip->StartFrame()) + "-" +
+                            std::to_string(clip->EndFrame()) + " linked to " + clip->LinkedObjectID().ToStdString();
+                    for (std::size_t e = 0; e < clip->Effects().Count(); ++e)
+                        text += ", " + name(clip->Effects()[e]->Name());
+                    if (clip->OutgoingTransition())
+                        text += ", into " + clip->OutgoingTransition()->ID().ToStdString();
+                    text += "\n";
+                }
+            if (const auto shot = std::dynamic_pointer_cast<oxel::project::CompositionAsset>(
+                    document->GetProject()->Assets().GetByID(TheJob().shotAsset)))
+                for (std::size_t k = 0; k < shot->Layers().Count(); ++k)
+                    text += "layer " + name(shot->Layers()[k]->Name()) + "\n";
+            return text;
+        };
+        const std::string made = job();
 
         const QString saved = QDir(TheJob().files.path()).filePath(QStringLiteral("job.lvjp"));
         const QByteArray before = Snapshot();
@@ -756,51 +788,63 @@ protected:
             },
             20000));
         EXPECT_TRUE(Same(Snapshot(), before)) << "the reopened project is the one saved";
+        const auto& pictures = Sequence()->VideoTracks().Front()->Objects();
+        const auto& sounds = Sequence()->AudioTracks().Front()->Objects();
+        ASSERT_EQ(pictures.Count(), 3u) << "both clips and the shot are on Video 1";
+        ASSERT_GE(sounds.Count(), 2u);
+        for (std::uint32_t k = 0; k < 2; ++k)
+            EXPECT_EQ(pictures[k]->LinkedObjectID(), sounds[k]->ID()) << "clip " << k << " is linked to its sound";
+        EXPECT_EQ(pictures[0]->Effects().Count(), 1u) << "the effect is on the first clip";
+        EXPECT_TRUE(pictures[0]->OutgoingTransition() != nullptr &&
+                    pictures[0]->OutgoingTransition() == pictures[1]->IncomingTransition())
+            << "the dissolve is across the cut";
+        EXPECT_EQ(pictures[2]->AssetID(), TheJob().shotAsset);
+        EXPECT_EQ(job(), made) << "the clips, links, effect, dissolve and the shot's layers are back";
+        EXPECT_NE(made.find("layer Backdrop"), std::string::npos) << made;
 
+        const auto& manager = Effects()->GetPanelManager();
+        EXPECT_FALSE(manager->CompositionPanelId(TheJob().shotAsset).IsNull())
+            << "the shot's tab that was open when saved is open again";
+
+        // The reopened viewer's pane settles first, a resize at a time, and draws after that: its
+        // picture is looked at until it is the one from before saving, for a while at most.
         ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeSequenceTimeline)));
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
         ASSERT_TRUE(WaitFor([&] { return Viewer() != nullptr && Viewer()->isVisible(); }, 5000));
-        ASSERT_NO_FATAL_FAILURE(GoToFrame(shotMiddle));
-        const auto first = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
-        const auto near = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-            return std::abs(a[0] - b[0]) <= 16 && std::abs(a[1] - b[1]) <= 16 && std::abs(a[2] - b[2]) <= 16;
+        const auto drawn = [&](int frame, const std::array<double, 3>& expected) {
+            std::array<double, 3> seen{};
+            GoToFrame(frame);
+            WaitFor(
+                [&] {
+                    seen = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
+                    return std::abs(seen[0] - expected[0]) <= 16 && std::abs(seen[1] - expected[1]) <= 16 &&
+                           std::abs(seen[2] - expected[2]) <= 16;
+                },
+                10000);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(seen[std::size_t(c)], expected[std::size_t(c)], 16)
+                    << "channel " << c << " of frame " << frame << " in the viewer before saving and after reopening";
         };
-        const bool drawnAtOnce = near(first, shown);
-        // A click in the sequence's timeline makes it the current timeline, which the viewer shows.
-        sequence::TimelineGpxView* video = Editor()->VideoTimeline();
-        QTest::mouseClick(video->viewport(), Qt::LeftButton, {},
-                          Over(video, Sequence()->VideoTracks().Front()->ID(), 3 * kClipFrames + 20));
-        const auto reopened = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(reopened[std::size_t(c)], shown[std::size_t(c)], 16)
-                << "channel " << c << " of the viewer's picture before saving and after reopening";
+        ASSERT_NO_FATAL_FAILURE(drawn(shotMiddle, shown));
+        ASSERT_NO_FATAL_FAILURE(drawn(clipFrame, clipShown));
         e2e::Screenshot(QStringLiteral("22-reopened"));
-        const auto& manager = Effects()->GetPanelManager();
-        const bool tabBack = !manager->CompositionPanelId(TheJob().shotAsset).IsNull();
+        // The playhead is saved with the sequence: back where it was for the second save.
+        ASSERT_NO_FATAL_FAILURE(GoToFrame(shotMiddle));
 
         QByteArray again;
         ASSERT_NO_FATAL_FAILURE(SaveAs(QDir(TheJob().files.path()).filePath(QStringLiteral("again.lvjp")), &again));
-        const auto kept = [&](QByteArray file) {
-            file = QString::fromUtf8(file).replace(QStringLiteral("again.lvjp"), QStringLiteral("job.lvjp")).toUtf8();
-            QDomDocument xml;
-            xml.setContent(file);
-            // Which tabs were open is checked on its own above.
-            if (!tabBack)
-                for (QDomElement open = xml.documentElement().firstChildElement(QStringLiteral("OpenCompositeShots"));
-                     !open.isNull(); open = open.nextSiblingElement(QStringLiteral("OpenCompositeShots")))
-                    while (!open.firstChild().isNull())
-                        open.removeChild(open.firstChild());
-            return Document(xml.toByteArray());
-        };
-        EXPECT_TRUE(Same(kept(again), kept(bytes))) << "a second save writes what the first did";
-
-        if (!drawnAtOnce || !tabBack)
-            TheJob().unfinished[kWhole] =
-                std::string("faults after reopening a saved project:") +
-                (drawnAtOnce ? "" : " the viewer stays grey (it is not given the sequence) until the sequence's "
-                                    "timeline is clicked;") +
-                (tabBack ? "" : " the composite shot's tab that was open when saved (listed in OpenCompositeShots) "
-                                "is not opened again");
+        QDomDocument xml;
+        ASSERT_TRUE(xml.setContent(bytes));
+        const QDomElement listed =
+            xml.documentElement().firstChildElement(QStringLiteral("OpenCompositeShots")).firstChildElement();
+        EXPECT_EQ(listed.attribute(QStringLiteral("CompositionId")).toStdString(), TheJob().shotAsset.ToStdString())
+            << "the save lists the shot whose tab is open";
+        EXPECT_TRUE(Same(Document(QString::fromUtf8(again)
+                                      .replace(QStringLiteral("again.lvjp"), QStringLiteral("job.lvjp"))
+                                      .toUtf8()),
+                         Document(bytes)))
+            << "a second save writes what the first did";
     }
 };
 
