@@ -590,12 +590,38 @@ TEST_F(ProjectLifeCycleTest, AShotsTabOpenWhenSavedOpensAgainAndIsSavedAgain) {
         ASSERT_FALSE(effects->GetPanelManager()->CompositionPanelId(shot).IsNull());
         prompts.files = {Path("saved")};
         ASSERT_TRUE(window.SlotSaveAsProject());
+        // And a shot the project does not hold, as a damaged file names it, in the list and in the
+        // layout.
+        QFile file(Path("saved.lvjp"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument xml;
+        ASSERT_TRUE(xml.setContent(file.readAll()));
+        file.close();
+        const QString gone = QString::fromStdString(kcore::KtID::Generate().ToStdString());
+        QDomElement entry = xml.createElement("CompositeShot");
+        entry.setAttribute("Name", "Gone");
+        entry.setAttribute("CompositionId", gone);
+        xml.documentElement().firstChildElement("OpenCompositeShots").appendChild(entry);
+        const QDomNodeList panels = xml.elementsByTagName("Panel");
+        for (int i = 0; i < panels.size(); ++i)
+            if (panels.at(i).toElement().attribute("Type") == "64") {
+                QDomElement damaged = panels.at(i).cloneNode().toElement();
+                damaged.setAttribute("CompositionId", gone);
+                damaged.setAttribute("IsCurrentPanel", "0");
+                panels.at(i).parentNode().appendChild(damaged);
+                break;
+            }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml.toByteArray(1));
+        file.close();
 
         window.SlotLoadProject(Path("saved.lvjp"));
         ASSERT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
         effects = static_cast<EffectsScreen*>(Current());
         const kcore::KtID tab = effects->GetPanelManager()->CompositionPanelId(shot);
         ASSERT_FALSE(tab.IsNull()) << "the shot's tab is open again";
+        EXPECT_EQ(effects->GetPanelManager()->CompositionPanelIds(), QList<kcore::KtID>{shot})
+            << "the shot the project does not hold has no tab";
         EXPECT_NE(effects->GetContainerManager()->FindContainerOfPanel(tab), nullptr) << "and on the screen";
 
         prompts.files = {Path("again")};
