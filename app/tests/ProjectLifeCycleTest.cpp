@@ -105,6 +105,18 @@ protected:
                   ProjectFileOk);
     }
     static std::string Text(const QString& text) { return text.toStdString(); }
+    // The texts a saved file brings back when it is read.
+    struct Saved {
+        QString screen, shots, layout, exportScreen;
+    };
+    void ReadBack(const QString& path, Saved& saved) {
+        project::ProjectPtr read;
+        QString error;
+        ASSERT_EQ(ReadProjectFile(nullptr, path, read, saved.screen, saved.shots, saved.layout, saved.exportScreen,
+                                  document->GetPluginManager(), error),
+                  ProjectFileOk)
+            << Text(error);
+    }
 
     QTemporaryDir folder;
     MainAppWindow window;
@@ -368,21 +380,17 @@ TEST_F(ProjectLifeCycleTest, SavingHandsOnWhatScreensNotMadeInThisSessionBrought
     ASSERT_FALSE(window.GetScreenManager().HasScreen(ScreenTypeExport));
     ASSERT_FALSE(window.GetScreenManager().HasScreen(ScreenTypeEffects));
     ASSERT_TRUE(window.SlotSaveProject());
-    project::ProjectPtr read;
-    QString screen, shots, layout, exportScreen, error;
-    ASSERT_EQ(ReadProjectFile(nullptr, Path("texts.lvjp"), read, screen, shots, layout, exportScreen,
-                              document->GetPluginManager(), error),
-              ProjectFileOk)
-        << Text(error);
-    EXPECT_EQ(screen, "1");
+    Saved saved;
+    ASSERT_NO_FATAL_FAILURE(ReadBack(Path("texts.lvjp"), saved));
+    EXPECT_EQ(saved.screen, "1");
     const auto parsed = [](const QString& text) {
         QDomDocument document;
         document.setContent(text);
         return document.toString(1);
     };
-    EXPECT_EQ(parsed(exportScreen), parsed(exportText));
-    EXPECT_EQ(parsed(shots), parsed(shotsText));
-    EXPECT_EQ(parsed(layout), parsed(layoutText));
+    EXPECT_EQ(parsed(saved.exportScreen), parsed(exportText));
+    EXPECT_EQ(parsed(saved.shots), parsed(shotsText));
+    EXPECT_EQ(parsed(saved.layout), parsed(layoutText));
 }
 
 TEST_F(ProjectLifeCycleTest, ClosingStoresTheWindowAndTheLayoutUnlessAnExportRunsOrTheUserStops) {
@@ -626,15 +634,11 @@ TEST_F(ProjectLifeCycleTest, AShotsTabOpenWhenSavedOpensAgainAndIsSavedAgain) {
 
         prompts.files = {Path("again")};
         ASSERT_TRUE(window.SlotSaveAsProject());
-        project::ProjectPtr read;
-        QString screen, list, layout, exportScreen, error;
-        ASSERT_EQ(ReadProjectFile(nullptr, Path("again.lvjp"), read, screen, list, layout, exportScreen,
-                                  document->GetPluginManager(), error),
-                  ProjectFileOk)
-            << Text(error);
-        const QList<kcore::KtID> listed = EffectsLayoutMarshall::ReadOpenCompositeShots(list).compositions;
+        Saved saved;
+        ASSERT_NO_FATAL_FAILURE(ReadBack(Path("again.lvjp"), saved));
+        const QList<kcore::KtID> listed = EffectsLayoutMarshall::ReadOpenCompositeShots(saved.shots).compositions;
         EXPECT_EQ(listed, QList<kcore::KtID>{shot}) << "the second save lists the open shot";
-        EXPECT_EQ(layout.contains(QString::fromStdString(shot.ToStdString())), ownLayout)
+        EXPECT_EQ(saved.layout.contains(QString::fromStdString(shot.ToStdString())), ownLayout)
             << "the project's own layout holds the tab";
     }
     EXPECT_TRUE(messages.empty());
