@@ -714,11 +714,13 @@ protected:
     // as the viewer draws it; saved under a name, a new project, and the saved one opened again
     // from the recent list: the clips, their links, the effect, the dissolve and the shot with its
     // layers are back, its tab is open again, a second save writes what the first did, and the
-    // viewer draws the first clip's and the shot's middle frames as before.
+    // viewer draws the dissolve's and the shot's middle frames as before.
     void ExportSaveAndReopen() {
         const int shotMiddle = 2 * kClipFrames + kClipFrames / 2;
-        // The first clip's, under its effect and away from its flashes.
-        const int clipFrame = 20;
+        // The dissolve's middle: both clips, the first under its effect, and the dissolve itself.
+        const auto& cut = Sequence()->VideoTracks().Front()->Objects()[0]->OutgoingTransition();
+        ASSERT_NE(cut, nullptr);
+        const int dissolveMiddle = kClipFrames + cut->RelativeStartFrame() + cut->Length() / 2;
         const QString path = ExportContent(QStringLiteral("whole"), QStringLiteral("00:00:06:00"));
         if (HasFatalFailure())
             return;
@@ -731,8 +733,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeSequenceTimeline)));
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
-        ASSERT_NO_FATAL_FAILURE(GoToFrame(clipFrame));
-        const auto clipShown = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
+        ASSERT_NO_FATAL_FAILURE(GoToFrame(dissolveMiddle));
+        const auto dissolveShown = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
         ASSERT_NO_FATAL_FAILURE(GoToFrame(shotMiddle));
         const auto shown = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
         for (int c = 0; c < 3; ++c)
@@ -814,7 +816,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Viewer() != nullptr && Viewer()->isVisible(); }, 5000));
         const auto drawn = [&](int frame, const std::array<double, 3>& expected) {
             std::array<double, 3> seen{};
-            GoToFrame(frame);
+            ASSERT_NO_FATAL_FAILURE(GoToFrame(frame));
             WaitFor(
                 [&] {
                     seen = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
@@ -827,7 +829,7 @@ protected:
                     << "channel " << c << " of frame " << frame << " in the viewer before saving and after reopening";
         };
         ASSERT_NO_FATAL_FAILURE(drawn(shotMiddle, shown));
-        ASSERT_NO_FATAL_FAILURE(drawn(clipFrame, clipShown));
+        ASSERT_NO_FATAL_FAILURE(drawn(dissolveMiddle, dissolveShown));
         e2e::Screenshot(QStringLiteral("22-reopened"));
         // The playhead is saved with the sequence: back where it was for the second save.
         ASSERT_NO_FATAL_FAILURE(GoToFrame(shotMiddle));
