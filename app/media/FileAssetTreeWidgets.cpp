@@ -1,6 +1,7 @@
 #include <media/FileAssetTreeWidgets.h>
 
 #include <media/AssetTreeWidgets.h>
+#include <media/MediaImport.h>
 #include <media/RowRenaming.h>
 
 #include <common/AnimatedThumbnail.h>
@@ -95,7 +96,7 @@ void MediaAssetTreeWidget::RefreshField(DataField field) {
 }
 
 void MediaAssetTreeWidget::ShowTypeIcon() {
-    m_parts.typeIcon->setPixmap(m_fileStatus == project::MediaAsset::Missing ? m_filmOffline : m_film);
+    m_parts.typeIcon->setPixmap(IsMediaFileMissing(*Data(), m_fileStatus) ? m_filmOffline : m_film);
 }
 
 void MediaAssetTreeWidget::ShowErrorLook() {
@@ -115,7 +116,7 @@ void MediaAssetTreeWidget::ShowStatus() {
 }
 
 void MediaAssetTreeWidget::RefreshInfo() {
-    m_parts.offlineLabel->setVisible(m_fileStatus == project::MediaAsset::Missing);
+    m_parts.offlineLabel->setVisible(IsMediaFileMissing(*Data(), m_fileStatus));
     if (m_awaitingPreview || m_fileStatus != 0 || m_previewStatus != 0 ||
         (m_previewKind != 0 && m_previewKind != 1))
         return;
@@ -184,7 +185,7 @@ void MediaAssetTreeWidget::SlotMediaPropertiesClicked() {
 }
 
 void MediaAssetTreeWidget::SlotCheckStatusAndRelinkAsset() {
-    if (Data()->MediaFileStatus() != project::MediaAsset::Missing || !Model() || !Model()->Document())
+    if (!IsMediaFileMissing(*Data(), Data()->MediaFileStatus()) || !Model() || !Model()->Document())
         return;
     RelinkAsset(Data(), *Model()->Document(), this);
 }
