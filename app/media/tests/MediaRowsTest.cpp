@@ -39,6 +39,16 @@ using namespace mediatestkit;
 using kittest::PaintCounter;
 using oxel::ui::common::AnimatedThumbnail;
 
+// Counts the relink questions instead of asking them.
+struct RelinkRecorder : RelinkDialogs {
+    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+        ++asked;
+        return {};
+    }
+    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    int asked = 0;
+};
+
 // A row over a plane, for the base's looks.
 class RowsTest : public MediaFixture {
 protected:
@@ -446,14 +456,7 @@ TEST_F(RowsTest, FileRowsShowLoadingThenTheirInfoTexts) {
 }
 
 TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
-    struct RelinkRecorder : RelinkDialogs {
-        QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-            ++asked;
-            return {};
-        }
-        QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-        int asked = 0;
-    } dialogs;
+    RelinkRecorder dialogs;
     RelinkDialogs::Replace(&dialogs);
 
     auto* good = Show(new ImageAssetTreeWidget(model, still, nullptr));
@@ -487,14 +490,7 @@ TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
 // The asset gives a file that is there but cannot be opened the status of a missing one; the row
 // tells them apart, as the image row does, by whether the file is at its path.
 TEST_F(RowsTest, AFileThatIsThereButCannotBeReadIsUnreadableNotOffline) {
-    struct RelinkRecorder : RelinkDialogs {
-        QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-            ++asked;
-            return {};
-        }
-        QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-        int asked = 0;
-    } dialogs;
+    RelinkRecorder dialogs;
     RelinkDialogs::Replace(&dialogs);
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
