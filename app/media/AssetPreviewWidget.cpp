@@ -2,7 +2,7 @@
 #include <media/MediaActiveObject.h>
 
 #include <media/AssetPreviewWidget.h>
-#include <media/MediaImport.h>
+
 #include <media/MediaTransfer.h>
 #include <media/PreviewPlayback.h>
 #include <media/SetDataCmd.h>
@@ -108,7 +108,7 @@ public:
                         m_frameRate = audio->FrameRate();
                     }
                 }
-            } else if (IsMediaFileMissing(*media, media->MediaFileStatus())) {
+            } else if (media->MediaFileStatus() == project::MediaAsset::Missing) {
                 m_kind = PreviewKind::Offline;
             }
         } else if (asset->Type() == project::AssetType::ImageAsset) {

@@ -1,7 +1,6 @@
 #include <media/FileAssetTreeWidgets.h>
 
 #include <media/AssetTreeWidgets.h>
-#include <media/MediaImport.h>
 #include <media/RowRenaming.h>
 
 #include <common/AnimatedThumbnail.h>
@@ -96,7 +95,7 @@ void MediaAssetTreeWidget::RefreshField(DataField field) {
 }
 
 void MediaAssetTreeWidget::ShowTypeIcon() {
-    m_parts.typeIcon->setPixmap(IsMediaFileMissing(*Data(), m_fileStatus) ? m_filmOffline : m_film);
+    m_parts.typeIcon->setPixmap(m_fileStatus == project::MediaAsset::Missing ? m_filmOffline : m_film);
 }
 
 void MediaAssetTreeWidget::ShowErrorLook() {
@@ -116,7 +115,7 @@ void MediaAssetTreeWidget::ShowStatus() {
 }
 
 void MediaAssetTreeWidget::RefreshInfo() {
-    m_parts.offlineLabel->setVisible(IsMediaFileMissing(*Data(), m_fileStatus));
+    m_parts.offlineLabel->setVisible(m_fileStatus == project::MediaAsset::Missing);
     if (m_awaitingPreview || m_fileStatus != 0 || m_previewStatus != 0 ||
         (m_previewKind != 0 && m_previewKind != 1))
         return;
@@ -185,7 +184,7 @@ void MediaAssetTreeWidget::SlotMediaPropertiesClicked() {
 }
 
 void MediaAssetTreeWidget::SlotCheckStatusAndRelinkAsset() {
-    if (!IsMediaFileMissing(*Data(), Data()->MediaFileStatus()) || !Model() || !Model()->Document())
+    if (Data()->MediaFileStatus() != project::MediaAsset::Missing || !Model() || !Model()->Document())
         return;
     RelinkAsset(Data(), *Model()->Document(), this);
 }

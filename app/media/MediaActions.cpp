@@ -323,7 +323,7 @@ void MediaActions::ShowContextMenu(const QPoint& globalPos) {
                 show(CollapseAll);
             } else if (type == DataTypeMediaAsset && hasWidget && asset) {
                 const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
-                if (IsMediaFileMissing(*media, media->MediaFileStatus())) {
+                if (media->MediaFileStatus() == project::MediaAsset::Missing) {
                     show(Relink);
                 } else {
                     show(OpenFileLocation);
@@ -617,10 +617,10 @@ void MediaActions::SlotRelinkAsset() {
     if (!asset || !document)
         return;
     bool missing = false;
-    if (asset->Type() == project::AssetType::MediaAsset) {
-        const auto& media = static_cast<const project::MediaAsset&>(*asset);
-        missing = IsMediaFileMissing(media, media.MediaFileStatus());
-    } else if (asset->Type() == project::AssetType::ImageAsset)
+    if (asset->Type() == project::AssetType::MediaAsset)
+        missing = std::static_pointer_cast<project::MediaAsset>(asset)->MediaFileStatus() ==
+                  project::MediaAsset::Missing;
+    else if (asset->Type() == project::AssetType::ImageAsset)
         missing = std::static_pointer_cast<project::ImageAsset>(asset)->Status() == 1;
     if (missing)
         RelinkAsset(asset, *document, m_d->tree);

@@ -63,11 +63,6 @@ bool CanDropMedia(QWidget*, QDropEvent* event) {
     return data->hasFormat(MediaTreeMimeType());
 }
 
-bool IsMediaFileMissing(const project::MediaAsset& asset, int fileStatus) {
-    return fileStatus == project::MediaAsset::Missing &&
-           !QFileInfo::exists(QString::fromStdWString(asset.Filename()));
-}
-
 project::AssetPtr AddImageAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
                                 const QString& path) {
     const project::AssetPtr asset = project::ImageAsset::Create(NativePath(path));

@@ -12,7 +12,6 @@
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>
 #include <project/BinFolder.h>
-#include <project/MediaAsset.h>
 
 #include <QList>
 #include <QString>
@@ -31,10 +30,6 @@ const QStringList& AcceptedMediaSuffixes();
 bool IsAcceptedMediaFile(const QString& path);
 // True for media-tree items or any URLs; URLs are taken as a copy.
 bool CanDropMedia(QWidget* widget, QDropEvent* event);
-// Whether a media asset with that file status is offline: its file is not at its path. The asset
-// gives the status of a missing file also to a file that is there but failed to open; such a file
-// is unreadable, not offline, and relinking it is not offered.
-bool IsMediaFileMissing(const project::MediaAsset& asset, int fileStatus);
 
 project::AssetPtr AddImageAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
                                 const QString& path);

@@ -101,9 +101,6 @@ TEST_F(PreviewTest, EachKindOfAssetGetsItsPreviewAndOnlyClipsGetTheTrimmer) {
     const project::MediaAssetPtr tone = WriteAndImportWav("tone.wav");
     const project::MediaAssetPtr gone = ImportClip(dir.filePath("gone.avi"));
     ASSERT_EQ(gone->MediaFileStatus(), project::MediaAsset::Missing);
-    // The asset gives it the status of a missing file, yet it is there: nothing to relink.
-    const project::MediaAssetPtr damaged = ImportClip(WriteTextFile("damaged.avi", "not a movie"));
-    ASSERT_EQ(damaged->MediaFileStatus(), project::MediaAsset::Missing);
     struct Case {
         std::string name;
         KtID id;
@@ -117,7 +114,6 @@ TEST_F(PreviewTest, EachKindOfAssetGetsItsPreviewAndOnlyClipsGetTheTrimmer) {
         {"shot", shot->ID(), PreviewKind::None, false},
         {"sound", tone->ID(), PreviewKind::Audio, true},
         {"offline", gone->ID(), PreviewKind::Offline, false},
-        {"unreadable", damaged->ID(), PreviewKind::None, false},
         {"nothing", KtID(), PreviewKind::None, false},
         {"unknown", KtID::Generate(), PreviewKind::None, false},
     };

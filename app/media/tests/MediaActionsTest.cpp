@@ -152,7 +152,6 @@ TEST_F(ActionsTest, TheActionsCarryTheirShortcutsAndTheTreeHoldsThoseWithKeys) {
 
 TEST_F(ActionsTest, TheContextMenuShowsWhatAppliesToTheSelection) {
     const project::MediaAssetPtr gone = ImportClip(dir.filePath("gone.avi"));
-    const project::MediaAssetPtr damaged = ImportClip(WriteTextFile("damaged.avi", "not a movie"));
     const std::vector<std::string> head = {"New>",
                                            "Composite Shot...",
                                            "Plane...",
@@ -195,10 +194,6 @@ TEST_F(ActionsTest, TheContextMenuShowsWhatAppliesToTheSelection) {
          {gone->ID()},
          1001,
          join(join(head, edit), {"Rename", "Reload", "Relink...", "-", "Properties"})},
-        {"a clip whose file is there but cannot be read",
-         {damaged->ID()},
-         1001,
-         join(join(head, edit), {"Rename", "Reload", "Open File Location...", "-", "Properties"})},
         {"a still",
          {still->ID()},
          1001,
@@ -529,12 +524,9 @@ TEST_F(ActionsTest, TheNewItemWindowsMakeTheirAssetInTheTarget) {
 
 TEST_F(ActionsTest, RelinkAsksOnlyForAMissingFile) {
     const project::MediaAssetPtr gone = ImportClip(dir.filePath("gone.avi"));
-    const project::MediaAssetPtr damaged = ImportClip(WriteTextFile("damaged.avi", "not a movie"));
-    for (const KtID& present : {clip->ID(), damaged->ID()}) {
-        Select({present});
-        Act(MediaActions::Relink)->trigger();
-        EXPECT_TRUE(prompts.asked.empty());
-    }
+    Select({clip->ID()});
+    Act(MediaActions::Relink)->trigger();
+    EXPECT_TRUE(prompts.asked.empty());
     Select({gone->ID()});
     Act(MediaActions::Relink)->trigger();
     ASSERT_EQ(prompts.asked.size(), 1u);

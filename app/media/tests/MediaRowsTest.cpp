@@ -23,9 +23,7 @@
 
 #include <project/MediaAudioStream.h>
 
-#include <QDir>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -38,16 +36,6 @@ namespace {
 using namespace mediatestkit;
 using kittest::PaintCounter;
 using oxel::ui::common::AnimatedThumbnail;
-
-// Counts the relink questions instead of asking them.
-struct RelinkRecorder : RelinkDialogs {
-    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-        ++asked;
-        return {};
-    }
-    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    int asked = 0;
-};
 
 // A row over a plane, for the base's looks.
 class RowsTest : public MediaFixture {
@@ -456,7 +444,14 @@ TEST_F(RowsTest, FileRowsShowLoadingThenTheirInfoTexts) {
 }
 
 TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
-    RelinkRecorder dialogs;
+    struct RelinkRecorder : RelinkDialogs {
+        QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+            ++asked;
+            return {};
+        }
+        QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+        int asked = 0;
+    } dialogs;
     RelinkDialogs::Replace(&dialogs);
 
     auto* good = Show(new ImageAssetTreeWidget(model, still, nullptr));
@@ -487,53 +482,8 @@ TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
     RelinkDialogs::Replace(nullptr);
 }
 
-// The asset gives a file that is there but cannot be opened the status of a missing one; the row
-// tells them apart, as the image row does, by whether the file is at its path.
-TEST_F(RowsTest, AFileThatIsThereButCannotBeReadIsUnreadableNotOffline) {
-    RelinkRecorder dialogs;
-    RelinkDialogs::Replace(&dialogs);
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    };
-    write(dir.filePath("damaged.wav"), "RIFF this is not a sound file");
-    write(dir.filePath("empty.wav"), {});
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
-    for (const char* name : {"damaged.wav", "empty.wav", "folder.wav"}) {
-        SCOPED_TRACE(name);
-        const auto asset =
-            File(project->Media().CreateMediaAsset(dir.filePath(name).toStdWString()), nullptr, name);
-        ASSERT_EQ(asset->MediaFileStatus(), oxel::project::MediaAsset::Missing);
-        auto* row = Show(new MediaAssetTreeWidget(model, asset, nullptr), QPoint(0, 70));
-        EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
-        EXPECT_EQ(Info(*row), "");
-        EXPECT_FALSE(row->Thumbnail()->IsAnimating()) << "the error look";
-        EXPECT_EQ(row->Parts().typeIcon->pixmap().toImage(),
-                  QPixmap(":/Icons/Special/film_large_error.png").toImage());
-        row->SetPreview(asset->MediaFileStatus(), asset->MediaFileStatus(), 0, QImage());
-        EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
-        QTest::mouseClick(row->Thumbnail(), Qt::LeftButton);
-        EXPECT_EQ(dialogs.asked, 0) << "a file that is there is not relinked";
-        delete row;
-    }
-
-    // Once the file is gone it is offline and a click asks where it went.
-    const auto asset = File(project->Media().CreateMediaAsset(dir.filePath("damaged.wav").toStdWString()),
-                            nullptr, "damaged");
-    auto* row = Show(new MediaAssetTreeWidget(model, asset, nullptr), QPoint(0, 70));
-    ASSERT_TRUE(QFile::remove(dir.filePath("damaged.wav")));
-    row->SetFileStatus(asset->MediaFileStatus());
-    EXPECT_FALSE(row->Parts().offlineLabel->isHidden());
-    QTest::mouseClick(row->Thumbnail(), Qt::LeftButton);
-    EXPECT_EQ(dialogs.asked, 1);
-    RelinkDialogs::Replace(nullptr);
-}
-
 TEST_F(RowsTest, PreviewStatusFourteenHidesOfflineAndShowsTheErrorLook) {
-    const auto gone =
-        File(project->Media().CreateMediaAsset(dir.filePath("gone.wav").toStdWString()), nullptr, "Gone");
-    auto* row = Show(new MediaAssetTreeWidget(model, gone, nullptr));
+    auto* row = Show(new MediaAssetTreeWidget(model, clip, nullptr));
     row->SetFileStatus(1);
     EXPECT_FALSE(row->Parts().offlineLabel->isHidden());
     row->SetPreview(1, 14, 0, QImage());
