@@ -345,3 +345,46 @@ TEST(ImageSequence, ReopeningAndVanishingFiles) {
     Frame(*video, 0, ThreeChannels, &result);
     EXPECT_EQ(result, kMediaFrameUnreadable);
 }
+
+// Every still kind that the import offers reads through the image library; TIFF needs Qt's image
+// format plug-ins, which scripts/setup installs. Files of straight (unassociated) alpha keep it.
+TEST(ImageSequence, EveryStillKindTheImportOffersIsRead) {
+    mediatest::ScratchDir dir;
+    // Qt writes no GIF: a 1 x 1 red one, as other tools write it.
+    const Bytes gif = {'G', 'I', 'F', '8', '9',  'a',  1, 0, 1, 0,    0x80, 0, 0,    0xFF, 0,
+                       0,   0,   0,   0,   0x21, 0xF9, 4, 0, 0, 0,    0,    0, 0x2C, 0,    0,
+                       0,   0,   1,   0,   1,    0,    0, 2, 2, 0x44, 1,    0, 0x3B};
+    const struct {
+        const char* suffix;
+        bool alpha;
+    } kinds[] = {{"jpg", false}, {"jpeg", false}, {"png", true}, {"gif", false},
+                 {"bmp", false}, {"tif", true},   {"tiff", true}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.suffix);
+        const std::filesystem::path folder = dir / kind.suffix;
+        std::filesystem::create_directory(folder);
+        for (const char* name : {"a.", "b."}) {
+            const std::filesystem::path path = folder / (std::string(name) + kind.suffix);
+            if (std::string(kind.suffix) == "gif") {
+                mediatest::WriteBytes(path, gif);
+                continue;
+            }
+            QImage image(1, 1, kind.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            image.fill(QColor(255, 0, 0, kind.alpha ? 128 : 255));
+            ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << "no writer for " << kind.suffix;
+        }
+        ImageSequenceFile file(Wide(folder), 25.0);
+        file.Open();
+        ASSERT_EQ(file.Status(), kMediaOk) << "the image library reads no " << kind.suffix;
+        const auto video = Video(file);
+        ASSERT_EQ(video->FrameCount(), 2);
+        ASSERT_EQ(video->Width(), 1);
+        int result = -1;
+        const Bytes bgra = Frame(*video, 1, FourChannels, &result);
+        ASSERT_EQ(result, kMediaOk);
+        EXPECT_NEAR(bgra[2], 255, 8);
+        EXPECT_NEAR(bgra[1], 0, 8);
+        EXPECT_NEAR(bgra[0], 0, 8);
+        EXPECT_NEAR(bgra[3], kind.alpha ? 128 : 255, 1);
+    }
+}

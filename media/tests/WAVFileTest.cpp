@@ -283,8 +283,6 @@ TEST(WAVFile, HostileHeadersAreRefused) {
          }()},
         {"RIFF of another form", Riff({Fmt({}), data}, std::nullopt, "AVI ")},
         {"RIFF too short for its form", Riff({}, 2)},
-        {"RIFF larger than the file", Riff({Fmt({}), data}, 1000)},
-        {"RIFF size near 4 GiB", Riff({Fmt({}), data}, 0xFFFFFFFF)},
         {"no channels", Riff({Fmt({.channels = 0}), data})},
         {"0 bits", Riff({Fmt({.bits = 0}), data})},
         {"no channels in another format", Riff({Fmt({.tag = 3, .channels = 0}), data})},
@@ -373,6 +371,30 @@ TEST(WAVFile, DataClaimingMoreThanTheFileReadsUpToTheEnd) {
     // A failed read leaves the file usable.
     EXPECT_EQ(Read(*audio, 10, 1, &result), Bytes(written.begin() + 40, written.begin() + 44));
     EXPECT_EQ(result, kMediaOk);
+
+    // A file cut by a tool keeps both sizes of the whole recording; a writer that could not seek back
+    // leaves the largest sizes. The samples that are there read, the rest fail.
+    const Bytes full = Riff({Fmt({}), Chunk("data", Samples(4000))});
+    const struct {
+        const char* name;
+        Bytes file;
+    } cutShort[] = {
+        {"cut", Bytes(full.begin(), full.begin() + 44 + 400)},
+        {"unknown sizes", Riff({Fmt({}), Chunk("data", Samples(400), 0xFFFFFFFF)}, 0xFFFFFFFF)},
+    };
+    for (const auto& c : cutShort) {
+        SCOPED_TRACE(c.name);
+        OpenedWav opened(dir, c.file, "cut.wav");
+        ASSERT_EQ(opened.file.Status(), kMediaOk);
+        const auto cutAudio = opened.Audio();
+        ASSERT_GE(cutAudio->SampleCount(), 1000u);
+        EXPECT_EQ(Read(*cutAudio, 0, 100, &result), written);
+        EXPECT_EQ(result, kMediaOk);
+        Read(*cutAudio, 100, 1, &result);
+        EXPECT_EQ(result, kMediaAudioUnreadable);
+        Read(*cutAudio, 99, 1, &result);
+        EXPECT_EQ(result, kMediaOk);
+    }
 
     // Bytes after the RIFF chunk are not samples, even when 'data' claims them.
     Bytes beyond = Riff({Fmt({}), Chunk("data", Samples(400), 404)});

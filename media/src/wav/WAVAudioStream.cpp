@@ -31,10 +31,9 @@ WAVAudioStream::WAVAudioStream(std::shared_ptr<RiffChunkReader> file) : file_(st
     if (!reader.Seek(0) || !reader.Descend(riff) || riff.id != FourCC("RIFF") ||
         riff.formType != FourCC("WAVE"))
         throw ReadAudioHeaderException();
-    // A 'RIFF' chunk that claims more than the file holds is refused outright; everything inside is
-    // then bounded by it.
-    if (riff.End() > reader.FileSize())
-        throw ReadAudioHeaderException();
+    // A 'RIFF' chunk may claim more than the file holds: a recording cut short keeps the header it
+    // was started with. The chunk search is bounded by the file's end, and a read of the missing
+    // samples fails on its own.
     const std::uint64_t afterWave = reader.Position();
 
     RiffChunk fmt;
