@@ -18,6 +18,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -96,6 +97,14 @@ public:
 
     // Mirrors the model's selection into the tree without sending it back.
     void ApplyModelSelection(const Selection& selection, DataType type, const kcore::KtID& id);
+    // Hands the selected rows, each under its row's kind, to model as its selection, with the
+    // tree's signals and its observer held so that the answer does not come back; publishing
+    // sees the record first. Nothing while observer is blocked: the tree is then applying one of
+    // the model's notices, and rows built for a new selection move Qt's selection too. What it
+    // shows then is not the user's choice, and sent back it would replace the selection being
+    // delivered to every other view.
+    void PublishRowSelection(CommonModel& model, CommonModel::Observer& observer,
+                             const std::function<void(const CommonModel::DataRecord&)>& publishing = {});
     void UpdateOwnerHighlight(const QSet<kcore::KtID>& owners);
     // The payload of a drag of the selected rows, or null when none of them can be dragged.
     QMimeData* CreateDragMimeData();

@@ -409,17 +409,8 @@ void SequenceObjectPropertyTree::ModelSelectionChanged(const Selection& selectio
 }
 
 void SequenceObjectPropertyTree::SelectionChanged() {
-    const SequenceModelPtr model = SequenceModelOf();
-    if (!model)
-        return;
-    common::GuardedCall("Clip property tree row selection", [&] {
-        common::SignalBlocker quiet(this);
-        common::ObserverBlocker blocker(*this);
-        DataRecord record;
-        for (QTreeWidgetItem* row : selectedItems())
-            record.selection[DataType(row->type() - 1000)].append(RowID(row));
-        model->SetSelection(record);
-    });
+    if (const SequenceModelPtr model = SequenceModelOf())
+        PublishRowSelection(*model, *this);
 }
 
 // --- rows --------------------------------------------------------------------------------------
