@@ -664,6 +664,25 @@ void PropertyTree::ApplyModelSelection(const Selection& selection, DataType type
     });
 }
 
+std::optional<PropertyTree::Focus> PropertyTree::SelectionFocus(const Selection& selection, DataType type,
+                                                                const kcore::KtID& id) const {
+    if (type != DataTypeNone)
+        return Focus{type, id};
+    if (selection.size() != 1)
+        return std::nullopt;
+    const QList<kcore::KtID>& ids = selection.cbegin().value();
+    if (ids.isEmpty() || (ids.size() >= 2 && CurrentObjectItem()))
+        return std::nullopt;
+    return Focus{selection.cbegin().key(), ids.first()};
+}
+
+void PropertyTree::ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item, const CommonModel& model) {
+    if (!model.Selection().selection.value(DataType(item->ObjectType())).contains(item->ObjectID()))
+        return;
+    SignalBlocker blocker(this);
+    row->setSelected(true);
+}
+
 void PropertyTree::PublishRowSelection(CommonModel& model, CommonModel::Observer& observer,
                                        const std::function<void(const CommonModel::DataRecord&)>& publishing) {
     if (observer.IsBlocked())

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -95,6 +96,16 @@ public:
     void SetColorBitDepth(int depth);
     void SetHistogramControlValue(const TreeItemPtr& item, int kind, const QVariant& value);
 
+    // The object a selection change shows: the one it names; without one, for a selection of a
+    // single kind, that kind's first object, unless it holds several while an object is shown
+    // (a multiple selection keeps the page). Empty when it shows nothing new.
+    struct Focus {
+        DataType type = DataTypeNone;
+        kcore::KtID id;
+    };
+    std::optional<Focus> SelectionFocus(const Selection& selection, DataType type, const kcore::KtID& id) const;
+    // A row built for an object of the model's selection shows selected, telling nobody.
+    void ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item, const CommonModel& model);
     // Mirrors the model's selection into the tree without sending it back.
     void ApplyModelSelection(const Selection& selection, DataType type, const kcore::KtID& id);
     // Hands the selected rows, each under its row's kind, to model as its selection, with the

@@ -380,11 +380,7 @@ common::PropertyTreeWidget* CompositionPropertyTree::CreateRowWidget(const commo
         if (const CompositionActionsPtr actions = model->Actions())
             connect(widget, &common::PropertyTreeWidget::SignalResetGroup, actions.get(),
                     &CompositionActions::SlotResetSelection);
-    const DataRecord selection = model->Selection();
-    if (selection.selection.value(DataType(type)).contains(id)) {
-        common::SignalBlocker blocker(this);
-        row->setSelected(true);
-    }
+    ShowRowSelected(row, item, *model);
     return widget;
 }
 
