@@ -1,7 +1,7 @@
 #pragma once
 // What the export settings forms share: the timeline rule, the page layout, the kit controls made
-// the same way, selecting list entries by their code, and the frame size and scale mode with their
-// editing rule.
+// the same way, selecting list entries by their code, the frame size and scale mode with their
+// editing rule, the frame rate's editing rule, and the connections of those fields to the forms.
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>
