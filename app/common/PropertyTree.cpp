@@ -4,6 +4,7 @@
 #include <common/ColorChannelWidget.h>
 #include <common/ColorControlWidget.h>
 #include <common/DragMimeType.h>
+#include <common/GuardedCall.h>
 #include <common/HeaderView.h>
 #include <common/HistogramLevelsWidget.h>
 #include <common/InLineEdit.h>
@@ -660,6 +661,41 @@ void PropertyTree::ApplyModelSelection(const Selection& selection, DataType type
             return;
         if (QWidget* widget = itemWidget(row, 0))
             widget->repaint();
+    });
+}
+
+std::optional<PropertyTree::Focus> PropertyTree::SelectionFocus(const Selection& selection, DataType type,
+                                                                const kcore::KtID& id) const {
+    if (type != DataTypeNone)
+        return Focus{type, id};
+    if (selection.size() != 1)
+        return std::nullopt;
+    const QList<kcore::KtID>& ids = selection.cbegin().value();
+    if (ids.isEmpty() || (ids.size() >= 2 && CurrentObjectItem()))
+        return std::nullopt;
+    return Focus{selection.cbegin().key(), ids.first()};
+}
+
+void PropertyTree::ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item, const CommonModel& model) {
+    if (!model.Selection().selection.value(DataType(item->ObjectType())).contains(item->ObjectID()))
+        return;
+    SignalBlocker blocker(this);
+    row->setSelected(true);
+}
+
+void PropertyTree::PublishRowSelection(CommonModel& model, CommonModel::Observer& observer,
+                                       const std::function<void(const CommonModel::DataRecord&)>& publishing) {
+    if (observer.IsBlocked())
+        return;
+    GuardedCall("Property tree row selection", [&] {
+        SignalBlocker quiet(this);
+        ObserverBlocker blocker(observer);
+        CommonModel::DataRecord record;
+        for (QTreeWidgetItem* row : selectedItems())
+            record.selection[DataType(row->type() - 1000)].append(RowID(row));
+        if (publishing)
+            publishing(record);
+        model.SetSelection(record);
     });
 }
 

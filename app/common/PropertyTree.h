@@ -18,7 +18,9 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -94,8 +96,26 @@ public:
     void SetColorBitDepth(int depth);
     void SetHistogramControlValue(const TreeItemPtr& item, int kind, const QVariant& value);
 
+    // The object a selection change shows: the one it names; without one, for a selection of a
+    // single kind, that kind's first object, unless it holds several while an object is shown
+    // (a multiple selection keeps the page). Empty when it shows nothing new.
+    struct Focus {
+        DataType type = DataTypeNone;
+        kcore::KtID id;
+    };
+    std::optional<Focus> SelectionFocus(const Selection& selection, DataType type, const kcore::KtID& id) const;
+    // A row built for an object of the model's selection shows selected, telling nobody.
+    void ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item, const CommonModel& model);
     // Mirrors the model's selection into the tree without sending it back.
     void ApplyModelSelection(const Selection& selection, DataType type, const kcore::KtID& id);
+    // Hands the selected rows, each under its row's kind, to model as its selection, with the
+    // tree's signals and its observer held so that the answer does not come back; publishing
+    // sees the record first. Nothing while observer is blocked: the tree is then applying one of
+    // the model's notices, and rows built for a new selection move Qt's selection too. What it
+    // shows then is not the user's choice, and sent back it would replace the selection being
+    // delivered to every other view.
+    void PublishRowSelection(CommonModel& model, CommonModel::Observer& observer,
+                             const std::function<void(const CommonModel::DataRecord&)>& publishing = {});
     void UpdateOwnerHighlight(const QSet<kcore::KtID>& owners);
     // The payload of a drag of the selected rows, or null when none of them can be dragged.
     QMimeData* CreateDragMimeData();

@@ -380,11 +380,7 @@ common::PropertyTreeWidget* CompositionPropertyTree::CreateRowWidget(const commo
         if (const CompositionActionsPtr actions = model->Actions())
             connect(widget, &common::PropertyTreeWidget::SignalResetGroup, actions.get(),
                     &CompositionActions::SlotResetSelection);
-    const DataRecord selection = model->Selection();
-    if (selection.selection.value(DataType(type)).contains(id)) {
-        common::SignalBlocker blocker(this);
-        row->setSelected(true);
-    }
+    ShowRowSelected(row, item, *model);
     return widget;
 }
 
@@ -743,21 +739,8 @@ void CompositionPropertyTree::SlotTransactionEnd() {
 // --- selection ---------------------------------------------------------------------------------
 
 void CompositionPropertyTree::SelectionChanged() {
-    const CompositionModelPtr model = CompositionModelOf();
-    // While the tree applies a notice of the model (rows built for a new selection move Qt's
-    // selection too), what it shows is not the user's choice: sent back, it would replace the
-    // selection being delivered in every other view.
-    if (!model || IsBlocked())
-        return;
-    common::GuardedCall("Property tree selection", [&] {
-        common::SignalBlocker signalBlocker(this);
-        common::ObserverBlocker blocker(*this);
-        DataRecord record;
-        for (QTreeWidgetItem* row : selectedItems())
-            record.selection[DataType(row->type() - 1000)].append(RowID(row));
-        HighlightSelection(record);
-        model->SetSelection(record);
-    });
+    if (const CompositionModelPtr model = CompositionModelOf())
+        PublishRowSelection(*model, *this, [this](const DataRecord& record) { HighlightSelection(record); });
 }
 
 void CompositionPropertyTree::OnSelectionChanged(const DataRecord& record) {

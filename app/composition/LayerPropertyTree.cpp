@@ -97,24 +97,14 @@ void LayerPropertyTree::ModelSelectionChanged(const Selection& selection, common
     const CompositionModelPtr model = CompositionModelOf();
     if (!model)
         return;
-    common::DataType chosenType = type;
-    KtID chosen = id;
-    if (type == common::DataTypeNone) {
-        // A selection that names no single object shows its only kind's first object, unless it
-        // holds several objects while a layer is shown: a multiple selection keeps the page.
-        if (selection.size() != 1)
-            return;
-        const QList<KtID>& ids = selection.cbegin().value();
-        if (ids.isEmpty() || (ids.size() >= 2 && CurrentObjectItem()))
-            return;
-        chosenType = selection.cbegin().key();
-        chosen = ids.first();
-    }
-    if (chosenType == common::DataTypeParticleSystemLifeTime) {
+    const std::optional<Focus> focus = SelectionFocus(selection, type, id);
+    if (!focus)
+        return;
+    if (focus->type == common::DataTypeParticleSystemLifeTime) {
         emit SignalLifeTimeSelection();
         return;
     }
-    const common::TreeItemPtr layer = LayerOf(chosen);
+    const common::TreeItemPtr layer = LayerOf(focus->id);
     if (!layer)
         return;
     if (const common::TreeItemPtr shown = CurrentObjectItem()) {

@@ -84,14 +84,8 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     FinishSettingsGrid(grid, 8, 9);
 
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotCodecChanged);
-    connect(m_d->frame.width, &QLineEdit::textChanged, this, &AVIVideoProperty::SlotWidthTextChanged);
-    connect(m_d->frame.height, &QLineEdit::textChanged, this, &AVIVideoProperty::SlotHeightTextChanged);
-    connect(m_d->frame.width, &QLineEdit::editingFinished, this, &AVIVideoProperty::SlotWidthEditingFinished);
-    connect(m_d->frame.height, &QLineEdit::editingFinished, this, &AVIVideoProperty::SlotHeightEditingFinished);
-    connect(m_d->frame.scaleMode, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotScaleModeChanged);
-    connect(m_d->frameRate->lineEdit(), &QLineEdit::editingFinished, this,
-            &AVIVideoProperty::SlotFrameRateEditingFinished);
-    connect(m_d->frameRate, &QComboBox::editTextChanged, this, &AVIVideoProperty::SlotFrameRateTextChanged);
+    ConnectFrameFields(this, m_d->frame);
+    ConnectFrameRateBox(this, m_d->frameRate);
     connect(m_d->aspect, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotAspectRatioChanged);
 }
 
@@ -315,15 +309,12 @@ void AVIVideoProperty::SlotHeightEditingFinished() {
 void AVIVideoProperty::SlotScaleModeChanged(int) {}
 
 void AVIVideoProperty::SlotFrameRateTextChanged(QString frameRate) {
-    if (!m_d->frame.loading)
-        common::ReadFrameRateText(m_d->frameRate, frameRate);
+    m_d->frame.FrameRateTyped(m_d->frameRate, frameRate);
 }
 
 void AVIVideoProperty::SlotFrameRateEditingFinished() {
-    if (m_d->frame.loading)
-        return;
-    m_d->frameRate->setEditText(projectscreen::SnappedFrameRateText(m_d->frameRate->currentText()));
-    CheckDV();
+    if (m_d->frame.FrameRateFinished(m_d->frameRate))
+        CheckDV();
 }
 
 const kcore::KtID& AVIVideoProperty::ID() const {

@@ -102,13 +102,7 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     connect(m_d->prefix, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotPrefixTextChanged);
     connect(m_d->prefix, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotPrefixEditingFinished);
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotCodecChanged);
-    connect(m_d->frame.width, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotWidthTextChanged);
-    connect(m_d->frame.width, &QLineEdit::editingFinished, this,
-            &ImageSequenceVideoProperty::SlotWidthEditingFinished);
-    connect(m_d->frame.height, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotHeightTextChanged);
-    connect(m_d->frame.height, &QLineEdit::editingFinished, this,
-            &ImageSequenceVideoProperty::SlotHeightEditingFinished);
-    connect(m_d->frame.scaleMode, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotScaleModeChanged);
+    ConnectFrameFields(this, m_d->frame);
 }
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,

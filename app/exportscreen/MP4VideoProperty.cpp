@@ -109,14 +109,8 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
     FinishSettingsGrid(grid, 14, 15);
     RebuildBitrateControls(0.0, 0.0);
 
-    connect(m_d->frame.width, &QLineEdit::textChanged, this, &MP4VideoProperty::SlotWidthTextChanged);
-    connect(m_d->frame.height, &QLineEdit::textChanged, this, &MP4VideoProperty::SlotHeightTextChanged);
-    connect(m_d->frame.width, &QLineEdit::editingFinished, this, &MP4VideoProperty::SlotWidthEditingFinished);
-    connect(m_d->frame.height, &QLineEdit::editingFinished, this, &MP4VideoProperty::SlotHeightEditingFinished);
-    connect(m_d->frame.scaleMode, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotScaleModeChanged);
-    connect(m_d->frameRate->lineEdit(), &QLineEdit::editingFinished, this,
-            &MP4VideoProperty::SlotFrameRateEditingFinished);
-    connect(m_d->frameRate, &QComboBox::editTextChanged, this, &MP4VideoProperty::SlotFrameRateTextChanged);
+    ConnectFrameFields(this, m_d->frame);
+    ConnectFrameRateBox(this, m_d->frameRate);
     connect(m_d->profile, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotProfileTypeChanged);
     connect(m_d->level, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotLevelTypeChanged);
     connect(m_d->encoding, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotBitrateModeTypeChanged);
@@ -284,16 +278,12 @@ void MP4VideoProperty::SlotHeightEditingFinished() {
 void MP4VideoProperty::SlotScaleModeChanged(int) {}
 
 void MP4VideoProperty::SlotFrameRateTextChanged(QString frameRate) {
-    if (!m_d->frame.loading)
-        common::ReadFrameRateText(m_d->frameRate, frameRate);
+    m_d->frame.FrameRateTyped(m_d->frameRate, frameRate);
 }
 
 void MP4VideoProperty::SlotFrameRateEditingFinished() {
-    if (m_d->frame.loading)
-        return;
-    m_d->frameRate->setEditText(projectscreen::SnappedFrameRateText(m_d->frameRate->currentText()));
-    m_d->frameRate->SetDisplayMode(common::LineEdit::NormalDisplay);
-    ValidateLevel();
+    if (m_d->frame.FrameRateFinished(m_d->frameRate))
+        ValidateLevel();
 }
 
 void MP4VideoProperty::SlotProfileTypeChanged(int idx) {

@@ -260,6 +260,19 @@ bool FrameFields::SizeFinished(common::LineEdit* field) {
     return true;
 }
 
+void FrameFields::FrameRateTyped(common::ComboBox* box, const QString& text) const {
+    if (!loading)
+        common::ReadFrameRateText(box, text);
+}
+
+bool FrameFields::FrameRateFinished(common::ComboBox* box) const {
+    if (loading)
+        return false;
+    box->setEditText(projectscreen::SnappedFrameRateText(box->currentText()));
+    box->SetDisplayMode(common::LineEdit::NormalDisplay);
+    return true;
+}
+
 void FrameFields::ReadSize(const QXmlStreamReader& reader) {
     const int w = common::ReadIntAttribute(reader, QStringLiteral("Width"), 0, INT_MAX, false);
     const int h = common::ReadIntAttribute(reader, QStringLiteral("Height"), 0, INT_MAX, false);

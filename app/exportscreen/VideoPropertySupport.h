@@ -1,12 +1,14 @@
 #pragma once
 // What the export settings forms share: the timeline rule, the page layout, the kit controls made
-// the same way, selecting list entries by their code, and the frame size and scale mode with their
-// editing rule.
+// the same way, selecting list entries by their code, the frame size and scale mode with their
+// editing rule, the frame rate's editing rule, and the connections of those fields to the forms.
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>
 #include <project/Project.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSize>
 #include <QString>
 
@@ -94,6 +96,10 @@ public:
     // The fields' text-changed and editing-finished rules; false when the form is loading.
     void SizeTyped(common::LineEdit* field, const QString& text) const;
     bool SizeFinished(common::LineEdit* field);
+    // The same pair for a frame-rate box (MakeFrameRateBox): read and marked while typed, snapped
+    // to a usual rate and its frame cleared when finished.
+    void FrameRateTyped(common::ComboBox* box, const QString& text) const;
+    bool FrameRateFinished(common::ComboBox* box) const;
 
     // The "Width" and "Height" attributes of the element the reader stands on.
     void ReadSize(const QXmlStreamReader& reader);
@@ -115,5 +121,19 @@ public:
 private:
     QSize m_sourceSize{0, 0};
 };
+
+// Every video form answers its width, height and scale-mode fields with slots of the same names;
+// the forms with a frame rate also answer its box (MakeFrameRateBox) the same way.
+template <typename Form> void ConnectFrameFields(Form* form, const FrameFields& frame) {
+    QObject::connect(frame.width, &QLineEdit::textChanged, form, &Form::SlotWidthTextChanged);
+    QObject::connect(frame.height, &QLineEdit::textChanged, form, &Form::SlotHeightTextChanged);
+    QObject::connect(frame.width, &QLineEdit::editingFinished, form, &Form::SlotWidthEditingFinished);
+    QObject::connect(frame.height, &QLineEdit::editingFinished, form, &Form::SlotHeightEditingFinished);
+    QObject::connect(frame.scaleMode, &QComboBox::currentIndexChanged, form, &Form::SlotScaleModeChanged);
+}
+template <typename Form> void ConnectFrameRateBox(Form* form, QComboBox* box) {
+    QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, form, &Form::SlotFrameRateEditingFinished);
+    QObject::connect(box, &QComboBox::editTextChanged, form, &Form::SlotFrameRateTextChanged);
+}
 
 } // namespace oxel::ui::exportscreen

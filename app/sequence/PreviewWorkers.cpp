@@ -97,27 +97,32 @@ void PreviewGate::Resume() {
         return;
     m_pauseWanted = false;
     m_pauseRequest.Reset();
-    if (m_drawerHeld) {
-        m_drawerHeld = false;
-        m_resume.Set();
+    ReleaseHeldDrawer();
+    m_changed.notify_all();
+}
+
+void PreviewGate::ReleaseHeldDrawer() {
+    if (!m_drawerHeld)
+        return;
+    m_drawerHeld = false;
+    m_resume.Set();
+}
+
+void PreviewGate::CancelJobs(bool& reason) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reason = true;
+        m_cancel.Set();
+        ReleaseHeldDrawer();
     }
     m_changed.notify_all();
+    m_loop->Clear();
 }
 
 void PreviewGate::Clear() {
     if (!m_loop)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cancelled = true;
-        m_cancel.Set();
-        if (m_drawerHeld) {
-            m_drawerHeld = false;
-            m_resume.Set();
-        }
-    }
-    m_changed.notify_all();
-    m_loop->Clear();
+    CancelJobs(m_cancelled);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cancelled = false;
     m_cancel.Reset();
@@ -126,17 +131,7 @@ void PreviewGate::Clear() {
 void PreviewGate::Stop() {
     if (!m_loop)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_cancel.Set();
-        if (m_drawerHeld) {
-            m_drawerHeld = false;
-            m_resume.Set();
-        }
-    }
-    m_changed.notify_all();
-    m_loop->Clear();
+    CancelJobs(m_stopping);
     m_loop.reset();
 }
 

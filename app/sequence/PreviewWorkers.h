@@ -82,6 +82,12 @@ public:
     };
 
 private:
+    // With the mutex held: a drawer that acknowledged a pause goes on.
+    void ReleaseHeldDrawer();
+    // Raises reason (the cancel or the stop flag), lets a held job or drawer go and drops the
+    // queued jobs; returns once the running one has ended.
+    void CancelJobs(bool& reason);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_pauseWanted = false;

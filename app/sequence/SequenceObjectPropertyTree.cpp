@@ -380,16 +380,10 @@ void SequenceObjectPropertyTree::ModelSelectionChanged(const Selection& selectio
     const SequenceModelPtr model = SequenceModelOf();
     if (!model)
         return;
-    KtID chosen = id;
-    if (type == common::DataTypeNone) {
-        // A multiple selection keeps the rows shown; an empty list shows nothing new.
-        if (selection.size() != 1)
-            return;
-        const QList<KtID>& ids = selection.cbegin().value();
-        if (ids.isEmpty() || (ids.size() >= 2 && CurrentObjectItem()))
-            return;
-        chosen = ids.first();
-    }
+    const std::optional<Focus> focus = SelectionFocus(selection, type, id);
+    if (!focus)
+        return;
+    const KtID& chosen = focus->id;
     const common::TreeItemPtr item = model->ObjectCache().Contains(chosen) ? model->FindCachedObject(chosen) : nullptr;
     const common::TreeItemPtr top = item ? item->TopLevelItem().lock() : nullptr;
     if (!top)
@@ -409,17 +403,8 @@ void SequenceObjectPropertyTree::ModelSelectionChanged(const Selection& selectio
 }
 
 void SequenceObjectPropertyTree::SelectionChanged() {
-    const SequenceModelPtr model = SequenceModelOf();
-    if (!model)
-        return;
-    common::GuardedCall("Clip property tree row selection", [&] {
-        common::SignalBlocker quiet(this);
-        common::ObserverBlocker blocker(*this);
-        DataRecord record;
-        for (QTreeWidgetItem* row : selectedItems())
-            record.selection[DataType(row->type() - 1000)].append(RowID(row));
-        model->SetSelection(record);
-    });
+    if (const SequenceModelPtr model = SequenceModelOf())
+        PublishRowSelection(*model, *this);
 }
 
 // --- rows --------------------------------------------------------------------------------------
@@ -490,10 +475,7 @@ common::PropertyTreeWidget* SequenceObjectPropertyTree::CreateRowWidget(const co
         return nullptr;
     if (widget->ResetButton() != nullptr && m_actions != nullptr)
         connect(widget, &common::PropertyTreeWidget::SignalResetGroup, m_actions, &SequenceActions::SlotResetAction);
-    if (model->Selection().selection.value(DataType(type)).contains(item->ObjectID())) {
-        common::SignalBlocker blocker(this);
-        row->setSelected(true);
-    }
+    ShowRowSelected(row, item, *model);
     return widget;
 }
 

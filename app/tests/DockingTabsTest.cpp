@@ -84,7 +84,10 @@ struct TabSignals {
                          [this](bool enable) { events.push_back(QStringLiteral("overlay %1").arg(enable)); });
         QObject::connect(tab, &Tab::SignalTabClicked,
                          [this](KtID) { events.push_back(QStringLiteral("clicked")); });
+        QObject::connect(tab, &Tab::SignalShowGhostTab, [this](KtID, bool) { ++actionChanges; });
     }
+    // The running drag's changes of its drop action.
+    int actionChanges = 0;
 };
 
 std::shared_ptr<common::SignalSlotController> Hub() {
@@ -350,7 +353,13 @@ TEST(DockingTab, ADragThatNobodyTakesEndsTheGhostAndBlocksUntilTheNextPress) {
     EXPECT_FALSE(tab->WidgetPixmap().isNull());
     EXPECT_EQ(f.notices.Ids(FieldDockingDragStart).size(), 1u);
     EXPECT_EQ(f.notices.Ids(FieldDockingDragEnd).size(), 1u);
-    ASSERT_EQ(f.notices.Ids(FieldGhostTabsEnd).size(), 1u);
+    // Qt starts a drag from the action the process's last drag ended with: after a drop taken
+    // elsewhere, leaving every target is a change of action, and that ends the ghost gaps too.
+    EXPECT_LE(order.actionChanges, 1);
+    const std::vector<KtID> ghostEnds = f.notices.Ids(FieldGhostTabsEnd);
+    ASSERT_EQ(ghostEnds.size(), 1u + std::size_t(order.actionChanges));
+    for (const KtID& id : ghostEnds)
+        EXPECT_EQ(id, panel->GetPanelID());
     EXPECT_FALSE(tab->IsGhost());
 
     // The same press starts nothing more.

@@ -6,23 +6,17 @@
 // placement rules (lengths, snapping, mirror tracks, the three-hour cut) per step.
 
 #include "InterleavedRuns.h"
+#include "SequenceTimelineFixture.h"
 
-#include <TestMedia.h>
-
-#include <sequence/SequenceModel.h>
 #include <sequence/TimelineGpxView.h>
 #include <sequence/TrackGpxItems.h>
 
 #include <common/DragMimeType.h>
 #include <common/EarlyInit.h>
-#include <common/OxelDocument.h>
 #include <common/TimelineConversions.h>
 
-#include <project/AudioObject.h>
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>
-#include <project/Project.h>
-#include <project/VisualObject.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -30,11 +24,9 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QMimeData>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 using namespace oxel;
@@ -51,62 +43,14 @@ constexpr int kRowHeight = 24;
 // The pointer walks over this many positions, three frames apart.
 constexpr int kPositions = 50;
 
+// The sequence, with the ten assets' drag entered over the video view.
 struct Timeline {
     Timeline() {
-        mediatest::MovieFixture fixture;
-        fixture.container = "avi";
-        mediatest::VideoFixture pictures;
-        pictures.frames = kClipFrames;
-        fixture.video = pictures;
-        fixture.audio = mediatest::AudioFixture{};
-        const QString path = folder.filePath(QStringLiteral("reel.avi"));
-        mediatest::WriteMovie(path.toStdString(), fixture);
-        sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 2"));
-        sequence->AudioTracks().Append(project::AudioTrack::Create(sequence, L"Audio 2"));
-        project->SetSequence(sequence);
-        document->SetProject(project);
         QString xml = QStringLiteral("<MediaData>");
-        for (int i = 0; i < kDragged; ++i) {
-            const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
-            project->Assets().All().Append(asset);
-            assets.push_back(asset);
-            xml +=
-                QStringLiteral("<Asset ID=\"%1\"/>").arg(QString::fromStdString(asset->ID().ToStdString()));
-        }
+        for (const project::MediaAssetPtr& asset : base.assets)
+            xml += QStringLiteral("<Asset ID=\"%1\"/>").arg(QString::fromStdString(asset->ID().ToStdString()));
         xml += QStringLiteral("</MediaData>");
         mime.setData(common::DragMimeType(common::DragKind::MediaTree), xml.toUtf8());
-        const project::MediaAssetPtr& reel = assets.front();
-        for (int i = 0; i < kClips; ++i) {
-            const int start = (i / 4) * kClipFrames;
-            project::AbstractSequenceTrack& track =
-                i % 4 < 2 ? static_cast<project::AbstractSequenceTrack&>(*sequence->VideoTracks()[i % 2])
-                          : static_cast<project::AbstractSequenceTrack&>(*sequence->AudioTracks()[i % 2]);
-            project::SequenceObjectPtr clip;
-            if (i % 4 < 2)
-                clip = project::VisualObject::Create(reel, sequence);
-            else
-                clip = project::AudioObject::Create(reel, sequence);
-            clip->SetEndFrame(kClipFrames);
-            track.Objects().Insert(clip, start);
-            clip->SetParentTrackID(track.ID());
-            reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
-        }
-        model = std::make_shared<sequence::SequenceModel>(document);
-        video = new sequence::TimelineGpxView(sequence::TimelineGpxView::VideoView, document, &window);
-        audio = new sequence::TimelineGpxView(sequence::TimelineGpxView::AudioView, document, &window);
-        video->setGeometry(0, 0, kWidth, kHalfHeight);
-        audio->setGeometry(0, kHalfHeight, kWidth, kHalfHeight);
-        video->SetPartnerView(audio);
-        audio->SetPartnerView(video);
-        video->SetModel(model,
-                        {common::DataTypeSequence, common::DataTypeVideoTrack, common::DataTypeVisualObject,
-                         common::DataTypeVisualEffect, common::DataTypeTransition});
-        audio->SetModel(model,
-                        {common::DataTypeSequence, common::DataTypeAudioTrack, common::DataTypeAudioObject,
-                         common::DataTypeAudioEffect, common::DataTypeTransition});
-        window.resize(kWidth, 2 * kHalfHeight);
-        window.show();
-        model->Refresh();
         for (auto* view : {video, audio})
             view->SlotSetScale(0.1);
         QApplication::processEvents();
@@ -116,32 +60,29 @@ struct Timeline {
     ~Timeline() {
         QDragLeaveEvent leave;
         QApplication::sendEvent(video->viewport(), &leave);
-        video->SetModel(nullptr);
-        audio->SetModel(nullptr);
     }
     // Over the second video track, at the i-th position.
     QPoint Point(int i) const {
         double y = 0;
         for (QGraphicsItem* item : video->RootItem()->childItems())
             if (auto* row = dynamic_cast<sequence::VideoTrackGpxItem*>(item);
-                row && row->Data() == sequence->VideoTracks()[1])
+                row && row->Data() == base.sequence->VideoTracks()[1])
                 y = row->sceneBoundingRect().center().y();
         const double x =
             video->RootItem()->mapToScene(QPointF((200 + 3 * i) * common::kPixelsPerFrame, 0)).x();
         return video->mapFromScene(QPointF(x, y));
     }
 
-    QTemporaryDir folder;
-    std::shared_ptr<common::OxelDocument> document = std::make_shared<common::OxelDocument>(nullptr);
-    project::ProjectPtr project = project::Project::Create(nullptr);
-    project::EditorSequencePtr sequence =
-        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, 4000);
-    std::vector<project::MediaAssetPtr> assets;
+    // Before the views, which may hold it until they go.
     QMimeData mime;
-    sequence::SequenceModelPtr model;
-    QWidget window;
-    sequence::TimelineGpxView* video = nullptr;
-    sequence::TimelineGpxView* audio = nullptr;
+    benchsupport::SequenceTimeline base{{.clips = kClips,
+                                         .clipFrames = kClipFrames,
+                                         .movieFrames = kClipFrames,
+                                         .assets = kDragged,
+                                         .width = kWidth,
+                                         .halfHeight = kHalfHeight}};
+    sequence::TimelineGpxView* video = base.video;
+    sequence::TimelineGpxView* audio = base.audio;
 };
 
 void TimelineDragMoveStep(benchmark::State& state) {

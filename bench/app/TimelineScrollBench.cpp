@@ -6,21 +6,13 @@
 // cost of the clip items' painting rules (title bars, borders, preview placement) per step.
 
 #include "InterleavedRuns.h"
+#include "SequenceTimelineFixture.h"
 
-#include <TestMedia.h>
-
-#include <sequence/SequenceModel.h>
 #include <sequence/TimelineGpxView.h>
 
 #include <common/EarlyInit.h>
-#include <common/OxelDocument.h>
 #include <common/TimelineConversions.h>
 
-#include <project/AudioObject.h>
-#include <project/EditorSequence.h>
-#include <project/MediaAsset.h>
-#include <project/Project.h>
-#include <project/VisualObject.h>
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
@@ -30,12 +22,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
 
 using namespace oxel;
 using namespace oxel::ui;
@@ -55,56 +44,10 @@ QImage Strip(int width, int height) {
     return image;
 }
 
+// The sequence with every film strip and waveform already delivered.
 struct Timeline {
     Timeline() {
-        mediatest::MovieFixture fixture;
-        fixture.container = "avi";
-        // Longer than every clip, so that no clip runs past its media.
-        mediatest::VideoFixture pictures;
-        pictures.frames = kClipFrames + 5;
-        fixture.video = pictures;
-        fixture.audio = mediatest::AudioFixture{};
-        const QString path = folder.filePath(QStringLiteral("reel.avi"));
-        mediatest::WriteMovie(path.toStdString(), fixture);
-        sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 2"));
-        sequence->AudioTracks().Append(project::AudioTrack::Create(sequence, L"Audio 2"));
-        project->SetSequence(sequence);
-        document->SetProject(project);
-        reel = project->Media().CreateMediaAsset(path.toStdWString());
-        project->Assets().All().Append(reel);
-        sequence->SetSequenceTrackPreviewSize(project::SequencePreviewSize_Medium);
-        sequence->SetSequenceTrackPreviewMode(project::SequencePreviewMode_Continuous);
-        for (int i = 0; i < kClips; ++i) {
-            const int start = (i / 4) * kClipFrames;
-            project::AbstractSequenceTrack& track =
-                i % 4 < 2 ? static_cast<project::AbstractSequenceTrack&>(*sequence->VideoTracks()[i % 2])
-                          : static_cast<project::AbstractSequenceTrack&>(*sequence->AudioTracks()[i % 2]);
-            project::SequenceObjectPtr clip;
-            if (i % 4 < 2)
-                clip = project::VisualObject::Create(reel, sequence);
-            else
-                clip = project::AudioObject::Create(reel, sequence);
-            clip->SetEndFrame(kClipFrames);
-            track.Objects().Insert(clip, start);
-            clip->SetParentTrackID(track.ID());
-            reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
-            clips.push_back(clip);
-        }
-        model = std::make_shared<sequence::SequenceModel>(document);
-        video = new sequence::TimelineGpxView(sequence::TimelineGpxView::VideoView, document, &window);
-        audio = new sequence::TimelineGpxView(sequence::TimelineGpxView::AudioView, document, &window);
-        video->setGeometry(0, 0, kWidth, kHalfHeight);
-        audio->setGeometry(0, kHalfHeight, kWidth, kHalfHeight);
-        video->SetPartnerView(audio);
-        audio->SetPartnerView(video);
-        video->SetModel(model, {common::DataTypeSequence, common::DataTypeVideoTrack, common::DataTypeVisualObject,
-                                common::DataTypeVisualEffect, common::DataTypeTransition});
-        audio->SetModel(model, {common::DataTypeSequence, common::DataTypeAudioTrack, common::DataTypeAudioObject,
-                                common::DataTypeAudioEffect, common::DataTypeTransition});
-        window.resize(kWidth, 2 * kHalfHeight);
-        window.show();
-        model->Refresh();
-        for (const project::SequenceObjectPtr& clip : clips) {
+        for (const project::SequenceObjectPtr& clip : base.clips) {
             const int width = common::FramesToPixels(clip->Length(), common::kPixelsPerFrame);
             if (clip->Type() == project::ObjectType_Visual)
                 video->SetThumbnail(clip->ID(), 2, strip);
@@ -113,22 +56,16 @@ struct Timeline {
         }
         QApplication::processEvents();
     }
-    ~Timeline() {
-        video->SetModel(nullptr);
-        audio->SetModel(nullptr);
-    }
 
-    QTemporaryDir folder;
-    std::shared_ptr<common::OxelDocument> document = std::make_shared<common::OxelDocument>(nullptr);
-    project::ProjectPtr project = project::Project::Create(nullptr);
-    project::EditorSequencePtr sequence =
-        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, 4000);
-    project::MediaAssetPtr reel;
-    std::vector<project::SequenceObjectPtr> clips;
-    sequence::SequenceModelPtr model;
-    QWidget window;
-    sequence::TimelineGpxView* video = nullptr;
-    sequence::TimelineGpxView* audio = nullptr;
+    // The movie is longer than every clip, so that no clip runs past its media.
+    benchsupport::SequenceTimeline base{{.clips = kClips,
+                                         .clipFrames = kClipFrames,
+                                         .movieFrames = kClipFrames + 5,
+                                         .continuousPreviews = true,
+                                         .width = kWidth,
+                                         .halfHeight = kHalfHeight}};
+    sequence::TimelineGpxView* video = base.video;
+    sequence::TimelineGpxView* audio = base.audio;
     QImage strip = Strip(common::FramesToPixels(kClipFrames, common::kPixelsPerFrame), 24);
 };
 

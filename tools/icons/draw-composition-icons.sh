@@ -122,3 +122,10 @@ draw 48 Special/preferences.png \
     -draw "polygon 35,8 40,13 34,19 29,14" -draw "polygon 13,40 8,35 14,29 19,34" \
     -fill "#404040" -draw "circle 24,24 24,17" \
     -fill "$orange" -draw "circle 24,24 24,21"
+
+# Key-frame buttons, disabled: the normal pictures' shapes in the grey of disabled captions, which
+# stands out from the panels' mid-grey bars (#595959) yet clearly below the normal light grey.
+disabled='#838383'
+for name in previous_keyframe next_keyframe add_keyframe remove_keyframe; do
+    convert "$out/16/$name.png" -fill "$disabled" -colorize 100 "PNG32:$out/16/${name}_disabled.png"
+done

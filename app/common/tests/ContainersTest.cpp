@@ -337,8 +337,11 @@ TEST(KeyframeControlWidget, ThreeButtonsAndTheToggleFace) {
     toggle->repaint();
     EXPECT_NEAR(brightest(toggle), 255, 3) << "hovered";
     ASSERT_TRUE(kittest::MoveOff(*toggle));
+    // Disabled: readable on the panels' bar grey (89) the control sits on, yet well below normal.
     keys->NextButton()->setEnabled(false);
-    EXPECT_NEAR(brightest(keys->NextButton()), 90, 4) << "disabled";
+    const int disabled = brightest(keys->NextButton());
+    EXPECT_GE(disabled, 89 + 30) << "disabled";
+    EXPECT_LE(disabled, 191 - 40) << "disabled";
     EXPECT_NEAR(brightest(keys->PreviousButton()), 191, 3);
 }
 

@@ -180,6 +180,25 @@ TEST_F(PropertyTreeTest, TheTreeShowsOneObjectForASelectionAndKeepsItForAMultipl
     EXPECT_EQ(tree.Actions(), actions);
 }
 
+TEST_F(PropertyTreeTest, ApplyingTheModelsSelectionSendsNothingBack) {
+    // Each selection builds or shows another object's rows, with the chosen row among them: what
+    // the tree shows then is the model's choice, and the model hears it once.
+    spy.SetModel(model);
+    const std::pair<CommonModel::SelectionByType, KtID> choices[] = {
+        {{{common::DataTypeVisualObject, {w->ID()}}}, w->ID()},
+        {{{common::DataTypeVisualEffect, {c->ID()}}}, c->ID()},
+        {{{common::DataTypePropertyRow, {PropertyRowOf(y)}}}, PropertyRowOf(y)},
+        {{{common::DataTypeVisualEffect, {b->ID()}}}, b->ID()},
+        {{{common::DataTypeTransition, {t->ID()}}}, t->ID()},
+    };
+    for (const auto& [selection, focus] : choices) {
+        Choose(selection, focus);
+        const std::vector<std::string> lines = spy.Take();
+        EXPECT_EQ(lines.size(), 1u) << NameOf(focus) << ": " << ::testing::PrintToString(lines);
+        EXPECT_EQ(model->Selection().selection, selection) << NameOf(focus);
+    }
+}
+
 TEST_F(PropertyTreeTest, EffectsDroppedOnAClipLandBeforeItsLastOneOrBesideTheRowAndFanOutToTheSelection) {
     const QByteArray payload = PluginsPayload({blur});
     const QString format = common::DragMimeType(common::DragKind::VisualEffect);
