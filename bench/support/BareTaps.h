@@ -6,6 +6,7 @@
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgram.h>
+#include <glaro/lib/DepthOfFieldRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 
 #include <cstdint>
@@ -24,29 +25,23 @@ struct BareTapDraw {
 class BareTaps {
 public:
     BareTaps() {
-        program_ =
-            std::make_shared<kcore::gl::KtShaderProgram>("in vec4 in_Position;\n"
-                                                         "in vec2 in_TexCoord;\n"
-                                                         "varying vec2 ex_TexCoord;\n"
-                                                         "uniform mat4 clipEyeMatrix;\n"
-                                                         "void main()\n{\n"
-                                                         "\tex_TexCoord = in_TexCoord;\n"
-                                                         "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                                         "}\n",
-                                                         "varying vec2 ex_TexCoord;\n"
-                                                         "uniform sampler2D colorMap;\n"
-                                                         "uniform vec2 offset;\n"
-                                                         "uniform float reads;\n"
-                                                         "void main()\n{\n"
-                                                         "\tvec4 sum = vec4(0.0);\n"
-                                                         "\tvec2 c = ex_TexCoord - offset * (reads * 0.5);\n"
-                                                         "\tfor (float i = 0.0; i < reads; i += 1.0) {\n"
-                                                         "\t\tsum += texture2D(colorMap, c);\n"
-                                                         "\t\tc += offset;\n"
-                                                         "\t}\n"
-                                                         "\tgl_FragColor = sum / reads;\n"
-                                                         "}\n",
-                                                         false);
+        // The vertex program of the kernels' own full-frame passes.
+        program_ = std::make_shared<kcore::gl::KtShaderProgram>(
+            oxel::glaro::lib::DepthOfFieldRenderer::PassVertexSource(),
+            "varying vec2 ex_TexCoord;\n"
+            "uniform sampler2D colorMap;\n"
+            "uniform vec2 offset;\n"
+            "uniform float reads;\n"
+            "void main()\n{\n"
+            "\tvec4 sum = vec4(0.0);\n"
+            "\tvec2 c = ex_TexCoord - offset * (reads * 0.5);\n"
+            "\tfor (float i = 0.0; i < reads; i += 1.0) {\n"
+            "\t\tsum += texture2D(colorMap, c);\n"
+            "\t\tc += offset;\n"
+            "\t}\n"
+            "\tgl_FragColor = sum / reads;\n"
+            "}\n",
+            false);
         program_->BindAttribLocation(0, "in_Position");
         program_->BindAttribLocation(8, "in_TexCoord");
         program_->Link(false);

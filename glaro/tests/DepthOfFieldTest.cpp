@@ -1002,6 +1002,13 @@ TEST_F(DepthOfField, FramePassLoopsAndEndState) {
         const std::string loop = passes == 1 ? "d" : "dfdfd";
         EXPECT_NE(sequence.find(loop + "f" + loop), std::string::npos) << sequence;
         EXPECT_EQ(sequence.find(passes == 1 ? "dd" : "dfdfdd"), std::string::npos) << sequence;
+
+        // The blur map's mean is drawn once, for both gathering directions and all their sub-passes.
+        Log() = {};
+        Log().watched = {Dof().BlurMeanProgram()->Id()};
+        Dof().Render(*renderer, renderer->pingPong, 3, *renderer->resourceCaches, source, lists,
+                     ListRange{0, 0}, camera);
+        EXPECT_EQ(Log().programs.size(), std::size_t(1)) << passes;
     }
 
     const GlStateSnapshot state = GlStateSnapshot::Capture();
