@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct Fixture {
         bareSource = picture->Texture();
         bare = std::make_unique<benchsupport::BareTarget>(kWidth, kHeight);
         bareTaps = std::make_unique<benchsupport::BareTaps>();
+        // The ratios depend on the rasteriser's threads: the output says which count it ran at.
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
         MakeParticles();
     }
 
