@@ -6,9 +6,12 @@
 //   DepthOfFieldFrame / BareQuad: a 1920 x 1080 frame whose layer lies out of focus by a 62 px blur
 //     circle, through the whole-frame depth-of-field pass in three sub-passes a direction: blur term,
 //     two box passes and two gathering passes.
+//   DepthOfFieldFrame / BareDepthOfFieldReads: the same frame against a bare program reading the
+//     source as often per pixel as the kernel's taps do, in as many full-frame draws.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_masks
 
 #include "BareQuad.h"
+#include "BareTaps.h"
 #include "GlBenchmarkMain.h"
 
 #include <glaro/GlaroCamera.h>
@@ -32,6 +35,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +82,7 @@ struct Fixture {
     CanvasPtr picture;
     KtTexturePtr bareSource;
     std::unique_ptr<benchsupport::BareTarget> bare;
+    std::unique_ptr<benchsupport::BareTaps> bareTaps;
 
     Fixture() {
         auto project = std::make_shared<oxel::project::Project>();
@@ -109,8 +114,31 @@ struct Fixture {
         picture->SetDimensions(kWidth, kHeight, 3);
         bareSource = picture->Texture();
         bare = std::make_unique<benchsupport::BareTarget>(kWidth, kHeight);
+        bareTaps = std::make_unique<benchsupport::BareTaps>();
+        // The ratios depend on the rasteriser's threads: the output says which count it ran at.
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
     }
 };
+
+// The kernel's reads per pixel in this frame. The lens gives a 62 px blur circle (blur term 211 of
+// 255 of maxCoC 75 in the 8-bit blur canvas), so the gathering radius is 31.03 px; the spreading
+// radius is maxCoC / 2 = 37.5 px; three sub-passes of 25 px a direction.
+// - spreading, per direction: three sub-passes of 50 taps 0.5 px apart plus the centre read;
+// - the blur map's 25-point mean once;
+// - gathering, per direction: 100, 100 and 49 taps 0.25 px apart, each a colour and a weight read,
+//   plus the read of the mean in each sub-pass.
+std::vector<benchsupport::BareTapDraw> DepthOfFieldReads() {
+    std::vector<benchsupport::BareTapDraw> draws;
+    for (bool alongY : {false, true})
+        for (int i = 0; i < 3; ++i)
+            draws.push_back({51, 0.5f, alongY});
+    draws.push_back({25, 0.5f, false});
+    for (bool alongY : {false, true})
+        for (int taps : {100, 100, 49})
+            draws.push_back({2 * taps + 1, 0.25f, alongY});
+    return draws;
+}
 
 void ThreeFeatheredMasks(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
@@ -155,8 +183,18 @@ void BareQuad(benchmark::State& state) {
                                    kWidth, kHeight);
 }
 
+void BareDepthOfFieldReads(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const std::vector<benchsupport::BareTapDraw> draws = DepthOfFieldReads();
+    for (auto _ : state)
+        f.bareTaps->Draw(f.bare->frameBuffer, f.bare->texture->Id(), f.bareSource->Id(), kWidth, kHeight,
+                         draws);
+    state.counters["reads_per_pixel"] = benchsupport::BareTaps::ReadsPerPixel(draws);
+}
+
 BENCHMARK(ThreeFeatheredMasks)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(DepthOfFieldFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BareDepthOfFieldReads)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 } // namespace

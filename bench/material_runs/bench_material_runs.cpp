@@ -2,6 +2,8 @@
 // so the figure to read is the ratio:
 //   MotionBlurThreeSamples / BareQuad: a 1920 x 1080 layer moving 250 px within the frame through the
 //     motion-blur driver: the velocity pass into a scratch canvas and three additive blur samples.
+//   MotionBlurThreeSamples / BareMotionBlurReads: the same blur against a bare program reading the
+//     source as often per pixel as the kernel's taps do, in as many full-frame draws.
 //   LitBatchTenThousandInstances / BareInstanceTriangles: one particle list of 10,000 8 x 8 instances
 //     lit by 3 point lights through the lit batch (duplicate marking, the 24-float stream, the
 //     particle compositor's lit draw), against the same 20,000 triangles drawn with plain GL through
@@ -9,6 +11,7 @@
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_material_runs
 
 #include "BareQuad.h"
+#include "BareTaps.h"
 #include "GlBenchmarkMain.h"
 
 #include <glaro/GlaroCamera.h>
@@ -26,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -49,6 +53,7 @@ struct Fixture {
     CanvasPtr picture;
     KtTexturePtr bareSource;
     std::unique_ptr<benchsupport::BareTarget> bare;
+    std::unique_ptr<benchsupport::BareTaps> bareTaps;
     // The lit batch: one particle list of 10,000 instances, three lights, a camera over the frame.
     TriangleListVector particles;
     LightList lights;
@@ -75,6 +80,10 @@ struct Fixture {
         picture->SetDimensions(kWidth, kHeight, 3);
         bareSource = picture->Texture();
         bare = std::make_unique<benchsupport::BareTarget>(kWidth, kHeight);
+        bareTaps = std::make_unique<benchsupport::BareTaps>();
+        // The ratios depend on the rasteriser's threads: the output says which count it ran at.
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
         MakeParticles();
     }
 
@@ -152,6 +161,19 @@ void BareQuad(benchmark::State& state) {
                                    kWidth, kHeight);
 }
 
+// The blur's reads per pixel: the 250 px motion is about 212 of 255 of the 300 px maximum in the
+// 8-bit velocity map, half a length of 124.7 px, so the three samples of 100 px take 100, 100 and
+// 50 taps one pixel apart, each sample one velocity read besides.
+void BareMotionBlurReads(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const std::vector<benchsupport::BareTapDraw> draws{
+        {101, 1.0f, false}, {101, 1.0f, false}, {51, 1.0f, false}};
+    for (auto _ : state)
+        f.bareTaps->Draw(f.bare->frameBuffer, f.bare->texture->Id(), f.bareSource->Id(), kWidth, kHeight,
+                         draws);
+    state.counters["reads_per_pixel"] = benchsupport::BareTaps::ReadsPerPixel(draws);
+}
+
 void LitBatchTenThousandInstances(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PingPong& pingPong = *f.renderer->pingPong;
@@ -182,6 +204,7 @@ void BareInstanceTriangles(benchmark::State& state) {
 BENCHMARK(LitBatchTenThousandInstances)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 BENCHMARK(BareInstanceTriangles)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 BENCHMARK(MotionBlurThreeSamples)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BareMotionBlurReads)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BareQuad)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 } // namespace

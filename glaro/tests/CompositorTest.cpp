@@ -274,9 +274,9 @@ int Compositors::compilesAtConstruction = 0;
 
 TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms) {
     // 16 table programs, 9 GL-blend programs, the two softening programs, the two mask programs,
-    // the six depth-of-field and two motion-blur programs and the two world-grid programs, two
+    // the seven depth-of-field and two motion-blur programs and the two world-grid programs, two
     // stages each.
-    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2 + 6 + 2 + 2));
+    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2 + 7 + 2 + 2));
     const BlendTable& planar = renderer->planarCompositor->Table();
     const BlendTable& particle = renderer->particleCompositor->Table();
     EXPECT_EQ(planar.RowCount(), 2u);

@@ -438,19 +438,30 @@ TEST_F(DepthOfField, GatheringAndSpreadingPrograms) {
     SetOrthographicViewport(8, 8, 8, 8, 1.0f, matrix);
 
     // BlurPass: r = 0.8 x maxCoC / 2 = 30 with three sub-passes of 25: weights 25/60, 25/60, 10/60.
+    // The mean blur term comes from the mean program drawn over the same bench first.
     const CanvasPtr blur = canvasOf(FloatTexture(8, 8, {0.8f, 0, 0, 1}));
+    BenchTarget mean(8, 8, GL_RGBA32F_ARB);
     const auto blurSubPass = [&](const CanvasPtr& map, float passIndex, float maxCoC) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, map->Texture()->Id());
+        mean.Bind();
+        shaders.UseProgram(Dof().BlurMeanProgram());
+        Dof().SetBlurMeanUniforms(matrix, Dof().BlurMeanLocations(), 1.0f, GL_TEXTURE1, *map);
+        BenchQuad(8);
+        mean.Unbind();
         target.Bind();
         target.Clear(0, 0, 0, 0);
         shaders.UseProgram(Dof().BlurProgram());
         Dof().SetBlurPassUniforms(matrix, Dof().BlurLocations(), 1.0f, GL_TEXTURE0, *colour, GL_TEXTURE1,
                                   *map, 0, 25.0f, maxCoC);
         glUniform1f(Dof().BlurLocations().passIndex, passIndex);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, map->Texture()->Id());
+        glActiveTexture(DepthOfFieldRenderer::BlurMeanUnit);
+        glBindTexture(GL_TEXTURE_2D, mean.texture->Id());
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, colour->Texture()->Id());
         BenchQuad(8);
+        glActiveTexture(DepthOfFieldRenderer::BlurMeanUnit);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
@@ -542,6 +553,64 @@ TEST_F(DepthOfField, GatheringAndSpreadingPrograms) {
     EXPECT_EQ(alongX.At(5, 4)[0], 0.0f) << "4 texels away";
     EXPECT_EQ(alongX.At(1, 5)[0], 0.0f) << "not along y in pass 0";
     EXPECT_EQ(spread(1, 6.0f).At(1, 7)[0], 0.6f) << "along y in pass 1";
+}
+
+TEST_F(DepthOfField, MeanProgramAveragesTheBlurMapWithinItsBounds) {
+    // The 25 points within one texel of the pixel, half a texel apart, read with the linear
+    // filtering of the gathering.
+    ShaderManager& shaders = *renderer->shaderManager;
+    const auto mapOf = [](int textureSize, int used, const std::vector<float>& reds) {
+        std::vector<float> pixels(std::size_t(textureSize) * std::size_t(textureSize) * 4, 0.0f);
+        for (std::size_t i = 0; i < reds.size(); ++i)
+            pixels[i * 4] = reds[i];
+        const CanvasPtr canvas = std::make_shared<Canvas>(
+            std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA32F_ARB, textureSize, textureSize, GL_RGBA,
+                                        GL_FLOAT, GL_LINEAR, pixels.data()));
+        canvas->SetDimensions(used, used, 3);
+        return canvas;
+    };
+    const auto meanAt = [&](const CanvasPtr& map, int x, int y) {
+        const int used = map->RequestedWidth();
+        BenchTarget target(used, used, GL_RGBA32F_ARB);
+        float matrix[16];
+        SetOrthographicViewport(std::uint32_t(used), std::uint32_t(used), used, used, 1.0f, matrix);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, map->Texture()->Id());
+        target.Bind();
+        shaders.UseProgram(Dof().BlurMeanProgram());
+        Dof().SetBlurMeanUniforms(matrix, Dof().BlurMeanLocations(), 1.0f, GL_TEXTURE1, *map);
+        BenchQuad(used);
+        shaders.Unbind();
+        target.Unbind();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        return target.ReadFloat().At(x, y)[0];
+    };
+    std::vector<float> spike(64, 0.0f);
+    spike[4 * 8 + 4] = 1.0f;
+    const CanvasPtr spiked = mapOf(8, 8, spike);
+    // The left half of an 8 x 8 texture is the canvas (0.8); the right half, outside its bounds,
+    // is 0 and read only by the points on the boundary.
+    std::vector<float> half(64, 0.0f);
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 4; ++column)
+            half[std::size_t(row * 8 + column)] = 0.8f;
+    const CanvasPtr bounded = mapOf(8, 4, half);
+    const struct {
+        const char* what;
+        CanvasPtr map;
+        int x, y;
+        float expected;
+    } cases[] = {
+        {"on the spike: 2 x 2 of the 25 weights", spiked, 4, 4, 4.0f / 25.0f},
+        {"a texel beside it: 1.5 x 2", spiked, 5, 4, 3.0f / 25.0f},
+        {"two texels away", spiked, 6, 4, 0.0f},
+        {"inside: the mean of 0.8", bounded, 1, 1, 0.8f},
+        // Points one texel out are left out: (0.8 x 3 + 0.4) / 4, not (0.8 x 3 + 0.4 + 0) / 5.
+        {"at the bounds", bounded, 3, 1, 0.7f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(meanAt(c.map, c.x, c.y), c.expected, 1e-5f) << c.what;
 }
 
 TEST_F(DepthOfField, CutOutPrograms) {
@@ -933,6 +1002,13 @@ TEST_F(DepthOfField, FramePassLoopsAndEndState) {
         const std::string loop = passes == 1 ? "d" : "dfdfd";
         EXPECT_NE(sequence.find(loop + "f" + loop), std::string::npos) << sequence;
         EXPECT_EQ(sequence.find(passes == 1 ? "dd" : "dfdfdd"), std::string::npos) << sequence;
+
+        // The blur map's mean is drawn once, for both gathering directions and all their sub-passes.
+        Log() = {};
+        Log().watched = {Dof().BlurMeanProgram()->Id()};
+        Dof().Render(*renderer, renderer->pingPong, 3, *renderer->resourceCaches, source, lists,
+                     ListRange{0, 0}, camera);
+        EXPECT_EQ(Log().programs.size(), std::size_t(1)) << passes;
     }
 
     const GlStateSnapshot state = GlStateSnapshot::Capture();

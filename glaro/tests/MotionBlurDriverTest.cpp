@@ -8,6 +8,7 @@
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -219,4 +220,65 @@ TEST_F(MotionBlurDriver, PlanesFacingTheCameraMoveWithTheSampleCameras) {
             EXPECT_EQ(renderer->motionBlurRenderer->largestVelocity, 0.0f) << c.name;
         ExpectPassEndState(GlStateSnapshot::Capture());
     }
+}
+
+namespace {
+
+std::vector<std::array<GLint, 4>>& ScissorBoxes() {
+    static std::vector<std::array<GLint, 4>> boxes;
+    return boxes;
+}
+void GLAPIENTRY LogScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    ScissorBoxes().push_back({x, y, GLint(width), GLint(height)});
+    RealGl().Scissor(x, y, width, height);
+}
+void GLAPIENTRY EnableAllButScissor(GLenum capability) {
+    if (capability != GL_SCISSOR_TEST)
+        RealGl().Enable(capability);
+}
+
+} // namespace
+
+TEST_F(MotionBlurDriver, LaterSamplesKeepToTheMovingBoxAndGiveTheWholeQuadsPicture) {
+    // A 16 px layer at the corner of a 128 px striped picture, moving 150 px: two samples, the
+    // second kept to the enlarged quad's box (-12 .. 28 px) and a texel and a pixel around it.
+    glaro::testing::ImageRGBA8 stripes(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            stripes.At(x, y)[0] = (x / 4) % 2 ? 255 : 0;
+            stripes.At(x, y)[1] = std::uint8_t(2 * y);
+            stripes.At(x, y)[3] = 255;
+        }
+    const auto blur = [&](bool scissored) {
+        const CanvasPtr result = Picture(128, {0, 0, 0, 0});
+        WriteTexture(*result->Texture(), stripes);
+        GlApiPatch patch;
+        if (scissored)
+            patch.Table().Scissor = LogScissor;
+        else
+            patch.Table().Enable = EnableAllButScissor;
+        ScissorBoxes().clear();
+        renderer->motionBlurRenderer->AccumulateSample(
+            *renderer, *renderer->pingPong, 3, 1.0f, *renderer->resourceCaches,
+            {MovingList(16, {KtMatrix44_32f(), Shift(150)})}, ListRange{0, 0}, result);
+        return ReadTexture(*result->Texture());
+    };
+    const ImageRGBA8 whole = blur(false);
+    const ImageRGBA8 kept = blur(true);
+    ASSERT_EQ(MotionBlurRenderer::PassCount(renderer->motionBlurRenderer->largestVelocity), 2);
+    // Clears and restored scopes scissor larger boxes; the second sample's is the smallest.
+    ASSERT_FALSE(ScissorBoxes().empty());
+    const std::array<GLint, 4> box =
+        *std::min_element(ScissorBoxes().begin(), ScissorBoxes().end(),
+                          [](const auto& a, const auto& b) { return a[2] * a[3] < b[2] * b[3]; });
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_GE(box[2], 28);
+    EXPECT_LE(box[2], 32);
+    EXPECT_GE(box[3], 28);
+    EXPECT_LE(box[3], 32);
+    EXPECT_EQ(kept.data, whole.data);
+    EXPECT_NE(kept.At(10, 10)[0], stripes.At(10, 10)[0]) << "blurred inside the box";
+    EXPECT_EQ(kept.At(100, 100)[0], stripes.At(100, 100)[0]) << "unchanged outside it";
+    ExpectPassEndState(GlStateSnapshot::Capture());
 }

@@ -101,54 +101,75 @@ const std::string& DepthOfFieldRenderer::PassVertexSource() {
     return text;
 }
 
-const std::string& DepthOfFieldRenderer::BlurFragmentSource() {
+const std::string& DepthOfFieldRenderer::BlurMeanFragmentSource() {
     static const std::string text =
-        std::string(
-            "varying vec2 ex_TexCoord;\n"
-            "uniform sampler2D colorMap;\n"
-            "uniform sampler2D blurMap;\n"
-            "uniform float pass;\n"
-            "uniform vec4 textureBounds;\n"
-            "uniform vec4 blurMapBounds;\n"
-            "uniform vec2 colorMapDim;\n"
-            "uniform vec2 blurMapDim;\n"
-            "uniform vec2 colorTopRight;\n"
-            "uniform vec2 blurTopRight;\n"
-            "uniform float maxNumOfSamplesPerPass;\n"
-            "uniform float maxCoC;\n"
-            "uniform float passIndex;\n"
-            "void main()\n{\n"
-            "\tfloat sum = 0.0;\n"
-            "\tfloat inside = 0.0;\n"
-            "\tfor (float u = -1.0; u <= 1.0; u += 0.5) {\n"
-            "\t\tfor (float v = -1.0; v <= 1.0; v += 0.5) {\n"
-            "\t\t\tvec2 c = ex_TexCoord * blurTopRight + vec2(u, v) * blurMapDim;\n"
-            "\t\t\tif (c.x >= blurMapBounds.x && c.x <= blurMapBounds.z && c.y >= blurMapBounds.y && "
-            "c.y <= blurMapBounds.w) {\n"
-            "\t\t\t\tsum += texture2D(blurMap, c).r;\n"
-            "\t\t\t\tinside += 1.0;\n"
-            "\t\t\t}\n"
-            "\t\t}\n"
-            "\t}\n"
-            "\tfloat r = inside > 0.0 ? sum / inside * maxCoC * 0.5\n"
-            "\t                       : texture2D(blurMap, ex_TexCoord * blurTopRight).r * maxCoC * 0.5;\n") +
+        "varying vec2 ex_TexCoord;\n"
+        "uniform sampler2D blurMap;\n"
+        "uniform vec4 blurMapBounds;\n"
+        "uniform vec2 blurMapDim;\n"
+        "uniform vec2 blurTopRight;\n"
+        "void main()\n{\n"
+        "\tfloat sum = 0.0;\n"
+        "\tfloat inside = 0.0;\n"
+        "\tfor (float u = -1.0; u <= 1.0; u += 0.5) {\n"
+        "\t\tfor (float v = -1.0; v <= 1.0; v += 0.5) {\n"
+        "\t\t\tvec2 c = ex_TexCoord * blurTopRight + vec2(u, v) * blurMapDim;\n"
+        "\t\t\tif (c.x >= blurMapBounds.x && c.x <= blurMapBounds.z && c.y >= blurMapBounds.y && "
+        "c.y <= blurMapBounds.w) {\n"
+        "\t\t\t\tsum += texture2D(blurMap, c).r;\n"
+        "\t\t\t\tinside += 1.0;\n"
+        "\t\t\t}\n"
+        "\t\t}\n"
+        "\t}\n"
+        "\tfloat mean = inside > 0.0 ? sum / inside : texture2D(blurMap, ex_TexCoord * blurTopRight).r;\n"
+        "\tgl_FragColor = vec4(mean, 0.0, 0.0, 0.0);\n"
+        "}\n";
+    return text;
+}
+
+const std::string& DepthOfFieldRenderer::BlurFragmentSource() {
+    // The mean blur term is the same in every sub-pass and both directions: it is read from the map
+    // drawn once over the same pixels, in full float precision, so the radius is the one the mean
+    // of the 25 points gives. The coordinates of the taps are the centre plus the offset, with the
+    // centre, the step and the clamp range worked out once, in the same arithmetic.
+    static const std::string text =
+        std::string("varying vec2 ex_TexCoord;\n"
+                    "uniform sampler2D colorMap;\n"
+                    "uniform sampler2D blurMap;\n"
+                    "uniform sampler2D blurMeanMap;\n"
+                    "uniform float pass;\n"
+                    "uniform vec4 textureBounds;\n"
+                    "uniform vec4 blurMapBounds;\n"
+                    "uniform vec2 colorMapDim;\n"
+                    "uniform vec2 blurMapDim;\n"
+                    "uniform vec2 colorTopRight;\n"
+                    "uniform vec2 blurTopRight;\n"
+                    "uniform float maxNumOfSamplesPerPass;\n"
+                    "uniform float maxCoC;\n"
+                    "uniform float passIndex;\n"
+                    "void main()\n{\n"
+                    "\tfloat r = texelFetch(blurMeanMap, ivec2(gl_FragCoord.xy), 0).r * maxCoC * 0.5;\n") +
         WindowText +
         "\tvec4 colour = vec4(0.0);\n"
         "\tfloat total = 0.0;\n"
+        "\tvec2 colourCentre = ex_TexCoord * colorTopRight;\n"
+        "\tvec2 colourStep = axis * colorMapDim;\n"
+        "\tvec2 colourLow = textureBounds.xy + colorMapDim;\n"
+        "\tvec2 colourHigh = textureBounds.zw - colorMapDim;\n"
+        "\tvec2 blurCentre = ex_TexCoord * blurTopRight;\n"
+        "\tvec2 blurStep = axis * blurMapDim;\n"
+        "\tvec2 blurLow = blurMapBounds.xy + blurMapDim;\n"
+        "\tvec2 blurHigh = blurMapBounds.zw - blurMapDim;\n"
         "\tfor (float i = start; i < end; i += 0.25) {\n"
-        "\t\tvec2 cc = clamp(ex_TexCoord * colorTopRight + i * axis * colorMapDim, textureBounds.xy + "
-        "colorMapDim, textureBounds.zw - colorMapDim);\n"
-        "\t\tvec2 bc = clamp(ex_TexCoord * blurTopRight + i * axis * blurMapDim, blurMapBounds.xy + "
-        "blurMapDim, "
-        "blurMapBounds.zw - blurMapDim);\n"
-        "\t\tfloat w = texture2D(blurMap, bc).r;\n"
-        "\t\tcolour += texture2D(colorMap, cc) * w;\n"
+        "\t\tfloat w = texture2D(blurMap, clamp(blurCentre + i * blurStep, blurLow, blurHigh)).r;\n"
+        "\t\tvec2 colourAt = clamp(colourCentre + i * colourStep, colourLow, colourHigh);\n"
+        "\t\tcolour += texture2D(colorMap, colourAt) * w;\n"
         "\t\ttotal += w;\n"
         "\t}\n"
         "\tif (total > 0.0)\n"
         "\t\tgl_FragColor = colour / total * ((end - start) / (2.0 * r));\n"
         "\telse\n"
-        "\t\tgl_FragColor = texture2D(colorMap, ex_TexCoord * colorTopRight);\n"
+        "\t\tgl_FragColor = texture2D(colorMap, colourCentre);\n"
         "}\n";
     return text;
 }
@@ -181,25 +202,37 @@ const std::string& DepthOfFieldRenderer::DepthBlurFragmentSource() {
             "uniform float maxNumOfSamplesPerPass;\n"
             "uniform float maxCoC;\n"
             "uniform float passIndex;\n"
-            "vec2 Inside(vec2 topRight, vec2 dim, vec4 bounds, vec2 offset)\n{\n"
-            "\treturn clamp(ex_TexCoord * topRight + offset * dim, bounds.xy + dim, bounds.zw - dim);\n"
-            "}\n"
             "void main()\n{\n"
             "\tfloat r = clamp(texture2D(blurMap, ex_TexCoord * blurTopRight).r * maxCoC * 0.5, 0.01, "
             "maxCoC);\n") +
         WindowText +
         "\tvec4 colour = vec4(0.0);\n"
         "\tfloat total = 0.0;\n"
+        // Per map the centre, the step along the axis and the clamp range one texel inside its
+        // bounds, worked out once.
+        "\tvec2 colourCentre = ex_TexCoord * colorTopRight, colourStep = axis * colorMapDim;\n"
+        "\tvec2 colourLow = textureBounds.xy + colorMapDim, colourHigh = textureBounds.zw - colorMapDim;\n"
+        "\tvec2 prevColourCentre = ex_TexCoord * prevColorTopRight;\n"
+        "\tvec2 prevColourStep = axis * prevColorMapDim;\n"
+        "\tvec2 prevColourLow = prevColorMapBounds.xy + prevColorMapDim;\n"
+        "\tvec2 prevColourHigh = prevColorMapBounds.zw - prevColorMapDim;\n"
+        "\tvec2 blurCentre = ex_TexCoord * blurTopRight, blurStep = axis * blurMapDim;\n"
+        "\tvec2 blurLow = blurMapBounds.xy + blurMapDim, blurHigh = blurMapBounds.zw - blurMapDim;\n"
+        "\tvec2 prevDepthCentre = ex_TexCoord * prevDepthMapTopRight;\n"
+        "\tvec2 prevDepthStep = axis * prevDepthMapDim;\n"
+        "\tvec2 prevDepthLow = prevDepthMapBounds.xy + prevDepthMapDim;\n"
+        "\tvec2 prevDepthHigh = prevDepthMapBounds.zw - prevDepthMapDim;\n"
+        "\tvec2 depthCentre = ex_TexCoord * depthMapTopRight, depthStep = axis * depthMapDim;\n"
+        "\tvec2 depthLow = depthMapBounds.xy + depthMapDim, depthHigh = depthMapBounds.zw - depthMapDim;\n"
         "\tfor (float i = start; i < end; i += 0.5) {\n"
-        "\t\tvec2 offset = i * axis;\n"
-        "\t\tvec4 tap = texture2D(colorMap, Inside(colorTopRight, colorMapDim, textureBounds, offset));\n"
-        "\t\tvec4 prevTap = texture2D(prevColorMap, Inside(prevColorTopRight, prevColorMapDim, "
-        "prevColorMapBounds, offset));\n"
-        "\t\tfloat w = texture2D(blurMap, Inside(blurTopRight, blurMapDim, blurMapBounds, offset)).r;\n"
-        "\t\tfloat prevDepth = texture2D(prevDepthMap, Inside(prevDepthMapTopRight, prevDepthMapDim, "
-        "prevDepthMapBounds, offset)).r;\n"
-        "\t\tfloat depth = texture2D(depthMap, Inside(depthMapTopRight, depthMapDim, depthMapBounds, "
-        "offset)).r;\n"
+        "\t\tvec4 tap = texture2D(colorMap, clamp(colourCentre + i * colourStep, colourLow, colourHigh));\n"
+        "\t\tvec2 prevColourAt = clamp(prevColourCentre + i * prevColourStep, prevColourLow,\n"
+        "\t\t                         prevColourHigh);\n"
+        "\t\tvec4 prevTap = texture2D(prevColorMap, prevColourAt);\n"
+        "\t\tfloat w = texture2D(blurMap, clamp(blurCentre + i * blurStep, blurLow, blurHigh)).r;\n"
+        "\t\tvec2 prevDepthAt = clamp(prevDepthCentre + i * prevDepthStep, prevDepthLow, prevDepthHigh);\n"
+        "\t\tfloat prevDepth = texture2D(prevDepthMap, prevDepthAt).r;\n"
+        "\t\tfloat depth = texture2D(depthMap, clamp(depthCentre + i * depthStep, depthLow, depthHigh)).r;\n"
         "\t\tif (prevTap.a > 0.0 && prevDepth < depth - 0.0000001) {\n"
         "\t\t\tw += 1.0 - abs(i) / r;\n"
         "\t\t\tcolour += prevTap * w;\n"
@@ -211,7 +244,7 @@ const std::string& DepthOfFieldRenderer::DepthBlurFragmentSource() {
         "\tif (total > 0.0)\n"
         "\t\tgl_FragColor = colour / total * ((end - start) / (2.0 * r));\n"
         "\telse\n"
-        "\t\tgl_FragColor = texture2D(colorMap, ex_TexCoord * colorTopRight);\n"
+        "\t\tgl_FragColor = texture2D(colorMap, colourCentre);\n"
         "}\n";
     return text;
 }
@@ -229,9 +262,11 @@ const std::string& DepthOfFieldRenderer::SpreadFragmentSource() {
                                                 "void main()\n{\n"
                                                 "\tfloat r = maxCoC * 0.5;\n") +
                                     WindowText +
-                                    "\tvec4 result = texture2D(colorMap, ex_TexCoord * colorTopRight);\n"
+                                    "\tvec2 centre = ex_TexCoord * colorTopRight;\n"
+                                    "\tvec2 step = axis * colorMapDim;\n"
+                                    "\tvec4 result = texture2D(colorMap, centre);\n"
                                     "\tfor (float i = start; i < end; i += 0.5) {\n"
-                                    "\t\tvec2 c = ex_TexCoord * colorTopRight + i * axis * colorMapDim;\n"
+                                    "\t\tvec2 c = centre + i * step;\n"
                                     "\t\tif (c.x >= textureBounds.x && c.x <= textureBounds.z && c.y >= "
                                     "textureBounds.y && c.y <= textureBounds.w) {\n"
                                     "\t\t\tvec4 tap = texture2D(colorMap, c);\n"
@@ -371,6 +406,7 @@ void DepthOfFieldRenderer::Build() {
     b.maxNumOfSamplesPerPass = blur->GetUniformLocation("maxNumOfSamplesPerPass");
     b.maxCoC = blur->GetUniformLocation("maxCoC");
     b.passIndex = blur->GetUniformLocation("passIndex");
+    b.blurMeanMap = blur->GetUniformLocation("blurMeanMap");
     gl.UseProgram(0);
     blurProgram_ = std::move(blur);
 
@@ -442,6 +478,17 @@ void DepthOfFieldRenderer::Build() {
     c2.numOfClipLines = cut2D->GetUniformLocation("numOfClipLines");
     gl.UseProgram(0);
     cutOut2DProgram_ = std::move(cut2D);
+
+    auto mean = BuildProgram(" DepthOfFieldRenderer-BlurMean Log ", PassVertexSource(),
+                             BlurMeanFragmentSource(), true);
+    BlurMeanUniforms& q = blurMeanUniforms_;
+    q.clipEyeMatrix = mean->GetUniformLocation("clipEyeMatrix");
+    q.blurMap = mean->GetUniformLocation("blurMap");
+    q.blurMapBounds = mean->GetUniformLocation("blurMapBounds");
+    q.blurMapDim = mean->GetUniformLocation("blurMapDim");
+    q.blurTopRight = mean->GetUniformLocation("blurTopRight");
+    gl.UseProgram(0);
+    blurMeanProgram_ = std::move(mean);
 
     if (LogShaders)
         std::cout << " End DepthOfFieldRenderer shader Logs " << std::endl;
@@ -813,14 +860,18 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     gl.ActiveTexture(GL_TEXTURE0);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    CanvasPtr mean;
+    DrawBlurMeanMap(shaders, pp, downsample, caches, *source, GL_TEXTURE1, *blur, cameraScale, mean);
+    shaders.UseProgram(blurProgram_);
     DrawFirstBlurPass(shaders, passCount, GL_TEXTURE0, GL_TEXTURE1, 0, blur, pp, downsample, camera, *source);
 
     pp.Swap();
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     pp.Clear(shaders);
-    shaders.UseProgram(blurProgram_);
     const Canvas& colour = *pp.Source();
+    DrawBlurMeanMap(shaders, pp, downsample, caches, colour, GL_TEXTURE1, *blur, cameraScale, mean);
+    shaders.UseProgram(blurProgram_);
     {
         const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
         QuadLoop(pp, downsample, colour, blurUniforms_.passIndex, passCount, [&](const float matrix[16]) {
@@ -830,6 +881,8 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     }
     gl.Flush();
 
+    gl.ActiveTexture(BlurMeanUnit);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -838,6 +891,44 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     shaders.Unbind();
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Flush();
+}
+
+void DepthOfFieldRenderer::DrawBlurMeanMap(ShaderManager& shaders, PingPong& pingPong, int downsample,
+                                           ResourceCacheManager& caches, const Canvas& colorCanvas,
+                                           std::uint32_t blurUnit, const Canvas& blurCanvas,
+                                           float cameraScale, CanvasPtr& mean) {
+    const GlApi& gl = Gl();
+    Canvas& target = *pingPong.Target();
+    target.SetDimensions(colorCanvas.RequestedWidth(), colorCanvas.RequestedHeight(), downsample);
+    // The blur program reads the mean of its own pixel: the map must cover the same pixels with the
+    // same texture coordinates, so it is drawn at the target's used size. One already drawn at that
+    // size (the second direction's target is usually the first's size) holds the same means, since
+    // they do not depend on the direction.
+    const bool current = mean && mean->RenderedWidth() == target.RenderedWidth() &&
+                         mean->RenderedHeight() == target.RenderedHeight() &&
+                         mean->RequestedWidth() == target.RequestedWidth() &&
+                         mean->RequestedHeight() == target.RequestedHeight();
+    if (!current) {
+        // Making a texture binds it: the colour source (not always the ping-pong's own) goes back.
+        gl.ActiveTexture(GL_TEXTURE0);
+        GLint bound = 0;
+        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        // Exactly the target texture's size, so that the same requested size gives the same used size.
+        mean = std::make_shared<Canvas>(caches.CreateTexture(std::int32_t(target.Texture()->Width()),
+                                                             std::int32_t(target.Texture()->Height()),
+                                                             GL_R32F, 1, GL_RED, GL_FLOAT, nullptr, 1));
+        gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+        pingPong.AttachTarget(mean);
+        shaders.UseProgram(blurMeanProgram_);
+        QuadLoop(pingPong, downsample, colorCanvas, -1, 1, [&](const float matrix[16]) {
+            SetBlurMeanUniforms(matrix, blurMeanUniforms_, cameraScale, blurUnit, blurCanvas);
+        });
+        shaders.Unbind();
+        pingPong.AttachTarget(mean);
+    }
+    gl.ActiveTexture(BlurMeanUnit);
+    gl.BindTexture(GL_TEXTURE_2D, mean->Texture()->Id());
+    gl.ActiveTexture(GL_TEXTURE0);
 }
 
 void DepthOfFieldRenderer::DrawFirstBlurPass(ShaderManager&, std::int32_t passCount, std::uint32_t colorUnit,
@@ -866,6 +957,7 @@ void DepthOfFieldRenderer::SetBlurPassUniforms(const float matrix[16], const Blu
     gl.UniformMatrix4fv(record.clipEyeMatrix, 1, GL_FALSE, matrix);
     gl.Uniform1i(record.colorMap, GLint(colorUnit - GL_TEXTURE0));
     gl.Uniform1i(record.blurMap, GLint(blurUnit - GL_TEXTURE0));
+    gl.Uniform1i(record.blurMeanMap, GLint(BlurMeanUnit - GL_TEXTURE0));
     gl.Uniform1f(record.pass, static_cast<float>(pass));
     UploadBounds(record.textureBounds, colorCanvas);
     UploadBounds(record.blurMapBounds, blurCanvas);
@@ -875,6 +967,17 @@ void DepthOfFieldRenderer::SetBlurPassUniforms(const float matrix[16], const Blu
     UploadTopRight(record.blurTopRight, blurCanvas);
     gl.Uniform1f(record.maxNumOfSamplesPerPass, samplesPerPass);
     gl.Uniform1f(record.maxCoC, maxCoC);
+}
+
+void DepthOfFieldRenderer::SetBlurMeanUniforms(const float matrix[16], const BlurMeanUniforms& record,
+                                               float cameraScale, std::uint32_t blurUnit,
+                                               const Canvas& blurCanvas) const {
+    const GlApi& gl = Gl();
+    gl.UniformMatrix4fv(record.clipEyeMatrix, 1, GL_FALSE, matrix);
+    gl.Uniform1i(record.blurMap, GLint(blurUnit - GL_TEXTURE0));
+    UploadBounds(record.blurMapBounds, blurCanvas);
+    UploadStep(record.blurMapDim, blurCanvas, cameraScale);
+    UploadTopRight(record.blurTopRight, blurCanvas);
 }
 
 void DepthOfFieldRenderer::SetBoxPassUniforms(const float matrix[16], const SpreadUniforms& record,

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -140,25 +141,32 @@ const std::string& MotionBlurRenderer::BlurFragmentSource() {
         "\tvec4 sum = vec4(0.0);\n"
         "\tfloat count = 0.0;\n"
         "\tvec2 o = direction * start;\n"
-        "\tfor (float i = start; i < end; i += 1.0) {\n"
-        "\t\tvec2 p = clamp(ex_TexCoord * textureMapTopRight + o * textureMapDim, textureBounds.xy + "
-        "textureMapDim, "
-        "textureBounds.zw - textureMapDim);\n"
-        "\t\tif (average) {\n"
+        // The switch and the tap range are the same for every tap: tested and worked out once,
+        // so that a plain tap is one clamp and one read.
+        "\tvec2 centre = ex_TexCoord * textureMapTopRight;\n"
+        "\tvec2 low = textureBounds.xy + textureMapDim;\n"
+        "\tvec2 high = textureBounds.zw - textureMapDim;\n"
+        "\tif (average) {\n"
+        "\t\tfor (float i = start; i < end; i += 1.0) {\n"
+        "\t\t\tvec2 p = clamp(centre + o * textureMapDim, low, high);\n"
         "\t\t\tvec4 mean = vec4(0.0);\n"
         "\t\t\tfor (float k = -1.0; k <= 1.0; k += 0.8)\n"
         "\t\t\t\tfor (float m = -1.0; m <= 1.0; m += 0.6)\n"
         "\t\t\t\t\tmean += Tap(p + vec2(k, m) * textureMapDim);\n"
         "\t\t\tsum += mean / 12.0;\n"
-        "\t\t} else {\n"
-        "\t\t\tsum += texture2D(textureMap, p);\n"
+        "\t\t\tcount += 1.0;\n"
+        "\t\t\to += direction;\n"
         "\t\t}\n"
-        "\t\tcount += 1.0;\n"
-        "\t\to += direction;\n"
+        "\t} else {\n"
+        "\t\tfor (float i = start; i < end; i += 1.0) {\n"
+        "\t\t\tsum += texture2D(textureMap, clamp(centre + o * textureMapDim, low, high));\n"
+        "\t\t\tcount += 1.0;\n"
+        "\t\t\to += direction;\n"
+        "\t\t}\n"
         "\t}\n"
         "\tvec4 colour = count > 0.0 ? (sum / count) * ((end - start) / (2.0 * L)) : vec4(0.0);\n"
         "\tif (L <= 0.0)\n"
-        "\t\tcolour = texture2D(textureMap, ex_TexCoord * textureMapTopRight);\n"
+        "\t\tcolour = texture2D(textureMap, centre);\n"
         "\tgl_FragColor = colour;\n"
         "}\n";
     return text;
@@ -375,7 +383,28 @@ void MotionBlurRenderer::RenderVelocityTerm(ShaderManager& shaders, const Canvas
                                             projection, VelocityQuadEnlargement, vertices, largest);
             largestVelocity = std::max(largestVelocity, largest);
         }
+    movingBox.reset();
     if (count != 0) {
+        // The vertices' box on the map, as the rasteriser places them; none is known when one lies
+        // behind the camera.
+        float low[2] = {1.0f, 1.0f}, high[2] = {-1.0f, -1.0f};
+        bool known = true;
+        for (std::size_t v = 0; known && v + 9 <= vertices.size(); v += 9) {
+            const std::array<float, 4> clip =
+                Homogeneous(projection, KtPoint3_32f(vertices[v], vertices[v + 1], vertices[v + 2]));
+            known = clip[3] > 0.0f && std::isfinite(clip[0] / clip[3]) && std::isfinite(clip[1] / clip[3]);
+            for (std::size_t a = 0; known && a < 2; ++a) {
+                low[a] = std::min(low[a], clip[a] / clip[3]);
+                high[a] = std::max(high[a], clip[a] / clip[3]);
+            }
+        }
+        if (known) {
+            const float texelU = 1.0f / float(std::max(target->RenderedWidth(), 1u));
+            const float texelV = 1.0f / float(std::max(target->RenderedHeight(), 1u));
+            movingBox =
+                std::array<float, 4>{(low[0] + 1.0f) * 0.5f - texelU, (low[1] + 1.0f) * 0.5f - texelV,
+                                     (high[0] + 1.0f) * 0.5f + texelU, (high[1] + 1.0f) * 0.5f + texelV};
+        }
         // Position, texture coordinate and the velocity colour.
         static const VertexLayout velocityLayout{9, {{0, 3, 0}, {8, 2, 3}, {3, 4, 5}}, false};
         DrawClientVertices(velocityLayout, vertices.data(), count, GL_TRIANGLES);
@@ -429,10 +458,26 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
 
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const TexturedQuad quad{0, 0, fw, fh, 0, 0, 1, 1};
+    // The samples after the first add only where the map holds motion: they are kept to its box,
+    // a pixel wider each side. The averaging reads neighbours, so it keeps the whole quad.
+    std::optional<GlRect> later;
+    if (movingBox && !averageVelocity && result->RequestedWidth() > 0 && result->RequestedHeight() > 0) {
+        // Pixels per unit of the quad's texture coordinates under the viewport Orthographic set.
+        const float sx = float(result->RenderedWidth()) * fw / float(result->RequestedWidth());
+        const float sy = float(result->RenderedHeight()) * fh / float(result->RequestedHeight());
+        const std::array<float, 4>& box = *movingBox;
+        const int x0 = std::max(0, int(std::floor(box[0] * sx)) - 1);
+        const int y0 = std::max(0, int(std::floor(box[1] * sy)) - 1);
+        const int x1 = int(std::min(std::ceil(box[2] * sx) + 1.0f, float(result->RenderedWidth())));
+        const int y1 = int(std::min(std::ceil(box[3] * sy) + 1.0f, float(result->RenderedHeight())));
+        later = GlRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    movingBox.reset();
     {
         const ScopedBlend accumulate(GlBlend::Of(GL_ONE, GL_ONE));
         for (std::int32_t i = 0; i < samples; ++i) {
             gl.Uniform1f(u.passIndex, static_cast<float>(i));
+            const ScopedScissor kept(i > 0 ? later : std::nullopt);
             DrawTexturedQuad(quad);
             if (i + 1 < samples)
                 gl.Flush();

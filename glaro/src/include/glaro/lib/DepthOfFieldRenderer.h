@@ -1,6 +1,6 @@
 #pragma once
 // Camera depth of field and the cut-outs of intersecting 3D layers. The renderer makes one at
-// construction; it holds the six programs with their uniform locations and the two numbers that
+// construction; it holds the seven programs with their uniform locations and the two numbers that
 // size the passes: the samples one sub-pass covers (25) and the fragment uniform budget, which
 // sizes the cut-out programs' plane and line arrays.
 //
@@ -45,7 +45,11 @@ public:
     struct BlurUniforms {
         std::int32_t clipEyeMatrix = -1, colorMap = -1, blurMap = -1, pass = -1, textureBounds = -1,
                      blurMapBounds = -1, colorMapDim = -1, blurMapDim = -1, colorTopRight = -1,
-                     blurTopRight = -1, maxNumOfSamplesPerPass = -1, maxCoC = -1, passIndex = -1;
+                     blurTopRight = -1, maxNumOfSamplesPerPass = -1, maxCoC = -1, passIndex = -1,
+                     blurMeanMap = -1;
+    };
+    struct BlurMeanUniforms {
+        std::int32_t clipEyeMatrix = -1, blurMap = -1, blurMapBounds = -1, blurMapDim = -1, blurTopRight = -1;
     };
     struct DepthBlurUniforms {
         std::int32_t clipEyeMatrix = -1, prevDepthMap = -1, prevColorMap = -1, depthMap = -1, colorMap = -1,
@@ -67,7 +71,7 @@ public:
         std::int32_t clipEyeMatrix = -1, clipLinesStart = -1, clipLinesEnd = -1, numOfClipLines = -1;
     };
 
-    // Builds the six programs with GL_MAX_FRAGMENT_UNIFORM_COMPONENTS as the budget (-1 when the
+    // Builds the seven programs with GL_MAX_FRAGMENT_UNIFORM_COMPONENTS as the budget (-1 when the
     // query reports nothing). A compile or link failure throws KtGLSLexception; with a budget below
     // 22 the cut-out arrays have no element and the cut-out programs do not compile.
     DepthOfFieldRenderer();
@@ -83,6 +87,11 @@ public:
     static const std::string& BlurTermFragmentSource();
     // The vertex program the gathering and spreading programs share.
     static const std::string& PassVertexSource();
+    // The mean blur term of a pixel: that of the 25 points within one texel of it, half a texel
+    // apart, counting those inside the blur map's bounds (the centre's when none is).
+    static const std::string& BlurMeanFragmentSource();
+    // Gathers over a radius of maxCoC / 2 times the pixel's own texel of the mean map on
+    // BlurMeanUnit.
     static const std::string& BlurFragmentSource();
     static const std::string& DepthBlurFragmentSource();
     static const std::string& SpreadFragmentSource();
@@ -129,8 +138,20 @@ public:
                 ResourceCacheManager& caches, const CanvasPtr& source, const TriangleListVector& lists,
                 const ListRange& range, const GlaroCameraPtr& camera);
 
+    // The texture unit the blur program reads the mean map from.
+    static constexpr std::uint32_t BlurMeanUnit = 0x84C2; // GL_TEXTURE2
+
+    // Draws the mean blur term of every pixel the gathering loops over the colour canvas cover in
+    // the ping-pong's current target into `mean` (32-bit float red, made from the cache unless it
+    // already matches the target's used size) and binds it on BlurMeanUnit. The blur canvas must
+    // be bound on `blurUnit` with the filtering the gathering reads it with. The ping-pong's target
+    // is as before afterwards; no program is current.
+    void DrawBlurMeanMap(ShaderManager& shaders, PingPong& pingPong, int downsample,
+                         ResourceCacheManager& caches, const Canvas& colorCanvas, std::uint32_t blurUnit,
+                         const Canvas& blurCanvas, float cameraScale, CanvasPtr& mean);
+
     // The first gathering direction of the whole-frame pass, from the colour canvas weighted by the
-    // blur canvas; the blur program must be current.
+    // blur canvas; the blur program must be current and the target's mean map on BlurMeanUnit.
     void DrawFirstBlurPass(ShaderManager& shaders, std::int32_t passCount, std::uint32_t colorUnit,
                            std::uint32_t blurUnit, std::int32_t pass, const CanvasPtr& blurCanvas,
                            PingPong& target, int downsample, const GlaroCameraPtr& camera,
@@ -143,6 +164,9 @@ public:
                              std::uint32_t colorUnit, const Canvas& colorCanvas, std::uint32_t blurUnit,
                              const Canvas& blurCanvas, std::int32_t pass, float samplesPerPass,
                              float maxCoC) const;
+    // The mean program's: the blur canvas's bounds, dims and top right as above.
+    void SetBlurMeanUniforms(const float matrix[16], const BlurMeanUniforms& record, float cameraScale,
+                             std::uint32_t blurUnit, const Canvas& blurCanvas) const;
     void SetBoxPassUniforms(const float matrix[16], const SpreadUniforms& record, float cameraScale,
                             std::uint32_t colorUnit, const Canvas& colorCanvas, std::int32_t pass,
                             float samplesPerPass, float maxCoC) const;
@@ -181,6 +205,8 @@ public:
     const BlurTermUniforms& BlurTermLocations() const { return blurTermUniforms_; }
     const kcore::gl::KtShaderProgramPtr& BlurProgram() const { return blurProgram_; }
     const BlurUniforms& BlurLocations() const { return blurUniforms_; }
+    const kcore::gl::KtShaderProgramPtr& BlurMeanProgram() const { return blurMeanProgram_; }
+    const BlurMeanUniforms& BlurMeanLocations() const { return blurMeanUniforms_; }
     const kcore::gl::KtShaderProgramPtr& DepthBlurProgram() const { return depthBlurProgram_; }
     const DepthBlurUniforms& DepthBlurLocations() const { return depthBlurUniforms_; }
     const kcore::gl::KtShaderProgramPtr& SpreadProgram() const { return spreadProgram_; }
@@ -212,6 +238,8 @@ private:
     CutOut3DUniforms cutOut3DUniforms_;
     kcore::gl::KtShaderProgramPtr cutOut2DProgram_;
     CutOut2DUniforms cutOut2DUniforms_;
+    kcore::gl::KtShaderProgramPtr blurMeanProgram_;
+    BlurMeanUniforms blurMeanUniforms_;
     float samplesPerPass_ = 25.0f;
     std::int32_t fragmentUniformBudget_ = -1;
 };

@@ -15,6 +15,7 @@
 #include <kcore/matl/KtMatrix.h>
 
 #include <array>
+#include <optional>
 
 #include <cstdint>
 #include <memory>
@@ -116,6 +117,12 @@ public:
     bool active = false;
     // Raised to the largest on-screen velocity length drawn in the current velocity pass.
     float largestVelocity = 0.0f;
+    // The part of the velocity map the current velocity pass drew, as (u0, v0, u1, v1) in texture
+    // coordinates of its used area, a texel wider each side; empty when it is not known (a vertex
+    // behind the camera) or no velocity pass preceded. Only there can a sample after the first add
+    // anything: everywhere else the map holds no motion and those samples discard. The blur pass
+    // uses it once and forgets it.
+    std::optional<std::array<float, 4>> movingBox;
 
 private:
     kcore::gl::KtShaderProgramPtr velocityProgram_;
