@@ -33,6 +33,7 @@
 #include <common/ToolButton.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
+#include <composition/LayerTimelineItems.h>
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 #include <media/FileAssetTreeWidgets.h>
@@ -42,13 +43,22 @@
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
 #include <sequence/SequenceRowWidgets.h>
+#include <viewer/Control.h>
+#include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
+#include <viewer/ToolMode.h>
+#include <viewer/TransformControls.h>
+#include <viewer/ViewerToolBar.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
 #include <project/AbstractSequenceObject.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
+#include <project/TextLayer.h>
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
@@ -408,35 +418,39 @@ protected:
         auto* panel = static_cast<ViewerPanel*>(Panel(common::PanelTypeViewer));
         return panel != nullptr ? panel->Widget() : nullptr;
     }
-    // The viewer's picture of the frame the playhead is on, once its pane has settled; a square
-    // at the centre of the pane, where the fitted frame lies.
-    QImage ViewerCentre() {
+    // The viewer's picture of the frame the playhead is on, once its pane has settled.
+    QImage ViewerPicture() {
         viewer::ViewerPanelWidget* viewer = Viewer();
         if (viewer == nullptr || viewer->Controller() == nullptr || viewer->Controller()->Panes().empty())
             return {};
         const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
         auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
-        QImage picture;
         WaitFor([&] { return !pane->Scene()->IsResizing(); }, 5000);
         QTest::qWait(300);
-        picture = viewport->grabFramebuffer();
+        return viewport->grabFramebuffer();
+    }
+    // A square of that picture at the centre of the pane, where the fitted frame lies.
+    QImage ViewerCentre() {
+        const QImage picture = ViewerPicture();
         const int side = std::min(picture.width(), picture.height()) / 4;
         return picture.copy(QRect(picture.width() / 2 - side / 2, picture.height() / 2 - side / 2, side, side));
     }
     // The playhead put on a frame with the transport strip: its start button, then a frame at
-    // a time with its forward and backward buttons.
-    void GoToFrame(int frame) {
+    // a time with its forward and backward buttons. current reads the playhead of what the viewer
+    // shows (the sequence's when not given).
+    void GoToFrame(int frame, std::function<int()> current = {}) {
+        if (!current)
+            current = [this] { return Sequence()->CurrentTimeIndicator(); };
         viewer::PlaybackWidget* strip = Viewer()->Playback();
-        if (frame == 0 || Sequence()->CurrentTimeIndicator() < 0) {
+        if (frame == 0 || current() < 0) {
             QTest::mouseClick(strip->StartButton(), Qt::LeftButton);
-            ASSERT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() == 0; }, 3000))
+            ASSERT_TRUE(WaitFor([&] { return current() == 0; }, 3000))
                 << "the start button goes to the first frame";
         }
-        while (Sequence()->CurrentTimeIndicator() != frame) {
-            const int at = Sequence()->CurrentTimeIndicator();
+        while (current() != frame) {
+            const int at = current();
             QTest::mouseClick(at < frame ? strip->ForwardButton() : strip->BackwardButton(), Qt::LeftButton);
-            ASSERT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() != at; }, 3000))
-                << "a step from frame " << at;
+            ASSERT_TRUE(WaitFor([&] { return current() != at; }, 3000)) << "a step from frame " << at;
         }
     }
 
@@ -581,6 +595,204 @@ protected:
         ASSERT_EQ(runner.menus.size(), 1u) << "a right click opens the shot's menu; said:\n" << asked;
     }
 
+    viewer::ViewPtr Pane() const {
+        viewer::ViewerPanelWidget* viewer = Viewer();
+        if (viewer == nullptr || viewer->Controller() == nullptr || viewer->Controller()->Panes().empty())
+            return {};
+        return viewer->Controller()->Panes().front();
+    }
+    QWidget* PaneViewport() const {
+        const viewer::ViewPtr pane = Pane();
+        return pane ? pane->Widget()->viewport() : nullptr;
+    }
+    // A point of the layer's plane in the pane's pixels, where its controls put it; a centred point
+    // counts from the layer's middle.
+    QPoint PanePoint(const oxel::project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p,
+                     bool centred = true) const {
+        const viewer::ViewPtr pane = Pane();
+        viewer::ControlManager probes(pane->Scene()->ViewModel(), viewer::ControlManager::GeometryOnly{});
+        const viewer::Control probe(&probes, viewer::TimelineObject::Create(layer), viewer::ControlPlain, 6);
+        const kcore::matl::KtPoint2_32f local = centred ? probe.FromCentred(p) : p;
+        const kcore::matl::KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
+            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
+        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+    }
+    // A click on the button of the viewer's tool bar for that tool, as a person picks a tool.
+    void ClickTool(int index) {
+        QAction* action = Viewer()->ToolBar()->ToolActions()[index];
+        for (common::ToolButton* button : Viewer()->ToolBar()->findChildren<common::ToolButton*>())
+            if (button->toolTip() == action->toolTip()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button for " << action->text().toStdString();
+    }
+    // The largest change of mean colour (the three channels summed) between the same region of two
+    // pictures of the pane, over a grid of 12 x 8 regions.
+    static double RegionChange(const QImage& a, const QImage& b) {
+        if (a.size() != b.size() || a.isNull())
+            return -1;
+        double largest = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 12; ++column) {
+                const QRect region(column * a.width() / 12, row * a.height() / 8, a.width() / 12, a.height() / 8);
+                const auto x = MeanColour(a, region), y = MeanColour(b, region);
+                largest = std::max(largest, std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]));
+            }
+        return largest;
+    }
+    // The viewport point of a frame of the layer timeline at y of its rows.
+    static QPoint LayerTimelinePoint(composition::LayerTimelineGpxView* view, double frame, double y) {
+        return view->mapFromScene(view->RootItem()->mapToScene(QPointF(frame * common::kPixelsPerFrame, y)));
+    }
+    template <class Layer> static std::shared_ptr<Layer> LayerOf(const oxel::project::CompositionAssetPtr& shot) {
+        for (const oxel::project::LayerPtr& layer : shot->Layers())
+            if (auto found = std::dynamic_pointer_cast<Layer>(layer))
+                return found;
+        return nullptr;
+    }
+    static int IndexOf(const oxel::project::CompositionAssetPtr& shot, const oxel::project::LayerPtr& layer) {
+        for (std::uint32_t i = 0; i < shot->Layers().Count(); ++i)
+            if (shot->Layers()[i] == layer)
+                return int(i);
+        return -1;
+    }
+    static QString Typed(const oxel::project::TextLayerPtr& text) {
+        QString out;
+        for (oxel::project::TextLayer::TokenPtr t = text->Text().First; t; t = t->Next)
+            if (t->Type != oxel::project::TextLayer::Paragraph)
+                out += QChar(t->Character);
+        return out;
+    }
+
+    // A click on empty space of the shot's layer timeline, then the text tool picked with its
+    // button, which makes the viewer the active panel again and so gives its pane the keys; a
+    // press in the text's box edits it, and a word typed there is one step.
+    void TypeIntoTheText(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        const oxel::project::TextLayerPtr text = LayerOf<oxel::project::TextLayer>(shot);
+        ASSERT_NE(text, nullptr);
+        QWidget* layers = timeline->LayerTimeline()->viewport();
+        QTest::mouseClick(layers, Qt::LeftButton, {}, QPoint(layers->width() / 2, layers->height() - 20));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        ClickTool(2);
+        ASSERT_EQ(Pane()->Scene()->ToolMode()->Type(), viewer::ToolText);
+        QTest::mouseClick(PaneViewport(), Qt::LeftButton, {}, PanePoint(text, {0, 0}));
+        ASSERT_TRUE(WaitFor([&] { return text->IsEditingMode(); }, 3000)) << "a press in its box edits the text";
+        ASSERT_TRUE(Pane()->Widget()->hasFocus()) << "the pane has the keys";
+        const QByteArray before = Snapshot();
+        const int steps = Stack().count();
+        for (const char c : std::string("Hello"))
+            QTest::keyClick(window->windowHandle(), c);
+        EXPECT_EQ(Typed(text), QStringLiteral("Hello"));
+        ASSERT_EQ(Stack().count(), steps + 1) << "one step for the run of keys";
+        EXPECT_EQ(Stack().text(steps), QStringLiteral("Insert Token"));
+        const QByteArray after = Snapshot();
+        ClickTool(0);
+        e2e::Screenshot(QStringLiteral("19-shot-typed"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, after));
+        EXPECT_EQ(Typed(text), QStringLiteral("Hello"));
+    }
+    // The particle simulator dragged from the effects browser's 3D entries onto the top of the
+    // shot's layers, from its first frame.
+    void DragParticlesIn(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        effects::EffectsTreeWidget* browser =
+            static_cast<EffectsPanel*>(Panel(common::PanelTypeEffects))->Widget()->Tree();
+        const QPoint row = EffectRow(QStringLiteral("Particle Simulator"));
+        composition::LayerTimelineGpxView* layers = timeline->LayerTimeline();
+        const std::uint32_t count = shot->Layers().Count();
+        const QByteArray before = Snapshot();
+        EXPECT_NE(DragOnto(browser->viewport(), row, layers->viewport(),
+                           {LayerTimelinePoint(layers, 3, 4), LayerTimelinePoint(layers, 0.2, 3)}),
+                  Qt::IgnoreAction);
+        ASSERT_TRUE(lastDragStarted) << "the effect's row starts a drag";
+        // The drop lands once the drag has ended.
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == count + 1; }, 3000))
+            << "the particles are a layer of the shot";
+        const auto particles = LayerOf<oxel::project::Effect3DLayer>(shot);
+        ASSERT_NE(particles, nullptr);
+        EXPECT_EQ(IndexOf(shot, particles), 0) << "on top";
+        EXPECT_EQ(particles->StartFrame(), 0);
+        EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Drop Objects"));
+        e2e::Screenshot(QStringLiteral("19-shot-particles"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+    // The still dragged from its row below the shot's layers, from its first frame.
+    void DragTheStillIn(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        media::MediaPanelWidget* panel = MediaPanelWidget();
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeMedia)));
+        QWidget* source = panel->Tree()->viewport();
+        QTest::mouseClick(source, Qt::LeftButton, {}, RowPoint(TheJob().stillAsset));
+        composition::LayerTimelineGpxView* layers = timeline->LayerTimeline();
+        const std::uint32_t count = shot->Layers().Count();
+        const double below = count * 20.0 + 40;
+        const QByteArray before = Snapshot();
+        EXPECT_NE(DragOnto(source, RowPoint(TheJob().stillAsset), layers->viewport(),
+                           {LayerTimelinePoint(layers, 3, below), LayerTimelinePoint(layers, 0.2, below)}),
+                  Qt::IgnoreAction);
+        ASSERT_TRUE(lastDragStarted);
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == count + 1; }, 3000))
+            << "the still is a layer of the shot";
+        oxel::project::LayerPtr still;
+        for (const oxel::project::LayerPtr& layer : shot->Layers())
+            if (const auto asset = std::dynamic_pointer_cast<oxel::project::AssetLayer>(layer);
+                asset && asset->AssetID() == TheJob().stillAsset)
+                still = layer;
+        ASSERT_NE(still, nullptr);
+        EXPECT_EQ(still->StartFrame(), 0);
+        EXPECT_EQ(IndexOf(shot, still), int(count)) << "below the other layers";
+        EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Drop Objects"));
+        e2e::Screenshot(QStringLiteral("19-shot-still"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+    // The plane picked by a click on its bar in the layer timeline, and dragged to the right by
+    // its x arrow in the viewer: one step.
+    void MoveThePlane(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        oxel::project::LayerPtr plane;
+        for (const oxel::project::LayerPtr& layer : shot->Layers())
+            if (layer->Name() == L"Backdrop")
+                plane = layer;
+        ASSERT_NE(plane, nullptr);
+        composition::LayerTimelineGpxView* layers = timeline->LayerTimeline();
+        QGraphicsItem* row = layers->FindTrackItem(plane->ID());
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(layers->viewport(), Qt::LeftButton, {},
+                          LayerTimelinePoint(layers, plane->StartFrame() + 3, row->y() + 10));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        const viewer::ViewPtr pane = Pane();
+        QWidget* viewport = PaneViewport();
+        viewer::ArrowControl* arrow = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                arrow = nullptr;
+                for (const viewer::ControlPtr& control :
+                     pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
+                    if (auto* found = dynamic_cast<viewer::ArrowControl*>(control.get());
+                        found && found->Axis() == 0 && found->IsActive() && found->Object()->AsLayer() == plane)
+                        arrow = found;
+                return arrow != nullptr;
+            },
+            3000))
+            << "the clicked plane shows its arrows";
+        const kcore::matl::KtPoint3_32f a = arrow->ArrowPoint(30), b = arrow->ArrowPoint(40);
+        const kcore::matl::KtPoint2_32f head =
+            arrow->WorldToWidget(kcore::matl::KtPoint3_32f((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
+        const QPoint at(int(std::lround(head.x)), int(std::lround(head.y)));
+        const auto start = boost::get<kcore::matl::KtPoint3_32f>(plane->Animation().StaticValue("position"));
+        const QByteArray before = Snapshot();
+        const int steps = Stack().count();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        for (int dx = 10; dx <= 200; dx += 10)
+            QTest::mouseMove(viewport, at + QPoint(dx, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(200, 0));
+        const auto moved = boost::get<kcore::matl::KtPoint3_32f>(plane->Animation().StaticValue("position"));
+        EXPECT_GT(moved.x - start.x, 50) << "dragged to the right along its x arrow";
+        EXPECT_FLOAT_EQ(moved.y, start.y);
+        ASSERT_EQ(Stack().count(), steps + 1);
+        EXPECT_EQ(Stack().text(steps), QStringLiteral("Edit position"));
+        e2e::Screenshot(QStringLiteral("19-shot-moved"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+
     // The media panel's New ▸ Composite Shot: its settings window, given the clips' size and two
     // seconds, makes a shot whose tab opens; a right click there gives New Layer ▸ Camera, Plane
     // and Text, each through its window where it has one; the shot dragged from its row onto
@@ -681,15 +893,51 @@ protected:
         e2e::Screenshot(QStringLiteral("19-shot-plane"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
 
-        // New Layer ▸ Text: its window's box size kept.
+        // New Layer ▸ Text: its window given a box lower than the frame, so that the first line
+        // lies inside it.
         before = Snapshot();
         ASSERT_NO_FATAL_FAILURE(ShotMenu(timeline, QStringLiteral("Text")));
         auto* text = Shown<common::TextSettingsDialog>();
         ASSERT_NE(text, nullptr) << "the text's window opens";
+        ASSERT_NO_FATAL_FAILURE(Type(text->WidthEdit(), QStringLiteral("400")));
+        ASSERT_NO_FATAL_FAILURE(Type(text->HeightEdit(), QStringLiteral("200")));
         QTest::mouseClick(text->OkButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 3u; }, 3000)) << "OK adds the text";
         e2e::Screenshot(QStringLiteral("19-shot-text"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+
+        // A second into the shot: a word typed into the text in the viewer and particles from the
+        // effects browser; the viewer shows them over the plane. Then the still dragged in below
+        // the layers and the plane moved aside with its arrow.
+        // The window had the keyboard before the text's settings window took it: it is given it
+        // back before anything in it is clicked, so that the click on a tool gives the pane the keys.
+        bool active = false;
+        for (int attempt = 0; attempt < 5 && !active; ++attempt) {
+            window->raise();
+            window->activateWindow();
+            active = QTest::qWaitForWindowActive(window, 2000);
+        }
+        ASSERT_TRUE(active) << "the program's window has the keyboard";
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        ASSERT_NO_FATAL_FAILURE(GoToFrame(kClipFrames / 2, [&] { return shot->CurrentTimeIndicator(); }));
+        const QImage plain = ViewerPicture();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoTheText(timeline, shot));
+        ASSERT_NO_FATAL_FAILURE(DragParticlesIn(timeline, shot));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        // The pane's own labels and buttons lie in its margins: only the frame is compared.
+        const auto inner = [](const QImage& picture) {
+            return picture.copy(picture.rect().adjusted(picture.width() / 8, picture.height() / 8,
+                                                        -picture.width() / 8, -picture.height() / 8));
+        };
+        const double shown = RegionChange(inner(plain), inner(ViewerPicture()));
+        e2e::Screenshot(QStringLiteral("19-shot-text-and-particles"));
+        std::string faults;
+        if (shown < 100)
+            faults = "fault: in a shot with a camera, the viewer draws each layer over the layers above it: the "
+                     "plane covers the typed text and the particles (a region of the frame changes by " +
+                     std::to_string(int(shown)) + ", where the word and the particles change it by more than 100)";
+        ASSERT_NO_FATAL_FAILURE(DragTheStillIn(timeline, shot));
+        ASSERT_NO_FATAL_FAILURE(MoveThePlane(timeline, shot));
 
         // The shot after the second clip.
         sequence::SequenceEditorPanel* editor = Editor();
@@ -709,6 +957,8 @@ protected:
         EXPECT_EQ(pictures[2]->EndFrame(), 3 * kClipFrames);
         e2e::Screenshot(QStringLiteral("20-shot-on-the-sequence"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+        if (!faults.empty())
+            TheJob().unfinished[kShot] = faults;
     }
     // The whole job: exported with the shot after the clips, the shot's middle frame in the movie
     // as the viewer draws it; saved under a name, a new project, and the saved one opened again
