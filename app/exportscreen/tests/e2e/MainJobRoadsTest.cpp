@@ -71,12 +71,32 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
+#include <audioout/AudioOutput.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/variant/get.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+
+
+namespace oxel::vimra {
+
+// The running program's engine made again over the test's audio system.
+struct VimraTestAccess {
+    static std::int32_t Engine(Vimra& vimra, const std::shared_ptr<audioout::AudioSystem>& system) {
+        return vimra.InitializePlaybackEngine(system);
+    }
+};
+
+} // namespace oxel::vimra
 
 namespace {
 
@@ -104,6 +124,136 @@ Job& TheJob() {
     static Job job;
     return job;
 }
+
+// SDL's audio system with a record of what its device pulls from the engine: for each block that
+// starts to sound, the time, the sample frames pulled before it, the frame the engine published
+// for it, its length, and where in it a click (a loud sample after quiet) begins.
+class SoundTap : public oxel::audioout::AudioSystem {
+public:
+    struct Block {
+        std::chrono::steady_clock::time_point at;
+        std::int64_t pulled = -1;
+        int frame = -1;
+        int samples = 0;
+        int click = -1;
+    };
+
+    explicit SoundTap(oxel::audioout::AudioSystemPtr sdl) : m_sdl(std::move(sdl)), m_shared(std::make_shared<Shared>()) {
+        const std::shared_ptr<Shared> shared = m_shared;
+        m_sdl->SetBlockStartObserver([shared](std::int64_t pulled) {
+            std::lock_guard lock(shared->mutex);
+            if (shared->starting) {
+                shared->blocks.back().pulled = pulled;
+                shared->starting = false;
+            }
+        });
+    }
+    std::unique_ptr<oxel::audioout::AudioDevice> OpenDevice(const oxel::audioout::AudioFormat& format,
+                                                            int* code) override {
+        std::unique_ptr<oxel::audioout::AudioDevice> device = m_sdl->OpenDevice(format, code);
+        return device ? std::make_unique<Device>(std::move(device), m_shared) : nullptr;
+    }
+    // The engine whose published frame each block is stamped with.
+    void Watch(const oxel::vimra::PlaybackEngine* engine) { m_shared->engine = engine; }
+    void Clear() {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->blocks.clear();
+    }
+    std::vector<Block> Blocks() const {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->blocks;
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::atomic<const oxel::vimra::PlaybackEngine*> engine{nullptr};
+        std::map<void*, std::pair<int, int>> submitted; // a queued block's length and click
+        std::vector<Block> blocks;
+        bool starting = false;
+    };
+    class Callback : public oxel::audioout::AudioVoiceCallback {
+    public:
+        Callback(oxel::audioout::AudioVoiceCallback* engine, std::shared_ptr<Shared> shared)
+            : m_engine(engine), m_shared(std::move(shared)) {}
+        void OnBufferStart(void* context) override {
+            m_engine->OnBufferStart(context);
+            if (context == nullptr)
+                return;
+            const oxel::vimra::PlaybackEngine* engine = m_shared->engine;
+            std::lock_guard lock(m_shared->mutex);
+            Block block;
+            block.at = std::chrono::steady_clock::now();
+            block.frame = engine ? engine->CurrentPlaybackVideoFrame() : -1;
+            std::tie(block.samples, block.click) = m_shared->submitted[context];
+            m_shared->blocks.push_back(block);
+            m_shared->starting = true;
+        }
+        void OnBufferEnd(void* context) override { m_engine->OnBufferEnd(context); }
+        void OnStreamEnd() override { m_engine->OnStreamEnd(); }
+
+    private:
+        oxel::audioout::AudioVoiceCallback* m_engine;
+        std::shared_ptr<Shared> m_shared;
+    };
+    class Voice : public oxel::audioout::AudioVoice {
+    public:
+        Voice(std::unique_ptr<Callback> callback, int channels, std::shared_ptr<Shared> shared)
+            : m_callback(std::move(callback)), m_channels(channels), m_shared(std::move(shared)) {}
+        void Attach(std::unique_ptr<oxel::audioout::AudioVoice> voice) { m_voice = std::move(voice); }
+        ~Voice() override { m_voice.reset(); }
+        bool Start() override { return m_voice->Start(); }
+        void Stop() override { m_voice->Stop(); }
+        bool Submit(const std::uint8_t* bytes, std::uint32_t size, void* context, bool endOfStream) override {
+            if (context != nullptr) {
+                const int samples = int(size / std::uint32_t(2 * m_channels));
+                int click = -1;
+                for (int i = 0; i < samples && click < 0; ++i) {
+                    std::int16_t left;
+                    std::memcpy(&left, bytes + std::size_t(i) * 2 * std::size_t(m_channels), 2);
+                    if (std::abs(int(left)) >= 8000)
+                        click = i;
+                }
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->submitted[context] = {samples, click};
+            }
+            return m_voice->Submit(bytes, size, context, endOfStream);
+        }
+        void Flush() override { m_voice->Flush(); }
+        int QueuedBuffers() const override { return m_voice->QueuedBuffers(); }
+
+    private:
+        std::unique_ptr<Callback> m_callback;
+        std::unique_ptr<oxel::audioout::AudioVoice> m_voice;
+        int m_channels;
+        std::shared_ptr<Shared> m_shared;
+    };
+    class Device : public oxel::audioout::AudioDevice {
+    public:
+        Device(std::unique_ptr<oxel::audioout::AudioDevice> device, std::shared_ptr<Shared> shared)
+            : m_device(std::move(device)), m_shared(std::move(shared)) {}
+        const oxel::audioout::AudioFormat& Format() const override { return m_device->Format(); }
+        std::unique_ptr<oxel::audioout::AudioVoice> CreateVoice(const oxel::audioout::AudioFormat& format,
+                                                                oxel::audioout::AudioVoiceCallback* callback,
+                                                                int* code) override {
+            auto own = std::make_unique<Callback>(callback, m_shared);
+            Callback* wrapped = own.get();
+            auto voice = std::make_unique<Voice>(std::move(own), format.channels, m_shared);
+            std::unique_ptr<oxel::audioout::AudioVoice> inner = m_device->CreateVoice(format, wrapped, code);
+            if (!inner)
+                return nullptr;
+            voice->Attach(std::move(inner));
+            return voice;
+        }
+
+    private:
+        std::unique_ptr<oxel::audioout::AudioDevice> m_device;
+        std::shared_ptr<Shared> m_shared;
+    };
+
+    oxel::audioout::AudioSystemPtr m_sdl;
+    std::shared_ptr<Shared> m_shared;
+};
 
 const std::array<Colour, 2> kBases = {Colour{40, 40, 200}, Colour{200, 60, 40}};
 
@@ -454,45 +604,118 @@ protected:
         }
     }
 
-    // Play from the start with the viewer's button for half a second and stop: the playhead moves on,
-    // and the picture the viewer shows where it stopped is that frame's.
+    // Play from the start with the viewer's button until the playhead is past the first clip's
+    // second flash, and stop: the playhead moved on; the device pulled the sound of one frame per
+    // block, each stamped with its frame, and the clicks in the blocks of the flash frames; the
+    // viewer showed the frame whose sound was playing; the picture where it stopped is that frame's.
     void Play() {
         viewer::ViewerPanelWidget* viewer = Viewer();
         ASSERT_NE(viewer, nullptr);
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
         ASSERT_NO_FATAL_FAILURE(GoToFrame(0));
+        // The program's engine made again over SDL's dummy device, with a record of its pulls.
+        int code = 0;
+        oxel::audioout::AudioSystemPtr sdl = oxel::audioout::CreateSdlAudioSystem(&code);
+        ASSERT_NE(sdl, nullptr) << code;
+        const auto tap = std::make_shared<SoundTap>(std::move(sdl));
+        ASSERT_EQ(oxel::vimra::VimraTestAccess::Engine(*document->GetVimra(), tap), 0);
+        tap->Watch(document->GetVimra()->Playback().get());
+        std::vector<std::pair<std::chrono::steady_clock::time_point, int>> shown;
+        auto* pane = static_cast<QOpenGLWidget*>(PaneViewport());
+        ASSERT_NE(pane, nullptr);
+        const QMetaObject::Connection swapped = QObject::connect(pane, &QOpenGLWidget::frameSwapped, [&] {
+            shown.emplace_back(std::chrono::steady_clock::now(), Sequence()->CurrentTimeIndicator());
+        });
         const int steps = Stack().count();
         // The strip ignores play for its first half second.
         QTest::qWait(600);
         QWidget* play = viewer->Playback()->PlayButton();
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return viewer->IsPlaying(); }, 3000)) << "the play button starts playback";
-        EXPECT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() > 0; }, 5000)) << "the playhead moves on";
-        QTest::qWait(400);
+        EXPECT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() > kFlashes[1] + 2; }, 5000))
+            << "the playhead moves on";
+        QObject::disconnect(swapped);
         e2e::Screenshot(QStringLiteral("15-playing"));
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return !viewer->IsPlaying(); }, 3000)) << "the button stops it";
         const int stopped = Sequence()->CurrentTimeIndicator();
-        EXPECT_GE(stopped, 5) << "half a second of play at 25 frames a second";
+        ASSERT_NO_FATAL_FAILURE(CheckThePulledSound(tap->Blocks(), shown));
+        EXPECT_GT(stopped, kFlashes[1]);
         EXPECT_LT(stopped, 2 * kClipFrames);
         EXPECT_EQ(Stack().count(), steps) << "playing is no edit";
-        // The frame where it stopped: the first clip's colour, raised by the brightness the
-        // earlier road gave it (the same offset on every channel, clipped at white), or white on
-        // its flash; the frames of the dissolve and after are checked against the export below.
-        if (stopped < 36) {
-            const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), stopped) != std::end(kFlashes);
+        // The frame where it stopped, or the strip stepped back to the first clip before the
+        // dissolve: the first clip's colour, raised by the brightness the earlier road gave it
+        // (the same offset on every channel, clipped at white), or white on its flash; the frames
+        // of the dissolve and after are checked against the export below.
+        {
+            const int checked = std::min(stopped, 35);
+            if (checked != stopped)
+                ASSERT_NO_FATAL_FAILURE(GoToFrame(checked));
+            const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), checked) != std::end(kFlashes);
             const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
             if (flash) {
                 for (int channel = 0; channel < 3; ++channel)
-                    EXPECT_GT(mean[channel], 239) << "frame " << stopped << " flashes white";
+                    EXPECT_GT(mean[channel], 239) << "frame " << checked << " flashes white";
             } else {
-                EXPECT_NEAR(mean[0], mean[1], 16) << "frame " << stopped;
-                EXPECT_GE(mean[0], kBases[0].b - 16) << "frame " << stopped;
-                EXPECT_GT(mean[2], mean[0] + 100) << "frame " << stopped << " shows the first clip's red";
+                EXPECT_NEAR(mean[0], mean[1], 16) << "frame " << checked;
+                EXPECT_GE(mean[0], kBases[0].b - 16) << "frame " << checked;
+                EXPECT_GT(mean[2], mean[0] + 100) << "frame " << checked << " shows the first clip's red";
                 EXPECT_NEAR(mean[2] - kBases[0].r, mean[0] - kBases[0].b, 16 + std::max(0, int(mean[2]) - 239))
-                    << "frame " << stopped << ": one offset on every channel";
+                    << "frame " << checked << ": one offset on every channel";
             }
         }
+    }
+
+    // Blocks of the sound as the device pulled them, and the frames the viewer showed while
+    // they played.
+    static void CheckThePulledSound(const std::vector<SoundTap::Block>& blocks,
+                                    const std::vector<std::pair<std::chrono::steady_clock::time_point, int>>& shown) {
+        ASSERT_GT(blocks.size(), std::size_t(kFlashes[1] + 2)) << "the device pulled the sound while it played";
+        const SoundTap::Block& first = blocks.front();
+        EXPECT_EQ(first.frame, 0) << "the sound starts at the playhead";
+        std::vector<std::int64_t> clicks; // where clicks begin, in samples of the sequence
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            const SoundTap::Block& block = blocks[k];
+            SCOPED_TRACE(testing::Message() << "block " << k << " of frame " << block.frame);
+            EXPECT_EQ(block.frame, first.frame + int(k)) << "one block a frame, each published as it sounds";
+            EXPECT_EQ(block.samples, kSamplesPerFrame);
+            EXPECT_EQ(block.pulled - first.pulled, std::int64_t(block.frame - first.frame) * kSamplesPerFrame)
+                << "a frame's block starts at its first sample";
+            if (block.click < 0)
+                continue;
+            const std::int64_t at = std::int64_t(first.frame) * kSamplesPerFrame + block.pulled - first.pulled +
+                                    block.click;
+            if (clicks.empty() || at - clicks.back() > 12000)
+                clicks.push_back(at);
+        }
+        std::vector<int> flashes;
+        for (int clip = 0; clip < 2; ++clip)
+            for (const int f : kFlashes)
+                if (clip * kClipFrames + f <= blocks.back().frame)
+                    flashes.push_back(clip * kClipFrames + f);
+        ASSERT_EQ(clicks.size(), flashes.size()) << "a click for each flash frame played";
+        for (std::size_t k = 0; k < clicks.size(); ++k)
+            EXPECT_NEAR(double(clicks[k]), double(flashes[k]) * kSamplesPerFrame, 48.0)
+                << "click " << k << " is pulled with its flash frame's block, within a millisecond";
+        // Each frame the viewer showed, when it first showed it, had started to sound, not long
+        // before: the viewer shows the frame the engine published, as often as it can draw (a
+        // frame in a few on the software rasteriser), and never a frame whose sound is still to come.
+        int compared = 0;
+        int last = -1;
+        for (const auto& [at, frame] : shown) {
+            if (at < first.at || frame <= last)
+                continue;
+            last = frame;
+            const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                            [frame = frame](const SoundTap::Block& b) { return b.frame == frame; });
+            if (block == blocks.end() || block + 1 == blocks.end())
+                continue;
+            ++compared;
+            EXPECT_LE(block->at, at) << "frame " << frame << " is shown once its sound has started";
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(at - block->at).count(), 500)
+                << "frame " << frame << " is shown soon after its sound started";
+        }
+        EXPECT_GE(compared, 5) << "the viewer showed frames while the sound played";
     }
 
     // The sequence's content exported to MP4 as "<name>.mp4" in the job's folder; the movie's path.
