@@ -2,8 +2,10 @@
 // other, each through the window only and each edit checked with the history panel's Undo and
 // Redo: a new project gets two clips and a still from the media panel's Import; the clips are
 // dragged onto the sequence; a colour effect and a dissolve are dragged onto them from the effects
-// browser; the sequence plays in the viewer; its content is exported and the frames compared with
-// the viewer's; a composite shot is made, given layers from its tab's menu and put after the clips;
+// browser; the sequence plays in the viewer, the sound the device pulled checked against the frames
+// shown; its content is exported and the frames compared with the viewer's; a composite shot is
+// made, given layers from its tab's menu, a word typed into its text in the viewer, particles and
+// the still dragged in, a layer moved by its arrow in the viewer, and put after the clips;
 // the whole job is exported, saved, and opened again from the recent list. A road run alone first
 // takes the roads before it; a road that failed skips the ones after it.
 
@@ -864,6 +866,12 @@ protected:
             }
         return largest;
     }
+    // The middle of a picture of the pane, inside the margins where the pane's own labels and
+    // buttons lie.
+    static QImage InnerFrame(const QImage& picture) {
+        return picture.copy(picture.rect().adjusted(picture.width() / 8, picture.height() / 8,
+                                                    -picture.width() / 8, -picture.height() / 8));
+    }
     // The viewport point of a frame of the layer timeline at y of its rows.
     static QPoint LayerTimelinePoint(composition::LayerTimelineGpxView* view, double frame, double y) {
         return view->mapFromScene(view->RootItem()->mapToScene(QPointF(frame * common::kPixelsPerFrame, y)));
@@ -968,7 +976,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
     }
     // The plane picked by a click on its bar in the layer timeline, and dragged to the right by
-    // its x arrow in the viewer: one step.
+    // its x arrow in the viewer: one step, and the still below shows where the plane was.
     void MoveThePlane(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
         oxel::project::LayerPtr plane;
         for (const oxel::project::LayerPtr& layer : shot->Layers())
@@ -983,6 +991,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
         const viewer::ViewPtr pane = Pane();
         QWidget* viewport = PaneViewport();
+        const QImage covered = ViewerPicture();
         viewer::ArrowControl* arrow = nullptr;
         ASSERT_TRUE(WaitFor(
             [&] {
@@ -1012,14 +1021,17 @@ protected:
         EXPECT_FLOAT_EQ(moved.y, start.y);
         ASSERT_EQ(Stack().count(), steps + 1);
         EXPECT_EQ(Stack().text(steps), QStringLiteral("Edit position"));
+        const QImage uncovered = ViewerPicture();
+        EXPECT_GT(RegionChange(InnerFrame(covered), InnerFrame(uncovered)), 100) << "the still shows where the plane was";
         e2e::Screenshot(QStringLiteral("19-shot-moved"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
     }
 
     // The media panel's New ▸ Composite Shot: its settings window, given the clips' size and two
     // seconds, makes a shot whose tab opens; a right click there gives New Layer ▸ Camera, Plane
-    // and Text, each through its window where it has one; the shot dragged from its row onto
-    // Video 1 after the second clip.
+    // and Text, each through its window where it has one; a word typed into the text, particles
+    // and the still dragged in and the plane moved aside in the viewer; the shot dragged from its
+    // row onto Video 1 after the second clip.
     void MakeShot() {
         media::MediaPanelWidget* panel = MediaPanelWidget();
         ASSERT_NE(panel, nullptr);
@@ -1147,18 +1159,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TypeIntoTheText(timeline, shot));
         ASSERT_NO_FATAL_FAILURE(DragParticlesIn(timeline, shot));
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
-        // The pane's own labels and buttons lie in its margins: only the frame is compared.
-        const auto inner = [](const QImage& picture) {
-            return picture.copy(picture.rect().adjusted(picture.width() / 8, picture.height() / 8,
-                                                        -picture.width() / 8, -picture.height() / 8));
-        };
-        const double shown = RegionChange(inner(plain), inner(ViewerPicture()));
+        const double shown = RegionChange(InnerFrame(plain), InnerFrame(ViewerPicture()));
         e2e::Screenshot(QStringLiteral("19-shot-text-and-particles"));
-        std::string faults;
-        if (shown < 100)
-            faults = "fault: in a shot with a camera, the viewer draws each layer over the layers above it: the "
-                     "plane covers the typed text and the particles (a region of the frame changes by " +
-                     std::to_string(int(shown)) + ", where the word and the particles change it by more than 100)";
+        EXPECT_GT(shown, 100) << "the viewer shows the word and the particles over the plane";
         ASSERT_NO_FATAL_FAILURE(DragTheStillIn(timeline, shot));
         ASSERT_NO_FATAL_FAILURE(MoveThePlane(timeline, shot));
 
@@ -1180,8 +1183,6 @@ protected:
         EXPECT_EQ(pictures[2]->EndFrame(), 3 * kClipFrames);
         e2e::Screenshot(QStringLiteral("20-shot-on-the-sequence"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
-        if (!faults.empty())
-            TheJob().unfinished[kShot] = faults;
     }
     // The whole job: exported with the shot after the clips, the shot's middle frame in the movie
     // as the viewer draws it; saved under a name, a new project, and the saved one opened again
