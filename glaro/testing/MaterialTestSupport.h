@@ -209,7 +209,8 @@ protected:
         layer->SetParentComposition(c);
         layer->SetStartFrame(start);
         layer->SetEndFrame(50);
-        c->Layers().Append(layer);
+        // On top of the stack (index 0), as the program puts a new layer.
+        c->Layers().Insert(0, layer);
         return layer;
     }
     // A solid of that size and colour at the position (the layer is centred on it; the composition's

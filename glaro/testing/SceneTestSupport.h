@@ -133,7 +133,8 @@ protected:
         layer->SetParentComposition(c);
         layer->SetStartFrame(start);
         layer->SetEndFrame(end);
-        c->Layers().Append(layer);
+        // On top of the stack (index 0), as the program puts a new layer.
+        c->Layers().Insert(0, layer);
         return layer;
     }
     // A PNG of that size and colour in the test's folder.

@@ -296,6 +296,40 @@ TEST_F(CompositionScene, TextureEnvironmentOrdersAndListSettings) {
                                                        flat->WorldTransformationAtTime(400, project, false));
 }
 
+TEST_F(CompositionScene, TheTopLayerComesLastSoThatItIsDrawnOverTheLayersBelow) {
+    // Index 0 is the top of the stack (where Place puts a layer); lists are drawn in the order
+    // they are handed out.
+    const auto bottom = Solid();
+    const auto top = Solid();
+    ASSERT_EQ(composition->Layers()[0], top);
+    auto camera = std::make_shared<Camera>();
+    auto frustum = std::make_shared<PerspectiveViewFrustum>(KtPoint3_32f(0, 0, 2000), 0, 0, 0, KtPoint3_32f(), 0.1f,
+                                                            100000.0f, 1.5f, 1.0f);
+    frustum->UpdateProjection();
+    camera->frustum = frustum;
+    for (const LayerDimensions dimensions : {LayerDimensions::Dimensions2D, LayerDimensions::Plane3D}) {
+        SCOPED_TRACE(int(dimensions));
+        top->SetDimensions(dimensions);
+        bottom->SetDimensions(dimensions);
+        const auto scene = Build();
+        PrimitiveGroups groups;
+        scene->tree->CollectPrimitives(camera, true, false, RenderPassType::Draw, groups);
+        std::vector<KtID> drawn;
+        for (const auto& group : groups)
+            for (const auto& list : group)
+                drawn.push_back(list->OwnerID());
+        EXPECT_EQ(drawn, (std::vector<KtID>{bottom->ID(), top->ID()})) << "flat, and coplanar in space";
+    }
+    // A grade applies to what lies below it, which is drawn before it.
+    const auto grade = Place(GradeLayer::Create(L"Grade", 40, 30));
+    const auto scene = Build();
+    PrimitiveGroups groups;
+    scene->tree->CollectPrimitives(camera, true, false, RenderPassType::Draw, groups);
+    ASSERT_FALSE(groups.IsEmpty());
+    ASSERT_FALSE(groups[groups.Count() - 1].IsEmpty());
+    EXPECT_EQ(groups[groups.Count() - 1].Items().back()->OwnerID(), grade->ID());
+}
+
 TEST_F(CompositionScene, CameraShadowMapsAndAnEmptyComposition) {
     auto scene = Build();
     EXPECT_FALSE(scene->camera);

@@ -448,7 +448,8 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
-        composition->Layers().Append(layer);
+        // On top, as the program puts a new layer: the blue over the red.
+        composition->Layers().Insert(0, layer);
     };
     place(oxel::project::SolidAsset::Create(L"Red", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square));
     place(oxel::project::SolidAsset::Create(L"Blue", {0, 0, 1, 1}, 32, 18, oxel::project::PAR_Square));

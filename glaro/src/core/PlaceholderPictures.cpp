@@ -79,7 +79,8 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
         for (const char16_t unit : std::u16string(u"Offline Material."))
             text->Text().Append(
                 TextLayer::CreateCharToken(static_cast<unsigned short>(unit), format, kcore::KtID()));
-        composition->Layers().Append(text);
+        // Over the solid: index 0 is the top of the stack.
+        composition->Layers().Insert(0, text);
         text->SetEndFrame(frames);
     }
     return composition;

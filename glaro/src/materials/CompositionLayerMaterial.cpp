@@ -418,10 +418,11 @@ void CompositionLayerMaterial::ConstructCompositionTree(const CompositionAssetPt
     const PathEntry entry(walked->ID());
     LayerVisitor visitor{*this, counter, walked,  walkProject, walkTree,     walked->Settings().FrameRate(),
                          frame, parentA, parentB, settings,    includeLights};
-    // A copy: the walk holds every layer it visits while it builds from it.
+    // A copy: the walk holds every layer it visits while it builds from it. The tree draws what it
+    // is given first at the back, and index 0 is the top of the stack: the walk starts at the bottom.
     const std::vector<LayerPtr> layers(walked->Layers().begin(), walked->Layers().end());
-    for (const LayerPtr& layer : layers)
-        visitor(layer);
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+        visitor(*layer);
 }
 
 std::int32_t CompositionLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,

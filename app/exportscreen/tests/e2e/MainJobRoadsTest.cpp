@@ -2,8 +2,10 @@
 // other, each through the window only and each edit checked with the history panel's Undo and
 // Redo: a new project gets two clips and a still from the media panel's Import; the clips are
 // dragged onto the sequence; a colour effect and a dissolve are dragged onto them from the effects
-// browser; the sequence plays in the viewer; its content is exported and the frames compared with
-// the viewer's; a composite shot is made, given layers from its tab's menu and put after the clips;
+// browser; the sequence plays in the viewer, the sound the device pulled checked against the frames
+// shown; its content is exported and the frames compared with the viewer's; a composite shot is
+// made, given layers from its tab's menu, a word typed into its text in the viewer, particles and
+// the still dragged in, a layer moved by its arrow in the viewer, and put after the clips;
 // the whole job is exported, saved, and opened again from the recent list. A road run alone first
 // takes the roads before it; a road that failed skips the ones after it.
 
@@ -33,6 +35,7 @@
 #include <common/ToolButton.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
+#include <composition/LayerTimelineItems.h>
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 #include <media/FileAssetTreeWidgets.h>
@@ -42,13 +45,22 @@
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
 #include <sequence/SequenceRowWidgets.h>
+#include <viewer/Control.h>
+#include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
+#include <viewer/ToolMode.h>
+#include <viewer/TransformControls.h>
+#include <viewer/ViewerToolBar.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
 #include <project/AbstractSequenceObject.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
+#include <project/TextLayer.h>
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
@@ -61,12 +73,32 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
+#include <audioout/AudioOutput.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/variant/get.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+
+
+namespace oxel::vimra {
+
+// The running program's engine made again over the test's audio system.
+struct VimraTestAccess {
+    static std::int32_t Engine(Vimra& vimra, const std::shared_ptr<audioout::AudioSystem>& system) {
+        return vimra.InitializePlaybackEngine(system);
+    }
+};
+
+} // namespace oxel::vimra
 
 namespace {
 
@@ -94,6 +126,136 @@ Job& TheJob() {
     static Job job;
     return job;
 }
+
+// SDL's audio system with a record of what its device pulls from the engine: for each block that
+// starts to sound, the time, the sample frames pulled before it, the frame the engine published
+// for it, its length, and where in it a click (a loud sample after quiet) begins.
+class SoundTap : public oxel::audioout::AudioSystem {
+public:
+    struct Block {
+        std::chrono::steady_clock::time_point at;
+        std::int64_t pulled = -1;
+        int frame = -1;
+        int samples = 0;
+        int click = -1;
+    };
+
+    explicit SoundTap(oxel::audioout::AudioSystemPtr sdl) : m_sdl(std::move(sdl)), m_shared(std::make_shared<Shared>()) {
+        const std::shared_ptr<Shared> shared = m_shared;
+        m_sdl->SetBlockStartObserver([shared](std::int64_t pulled) {
+            std::lock_guard lock(shared->mutex);
+            if (shared->starting) {
+                shared->blocks.back().pulled = pulled;
+                shared->starting = false;
+            }
+        });
+    }
+    std::unique_ptr<oxel::audioout::AudioDevice> OpenDevice(const oxel::audioout::AudioFormat& format,
+                                                            int* code) override {
+        std::unique_ptr<oxel::audioout::AudioDevice> device = m_sdl->OpenDevice(format, code);
+        return device ? std::make_unique<Device>(std::move(device), m_shared) : nullptr;
+    }
+    // The engine whose published frame each block is stamped with.
+    void Watch(const oxel::vimra::PlaybackEngine* engine) { m_shared->engine = engine; }
+    void Clear() {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->blocks.clear();
+    }
+    std::vector<Block> Blocks() const {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->blocks;
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::atomic<const oxel::vimra::PlaybackEngine*> engine{nullptr};
+        std::map<void*, std::pair<int, int>> submitted; // a queued block's length and click
+        std::vector<Block> blocks;
+        bool starting = false;
+    };
+    class Callback : public oxel::audioout::AudioVoiceCallback {
+    public:
+        Callback(oxel::audioout::AudioVoiceCallback* engine, std::shared_ptr<Shared> shared)
+            : m_engine(engine), m_shared(std::move(shared)) {}
+        void OnBufferStart(void* context) override {
+            m_engine->OnBufferStart(context);
+            if (context == nullptr)
+                return;
+            const oxel::vimra::PlaybackEngine* engine = m_shared->engine;
+            std::lock_guard lock(m_shared->mutex);
+            Block block;
+            block.at = std::chrono::steady_clock::now();
+            block.frame = engine ? engine->CurrentPlaybackVideoFrame() : -1;
+            std::tie(block.samples, block.click) = m_shared->submitted[context];
+            m_shared->blocks.push_back(block);
+            m_shared->starting = true;
+        }
+        void OnBufferEnd(void* context) override { m_engine->OnBufferEnd(context); }
+        void OnStreamEnd() override { m_engine->OnStreamEnd(); }
+
+    private:
+        oxel::audioout::AudioVoiceCallback* m_engine;
+        std::shared_ptr<Shared> m_shared;
+    };
+    class Voice : public oxel::audioout::AudioVoice {
+    public:
+        Voice(std::unique_ptr<Callback> callback, int channels, std::shared_ptr<Shared> shared)
+            : m_callback(std::move(callback)), m_channels(channels), m_shared(std::move(shared)) {}
+        void Attach(std::unique_ptr<oxel::audioout::AudioVoice> voice) { m_voice = std::move(voice); }
+        ~Voice() override { m_voice.reset(); }
+        bool Start() override { return m_voice->Start(); }
+        void Stop() override { m_voice->Stop(); }
+        bool Submit(const std::uint8_t* bytes, std::uint32_t size, void* context, bool endOfStream) override {
+            if (context != nullptr) {
+                const int samples = int(size / std::uint32_t(2 * m_channels));
+                int click = -1;
+                for (int i = 0; i < samples && click < 0; ++i) {
+                    std::int16_t left;
+                    std::memcpy(&left, bytes + std::size_t(i) * 2 * std::size_t(m_channels), 2);
+                    if (std::abs(int(left)) >= 8000)
+                        click = i;
+                }
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->submitted[context] = {samples, click};
+            }
+            return m_voice->Submit(bytes, size, context, endOfStream);
+        }
+        void Flush() override { m_voice->Flush(); }
+        int QueuedBuffers() const override { return m_voice->QueuedBuffers(); }
+
+    private:
+        std::unique_ptr<Callback> m_callback;
+        std::unique_ptr<oxel::audioout::AudioVoice> m_voice;
+        int m_channels;
+        std::shared_ptr<Shared> m_shared;
+    };
+    class Device : public oxel::audioout::AudioDevice {
+    public:
+        Device(std::unique_ptr<oxel::audioout::AudioDevice> device, std::shared_ptr<Shared> shared)
+            : m_device(std::move(device)), m_shared(std::move(shared)) {}
+        const oxel::audioout::AudioFormat& Format() const override { return m_device->Format(); }
+        std::unique_ptr<oxel::audioout::AudioVoice> CreateVoice(const oxel::audioout::AudioFormat& format,
+                                                                oxel::audioout::AudioVoiceCallback* callback,
+                                                                int* code) override {
+            auto own = std::make_unique<Callback>(callback, m_shared);
+            Callback* wrapped = own.get();
+            auto voice = std::make_unique<Voice>(std::move(own), format.channels, m_shared);
+            std::unique_ptr<oxel::audioout::AudioVoice> inner = m_device->CreateVoice(format, wrapped, code);
+            if (!inner)
+                return nullptr;
+            voice->Attach(std::move(inner));
+            return voice;
+        }
+
+    private:
+        std::unique_ptr<oxel::audioout::AudioDevice> m_device;
+        std::shared_ptr<Shared> m_shared;
+    };
+
+    oxel::audioout::AudioSystemPtr m_sdl;
+    std::shared_ptr<Shared> m_shared;
+};
 
 const std::array<Colour, 2> kBases = {Colour{40, 40, 200}, Colour{200, 60, 40}};
 
@@ -408,77 +570,154 @@ protected:
         auto* panel = static_cast<ViewerPanel*>(Panel(common::PanelTypeViewer));
         return panel != nullptr ? panel->Widget() : nullptr;
     }
-    // The viewer's picture of the frame the playhead is on, once its pane has settled; a square
-    // at the centre of the pane, where the fitted frame lies.
-    QImage ViewerCentre() {
+    // The viewer's picture of the frame the playhead is on, once its pane has settled.
+    QImage ViewerPicture() {
         viewer::ViewerPanelWidget* viewer = Viewer();
         if (viewer == nullptr || viewer->Controller() == nullptr || viewer->Controller()->Panes().empty())
             return {};
         const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
         auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
-        QImage picture;
         WaitFor([&] { return !pane->Scene()->IsResizing(); }, 5000);
         QTest::qWait(300);
-        picture = viewport->grabFramebuffer();
+        return viewport->grabFramebuffer();
+    }
+    // A square of that picture at the centre of the pane, where the fitted frame lies.
+    QImage ViewerCentre() {
+        const QImage picture = ViewerPicture();
         const int side = std::min(picture.width(), picture.height()) / 4;
         return picture.copy(QRect(picture.width() / 2 - side / 2, picture.height() / 2 - side / 2, side, side));
     }
     // The playhead put on a frame with the transport strip: its start button, then a frame at
-    // a time with its forward and backward buttons.
-    void GoToFrame(int frame) {
+    // a time with its forward and backward buttons. current reads the playhead of what the viewer
+    // shows (the sequence's when not given).
+    void GoToFrame(int frame, std::function<int()> current = {}) {
+        if (!current)
+            current = [this] { return Sequence()->CurrentTimeIndicator(); };
         viewer::PlaybackWidget* strip = Viewer()->Playback();
-        if (frame == 0 || Sequence()->CurrentTimeIndicator() < 0) {
+        if (frame == 0 || current() < 0) {
             QTest::mouseClick(strip->StartButton(), Qt::LeftButton);
-            ASSERT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() == 0; }, 3000))
+            ASSERT_TRUE(WaitFor([&] { return current() == 0; }, 3000))
                 << "the start button goes to the first frame";
         }
-        while (Sequence()->CurrentTimeIndicator() != frame) {
-            const int at = Sequence()->CurrentTimeIndicator();
+        while (current() != frame) {
+            const int at = current();
             QTest::mouseClick(at < frame ? strip->ForwardButton() : strip->BackwardButton(), Qt::LeftButton);
-            ASSERT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() != at; }, 3000))
-                << "a step from frame " << at;
+            ASSERT_TRUE(WaitFor([&] { return current() != at; }, 3000)) << "a step from frame " << at;
         }
     }
 
-    // Play from the start with the viewer's button for half a second and stop: the playhead moves on,
-    // and the picture the viewer shows where it stopped is that frame's.
+    // Play from the start with the viewer's button until the playhead is past the first clip's
+    // second flash, and stop: the playhead moved on; the device pulled the sound of one frame per
+    // block, each stamped with its frame, and the clicks in the blocks of the flash frames; the
+    // viewer showed the frame whose sound was playing; the picture where it stopped is that frame's.
     void Play() {
         viewer::ViewerPanelWidget* viewer = Viewer();
         ASSERT_NE(viewer, nullptr);
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
         ASSERT_NO_FATAL_FAILURE(GoToFrame(0));
+        // The program's engine made again over SDL's dummy device, with a record of its pulls.
+        int code = 0;
+        oxel::audioout::AudioSystemPtr sdl = oxel::audioout::CreateSdlAudioSystem(&code);
+        ASSERT_NE(sdl, nullptr) << code;
+        const auto tap = std::make_shared<SoundTap>(std::move(sdl));
+        ASSERT_EQ(oxel::vimra::VimraTestAccess::Engine(*document->GetVimra(), tap), 0);
+        tap->Watch(document->GetVimra()->Playback().get());
+        std::vector<std::pair<std::chrono::steady_clock::time_point, int>> shown;
+        auto* pane = static_cast<QOpenGLWidget*>(PaneViewport());
+        ASSERT_NE(pane, nullptr);
+        const QMetaObject::Connection swapped = QObject::connect(pane, &QOpenGLWidget::frameSwapped, [&] {
+            shown.emplace_back(std::chrono::steady_clock::now(), Sequence()->CurrentTimeIndicator());
+        });
         const int steps = Stack().count();
         // The strip ignores play for its first half second.
         QTest::qWait(600);
         QWidget* play = viewer->Playback()->PlayButton();
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return viewer->IsPlaying(); }, 3000)) << "the play button starts playback";
-        EXPECT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() > 0; }, 5000)) << "the playhead moves on";
-        QTest::qWait(400);
+        EXPECT_TRUE(WaitFor([&] { return Sequence()->CurrentTimeIndicator() > kFlashes[1] + 2; }, 5000))
+            << "the playhead moves on";
+        QObject::disconnect(swapped);
         e2e::Screenshot(QStringLiteral("15-playing"));
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return !viewer->IsPlaying(); }, 3000)) << "the button stops it";
         const int stopped = Sequence()->CurrentTimeIndicator();
-        EXPECT_GE(stopped, 5) << "half a second of play at 25 frames a second";
+        ASSERT_NO_FATAL_FAILURE(CheckThePulledSound(tap->Blocks(), shown));
+        EXPECT_GT(stopped, kFlashes[1]);
         EXPECT_LT(stopped, 2 * kClipFrames);
         EXPECT_EQ(Stack().count(), steps) << "playing is no edit";
-        // The frame where it stopped: the first clip's colour, raised by the brightness the
-        // earlier road gave it (the same offset on every channel, clipped at white), or white on
-        // its flash; the frames of the dissolve and after are checked against the export below.
-        if (stopped < 36) {
-            const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), stopped) != std::end(kFlashes);
+        // The frame where it stopped, or the strip stepped back to the first clip before the
+        // dissolve: the first clip's colour, raised by the brightness the earlier road gave it
+        // (the same offset on every channel, clipped at white), or white on its flash; the frames
+        // of the dissolve and after are checked against the export below.
+        {
+            const int checked = std::min(stopped, 35);
+            if (checked != stopped)
+                ASSERT_NO_FATAL_FAILURE(GoToFrame(checked));
+            const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), checked) != std::end(kFlashes);
             const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
             if (flash) {
                 for (int channel = 0; channel < 3; ++channel)
-                    EXPECT_GT(mean[channel], 239) << "frame " << stopped << " flashes white";
+                    EXPECT_GT(mean[channel], 239) << "frame " << checked << " flashes white";
             } else {
-                EXPECT_NEAR(mean[0], mean[1], 16) << "frame " << stopped;
-                EXPECT_GE(mean[0], kBases[0].b - 16) << "frame " << stopped;
-                EXPECT_GT(mean[2], mean[0] + 100) << "frame " << stopped << " shows the first clip's red";
+                EXPECT_NEAR(mean[0], mean[1], 16) << "frame " << checked;
+                EXPECT_GE(mean[0], kBases[0].b - 16) << "frame " << checked;
+                EXPECT_GT(mean[2], mean[0] + 100) << "frame " << checked << " shows the first clip's red";
                 EXPECT_NEAR(mean[2] - kBases[0].r, mean[0] - kBases[0].b, 16 + std::max(0, int(mean[2]) - 239))
-                    << "frame " << stopped << ": one offset on every channel";
+                    << "frame " << checked << ": one offset on every channel";
             }
         }
+    }
+
+    // Blocks of the sound as the device pulled them, and the frames the viewer showed while
+    // they played.
+    static void CheckThePulledSound(const std::vector<SoundTap::Block>& blocks,
+                                    const std::vector<std::pair<std::chrono::steady_clock::time_point, int>>& shown) {
+        ASSERT_GT(blocks.size(), std::size_t(kFlashes[1] + 2)) << "the device pulled the sound while it played";
+        const SoundTap::Block& first = blocks.front();
+        EXPECT_EQ(first.frame, 0) << "the sound starts at the playhead";
+        std::vector<std::int64_t> clicks; // where clicks begin, in samples of the sequence
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            const SoundTap::Block& block = blocks[k];
+            SCOPED_TRACE(testing::Message() << "block " << k << " of frame " << block.frame);
+            EXPECT_EQ(block.frame, first.frame + int(k)) << "one block a frame, each published as it sounds";
+            EXPECT_EQ(block.samples, kSamplesPerFrame);
+            EXPECT_EQ(block.pulled - first.pulled, std::int64_t(block.frame - first.frame) * kSamplesPerFrame)
+                << "a frame's block starts at its first sample";
+            if (block.click < 0)
+                continue;
+            const std::int64_t at = std::int64_t(first.frame) * kSamplesPerFrame + block.pulled - first.pulled +
+                                    block.click;
+            if (clicks.empty() || at - clicks.back() > 12000)
+                clicks.push_back(at);
+        }
+        std::vector<int> flashes;
+        for (int clip = 0; clip < 2; ++clip)
+            for (const int f : kFlashes)
+                if (clip * kClipFrames + f <= blocks.back().frame)
+                    flashes.push_back(clip * kClipFrames + f);
+        ASSERT_EQ(clicks.size(), flashes.size()) << "a click for each flash frame played";
+        for (std::size_t k = 0; k < clicks.size(); ++k)
+            EXPECT_NEAR(double(clicks[k]), double(flashes[k]) * kSamplesPerFrame, 48.0)
+                << "click " << k << " is pulled with its flash frame's block, within a millisecond";
+        // Each frame the viewer showed, when it first showed it, had started to sound, not long
+        // before: the viewer shows the frame the engine published, as often as it can draw (a
+        // frame in a few on the software rasteriser), and never a frame whose sound is still to come.
+        int compared = 0;
+        int last = -1;
+        for (const auto& [at, frame] : shown) {
+            if (at < first.at || frame <= last)
+                continue;
+            last = frame;
+            const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                            [frame = frame](const SoundTap::Block& b) { return b.frame == frame; });
+            if (block == blocks.end() || block + 1 == blocks.end())
+                continue;
+            ++compared;
+            EXPECT_LE(block->at, at) << "frame " << frame << " is shown once its sound has started";
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(at - block->at).count(), 500)
+                << "frame " << frame << " is shown soon after its sound started";
+        }
+        EXPECT_GE(compared, 5) << "the viewer showed frames while the sound played";
     }
 
     // The sequence's content exported to MP4 as "<name>.mp4" in the job's folder; the movie's path.
@@ -581,10 +820,218 @@ protected:
         ASSERT_EQ(runner.menus.size(), 1u) << "a right click opens the shot's menu; said:\n" << asked;
     }
 
+    viewer::ViewPtr Pane() const {
+        viewer::ViewerPanelWidget* viewer = Viewer();
+        if (viewer == nullptr || viewer->Controller() == nullptr || viewer->Controller()->Panes().empty())
+            return {};
+        return viewer->Controller()->Panes().front();
+    }
+    QWidget* PaneViewport() const {
+        const viewer::ViewPtr pane = Pane();
+        return pane ? pane->Widget()->viewport() : nullptr;
+    }
+    // A point of the layer's plane in the pane's pixels, where its controls put it; a centred point
+    // counts from the layer's middle.
+    QPoint PanePoint(const oxel::project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p,
+                     bool centred = true) const {
+        const viewer::ViewPtr pane = Pane();
+        viewer::ControlManager probes(pane->Scene()->ViewModel(), viewer::ControlManager::GeometryOnly{});
+        const viewer::Control probe(&probes, viewer::TimelineObject::Create(layer), viewer::ControlPlain, 6);
+        const kcore::matl::KtPoint2_32f local = centred ? probe.FromCentred(p) : p;
+        const kcore::matl::KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
+            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
+        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+    }
+    // A click on the button of the viewer's tool bar for that tool, as a person picks a tool.
+    void ClickTool(int index) {
+        QAction* action = Viewer()->ToolBar()->ToolActions()[index];
+        for (common::ToolButton* button : Viewer()->ToolBar()->findChildren<common::ToolButton*>())
+            if (button->toolTip() == action->toolTip()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button for " << action->text().toStdString();
+    }
+    // The largest change of mean colour (the three channels summed) between the same region of two
+    // pictures of the pane, over a grid of 12 x 8 regions.
+    static double RegionChange(const QImage& a, const QImage& b) {
+        if (a.size() != b.size() || a.isNull())
+            return -1;
+        double largest = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 12; ++column) {
+                const QRect region(column * a.width() / 12, row * a.height() / 8, a.width() / 12, a.height() / 8);
+                const auto x = MeanColour(a, region), y = MeanColour(b, region);
+                largest = std::max(largest, std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]));
+            }
+        return largest;
+    }
+    // The middle of a picture of the pane, inside the margins where the pane's own labels and
+    // buttons lie.
+    static QImage InnerFrame(const QImage& picture) {
+        return picture.copy(picture.rect().adjusted(picture.width() / 8, picture.height() / 8,
+                                                    -picture.width() / 8, -picture.height() / 8));
+    }
+    // The viewport point of a frame of the layer timeline at y of its rows.
+    static QPoint LayerTimelinePoint(composition::LayerTimelineGpxView* view, double frame, double y) {
+        return view->mapFromScene(view->RootItem()->mapToScene(QPointF(frame * common::kPixelsPerFrame, y)));
+    }
+    template <class Layer> static std::shared_ptr<Layer> LayerOf(const oxel::project::CompositionAssetPtr& shot) {
+        for (const oxel::project::LayerPtr& layer : shot->Layers())
+            if (auto found = std::dynamic_pointer_cast<Layer>(layer))
+                return found;
+        return nullptr;
+    }
+    static int IndexOf(const oxel::project::CompositionAssetPtr& shot, const oxel::project::LayerPtr& layer) {
+        for (std::uint32_t i = 0; i < shot->Layers().Count(); ++i)
+            if (shot->Layers()[i] == layer)
+                return int(i);
+        return -1;
+    }
+    static QString Typed(const oxel::project::TextLayerPtr& text) {
+        QString out;
+        for (oxel::project::TextLayer::TokenPtr t = text->Text().First; t; t = t->Next)
+            if (t->Type != oxel::project::TextLayer::Paragraph)
+                out += QChar(t->Character);
+        return out;
+    }
+
+    // A click on empty space of the shot's layer timeline, then the text tool picked with its
+    // button, which makes the viewer the active panel again and so gives its pane the keys; a
+    // press in the text's box edits it, and a word typed there is one step.
+    void TypeIntoTheText(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        const oxel::project::TextLayerPtr text = LayerOf<oxel::project::TextLayer>(shot);
+        ASSERT_NE(text, nullptr);
+        QWidget* layers = timeline->LayerTimeline()->viewport();
+        QTest::mouseClick(layers, Qt::LeftButton, {}, QPoint(layers->width() / 2, layers->height() - 20));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        ClickTool(2);
+        ASSERT_EQ(Pane()->Scene()->ToolMode()->Type(), viewer::ToolText);
+        QTest::mouseClick(PaneViewport(), Qt::LeftButton, {}, PanePoint(text, {0, 0}));
+        ASSERT_TRUE(WaitFor([&] { return text->IsEditingMode(); }, 3000)) << "a press in its box edits the text";
+        ASSERT_TRUE(Pane()->Widget()->hasFocus()) << "the pane has the keys";
+        const QByteArray before = Snapshot();
+        const int steps = Stack().count();
+        for (const char c : std::string("Hello"))
+            QTest::keyClick(window->windowHandle(), c);
+        EXPECT_EQ(Typed(text), QStringLiteral("Hello"));
+        ASSERT_EQ(Stack().count(), steps + 1) << "one step for the run of keys";
+        EXPECT_EQ(Stack().text(steps), QStringLiteral("Insert Token"));
+        const QByteArray after = Snapshot();
+        ClickTool(0);
+        e2e::Screenshot(QStringLiteral("19-shot-typed"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, after));
+        EXPECT_EQ(Typed(text), QStringLiteral("Hello"));
+    }
+    // The particle simulator dragged from the effects browser's 3D entries onto the top of the
+    // shot's layers, from its first frame.
+    void DragParticlesIn(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        effects::EffectsTreeWidget* browser =
+            static_cast<EffectsPanel*>(Panel(common::PanelTypeEffects))->Widget()->Tree();
+        const QPoint row = EffectRow(QStringLiteral("Particle Simulator"));
+        composition::LayerTimelineGpxView* layers = timeline->LayerTimeline();
+        const std::uint32_t count = shot->Layers().Count();
+        const QByteArray before = Snapshot();
+        EXPECT_NE(DragOnto(browser->viewport(), row, layers->viewport(),
+                           {LayerTimelinePoint(layers, 3, 4), LayerTimelinePoint(layers, 0.2, 3)}),
+                  Qt::IgnoreAction);
+        ASSERT_TRUE(lastDragStarted) << "the effect's row starts a drag";
+        // The drop lands once the drag has ended.
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == count + 1; }, 3000))
+            << "the particles are a layer of the shot";
+        const auto particles = LayerOf<oxel::project::Effect3DLayer>(shot);
+        ASSERT_NE(particles, nullptr);
+        EXPECT_EQ(IndexOf(shot, particles), 0) << "on top";
+        EXPECT_EQ(particles->StartFrame(), 0);
+        EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Drop Objects"));
+        e2e::Screenshot(QStringLiteral("19-shot-particles"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+    // The still dragged from its row below the shot's layers, from its first frame.
+    void DragTheStillIn(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        media::MediaPanelWidget* panel = MediaPanelWidget();
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeMedia)));
+        QWidget* source = panel->Tree()->viewport();
+        QTest::mouseClick(source, Qt::LeftButton, {}, RowPoint(TheJob().stillAsset));
+        composition::LayerTimelineGpxView* layers = timeline->LayerTimeline();
+        const std::uint32_t count = shot->Layers().Count();
+        const double below = count * 20.0 + 40;
+        const QByteArray before = Snapshot();
+        EXPECT_NE(DragOnto(source, RowPoint(TheJob().stillAsset), layers->viewport(),
+                           {LayerTimelinePoint(layers, 3, below), LayerTimelinePoint(layers, 0.2, below)}),
+                  Qt::IgnoreAction);
+        ASSERT_TRUE(lastDragStarted);
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == count + 1; }, 3000))
+            << "the still is a layer of the shot";
+        oxel::project::LayerPtr still;
+        for (const oxel::project::LayerPtr& layer : shot->Layers())
+            if (const auto asset = std::dynamic_pointer_cast<oxel::project::AssetLayer>(layer);
+                asset && asset->AssetID() == TheJob().stillAsset)
+                still = layer;
+        ASSERT_NE(still, nullptr);
+        EXPECT_EQ(still->StartFrame(), 0);
+        EXPECT_EQ(IndexOf(shot, still), int(count)) << "below the other layers";
+        EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Drop Objects"));
+        e2e::Screenshot(QStringLiteral("19-shot-still"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+    // The plane picked by a click on its bar in the layer timeline, and dragged to the right by
+    // its x arrow in the viewer: one step, and the still below shows where the plane was.
+    void MoveThePlane(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+        oxel::project::LayerPtr plane;
+        for (const oxel::project::LayerPtr& layer : shot->Layers())
+            if (layer->Name() == L"Backdrop")
+                plane = layer;
+        ASSERT_NE(plane, nullptr);
+        composition::LayerTimelineGpxView* layers = timeline->LayerTimeline();
+        QGraphicsItem* row = layers->FindTrackItem(plane->ID());
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(layers->viewport(), Qt::LeftButton, {},
+                          LayerTimelinePoint(layers, plane->StartFrame() + 3, row->y() + 10));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        const viewer::ViewPtr pane = Pane();
+        QWidget* viewport = PaneViewport();
+        const QImage covered = ViewerPicture();
+        viewer::ArrowControl* arrow = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                arrow = nullptr;
+                for (const viewer::ControlPtr& control :
+                     pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
+                    if (auto* found = dynamic_cast<viewer::ArrowControl*>(control.get());
+                        found && found->Axis() == 0 && found->IsActive() && found->Object()->AsLayer() == plane)
+                        arrow = found;
+                return arrow != nullptr;
+            },
+            3000))
+            << "the clicked plane shows its arrows";
+        const kcore::matl::KtPoint3_32f a = arrow->ArrowPoint(30), b = arrow->ArrowPoint(40);
+        const kcore::matl::KtPoint2_32f head =
+            arrow->WorldToWidget(kcore::matl::KtPoint3_32f((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
+        const QPoint at(int(std::lround(head.x)), int(std::lround(head.y)));
+        const auto start = boost::get<kcore::matl::KtPoint3_32f>(plane->Animation().StaticValue("position"));
+        const QByteArray before = Snapshot();
+        const int steps = Stack().count();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        for (int dx = 10; dx <= 200; dx += 10)
+            QTest::mouseMove(viewport, at + QPoint(dx, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(200, 0));
+        const auto moved = boost::get<kcore::matl::KtPoint3_32f>(plane->Animation().StaticValue("position"));
+        EXPECT_GT(moved.x - start.x, 50) << "dragged to the right along its x arrow";
+        EXPECT_FLOAT_EQ(moved.y, start.y);
+        ASSERT_EQ(Stack().count(), steps + 1);
+        EXPECT_EQ(Stack().text(steps), QStringLiteral("Edit position"));
+        const QImage uncovered = ViewerPicture();
+        EXPECT_GT(RegionChange(InnerFrame(covered), InnerFrame(uncovered)), 100) << "the still shows where the plane was";
+        e2e::Screenshot(QStringLiteral("19-shot-moved"));
+        ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+    }
+
     // The media panel's New ▸ Composite Shot: its settings window, given the clips' size and two
     // seconds, makes a shot whose tab opens; a right click there gives New Layer ▸ Camera, Plane
-    // and Text, each through its window where it has one; the shot dragged from its row onto
-    // Video 1 after the second clip.
+    // and Text, each through its window where it has one; a word typed into the text, particles
+    // and the still dragged in and the plane moved aside in the viewer; the shot dragged from its
+    // row onto Video 1 after the second clip.
     void MakeShot() {
         media::MediaPanelWidget* panel = MediaPanelWidget();
         ASSERT_NE(panel, nullptr);
@@ -681,15 +1128,42 @@ protected:
         e2e::Screenshot(QStringLiteral("19-shot-plane"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
 
-        // New Layer ▸ Text: its window's box size kept.
+        // New Layer ▸ Text: its window given a box lower than the frame, so that the first line
+        // lies inside it.
         before = Snapshot();
         ASSERT_NO_FATAL_FAILURE(ShotMenu(timeline, QStringLiteral("Text")));
         auto* text = Shown<common::TextSettingsDialog>();
         ASSERT_NE(text, nullptr) << "the text's window opens";
+        ASSERT_NO_FATAL_FAILURE(Type(text->WidthEdit(), QStringLiteral("400")));
+        ASSERT_NO_FATAL_FAILURE(Type(text->HeightEdit(), QStringLiteral("200")));
         QTest::mouseClick(text->OkButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 3u; }, 3000)) << "OK adds the text";
         e2e::Screenshot(QStringLiteral("19-shot-text"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
+
+        // A second into the shot: a word typed into the text in the viewer and particles from the
+        // effects browser; the viewer shows them over the plane. Then the still dragged in below
+        // the layers and the plane moved aside with its arrow.
+        // The window had the keyboard before the text's settings window took it: it is given it
+        // back before anything in it is clicked, so that the click on a tool gives the pane the keys.
+        bool active = false;
+        for (int attempt = 0; attempt < 5 && !active; ++attempt) {
+            window->raise();
+            window->activateWindow();
+            active = QTest::qWaitForWindowActive(window, 2000);
+        }
+        ASSERT_TRUE(active) << "the program's window has the keyboard";
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        ASSERT_NO_FATAL_FAILURE(GoToFrame(kClipFrames / 2, [&] { return shot->CurrentTimeIndicator(); }));
+        const QImage plain = ViewerPicture();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoTheText(timeline, shot));
+        ASSERT_NO_FATAL_FAILURE(DragParticlesIn(timeline, shot));
+        ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
+        const double shown = RegionChange(InnerFrame(plain), InnerFrame(ViewerPicture()));
+        e2e::Screenshot(QStringLiteral("19-shot-text-and-particles"));
+        EXPECT_GT(shown, 100) << "the viewer shows the word and the particles over the plane";
+        ASSERT_NO_FATAL_FAILURE(DragTheStillIn(timeline, shot));
+        ASSERT_NO_FATAL_FAILURE(MoveThePlane(timeline, shot));
 
         // The shot after the second clip.
         sequence::SequenceEditorPanel* editor = Editor();
