@@ -27,19 +27,15 @@ inline int CurveTime(double life) {
     return value * reader.Float(curve, CurveTime(life));
 }
 
-[[gnu::always_inline]] inline KtVector3_32f
-OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, ParticleSystemProperty y,
-                 ParticleSystemProperty z, const KtVector3_32f& value, int t) {
-    const float fx = reader.Float(x, t);
-    const float fy = reader.Float(y, t);
-    const float fz = reader.Float(z, t);
-    return KtVector3_32f(value.x * fx, value.y * fy, value.z * fz);
+// value scaled axis by axis by the over-life vector whose x property is x (y and z follow it).
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x,
+                                                             const KtVector3_32f& value, int t) {
+    const KtVector3_32f f = reader.Floats3(x, t);
+    return KtVector3_32f(value.x * f.x, value.y * f.y, value.z * f.z);
 }
-[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
-                                                           ParticleSystemProperty x, ParticleSystemProperty y,
-                                                           ParticleSystemProperty z,
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader, ParticleSystemProperty x,
                                                            const KtVector3_32f& value, double life) {
-    return OverlifeVectorAt(reader, x, y, z, value, CurveTime(life));
+    return OverlifeVectorAt(reader, x, value, CurveTime(life));
 }
 
 [[gnu::always_inline]] inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
@@ -50,15 +46,11 @@ OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, ParticleS
 }
 [[gnu::always_inline]] inline KtVector3_32f
 ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass, double life) {
-    return OverlifeVector(reader, ParticleSystemProperty::CenterOfMassOverlifeX,
-                          ParticleSystemProperty::CenterOfMassOverlifeY,
-                          ParticleSystemProperty::CenterOfMassOverlifeZ, centerOfMass, life);
+    return OverlifeVector(reader, ParticleSystemProperty::CenterOfMassOverlifeX, centerOfMass, life);
 }
 [[gnu::always_inline]] inline KtVector3_32f ScaledOrientation(const SystemReader& reader,
                                                               const KtVector3_32f& orientation, double life) {
-    return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX,
-                          ParticleSystemProperty::OrientationOverlifeY,
-                          ParticleSystemProperty::OrientationOverlifeZ, orientation, life);
+    return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX, orientation, life);
 }
 
 // The orientation and the centre of mass of one frame, scaled at one life: its curve time once.
@@ -70,10 +62,8 @@ struct ScaledFrame {
                                                         const KtVector3_32f& centerOfMass, double life) {
     using Q = ParticleSystemProperty;
     const int t = CurveTime(life);
-    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, Q::OrientationOverlifeY,
-                             Q::OrientationOverlifeZ, orientation, t),
-            OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, Q::CenterOfMassOverlifeY,
-                             Q::CenterOfMassOverlifeZ, centerOfMass, t)};
+    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, orientation, t),
+            OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, centerOfMass, t)};
 }
 
 // T(p) . Rx(o.x) . Ry(o.y) . Rz(o.z) . T(q), each factor applied with operator*= and Rotate.

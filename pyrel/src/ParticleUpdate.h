@@ -93,16 +93,47 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
 // The velocity after meeting a surface of unit normal n with friction f and bounce b.
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b);
 
-// The contacts of the deflectors that take part ("active" and the system's "isDeflected" on, not
-// global), in list order.
+// A list that holds its first N items in place: the lists of one update are short.
+template <typename T, std::size_t N> class InlineList {
+public:
+    void push_back(const T& item) {
+        if (count_ < N)
+            inline_[count_] = item;
+        else
+            spill_.push_back(item);
+        if (count_ == N)
+            spill_.insert(spill_.begin(), inline_.begin(), inline_.end());
+        ++count_;
+    }
+    const T* data() const { return count_ <= N ? inline_.data() : spill_.data(); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+
+private:
+    std::array<T, N> inline_{};
+    std::vector<T> spill_;
+    std::size_t count_ = 0;
+};
+
+// The deflectors that take part in one update ("active" and the system's "isDeflected" on, not
+// global), in list order. The update's property time and system do not change during it, so they
+// are found once for its four contact tests.
+using Participants = InlineList<std::size_t, 8>;
+Participants TakingPart(const UpdateContext& context, const Particle& particle);
+
+// The contacts of the deflectors that take part, in list order.
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
                           std::vector<lib::Contact>& contacts);
 void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
                             std::vector<lib::Contact>& contacts);
 
-void HandleSweptCollision(const UpdateContext& context, Particle& particle);
-void HandleCollidingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle);
-void HandleRestingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle);
-void HandleFinalContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle);
+void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle);
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                            Particle& particle);
+void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                          Particle& particle);
+void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                        Particle& particle);
 
 } // namespace oxel::pyrel::detail
