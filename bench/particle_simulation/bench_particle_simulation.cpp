@@ -593,7 +593,8 @@ private:
 void StartUpChecks() {
     for (const Variant v : {Variant::K, Variant::C, Variant::M})
         if (RecordsHash(v, 1) != RecordsHash(v, 16)) {
-            std::fprintf(stderr, "the records of %s differ between 1 and 16 threads\n", kVariantNames[int(v)]);
+            std::fprintf(stderr, "the records of %s differ between 1 and 16 threads\n",
+                         kVariantNames[int(v)]);
             std::abort();
         }
     // Particles plus one frame of records, over what the program held before.

@@ -2,6 +2,7 @@
 
 #include "ElementSupport.h"
 #include "Generation.h"
+#include "ParallelLoop.h"
 #include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "TextureElements.h"
@@ -39,6 +40,20 @@ constexpr float kDegreesToRadians = 0.0174532924f;
 // The attribute stream's outputs: 23 for the variations, one for the texture and one for its
 // element.
 constexpr std::size_t kAttributeDraws = 25;
+
+// The first K outputs of the generator seeded with each seed, over ranges of the seeds in parallel:
+// each stream is a pure function of its seed, and seeding is most of a birth's work.
+template <std::size_t K>
+void FirstOutputsInParallel(const std::uint32_t* seeds, std::size_t count,
+                            std::array<std::uint32_t, K>* out) {
+    constexpr std::size_t kSeedsPerTask = 64;
+    detail::ForEachIndexInParallel(
+        count,
+        [&](std::size_t begin, std::size_t end) {
+            detail::FirstOutputsOfEach<K>(seeds + begin, end - begin, out + begin);
+        },
+        kSeedsPerTask);
+}
 
 // Hands out the attribute stream's outputs in order.
 class AttributeStream {
@@ -217,19 +232,21 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
     const EmitterSystem& emitterSystem = EmitterSystemOf(*carrier);
     std::optional<KtMatrix44_32f> previousMatrix, currentMatrix;
     // Births go in chunks: their serials and seeds in order first, then the streams that every birth
-    // seeds (life, and attributes for the built ones) all at once, then the particles in order.
-    constexpr std::size_t kChunk = 64;
+    // seeds (life, and attributes for the built ones) all at once and in parallel, then the particles
+    // in order. A chunk is large enough to share its streams among the threads.
+    constexpr std::size_t kChunk = 4096;
     struct Birth {
         double time, propertyTime, lifeSpan;
         int ti;
         std::uint32_t seed;
         std::uint64_t serial;
     };
-    std::array<Birth, kChunk> chunk;
-    std::array<std::uint32_t, kChunk> seeds;
-    std::array<std::array<std::uint32_t, 1>, kChunk> lifeOutputs;
-    std::array<std::array<std::uint32_t, kAttributeDraws>, kChunk> attributeOutputs;
-    std::array<std::size_t, kChunk> built;
+    const std::size_t chunkSize = std::min(kChunk, births.size());
+    std::vector<Birth> chunk(chunkSize);
+    std::vector<std::uint32_t> seeds(chunkSize);
+    std::vector<std::array<std::uint32_t, 1>> lifeOutputs(chunkSize);
+    std::vector<std::array<std::uint32_t, kAttributeDraws>> attributeOutputs(chunkSize);
+    std::vector<std::size_t> built(chunkSize);
     for (std::size_t first = 0; first < births.size(); first += kChunk) {
         const std::size_t count = std::min(kChunk, births.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
@@ -244,7 +261,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             b.seed = NextSeed(reader, *carrier, b.ti);
             seeds[k] = b.seed + 1u;
         }
-        detail::FirstOutputsOfEach<1>(seeds.data(), count, lifeOutputs.data());
+        FirstOutputsInParallel(seeds.data(), count, lifeOutputs.data());
         std::size_t builtCount = 0;
         for (std::size_t k = 0; k < count; ++k) {
             Birth& b = chunk[k];
@@ -263,7 +280,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             seeds[builtCount] = b.seed + 2u;
             built[builtCount++] = k;
         }
-        detail::FirstOutputsOfEach<kAttributeDraws>(seeds.data(), builtCount, attributeOutputs.data());
+        FirstOutputsInParallel(seeds.data(), builtCount, attributeOutputs.data());
 
         for (std::size_t m = 0; m < builtCount; ++m) {
             const Birth& b = chunk[built[m]];

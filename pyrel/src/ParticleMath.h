@@ -28,12 +28,13 @@ inline int CurveTime(double life) {
 }
 
 // value scaled axis by axis by the over-life vector whose x property is x (y and z follow it).
-[[gnu::always_inline]] inline KtVector3_32f OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x,
-                                                             const KtVector3_32f& value, int t) {
+[[gnu::always_inline]] inline KtVector3_32f
+OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, const KtVector3_32f& value, int t) {
     const KtVector3_32f f = reader.Floats3(x, t);
     return KtVector3_32f(value.x * f.x, value.y * f.y, value.z * f.z);
 }
-[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader, ParticleSystemProperty x,
+[[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
+                                                           ParticleSystemProperty x,
                                                            const KtVector3_32f& value, double life) {
     return OverlifeVectorAt(reader, x, value, CurveTime(life));
 }

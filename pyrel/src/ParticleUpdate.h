@@ -129,8 +129,8 @@ void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& po
                             std::vector<lib::Contact>& contacts);
 
 void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle);
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                            Particle& particle);
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
+                            const KtPoint3_32f& point, Particle& particle);
 void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
                           Particle& particle);
 void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,

@@ -60,7 +60,8 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
         if (!constant(i) || !constant(i + 1) || !constant(i + 2))
             continue;
         constant3_[i] = 1;
-        axes3_[i] = kcore::matl::KtVector3_32f(entries_[i].number, entries_[i + 1].number, entries_[i + 2].number);
+        axes3_[i] =
+            kcore::matl::KtVector3_32f(entries_[i].number, entries_[i + 1].number, entries_[i + 2].number);
     }
 }
 

@@ -50,7 +50,8 @@ bool TakesPart(const UpdateContext& context, std::size_t index, const SystemRead
 using ContactBuffer = InlineList<lib::Contact, 8>;
 
 template <typename Contacts, typename Ask>
-void CollectContacts(const UpdateContext& context, const Participants& taking, Contacts& contacts, Ask&& ask) {
+void CollectContacts(const UpdateContext& context, const Participants& taking, Contacts& contacts,
+                     Ask&& ask) {
     for (std::size_t k = 0; k < taking.size(); ++k) {
         lib::Contact contact{KtPoint3_32f(0.0f, 0.0f, 0.0f), KtVector3_32f(0.0f, 0.0f, 0.0f)};
         if (ask(*context.deflectors[taking[k]]->Shape(), contact))
@@ -67,8 +68,8 @@ void CollectSweptContacts(const UpdateContext& context, const Participants& taki
 }
 
 template <typename Contacts>
-void CollectSegmentContacts(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                            const Particle& particle, Contacts& contacts) {
+void CollectSegmentContacts(const UpdateContext& context, const Participants& taking,
+                            const KtPoint3_32f& point, const Particle& particle, Contacts& contacts) {
     CollectContacts(context, taking, contacts, [&](const Collider& collider, lib::Contact& contact) {
         return collider.Collision(particle.Position, point, contact.Point, contact.Normal);
     });
@@ -76,8 +77,8 @@ void CollectSegmentContacts(const UpdateContext& context, const Participants& ta
 
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
-bool NearestSegmentContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                           const Particle& particle, lib::Contact& chosen) {
+bool NearestSegmentContact(const UpdateContext& context, const Participants& taking,
+                           const KtPoint3_32f& point, const Particle& particle, lib::Contact& chosen) {
     ContactBuffer contacts;
     CollectSegmentContacts(context, taking, point, particle, contacts);
     if (contacts.empty())
@@ -118,7 +119,8 @@ struct UpdateFactors {
 [[gnu::always_inline]] inline KtVector3_32f IntegrateVelocity(const UpdateFactors& f,
                                                               const Particle& particle) {
     const float dt = StepSeconds(particle);
-    const KtVector3_32f a(particle.Acceleration.x * f.acceleration.x, particle.Acceleration.y * f.acceleration.y,
+    const KtVector3_32f a(particle.Acceleration.x * f.acceleration.x,
+                          particle.Acceleration.y * f.acceleration.y,
                           particle.Acceleration.z * f.acceleration.z);
     return particle.Velocity + a * dt;
 }
@@ -264,8 +266,8 @@ void HandleSweptCollision(const UpdateContext& context, const Participants& taki
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
 }
 
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                            Particle& particle) {
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
+                            const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
