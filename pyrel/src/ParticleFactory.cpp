@@ -55,6 +55,9 @@ void FirstOutputsInParallel(const std::uint32_t* seeds, std::size_t count,
         kSeedsPerTask);
 }
 
+// Births made in one task: a birth costs thousands of instructions.
+constexpr std::size_t kBirthsPerTask = 32;
+
 // Hands out the attribute stream's outputs in order.
 class AttributeStream {
 public:
@@ -281,14 +284,16 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             built[builtCount++] = k;
         }
         FirstOutputsInParallel(seeds.data(), builtCount, attributeOutputs.data());
+        if (builtCount == 0)
+            continue;
 
-        for (std::size_t m = 0; m < builtCount; ++m) {
+        // Both ends of the step place the emitter the same way for every birth of the step.
+        if (!currentMatrix) {
+            previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
+            currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
+        }
+        const auto make = [&](std::size_t m) {
             const Birth& b = chunk[built[m]];
-            // Both ends of the step place the emitter the same way for every birth of the step.
-            if (!currentMatrix) {
-                previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
-                currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
-            }
             const KtPoint3_32f q = emitterSystem.Shape()->UnitPosition(b.seed);
             const KtPoint3_32f p0 = kcore::matl::TransformPoint3(*previousMatrix, q);
             const KtPoint3_32f p1 = kcore::matl::TransformPoint3(*currentMatrix, q);
@@ -298,17 +303,46 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             const KtVector3_32f velocity(d.x / seconds, d.y / seconds, d.z / seconds);
             const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
 
-            std::shared_ptr<Particle> particle =
-                InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
-                                   position, velocity, *currentMatrix, attributeOutputs[m].data(), context);
-            if (carriesEmitters == 0)
-                particle->StoreMotionBlurState();
-            else
-                particle->Details().Emitter =
-                    std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, b.time, Emitter::Free);
-            out.push_back(std::move(particle));
+            return InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
+                                      position, velocity, *currentMatrix, attributeOutputs[m].data(),
+                                      context);
+        };
+        // The texture paths that the particles share are made first.
+        if (context)
+            ShareTexturePaths(*context);
+        if (carriesEmitters == 0) {
+            // Each particle is made from its own birth's values alone: they are made in parallel and
+            // handed over in birth order.
+            std::vector<std::shared_ptr<Particle>> made(builtCount);
+            detail::ForEachIndexInParallel(
+                builtCount,
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t m = begin; m != end; ++m) {
+                        made[m] = make(m);
+                        made[m]->StoreMotionBlurState();
+                    }
+                },
+                kBirthsPerTask);
+            for (std::shared_ptr<Particle>& particle : made)
+                out.push_back(std::move(particle));
+        } else {
+            for (std::size_t m = 0; m < builtCount; ++m) {
+                std::shared_ptr<Particle> particle = make(m);
+                particle->Details().Emitter = std::make_shared<Emitter>(system->FreeEmitterSystem(), particle,
+                                                                        chunk[built[m]].time, Emitter::Free);
+                out.push_back(std::move(particle));
+            }
         }
     }
+}
+
+void ParticleFactory::ShareTexturePaths(detail::GenerationContext& context) const {
+    for (const PyrelTexturePtr& texture : system->TextureList()->Textures())
+        if (texture && texture->Image()) {
+            auto [entry, added] = context.paths.try_emplace(texture.get());
+            if (added)
+                entry->second = SharedText(texture->Image()->FilePath());
+        }
 }
 
 std::uint32_t ParticleFactory::NextSeed(const detail::SystemReader& reader, const Particle& carrier,
@@ -469,14 +503,13 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
         const PyrelTexturePtr& texture = textures[index];
         const std::uint32_t elementOutput = stream();
         if (texture && texture->Image()) {
-            if (context) {
-                auto [entry, added] = context->paths.try_emplace(texture.get());
-                if (added)
-                    entry->second = SharedText(texture->Image()->FilePath());
-                d.TexturePath = entry->second;
-            } else {
-                d.TexturePath = SharedText(texture->Image()->FilePath());
-            }
+            // The paths of a step's textures were made before its births (which may run on several
+            // threads): looked up, never added here.
+            const SharedText* shared = nullptr;
+            if (context)
+                if (const auto entry = context->paths.find(texture.get()); entry != context->paths.end())
+                    shared = &entry->second;
+            d.TexturePath = shared ? *shared : SharedText(texture->Image()->FilePath());
             d.TextureElementWidth = texture->ElementWidth();
             d.TextureElementHeight = texture->ElementHeight();
             detail::ElementCoordinates(texture->ElementCount(), elementOutput, d.TextureCoordinateMin,
