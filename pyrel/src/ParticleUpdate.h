@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace oxel::pyrel {
@@ -93,25 +96,37 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
 // The velocity after meeting a surface of unit normal n with friction f and bounce b.
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b);
 
-// A list that holds its first N items in place: the lists of one update are short.
+// A list that holds its first N items in place: the lists of one update are short. The places are
+// left unmade until an item is put there, so that an empty list costs nothing to set up.
 template <typename T, std::size_t N> class InlineList {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
+    InlineList() = default;
+    InlineList(const InlineList& other) : spill_(other.spill_), count_(other.count_) {
+        std::memcpy(inline_, other.inline_, (count_ < N ? count_ : N) * sizeof(T));
+    }
+    InlineList& operator=(const InlineList&) = delete;
+
     void push_back(const T& item) {
         if (count_ < N)
-            inline_[count_] = item;
+            std::construct_at(Inline() + count_, item);
         else
             spill_.push_back(item);
         if (count_ == N)
-            spill_.insert(spill_.begin(), inline_.begin(), inline_.end());
+            spill_.insert(spill_.begin(), Inline(), Inline() + N);
         ++count_;
     }
-    const T* data() const { return count_ <= N ? inline_.data() : spill_.data(); }
+    const T* data() const { return count_ <= N ? Inline() : spill_.data(); }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     const T& operator[](std::size_t i) const { return data()[i]; }
 
 private:
-    std::array<T, N> inline_{};
+    T* Inline() { return std::launder(reinterpret_cast<T*>(inline_)); }
+    const T* Inline() const { return std::launder(reinterpret_cast<const T*>(inline_)); }
+
+    alignas(T) unsigned char inline_[N * sizeof(T)];
     std::vector<T> spill_;
     std::size_t count_ = 0;
 };

@@ -81,8 +81,13 @@ bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, co
 
 bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, const QuadList& faces,
                                       KtPoint3_32f& point, KtVector3_32f& normal) {
+    return IsCollidingWithCuboid(a, b, Intersection::BoxOfSegment(Widen(a), Widen(b)), faces, point, normal);
+}
+
+bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b,
+                                      const Intersection::SegmentBox& box, const QuadList& faces,
+                                      KtPoint3_32f& point, KtVector3_32f& normal) {
     const KtPoint3_64f A = Widen(a), B = Widen(b);
-    const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
     // A box's faces give a few hits (two a face at most): those of six faces fit on the stack.
     constexpr std::size_t kOnStack = 12;
     Contact onStack[kOnStack];
