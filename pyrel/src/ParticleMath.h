@@ -9,7 +9,9 @@
 
 #include <kcore/matl/KtMatrix.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace oxel::pyrel::detail {
 
@@ -97,11 +99,14 @@ KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f&
 [[gnu::always_inline]] inline bool FrameOriginIsPosition(const KtPoint3_32f& position,
                                                          const KtVector3_32f& orientation,
                                                          const KtVector3_32f& centerOfMass) {
-    const auto finite = [](const auto& v) {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
-    return centerOfMass.x == 0.0f && centerOfMass.y == 0.0f && centerOfMass.z == 0.0f && finite(position) &&
-           finite(orientation);
+    // Read off the bits without a branch for each value: every step asks this twice a particle.
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    constexpr std::uint32_t kExponent = 0x7f800000u; // all ones: an infinity or not a number
+    const auto finite = [&](float v) { return (bits(v) & kExponent) != kExponent; };
+    const bool zero =
+        ((bits(centerOfMass.x) | bits(centerOfMass.y) | bits(centerOfMass.z)) & 0x7fffffffu) == 0;
+    return zero & finite(position.x) & finite(position.y) & finite(position.z) & finite(orientation.x) &
+           finite(orientation.y) & finite(orientation.z);
 }
 [[gnu::always_inline]] inline KtPoint3_32f PositionAsFrameOrigin(const KtPoint3_32f& position) {
     return KtPoint3_32f(position.x + 0.0f, position.y + 0.0f, position.z + 0.0f);
