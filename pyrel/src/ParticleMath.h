@@ -101,12 +101,15 @@ KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f&
                                                          const KtVector3_32f& centerOfMass) {
     // Read off the bits without a branch for each value: every step asks this twice a particle.
     const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-    constexpr std::uint32_t kExponent = 0x7f800000u; // all ones: an infinity or not a number
-    const auto finite = [&](float v) { return (bits(v) & kExponent) != kExponent; };
+    // An exponent of all ones (an infinity or not a number) carries into the top bit when one is
+    // added to it: one test covers all six values.
+    constexpr std::uint32_t kExponent = 0x7f800000u, kOne = 0x00800000u;
+    const auto carry = [&](float v) { return (bits(v) & kExponent) + kOne; };
+    const std::uint32_t carries = carry(position.x) | carry(position.y) | carry(position.z) |
+                                  carry(orientation.x) | carry(orientation.y) | carry(orientation.z);
     const bool zero =
         ((bits(centerOfMass.x) | bits(centerOfMass.y) | bits(centerOfMass.z)) & 0x7fffffffu) == 0;
-    return zero & finite(position.x) & finite(position.y) & finite(position.z) & finite(orientation.x) &
-           finite(orientation.y) & finite(orientation.z);
+    return zero & ((carries & 0x80000000u) == 0);
 }
 [[gnu::always_inline]] inline KtPoint3_32f PositionAsFrameOrigin(const KtPoint3_32f& position) {
     return KtPoint3_32f(position.x + 0.0f, position.y + 0.0f, position.z + 0.0f);
