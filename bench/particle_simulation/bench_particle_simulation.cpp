@@ -29,6 +29,8 @@
 //
 // Run: taskset -c 0-15 ./bench_particle_simulation --benchmark_repetitions=5
 //      --benchmark_report_aggregates_only=true --benchmark_min_time=2
+// Under a profiler (valgrind --tool=callgrind) the start-up checks take most of the run: with
+// PYREL_BENCH_NO_CHECKS=1 in the environment they are left out.
 
 #include "InterleavedRuns.h"
 
@@ -586,28 +588,35 @@ private:
     std::map<std::string, std::pair<double, double>> times_;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::printf("oneTBB concurrency: %d\n", tbb::this_task_arena::max_concurrency());
+// The records of every variant alike at 1 and 16 threads (else abort), and the peak memory of K at
+// 1,000,000 particles.
+void StartUpChecks() {
     for (const Variant v : {Variant::K, Variant::C, Variant::M})
         if (RecordsHash(v, 1) != RecordsHash(v, 16)) {
             std::fprintf(stderr, "the records of %s differ between 1 and 16 threads\n",
                          kVariantNames[int(v)]);
             std::abort();
         }
-    {
-        // Particles plus one frame of records, over what the program held before.
-        const double before = PeakResidentMB();
-        tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
-        const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1000000 / kLife, kLife);
-        std::vector<ParticleLayerPtr> layers;
-        f->Evaluate(0, layers);
-        f->Evaluate(1, layers);
-        const double after = PeakResidentMB();
-        std::printf("peak resident memory at %zu live particles: %.0f MB, %.0f bytes a particle\n",
-                    layers.size(), after, (after - before) * 1024.0 * 1024.0 / double(layers.size()));
-    }
+    // Particles plus one frame of records, over what the program held before.
+    const double before = PeakResidentMB();
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1000000 / kLife, kLife);
+    std::vector<ParticleLayerPtr> layers;
+    f->Evaluate(0, layers);
+    f->Evaluate(1, layers);
+    const double after = PeakResidentMB();
+    std::printf("peak resident memory at %zu live particles: %.0f MB, %.0f bytes a particle\n", layers.size(),
+                after, (after - before) * 1024.0 * 1024.0 / double(layers.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::printf("oneTBB concurrency: %d\n", tbb::this_task_arena::max_concurrency());
+    if (const char* skip = std::getenv("PYREL_BENCH_NO_CHECKS"); skip && std::strcmp(skip, "1") == 0)
+        std::printf("start-up checks left out (PYREL_BENCH_NO_CHECKS=1)\n");
+    else
+        StartUpChecks();
     std::fflush(stdout);
     RegisterAll();
     if (!benchsupport::InitializeInterleaved(argc, argv))

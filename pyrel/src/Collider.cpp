@@ -258,8 +258,9 @@ bool CuboidCollider::SweptCollision(const KtPoint3_32f& position, KtPoint3_32f& 
 
 bool CuboidCollider::Collision(const KtPoint3_32f& a, const KtPoint3_32f& b, KtPoint3_32f& point,
                                KtVector3_32f& normal) const {
-    return !PassesBy(a, b, geometry_->CurrentReach) &&
-           lib::Collision::IsCollidingWithCuboid(a, b, geometry_->CurrentFaces, point, normal);
+    const auto box = lib::Intersection::BoxOfSegment(lib::Widen(a), lib::Widen(b));
+    return !lib::Intersection::SegmentMissesReach(box, geometry_->CurrentReach) &&
+           lib::Collision::IsCollidingWithCuboid(a, b, box, geometry_->CurrentFaces, point, normal);
 }
 
 float CuboidCollider::FallOff(const KtPoint3_32f& point) const {

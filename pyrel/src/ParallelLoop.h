@@ -31,9 +31,10 @@ namespace oxel::pyrel::detail {
 // Indices per task: enough work to pay for a task, few enough to balance the threads.
 inline constexpr std::size_t kIndicesPerTask = 256;
 
-// body(begin, end) for consecutive ranges covering [0, count).
-template <typename Body> void ForEachIndexInParallel(std::size_t count, const Body& body) {
-    const tbb::blocked_range<std::size_t> range(0, count, kIndicesPerTask);
+// body(begin, end) for consecutive ranges covering [0, count), of about grain indices each.
+template <typename Body>
+void ForEachIndexInParallel(std::size_t count, const Body& body, std::size_t grain = kIndicesPerTask) {
+    const tbb::blocked_range<std::size_t> range(0, count, grain);
 #if defined(PYREL_THREAD_SANITIZER)
     // Only the addresses serve, as the sanitizer's synchronisation objects.
     char handOver = 0, done = 0;

@@ -28,6 +28,7 @@ struct Particle3DEffect::Record {
     EmitterSystemPtrList EmitterSystems;
     ForcePtrList Forces;
     DeflectorPtrList Deflectors;
+    std::vector<project::ParticleLayerPtr> KeptLayers;
 
     void MakeSolver() { Solver = std::make_shared<ParticleSolver>(EmitterSystems, Deflectors, Forces); }
 };
@@ -161,6 +162,10 @@ DeflectorPtrList& Particle3DEffect::Deflectors() {
 }
 const DeflectorPtrList& Particle3DEffect::Deflectors() const {
     return record_->Deflectors;
+}
+
+std::vector<project::ParticleLayerPtr>& Particle3DEffect::KeptLayers() const {
+    return record_->KeptLayers;
 }
 
 const std::shared_ptr<ParticleSolver>& Particle3DEffect::Solver() const {

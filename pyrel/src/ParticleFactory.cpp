@@ -2,6 +2,7 @@
 
 #include "ElementSupport.h"
 #include "Generation.h"
+#include "ParallelLoop.h"
 #include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "TextureElements.h"
@@ -39,6 +40,23 @@ constexpr float kDegreesToRadians = 0.0174532924f;
 // The attribute stream's outputs: 23 for the variations, one for the texture and one for its
 // element.
 constexpr std::size_t kAttributeDraws = 25;
+
+// The first K outputs of the generator seeded with each seed, over ranges of the seeds in parallel:
+// each stream is a pure function of its seed, and seeding is most of a birth's work.
+template <std::size_t K>
+void FirstOutputsInParallel(const std::uint32_t* seeds, std::size_t count,
+                            std::array<std::uint32_t, K>* out) {
+    constexpr std::size_t kSeedsPerTask = 64;
+    detail::ForEachIndexInParallel(
+        count,
+        [&](std::size_t begin, std::size_t end) {
+            detail::FirstOutputsOfEach<K>(seeds + begin, end - begin, out + begin);
+        },
+        kSeedsPerTask);
+}
+
+// Births made in one task: a birth costs thousands of instructions.
+constexpr std::size_t kBirthsPerTask = 32;
 
 // Hands out the attribute stream's outputs in order.
 class AttributeStream {
@@ -217,19 +235,21 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
     const EmitterSystem& emitterSystem = EmitterSystemOf(*carrier);
     std::optional<KtMatrix44_32f> previousMatrix, currentMatrix;
     // Births go in chunks: their serials and seeds in order first, then the streams that every birth
-    // seeds (life, and attributes for the built ones) all at once, then the particles in order.
-    constexpr std::size_t kChunk = 64;
+    // seeds (life, and attributes for the built ones) all at once and in parallel, then the particles
+    // in order. A chunk is large enough to share its streams among the threads.
+    constexpr std::size_t kChunk = 4096;
     struct Birth {
         double time, propertyTime, lifeSpan;
         int ti;
         std::uint32_t seed;
         std::uint64_t serial;
     };
-    std::array<Birth, kChunk> chunk;
-    std::array<std::uint32_t, kChunk> seeds;
-    std::array<std::array<std::uint32_t, 1>, kChunk> lifeOutputs;
-    std::array<std::array<std::uint32_t, kAttributeDraws>, kChunk> attributeOutputs;
-    std::array<std::size_t, kChunk> built;
+    const std::size_t chunkSize = std::min(kChunk, births.size());
+    std::vector<Birth> chunk(chunkSize);
+    std::vector<std::uint32_t> seeds(chunkSize);
+    std::vector<std::array<std::uint32_t, 1>> lifeOutputs(chunkSize);
+    std::vector<std::array<std::uint32_t, kAttributeDraws>> attributeOutputs(chunkSize);
+    std::vector<std::size_t> built(chunkSize);
     for (std::size_t first = 0; first < births.size(); first += kChunk) {
         const std::size_t count = std::min(kChunk, births.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
@@ -244,7 +264,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             b.seed = NextSeed(reader, *carrier, b.ti);
             seeds[k] = b.seed + 1u;
         }
-        detail::FirstOutputsOfEach<1>(seeds.data(), count, lifeOutputs.data());
+        FirstOutputsInParallel(seeds.data(), count, lifeOutputs.data());
         std::size_t builtCount = 0;
         for (std::size_t k = 0; k < count; ++k) {
             Birth& b = chunk[k];
@@ -263,15 +283,17 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             seeds[builtCount] = b.seed + 2u;
             built[builtCount++] = k;
         }
-        detail::FirstOutputsOfEach<kAttributeDraws>(seeds.data(), builtCount, attributeOutputs.data());
+        FirstOutputsInParallel(seeds.data(), builtCount, attributeOutputs.data());
+        if (builtCount == 0)
+            continue;
 
-        for (std::size_t m = 0; m < builtCount; ++m) {
+        // Both ends of the step place the emitter the same way for every birth of the step.
+        if (!currentMatrix) {
+            previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
+            currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
+        }
+        const auto make = [&](std::size_t m) {
             const Birth& b = chunk[built[m]];
-            // Both ends of the step place the emitter the same way for every birth of the step.
-            if (!currentMatrix) {
-                previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
-                currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
-            }
             const KtPoint3_32f q = emitterSystem.Shape()->UnitPosition(b.seed);
             const KtPoint3_32f p0 = kcore::matl::TransformPoint3(*previousMatrix, q);
             const KtPoint3_32f p1 = kcore::matl::TransformPoint3(*currentMatrix, q);
@@ -281,17 +303,46 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             const KtVector3_32f velocity(d.x / seconds, d.y / seconds, d.z / seconds);
             const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
 
-            std::shared_ptr<Particle> particle =
-                InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
-                                   position, velocity, *currentMatrix, attributeOutputs[m].data(), context);
-            if (carriesEmitters == 0)
-                particle->StoreMotionBlurState();
-            else
-                particle->Details().Emitter =
-                    std::make_shared<Emitter>(system->FreeEmitterSystem(), particle, b.time, Emitter::Free);
-            out.push_back(std::move(particle));
+            return InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
+                                      position, velocity, *currentMatrix, attributeOutputs[m].data(),
+                                      context);
+        };
+        // The texture paths that the particles share are made first.
+        if (context)
+            ShareTexturePaths(*context);
+        if (carriesEmitters == 0) {
+            // Each particle is made from its own birth's values alone: they are made in parallel and
+            // handed over in birth order.
+            std::vector<std::shared_ptr<Particle>> made(builtCount);
+            detail::ForEachIndexInParallel(
+                builtCount,
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t m = begin; m != end; ++m) {
+                        made[m] = make(m);
+                        made[m]->StoreMotionBlurState();
+                    }
+                },
+                kBirthsPerTask);
+            for (std::shared_ptr<Particle>& particle : made)
+                out.push_back(std::move(particle));
+        } else {
+            for (std::size_t m = 0; m < builtCount; ++m) {
+                std::shared_ptr<Particle> particle = make(m);
+                particle->Details().Emitter = std::make_shared<Emitter>(system->FreeEmitterSystem(), particle,
+                                                                        chunk[built[m]].time, Emitter::Free);
+                out.push_back(std::move(particle));
+            }
         }
     }
+}
+
+void ParticleFactory::ShareTexturePaths(detail::GenerationContext& context) const {
+    for (const PyrelTexturePtr& texture : system->TextureList()->Textures())
+        if (texture && texture->Image()) {
+            auto [entry, added] = context.paths.try_emplace(texture.get());
+            if (added)
+                entry->second = SharedText(texture->Image()->FilePath());
+        }
 }
 
 std::uint32_t ParticleFactory::NextSeed(const detail::SystemReader& reader, const Particle& carrier,
@@ -452,14 +503,13 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
         const PyrelTexturePtr& texture = textures[index];
         const std::uint32_t elementOutput = stream();
         if (texture && texture->Image()) {
-            if (context) {
-                auto [entry, added] = context->paths.try_emplace(texture.get());
-                if (added)
-                    entry->second = SharedText(texture->Image()->FilePath());
-                d.TexturePath = entry->second;
-            } else {
-                d.TexturePath = SharedText(texture->Image()->FilePath());
-            }
+            // The paths of a step's textures were made before its births (which may run on several
+            // threads): looked up, never added here.
+            const SharedText* shared = nullptr;
+            if (context)
+                if (const auto entry = context->paths.find(texture.get()); entry != context->paths.end())
+                    shared = &entry->second;
+            d.TexturePath = shared ? *shared : SharedText(texture->Image()->FilePath());
             d.TextureElementWidth = texture->ElementWidth();
             d.TextureElementHeight = texture->ElementHeight();
             detail::ElementCoordinates(texture->ElementCount(), elementOutput, d.TextureCoordinateMin,

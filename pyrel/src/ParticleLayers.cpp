@@ -10,6 +10,7 @@
 #include <pyrel/lib/PyrelRandom.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -259,12 +260,14 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
 
 namespace {
 
-std::shared_ptr<project::ParticleLayer> Build(const LayerCall& call, const Particle& particle,
-                                              bool motionBlur) {
+// Every field of l from the particle: a record made before gets the values of a new one, and its
+// path keeps the room it has.
+void Fill(const LayerCall& call, const Particle& particle, bool motionBlur, project::ParticleLayer& l) {
     const LayerSystem& system = call.systems->Of(particle);
     const SystemReader& reader = system.reader;
-    auto layer = std::make_shared<project::ParticleLayer>();
-    project::ParticleLayer& l = *layer;
+    std::wstring path = std::move(l.TexturePath);
+    l = project::ParticleLayer();
+    l.TexturePath = std::move(path);
     const ParticleDetails& details = particle.Details();
     l.ID.RenderID = details.ID.RenderID;
     l.ID.Serial = details.ID.Serial;
@@ -297,6 +300,12 @@ std::shared_ptr<project::ParticleLayer> Build(const LayerCall& call, const Parti
         l.MotionBlurDirection = s.Direction;
     }
     l.Splittable = system.splittable;
+}
+
+std::shared_ptr<project::ParticleLayer> Build(const LayerCall& call, const Particle& particle,
+                                              bool motionBlur) {
+    auto layer = std::make_shared<project::ParticleLayer>();
+    Fill(call, particle, motionBlur, *layer);
     return layer;
 }
 
@@ -320,11 +329,30 @@ void ReleaseParticleLayers(std::vector<project::ParticleLayerPtr>& records) {
 }
 
 void BuildParticleLayers(const LayerCall& call, const std::vector<std::shared_ptr<Particle>>& particles,
-                         bool motionBlur, std::vector<project::ParticleLayerPtr>& records) {
+                         bool motionBlur, std::vector<project::ParticleLayerPtr>& records,
+                         std::vector<project::ParticleLayerPtr>& kept) {
     records.assign(particles.size(), nullptr);
+    if (kept.size() > particles.size()) {
+        // Records beyond the population are let go of in parallel too.
+        ForEachIndexInParallel(kept.size() - particles.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i != end; ++i)
+                kept[particles.size() + i].reset();
+        });
+    }
+    kept.resize(particles.size());
     ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i != end; ++i)
-            records[i] = Build(call, *particles[i], motionBlur);
+        for (std::size_t i = begin; i != end; ++i) {
+            project::ParticleLayerPtr& record = kept[i];
+            // Held by the list alone: whoever held it before has let it go, and nobody else can
+            // reach it while this call runs (the effect hands out no other references to it).
+            if (record && record.use_count() == 1) {
+                std::atomic_thread_fence(std::memory_order_acquire);
+                Fill(call, *particles[i], motionBlur, *record);
+            } else {
+                record = Build(call, *particles[i], motionBlur);
+            }
+            records[i] = record;
+        }
     });
 }
 
@@ -345,15 +373,17 @@ void Particle3DEffect::CreateParticleLayersMotionBlur(const std::vector<std::sha
 void Particle3DEffect::CreateLayers(const std::vector<std::shared_ptr<Particle>>& particles, bool motionBlur,
                                     std::vector<project::ParticleLayerPtr>& output) const {
     detail::ReleaseParticleLayers(output);
-    if (particles.empty())
+    if (particles.empty()) {
+        detail::ReleaseParticleLayers(KeptLayers());
         return;
+    }
     const detail::LayerSystems systems(particles, detail::SolverAccess::Snapshots(*Solver()));
     detail::LayerCall call;
     call.renderedSystemCount = TotalRenderedParticleSystems();
     call.preview = detail::StaticValueOf<bool>(Animation(), "preview");
     call.systems = &systems;
     std::vector<project::ParticleLayerPtr> records;
-    detail::BuildParticleLayers(call, particles, motionBlur, records);
+    detail::BuildParticleLayers(call, particles, motionBlur, records, KeptLayers());
     output.swap(records);
 }
 

@@ -85,8 +85,12 @@ std::shared_ptr<project::ParticleLayer> BuildMotionBlurParticleLayer(const Layer
 // is not a part of every frame that runs on one thread.
 void ReleaseParticleLayers(std::vector<project::ParticleLayerPtr>& records);
 
-// Runs build over every particle in parallel and stores the records in particle order.
+// Runs build over every particle in parallel and stores the records in particle order. kept holds
+// the records of the last call: those that only kept still holds are filled again in place (most
+// of a frame's records, once the renderer has let go of the last frame), the others are made anew;
+// kept then holds this call's records.
 void BuildParticleLayers(const LayerCall& call, const std::vector<std::shared_ptr<Particle>>& particles,
-                         bool motionBlur, std::vector<project::ParticleLayerPtr>& records);
+                         bool motionBlur, std::vector<project::ParticleLayerPtr>& records,
+                         std::vector<project::ParticleLayerPtr>& kept);
 
 } // namespace oxel::pyrel::detail

@@ -9,7 +9,9 @@
 
 #include <kcore/matl/KtMatrix.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace oxel::pyrel::detail {
 
@@ -27,19 +29,16 @@ inline int CurveTime(double life) {
     return value * reader.Float(curve, CurveTime(life));
 }
 
+// value scaled axis by axis by the over-life vector whose x property is x (y and z follow it).
 [[gnu::always_inline]] inline KtVector3_32f
-OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, ParticleSystemProperty y,
-                 ParticleSystemProperty z, const KtVector3_32f& value, int t) {
-    const float fx = reader.Float(x, t);
-    const float fy = reader.Float(y, t);
-    const float fz = reader.Float(z, t);
-    return KtVector3_32f(value.x * fx, value.y * fy, value.z * fz);
+OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, const KtVector3_32f& value, int t) {
+    const KtVector3_32f f = reader.Floats3(x, t);
+    return KtVector3_32f(value.x * f.x, value.y * f.y, value.z * f.z);
 }
 [[gnu::always_inline]] inline KtVector3_32f OverlifeVector(const SystemReader& reader,
-                                                           ParticleSystemProperty x, ParticleSystemProperty y,
-                                                           ParticleSystemProperty z,
+                                                           ParticleSystemProperty x,
                                                            const KtVector3_32f& value, double life) {
-    return OverlifeVectorAt(reader, x, y, z, value, CurveTime(life));
+    return OverlifeVectorAt(reader, x, value, CurveTime(life));
 }
 
 [[gnu::always_inline]] inline float ScaledAngle(const SystemReader& reader, float angle, double life) {
@@ -50,15 +49,11 @@ OverlifeVectorAt(const SystemReader& reader, ParticleSystemProperty x, ParticleS
 }
 [[gnu::always_inline]] inline KtVector3_32f
 ScaledCenterOfMass(const SystemReader& reader, const KtVector3_32f& centerOfMass, double life) {
-    return OverlifeVector(reader, ParticleSystemProperty::CenterOfMassOverlifeX,
-                          ParticleSystemProperty::CenterOfMassOverlifeY,
-                          ParticleSystemProperty::CenterOfMassOverlifeZ, centerOfMass, life);
+    return OverlifeVector(reader, ParticleSystemProperty::CenterOfMassOverlifeX, centerOfMass, life);
 }
 [[gnu::always_inline]] inline KtVector3_32f ScaledOrientation(const SystemReader& reader,
                                                               const KtVector3_32f& orientation, double life) {
-    return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX,
-                          ParticleSystemProperty::OrientationOverlifeY,
-                          ParticleSystemProperty::OrientationOverlifeZ, orientation, life);
+    return OverlifeVector(reader, ParticleSystemProperty::OrientationOverlifeX, orientation, life);
 }
 
 // The orientation and the centre of mass of one frame, scaled at one life: its curve time once.
@@ -70,10 +65,8 @@ struct ScaledFrame {
                                                         const KtVector3_32f& centerOfMass, double life) {
     using Q = ParticleSystemProperty;
     const int t = CurveTime(life);
-    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, Q::OrientationOverlifeY,
-                             Q::OrientationOverlifeZ, orientation, t),
-            OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, Q::CenterOfMassOverlifeY,
-                             Q::CenterOfMassOverlifeZ, centerOfMass, t)};
+    return {OverlifeVectorAt(reader, Q::OrientationOverlifeX, orientation, t),
+            OverlifeVectorAt(reader, Q::CenterOfMassOverlifeX, centerOfMass, t)};
 }
 
 // T(p) . Rx(o.x) . Ry(o.y) . Rz(o.z) . T(q), each factor applied with operator*= and Rotate.
@@ -106,11 +99,17 @@ KtPoint3_32f FrameTranslation(const KtPoint3_32f& position, const KtVector3_32f&
 [[gnu::always_inline]] inline bool FrameOriginIsPosition(const KtPoint3_32f& position,
                                                          const KtVector3_32f& orientation,
                                                          const KtVector3_32f& centerOfMass) {
-    const auto finite = [](const auto& v) {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
-    return centerOfMass.x == 0.0f && centerOfMass.y == 0.0f && centerOfMass.z == 0.0f && finite(position) &&
-           finite(orientation);
+    // Read off the bits without a branch for each value: every step asks this twice a particle.
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    // An exponent of all ones (an infinity or not a number) carries into the top bit when one is
+    // added to it: one test covers all six values.
+    constexpr std::uint32_t kExponent = 0x7f800000u, kOne = 0x00800000u;
+    const auto carry = [&](float v) { return (bits(v) & kExponent) + kOne; };
+    const std::uint32_t carries = carry(position.x) | carry(position.y) | carry(position.z) |
+                                  carry(orientation.x) | carry(orientation.y) | carry(orientation.z);
+    const bool zero =
+        ((bits(centerOfMass.x) | bits(centerOfMass.y) | bits(centerOfMass.z)) & 0x7fffffffu) == 0;
+    return zero & ((carries & 0x80000000u) == 0);
 }
 [[gnu::always_inline]] inline KtPoint3_32f PositionAsFrameOrigin(const KtPoint3_32f& position) {
     return KtPoint3_32f(position.x + 0.0f, position.y + 0.0f, position.z + 0.0f);

@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace oxel::pyrel {
@@ -93,16 +96,59 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
 // The velocity after meeting a surface of unit normal n with friction f and bounce b.
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b);
 
-// The contacts of the deflectors that take part ("active" and the system's "isDeflected" on, not
-// global), in list order.
+// A list that holds its first N items in place: the lists of one update are short. The places are
+// left unmade until an item is put there, so that an empty list costs nothing to set up.
+template <typename T, std::size_t N> class InlineList {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    InlineList() = default;
+    InlineList(const InlineList& other) : spill_(other.spill_), count_(other.count_) {
+        std::memcpy(inline_, other.inline_, (count_ < N ? count_ : N) * sizeof(T));
+    }
+    InlineList& operator=(const InlineList&) = delete;
+
+    void push_back(const T& item) {
+        if (count_ < N)
+            std::construct_at(Inline() + count_, item);
+        else
+            spill_.push_back(item);
+        if (count_ == N)
+            spill_.insert(spill_.begin(), Inline(), Inline() + N);
+        ++count_;
+    }
+    const T* data() const { return count_ <= N ? Inline() : spill_.data(); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+
+private:
+    T* Inline() { return std::launder(reinterpret_cast<T*>(inline_)); }
+    const T* Inline() const { return std::launder(reinterpret_cast<const T*>(inline_)); }
+
+    alignas(T) unsigned char inline_[N * sizeof(T)];
+    std::vector<T> spill_;
+    std::size_t count_ = 0;
+};
+
+// The deflectors that take part in one update ("active" and the system's "isDeflected" on, not
+// global), in list order. The update's property time and system do not change during it, so they
+// are found once for its four contact tests.
+using Participants = InlineList<std::size_t, 8>;
+Participants TakingPart(const UpdateContext& context, const Particle& particle);
+
+// The contacts of the deflectors that take part, in list order.
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
                           std::vector<lib::Contact>& contacts);
 void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
                             std::vector<lib::Contact>& contacts);
 
-void HandleSweptCollision(const UpdateContext& context, Particle& particle);
-void HandleCollidingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle);
-void HandleRestingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle);
-void HandleFinalContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle);
+void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle);
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
+                            const KtPoint3_32f& point, Particle& particle);
+void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                          Particle& particle);
+void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                        Particle& particle);
 
 } // namespace oxel::pyrel::detail

@@ -55,6 +55,14 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
         else
             tables_.resize(start);
     }
+    for (std::uint32_t i = 0; i + 2 < kParticleSystemPropertyCount; ++i) {
+        const auto constant = [&](std::uint32_t k) { return entries_[k].kind == Entry::ConstantFloat; };
+        if (!constant(i) || !constant(i + 1) || !constant(i + 2))
+            continue;
+        constant3_[i] = 1;
+        axes3_[i] =
+            kcore::matl::KtVector3_32f(entries_[i].number, entries_[i + 1].number, entries_[i + 2].number);
+    }
 }
 
 void SnapshotSet::Add(const ParticleSystem& system) {

@@ -13,6 +13,8 @@
 
 #include <pyrel/ParticleSystem.h>
 
+#include <kcore/matl/KtPoint.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -46,6 +48,19 @@ public:
         return ValueAt<T>(system_.Animation(), entry.id, time);
     }
 
+    // The properties x, x + 1 and x + 2 (the three axes of an over-life vector) at a whole
+    // millisecond. Three constants are one read: most systems key none of their axes.
+    [[gnu::always_inline]] kcore::matl::KtVector3_32f Floats3(ParticleSystemProperty x, int time) const {
+        const auto i = static_cast<std::uint32_t>(x);
+        if (constant3_[i])
+            return axes3_[i];
+        // In axis order, so that a curve that cannot be read fails where it did.
+        const float fx = Value<float>(x, time);
+        const float fy = Value<float>(static_cast<ParticleSystemProperty>(i + 1), time);
+        const float fz = Value<float>(static_cast<ParticleSystemProperty>(i + 2), time);
+        return kcore::matl::KtVector3_32f(fx, fy, fz);
+    }
+
 private:
     struct Entry {
         enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat };
@@ -59,6 +74,9 @@ private:
     const ParticleSystem& system_;
     std::array<Entry, kParticleSystemPropertyCount> entries_;
     std::vector<float> tables_;
+    // At i: whether properties i to i + 2 are constant floats, and their numbers.
+    std::array<std::uint8_t, kParticleSystemPropertyCount> constant3_{};
+    std::array<kcore::matl::KtVector3_32f, kParticleSystemPropertyCount> axes3_{};
 };
 
 // The snapshots of the particle systems of one effect, found by system.
@@ -97,6 +115,16 @@ public:
     }
     [[gnu::always_inline]] bool Bool(ParticleSystemProperty property, int time) const {
         return Value<bool>(property, time);
+    }
+    // The properties x, x + 1 and x + 2 in that order.
+    [[gnu::always_inline]] kcore::matl::KtVector3_32f Floats3(ParticleSystemProperty x, int time) const {
+        if (snapshot_)
+            return snapshot_->Floats3(x, time);
+        const auto i = static_cast<std::uint32_t>(x);
+        const float fx = Float(x, time);
+        const float fy = Float(static_cast<ParticleSystemProperty>(i + 1), time);
+        const float fz = Float(static_cast<ParticleSystemProperty>(i + 2), time);
+        return kcore::matl::KtVector3_32f(fx, fy, fz);
     }
 
 private:

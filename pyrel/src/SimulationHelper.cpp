@@ -40,32 +40,47 @@ KtPoint3_32f Moved(const KtPoint3_32f& p, const KtVector3_32f& v) {
     return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
 }
 
-bool TakesPart(const UpdateContext& context, std::size_t index, const Particle& particle, int time) {
+bool TakesPart(const UpdateContext& context, std::size_t index, const SystemReader& reader, int time) {
     const Deflector& deflector = *context.deflectors[index];
     const bool active = context.DeflectorActive(index, time);
-    const bool deflected = context.Reader(particle).Bool(P::IsDeflected, time);
+    const bool deflected = reader.Bool(P::IsDeflected, time);
     return active && deflected && deflector.Shape()->Type() != Collider::Global;
 }
 
-template <typename Ask>
-void CollectContacts(const UpdateContext& context, const Particle& particle,
-                     std::vector<lib::Contact>& contacts, Ask&& ask) {
-    const int time = PropertyTimeOf(particle);
-    for (std::size_t i = 0; i < context.deflectors.Count(); ++i) {
-        if (!TakesPart(context, i, particle, time))
-            continue;
+using ContactBuffer = InlineList<lib::Contact, 8>;
+
+template <typename Contacts, typename Ask>
+void CollectContacts(const UpdateContext& context, const Participants& taking, Contacts& contacts,
+                     Ask&& ask) {
+    for (std::size_t k = 0; k < taking.size(); ++k) {
         lib::Contact contact{KtPoint3_32f(0.0f, 0.0f, 0.0f), KtVector3_32f(0.0f, 0.0f, 0.0f)};
-        if (ask(*context.deflectors[i]->Shape(), contact))
+        if (ask(*context.deflectors[taking[k]]->Shape(), contact))
             contacts.push_back(contact);
     }
 }
 
+template <typename Contacts>
+void CollectSweptContacts(const UpdateContext& context, const Participants& taking, const Particle& particle,
+                          Contacts& contacts) {
+    CollectContacts(context, taking, contacts, [&](const Collider& collider, lib::Contact& contact) {
+        return collider.SweptCollision(particle.Position, contact.Point, contact.Normal);
+    });
+}
+
+template <typename Contacts>
+void CollectSegmentContacts(const UpdateContext& context, const Participants& taking,
+                            const KtPoint3_32f& point, const Particle& particle, Contacts& contacts) {
+    CollectContacts(context, taking, contacts, [&](const Collider& collider, lib::Contact& contact) {
+        return collider.Collision(particle.Position, point, contact.Point, contact.Normal);
+    });
+}
+
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
-bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
-                           lib::Contact& chosen) {
-    std::vector<lib::Contact> contacts;
-    CollectSegmentContacts(context, point, particle, contacts);
+bool NearestSegmentContact(const UpdateContext& context, const Participants& taking,
+                           const KtPoint3_32f& point, const Particle& particle, lib::Contact& chosen) {
+    ContactBuffer contacts;
+    CollectSegmentContacts(context, taking, point, particle, contacts);
     if (contacts.empty())
         return false;
     chosen = lib::Collision::NearestContact(particle.Position, contacts.data(), contacts.size());
@@ -76,10 +91,10 @@ bool NearestSegmentContact(const UpdateContext& context, const KtPoint3_32f& poi
 // particle's curve time (its Life does not change during the update) and the attachment, the
 // parent's last move times "attachStrength" (the parent does not move during it either).
 struct UpdateFactors {
-    float accelerationX, accelerationY, accelerationZ;
+    KtVector3_32f acceleration;
     float speed;
     KtVector3_32f attached;
-    float orientationX, orientationY, orientationZ;
+    KtVector3_32f orientation;
     float spin;
 };
 
@@ -87,9 +102,7 @@ struct UpdateFactors {
                                                         const Particle& particle) {
     UpdateFactors f;
     const int c = CurveTime(particle.Life);
-    f.accelerationX = reader.Float(P::AccelerationOverlifeX, c);
-    f.accelerationY = reader.Float(P::AccelerationOverlifeY, c);
-    f.accelerationZ = reader.Float(P::AccelerationOverlifeZ, c);
+    f.acceleration = reader.Floats3(P::AccelerationOverlifeX, c);
     f.speed = reader.Float(P::SpeedOverlife, c);
     const float k = reader.Float(P::AttachStrength, PropertyTimeOf(particle)) * 0.01f;
     f.attached = KtVector3_32f(0.0f, 0.0f, 0.0f);
@@ -97,9 +110,7 @@ struct UpdateFactors {
         if (const std::shared_ptr<Particle> parent = particle.Details().Parent.lock())
             f.attached = (ToVector(parent->Position) - ToVector(parent->PreviousPosition)) * k;
     }
-    f.orientationX = reader.Float(P::OrientationSpeedOverlifeX, c);
-    f.orientationY = reader.Float(P::OrientationSpeedOverlifeY, c);
-    f.orientationZ = reader.Float(P::OrientationSpeedOverlifeZ, c);
+    f.orientation = reader.Floats3(P::OrientationSpeedOverlifeX, c);
     f.spin = reader.Float(P::SpinOverlife, c);
     return f;
 }
@@ -108,9 +119,9 @@ struct UpdateFactors {
 [[gnu::always_inline]] inline KtVector3_32f IntegrateVelocity(const UpdateFactors& f,
                                                               const Particle& particle) {
     const float dt = StepSeconds(particle);
-    const KtVector3_32f a(particle.Acceleration.x * f.accelerationX,
-                          particle.Acceleration.y * f.accelerationY,
-                          particle.Acceleration.z * f.accelerationZ);
+    const KtVector3_32f a(particle.Acceleration.x * f.acceleration.x,
+                          particle.Acceleration.y * f.acceleration.y,
+                          particle.Acceleration.z * f.acceleration.z);
     return particle.Velocity + a * dt;
 }
 
@@ -124,9 +135,9 @@ struct UpdateFactors {
 [[gnu::always_inline]] inline KtVector3_32f IntegrateOrientation(const UpdateFactors& f,
                                                                  const Particle& particle) {
     const float dt = StepSeconds(particle);
-    const KtVector3_32f speed(particle.OrientationSpeed.x * f.orientationX,
-                              particle.OrientationSpeed.y * f.orientationY,
-                              particle.OrientationSpeed.z * f.orientationZ);
+    const KtVector3_32f speed(particle.OrientationSpeed.x * f.orientation.x,
+                              particle.OrientationSpeed.y * f.orientation.y,
+                              particle.OrientationSpeed.z * f.orientation.z);
     return particle.Orientation + speed * dt;
 }
 
@@ -221,23 +232,31 @@ KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, fl
     return vb + vt * (1.0f - f);
 }
 
+Participants TakingPart(const UpdateContext& context, const Particle& particle) {
+    Participants taking;
+    if (context.deflectors.Count() == 0)
+        return taking;
+    const SystemReader reader = context.Reader(particle);
+    const int time = PropertyTimeOf(particle);
+    for (std::size_t i = 0; i < context.deflectors.Count(); ++i)
+        if (TakesPart(context, i, reader, time))
+            taking.push_back(i);
+    return taking;
+}
+
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
                           std::vector<lib::Contact>& contacts) {
-    CollectContacts(context, particle, contacts, [&](const Collider& collider, lib::Contact& contact) {
-        return collider.SweptCollision(particle.Position, contact.Point, contact.Normal);
-    });
+    CollectSweptContacts(context, TakingPart(context, particle), particle, contacts);
 }
 
 void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
                             std::vector<lib::Contact>& contacts) {
-    CollectContacts(context, particle, contacts, [&](const Collider& collider, lib::Contact& contact) {
-        return collider.Collision(particle.Position, point, contact.Point, contact.Normal);
-    });
+    CollectSegmentContacts(context, TakingPart(context, particle), point, particle, contacts);
 }
 
-void HandleSweptCollision(const UpdateContext& context, Particle& particle) {
-    std::vector<lib::Contact> contacts;
-    CollectSweptContacts(context, particle, contacts);
+void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle) {
+    ContactBuffer contacts;
+    CollectSweptContacts(context, taking, particle, contacts);
     if (contacts.empty())
         return;
     const lib::Contact chosen =
@@ -247,11 +266,12 @@ void HandleSweptCollision(const UpdateContext& context, Particle& particle) {
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
 }
 
-void HandleCollidingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle) {
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
+                            const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, point, particle, chosen))
+    if (!NearestSegmentContact(context, taking, point, particle, chosen))
         return;
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
                                         particle.Details().Bounce);
@@ -260,21 +280,23 @@ void HandleCollidingContact(const UpdateContext& context, const KtPoint3_32f& po
         particle.Position = chosen.Point;
 }
 
-void HandleRestingContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle) {
+void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                          Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, point, particle, chosen))
+    if (!NearestSegmentContact(context, taking, point, particle, chosen))
         return;
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction, 0.0f);
     particle.Position = chosen.Point;
 }
 
-void HandleFinalContact(const UpdateContext& context, const KtPoint3_32f& point, Particle& particle) {
+void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
+                        Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, point, particle, chosen)) {
+    if (!NearestSegmentContact(context, taking, point, particle, chosen)) {
         particle.Position = point;
         return;
     }
@@ -298,19 +320,20 @@ void UpdateParticle(const UpdateContext& context, Particle& particle, double tim
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);
     } else {
-        HandleSweptCollision(context, particle);
+        const Participants taking = TakingPart(context, particle);
+        HandleSweptCollision(context, taking, particle);
         const KtVector3_32f a0 = particle.Acceleration;
         const KtVector3_32f v0 = particle.Velocity;
         particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, particle);
         particle.Velocity = IntegrateVelocity(f, particle);
         const KtPoint3_32f p1 = IntegratePosition(f, particle);
         particle.Velocity = v0;
-        HandleCollidingContact(context, p1, particle);
+        HandleCollidingContact(context, taking, p1, particle);
         particle.Velocity = IntegrateVelocity(f, particle);
         const KtPoint3_32f p2 = IntegratePosition(f, particle);
-        HandleRestingContact(context, p2, particle);
+        HandleRestingContact(context, taking, p2, particle);
         const KtPoint3_32f p3 = IntegratePosition(f, particle);
-        HandleFinalContact(context, p3, particle);
+        HandleFinalContact(context, taking, p3, particle);
         particle.Acceleration = a0;
     }
     particle.Orientation = IntegrateOrientation(f, particle);

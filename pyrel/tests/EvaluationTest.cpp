@@ -357,6 +357,30 @@ TEST(Evaluation, AnEffectWrittenAndReadBackEvaluatesTheSame) {
     EXPECT_EQ(Fingerprints(Layers(f, read, 25)), Fingerprints(Layers(f, f.effect, 25)));
 }
 
+TEST(Evaluation, RecordsStillHeldStayAsTheyWereAndRefilledOnesAreLikeNewOnes) {
+    Evaluation f, fresh;
+    // The shutter's values first, so that a record filled again for a plain frame must lose them.
+    std::vector<ParticleLayerPtr> blurred = MotionBlurLayers(f, f.effect, 9, 10);
+    ASSERT_GT(blurred.size(), 10u);
+    ASSERT_NE(blurred[3]->MotionBlurScale, 0.0f);
+    const ParticleLayerPtr held = blurred[3];
+    const std::string heldPrint = Fingerprint(*held);
+    std::vector<const ParticleLayer*> before;
+    for (const ParticleLayerPtr& record : blurred)
+        before.push_back(record.get());
+    blurred.clear();
+
+    const std::vector<ParticleLayerPtr> plain = Layers(f, f.effect, 11);
+    EXPECT_EQ(Fingerprint(*held), heldPrint);
+    EXPECT_EQ(Fingerprints(plain), Fingerprints(Layers(fresh, fresh.effect, 11)));
+    std::size_t refilled = 0;
+    for (const ParticleLayerPtr& record : plain) {
+        EXPECT_NE(record, held);
+        refilled += std::count(before.begin(), before.end(), record.get());
+    }
+    EXPECT_GT(refilled, 0u);
+}
+
 // --- threads -----------------------------------------------------------------------------------------------
 
 // A force that pushes along +y with no state of its own.

@@ -1,7 +1,7 @@
 // Colliders, force strategies, forces and deflectors: creation, copies, setters, writers,
 // initialisation, the acceleration step and the deflector contact tests.
 
-#include "PyrelTestSupport.h"
+#include "SimulationTestSupport.h"
 
 #include <pyrel/Deflector.h>
 #include <pyrel/Force.h>
@@ -384,6 +384,28 @@ TEST(Contacts, EveryActiveDeflectorThatIsHitGivesOneRecordInListOrder) {
         EXPECT_TRUE(collider->segments[0].first.Identical(KtPoint3_32f(1, 2, 3)));
         EXPECT_TRUE(collider->segments[1].second.Identical(KtPoint3_32f(9, 9, 9)));
     }
+}
+
+TEST(Contacts, MoreDeflectorsThanAShortListHoldsKeepTheirOrderAndTheirChoice) {
+    // Twelve deflectors hit, at x = 1 to 12: the lists of one update outgrow their places in the
+    // update and go on in order; the update still takes the farthest swept contact and the nearest
+    // segment contacts, as with those two deflectors alone.
+    DeflectedParticle many, two;
+    std::vector<std::pair<float, float>> expected;
+    for (int x = 1; x <= 12; ++x) {
+        many.AddDeflector("d", true, float(x));
+        expected.emplace_back(float(x), float(x));
+    }
+    two.AddDeflector("first", true, 1);
+    two.AddDeflector("last", true, 12);
+    for (bool swept : {true, false})
+        EXPECT_EQ(Collect(many, swept), expected);
+    for (DeflectedParticle* p : {&many, &two}) {
+        p->particle->Velocity = KtVector3_32f(3, -4, 5);
+        SimulationHelper::UpdateParticle(p->deflectors, p->forces, p->particle, 40.0, 40.0);
+    }
+    EXPECT_EQ(Fingerprint(*many.particle), Fingerprint(*two.particle));
+    EXPECT_TRUE(many.particle->Position.Identical(KtPoint3_32f(12, 0, 0))) << many.particle->Position.x;
 }
 
 TEST(Contacts, InactiveDeflectorsUndeflectedSystemsAndGlobalCollidersAddNothing) {

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <array>
 #include <random>
@@ -34,6 +36,27 @@ TEST(Generation, StreamsSeededSideBySideGiveTheSingleStreamsOutputs) {
         std::mt19937 reference(seeds[i]);
         for (std::size_t j = 0; j < 25; ++j)
             ASSERT_EQ(outputs[i][j], reference()) << i << " " << j;
+    }
+}
+
+TEST(Generation, ThousandsOfBirthsInOneStepEachGetTheStreamsOfTheirOwnSeed) {
+    // More births than fit in one chunk, seeded on many threads: every particle's life and
+    // attribute draws are the outputs of its own seed's streams, in birth order.
+    const EmitterSystemPtr emitter = Emitting(10000, 5);
+    emitter->ParticleSystems()[0]->Animation().StaticValue("lifeVariation") = 2.0f;
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
+    DrivenFactory f(emitter);
+    f.Step(0, 1000, 1000);
+    ASSERT_EQ(f.out.size(), 10000u);
+    for (std::size_t i = 0; i < f.out.size(); ++i) {
+        const Particle& p = *f.out[i];
+        ASSERT_EQ(p.Details().ID.Serial, i + 1);
+        std::mt19937 life(p.Seed + 1u);
+        const float drawn = 5.0f + 2.0f * (2.0f * oxel::pyrel::lib::UnitFloat(life()) - 1.0f);
+        ASSERT_EQ(p.LifeSpan, double(std::max(0.0f, drawn) * 1000.0f)) << i;
+        std::mt19937 attributes(p.Seed + 2u);
+        for (const std::uint32_t draw : p.Details().AttributeDraws)
+            ASSERT_EQ(draw, attributes()) << i;
     }
 }
 

@@ -237,20 +237,24 @@ TEST(ParticleHelpers, EachFormReadsItsOwnLifeAndCurveTimesAreTruncated) {
 
 TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit) {
     using oxel::pyrel::detail::FrameMatrix;
+    using oxel::pyrel::detail::FrameOriginIsPosition;
     using oxel::pyrel::detail::FrameTranslation;
+    using oxel::pyrel::detail::PositionAsFrameOrigin;
     using oxel::pyrel::detail::Translation;
     std::mt19937 engine(7);
     std::uniform_real_distribution<float> any(-500.0f, 500.0f);
     const float specials[] = {0.0f,
                               -0.0f,
                               1e-30f,
+                              -1e-45f,
                               -3e38f,
                               std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN()};
     for (int i = 0; i < 2000; ++i) {
         float v[9];
         for (float& x : v)
-            x = i % 3 == 0 ? specials[engine() % 6] : any(engine);
+            x = i % 3 == 0 ? specials[engine() % std::size(specials)] : any(engine);
         const KtPoint3_32f p(v[0], v[1], v[2]);
         // Every fifth frame has no centre of mass and every seventh no turn, zeros of both signs.
         const auto zero = [&] { return engine() % 2 ? 0.0f : -0.0f; };
@@ -261,6 +265,16 @@ TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit)
         const KtVector3_32f o(v[3] * 0.01f, v[4] * 0.01f, v[5] * 0.01f), q(v[6], v[7], v[8]);
         const KtPoint3_32f fast = FrameTranslation(p, o, q), full = Translation(FrameMatrix(p, o, q));
         ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << i;
+        // The step's shortcut: finite values and no centre of mass give the position itself.
+        const auto finite = [](const auto& a) {
+            return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+        };
+        const bool shortcut = q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && finite(p) && finite(o);
+        ASSERT_EQ(FrameOriginIsPosition(p, o, q), shortcut) << i;
+        const KtPoint3_32f origin = PositionAsFrameOrigin(p);
+        if (shortcut) {
+            ASSERT_EQ(std::memcmp(&origin, &full, sizeof origin), 0) << i;
+        }
     }
 }
 

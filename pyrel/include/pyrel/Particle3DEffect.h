@@ -103,6 +103,9 @@ private:
     // The same into any node. doc is a QDomDocument*, parent a QDomNode*.
     void WriteElement(void* doc, void* parent, const project::ProjectTextureImageCache& textureCache) const;
     const std::shared_ptr<ParticleSolver>& Solver() const;
+    // The records of the last layer building, kept so that the next one can refill those that
+    // nobody else holds any more instead of making new ones.
+    std::vector<project::ParticleLayerPtr>& KeptLayers() const;
     // The number of drawn particle systems, the render numbers a restart gives out.
     std::uint64_t TotalRenderedParticleSystems() const;
     // One record per particle into output (emptied first), plain or with the motion-blur values.

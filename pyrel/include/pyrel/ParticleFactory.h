@@ -82,8 +82,11 @@ private:
                                                       const std::shared_ptr<project::Project>& project,
                                                       const std::shared_ptr<project::Effect3DLayer>& layer,
                                                       const detail::GenerationContext* context) const;
+    // Adds the path of every texture of the system to the context's shared paths.
+    void ShareTexturePaths(detail::GenerationContext& context) const;
     // The particle of one birth; attributeDraws are the first outputs of its attribute stream
-    // (seed + 2).
+    // (seed + 2). It reads the context's shared paths and adds none, so that births can be made on
+    // several threads at once.
     std::shared_ptr<Particle> InitializeParticle(const detail::SystemReader& reader, const Particle& parent,
                                                  std::uint32_t seed, std::uint64_t birthSerial,
                                                  double birthTime, double propertyTime, double lifeSpan,

@@ -81,21 +81,38 @@ bool Collision::IsMaskingCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, co
 
 bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b, const QuadList& faces,
                                       KtPoint3_32f& point, KtVector3_32f& normal) {
+    return IsCollidingWithCuboid(a, b, Intersection::BoxOfSegment(Widen(a), Widen(b)), faces, point, normal);
+}
+
+bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f& b,
+                                      const Intersection::SegmentBox& box, const QuadList& faces,
+                                      KtPoint3_32f& point, KtVector3_32f& normal) {
     const KtPoint3_64f A = Widen(a), B = Widen(b);
-    const Intersection::SegmentBox box = Intersection::BoxOfSegment(A, B);
-    ContactList contacts;
-    PointList hits;
+    // A box's faces give a few hits (two a face at most): those of six faces fit on the stack.
+    constexpr std::size_t kOnStack = 12;
+    Contact onStack[kOnStack];
+    std::vector<Contact> onHeap;
+    std::size_t count = 0;
     for (const Quad3D& face : faces) {
         if (Intersection::SegmentMissesReach(box, face.Reach) || !IsApproachingFace(A, B, face))
             continue;
-        hits.Clear();
-        Intersection::SegmentIntersectingQuad(A, B, face, hits);
-        for (const KtPoint3_32f& hit : hits)
-            contacts.Append(Contact{hit, Narrow(face.Normal)});
+        KtPoint3_32f hits[2];
+        const int found = Intersection::SegmentHitsOnQuad(A, B, face, hits);
+        for (int i = 0; i < found; ++i) {
+            const Contact contact{hits[i], Narrow(face.Normal)};
+            if (count < kOnStack) {
+                onStack[count] = contact;
+            } else {
+                if (onHeap.empty())
+                    onHeap.assign(onStack, onStack + kOnStack);
+                onHeap.push_back(contact);
+            }
+            ++count;
+        }
     }
-    if (contacts.IsEmpty())
+    if (count == 0)
         return false;
-    const Contact nearest = NearestContact(a, contacts);
+    const Contact nearest = NearestContact(a, count <= kOnStack ? onStack : onHeap.data(), count);
     point = nearest.Point;
     normal = nearest.Normal;
     return true;

@@ -5,6 +5,8 @@
 
 namespace oxel::pyrel::lib {
 
+using kcore::matl::KtPoint3_32f;
+
 namespace {
 
 constexpr double kParallel = 0.001; // |direction . normal| at most this: no hit
@@ -47,9 +49,10 @@ double Intersection::SignedDistanceToQuad(const KtPoint3_64f& point, const Quad3
     return face.Normal.Dot(Between(face.Corners[0], point));
 }
 
-bool Intersection::SegmentIntersectingTriangle(const KtPoint3_64f& p0, const KtPoint3_64f& p1,
-                                               const Triangle3D& triangle, const KtVector3_64f& normal,
-                                               PointList& hits) {
+namespace {
+
+bool TriangleHit(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Triangle3D& triangle,
+                 const KtVector3_64f& normal, KtPoint3_32f& hit) {
     // The test runs from the segment's midpoint, so that both ends get the same slack.
     const KtPoint3_64f M((p0.x + p1.x) / 2.0, (p0.y + p1.y) / 2.0, (p0.z + p1.z) / 2.0);
     KtVector3_64f D = Between(p0, p1);
@@ -67,7 +70,19 @@ bool Intersection::SegmentIntersectingTriangle(const KtPoint3_64f& p0, const KtP
     // number here: it is not hit.
     if (!(t >= -h && t <= h))
         return false;
-    hits.Append(Narrow(Moved(M, t, D)));
+    hit = Narrow(Moved(M, t, D));
+    return true;
+}
+
+} // namespace
+
+bool Intersection::SegmentIntersectingTriangle(const KtPoint3_64f& p0, const KtPoint3_64f& p1,
+                                               const Triangle3D& triangle, const KtVector3_64f& normal,
+                                               PointList& hits) {
+    KtPoint3_32f hit;
+    if (!TriangleHit(p0, p1, triangle, normal, hit))
+        return false;
+    hits.Append(hit);
     return true;
 }
 
@@ -171,11 +186,23 @@ bool Intersection::SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f
 
 bool Intersection::SegmentIntersectingQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
                                            PointList& hits) {
+    KtPoint3_32f found[2];
+    const int count = SegmentHitsOnQuad(p0, p1, face, found);
+    for (int i = 0; i < count; ++i)
+        hits.Append(found[i]);
+    return count > 0;
+}
+
+int Intersection::SegmentHitsOnQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
+                                    KtPoint3_32f (&hits)[2]) {
     if (SegmentMissesReach(p0, p1, face))
-        return false;
-    const bool first = SegmentIntersectingTriangle(p0, p1, face.First, face.Normal, hits);
-    const bool second = SegmentIntersectingTriangle(p0, p1, face.Second, face.Normal, hits);
-    return first || second;
+        return 0;
+    int count = 0;
+    if (TriangleHit(p0, p1, face.First, face.Normal, hits[count]))
+        ++count;
+    if (TriangleHit(p0, p1, face.Second, face.Normal, hits[count]))
+        ++count;
+    return count;
 }
 
 bool Intersection::RayIntersectingTriangle(const KtPoint3_64f& origin, const KtVector3_64f& direction,

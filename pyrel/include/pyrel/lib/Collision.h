@@ -6,6 +6,7 @@
 
 #include <pyrel/PyrelApi.h>
 #include <pyrel/lib/Contact.h>
+#include <pyrel/lib/Intersection.h>
 #include <pyrel/lib/Quad3D.h>
 
 #include <cstddef>
@@ -25,6 +26,11 @@ public:
     static bool IsCollidingWithCuboid(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b,
                                       const QuadList& faces, kcore::matl::KtPoint3_32f& point,
                                       kcore::matl::KtVector3_32f& normal);
+    // The same with the segment's box (Intersection::BoxOfSegment of a and b widened), for a caller
+    // that has made it already.
+    static bool IsCollidingWithCuboid(const kcore::matl::KtPoint3_32f& a, const kcore::matl::KtPoint3_32f& b,
+                                      const Intersection::SegmentBox& box, const QuadList& faces,
+                                      kcore::matl::KtPoint3_32f& point, kcore::matl::KtVector3_32f& normal);
     // Whether the face that moved from previous to current passed over p; point is then p pushed
     // back onto the current face's plane.
     static bool IsSweptByQuad(const kcore::matl::KtPoint3_32f& p, const Quad3D& previous,
