@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -210,15 +211,92 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     const std::size_t fullBlits = Blits().size();
 
     const ImageRGBA8 bounded = Render(true);
-    // A particle batch's second resolve repeats the one its draw ended with.
-    EXPECT_EQ(Blits().size() + 5, fullBlits);
+    // A particle batch's second resolve repeats the one its draw ended with, and so does a run's:
+    // the first particle batch, the run of the next three, and the last one after the plane.
+    EXPECT_EQ(Blits().size() + 3, fullBlits);
     int smaller = 0;
     for (const auto& b : Blits())
         smaller += !WholeFrame(b);
-    // The two flat layers inside the frame, the plane, and five particle batches (two particles share
-    // one).
-    EXPECT_GE(smaller, 2 + 1 + 5);
+    // The two flat layers inside the frame, the plane, two particle batches and one run of three
+    // (its first particle's picture is made only as it is drawn, so it cannot join yet).
+    EXPECT_GE(smaller, 2 + 1 + 3);
     ExpectSamePicture(bounded, full);
+}
+
+// Overlapping particles of alternating blends make one batch each. Those whose pictures are kept by
+// the time the run is planned (all but the first: its picture is made as it is drawn) draw into one
+// multisample buffer, resolved once over all of them, and the bounded frame is still the full frame.
+TEST_F(MultisampleBounds, ConsecutiveParticleBatchesResolveOnce) {
+    Camera();
+    Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80);
+    Particles({{-10, -6, 0}, {-4, -2, 5}, {2, 1, 10}, {8, 4, 15}, {14, 8, 20}});
+    for (const bool bounded : {true, false}) {
+        SCOPED_TRACE(bounded ? "bounded" : "full");
+        const ImageRGBA8 picture = Render(bounded);
+        // The solid's resolve, the first particle's and the run's; without the bounds the batch path
+        // repeats each particle resolve.
+        ASSERT_EQ(Blits().size(), bounded ? 3u : 5u);
+        const std::array<GLint, 4> run = Blits().back();
+        EXPECT_EQ(WholeFrame(run), !bounded);
+        // The particles are drawn, and only inside the particle resolves: outside them the frame is
+        // the solid.
+        int drawn = 0, strayed = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const auto in = [&](const std::array<GLint, 4>& b) {
+                    return x >= b[0] && x < b[2] && y >= b[1] && y < b[3];
+                };
+                const bool inside = std::any_of(Blits().begin() + 1, Blits().end(), in);
+                const bool particle = picture.At(x, y)[0] > 120;
+                drawn += inside && particle;
+                strayed += !inside && particle;
+            }
+        EXPECT_GT(drawn, 20);
+        EXPECT_EQ(strayed, 0);
+    }
+    const ImageRGBA8 full = Render(false);
+    const ImageRGBA8 bounded = Render(true);
+    ExpectSamePicture(bounded, full);
+}
+
+// A run closed after its target stopped being the ping-pong's target resolves into the target it
+// drew for, over its box only, and leaves the ping-pong's framebuffer on the ping-pong's target.
+TEST_F(MultisampleBounds, AClosedRunResolvesIntoItsOwnTarget) {
+    PingPong& pingPong = *renderer->pingPong;
+    ShaderManager& shaders = *renderer->shaderManager;
+    const std::vector<std::uint8_t> grey(std::size_t(4 * Width * Height), 0x40);
+    MultisampleRun run;
+    run.end = 3;
+    run.box = PixelRect{10, 6, 20, 12};
+    run.buffer = renderer->resourceCaches->CreateRenderBuffer(4, GL_RGBA8, Width, Height);
+    run.texture = renderer->resourceCaches->CreateTexture(Width, Height, GL_RGBA, 1, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, grey.data(), 1);
+    pingPong.Bind();
+    FillRectangle(Width, Height, shaders, 0, 0, 0, 0, 1, 1);
+    pingPong.AttachMultisample(run.buffer, GL_COLOR_ATTACHMENT0_EXT);
+    FillRectangle(Width, Height, shaders, 0, 0, 1, 0, 0, 1);
+    kcore::gl::Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    pingPong.FrameBuffer()->Bind();
+
+    const kcore::gl::KtTexturePtr drawnFor = run.texture;
+    CloseMultisampleRun(pingPong, run);
+    EXPECT_EQ(run.end, -1);
+    EXPECT_FALSE(run.buffer);
+    // The ping-pong's framebuffer draws into its own target again.
+    FillRectangle(Width, Height, shaders, 0, 0, 0, 1, 0, 1);
+    const ImageRGBA8 own = ReadTexture(*pingPong.Target()->Texture());
+    const ImageRGBA8 other = ReadTexture(*drawnFor);
+    pingPong.Unbind();
+    int wrong = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 6 && y < 18;
+            const std::array<std::uint8_t, 4> expected = inside ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                                                                : std::array<std::uint8_t, 4>{64, 64, 64, 64};
+            wrong += !std::equal(expected.begin(), expected.end(), other.At(x, y));
+            wrong += own.At(x, y)[1] != 255 || own.At(x, y)[0] != 0;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Planes through a camera whose sample canvases are composited in place (a plain blend) and through
