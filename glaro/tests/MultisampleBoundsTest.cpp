@@ -211,52 +211,64 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     const std::size_t fullBlits = Blits().size();
 
     const ImageRGBA8 bounded = Render(true);
-    // A particle batch's second resolve repeats the one its draw ended with, and so does a run's:
-    // the first particle batch, the run of the next three, and the last one after the plane.
-    EXPECT_EQ(Blits().size() + 3, fullBlits);
+    // A particle batch's second resolve repeats the one its draw ended with, and so does a run's: the
+    // run of the first four particles and the last particle, after the plane.
+    EXPECT_EQ(Blits().size() + 2, fullBlits);
     int smaller = 0;
     for (const auto& b : Blits())
         smaller += !WholeFrame(b);
-    // The two flat layers inside the frame, the plane, two particle batches and one run of three
-    // (its first particle's picture is made only as it is drawn, so it cannot join yet).
-    EXPECT_GE(smaller, 2 + 1 + 3);
+    // The plane, the particles' run and the last particle (the flat layers' run holds the layer
+    // larger than the frame).
+    EXPECT_GE(smaller, 1 + 2);
     ExpectSamePicture(bounded, full);
 }
 
-// Overlapping particles of alternating blends make one batch each. Those whose pictures are kept by
-// the time the run is planned (all but the first: its picture is made as it is drawn) draw into one
-// multisample buffer, resolved once over all of them, and the bounded frame is still the full frame.
-TEST_F(MultisampleBounds, ConsecutiveParticleBatchesResolveOnce) {
-    Camera();
-    Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80);
-    Particles({{-10, -6, 0}, {-4, -2, 5}, {2, 1, 10}, {8, 4, 15}, {14, 8, 20}});
-    for (const bool bounded : {true, false}) {
-        SCOPED_TRACE(bounded ? "bounded" : "full");
-        const ImageRGBA8 picture = Render(bounded);
-        // The solid's resolve, the first particle's and the run's; without the bounds the batch path
-        // repeats each particle resolve.
-        ASSERT_EQ(Blits().size(), bounded ? 3u : 5u);
-        const std::array<GLint, 4> run = Blits().back();
-        EXPECT_EQ(WholeFrame(run), !bounded);
-        // The particles are drawn, and only inside the particle resolves: outside them the frame is
-        // the solid.
-        int drawn = 0, strayed = 0;
-        for (int y = 0; y < Height; ++y)
-            for (int x = 0; x < Width; ++x) {
-                const auto in = [&](const std::array<GLint, 4>& b) {
-                    return x >= b[0] && x < b[2] && y >= b[1] && y < b[3];
-                };
-                const bool inside = std::any_of(Blits().begin() + 1, Blits().end(), in);
-                const bool particle = picture.At(x, y)[0] > 120;
-                drawn += inside && particle;
-                strayed += !inside && particle;
-            }
-        EXPECT_GT(drawn, 20);
-        EXPECT_EQ(strayed, 0);
+// Consecutive batches that draw in place, each in a box of the frame (overlapping particles of
+// alternating blends, one batch each; flat layers of their own materials) draw into one multisample
+// buffer, resolved once over all of them, and the bounded frame is still the full frame.
+TEST_F(MultisampleBounds, ConsecutiveBatchesResolveOnce) {
+    struct Case {
+        const char* name;
+        bool particles;
+        // The resolves before the run's.
+        std::size_t before;
+    };
+    const Case cases[] = {{"particles", true, 1}, {"flat layers", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Run", Width, Height);
+        if (c.particles) {
+            Camera();
+            Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80);
+            Particles({{-10, -6, 0}, {-4, -2, 5}, {2, 1, 10}, {8, 4, 15}, {14, 8, 20}});
+        } else {
+            Solid({0.9f, 0.6f, 0.1f, 1}, 20, 14, -12, -8);
+            Solid({0.8f, 0.9f, 0.2f, 0.6f}, 16, 10, 0, 0);
+            Solid({0.95f, 0.5f, 0.5f, 1}, 12, 12, 14, 9);
+        }
+        for (const bool bounded : {true, false}) {
+            SCOPED_TRACE(bounded ? "bounded" : "full");
+            const ImageRGBA8 picture = Render(bounded);
+            // Without the bounds the batch path repeats a particle run's resolve.
+            ASSERT_EQ(Blits().size(), c.before + (bounded || !c.particles ? 1u : 2u));
+            const std::array<GLint, 4> run = Blits()[c.before];
+            EXPECT_EQ(WholeFrame(run), !bounded);
+            // The run is drawn, and only inside its resolve: outside it the frame is the background.
+            int drawn = 0, strayed = 0;
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    const bool inside = x >= run[0] && x < run[2] && y >= run[1] && y < run[3];
+                    const bool lit = picture.At(x, y)[0] > 120;
+                    drawn += inside && lit;
+                    strayed += !inside && lit;
+                }
+            EXPECT_GT(drawn, 20);
+            EXPECT_EQ(strayed, 0);
+        }
+        const ImageRGBA8 full = Render(false);
+        const ImageRGBA8 bounded = Render(true);
+        ExpectSamePicture(bounded, full);
     }
-    const ImageRGBA8 full = Render(false);
-    const ImageRGBA8 bounded = Render(true);
-    ExpectSamePicture(bounded, full);
 }
 
 // A run closed after its target stopped being the ping-pong's target resolves into the target it

@@ -75,25 +75,44 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
     return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
 }
 
-// Whether the batch starting at `first` can share a run's buffer: the particle lit draw through a
-// lens that resolves in place (the box case of MultisampleBufferUse), whose material draws nothing
-// between batches (its picture is kept), in one light pass, so no light map is drawn either.
+// Whether the batch starting at `first` can share a run's buffer: a draw that resolves in place and
+// stays inside a box of the target (the box cases of MultisampleBufferUse): the flat draw of a layer
+// list, or the particle lit draw through a lens in one light pass (so no light map is drawn). Between
+// two batches only their materials' pictures are drawn, into the ping-pong's work canvases.
 bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera, Renderer& renderer,
                          std::int32_t lightCount, bool motionBlur, bool depthOfField) {
-    if (first.kind != TriangleList::ParticleKind || first.mode != 1 || !first.material || !camera)
+    if (!first.material)
         return false;
     const AbstractMaterial& material = *first.material;
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!material.DrawsWithTheSharedPaths() || !material.cachedPicture || depthOfField ||
-        (first.perInstance && (motionBlur || motionBlurActive)))
+    if (!material.DrawsWithTheSharedPaths() || depthOfField || (first.perInstance && (motionBlur || motionBlurActive)))
+        return false;
+    const std::int32_t key = material.geometryWord;
+    if (first.kind == TriangleList::LayerKind && first.mode == 0)
+        return renderer.planarCompositor->TargetState(key).drawsInPlace;
+    if (first.kind != TriangleList::ParticleKind || first.mode != 1 || !camera)
         return false;
     const Camera* lens = camera->RenderCamera().get();
     if (!lens || lens->depthOfField)
         return false;
     AbstractCompositor& compositor = *renderer.CompositorForKind(first.kind);
-    const std::int32_t key = material.geometryWord;
     return compositor.TargetState(key).drawsInPlace &&
            compositor.LightsPerPass(LightProgramIndex(lightCount), key) >= lightCount;
+}
+
+// Where a batch that joins a run can draw on the target (as MultisampleBufferUse finds it).
+std::optional<PixelRect> RunBatchBox(const TriangleList& first, const TriangleListVector& group,
+                                     const ListRange& range, const GlaroCameraPtr& camera, const Canvas& target,
+                                     float pixelAspect) {
+    const std::int32_t viewportWidth = std::int32_t(target.RenderedWidth());
+    const std::int32_t viewportHeight = std::int32_t(target.RenderedHeight());
+    if (first.kind == TriangleList::ParticleKind)
+        return ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(), viewportWidth,
+                                   viewportHeight);
+    const KtMatrix44_32f projection =
+        OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
+                               std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
+    return ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight);
 }
 
 // Empties the work resources however the batch ends.
@@ -175,7 +194,7 @@ void ClearWorkResources(WorkResources& resources) {
 
 void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
                         std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
-                        const Canvas& target, bool motionBlur, bool depthOfField) {
+                        const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField) {
     run = MultisampleRun{};
     const bool bounded = renderer.renderSettings->boundedMultisampleBatches;
     const auto count = std::int32_t(group.size());
@@ -188,10 +207,7 @@ void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleL
         const std::int32_t end =
             FindBatchEnd(renderer, lightCount, *renderer.CompositorForKind(first->kind), group, b);
         const std::optional<PixelRect> batchBox =
-            bounded ? ProjectedCornersBox(
-                          group, ListRange{b, end}, camera->ClipMatrix() * camera->EyeMatrixView(),
-                          std::int32_t(target.RenderedWidth()), std::int32_t(target.RenderedHeight()))
-                    : std::nullopt;
+            bounded ? RunBatchBox(*first, group, ListRange{b, end}, camera, target, pixelAspect) : std::nullopt;
         box = box && batchBox ? std::optional<PixelRect>(box->Union(*batchBox)) : std::nullopt;
         ++batches;
         last = end;

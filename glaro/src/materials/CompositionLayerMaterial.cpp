@@ -778,7 +778,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                 }
                 if (multisample && run.end < j)
                     PlanMultisampleRun(run, renderer, group, j, std::int32_t(lights.Count()), viewCamera,
-                                       *target, motionBlurActive, dofApplies);
+                                       *target, float(pixelAspect), motionBlurActive, dofApplies);
                 RenderBatch(*this, target, group, range, viewCamera, lights, blurred, dofApplies, multisample,
                             W, H, shadowList, depthMap, renderer, downsample, lookAhead,
                             multisample ? &run : nullptr);

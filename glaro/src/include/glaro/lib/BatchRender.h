@@ -41,9 +41,9 @@ void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders,
 // Empties both lists; what nobody else holds returns to its cache.
 void ClearWorkResources(WorkResources& resources);
 
-// Consecutive multisampled particle batches of a group that draw lit and in place through the
-// lens, each from its material's kept picture, keep one multisample buffer from the first to the
-// last: the target is copied into it once, over every batch's box, and each batch draws over the
+// Consecutive multisampled batches of a group that draw in place inside a box of the target (flat
+// layers, and particles lit through the lens in one light pass) keep one multisample buffer from the
+// first to the last: the target is copied into it once, over every batch's box, and each batch draws over the
 // samples the ones before it left there; the last resolves the run's box. The target is whole
 // again only once the run is closed: by its last batch, or by CloseMultisampleRun.
 struct MultisampleRun {
@@ -57,11 +57,11 @@ struct MultisampleRun {
 };
 
 // Opens the run that starts with the batch at group index `start` when it and at least the next
-// batch qualify (batches split as FindBatchEnd splits them, against a target of `target`'s size);
-// otherwise leaves no run open.
+// batch qualify (batches split as FindBatchEnd splits them, against a target of `target`'s size and
+// the composition's pixel aspect); otherwise leaves no run open.
 void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
                         std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
-                        const Canvas& target, bool motionBlur, bool depthOfField);
+                        const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField);
 
 // Resolves what the open run's batches drew into the target they drew for (attached to the
 // ping-pong's framebuffer for the resolve alone when it is no longer the ping-pong's target), and
