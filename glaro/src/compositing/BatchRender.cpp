@@ -85,7 +85,8 @@ bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera
         return false;
     const AbstractMaterial& material = *first.material;
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!material.DrawsWithTheSharedPaths() || depthOfField || (first.perInstance && (motionBlur || motionBlurActive)))
+    if (!material.DrawsWithTheSharedPaths() || depthOfField ||
+        (first.perInstance && (motionBlur || motionBlurActive)))
         return false;
     const std::int32_t key = material.geometryWord;
     if (first.kind == TriangleList::LayerKind && first.mode == 0)
@@ -102,13 +103,13 @@ bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera
 
 // Where a batch that joins a run can draw on the target (as MultisampleBufferUse finds it).
 std::optional<PixelRect> RunBatchBox(const TriangleList& first, const TriangleListVector& group,
-                                     const ListRange& range, const GlaroCameraPtr& camera, const Canvas& target,
-                                     float pixelAspect) {
+                                     const ListRange& range, const GlaroCameraPtr& camera,
+                                     const Canvas& target, float pixelAspect) {
     const std::int32_t viewportWidth = std::int32_t(target.RenderedWidth());
     const std::int32_t viewportHeight = std::int32_t(target.RenderedHeight());
     if (first.kind == TriangleList::ParticleKind)
-        return ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(), viewportWidth,
-                                   viewportHeight);
+        return ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(),
+                                   viewportWidth, viewportHeight);
     const KtMatrix44_32f projection =
         OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
                                std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
@@ -207,7 +208,8 @@ void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleL
         const std::int32_t end =
             FindBatchEnd(renderer, lightCount, *renderer.CompositorForKind(first->kind), group, b);
         const std::optional<PixelRect> batchBox =
-            bounded ? RunBatchBox(*first, group, ListRange{b, end}, camera, target, pixelAspect) : std::nullopt;
+            bounded ? RunBatchBox(*first, group, ListRange{b, end}, camera, target, pixelAspect)
+                    : std::nullopt;
         box = box && batchBox ? std::optional<PixelRect>(box->Union(*batchBox)) : std::nullopt;
         ++batches;
         last = end;
