@@ -12,7 +12,10 @@
 
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
 #include <project/GradeLayer.h>
+#include <project/ImageAsset.h>
 
 #include <QColor>
 #include <QImage>
@@ -217,8 +220,7 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     int smaller = 0;
     for (const auto& b : Blits())
         smaller += !WholeFrame(b);
-    // The plane, the particles' run and the last particle (the flat layers' run holds the layer
-    // larger than the frame).
+    // The plane, the particles' run and the last particle.
     EXPECT_GE(smaller, 1 + 2);
     ExpectSamePicture(bounded, full);
 }
@@ -239,12 +241,14 @@ TEST_F(MultisampleBounds, ConsecutiveBatchesResolveOnce) {
         composition = NewComposition(L"Run", Width, Height);
         if (c.particles) {
             Camera();
-            Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80);
+            // Between pixels, so that it is multisampled in both frames.
+            Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80, 0.5f, 0.5f);
             Particles({{-10, -6, 0}, {-4, -2, 5}, {2, 1, 10}, {8, 4, 15}, {14, 8, 20}});
         } else {
-            Solid({0.9f, 0.6f, 0.1f, 1}, 20, 14, -12, -8);
-            Solid({0.8f, 0.9f, 0.2f, 0.6f}, 16, 10, 0, 0);
-            Solid({0.95f, 0.5f, 0.5f, 1}, 12, 12, 14, 9);
+            // Between pixels, so that each needs the buffer.
+            Solid({0.9f, 0.6f, 0.1f, 1}, 20, 14, -12.25f, -8.5f);
+            Solid({0.8f, 0.9f, 0.2f, 0.6f}, 16, 10, 0.5f, 0.75f);
+            Solid({0.95f, 0.5f, 0.5f, 1}, 12, 12, 14.4f, 9.1f);
         }
         for (const bool bounded : {true, false}) {
             SCOPED_TRACE(bounded ? "bounded" : "full");
@@ -267,6 +271,59 @@ TEST_F(MultisampleBounds, ConsecutiveBatchesResolveOnce) {
         }
         const ImageRGBA8 full = Render(false);
         const ImageRGBA8 bounded = Render(true);
+        ExpectSamePicture(bounded, full);
+    }
+}
+
+// A picture layer drawn at its own pixels on whole pixels (centred, of even size) needs no
+// multisample buffer: no resolve, and the frame is the full multisampled one. Any other placement
+// (moved, scaled, between pixels, turned, or centred at an odd size) is multisampled still, and
+// the frames agree too.
+TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
+    // A picture of different texels everywhere, with transparent and half-transparent ones.
+    QImage image(24, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y * 5) % 256,
+                                             (x + y) % 5 == 0 ? 0 : 96 + (x * 7 + y * 3) % 160));
+    const std::filesystem::path file = folder / "picture.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    const auto picture = oxel::project::ImageAsset::Create(file.wstring());
+    project->Assets().All().Append(picture);
+    QImage odd = image.copy(0, 0, 23, 16);
+    const std::filesystem::path oddFile = folder / "odd.png";
+    ASSERT_TRUE(odd.save(QString::fromStdString(oddFile.string()), "PNG"));
+    const auto oddPicture = oxel::project::ImageAsset::Create(oddFile.wstring());
+    project->Assets().All().Append(oddPicture);
+    const auto place = [&](float x, float y, float scale, float turn, bool oddSize) {
+        auto layer = Place(oxel::project::AssetLayer::Create(oddSize ? oddPicture : picture));
+        layer->Animation().StaticValue("position") = KtPoint3_32f(x, y, 0);
+        layer->Animation().StaticValue("scale") = oxel::project::Scale3D{scale, scale, 100};
+        layer->Animation().StaticValue("rotationZ") = turn;
+        return layer;
+    };
+    struct Case {
+        const char* name;
+        float x, y, scale, turn;
+        bool oddSize, wholePixels;
+    };
+    const Case cases[] = {
+        {"centred", 0, 0, 100, 0, false, true},
+        {"moved by whole pixels", -31, 17, 100, 0, false, false},
+        {"doubled", 6, -4, 200, 0, false, false},
+        {"between pixels", 10.3f, -6.6f, 100, 0, false, false},
+        {"turned", -8, 4, 100, 20, false, false},
+        {"odd size, centred", 0, 0, 100, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Pictures", Width, Height);
+        // A background at its own pixels on whole pixels.
+        Solid({0.2f, 0.3f, 0.4f, 1}, Width, Height);
+        place(c.x, c.y, c.scale, c.turn, c.oddSize);
+        const ImageRGBA8 full = Render(false);
+        const ImageRGBA8 bounded = Render(true);
+        EXPECT_EQ(Blits().size(), c.wholePixels ? 0u : 1u);
         ExpectSamePicture(bounded, full);
     }
 }

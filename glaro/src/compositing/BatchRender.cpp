@@ -193,6 +193,31 @@ void ClearWorkResources(WorkResources& resources) {
     resources.bufferAwaitsCopy = false;
 }
 
+bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
+                        const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                        bool motionBlur, bool depthOfField) {
+    const TriangleList* first = group.at(std::size_t(range.first)).get();
+    if (!renderer.renderSettings->boundedMultisampleBatches || !first ||
+        first->kind != TriangleList::LayerKind ||
+        !JoinsMultisampleRun(*first, nullptr, renderer, 0, motionBlur, depthOfField))
+        return false;
+    const KtMatrix44_32f projection = OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
+                                                             std::uint32_t(std::max(target.RequestedHeight(), 0)),
+                                                             float(composition.pixelAspect));
+    // Only a picture drawn at its own pixels is sampled texel for texel (nearest): a filtered one reads
+    // its texture at each sample's place.
+    for (std::int32_t i = range.first; i <= range.last; ++i) {
+        const TriangleList* list = group.at(std::size_t(i)).get();
+        if (list && list->material &&
+            IsTransformed(*list, float(list->material->PostFilteredWidth()),
+                          float(list->material->PostFilteredHeight()), float(target.RenderedWidth()),
+                          float(target.RenderedHeight())))
+            return false;
+    }
+    return CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
+                             std::int32_t(target.RenderedHeight()));
+}
+
 void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
                         std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
                         const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField) {

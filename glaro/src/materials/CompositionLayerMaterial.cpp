@@ -761,8 +761,10 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             }
 
             const bool multisample =
-                wantMultisample && (renderer.floatMultisampleSupported ||
-                                    (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target)));
+                wantMultisample &&
+                (renderer.floatMultisampleSupported ||
+                 (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
+                !DrawsOnWholePixels(*this, *target, group, range, renderer, blurred, dofApplies);
             // Only the batches of a run draw into its buffer; any other draws over a whole target.
             if (!multisample || dofPath)
                 CloseMultisampleRun(pingPong, run);

@@ -41,6 +41,15 @@ void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders,
 // Empties both lists; what nobody else holds returns to its cache.
 void ClearWorkResources(WorkResources& resources);
 
+// Whether the batch's lists need no multisample buffer at all: a flat layer draw in place (as a run
+// takes it) of pictures at their own pixels (IsTransformed false: sampled texel for texel) whose
+// rectangles lie on pixel edges writes every sample of a pixel as its centre, so its single-sampled
+// draw is the resolve of the multisampled one. Part of the bounded work: false
+// without RenderSettings::boundedMultisampleBatches. `composition` gives the pixel aspect.
+bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
+                        const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                        bool motionBlur, bool depthOfField);
+
 // Consecutive multisampled batches of a group that draw in place inside a box of the target (flat
 // layers, and particles lit through the lens in one light pass) keep one multisample buffer from the
 // first to the last: the target is copied into it once, over every batch's box, and each batch draws over the
