@@ -10,10 +10,10 @@
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/RenderHelpers.h>
 
-#include <project/CameraLayer.h>
-#include <project/Effect3DLayer.h>
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
+#include <project/CameraLayer.h>
+#include <project/Effect3DLayer.h>
 #include <project/GradeLayer.h>
 #include <project/ImageAsset.h>
 
@@ -284,8 +284,9 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
     QImage image(24, 16, QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y * 5) % 256,
-                                             (x + y) % 5 == 0 ? 0 : 96 + (x * 7 + y * 3) % 160));
+            image.setPixelColor(x, y,
+                                QColor((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y * 5) % 256,
+                                       (x + y) % 5 == 0 ? 0 : 96 + (x * 7 + y * 3) % 160));
     const std::filesystem::path file = folder / "picture.png";
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
     const auto picture = oxel::project::ImageAsset::Create(file.wstring());
@@ -308,12 +309,9 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
         bool oddSize, wholePixels;
     };
     const Case cases[] = {
-        {"centred", 0, 0, 100, 0, false, true},
-        {"moved by whole pixels", -31, 17, 100, 0, false, false},
-        {"doubled", 6, -4, 200, 0, false, false},
-        {"between pixels", 10.3f, -6.6f, 100, 0, false, false},
-        {"turned", -8, 4, 100, 20, false, false},
-        {"odd size, centred", 0, 0, 100, 0, true, false},
+        {"centred", 0, 0, 100, 0, false, true},   {"moved by whole pixels", -31, 17, 100, 0, false, false},
+        {"doubled", 6, -4, 200, 0, false, false}, {"between pixels", 10.3f, -6.6f, 100, 0, false, false},
+        {"turned", -8, 4, 100, 20, false, false}, {"odd size, centred", 0, 0, 100, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,9 +201,9 @@ bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& targe
         first->kind != TriangleList::LayerKind ||
         !JoinsMultisampleRun(*first, nullptr, renderer, 0, motionBlur, depthOfField))
         return false;
-    const KtMatrix44_32f projection = OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
-                                                             std::uint32_t(std::max(target.RequestedHeight(), 0)),
-                                                             float(composition.pixelAspect));
+    const KtMatrix44_32f projection = OrthographicProjection(
+        std::uint32_t(std::max(target.RequestedWidth(), 0)),
+        std::uint32_t(std::max(target.RequestedHeight(), 0)), float(composition.pixelAspect));
     // Only a picture drawn at its own pixels is sampled texel for texel (nearest): a filtered one reads
     // its texture at each sample's place.
     for (std::int32_t i = range.first; i <= range.last; ++i) {

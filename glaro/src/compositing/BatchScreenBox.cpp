@@ -64,7 +64,7 @@ bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range, 
                 return false;
         }
         // An axis-aligned rectangle: two columns and two rows of corners.
-        const auto twoValues = [](const double (&v)[4]) {
+        const auto twoValues = [](const double(&v)[4]) {
             int distinct = 1;
             for (int a = 1; a < 4; ++a) {
                 bool seen = false;
