@@ -44,7 +44,7 @@ void ClearWorkResources(WorkResources& resources);
 // Whether the batch's lists need no multisample buffer at all: a flat layer draw in place (as a run
 // takes it) of pictures at their own pixels (IsTransformed false: sampled texel for texel) whose
 // rectangles lie on pixel edges writes every sample of a pixel as its centre, so its single-sampled
-// draw is the resolve of the multisampled one. Part of the bounded work: false
+// draw is the resolve of the multisampled one. It belongs to the bounded work: false
 // without RenderSettings::boundedMultisampleBatches. `composition` gives the pixel aspect.
 bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
