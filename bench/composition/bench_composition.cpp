@@ -10,6 +10,7 @@
 
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
+#include "GlCallCensus.h"
 #include "ReferenceShot.h"
 
 #include <glaro/gl/GlApi.h>
@@ -76,6 +77,20 @@ void FrameRender(benchmark::State& state) {
     state.counters["lists"] = double(f.lists);
 }
 BENCHMARK(FrameRender)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The GL work of one frame, counted (not timed: the counting wrappers cost time of their own).
+void FrameRenderCalls(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    PingPong& pingPong = *f.renderer->pingPong;
+    for (auto _ : state)
+        benchsupport::CountGlCalls(state, [&] {
+            pingPong.Bind();
+            f.scene->RenderComposition(kcore::KtID(), 0, *f.renderer, int(state.range(0)));
+            pingPong.Unbind();
+            glFinish();
+        });
+}
+BENCHMARK(FrameRenderCalls)->Arg(3)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BareQuads(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();

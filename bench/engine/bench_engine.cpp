@@ -10,6 +10,7 @@
 
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
+#include "GlCallCensus.h"
 #include "ReferenceShot.h"
 
 #include <glaro/Glaro.h>
@@ -96,6 +97,30 @@ void ExportFrame(benchmark::State& state) {
     f.engine->EndExport();
 }
 BENCHMARK(ExportFrame)->Unit(benchmark::kMillisecond);
+
+// The GL work of one export frame and one viewer render, counted (not timed).
+void ExportFrameCalls(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    f.engine->BeginExport();
+    for (auto _ : state)
+        benchsupport::CountGlCalls(state, [&] {
+            f.engine->RenderFrame(f.shot.composition, kFrame, 1000, kstw::media::BGRA, oxel::glaro::ScaleFit,
+                                  oxel::glaro::AspectSquare, 1920, 1080,
+                                  static_cast<std::uint32_t>(f.frame.size()), f.frame.data());
+        });
+    f.engine->EndExport();
+}
+BENCHMARK(ExportFrameCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ViewerRenderCalls(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    for (auto _ : state)
+        benchsupport::CountGlCalls(state, [&] {
+            f.engine->Render(f.view);
+            glFinish();
+        });
+}
+BENCHMARK(ViewerRenderCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BareQuadsReadBack1080(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();

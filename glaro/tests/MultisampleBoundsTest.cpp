@@ -10,14 +10,18 @@
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/RenderHelpers.h>
 
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>
 #include <project/GradeLayer.h>
+#include <project/ImageAsset.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -210,15 +214,156 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     const std::size_t fullBlits = Blits().size();
 
     const ImageRGBA8 bounded = Render(true);
-    // A particle batch's second resolve repeats the one its draw ended with.
-    EXPECT_EQ(Blits().size() + 5, fullBlits);
+    // A particle batch's second resolve repeats the one its draw ended with, and so does a run's: the
+    // run of the first four particles and the last particle, after the plane.
+    EXPECT_EQ(Blits().size() + 2, fullBlits);
     int smaller = 0;
     for (const auto& b : Blits())
         smaller += !WholeFrame(b);
-    // The two flat layers inside the frame, the plane, and five particle batches (two particles share
-    // one).
-    EXPECT_GE(smaller, 2 + 1 + 5);
+    // The plane, the particles' run and the last particle.
+    EXPECT_GE(smaller, 1 + 2);
     ExpectSamePicture(bounded, full);
+}
+
+// Consecutive batches that draw in place, each in a box of the frame (overlapping particles of
+// alternating blends, one batch each; flat layers of their own materials) draw into one multisample
+// buffer, resolved once over all of them, and the bounded frame is still the full frame.
+TEST_F(MultisampleBounds, ConsecutiveBatchesResolveOnce) {
+    struct Case {
+        const char* name;
+        bool particles;
+        // The resolves before the run's.
+        std::size_t before;
+    };
+    const Case cases[] = {{"particles", true, 1}, {"flat layers", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Run", Width, Height);
+        if (c.particles) {
+            Camera();
+            // Between pixels, so that it is multisampled in both frames.
+            Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80, 0.5f, 0.5f);
+            Particles({{-10, -6, 0}, {-4, -2, 5}, {2, 1, 10}, {8, 4, 15}, {14, 8, 20}});
+        } else {
+            // Between pixels, so that each needs the buffer.
+            Solid({0.9f, 0.6f, 0.1f, 1}, 20, 14, -12.25f, -8.5f);
+            Solid({0.8f, 0.9f, 0.2f, 0.6f}, 16, 10, 0.5f, 0.75f);
+            Solid({0.95f, 0.5f, 0.5f, 1}, 12, 12, 14.4f, 9.1f);
+        }
+        for (const bool bounded : {true, false}) {
+            SCOPED_TRACE(bounded ? "bounded" : "full");
+            const ImageRGBA8 picture = Render(bounded);
+            // Without the bounds the batch path repeats a particle run's resolve.
+            ASSERT_EQ(Blits().size(), c.before + (bounded || !c.particles ? 1u : 2u));
+            const std::array<GLint, 4> run = Blits()[c.before];
+            EXPECT_EQ(WholeFrame(run), !bounded);
+            // The run is drawn, and only inside its resolve: outside it the frame is the background.
+            int drawn = 0, strayed = 0;
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    const bool inside = x >= run[0] && x < run[2] && y >= run[1] && y < run[3];
+                    const bool lit = picture.At(x, y)[0] > 120;
+                    drawn += inside && lit;
+                    strayed += !inside && lit;
+                }
+            EXPECT_GT(drawn, 20);
+            EXPECT_EQ(strayed, 0);
+        }
+        const ImageRGBA8 full = Render(false);
+        const ImageRGBA8 bounded = Render(true);
+        ExpectSamePicture(bounded, full);
+    }
+}
+
+// A picture layer drawn at its own pixels on whole pixels (centred, of even size) needs no
+// multisample buffer: no resolve, and the frame is the full multisampled one. Any other placement
+// (moved, scaled, between pixels, turned, or centred at an odd size) is multisampled still, and
+// the frames agree too.
+TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
+    // A picture of different texels everywhere, with transparent and half-transparent ones.
+    QImage image(24, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y,
+                                QColor((x * 37 + y * 11) % 256, (x * 13 + y * 71) % 256, (x * y * 5) % 256,
+                                       (x + y) % 5 == 0 ? 0 : 96 + (x * 7 + y * 3) % 160));
+    const std::filesystem::path file = folder / "picture.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    const auto picture = oxel::project::ImageAsset::Create(file.wstring());
+    project->Assets().All().Append(picture);
+    QImage odd = image.copy(0, 0, 23, 16);
+    const std::filesystem::path oddFile = folder / "odd.png";
+    ASSERT_TRUE(odd.save(QString::fromStdString(oddFile.string()), "PNG"));
+    const auto oddPicture = oxel::project::ImageAsset::Create(oddFile.wstring());
+    project->Assets().All().Append(oddPicture);
+    const auto place = [&](float x, float y, float scale, float turn, bool oddSize) {
+        auto layer = Place(oxel::project::AssetLayer::Create(oddSize ? oddPicture : picture));
+        layer->Animation().StaticValue("position") = KtPoint3_32f(x, y, 0);
+        layer->Animation().StaticValue("scale") = oxel::project::Scale3D{scale, scale, 100};
+        layer->Animation().StaticValue("rotationZ") = turn;
+        return layer;
+    };
+    struct Case {
+        const char* name;
+        float x, y, scale, turn;
+        bool oddSize, wholePixels;
+    };
+    const Case cases[] = {
+        {"centred", 0, 0, 100, 0, false, true},   {"moved by whole pixels", -31, 17, 100, 0, false, false},
+        {"doubled", 6, -4, 200, 0, false, false}, {"between pixels", 10.3f, -6.6f, 100, 0, false, false},
+        {"turned", -8, 4, 100, 20, false, false}, {"odd size, centred", 0, 0, 100, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Pictures", Width, Height);
+        // A background at its own pixels on whole pixels.
+        Solid({0.2f, 0.3f, 0.4f, 1}, Width, Height);
+        place(c.x, c.y, c.scale, c.turn, c.oddSize);
+        const ImageRGBA8 full = Render(false);
+        const ImageRGBA8 bounded = Render(true);
+        EXPECT_EQ(Blits().size(), c.wholePixels ? 0u : 1u);
+        ExpectSamePicture(bounded, full);
+    }
+}
+
+// A run closed after its target stopped being the ping-pong's target resolves into the target it
+// drew for, over its box only, and leaves the ping-pong's framebuffer on the ping-pong's target.
+TEST_F(MultisampleBounds, AClosedRunResolvesIntoItsOwnTarget) {
+    PingPong& pingPong = *renderer->pingPong;
+    ShaderManager& shaders = *renderer->shaderManager;
+    const std::vector<std::uint8_t> grey(std::size_t(4 * Width * Height), 0x40);
+    MultisampleRun run;
+    run.end = 3;
+    run.box = PixelRect{10, 6, 20, 12};
+    run.buffer = renderer->resourceCaches->CreateRenderBuffer(4, GL_RGBA8, Width, Height);
+    run.texture = renderer->resourceCaches->CreateTexture(Width, Height, GL_RGBA, 1, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, grey.data(), 1);
+    pingPong.Bind();
+    FillRectangle(Width, Height, shaders, 0, 0, 0, 0, 1, 1);
+    pingPong.AttachMultisample(run.buffer, GL_COLOR_ATTACHMENT0_EXT);
+    FillRectangle(Width, Height, shaders, 0, 0, 1, 0, 0, 1);
+    kcore::gl::Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    pingPong.FrameBuffer()->Bind();
+
+    const kcore::gl::KtTexturePtr drawnFor = run.texture;
+    CloseMultisampleRun(pingPong, run);
+    EXPECT_EQ(run.end, -1);
+    EXPECT_FALSE(run.buffer);
+    // The ping-pong's framebuffer draws into its own target again.
+    FillRectangle(Width, Height, shaders, 0, 0, 0, 1, 0, 1);
+    const ImageRGBA8 own = ReadTexture(*pingPong.Target()->Texture());
+    const ImageRGBA8 other = ReadTexture(*drawnFor);
+    pingPong.Unbind();
+    int wrong = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 6 && y < 18;
+            const std::array<std::uint8_t, 4> expected = inside ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                                                                : std::array<std::uint8_t, 4>{64, 64, 64, 64};
+            wrong += !std::equal(expected.begin(), expected.end(), other.At(x, y));
+            wrong += own.At(x, y)[1] != 255 || own.At(x, y)[0] != 0;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Planes through a camera whose sample canvases are composited in place (a plain blend) and through

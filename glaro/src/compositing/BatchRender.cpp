@@ -3,6 +3,7 @@
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/Camera.h>
 #include <glaro/lib/CompositePicture.h>
+#include <glaro/lib/CompositionRender.h>
 #include <glaro/lib/Compositor.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
@@ -72,6 +73,47 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
         OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
                                std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
     return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
+}
+
+// Whether the batch starting at `first` can share a run's buffer: a draw that resolves in place and
+// stays inside a box of the target (the box cases of MultisampleBufferUse): the flat draw of a layer
+// list, or the particle lit draw through a lens in one light pass (so no light map is drawn). Between
+// two batches only their materials' pictures are drawn, into the ping-pong's work canvases.
+bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera, Renderer& renderer,
+                         std::int32_t lightCount, bool motionBlur, bool depthOfField) {
+    if (!first.material)
+        return false;
+    const AbstractMaterial& material = *first.material;
+    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
+    if (!material.DrawsWithTheSharedPaths() || depthOfField ||
+        (first.perInstance && (motionBlur || motionBlurActive)))
+        return false;
+    const std::int32_t key = material.geometryWord;
+    if (first.kind == TriangleList::LayerKind && first.mode == 0)
+        return renderer.planarCompositor->TargetState(key).drawsInPlace;
+    if (first.kind != TriangleList::ParticleKind || first.mode != 1 || !camera)
+        return false;
+    const Camera* lens = camera->RenderCamera().get();
+    if (!lens || lens->depthOfField)
+        return false;
+    AbstractCompositor& compositor = *renderer.CompositorForKind(first.kind);
+    return compositor.TargetState(key).drawsInPlace &&
+           compositor.LightsPerPass(LightProgramIndex(lightCount), key) >= lightCount;
+}
+
+// Where a batch that joins a run can draw on the target (as MultisampleBufferUse finds it).
+std::optional<PixelRect> RunBatchBox(const TriangleList& first, const TriangleListVector& group,
+                                     const ListRange& range, const GlaroCameraPtr& camera,
+                                     const Canvas& target, float pixelAspect) {
+    const std::int32_t viewportWidth = std::int32_t(target.RenderedWidth());
+    const std::int32_t viewportHeight = std::int32_t(target.RenderedHeight());
+    if (first.kind == TriangleList::ParticleKind)
+        return ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(),
+                                   viewportWidth, viewportHeight);
+    const KtMatrix44_32f projection =
+        OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
+                               std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
+    return ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight);
 }
 
 // Empties the work resources however the batch ends.
@@ -151,12 +193,85 @@ void ClearWorkResources(WorkResources& resources) {
     resources.bufferAwaitsCopy = false;
 }
 
+bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
+                        const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                        bool motionBlur, bool depthOfField) {
+    const TriangleList* first = group.at(std::size_t(range.first)).get();
+    if (!renderer.renderSettings->boundedMultisampleBatches || !first ||
+        first->kind != TriangleList::LayerKind ||
+        !JoinsMultisampleRun(*first, nullptr, renderer, 0, motionBlur, depthOfField))
+        return false;
+    const KtMatrix44_32f projection = OrthographicProjection(
+        std::uint32_t(std::max(target.RequestedWidth(), 0)),
+        std::uint32_t(std::max(target.RequestedHeight(), 0)), float(composition.pixelAspect));
+    // Only a picture drawn at its own pixels is sampled texel for texel (nearest): a filtered one reads
+    // its texture at each sample's place.
+    for (std::int32_t i = range.first; i <= range.last; ++i) {
+        const TriangleList* list = group.at(std::size_t(i)).get();
+        if (list && list->material &&
+            IsTransformed(*list, float(list->material->PostFilteredWidth()),
+                          float(list->material->PostFilteredHeight()), float(target.RenderedWidth()),
+                          float(target.RenderedHeight())))
+            return false;
+    }
+    return CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
+                             std::int32_t(target.RenderedHeight()));
+}
+
+void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
+                        std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
+                        const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField) {
+    run = MultisampleRun{};
+    const bool bounded = renderer.renderSettings->boundedMultisampleBatches;
+    const auto count = std::int32_t(group.size());
+    std::optional<PixelRect> box = PixelRect{};
+    std::int32_t batches = 0, last = -1;
+    for (std::int32_t b = start; b >= 0 && b < count;) {
+        const TriangleList* first = group[std::size_t(b)].get();
+        if (!first || !JoinsMultisampleRun(*first, camera, renderer, lightCount, motionBlur, depthOfField))
+            break;
+        const std::int32_t end =
+            FindBatchEnd(renderer, lightCount, *renderer.CompositorForKind(first->kind), group, b);
+        const std::optional<PixelRect> batchBox =
+            bounded ? RunBatchBox(*first, group, ListRange{b, end}, camera, target, pixelAspect)
+                    : std::nullopt;
+        box = box && batchBox ? std::optional<PixelRect>(box->Union(*batchBox)) : std::nullopt;
+        ++batches;
+        last = end;
+        b = end + 1;
+    }
+    if (batches < 2)
+        return;
+    run.end = last;
+    run.box = box;
+}
+
+void CloseMultisampleRun(PingPong& pingPong, MultisampleRun& run) {
+    if (run.buffer && run.texture) {
+        // The run's target may no longer be the ping-pong's: it is attached for the resolve alone.
+        const KtTexturePtr current = pingPong.Target()->Texture();
+        const bool elsewhere = current != run.texture;
+        const PixelRect whole{0, 0, std::int32_t(run.texture->Width()), std::int32_t(run.texture->Height())};
+        const ResolveRegionScope region(pingPong, run.box ? run.box->Intersection(whole) : whole);
+        if (elsewhere) {
+            Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+            pingPong.FrameBuffer()->Bind();
+            pingPong.FrameBuffer()->AttachTexture(run.texture, GL_COLOR_ATTACHMENT0_EXT);
+        }
+        AttachBuffer(pingPong, run.buffer);
+        pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+        if (elsewhere)
+            pingPong.FrameBuffer()->AttachTexture(current, GL_COLOR_ATTACHMENT0_EXT);
+    }
+    run = MultisampleRun{};
+}
+
 void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                  std::shared_ptr<DepthMap>& depthMap, Renderer& renderer, int downsample,
-                 std::uint8_t lookAhead) {
+                 std::uint8_t lookAhead, MultisampleRun* run) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *renderer.pingPong;
     const RenderSettings& settings = *renderer.renderSettings;
@@ -176,7 +291,21 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     if (multisample && target && settings.boundedMultisampleBatches)
         use = MultisampleBufferUse(first, group, range, camera, *target, renderer, motionBlur, depthOfField,
                                    float(composition.pixelAspect));
-    if (multisample) {
+    // A batch of an open run draws into the samples its first batch copied, as long as they are still
+    // a copy of this target; with another target the run ends and the batch starts afresh.
+    const bool joined = multisample && run && target && run->end >= range.last;
+    const bool continued = joined && run->buffer && run->texture == target->Texture();
+    if (joined && run->buffer && !continued)
+        CloseMultisampleRun(pingPong, *run);
+    const bool inRun = joined && run->end >= range.last;
+    const bool opensRun = inRun && !continued;
+    // The run's batches leave their samples unresolved until its last one resolves the run's box.
+    const bool closesRun = inRun && run->end <= range.last;
+    if (multisample && continued) {
+        guard.active = true;
+        renderer.workResources.renderBuffers.push_back(run->buffer);
+        buffer = run->buffer;
+    } else if (multisample) {
         guard.active = true;
         const KtTexturePtr& formatOf = target ? target->Texture() : pingPong.Target()->Texture();
         AppendWorkRenderBuffers(renderer.workResources.renderBuffers, *renderer.resourceCaches,
@@ -184,13 +313,14 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 1);
         buffer = renderer.workResources.renderBuffers.front();
         AttachBuffer(pingPong, buffer);
-        const ScissorScope scissor(use.box);
+        const std::optional<PixelRect> copied = opensRun ? run->box : use.box;
+        const ScissorScope scissor(copied);
         std::uint32_t usedWidth = 0, usedHeight = 0;
         Canvas::UsedSize(width, height, buffer->Width(), buffer->Height(), downsample, usedWidth, usedHeight);
         // Where the fill stays within the used area (the box, or the whole buffer when the target
         // uses all of it) the copy of the target writes every sample the fill would, unless the GL
         // state lets the fill show through.
-        const PixelRect filled = use.box ? *use.box : PixelRect{0, 0, buffer->Width(), buffer->Height()};
+        const PixelRect filled = copied ? *copied : PixelRect{0, 0, buffer->Width(), buffer->Height()};
         const bool copyCovers = settings.boundedMultisampleBatches && target && filled.x >= 0 &&
                                 filled.y >= 0 && filled.x + filled.width <= std::int32_t(usedWidth) &&
                                 filled.y + filled.height <= std::int32_t(usedHeight) &&
@@ -209,6 +339,10 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
             gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
             pingPong.FrameBuffer()->Bind();
         }
+        if (opensRun) {
+            run->buffer = buffer;
+            run->texture = target->Texture();
+        }
     }
     if (depthOfField || (layerList && (motionBlur || multisample))) {
         guard.active = true;
@@ -218,13 +352,17 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     if (unbindSource)
         source->BindTexture();
 
-    const ResolveRegionScope region(pingPong, use.box);
+    const ResolveRegionScope region(pingPong, !inRun      ? use.box
+                                              : closesRun ? run->box
+                                                          : std::optional<PixelRect>(PixelRect{}));
     const std::uint64_t resolves = pingPong.ResolveCount();
     CanvasPtr picture = target;
     first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
                               float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
     ClearWorkResources(renderer.workResources);
     guard.active = false;
+    if (closesRun)
+        *run = MultisampleRun{};
 
     if (multisample && first.kind == TriangleList::ParticleKind) {
         // The shared draws end with their resolve and draw nothing after it: when that resolve

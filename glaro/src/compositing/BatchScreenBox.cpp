@@ -7,6 +7,7 @@
 #include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace oxel::glaro::lib {
 
@@ -33,6 +34,51 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
     if (box.Whole())
         return std::nullopt;
     return box.Rect(margin);
+}
+
+bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range, const KtMatrix44_32f& clip,
+                       std::int32_t viewportWidth, std::int32_t viewportHeight) {
+    // Every sample of a pixel and its centre lie at least an eighth of a pixel inside it.
+    constexpr double kSlack = 1.0 / 64.0;
+    const auto onPixelEdge = [](double v) { return std::abs(v - std::round(v)) <= kSlack; };
+    bool any = false;
+    for (std::int32_t i = std::max(range.first, 0); i <= range.last; ++i) {
+        const TriangleListPtr& list = lists.at(std::size_t(i));
+        if (!list || list->geometry.modelMatrices.empty())
+            continue;
+        const std::vector<KtPoint3_32f>& corners = list->geometry.corners;
+        if (corners.size() != 4)
+            return false;
+        double xs[4], ys[4];
+        for (std::size_t c = 0; c < 4; ++c) {
+            const KtPoint3_32f& p = corners[c];
+            double point[4];
+            for (int r = 0; r < 4; ++r)
+                point[r] = double(clip(r, 0)) * p.x + double(clip(r, 1)) * p.y + double(clip(r, 2)) * p.z +
+                           double(clip(r, 3));
+            if (!(point[3] > 0.0) || !std::isfinite(point[0]) || !std::isfinite(point[1]))
+                return false;
+            xs[c] = (point[0] / point[3] + 1.0) * 0.5 * viewportWidth;
+            ys[c] = (point[1] / point[3] + 1.0) * 0.5 * viewportHeight;
+            if (!onPixelEdge(xs[c]) || !onPixelEdge(ys[c]))
+                return false;
+        }
+        // An axis-aligned rectangle: two columns and two rows of corners.
+        const auto twoValues = [](const double(&v)[4]) {
+            int distinct = 1;
+            for (int a = 1; a < 4; ++a) {
+                bool seen = false;
+                for (int b = 0; b < a; ++b)
+                    seen = seen || std::abs(v[a] - v[b]) <= kSlack;
+                distinct += !seen;
+            }
+            return distinct == 2;
+        };
+        if (!twoValues(xs) || !twoValues(ys))
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,

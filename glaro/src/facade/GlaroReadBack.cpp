@@ -102,9 +102,20 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrde
 
     frameBuffer.Bind();
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture->Id(), 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (texture->Type() != GL_FLOAT && bpc == oxel::project::BPC_8BitInteger &&
+        count == std::uint64_t(readWidth) * std::uint64_t(readHeight)) {
+        // Bytes in the order the caller wants are what GL packs itself: no staging buffer to convert.
+        const GLenum format = order == kstw::media::BGR   ? GL_BGR
+                              : order == kstw::media::RGB ? GL_RGB
+                                                          : GL_BGRA;
+        gl.ReadPixels(0, 0, static_cast<GLsizei>(readWidth), static_cast<GLsizei>(readHeight), format,
+                      GL_UNSIGNED_BYTE, buffer);
+        kcore::gl::CheckGLError();
+        return;
+    }
     const std::uint32_t packBuffer = pack.Create();
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.ReadPixels(0, 0, static_cast<GLsizei>(readWidth), static_cast<GLsizei>(readHeight), GL_RGBA,
                   texture->Type(), nullptr);
     const void* mapped = gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);

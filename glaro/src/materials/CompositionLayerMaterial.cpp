@@ -689,9 +689,11 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
 
     const DepthOfFieldBatchSteps dofSteps = DepthOfFieldSteps();
     std::int32_t batches = 0;
+    MultisampleRun run;
     for (std::size_t i = 0; i < batchList.Count(); ++i) {
         TriangleListVector& group = batchList[i].Items();
         const LightList lights = GroupLights(*tree, i);
+        CloseMultisampleRun(pingPong, run);
         const auto count = std::int32_t(group.size());
         std::int32_t j = 0;
         while (j < count) {
@@ -760,8 +762,13 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             }
 
             const bool multisample =
-                wantMultisample && (renderer.floatMultisampleSupported ||
-                                    (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target)));
+                wantMultisample &&
+                (renderer.floatMultisampleSupported ||
+                 (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
+                !DrawsOnWholePixels(*this, *target, group, range, renderer, blurred, dofApplies);
+            // Only the batches of a run draw into its buffer; any other draws over a whole target.
+            if (!multisample || dofPath)
+                CloseMultisampleRun(pingPong, run);
             if (dofPath) {
                 RenderBatchWithDepthOfField(*this, target, group, range, viewCamera, lights, multisample, W,
                                             H, shadowList, depthMap, dofSteps, renderer, downsample);
@@ -772,8 +779,12 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                     lookAhead = next.kind == TriangleList::ParticleKind && next.material &&
                                 next.material->cachedPicture;
                 }
+                if (multisample && run.end < j)
+                    PlanMultisampleRun(run, renderer, group, j, std::int32_t(lights.Count()), viewCamera,
+                                       *target, float(pixelAspect), motionBlurActive, dofApplies);
                 RenderBatch(*this, target, group, range, viewCamera, lights, blurred, dofApplies, multisample,
-                            W, H, shadowList, depthMap, renderer, downsample, lookAhead);
+                            W, H, shadowList, depthMap, renderer, downsample, lookAhead,
+                            multisample ? &run : nullptr);
                 if (end + 1 < count && accumulation && accumulationOpen()) {
                     const TriangleList& next = *group[std::size_t(end + 1)];
                     const bool nextAccumulates = next.kind == TriangleList::ParticleKind && next.material &&
@@ -794,6 +805,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             j = end + 1;
         }
     }
+    CloseMultisampleRun(pingPong, run);
     if (accumulation && accumulationOpen())
         closeAccumulation();
 

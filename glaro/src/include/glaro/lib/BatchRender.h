@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace oxel::glaro::lib {
@@ -40,11 +41,48 @@ void CopyCanvasIntoBuffer(PingPong& pingPong, ShaderManager& shaders,
 // Empties both lists; what nobody else holds returns to its cache.
 void ClearWorkResources(WorkResources& resources);
 
+// Whether the batch's lists need no multisample buffer at all: a flat layer draw in place (as a run
+// takes it) of pictures at their own pixels (IsTransformed false: sampled texel for texel) whose
+// rectangles lie on pixel edges writes every sample of a pixel as its centre, so its single-sampled
+// draw is the resolve of the multisampled one. It belongs to the bounded work: false
+// without RenderSettings::boundedMultisampleBatches. `composition` gives the pixel aspect.
+bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
+                        const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                        bool motionBlur, bool depthOfField);
+
+// Consecutive multisampled batches of a group that draw in place inside a box of the target (flat
+// layers, and particles lit through the lens in one light pass) keep one multisample buffer from the
+// first to the last: the target is copied into it once, over every batch's box, and each batch draws over the
+// samples the ones before it left there; the last resolves the run's box. The target is whole
+// again only once the run is closed: by its last batch, or by CloseMultisampleRun.
+struct MultisampleRun {
+    // The group index of the run's last list; -1 when no run is open.
+    std::int32_t end = -1;
+    // Where the run's batches can draw; std::nullopt for the whole target.
+    std::optional<PixelRect> box;
+    // Held from the run's first batch on, with the target texture its samples copy.
+    kcore::gl::KtRenderBufferPtr buffer;
+    kcore::gl::KtTexturePtr texture;
+};
+
+// Opens the run that starts with the batch at group index `start` when it and at least the next
+// batch qualify (batches split as FindBatchEnd splits them, against a target of `target`'s size and
+// the composition's pixel aspect); otherwise leaves no run open.
+void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
+                        std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
+                        const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField);
+
+// Resolves what the open run's batches drew into the target they drew for (attached to the
+// ping-pong's framebuffer for the resolve alone when it is no longer the ping-pong's target), and
+// leaves no run open. Nothing to resolve before the run's first batch.
+void CloseMultisampleRun(PingPong& pingPong, MultisampleRun& run);
+
 // The plain path for lists range.first..range.last of `group`, drawn by the first list's material:
 // with `multisample`, a multisample buffer of min(W, MaxWidth) x min(H, MaxHeight) holding a copy of
 // the target's picture (resolved into the ping-pong after the batch when its first list is a
 // particle list); where the batch's draw is known to stay inside a box of the target, only that box
-// is filled, copied and resolved; work canvases when depth of field applies, or for a layer list with motion
+// is filled, copied and resolved (a batch of an open `run` fills and copies the run's box, at its first
+// batch only); work canvases when depth of field applies, or for a layer list with motion
 // blur or multisampling; the current source unbound while the buffers are made when any of those apply.
 // `composition` gives the pixel aspect. Exceptions of the material and of resource creation pass
 // through, the work resources emptied.
@@ -53,7 +91,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                  std::shared_ptr<DepthMap>& depthMap, Renderer& renderer, int downsample,
-                 std::uint8_t lookAhead);
+                 std::uint8_t lookAhead, MultisampleRun* run = nullptr);
 
 // The two steps of the depth-of-field pass that the batch path calls: its draw of the batch (the
 // colour canvas attached as the ping-pong's target, the batch's picture as `source`) and the update

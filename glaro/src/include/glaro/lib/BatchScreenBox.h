@@ -29,6 +29,13 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
                                              std::int32_t viewportWidth, std::int32_t viewportHeight,
                                              std::int32_t margin = 2);
 
+// Whether every list of the range with a placement is an axis-aligned rectangle of four corners
+// whose edges, put through `clip` into the viewport, lie on pixel edges (and at least one is): each
+// pixel it touches is covered whole, every sample as its centre. False for anything else.
+bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range,
+                       const kcore::matl::KtMatrix44_32f& clip, std::int32_t viewportWidth,
+                       std::int32_t viewportHeight);
+
 // Leaves the state FillRectangle(width, height, shaders, ...) leaves behind: its viewport, no
 // program, no array buffer, its attributes disabled; for a clear that stands in for that fill.
 void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders);

@@ -41,8 +41,8 @@ struct RenderSettings {
     std::int32_t batchLimit = 0; // how many further like entries one draw batch takes in
     // The clears that may stop at a picture's used area (PingPong::Clear of a used area)
     // do so, and a multisampled batch keeps its buffer's fill, copy and resolves to the part of the
-    // target it can draw into. Both on; a test switches them off to draw the same frame with
-    // whole-texture clears and resolves.
+    // target it can draw into (a flat layer on whole pixels needs no buffer). Both on; a test
+    // switches them off to draw the same frame with whole-texture clears and resolves.
     bool boundedClears = true;
     bool boundedMultisampleBatches = true;
 
