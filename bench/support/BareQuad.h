@@ -33,6 +33,19 @@ struct BareTarget {
 };
 
 // An opaque picture of 16-pixel squares, so that blurs and masks have edges to work on.
+// Leaves the GL state as the engine expects it after a bare draw and waits for the draw, so that
+// the time measured is the draw's.
+inline void EndBareDraw() {
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(8);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glFinish();
+}
+
 inline kcore::gl::KtTexturePtr CheckerTexture(int width, int height) {
     std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
     for (int y = 0; y < height; ++y)
@@ -137,14 +150,7 @@ inline void DrawBareQuadGrid(const kcore::gl::KtShaderProgramTable& table, GLuin
         glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    glDisableVertexAttribArray(0);
-    glDisableVertexAttribArray(8);
-    glDisable(GL_BLEND);
-    glUseProgram(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glFinish();
+    EndBareDraw();
 }
 
 } // namespace benchsupport

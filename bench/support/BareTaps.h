@@ -4,6 +4,8 @@
 // by additive blending. Given the kernel's reads per pixel draw by draw, it is the least work that
 // many reads can cost on this rasteriser, without the kernel's weights, windows and clamps.
 
+#include "BareQuad.h"
+
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/lib/DepthOfFieldRenderer.h>
@@ -92,14 +94,7 @@ public:
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             glFlush();
         }
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(8);
-        glDisable(GL_BLEND);
-        glUseProgram(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glFinish();
+        EndBareDraw();
     }
 
 private:
