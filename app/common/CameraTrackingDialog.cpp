@@ -159,7 +159,8 @@ void CameraTrackingDialog::SlotFrameRateTextChanged(const QString& text) {
 }
 
 void CameraTrackingDialog::SlotFrameRateEditingFinished() {
-    m_d->frameRates->setEditText(SnappedFrameRateText(CleanFrameRateText(m_d->frameRates->currentText())));
+    m_d->frameRates->setEditText(
+        projectscreen::SnappedFrameRateText(CleanFrameRateText(m_d->frameRates->currentText())));
     m_d->frameRates->SetDisplayMode(LineEdit::NormalDisplay);
 }
 

@@ -696,7 +696,8 @@ void CompositionSettingsDialog::SlotFrameRateTextChanged(const QString& text) {
 void CompositionSettingsDialog::SlotFrameRateEditingFinished() {
     Private& d = *m_d;
     if (!d.updating) {
-        d.frameRates->setEditText(SnappedFrameRateText(CleanFrameRateText(d.frameRates->currentText())));
+        d.frameRates->setEditText(
+            projectscreen::SnappedFrameRateText(CleanFrameRateText(d.frameRates->currentText())));
         UpdateTemplateSelection();
     }
     d.frameRates->SetDisplayMode(LineEdit::NormalDisplay);

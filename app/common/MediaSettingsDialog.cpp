@@ -423,7 +423,7 @@ void MediaSettingsDialog::SlotFrameRateTextChanged(const QString& text) {
 
 void MediaSettingsDialog::SlotFrameRateEditingFinished() {
     Private& d = *m_d;
-    d.frameRates->setEditText(SnappedFrameRateText(d.frameRates->currentText()));
+    d.frameRates->setEditText(projectscreen::SnappedFrameRateText(d.frameRates->currentText()));
     d.frameRates->SetDisplayMode(LineEdit::NormalDisplay);
 }
 

@@ -46,20 +46,6 @@ QLocale NumberLocale() {
     return locale;
 }
 
-// The fractional rate that stands beside a whole rate; 0 for the others.
-double FractionalCompanion(int rate) {
-    switch (rate) {
-    case 24:
-        return 23.976;
-    case 30:
-        return 29.97;
-    case 60:
-        return 59.94;
-    default:
-        return 0.0;
-    }
-}
-
 } // namespace
 
 void RegisterSettingsDialogTypes() {
@@ -246,28 +232,6 @@ QString CleanFrameRateText(const QString& text) {
     return cleaned;
 }
 
-bool IsAcceptableFrameRate(double rate) {
-    if (!(rate >= 1.0 && rate <= 100.0))
-        return false;
-    return qFuzzyCompare(rate, double(qRound(rate))) || qFuzzyCompare(rate, 29.97) ||
-           qFuzzyCompare(rate, 59.94) || qFuzzyCompare(rate, 23.976);
-}
-
-QString SnappedFrameRateText(const QString& text) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !(value >= 1.0))
-        return QStringLiteral("1");
-    if (value > 100.0)
-        return QStringLiteral("100");
-    const int n = project::AudioVideoSettings::IntegerFrameRate(value);
-    const double companion = FractionalCompanion(n);
-    // A tie goes to the fractional rate.
-    if (companion > 0.0 && std::abs(n - value) >= std::abs(companion - value))
-        return FrameRateText(companion);
-    return QString::number(n);
-}
-
 std::optional<double> ReadFrameRateText(ComboBox* list, const QString& text) {
     const QString cleaned = CleanFrameRateText(text);
     if (cleaned.isEmpty()) {
@@ -281,7 +245,7 @@ std::optional<double> ReadFrameRateText(ComboBox* list, const QString& text) {
         list->SetDisplayMode(LineEdit::AlertDisplay);
         return std::nullopt;
     }
-    if (!IsAcceptableFrameRate(value))
+    if (!projectscreen::IsUsualFrameRate(value))
         list->SetDisplayMode(LineEdit::AlertDisplay);
     if (list->currentText() != cleaned)
         list->setEditText(cleaned);
@@ -294,7 +258,7 @@ void FinishFrameRateEntry(ComboBox* list, double lastRate) {
     text.toDouble(&number);
     if (!number)
         text = FrameRateText(lastRate);
-    list->setEditText(SnappedFrameRateText(text));
+    list->setEditText(projectscreen::SnappedFrameRateText(text));
     list->SetDisplayMode(LineEdit::NormalDisplay);
 }
 

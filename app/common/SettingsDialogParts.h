@@ -98,12 +98,6 @@ QIntValidator* MakeIntValidator(int bottom, int top, QObject* parent);
 // The text of an editable frame-rate list with the name tokens (white space, parentheses, runs of
 // letters) removed: "25 (PAL)" gives "25".
 QString CleanFrameRateText(const QString& text);
-// A rate from 1 to 100 that is a whole number or one of 23.976, 29.97 and 59.94.
-bool IsAcceptableFrameRate(double rate);
-// The text a finished frame-rate entry becomes: "1" for text that is not a number or below 1,
-// "100" above 100, else the nearest whole number or, for 24, 30 and 60, the fractional rate
-// beside it when that is as near or nearer.
-QString SnappedFrameRateText(const QString& text);
 // The text-changed rule of an editable frame-rate list, which must have the list's own edit: marks
 // the list unless the cleaned text is an acceptable rate, writes the cleaned text back and gives
 // the number read (none for empty text or text that is not a number).

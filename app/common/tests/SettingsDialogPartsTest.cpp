@@ -4,6 +4,7 @@
 
 #include <common/DataType.h>
 #include <common/SettingsDialogParts.h>
+#include <projectscreen/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
@@ -48,8 +49,8 @@ TEST(SettingsDialogParts, TypedFrameRatesAreCleanedJudgedAndSnapped) {
         EXPECT_EQ(cleaned, QLatin1String(c.cleaned));
         bool number = false;
         const double value = cleaned.toDouble(&number);
-        EXPECT_EQ(number && IsAcceptableFrameRate(value), c.acceptable);
-        EXPECT_EQ(SnappedFrameRateText(cleaned), QLatin1String(c.finished));
+        EXPECT_EQ(number && oxel::ui::projectscreen::IsUsualFrameRate(value), c.acceptable);
+        EXPECT_EQ(oxel::ui::projectscreen::SnappedFrameRateText(cleaned), QLatin1String(c.finished));
     }
 }
 
