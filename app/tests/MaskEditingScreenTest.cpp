@@ -4,6 +4,7 @@
 // undos taking both steps back. A picture of the viewer is saved on failure.
 
 #include "EffectsProjectFixture.h"
+#include "LayerPoint.h"
 #include "WidgetTestSupport.h"
 
 #include <EffectsPanelManager.h>
@@ -103,14 +104,8 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
     stack.clear();
 
     // Mask coordinates (from the layer's centre) in the pane, as the controls see them.
-    viewer::ControlManager probes(pane->Scene()->ViewModel(), viewer::ControlManager::GeometryOnly{});
-    const viewer::Control probe(&probes, viewer::TimelineObject::Create(project::LayerPtr(layer)),
-                                viewer::ControlPlain, 6);
     const auto toPane = [&](const KtPoint2_32f& p) {
-        const KtPoint2_32f local = probe.FromCentred(p);
-        const KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
-            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
-        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+        return apptest::LayerPointInPane(pane->Scene()->ViewModel(), project::LayerPtr(layer), p);
     };
     const auto drag = [&](const QPoint& from, const QPoint& to) {
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);

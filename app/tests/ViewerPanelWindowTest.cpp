@@ -6,6 +6,7 @@
 // shot's New Layer menu, clicked to select it, given a mask with the mask tools and edited with
 // undo; and text typed into a layer made with the text tool, one undo step per run of keys.
 
+#include "LayerPoint.h"
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
 
@@ -129,12 +130,7 @@ protected:
     }
     // A point of the layer's plane in the pane's pixels; centred points count from the layer's middle.
     QPoint PanePoint(const project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p, bool centred = true) const {
-        viewer::ControlManager probes(pane->Scene()->ViewModel(), viewer::ControlManager::GeometryOnly{});
-        const viewer::Control probe(&probes, viewer::TimelineObject::Create(layer), viewer::ControlPlain, 6);
-        const kcore::matl::KtPoint2_32f local = centred ? probe.FromCentred(p) : p;
-        const kcore::matl::KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
-            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
-        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+        return apptest::LayerPointInPane(pane->Scene()->ViewModel(), layer, p, centred);
     }
     // A click on the viewer's tool bar button of the tool, as a person picks it.
     void ClickTool(int index) {

@@ -13,6 +13,7 @@
 #include <viewer/ViewModelCommands.h>
 
 #include "CompositionTestKit.h"
+#include "LayerPoint.h"
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
@@ -75,12 +76,7 @@ protected:
     }
     // A point of the grade layer's mask coordinates in pane pixels.
     QPoint Pane(const KtPoint2_32f& m) const {
-        ControlManager probes(viewModel, ControlManager::GeometryOnly{});
-        const Control probe(&probes, TimelineObject::Create(project::LayerPtr(grade)), ControlPlain, 6);
-        const KtPoint2_32f local = probe.FromCentred(m);
-        const KtPoint2_32f w = probe.WorldToWidget(
-            kcore::matl::TransformPoint3(probe.WorldTransformation(), KtPoint3_32f(local.x, local.y, 0)));
-        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+        return apptest::LayerPointInPane(viewModel, project::LayerPtr(grade), m);
     }
     void Click(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Drag(p, p, modifiers); }
     void Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -10,6 +10,7 @@
 // takes the roads before it; a road that failed skips the ones after it.
 
 #include "MainJob.h"
+#include "LayerPoint.h"
 
 #include <CompositionTimelinePanel.h>
 #include <ControlsPanel.h>
@@ -834,13 +835,7 @@ protected:
     // counts from the layer's middle.
     QPoint PanePoint(const oxel::project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p,
                      bool centred = true) const {
-        const viewer::ViewPtr pane = Pane();
-        viewer::ControlManager probes(pane->Scene()->ViewModel(), viewer::ControlManager::GeometryOnly{});
-        const viewer::Control probe(&probes, viewer::TimelineObject::Create(layer), viewer::ControlPlain, 6);
-        const kcore::matl::KtPoint2_32f local = centred ? probe.FromCentred(p) : p;
-        const kcore::matl::KtPoint2_32f w = probe.WorldToWidget(kcore::matl::TransformPoint3(
-            probe.WorldTransformation(), kcore::matl::KtPoint3_32f(local.x, local.y, 0.0f)));
-        return QPoint(int(std::lround(w.x)), int(std::lround(w.y)));
+        return apptest::LayerPointInPane(Pane()->Scene()->ViewModel(), layer, p, centred);
     }
     // A click on the button of the viewer's tool bar for that tool, as a person picks a tool.
     void ClickTool(int index) {
