@@ -4,6 +4,7 @@
 // pane's XML, and leaving the screen.
 
 #include "ExportTestSupport.h"
+#include "PaneTestFixture.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
@@ -51,33 +52,9 @@ using oxel::ui::exportscreen::ComputerPane;
 
 constexpr std::uint32_t kRequested = 5204;
 
-class ComputerPaneTest : public ::testing::Test {
+class ComputerPaneTest : public PaneTest<ComputerPane> {
 public:
-    void SetUp() override {
-        project = MakeProject(25.0, 10);
-        shot = AddComposition(project, 64, 36, 5, L"Shot");
-        previous = Document()->GetProject();
-        Document()->SetProject(project);
-        Document()->SetExporting(false);
-        Document()->GetRenderContext()->MakeCurrent();
-        model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
-        oxel::ui::exportscreen::SetExportDialogAnimationLengths(0, 0);
-    }
-    void TearDown() override {
-        if (pane && ::testing::Test::HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            pane->window()->grab().save(QStringLiteral("ComputerPane-%1.png").arg(info->name()));
-        }
-        if (pane) {
-            pane->SetModel(nullptr);
-            delete pane->window();
-        }
-        oxel::ui::exportscreen::Exporter::SetWorkerFactory(nullptr);
-        oxel::ui::exportscreen::SetExportDialogAnimationLengths(-1, -1);
-        Document()->SetProject(previous);
-        Document()->SetExporting(false);
-        Document()->GetRenderContext()->MakeCurrent();
-    }
+    ComputerPaneTest() : PaneTest(QStringLiteral("ComputerPane")) {}
 
     // The pane in a window of its own, attached to the screen model as the export screen does it,
     // with the defaults the screen applies.
@@ -99,13 +76,6 @@ public:
     }
     oxel::project::ProjectMetadata& Metadata() { return project->Metadata(); }
 
-    oxel::project::ProjectPtr project;
-    oxel::project::ProjectPtr previous;
-    oxel::project::CompositionAssetPtr shot;
-    std::shared_ptr<oxel::ui::exportscreen::ExportScreenModel> model;
-    apptest::SettingsSandbox settings;
-    apptest::ScriptedPrompts prompts;
-    QPointer<ComputerPane> pane;
 };
 
 TEST_F(ComputerPaneTest, RefreshListsTheTimelinesAndAdoptsTheOneAskedFor) {

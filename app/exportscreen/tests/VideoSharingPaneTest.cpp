@@ -4,6 +4,7 @@
 // record, which never holds the account or the password.
 
 #include "ExportTestSupport.h"
+#include "PaneTestFixture.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
@@ -53,17 +54,12 @@ using loopback::HttpReply;
 using loopback::LoopbackServer;
 using oxel::ui::exportscreen::VideoSharingPane;
 
-class VideoSharingPaneTest : public ::testing::Test {
+class VideoSharingPaneTest : public PaneTest<VideoSharingPane> {
 public:
+    VideoSharingPaneTest() : PaneTest(QStringLiteral("VideoSharingPane")) {}
+
     void SetUp() override {
-        project = MakeProject(25.0, 10);
-        shot = AddComposition(project, 64, 36, 5, L"Shot");
-        previous = Document()->GetProject();
-        Document()->SetProject(project);
-        Document()->SetExporting(false);
-        Document()->GetRenderContext()->MakeCurrent();
-        model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
-        oxel::ui::exportscreen::SetExportDialogAnimationLengths(0, 0);
+        PaneTest::SetUp();
         for (LoopbackServer* server : {&login, &upload, &notice})
             ASSERT_TRUE(server->Start());
         const auto base = [](const LoopbackServer& server) {
@@ -90,20 +86,6 @@ public:
         upload.SetReply(
             HttpReply{201, {}, "<entry><media:group><vs:videoid>vid-7</vs:videoid></media:group></entry>"});
         notice.SetReply(HttpReply{200, {{"X-Oxel-Status", "success"}}, ""});
-    }
-    void TearDown() override {
-        if (pane && ::testing::Test::HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            pane->window()->grab().save(QStringLiteral("VideoSharingPane-%1.png").arg(info->name()));
-        }
-        if (pane) {
-            pane->SetModel(nullptr);
-            delete pane->window();
-        }
-        oxel::ui::exportscreen::SetExportDialogAnimationLengths(-1, -1);
-        Document()->SetProject(previous);
-        Document()->SetExporting(false);
-        Document()->GetRenderContext()->MakeCurrent();
     }
 
     // The pane in a window of its own, attached to the screen model with the screen's defaults.
@@ -161,16 +143,9 @@ public:
     }
     oxel::project::ProjectMetadata& Metadata() { return project->Metadata(); }
 
-    oxel::project::ProjectPtr project;
-    oxel::project::ProjectPtr previous;
-    oxel::project::CompositionAssetPtr shot;
-    std::shared_ptr<oxel::ui::exportscreen::ExportScreenModel> model;
-    apptest::SettingsSandbox settings;
-    apptest::ScriptedPrompts prompts;
     LoopbackServer login;
     LoopbackServer upload;
     LoopbackServer notice;
-    QPointer<VideoSharingPane> pane;
 };
 
 TEST_F(VideoSharingPaneTest, EachFieldIsCheckedBeforeAnythingIsSent) {
