@@ -263,6 +263,9 @@ TEST_F(MotionBlurDriver, LaterSamplesKeepToTheMovingBoxAndGiveTheWholeQuadsPictu
             {MovingList(16, {KtMatrix44_32f(), Shift(150)})}, ListRange{0, 0}, result);
         return ReadTexture(*result->Texture());
     };
+    // Restored scopes put back the box that was current before them; one left by an earlier user
+    // of this context could be smaller than the sample's, so start from the whole picture's.
+    glScissor(0, 0, 128, 128);
     const ImageRGBA8 whole = blur(false);
     const ImageRGBA8 kept = blur(true);
     ASSERT_EQ(MotionBlurRenderer::PassCount(renderer->motionBlurRenderer->largestVelocity), 2);
