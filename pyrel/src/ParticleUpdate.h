@@ -62,6 +62,9 @@ struct UpdateContext {
 };
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime);
+// The same with the particle's reader (UpdateContext::Reader) found already.
+void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Particle& particle, double time,
+                    double propertyTime);
 
 // Fetches every cache line of [begin, end) for writing.
 inline void PrefetchLines(const void* begin, const void* end) {

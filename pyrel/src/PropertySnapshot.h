@@ -61,6 +61,12 @@ public:
         return kcore::matl::KtVector3_32f(fx, fy, fz);
     }
 
+    // Whether a particle frame whose origin is its position before the over-life scaling keeps it
+    // after (see FrameOriginIsPosition): the factors of the orientation and of the centre of mass
+    // are constants, those of the orientation within [-1, 1], so that a finite turn stays finite,
+    // and those of the centre of mass finite, so that a zero centre stays zero.
+    bool FrameScalingKeepsOrigin() const { return frameScalingKeepsOrigin_; }
+
 private:
     struct Entry {
         enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat };
@@ -77,6 +83,7 @@ private:
     // At i: whether properties i to i + 2 are constant floats, and their numbers.
     std::array<std::uint8_t, kParticleSystemPropertyCount> constant3_{};
     std::array<kcore::matl::KtVector3_32f, kParticleSystemPropertyCount> axes3_{};
+    bool frameScalingKeepsOrigin_ = false;
 };
 
 // The snapshots of the particle systems of one effect, found by system.
@@ -125,6 +132,10 @@ public:
         const float fy = Float(static_cast<ParticleSystemProperty>(i + 1), time);
         const float fz = Float(static_cast<ParticleSystemProperty>(i + 2), time);
         return kcore::matl::KtVector3_32f(fx, fy, fz);
+    }
+    // SystemSnapshot::FrameScalingKeepsOrigin; false without a snapshot.
+    [[gnu::always_inline]] bool FrameScalingKeepsOrigin() const {
+        return snapshot_ && snapshot_->FrameScalingKeepsOrigin();
     }
 
 private:

@@ -306,6 +306,11 @@ void HandleFinalContact(const UpdateContext& context, const Participants& taking
 }
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime) {
+    UpdateParticle(context, context.Reader(particle), particle, time, propertyTime);
+}
+
+void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Particle& particle, double time,
+                    double propertyTime) {
     particle.PreviousTime = particle.Time;
     particle.Time = time;
     particle.TimeStep = particle.Time - particle.PreviousTime;
@@ -315,7 +320,7 @@ void UpdateParticle(const UpdateContext& context, Particle& particle, double tim
     particle.PreviousCenterOfMass = particle.CenterOfMass;
     particle.PreviousOrientation = particle.Orientation;
 
-    const UpdateFactors f = ReadFactors(context.Reader(particle), particle);
+    const UpdateFactors f = ReadFactors(reader, particle);
     if (context.deflectors.Count() == 0 && context.forces.Count() == 0) {
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);

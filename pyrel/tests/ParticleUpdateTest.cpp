@@ -7,6 +7,7 @@
 #include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "ParticleUpdate.h"
+#include "PropertySnapshot.h"
 #include "Simulation.h"
 
 #include <pyrel/Deflector.h>
@@ -274,6 +275,82 @@ TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit)
         const KtPoint3_32f origin = PositionAsFrameOrigin(p);
         if (shortcut) {
             ASSERT_EQ(std::memcmp(&origin, &full, sizeof origin), 0) << i;
+        }
+    }
+}
+
+// The step reads the over-life factors of the frames from the system's snapshot and skips them
+// where they cannot move the frame's origin; read from the managers, the same directions come out
+// of the full scaling.
+TEST(ParticleHelpers, TheDirectionOfAStepIsTheOneOfTheScaledFramesBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        KtVector3_32f orientation, centerOfMass; // the constant over-life factors
+        bool keepsOrigin;
+    };
+    const Row rows[] = {
+        {{1, 1, 1}, {1, 1, 1}, true},
+        {{0.5f, -1, 0}, {2, 0, 1e30f}, true},
+        // A factor beyond one makes a large finite turn infinite.
+        {{1, 2, 1}, {1, 1, 1}, false},
+        // An infinite or undefined factor makes a zero centre of mass undefined.
+        {{1, 1, 1}, {1, inf, 1}, false},
+        {{1, 1, 1}, {1, 1, nan}, false},
+        {{nan, 1, 1}, {1, 1, 1}, false},
+    };
+    const float values[] = {0.0f, -0.0f, 3e38f, -3e38f, 1e-40f, 0.25f, -1.5f, inf, nan};
+    std::mt19937 engine(11);
+    const auto any = [&] { return engine() % 3 ? float(engine() % 2000) * 0.5f - 500.0f : values[engine() % 9]; };
+    const auto axes = [&](bool zero) {
+        if (zero)
+            return KtVector3_32f(engine() % 2 ? 0.0f : -0.0f, 0.0f, engine() % 2 ? 0.0f : -0.0f);
+        return KtVector3_32f(any(), any(), any());
+    };
+    const oxel::pyrel::lib::SimulationTimes times{1000, 40, 40, 80, 120, 40, 40, 80, 120};
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        const ParticleSystemPtr system = ParticleSystem::Create();
+        PropertyManager& pm = system->Animation();
+        const char* axis = "XYZ";
+        for (int k = 0; k < 3; ++k) {
+            pm.StaticValue((std::string("orientationOverlife") + axis[k]).c_str()) = row.orientation[k];
+            pm.StaticValue((std::string("centerOfMassOverlife") + axis[k]).c_str()) = row.centerOfMass[k];
+        }
+        oxel::pyrel::detail::SnapshotSet snapshots;
+        snapshots.Add(*system);
+        const oxel::pyrel::detail::SystemReader reader(*system, snapshots.Find(system.get()));
+        EXPECT_EQ(reader.FrameScalingKeepsOrigin(), row.keepsOrigin) << r;
+        oxel::pyrel::detail::UpdateContext withSnapshot(deflectors, forces), fromManagers(deflectors, forces);
+        withSnapshot.snapshots = &snapshots;
+        for (int i = 0; i < 400; ++i) {
+            Particle p;
+            p.System = system;
+            p.BirthTime = 0.0;
+            p.LifeSpan = 1000.0;
+            p.PreviousLife = 0.04;
+            p.Life = 0.08;
+            // Mostly frames without a centre of mass, which the step may skip, and some with one.
+            p.PreviousPosition = KtPoint3_32f(any(), any(), any());
+            p.Position = i % 4 ? KtPoint3_32f(p.PreviousPosition.x + 1.0f, any(), -3.0f)
+                               : KtPoint3_32f(any(), any(), any());
+            p.PreviousOrientation = axes(i % 5 == 0);
+            p.Orientation = axes(i % 6 == 0);
+            p.PreviousCenterOfMass = axes(i % 7 != 0);
+            p.CenterOfMass = axes(i % 8 != 0);
+            p.Direction = KtVector3_32f(0, 0, 1);
+            Particle q = p;
+            Simulation::UpdateDirection(times, withSnapshot, p);
+            Simulation::UpdateDirection(times, fromManagers, q);
+            const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+            ASSERT_TRUE(same(p.Direction, q.Direction)) << r << " " << i;
+            ASSERT_EQ(p.LastFrame.Valid, q.LastFrame.Valid) << r << " " << i;
+            if (p.LastFrame.Valid) {
+                ASSERT_TRUE(same(p.LastFrame.Translation, q.LastFrame.Translation)) << r << " " << i;
+                ASSERT_TRUE(same(p.LastFrame.Orientation, q.LastFrame.Orientation)) << r << " " << i;
+                ASSERT_TRUE(same(p.LastFrame.CenterOfMass, q.LastFrame.CenterOfMass)) << r << " " << i;
+            }
         }
     }
 }
