@@ -146,12 +146,31 @@ void CollectSweptContacts(const UpdateContext& context, const Particle& particle
 void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
                             std::vector<lib::Contact>& contacts);
 
+// The last segment of one update that met none of the deflectors taking part. A collider's answer
+// depends on nothing but the segment while the update runs, so the same segment asked again meets
+// none either: an update without a contact asks its three segment tests about one segment.
+class MissedSegment {
+public:
+    bool Is(const KtPoint3_32f& a, const KtPoint3_32f& b) const {
+        return valid_ && std::memcmp(&a, &a_, sizeof a) == 0 && std::memcmp(&b, &b_, sizeof b) == 0;
+    }
+    void Set(const KtPoint3_32f& a, const KtPoint3_32f& b) {
+        a_ = a;
+        b_ = b;
+        valid_ = true;
+    }
+
+private:
+    KtPoint3_32f a_, b_;
+    bool valid_ = false;
+};
+
 void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle);
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
                             const KtPoint3_32f& point, Particle& particle);
-void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                          Particle& particle);
-void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                        Particle& particle);
+void HandleRestingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
+                          const KtPoint3_32f& point, Particle& particle);
+void HandleFinalContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
+                        const KtPoint3_32f& point, Particle& particle);
 
 } // namespace oxel::pyrel::detail

@@ -77,12 +77,16 @@ void CollectSegmentContacts(const UpdateContext& context, const Participants& ta
 
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
-bool NearestSegmentContact(const UpdateContext& context, const Participants& taking,
+bool NearestSegmentContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
                            const KtPoint3_32f& point, const Particle& particle, lib::Contact& chosen) {
+    if (missed.Is(particle.Position, point))
+        return false;
     ContactBuffer contacts;
     CollectSegmentContacts(context, taking, point, particle, contacts);
-    if (contacts.empty())
+    if (contacts.empty()) {
+        missed.Set(particle.Position, point);
         return false;
+    }
     chosen = lib::Collision::NearestContact(particle.Position, contacts.data(), contacts.size());
     return true;
 }
@@ -266,12 +270,12 @@ void HandleSweptCollision(const UpdateContext& context, const Participants& taki
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
 }
 
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
+void HandleCollidingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
                             const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, taking, point, particle, chosen))
+    if (!NearestSegmentContact(context, taking, missed, point, particle, chosen))
         return;
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
                                         particle.Details().Bounce);
@@ -280,23 +284,23 @@ void HandleCollidingContact(const UpdateContext& context, const Participants& ta
         particle.Position = chosen.Point;
 }
 
-void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                          Particle& particle) {
+void HandleRestingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
+                          const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, taking, point, particle, chosen))
+    if (!NearestSegmentContact(context, taking, missed, point, particle, chosen))
         return;
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction, 0.0f);
     particle.Position = chosen.Point;
 }
 
-void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                        Particle& particle) {
+void HandleFinalContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
+                        const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, taking, point, particle, chosen)) {
+    if (!NearestSegmentContact(context, taking, missed, point, particle, chosen)) {
         particle.Position = point;
         return;
     }
@@ -326,6 +330,7 @@ void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Pa
         particle.Position = IntegratePosition(f, particle);
     } else {
         const Participants taking = TakingPart(context, particle);
+        MissedSegment missed;
         HandleSweptCollision(context, taking, particle);
         const KtVector3_32f a0 = particle.Acceleration;
         const KtVector3_32f v0 = particle.Velocity;
@@ -333,12 +338,12 @@ void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Pa
         particle.Velocity = IntegrateVelocity(f, particle);
         const KtPoint3_32f p1 = IntegratePosition(f, particle);
         particle.Velocity = v0;
-        HandleCollidingContact(context, taking, p1, particle);
+        HandleCollidingContact(context, taking, missed, p1, particle);
         particle.Velocity = IntegrateVelocity(f, particle);
         const KtPoint3_32f p2 = IntegratePosition(f, particle);
-        HandleRestingContact(context, taking, p2, particle);
+        HandleRestingContact(context, taking, missed, p2, particle);
         const KtPoint3_32f p3 = IntegratePosition(f, particle);
-        HandleFinalContact(context, taking, p3, particle);
+        HandleFinalContact(context, taking, missed, p3, particle);
         particle.Acceleration = a0;
     }
     particle.Orientation = IntegrateOrientation(f, particle);

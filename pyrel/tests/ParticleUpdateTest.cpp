@@ -474,6 +474,50 @@ TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
     }
 }
 
+// The plane that counts the segments it is asked about.
+class CountingPlane : public PlaneCollider {
+public:
+    CountingPlane(float height, std::shared_ptr<int> asked) : PlaneCollider(height), asked_(std::move(asked)) {}
+    bool Collision(const KtPoint3_32f& a, const KtPoint3_32f& b, KtPoint3_32f& point,
+                   KtVector3_32f& normal) const override {
+        ++*asked_;
+        return PlaneCollider::Collision(a, b, point, normal);
+    }
+
+private:
+    std::shared_ptr<int> asked_;
+};
+
+// An update asks about three segments; without a contact they are one segment, which each deflector
+// is asked about once. A contact changes the later segments, which are asked about again.
+TEST(ParticleUpdate, ASegmentThatMeetsNoDeflectorIsAskedAboutOnce) {
+    struct Row {
+        float startY;
+        int asked; // of the two deflectors together
+        float endY;
+    };
+    // 200 per second for 40 ms: from 300 the particle ends at 292 above both planes; from 104 it
+    // would cross the plane at 100, bounces at half the speed and ends at 108.
+    for (const Row& row : {Row{300, 2, 292}, Row{104, 4, 108}}) {
+        auto asked = std::make_shared<int>(0);
+        DeflectorPtrList deflectors;
+        for (const float height : {100.0f, 50.0f}) {
+            DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
+            deflector->SetShape(std::make_shared<CountingPlane>(height, asked));
+            deflectors.Append(deflector);
+        }
+        const ParticlePtr p = NewParticle();
+        p->Position = KtPoint3_32f(0, row.startY, 0);
+        p->Velocity = KtVector3_32f(0, -200, 0);
+        p->Details().Friction = 1;
+        p->Details().Bounce = 0.5f;
+        p->Time = 960;
+        SimulationHelper::UpdateParticle(deflectors, {}, p, 1000, 1000);
+        EXPECT_EQ(*asked, row.asked) << row.startY;
+        EXPECT_FLOAT_EQ(p->Position.y, row.endY) << row.startY;
+    }
+}
+
 TEST(ParticleUpdate, AttachmentFollowsTheParentsLastMoveWhileItLives) {
     const ParticlePtr p = NewParticle();
     p->System->Animation().StaticValue("attachStrength") = 50.0f;

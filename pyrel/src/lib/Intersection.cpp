@@ -197,6 +197,11 @@ int Intersection::SegmentHitsOnQuad(const KtPoint3_64f& p0, const KtPoint3_64f& 
                                     KtPoint3_32f (&hits)[2]) {
     if (SegmentMissesReach(p0, p1, face))
         return 0;
+    return SegmentHitsOnQuadInReach(p0, p1, face, hits);
+}
+
+int Intersection::SegmentHitsOnQuadInReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
+                                           KtPoint3_32f (&hits)[2]) {
     int count = 0;
     if (TriangleHit(p0, p1, face.First, face.Normal, hits[count]))
         ++count;

@@ -26,6 +26,9 @@ public:
     // The same points in place, first triangle first: their number (0 to 2).
     static int SegmentHitsOnQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
                                  kcore::matl::KtPoint3_32f (&hits)[2]);
+    // The same for a segment whose box is known to reach the face (SegmentMissesReach said no).
+    static int SegmentHitsOnQuadInReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
+                                        kcore::matl::KtPoint3_32f (&hits)[2]);
     // Whether the segment stays clear of the box in which the segment tests of the face can hit:
     // then neither triangle is hit. A segment tried against many faces makes its box once.
     struct SegmentBox {
