@@ -49,6 +49,13 @@ struct UpdateContext {
     void AddSwitches(int time);
     bool DeflectorActive(std::size_t index, int time) const;
     bool ForceActive(std::size_t index, int time) const;
+    // The switches read at that time, else null.
+    const Switches* SwitchesAt(int time) const {
+        for (std::size_t i = 0; i < switchCount; ++i)
+            if (switches[i].time == time)
+                return &switches[i];
+        return nullptr;
+    }
     // The push of force index at that time when it was worked out, else null.
     const KtVector3_32f* DirectionalPush(std::size_t index, int time) const;
 
@@ -96,6 +103,9 @@ inline void PrefetchForAgeing(const List& particles, std::size_t i, std::size_t 
 }
 
 KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle);
+// The same with the particle's reader found already.
+KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const SystemReader& reader,
+                                               const Particle& particle);
 // The velocity after meeting a surface of unit normal n with friction f and bounce b.
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b);
 
@@ -139,6 +149,7 @@ private:
 // are found once for its four contact tests.
 using Participants = InlineList<std::size_t, 8>;
 Participants TakingPart(const UpdateContext& context, const Particle& particle);
+Participants TakingPart(const UpdateContext& context, const SystemReader& reader, const Particle& particle);
 
 // The contacts of the deflectors that take part, in list order.
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,

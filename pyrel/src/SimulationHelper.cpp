@@ -40,12 +40,27 @@ KtPoint3_32f Moved(const KtPoint3_32f& p, const KtVector3_32f& v) {
     return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
 }
 
-bool TakesPart(const UpdateContext& context, std::size_t index, const SystemReader& reader, int time) {
-    const Deflector& deflector = *context.deflectors[index];
-    const bool active = context.DeflectorActive(index, time);
-    const bool deflected = reader.Bool(P::IsDeflected, time);
-    return active && deflected && deflector.Shape()->Type() != Collider::Global;
-}
+// A switch of the particle's system read at one time for every deflector or force of an update: the
+// first read is kept, so that a switch that cannot be read fails at the same point as when each
+// item read it.
+class SystemSwitch {
+public:
+    SystemSwitch(const SystemReader& reader, ParticleSystemProperty property, int time)
+        : reader_(reader), property_(property), time_(time) {}
+    bool operator()() {
+        if (!read_) {
+            value_ = reader_.Bool(property_, time_);
+            read_ = true;
+        }
+        return value_;
+    }
+
+private:
+    const SystemReader& reader_;
+    ParticleSystemProperty property_;
+    int time_;
+    bool read_ = false, value_ = false;
+};
 
 using ContactBuffer = InlineList<lib::Contact, 8>;
 
@@ -205,16 +220,22 @@ SystemReader UpdateContext::Reader(const Particle& particle) const {
 }
 
 KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle) {
+    return CalculateAccelerationDueToForces(context, context.Reader(particle), particle);
+}
+
+KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const SystemReader& reader,
+                                               const Particle& particle) {
     KtVector3_32f sum(0.0f, 0.0f, 0.0f);
     const int time = PropertyTimeOf(particle);
+    const UpdateContext::Switches* switches = context.SwitchesAt(time);
+    SystemSwitch forced(reader, P::IsForced, time);
     for (std::size_t i = 0; i < context.forces.Count(); ++i) {
         const Force& force = *context.forces[i];
-        const bool active = context.ForceActive(i, time);
-        const bool forced = context.Reader(particle).Bool(P::IsForced, time);
+        const bool active = switches ? switches->forces[i] != 0 : context.ForceActive(i, time);
         // A massless particle would get an infinite acceleration.
-        if (!active || !forced || std::fabs(particle.Mass) < 1e-6f)
+        if (!(forced() && active) || std::fabs(particle.Mass) < 1e-6f)
             continue;
-        const KtVector3_32f* push = context.DirectionalPush(i, time);
+        const KtVector3_32f* push = switches && switches->pushed[i] ? &switches->pushes[i] : nullptr;
         const KtVector3_32f f = push ? force.Strategy()->Force(particle.Position, force.Shape(),
                                                                particle.Seed, particle.PropertyTime, *push)
                                      : force.Strategy()->Force(particle.Position, force.Shape(),
@@ -237,14 +258,21 @@ KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, fl
 }
 
 Participants TakingPart(const UpdateContext& context, const Particle& particle) {
-    Participants taking;
     if (context.deflectors.Count() == 0)
-        return taking;
-    const SystemReader reader = context.Reader(particle);
+        return Participants();
+    return TakingPart(context, context.Reader(particle), particle);
+}
+
+Participants TakingPart(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
+    Participants taking;
     const int time = PropertyTimeOf(particle);
-    for (std::size_t i = 0; i < context.deflectors.Count(); ++i)
-        if (TakesPart(context, i, reader, time))
+    const UpdateContext::Switches* switches = context.SwitchesAt(time);
+    SystemSwitch deflected(reader, P::IsDeflected, time);
+    for (std::size_t i = 0; i < context.deflectors.Count(); ++i) {
+        const bool active = switches ? switches->deflectors[i] != 0 : context.DeflectorActive(i, time);
+        if (deflected() && active && context.deflectors[i]->Shape()->Type() != Collider::Global)
             taking.push_back(i);
+    }
     return taking;
 }
 
@@ -329,12 +357,12 @@ void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Pa
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);
     } else {
-        const Participants taking = TakingPart(context, particle);
+        const Participants taking = TakingPart(context, reader, particle);
         MissedSegment missed;
         HandleSweptCollision(context, taking, particle);
         const KtVector3_32f a0 = particle.Acceleration;
         const KtVector3_32f v0 = particle.Velocity;
-        particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, particle);
+        particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, reader, particle);
         particle.Velocity = IntegrateVelocity(f, particle);
         const KtPoint3_32f p1 = IntegratePosition(f, particle);
         particle.Velocity = v0;
