@@ -450,6 +450,46 @@ TEST(ParticleUpdate, AStepsDirectionalPushIsTheLawsOwnForEveryParticle) {
     EXPECT_EQ(pushed, 5) << "inside the box only";
 }
 
+// A step reads the items' "active" switches once, and an update reads its system's switches once
+// for all items: every item must still count as when it read both switches itself.
+TEST(ParticleUpdate, EachForceAndDeflectorCountsByItsOwnSwitchAndTheSystems) {
+    const bool actives[] = {true, false, true};
+    ForcePtrList forces;
+    DeflectorPtrList deflectors;
+    for (int i = 0; i < 3; ++i) {
+        ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
+        force->Strategy()->Animation().StaticValue("strength") = std::pow(10.0f, float(i));
+        force->Animation().StaticValue("active") = actives[i];
+        forces.Append(force);
+        // The last is global, which never deflects.
+        DeflectorPtr deflector = Deflector::Create(i == 2 ? Collider::Global : Collider::Cuboid);
+        deflector->Animation().StaticValue("active") = actives[i];
+        deflectors.Append(deflector);
+    }
+    oxel::pyrel::detail::UpdateContext asked(deflectors, forces), worked(deflectors, forces);
+    worked.AddSwitches(400);
+    for (const bool forced : {true, false})
+        for (const bool deflected : {true, false}) {
+            const ParticlePtr p = NewParticle();
+            p->Mass = 2;
+            p->PropertyTime = 400.25;
+            p->System->Animation().StaticValue("isForced") = forced;
+            p->System->Animation().StaticValue("isDeflected") = deflected;
+            const KtVector3_32f law = oxel::pyrel::detail::CalculateAccelerationDueToForces(asked, *p);
+            const KtVector3_32f step = oxel::pyrel::detail::CalculateAccelerationDueToForces(worked, *p);
+            EXPECT_TRUE(step.Identical(law)) << forced;
+            // Forces 0 and 2 push down by 1 and 100 times the law's scale (100), over the mass.
+            EXPECT_FLOAT_EQ(law.y, forced ? -5050.0f : 0.0f) << forced;
+            for (const auto* context : {&asked, &worked}) {
+                const oxel::pyrel::detail::Participants taking = oxel::pyrel::detail::TakingPart(*context, *p);
+                ASSERT_EQ(taking.size(), deflected ? 1u : 0u) << deflected;
+                if (deflected) {
+                    EXPECT_EQ(taking[0], 0u);
+                }
+            }
+        }
+}
+
 TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
     struct Row {
         bool active, deflected;
