@@ -10,7 +10,7 @@ using kcore::matl::KtPoint3_32f;
 namespace {
 
 constexpr double kParallel = 0.001; // |direction . normal| at most this: no hit
-constexpr double kSlack = 0.01;     // on the barycentric terms, the segment's ends and a ray's start
+constexpr double kSlack = Intersection::Slack;
 
 KtPoint3_64f Moved(const KtPoint3_64f& start, double t, const KtVector3_64f& direction) {
     return KtPoint3_64f(start.x + t * direction.x, start.y + t * direction.y, start.z + t * direction.z);
@@ -156,28 +156,6 @@ SegmentReach Intersection::ReachOf(const QuadList& faces) {
         all.RoundingScale = std::fmax(all.RoundingScale, face.Reach.RoundingScale);
     }
     return all;
-}
-
-Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1) {
-    // A segment with a NaN or an infinity has no direction and never hits, whatever the box says.
-    SegmentBox box;
-    for (int k = 0; k < 3; ++k) {
-        box.low[k] = p0[k] < p1[k] ? p0[k] : p1[k];
-        box.high[k] = p0[k] < p1[k] ? p1[k] : p0[k];
-        const double m =
-            std::fabs(box.low[k]) < std::fabs(box.high[k]) ? std::fabs(box.high[k]) : std::fabs(box.low[k]);
-        box.largest = box.largest < m ? m : box.largest;
-    }
-    return box;
-}
-
-bool Intersection::SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach) {
-    // A hit lies on the segment stretched by kSlack at both ends.
-    const double widen = kSlack * (1.0 + 1e-9) + reach.RoundingScale * (1.0 + segment.largest);
-    for (int k = 0; k < 3; ++k)
-        if (segment.low[k] - widen > reach.High[k] || segment.high[k] + widen < reach.Low[k])
-            return true;
-    return false;
 }
 
 bool Intersection::SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face) {
