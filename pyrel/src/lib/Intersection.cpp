@@ -21,9 +21,9 @@ KtPoint3_64f Moved(const KtPoint3_64f& start, double t, const KtVector3_64f& dir
 // distance. Gives the sign s and D . N (made positive) on success.
 bool InsideTriangle(const KtVector3_64f& D, const KtVector3_64f& Q, const Triangle3D& triangle,
                     const KtVector3_64f& unitNormal, double& s, double& DdN, KtVector3_64f& N) {
-    const KtVector3_64f E1 = Between(triangle.V0, triangle.V1);
-    const KtVector3_64f E2 = Between(triangle.V0, triangle.V2);
-    N = E1.Cross(E2);
+    const KtVector3_64f& E1 = triangle.E1;
+    const KtVector3_64f& E2 = triangle.E2;
+    N = triangle.N;
     DdN = D.Dot(N);
     const double c = D.Dot(unitNormal);
     if (c > kParallel) {
@@ -96,9 +96,9 @@ namespace {
 // the corners. rounding gains the factor by which rounding errors of the terms grow on the way to a
 // position. Infinite where the limit does not bound |D . N|.
 double TriangleReach(const Triangle3D& triangle, const KtVector3_64f& faceNormal, double& rounding) {
-    const KtVector3_64f E1 = Between(triangle.V0, triangle.V1);
-    const KtVector3_64f E2 = Between(triangle.V0, triangle.V2);
-    const KtVector3_64f N = E1.Cross(E2);
+    const KtVector3_64f& E1 = triangle.E1;
+    const KtVector3_64f& E2 = triangle.E2;
+    const KtVector3_64f& N = triangle.N;
     const double n = N.Length();
     const KtVector3_64f unit(N.x / n, N.y / n, N.z / n);
     const double turn =
