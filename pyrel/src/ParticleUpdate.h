@@ -43,6 +43,11 @@ struct UpdateContext {
         std::vector<std::uint8_t> forces;
         std::vector<std::uint8_t> pushed;
         std::vector<KtVector3_32f> pushes;
+        // Where a push is the force on every particle: a directional law over a global collider.
+        std::vector<std::uint8_t> everywhere;
+        // The deflectors that are on and not global, in list order: those that take part in the
+        // update of a particle whose system is deflected.
+        std::vector<std::size_t> deflecting;
     };
     // Reads the switches and pushes at that time now; the updates then find them instead of
     // reading.

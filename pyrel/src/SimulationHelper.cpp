@@ -180,6 +180,7 @@ void UpdateContext::AddSwitches(int time) {
         s.forces.push_back(ValueAt<bool>(force->Animation(), "active", time) ? 1 : 0);
     s.pushed.assign(forces.Count(), 0);
     s.pushes.assign(forces.Count(), KtVector3_32f(0.0f, 0.0f, 0.0f));
+    s.everywhere.assign(forces.Count(), 0);
     for (std::size_t i = 0; i < forces.Count(); ++i) {
         const ForceStrategy& strategy = *forces[i]->Strategy();
         if (strategy.Type() != ForceStrategy::Directional)
@@ -190,7 +191,14 @@ void UpdateContext::AddSwitches(int time) {
             s.pushed[i] = 1;
         } catch (const std::exception&) {
         }
+        // The directional law gives the push wherever the collider has the point inside, which a
+        // global collider always has.
+        s.everywhere[i] = s.pushed[i] && dynamic_cast<const GlobalCollider*>(forces[i]->Shape().get()) ? 1 : 0;
     }
+    s.deflecting.clear();
+    for (std::size_t i = 0; i < deflectors.Count(); ++i)
+        if (s.deflectors[i] && deflectors[i]->Shape()->Type() != Collider::Global)
+            s.deflecting.push_back(i);
     ++switchCount;
 }
 
@@ -236,10 +244,12 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
         if (!(forced() && active) || std::fabs(particle.Mass) < 1e-6f)
             continue;
         const KtVector3_32f* push = switches && switches->pushed[i] ? &switches->pushes[i] : nullptr;
-        const KtVector3_32f f = push ? force.Strategy()->Force(particle.Position, force.Shape(),
-                                                               particle.Seed, particle.PropertyTime, *push)
-                                     : force.Strategy()->Force(particle.Position, force.Shape(),
-                                                               particle.Seed, particle.PropertyTime);
+        const KtVector3_32f f = switches && switches->everywhere[i]
+                                    ? *push
+                                    : push ? force.Strategy()->Force(particle.Position, force.Shape(),
+                                                                     particle.Seed, particle.PropertyTime, *push)
+                                           : force.Strategy()->Force(particle.Position, force.Shape(),
+                                                                     particle.Seed, particle.PropertyTime);
         sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
     }
     return sum;
@@ -268,8 +278,14 @@ Participants TakingPart(const UpdateContext& context, const SystemReader& reader
     const int time = PropertyTimeOf(particle);
     const UpdateContext::Switches* switches = context.SwitchesAt(time);
     SystemSwitch deflected(reader, P::IsDeflected, time);
+    if (switches) {
+        if (context.deflectors.Count() != 0 && deflected())
+            for (const std::size_t i : switches->deflecting)
+                taking.push_back(i);
+        return taking;
+    }
     for (std::size_t i = 0; i < context.deflectors.Count(); ++i) {
-        const bool active = switches ? switches->deflectors[i] != 0 : context.DeflectorActive(i, time);
+        const bool active = context.DeflectorActive(i, time);
         if (deflected() && active && context.deflectors[i]->Shape()->Type() != Collider::Global)
             taking.push_back(i);
     }
