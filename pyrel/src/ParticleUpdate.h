@@ -108,9 +108,6 @@ inline void PrefetchForAgeing(const List& particles, std::size_t i, std::size_t 
 }
 
 KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle);
-// The same with the particle's reader found already.
-KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const SystemReader& reader,
-                                               const Particle& particle);
 // The velocity after meeting a surface of unit normal n with friction f and bounce b.
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b);
 
@@ -126,7 +123,7 @@ public:
     }
     InlineList& operator=(const InlineList&) = delete;
 
-    void push_back(const T& item) {
+    [[gnu::always_inline]] void push_back(const T& item) {
         if (count_ < N)
             std::construct_at(Inline() + count_, item);
         else
@@ -154,39 +151,11 @@ private:
 // are found once for its four contact tests.
 using Participants = InlineList<std::size_t, 8>;
 Participants TakingPart(const UpdateContext& context, const Particle& particle);
-Participants TakingPart(const UpdateContext& context, const SystemReader& reader, const Particle& particle);
 
 // The contacts of the deflectors that take part, in list order.
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
                           std::vector<lib::Contact>& contacts);
 void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
                             std::vector<lib::Contact>& contacts);
-
-// The last segment of one update that met none of the deflectors taking part. A collider's answer
-// depends on nothing but the segment while the update runs, so the same segment asked again meets
-// none either: an update without a contact asks its three segment tests about one segment.
-class MissedSegment {
-public:
-    bool Is(const KtPoint3_32f& a, const KtPoint3_32f& b) const {
-        return valid_ && std::memcmp(&a, &a_, sizeof a) == 0 && std::memcmp(&b, &b_, sizeof b) == 0;
-    }
-    void Set(const KtPoint3_32f& a, const KtPoint3_32f& b) {
-        a_ = a;
-        b_ = b;
-        valid_ = true;
-    }
-
-private:
-    KtPoint3_32f a_, b_;
-    bool valid_ = false;
-};
-
-void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle);
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                            const KtPoint3_32f& point, Particle& particle);
-void HandleRestingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                          const KtPoint3_32f& point, Particle& particle);
-void HandleFinalContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                        const KtPoint3_32f& point, Particle& particle);
 
 } // namespace oxel::pyrel::detail

@@ -113,7 +113,8 @@ void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& fla
 }
 
 // UpdateDirection with the particle's reader.
-[[gnu::always_inline]] inline void Direct(const lib::SimulationTimes& times, const detail::UpdateContext& context,
+[[gnu::always_inline]] inline void Direct(const lib::SimulationTimes& times,
+                                          const detail::UpdateContext& context,
                                           const detail::SystemReader& reader, Particle& particle) {
     particle.PreviousDirection = particle.Direction;
     const KtVector3_32f d = Motion(reader, particle, true);

@@ -90,10 +90,31 @@ void CollectSegmentContacts(const UpdateContext& context, const Participants& ta
     });
 }
 
+// The last segment of one update that met none of the deflectors taking part. A collider's answer
+// depends on nothing but the segment while the update runs, so the same segment asked again meets
+// none either: an update without a contact asks its three segment tests about one segment.
+class MissedSegment {
+public:
+    bool Is(const KtPoint3_32f& a, const KtPoint3_32f& b) const {
+        return valid_ && std::memcmp(&a, &a_, sizeof a) == 0 && std::memcmp(&b, &b_, sizeof b) == 0;
+    }
+    void Set(const KtPoint3_32f& a, const KtPoint3_32f& b) {
+        a_ = a;
+        b_ = b;
+        valid_ = true;
+    }
+
+private:
+    KtPoint3_32f a_, b_;
+    bool valid_ = false;
+};
+
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
-bool NearestSegmentContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                           const KtPoint3_32f& point, const Particle& particle, lib::Contact& chosen) {
+[[gnu::always_inline]] inline bool NearestSegmentContact(const UpdateContext& context,
+                                                         const Participants& taking, MissedSegment& missed,
+                                                         const KtPoint3_32f& point, const Particle& particle,
+                                                         lib::Contact& chosen) {
     if (missed.Is(particle.Position, point))
         return false;
     ContactBuffer contacts;
@@ -193,7 +214,8 @@ void UpdateContext::AddSwitches(int time) {
         }
         // The directional law gives the push wherever the collider has the point inside, which a
         // global collider always has.
-        s.everywhere[i] = s.pushed[i] && dynamic_cast<const GlobalCollider*>(forces[i]->Shape().get()) ? 1 : 0;
+        s.everywhere[i] =
+            s.pushed[i] && dynamic_cast<const GlobalCollider*>(forces[i]->Shape().get()) ? 1 : 0;
     }
     s.deflecting.clear();
     for (std::size_t i = 0; i < deflectors.Count(); ++i)
@@ -227,12 +249,11 @@ SystemReader UpdateContext::Reader(const Particle& particle) const {
     return SystemReader(*particle.System, snapshots ? snapshots->Find(particle.System.get()) : nullptr);
 }
 
-KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle) {
-    return CalculateAccelerationDueToForces(context, context.Reader(particle), particle);
-}
+namespace {
 
-KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const SystemReader& reader,
-                                               const Particle& particle) {
+// CalculateAccelerationDueToForces with the particle's reader found already.
+[[gnu::always_inline]] inline KtVector3_32f
+ForceAcceleration(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
     KtVector3_32f sum(0.0f, 0.0f, 0.0f);
     const int time = PropertyTimeOf(particle);
     const UpdateContext::Switches* switches = context.SwitchesAt(time);
@@ -244,15 +265,20 @@ KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, con
         if (!(forced() && active) || std::fabs(particle.Mass) < 1e-6f)
             continue;
         const KtVector3_32f* push = switches && switches->pushed[i] ? &switches->pushes[i] : nullptr;
-        const KtVector3_32f f = switches && switches->everywhere[i]
-                                    ? *push
-                                    : push ? force.Strategy()->Force(particle.Position, force.Shape(),
-                                                                     particle.Seed, particle.PropertyTime, *push)
-                                           : force.Strategy()->Force(particle.Position, force.Shape(),
-                                                                     particle.Seed, particle.PropertyTime);
+        const KtVector3_32f f = switches && switches->everywhere[i] ? *push
+                                : push ? force.Strategy()->Force(particle.Position, force.Shape(),
+                                                                 particle.Seed, particle.PropertyTime, *push)
+                                       : force.Strategy()->Force(particle.Position, force.Shape(),
+                                                                 particle.Seed, particle.PropertyTime);
         sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
     }
     return sum;
+}
+
+} // namespace
+
+KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle) {
+    return ForceAcceleration(context, context.Reader(particle), particle);
 }
 
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b) {
@@ -267,13 +293,11 @@ KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, fl
     return vb + vt * (1.0f - f);
 }
 
-Participants TakingPart(const UpdateContext& context, const Particle& particle) {
-    if (context.deflectors.Count() == 0)
-        return Participants();
-    return TakingPart(context, context.Reader(particle), particle);
-}
+namespace {
 
-Participants TakingPart(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
+// TakingPart with the particle's reader found already.
+[[gnu::always_inline]] inline Participants
+ParticipantsOf(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
     Participants taking;
     const int time = PropertyTimeOf(particle);
     const UpdateContext::Switches* switches = context.SwitchesAt(time);
@@ -292,6 +316,14 @@ Participants TakingPart(const UpdateContext& context, const SystemReader& reader
     return taking;
 }
 
+} // namespace
+
+Participants TakingPart(const UpdateContext& context, const Particle& particle) {
+    if (context.deflectors.Count() == 0)
+        return Participants();
+    return ParticipantsOf(context, context.Reader(particle), particle);
+}
+
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
                           std::vector<lib::Contact>& contacts) {
     CollectSweptContacts(context, TakingPart(context, particle), particle, contacts);
@@ -302,7 +334,10 @@ void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& po
     CollectSegmentContacts(context, TakingPart(context, particle), point, particle, contacts);
 }
 
-void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle) {
+namespace {
+
+[[gnu::always_inline]] inline void HandleSweptCollision(const UpdateContext& context,
+                                                        const Participants& taking, Particle& particle) {
     ContactBuffer contacts;
     CollectSweptContacts(context, taking, particle, contacts);
     if (contacts.empty())
@@ -314,8 +349,9 @@ void HandleSweptCollision(const UpdateContext& context, const Participants& taki
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
 }
 
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                            const KtPoint3_32f& point, Particle& particle) {
+[[gnu::always_inline]] inline void HandleCollidingContact(const UpdateContext& context,
+                                                          const Participants& taking, MissedSegment& missed,
+                                                          const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
@@ -328,8 +364,9 @@ void HandleCollidingContact(const UpdateContext& context, const Participants& ta
         particle.Position = chosen.Point;
 }
 
-void HandleRestingContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                          const KtPoint3_32f& point, Particle& particle) {
+[[gnu::always_inline]] inline void HandleRestingContact(const UpdateContext& context,
+                                                        const Participants& taking, MissedSegment& missed,
+                                                        const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
@@ -339,8 +376,9 @@ void HandleRestingContact(const UpdateContext& context, const Participants& taki
     particle.Position = chosen.Point;
 }
 
-void HandleFinalContact(const UpdateContext& context, const Participants& taking, MissedSegment& missed,
-                        const KtPoint3_32f& point, Particle& particle) {
+[[gnu::always_inline]] inline void HandleFinalContact(const UpdateContext& context,
+                                                      const Participants& taking, MissedSegment& missed,
+                                                      const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
@@ -352,6 +390,8 @@ void HandleFinalContact(const UpdateContext& context, const Participants& taking
                                         particle.Details().Bounce);
     particle.Position = chosen.Point;
 }
+
+} // namespace
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime) {
     UpdateParticle(context, context.Reader(particle), particle, time, propertyTime);
@@ -373,12 +413,12 @@ void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Pa
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);
     } else {
-        const Participants taking = TakingPart(context, reader, particle);
+        const Participants taking = ParticipantsOf(context, reader, particle);
         MissedSegment missed;
         HandleSweptCollision(context, taking, particle);
         const KtVector3_32f a0 = particle.Acceleration;
         const KtVector3_32f v0 = particle.Velocity;
-        particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, reader, particle);
+        particle.Acceleration = a0 + ForceAcceleration(context, reader, particle);
         particle.Velocity = IntegrateVelocity(f, particle);
         const KtPoint3_32f p1 = IntegratePosition(f, particle);
         particle.Velocity = v0;

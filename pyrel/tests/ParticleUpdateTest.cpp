@@ -300,7 +300,9 @@ TEST(ParticleHelpers, TheDirectionOfAStepIsTheOneOfTheScaledFramesBitForBit) {
     };
     const float values[] = {0.0f, -0.0f, 3e38f, -3e38f, 1e-40f, 0.25f, -1.5f, inf, nan};
     std::mt19937 engine(11);
-    const auto any = [&] { return engine() % 3 ? float(engine() % 2000) * 0.5f - 500.0f : values[engine() % 9]; };
+    const auto any = [&] {
+        return engine() % 3 ? float(engine() % 2000) * 0.5f - 500.0f : values[engine() % 9];
+    };
     const auto axes = [&](bool zero) {
         if (zero)
             return KtVector3_32f(engine() % 2 ? 0.0f : -0.0f, 0.0f, engine() % 2 ? 0.0f : -0.0f);
@@ -481,7 +483,8 @@ TEST(ParticleUpdate, EachForceAndDeflectorCountsByItsOwnSwitchAndTheSystems) {
             // Forces 0 and 2 push down by 1 and 100 times the law's scale (100), over the mass.
             EXPECT_FLOAT_EQ(law.y, forced ? -5050.0f : 0.0f) << forced;
             for (const auto* context : {&asked, &worked}) {
-                const oxel::pyrel::detail::Participants taking = oxel::pyrel::detail::TakingPart(*context, *p);
+                const oxel::pyrel::detail::Participants taking =
+                    oxel::pyrel::detail::TakingPart(*context, *p);
                 ASSERT_EQ(taking.size(), deflected ? 1u : 0u) << deflected;
                 if (deflected) {
                     EXPECT_EQ(taking[0], 0u);
@@ -517,7 +520,8 @@ TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
 // The plane that counts the segments it is asked about.
 class CountingPlane : public PlaneCollider {
 public:
-    CountingPlane(float height, std::shared_ptr<int> asked) : PlaneCollider(height), asked_(std::move(asked)) {}
+    CountingPlane(float height, std::shared_ptr<int> asked)
+        : PlaneCollider(height), asked_(std::move(asked)) {}
     bool Collision(const KtPoint3_32f& a, const KtPoint3_32f& b, KtPoint3_32f& point,
                    KtVector3_32f& normal) const override {
         ++*asked_;
