@@ -29,6 +29,9 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
             if (const float* number = boost::get<float>(&entry.value)) {
                 entry.kind = Entry::ConstantFloat;
                 entry.number = *number;
+            } else if (const bool* flag = boost::get<bool>(&entry.value)) {
+                entry.kind = Entry::ConstantBool;
+                entry.flag = *flag;
             } else {
                 entry.kind = Entry::Constant;
             }

@@ -39,7 +39,11 @@ public:
             if constexpr (std::is_same_v<T, float>)
                 return entry.number;
         }
-        if (entry.kind == Entry::ConstantFloat || entry.kind == Entry::Constant)
+        if (entry.kind == Entry::ConstantBool) {
+            if constexpr (std::is_same_v<T, bool>)
+                return entry.flag;
+        }
+        if (entry.kind != Entry::Keyed)
             return boost::get<T>(entry.value);
         if constexpr (std::is_same_v<T, float>) {
             if (entry.table && time >= 0 && time <= kCurveTableLast)
@@ -69,9 +73,10 @@ public:
 
 private:
     struct Entry {
-        enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat };
+        enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat, ConstantBool };
         Kind kind = Keyed;
         float number = 0.0f;
+        bool flag = false;
         const float* table = nullptr; // keyed float curves: the values at 0..1000 ms
         project::PropertyValue value;
         project::PropertyManager::PropertyID id;

@@ -477,12 +477,20 @@ TEST(ParticleUpdate, EachForceAndDeflectorCountsByItsOwnSwitchAndTheSystems) {
             p->PropertyTime = 400.25;
             p->System->Animation().StaticValue("isForced") = forced;
             p->System->Animation().StaticValue("isDeflected") = deflected;
+            // The system's switches read from its snapshot as well.
+            oxel::pyrel::detail::SnapshotSet snapshots;
+            snapshots.Add(*p->System);
+            oxel::pyrel::detail::UpdateContext snapshotted(deflectors, forces);
+            snapshotted.snapshots = &snapshots;
+            snapshotted.AddSwitches(400);
             const KtVector3_32f law = oxel::pyrel::detail::CalculateAccelerationDueToForces(asked, *p);
             const KtVector3_32f step = oxel::pyrel::detail::CalculateAccelerationDueToForces(worked, *p);
             EXPECT_TRUE(step.Identical(law)) << forced;
+            EXPECT_TRUE(
+                oxel::pyrel::detail::CalculateAccelerationDueToForces(snapshotted, *p).Identical(law));
             // Forces 0 and 2 push down by 1 and 100 times the law's scale (100), over the mass.
             EXPECT_FLOAT_EQ(law.y, forced ? -5050.0f : 0.0f) << forced;
-            for (const auto* context : {&asked, &worked}) {
+            for (const auto* context : {&asked, &worked, &snapshotted}) {
                 const oxel::pyrel::detail::Participants taking =
                     oxel::pyrel::detail::TakingPart(*context, *p);
                 ASSERT_EQ(taking.size(), deflected ? 1u : 0u) << deflected;
