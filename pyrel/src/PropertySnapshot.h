@@ -35,12 +35,12 @@ public:
     // kind throws boost::bad_get).
     template <typename T> [[gnu::always_inline]] T Value(ParticleSystemProperty property, int time) const {
         const Entry& entry = entries_[static_cast<std::uint32_t>(property)];
-        if (entry.kind == Entry::ConstantFloat) {
-            if constexpr (std::is_same_v<T, float>)
+        if constexpr (std::is_same_v<T, float>) {
+            if (entry.kind == Entry::ConstantFloat)
                 return entry.number;
         }
-        if (entry.kind == Entry::ConstantBool) {
-            if constexpr (std::is_same_v<T, bool>)
+        if constexpr (std::is_same_v<T, bool>) {
+            if (entry.kind == Entry::ConstantBool)
                 return entry.flag;
         }
         if (entry.kind != Entry::Keyed)

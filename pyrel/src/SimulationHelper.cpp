@@ -397,6 +397,32 @@ void UpdateParticle(const UpdateContext& context, Particle& particle, double tim
     UpdateParticle(context, context.Reader(particle), particle, time, propertyTime);
 }
 
+namespace {
+
+// The moves of an update under forces and deflectors: apart from the plain path, which keeps its
+// registers to itself.
+[[gnu::noinline]] void MoveWithForcesAndContacts(const UpdateContext& context, const SystemReader& reader,
+                                                 const UpdateFactors& f, Particle& particle) {
+    const Participants taking = ParticipantsOf(context, reader, particle);
+    MissedSegment missed;
+    HandleSweptCollision(context, taking, particle);
+    const KtVector3_32f a0 = particle.Acceleration;
+    const KtVector3_32f v0 = particle.Velocity;
+    particle.Acceleration = a0 + ForceAcceleration(context, reader, particle);
+    particle.Velocity = IntegrateVelocity(f, particle);
+    const KtPoint3_32f p1 = IntegratePosition(f, particle);
+    particle.Velocity = v0;
+    HandleCollidingContact(context, taking, missed, p1, particle);
+    particle.Velocity = IntegrateVelocity(f, particle);
+    const KtPoint3_32f p2 = IntegratePosition(f, particle);
+    HandleRestingContact(context, taking, missed, p2, particle);
+    const KtPoint3_32f p3 = IntegratePosition(f, particle);
+    HandleFinalContact(context, taking, missed, p3, particle);
+    particle.Acceleration = a0;
+}
+
+} // namespace
+
 void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Particle& particle, double time,
                     double propertyTime) {
     particle.PreviousTime = particle.Time;
@@ -413,22 +439,7 @@ void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Pa
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);
     } else {
-        const Participants taking = ParticipantsOf(context, reader, particle);
-        MissedSegment missed;
-        HandleSweptCollision(context, taking, particle);
-        const KtVector3_32f a0 = particle.Acceleration;
-        const KtVector3_32f v0 = particle.Velocity;
-        particle.Acceleration = a0 + ForceAcceleration(context, reader, particle);
-        particle.Velocity = IntegrateVelocity(f, particle);
-        const KtPoint3_32f p1 = IntegratePosition(f, particle);
-        particle.Velocity = v0;
-        HandleCollidingContact(context, taking, missed, p1, particle);
-        particle.Velocity = IntegrateVelocity(f, particle);
-        const KtPoint3_32f p2 = IntegratePosition(f, particle);
-        HandleRestingContact(context, taking, missed, p2, particle);
-        const KtPoint3_32f p3 = IntegratePosition(f, particle);
-        HandleFinalContact(context, taking, missed, p3, particle);
-        particle.Acceleration = a0;
+        MoveWithForcesAndContacts(context, reader, f, particle);
     }
     particle.Orientation = IntegrateOrientation(f, particle);
     particle.Angle = IntegrateAngle(f, particle);
