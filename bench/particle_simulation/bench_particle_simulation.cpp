@@ -406,12 +406,12 @@ void BM_Update_Plain(benchmark::State& state) {
         times.PreviousTime = time - 1.0;
         times.CurrentTime = time;
         times.NextTime = time + 1.0;
+        times.FrameTime = 0.0;
         Simulation::AgeParticles(particles, time);
         // As the simulation's loops run it, fetching ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
-            detail::UpdateParticle(context, *particles[i], time, 0.0);
-            Simulation::UpdateDirection(times, context, *particles[i]);
+            Simulation::UpdateParticleAndDirection(times, context, *particles[i]);
         }
     }
     state.counters["updates/s"] =

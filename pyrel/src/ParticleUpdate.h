@@ -43,12 +43,24 @@ struct UpdateContext {
         std::vector<std::uint8_t> forces;
         std::vector<std::uint8_t> pushed;
         std::vector<KtVector3_32f> pushes;
+        // Where a push is the force on every particle: a directional law over a global collider.
+        std::vector<std::uint8_t> everywhere;
+        // The deflectors that are on and not global, in list order: those that take part in the
+        // update of a particle whose system is deflected.
+        std::vector<std::size_t> deflecting;
     };
     // Reads the switches and pushes at that time now; the updates then find them instead of
     // reading.
     void AddSwitches(int time);
     bool DeflectorActive(std::size_t index, int time) const;
     bool ForceActive(std::size_t index, int time) const;
+    // The switches read at that time, else null.
+    const Switches* SwitchesAt(int time) const {
+        for (std::size_t i = 0; i < switchCount; ++i)
+            if (switches[i].time == time)
+                return &switches[i];
+        return nullptr;
+    }
     // The push of force index at that time when it was worked out, else null.
     const KtVector3_32f* DirectionalPush(std::size_t index, int time) const;
 
@@ -62,6 +74,9 @@ struct UpdateContext {
 };
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime);
+// The same with the particle's reader (UpdateContext::Reader) found already.
+void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Particle& particle, double time,
+                    double propertyTime);
 
 // Fetches every cache line of [begin, end) for writing.
 inline void PrefetchLines(const void* begin, const void* end) {
@@ -108,7 +123,7 @@ public:
     }
     InlineList& operator=(const InlineList&) = delete;
 
-    void push_back(const T& item) {
+    [[gnu::always_inline]] void push_back(const T& item) {
         if (count_ < N)
             std::construct_at(Inline() + count_, item);
         else
@@ -142,13 +157,5 @@ void CollectSweptContacts(const UpdateContext& context, const Particle& particle
                           std::vector<lib::Contact>& contacts);
 void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& point, const Particle& particle,
                             std::vector<lib::Contact>& contacts);
-
-void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle);
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
-                            const KtPoint3_32f& point, Particle& particle);
-void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                          Particle& particle);
-void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                        Particle& particle);
 
 } // namespace oxel::pyrel::detail

@@ -2,6 +2,7 @@
 
 #include <project/KeyFrameList.h>
 
+#include <cmath>
 #include <exception>
 
 namespace oxel::pyrel::detail {
@@ -28,6 +29,9 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
             if (const float* number = boost::get<float>(&entry.value)) {
                 entry.kind = Entry::ConstantFloat;
                 entry.number = *number;
+            } else if (const bool* flag = boost::get<bool>(&entry.value)) {
+                entry.kind = Entry::ConstantBool;
+                entry.flag = *flag;
             } else {
                 entry.kind = Entry::Constant;
             }
@@ -63,6 +67,15 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
         axes3_[i] =
             kcore::matl::KtVector3_32f(entries_[i].number, entries_[i + 1].number, entries_[i + 2].number);
     }
+    const auto factors = [&](ParticleSystemProperty x, auto&& keeps) {
+        const auto i = static_cast<std::uint32_t>(x);
+        const kcore::matl::KtVector3_32f& f = axes3_[i];
+        return constant3_[i] && keeps(f.x) && keeps(f.y) && keeps(f.z);
+    };
+    // NaN fails both tests.
+    frameScalingKeepsOrigin_ =
+        factors(ParticleSystemProperty::OrientationOverlifeX, [](float f) { return std::fabs(f) <= 1.0f; }) &&
+        factors(ParticleSystemProperty::CenterOfMassOverlifeX, [](float f) { return std::isfinite(f); });
 }
 
 void SnapshotSet::Add(const ParticleSystem& system) {

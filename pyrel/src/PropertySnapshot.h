@@ -35,11 +35,15 @@ public:
     // kind throws boost::bad_get).
     template <typename T> [[gnu::always_inline]] T Value(ParticleSystemProperty property, int time) const {
         const Entry& entry = entries_[static_cast<std::uint32_t>(property)];
-        if (entry.kind == Entry::ConstantFloat) {
-            if constexpr (std::is_same_v<T, float>)
+        if constexpr (std::is_same_v<T, float>) {
+            if (entry.kind == Entry::ConstantFloat)
                 return entry.number;
         }
-        if (entry.kind == Entry::ConstantFloat || entry.kind == Entry::Constant)
+        if constexpr (std::is_same_v<T, bool>) {
+            if (entry.kind == Entry::ConstantBool)
+                return entry.flag;
+        }
+        if (entry.kind != Entry::Keyed)
             return boost::get<T>(entry.value);
         if constexpr (std::is_same_v<T, float>) {
             if (entry.table && time >= 0 && time <= kCurveTableLast)
@@ -61,11 +65,18 @@ public:
         return kcore::matl::KtVector3_32f(fx, fy, fz);
     }
 
+    // Whether a particle frame whose origin is its position before the over-life scaling keeps it
+    // after (see FrameOriginIsPosition): the factors of the orientation and of the centre of mass
+    // are constants, those of the orientation within [-1, 1], so that a finite turn stays finite,
+    // and those of the centre of mass finite, so that a zero centre stays zero.
+    bool FrameScalingKeepsOrigin() const { return frameScalingKeepsOrigin_; }
+
 private:
     struct Entry {
-        enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat };
+        enum Kind : std::uint8_t { Keyed, Constant, ConstantFloat, ConstantBool };
         Kind kind = Keyed;
         float number = 0.0f;
+        bool flag = false;
         const float* table = nullptr; // keyed float curves: the values at 0..1000 ms
         project::PropertyValue value;
         project::PropertyManager::PropertyID id;
@@ -77,6 +88,7 @@ private:
     // At i: whether properties i to i + 2 are constant floats, and their numbers.
     std::array<std::uint8_t, kParticleSystemPropertyCount> constant3_{};
     std::array<kcore::matl::KtVector3_32f, kParticleSystemPropertyCount> axes3_{};
+    bool frameScalingKeepsOrigin_ = false;
 };
 
 // The snapshots of the particle systems of one effect, found by system.
@@ -125,6 +137,10 @@ public:
         const float fy = Float(static_cast<ParticleSystemProperty>(i + 1), time);
         const float fz = Float(static_cast<ParticleSystemProperty>(i + 2), time);
         return kcore::matl::KtVector3_32f(fx, fy, fz);
+    }
+    // SystemSnapshot::FrameScalingKeepsOrigin; false without a snapshot.
+    [[gnu::always_inline]] bool FrameScalingKeepsOrigin() const {
+        return snapshot_ && snapshot_->FrameScalingKeepsOrigin();
     }
 
 private:

@@ -38,11 +38,12 @@ bool SameBits(const KtPoint3_32f& a, const KtVector3_32f& b, const KtVector3_32f
            std::memcmp(&c, &f.CenterOfMass, sizeof c) == 0;
 }
 
-// The translation of the particle's current frame minus that of its previous frame. A frame whose
-// origin is its position needs no working out; otherwise the previous frame is taken from the last
-// one worked out when it was made of exactly the same values, and with remember the current frame
-// is kept for the next step.
-KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, bool remember) {
+// The translation of the particle's current frame minus that of its previous frame, with the
+// over-life scaling of both frames. A frame whose origin is its position needs no working out;
+// otherwise the previous frame is taken from the last one worked out when it was made of exactly the
+// same values, and with remember the current frame is kept for the next step.
+[[gnu::noinline]] KtVector3_32f ScaledMotion(const detail::SystemReader& reader, Particle& particle,
+                                             bool remember) {
     const auto [previousOrientation, previousCenterOfMass] = detail::ScaledFrameAt(
         reader, particle.PreviousOrientation, particle.PreviousCenterOfMass, particle.PreviousLife);
     const Particle::FrameOrigin& last = particle.LastFrame;
@@ -73,6 +74,21 @@ KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle, boo
     return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
 }
 
+// ScaledMotion; where the scaling cannot move the origins, the unscaled frames answer without the
+// curves.
+[[gnu::always_inline]] inline KtVector3_32f Motion(const detail::SystemReader& reader, Particle& particle,
+                                                   bool remember) {
+    if (reader.FrameScalingKeepsOrigin() &&
+        detail::FrameOriginIsPosition(particle.PreviousPosition, particle.PreviousOrientation,
+                                      particle.PreviousCenterOfMass) &&
+        detail::FrameOriginIsPosition(particle.Position, particle.Orientation, particle.CenterOfMass)) {
+        const KtPoint3_32f previous = detail::PositionAsFrameOrigin(particle.PreviousPosition);
+        const KtPoint3_32f current = detail::PositionAsFrameOrigin(particle.Position);
+        return KtVector3_32f(current.x - previous.x, current.y - previous.y, current.z - previous.z);
+    }
+    return ScaledMotion(reader, particle, remember);
+}
+
 void Age(Particle& particle, double time) {
     particle.PreviousLife = particle.Life;
     particle.Life = (time - particle.BirthTime) / particle.LifeSpan;
@@ -91,9 +107,37 @@ void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& fla
     particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
 }
 
-KtVector3_32f Unit(const KtVector3_32f& v) {
+[[gnu::always_inline]] inline KtVector3_32f Unit(const KtVector3_32f& v) {
     const float length = v.Length();
     return KtVector3_32f(v.x / length, v.y / length, v.z / length);
+}
+
+// UpdateDirection with the particle's reader.
+[[gnu::always_inline]] inline void Direct(const lib::SimulationTimes& times,
+                                          const detail::UpdateContext& context,
+                                          const detail::SystemReader& reader, Particle& particle) {
+    particle.PreviousDirection = particle.Direction;
+    const KtVector3_32f d = Motion(reader, particle, true);
+    const bool born = particle.BirthTime > times.PreviousTime && particle.BirthTime <= times.CurrentTime;
+    if (!d.IsTiny()) {
+        particle.Direction = Unit(d);
+        if (born)
+            particle.Details().MotionBlurState.Direction = particle.Direction;
+        return;
+    }
+    // A particle at rest keeps its last direction.
+    if (!born)
+        return;
+    // A newborn that has not moved yet: where will it be one step later?
+    const ParticleSimulationState saved = particle.SimulationState();
+    particle.PreviousLife = particle.Life;
+    particle.Life = (times.NextTime - particle.BirthTime) / particle.LifeSpan;
+    detail::UpdateParticle(context, reader, particle, times.NextTime, times.NextFrameTime);
+    const KtVector3_32f ahead = Motion(reader, particle, false);
+    particle.SetSimulationState(saved);
+    if (!ahead.IsTiny())
+        particle.Direction = Unit(ahead);
+    particle.Details().MotionBlurState.Direction = particle.Direction;
 }
 
 } // namespace
@@ -159,8 +203,7 @@ void Simulation::AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
             expired[i] = Expired(particle) ? 1 : 0;
             if (expired[i])
                 continue;
-            detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
-            UpdateDirection(times, context, particle);
+            UpdateParticleAndDirection(times, context, particle);
         }
     });
     RemoveFlagged(particles, expired);
@@ -171,38 +214,22 @@ void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail
     detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i != end; ++i) {
             detail::PrefetchForUpdate(particles, i, end);
-            Particle& particle = *particles[i];
-            detail::UpdateParticle(context, particle, times.CurrentTime, times.FrameTime);
-            UpdateDirection(times, context, particle);
+            UpdateParticleAndDirection(times, context, *particles[i]);
         }
     });
 }
 
+void Simulation::UpdateParticleAndDirection(const lib::SimulationTimes& times,
+                                            const detail::UpdateContext& context, Particle& particle) {
+    // One look-up of the particle's snapshot for both.
+    const detail::SystemReader reader = context.Reader(particle);
+    detail::UpdateParticle(context, reader, particle, times.CurrentTime, times.FrameTime);
+    Direct(times, context, reader, particle);
+}
+
 void Simulation::UpdateDirection(const lib::SimulationTimes& times, const detail::UpdateContext& context,
                                  Particle& particle) {
-    particle.PreviousDirection = particle.Direction;
-    const detail::SystemReader reader = context.Reader(particle);
-    const KtVector3_32f d = Motion(reader, particle, true);
-    const bool born = particle.BirthTime > times.PreviousTime && particle.BirthTime <= times.CurrentTime;
-    if (!d.IsTiny()) {
-        particle.Direction = Unit(d);
-        if (born)
-            particle.Details().MotionBlurState.Direction = particle.Direction;
-        return;
-    }
-    // A particle at rest keeps its last direction.
-    if (!born)
-        return;
-    // A newborn that has not moved yet: where will it be one step later?
-    const ParticleSimulationState saved = particle.SimulationState();
-    particle.PreviousLife = particle.Life;
-    particle.Life = (times.NextTime - particle.BirthTime) / particle.LifeSpan;
-    detail::UpdateParticle(context, particle, times.NextTime, times.NextFrameTime);
-    const KtVector3_32f ahead = Motion(reader, particle, false);
-    particle.SetSimulationState(saved);
-    if (!ahead.IsTiny())
-        particle.Direction = Unit(ahead);
-    particle.Details().MotionBlurState.Direction = particle.Direction;
+    Direct(times, context, context.Reader(particle), particle);
 }
 
 } // namespace oxel::pyrel

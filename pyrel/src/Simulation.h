@@ -56,6 +56,10 @@ public:
     // particle, in parallel.
     static void UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,
                                 const ParticleList& particles);
+    // What those loops do to one particle: UpdateParticle to CurrentTime at FrameTime, then
+    // UpdateDirection.
+    static void UpdateParticleAndDirection(const lib::SimulationTimes& times,
+                                           const detail::UpdateContext& context, Particle& particle);
     // Direction follows the particle's motion; a particle born in this step that has not moved yet
     // looks one step ahead (and is put back) to find where it is heading.
     static void UpdateDirection(const lib::SimulationTimes& times, const detail::UpdateContext& context,

@@ -40,12 +40,27 @@ KtPoint3_32f Moved(const KtPoint3_32f& p, const KtVector3_32f& v) {
     return KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
 }
 
-bool TakesPart(const UpdateContext& context, std::size_t index, const SystemReader& reader, int time) {
-    const Deflector& deflector = *context.deflectors[index];
-    const bool active = context.DeflectorActive(index, time);
-    const bool deflected = reader.Bool(P::IsDeflected, time);
-    return active && deflected && deflector.Shape()->Type() != Collider::Global;
-}
+// A switch of the particle's system read at one time for every deflector or force of an update: the
+// first read is kept, so that a switch that cannot be read fails at the same point as when each
+// item read it.
+class SystemSwitch {
+public:
+    SystemSwitch(const SystemReader& reader, ParticleSystemProperty property, int time)
+        : reader_(reader), property_(property), time_(time) {}
+    bool operator()() {
+        if (!read_) {
+            value_ = reader_.Bool(property_, time_);
+            read_ = true;
+        }
+        return value_;
+    }
+
+private:
+    const SystemReader& reader_;
+    ParticleSystemProperty property_;
+    int time_;
+    bool read_ = false, value_ = false;
+};
 
 using ContactBuffer = InlineList<lib::Contact, 8>;
 
@@ -75,14 +90,39 @@ void CollectSegmentContacts(const UpdateContext& context, const Participants& ta
     });
 }
 
+// The last segment of one update that met none of the deflectors taking part. A collider's answer
+// depends on nothing but the segment while the update runs, so the same segment asked again meets
+// none either: an update without a contact asks its three segment tests about one segment.
+class MissedSegment {
+public:
+    bool Is(const KtPoint3_32f& a, const KtPoint3_32f& b) const {
+        return valid_ && std::memcmp(&a, &a_, sizeof a) == 0 && std::memcmp(&b, &b_, sizeof b) == 0;
+    }
+    void Set(const KtPoint3_32f& a, const KtPoint3_32f& b) {
+        a_ = a;
+        b_ = b;
+        valid_ = true;
+    }
+
+private:
+    KtPoint3_32f a_, b_;
+    bool valid_ = false;
+};
+
 // The contact of the segment from the particle's position to point that is nearest to the
 // particle, when the path meets a deflector.
-bool NearestSegmentContact(const UpdateContext& context, const Participants& taking,
-                           const KtPoint3_32f& point, const Particle& particle, lib::Contact& chosen) {
+[[gnu::always_inline]] inline bool NearestSegmentContact(const UpdateContext& context,
+                                                         const Participants& taking, MissedSegment& missed,
+                                                         const KtPoint3_32f& point, const Particle& particle,
+                                                         lib::Contact& chosen) {
+    if (missed.Is(particle.Position, point))
+        return false;
     ContactBuffer contacts;
     CollectSegmentContacts(context, taking, point, particle, contacts);
-    if (contacts.empty())
+    if (contacts.empty()) {
+        missed.Set(particle.Position, point);
         return false;
+    }
     chosen = lib::Collision::NearestContact(particle.Position, contacts.data(), contacts.size());
     return true;
 }
@@ -161,6 +201,7 @@ void UpdateContext::AddSwitches(int time) {
         s.forces.push_back(ValueAt<bool>(force->Animation(), "active", time) ? 1 : 0);
     s.pushed.assign(forces.Count(), 0);
     s.pushes.assign(forces.Count(), KtVector3_32f(0.0f, 0.0f, 0.0f));
+    s.everywhere.assign(forces.Count(), 0);
     for (std::size_t i = 0; i < forces.Count(); ++i) {
         const ForceStrategy& strategy = *forces[i]->Strategy();
         if (strategy.Type() != ForceStrategy::Directional)
@@ -171,7 +212,15 @@ void UpdateContext::AddSwitches(int time) {
             s.pushed[i] = 1;
         } catch (const std::exception&) {
         }
+        // The directional law gives the push wherever the collider has the point inside, which a
+        // global collider always has.
+        s.everywhere[i] =
+            s.pushed[i] && dynamic_cast<const GlobalCollider*>(forces[i]->Shape().get()) ? 1 : 0;
     }
+    s.deflecting.clear();
+    for (std::size_t i = 0; i < deflectors.Count(); ++i)
+        if (s.deflectors[i] && deflectors[i]->Shape()->Type() != Collider::Global)
+            s.deflecting.push_back(i);
     ++switchCount;
 }
 
@@ -200,24 +249,36 @@ SystemReader UpdateContext::Reader(const Particle& particle) const {
     return SystemReader(*particle.System, snapshots ? snapshots->Find(particle.System.get()) : nullptr);
 }
 
-KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle) {
+namespace {
+
+// CalculateAccelerationDueToForces with the particle's reader found already.
+[[gnu::always_inline]] inline KtVector3_32f
+ForceAcceleration(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
     KtVector3_32f sum(0.0f, 0.0f, 0.0f);
     const int time = PropertyTimeOf(particle);
+    const UpdateContext::Switches* switches = context.SwitchesAt(time);
+    SystemSwitch forced(reader, P::IsForced, time);
     for (std::size_t i = 0; i < context.forces.Count(); ++i) {
         const Force& force = *context.forces[i];
-        const bool active = context.ForceActive(i, time);
-        const bool forced = context.Reader(particle).Bool(P::IsForced, time);
+        const bool active = switches ? switches->forces[i] != 0 : context.ForceActive(i, time);
         // A massless particle would get an infinite acceleration.
-        if (!active || !forced || std::fabs(particle.Mass) < 1e-6f)
+        if (!(forced() && active) || std::fabs(particle.Mass) < 1e-6f)
             continue;
-        const KtVector3_32f* push = context.DirectionalPush(i, time);
-        const KtVector3_32f f = push ? force.Strategy()->Force(particle.Position, force.Shape(),
-                                                               particle.Seed, particle.PropertyTime, *push)
-                                     : force.Strategy()->Force(particle.Position, force.Shape(),
-                                                               particle.Seed, particle.PropertyTime);
+        const KtVector3_32f* push = switches && switches->pushed[i] ? &switches->pushes[i] : nullptr;
+        const KtVector3_32f f = switches && switches->everywhere[i] ? *push
+                                : push ? force.Strategy()->Force(particle.Position, force.Shape(),
+                                                                 particle.Seed, particle.PropertyTime, *push)
+                                       : force.Strategy()->Force(particle.Position, force.Shape(),
+                                                                 particle.Seed, particle.PropertyTime);
         sum += KtVector3_32f(f.x / particle.Mass, f.y / particle.Mass, f.z / particle.Mass);
     }
     return sum;
+}
+
+} // namespace
+
+KtVector3_32f CalculateAccelerationDueToForces(const UpdateContext& context, const Particle& particle) {
+    return ForceAcceleration(context, context.Reader(particle), particle);
 }
 
 KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, float f, float b) {
@@ -232,16 +293,35 @@ KtVector3_32f DeflectVelocity(const KtVector3_32f& n, const KtVector3_32f& v, fl
     return vb + vt * (1.0f - f);
 }
 
-Participants TakingPart(const UpdateContext& context, const Particle& particle) {
+namespace {
+
+// TakingPart with the particle's reader found already.
+[[gnu::always_inline]] inline Participants
+ParticipantsOf(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
     Participants taking;
-    if (context.deflectors.Count() == 0)
-        return taking;
-    const SystemReader reader = context.Reader(particle);
     const int time = PropertyTimeOf(particle);
-    for (std::size_t i = 0; i < context.deflectors.Count(); ++i)
-        if (TakesPart(context, i, reader, time))
+    const UpdateContext::Switches* switches = context.SwitchesAt(time);
+    SystemSwitch deflected(reader, P::IsDeflected, time);
+    if (switches) {
+        if (context.deflectors.Count() != 0 && deflected())
+            for (const std::size_t i : switches->deflecting)
+                taking.push_back(i);
+        return taking;
+    }
+    for (std::size_t i = 0; i < context.deflectors.Count(); ++i) {
+        const bool active = context.DeflectorActive(i, time);
+        if (deflected() && active && context.deflectors[i]->Shape()->Type() != Collider::Global)
             taking.push_back(i);
+    }
     return taking;
+}
+
+} // namespace
+
+Participants TakingPart(const UpdateContext& context, const Particle& particle) {
+    if (context.deflectors.Count() == 0)
+        return Participants();
+    return ParticipantsOf(context, context.Reader(particle), particle);
 }
 
 void CollectSweptContacts(const UpdateContext& context, const Particle& particle,
@@ -254,7 +334,10 @@ void CollectSegmentContacts(const UpdateContext& context, const KtPoint3_32f& po
     CollectSegmentContacts(context, TakingPart(context, particle), point, particle, contacts);
 }
 
-void HandleSweptCollision(const UpdateContext& context, const Participants& taking, Particle& particle) {
+namespace {
+
+[[gnu::always_inline]] inline void HandleSweptCollision(const UpdateContext& context,
+                                                        const Participants& taking, Particle& particle) {
     ContactBuffer contacts;
     CollectSweptContacts(context, taking, particle, contacts);
     if (contacts.empty())
@@ -266,12 +349,13 @@ void HandleSweptCollision(const UpdateContext& context, const Participants& taki
     particle.Position = Moved(chosen.Point, chosen.Normal * 0.01f);
 }
 
-void HandleCollidingContact(const UpdateContext& context, const Participants& taking,
-                            const KtPoint3_32f& point, Particle& particle) {
+[[gnu::always_inline]] inline void HandleCollidingContact(const UpdateContext& context,
+                                                          const Participants& taking, MissedSegment& missed,
+                                                          const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, taking, point, particle, chosen))
+    if (!NearestSegmentContact(context, taking, missed, point, particle, chosen))
         return;
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction,
                                         particle.Details().Bounce);
@@ -280,23 +364,25 @@ void HandleCollidingContact(const UpdateContext& context, const Participants& ta
         particle.Position = chosen.Point;
 }
 
-void HandleRestingContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                          Particle& particle) {
+[[gnu::always_inline]] inline void HandleRestingContact(const UpdateContext& context,
+                                                        const Participants& taking, MissedSegment& missed,
+                                                        const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, taking, point, particle, chosen))
+    if (!NearestSegmentContact(context, taking, missed, point, particle, chosen))
         return;
     particle.Velocity = DeflectVelocity(chosen.Normal, particle.Velocity, particle.Details().Friction, 0.0f);
     particle.Position = chosen.Point;
 }
 
-void HandleFinalContact(const UpdateContext& context, const Participants& taking, const KtPoint3_32f& point,
-                        Particle& particle) {
+[[gnu::always_inline]] inline void HandleFinalContact(const UpdateContext& context,
+                                                      const Participants& taking, MissedSegment& missed,
+                                                      const KtPoint3_32f& point, Particle& particle) {
     if (point == particle.Position)
         return;
     lib::Contact chosen;
-    if (!NearestSegmentContact(context, taking, point, particle, chosen)) {
+    if (!NearestSegmentContact(context, taking, missed, point, particle, chosen)) {
         particle.Position = point;
         return;
     }
@@ -305,7 +391,40 @@ void HandleFinalContact(const UpdateContext& context, const Participants& taking
     particle.Position = chosen.Point;
 }
 
+} // namespace
+
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime) {
+    UpdateParticle(context, context.Reader(particle), particle, time, propertyTime);
+}
+
+namespace {
+
+// The moves of an update under forces and deflectors: apart from the plain path, which keeps its
+// registers to itself.
+[[gnu::noinline]] void MoveWithForcesAndContacts(const UpdateContext& context, const SystemReader& reader,
+                                                 const UpdateFactors& f, Particle& particle) {
+    const Participants taking = ParticipantsOf(context, reader, particle);
+    MissedSegment missed;
+    HandleSweptCollision(context, taking, particle);
+    const KtVector3_32f a0 = particle.Acceleration;
+    const KtVector3_32f v0 = particle.Velocity;
+    particle.Acceleration = a0 + ForceAcceleration(context, reader, particle);
+    particle.Velocity = IntegrateVelocity(f, particle);
+    const KtPoint3_32f p1 = IntegratePosition(f, particle);
+    particle.Velocity = v0;
+    HandleCollidingContact(context, taking, missed, p1, particle);
+    particle.Velocity = IntegrateVelocity(f, particle);
+    const KtPoint3_32f p2 = IntegratePosition(f, particle);
+    HandleRestingContact(context, taking, missed, p2, particle);
+    const KtPoint3_32f p3 = IntegratePosition(f, particle);
+    HandleFinalContact(context, taking, missed, p3, particle);
+    particle.Acceleration = a0;
+}
+
+} // namespace
+
+void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Particle& particle, double time,
+                    double propertyTime) {
     particle.PreviousTime = particle.Time;
     particle.Time = time;
     particle.TimeStep = particle.Time - particle.PreviousTime;
@@ -315,26 +434,12 @@ void UpdateParticle(const UpdateContext& context, Particle& particle, double tim
     particle.PreviousCenterOfMass = particle.CenterOfMass;
     particle.PreviousOrientation = particle.Orientation;
 
-    const UpdateFactors f = ReadFactors(context.Reader(particle), particle);
+    const UpdateFactors f = ReadFactors(reader, particle);
     if (context.deflectors.Count() == 0 && context.forces.Count() == 0) {
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);
     } else {
-        const Participants taking = TakingPart(context, particle);
-        HandleSweptCollision(context, taking, particle);
-        const KtVector3_32f a0 = particle.Acceleration;
-        const KtVector3_32f v0 = particle.Velocity;
-        particle.Acceleration = a0 + CalculateAccelerationDueToForces(context, particle);
-        particle.Velocity = IntegrateVelocity(f, particle);
-        const KtPoint3_32f p1 = IntegratePosition(f, particle);
-        particle.Velocity = v0;
-        HandleCollidingContact(context, taking, p1, particle);
-        particle.Velocity = IntegrateVelocity(f, particle);
-        const KtPoint3_32f p2 = IntegratePosition(f, particle);
-        HandleRestingContact(context, taking, p2, particle);
-        const KtPoint3_32f p3 = IntegratePosition(f, particle);
-        HandleFinalContact(context, taking, p3, particle);
-        particle.Acceleration = a0;
+        MoveWithForcesAndContacts(context, reader, f, particle);
     }
     particle.Orientation = IntegrateOrientation(f, particle);
     particle.Angle = IntegrateAngle(f, particle);

@@ -7,6 +7,7 @@
 #include "ParticleBlocks.h"
 #include "ParticleMath.h"
 #include "ParticleUpdate.h"
+#include "PropertySnapshot.h"
 #include "Simulation.h"
 
 #include <pyrel/Deflector.h>
@@ -278,6 +279,84 @@ TEST(ParticleHelpers, TheFramesTranslationAloneIsTheMatrixsTranslationBitForBit)
     }
 }
 
+// The step reads the over-life factors of the frames from the system's snapshot and skips them
+// where they cannot move the frame's origin; read from the managers, the same directions come out
+// of the full scaling.
+TEST(ParticleHelpers, TheDirectionOfAStepIsTheOneOfTheScaledFramesBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        KtVector3_32f orientation, centerOfMass; // the constant over-life factors
+        bool keepsOrigin;
+    };
+    const Row rows[] = {
+        {{1, 1, 1}, {1, 1, 1}, true},
+        {{0.5f, -1, 0}, {2, 0, 1e30f}, true},
+        // A factor beyond one makes a large finite turn infinite.
+        {{1, 2, 1}, {1, 1, 1}, false},
+        // An infinite or undefined factor makes a zero centre of mass undefined.
+        {{1, 1, 1}, {1, inf, 1}, false},
+        {{1, 1, 1}, {1, 1, nan}, false},
+        {{nan, 1, 1}, {1, 1, 1}, false},
+    };
+    const float values[] = {0.0f, -0.0f, 3e38f, -3e38f, 1e-40f, 0.25f, -1.5f, inf, nan};
+    std::mt19937 engine(11);
+    const auto any = [&] {
+        return engine() % 3 ? float(engine() % 2000) * 0.5f - 500.0f : values[engine() % 9];
+    };
+    const auto axes = [&](bool zero) {
+        if (zero)
+            return KtVector3_32f(engine() % 2 ? 0.0f : -0.0f, 0.0f, engine() % 2 ? 0.0f : -0.0f);
+        return KtVector3_32f(any(), any(), any());
+    };
+    const oxel::pyrel::lib::SimulationTimes times{1000, 40, 40, 80, 120, 40, 40, 80, 120};
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        const ParticleSystemPtr system = ParticleSystem::Create();
+        PropertyManager& pm = system->Animation();
+        const char* axis = "XYZ";
+        for (int k = 0; k < 3; ++k) {
+            pm.StaticValue((std::string("orientationOverlife") + axis[k]).c_str()) = row.orientation[k];
+            pm.StaticValue((std::string("centerOfMassOverlife") + axis[k]).c_str()) = row.centerOfMass[k];
+        }
+        oxel::pyrel::detail::SnapshotSet snapshots;
+        snapshots.Add(*system);
+        const oxel::pyrel::detail::SystemReader reader(*system, snapshots.Find(system.get()));
+        EXPECT_EQ(reader.FrameScalingKeepsOrigin(), row.keepsOrigin) << r;
+        oxel::pyrel::detail::UpdateContext withSnapshot(deflectors, forces), fromManagers(deflectors, forces);
+        withSnapshot.snapshots = &snapshots;
+        for (int i = 0; i < 400; ++i) {
+            Particle p;
+            p.System = system;
+            p.BirthTime = 0.0;
+            p.LifeSpan = 1000.0;
+            p.PreviousLife = 0.04;
+            p.Life = 0.08;
+            // Mostly frames without a centre of mass, which the step may skip, and some with one.
+            p.PreviousPosition = KtPoint3_32f(any(), any(), any());
+            p.Position = i % 4 ? KtPoint3_32f(p.PreviousPosition.x + 1.0f, any(), -3.0f)
+                               : KtPoint3_32f(any(), any(), any());
+            p.PreviousOrientation = axes(i % 5 == 0);
+            p.Orientation = axes(i % 6 == 0);
+            p.PreviousCenterOfMass = axes(i % 7 != 0);
+            p.CenterOfMass = axes(i % 8 != 0);
+            p.Direction = KtVector3_32f(0, 0, 1);
+            Particle q = p;
+            Simulation::UpdateDirection(times, withSnapshot, p);
+            Simulation::UpdateDirection(times, fromManagers, q);
+            const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+            ASSERT_TRUE(same(p.Direction, q.Direction)) << r << " " << i;
+            ASSERT_EQ(p.LastFrame.Valid, q.LastFrame.Valid) << r << " " << i;
+            if (p.LastFrame.Valid) {
+                ASSERT_TRUE(same(p.LastFrame.Translation, q.LastFrame.Translation)) << r << " " << i;
+                ASSERT_TRUE(same(p.LastFrame.Orientation, q.LastFrame.Orientation)) << r << " " << i;
+                ASSERT_TRUE(same(p.LastFrame.CenterOfMass, q.LastFrame.CenterOfMass)) << r << " " << i;
+            }
+        }
+    }
+}
+
 // --- the update ----------------------------------------------------------------------------------------
 
 TEST(ParticleUpdate, DeflectVelocityTable) {
@@ -373,6 +452,55 @@ TEST(ParticleUpdate, AStepsDirectionalPushIsTheLawsOwnForEveryParticle) {
     EXPECT_EQ(pushed, 5) << "inside the box only";
 }
 
+// A step reads the items' "active" switches once, and an update reads its system's switches once
+// for all items: every item must still count as when it read both switches itself.
+TEST(ParticleUpdate, EachForceAndDeflectorCountsByItsOwnSwitchAndTheSystems) {
+    const bool actives[] = {true, false, true};
+    ForcePtrList forces;
+    DeflectorPtrList deflectors;
+    for (int i = 0; i < 3; ++i) {
+        ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
+        force->Strategy()->Animation().StaticValue("strength") = std::pow(10.0f, float(i));
+        force->Animation().StaticValue("active") = actives[i];
+        forces.Append(force);
+        // The last is global, which never deflects.
+        DeflectorPtr deflector = Deflector::Create(i == 2 ? Collider::Global : Collider::Cuboid);
+        deflector->Animation().StaticValue("active") = actives[i];
+        deflectors.Append(deflector);
+    }
+    oxel::pyrel::detail::UpdateContext asked(deflectors, forces), worked(deflectors, forces);
+    worked.AddSwitches(400);
+    for (const bool forced : {true, false})
+        for (const bool deflected : {true, false}) {
+            const ParticlePtr p = NewParticle();
+            p->Mass = 2;
+            p->PropertyTime = 400.25;
+            p->System->Animation().StaticValue("isForced") = forced;
+            p->System->Animation().StaticValue("isDeflected") = deflected;
+            // The system's switches read from its snapshot as well.
+            oxel::pyrel::detail::SnapshotSet snapshots;
+            snapshots.Add(*p->System);
+            oxel::pyrel::detail::UpdateContext snapshotted(deflectors, forces);
+            snapshotted.snapshots = &snapshots;
+            snapshotted.AddSwitches(400);
+            const KtVector3_32f law = oxel::pyrel::detail::CalculateAccelerationDueToForces(asked, *p);
+            const KtVector3_32f step = oxel::pyrel::detail::CalculateAccelerationDueToForces(worked, *p);
+            EXPECT_TRUE(step.Identical(law)) << forced;
+            EXPECT_TRUE(
+                oxel::pyrel::detail::CalculateAccelerationDueToForces(snapshotted, *p).Identical(law));
+            // Forces 0 and 2 push down by 1 and 100 times the law's scale (100), over the mass.
+            EXPECT_FLOAT_EQ(law.y, forced ? -5050.0f : 0.0f) << forced;
+            for (const auto* context : {&asked, &worked, &snapshotted}) {
+                const oxel::pyrel::detail::Participants taking =
+                    oxel::pyrel::detail::TakingPart(*context, *p);
+                ASSERT_EQ(taking.size(), deflected ? 1u : 0u) << deflected;
+                if (deflected) {
+                    EXPECT_EQ(taking[0], 0u);
+                }
+            }
+        }
+}
+
 TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
     struct Row {
         bool active, deflected;
@@ -394,6 +522,51 @@ TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
         if (row.active && row.deflected) {
             EXPECT_TRUE(p->Velocity.IsZero());
         }
+    }
+}
+
+// The plane that counts the segments it is asked about.
+class CountingPlane : public PlaneCollider {
+public:
+    CountingPlane(float height, std::shared_ptr<int> asked)
+        : PlaneCollider(height), asked_(std::move(asked)) {}
+    bool Collision(const KtPoint3_32f& a, const KtPoint3_32f& b, KtPoint3_32f& point,
+                   KtVector3_32f& normal) const override {
+        ++*asked_;
+        return PlaneCollider::Collision(a, b, point, normal);
+    }
+
+private:
+    std::shared_ptr<int> asked_;
+};
+
+// An update asks about three segments; without a contact they are one segment, which each deflector
+// is asked about once. A contact changes the later segments, which are asked about again.
+TEST(ParticleUpdate, ASegmentThatMeetsNoDeflectorIsAskedAboutOnce) {
+    struct Row {
+        float startY;
+        int asked; // of the two deflectors together
+        float endY;
+    };
+    // 200 per second for 40 ms: from 300 the particle ends at 292 above both planes; from 104 it
+    // would cross the plane at 100, bounces at half the speed and ends at 108.
+    for (const Row& row : {Row{300, 2, 292}, Row{104, 4, 108}}) {
+        auto asked = std::make_shared<int>(0);
+        DeflectorPtrList deflectors;
+        for (const float height : {100.0f, 50.0f}) {
+            DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
+            deflector->SetShape(std::make_shared<CountingPlane>(height, asked));
+            deflectors.Append(deflector);
+        }
+        const ParticlePtr p = NewParticle();
+        p->Position = KtPoint3_32f(0, row.startY, 0);
+        p->Velocity = KtVector3_32f(0, -200, 0);
+        p->Details().Friction = 1;
+        p->Details().Bounce = 0.5f;
+        p->Time = 960;
+        SimulationHelper::UpdateParticle(deflectors, {}, p, 1000, 1000);
+        EXPECT_EQ(*asked, row.asked) << row.startY;
+        EXPECT_FLOAT_EQ(p->Position.y, row.endY) << row.startY;
     }
 }
 

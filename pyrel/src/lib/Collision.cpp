@@ -97,7 +97,7 @@ bool Collision::IsCollidingWithCuboid(const KtPoint3_32f& a, const KtPoint3_32f&
         if (Intersection::SegmentMissesReach(box, face.Reach) || !IsApproachingFace(A, B, face))
             continue;
         KtPoint3_32f hits[2];
-        const int found = Intersection::SegmentHitsOnQuad(A, B, face, hits);
+        const int found = Intersection::SegmentHitsOnQuadInReach(A, B, face, hits);
         for (int i = 0; i < found; ++i) {
             const Contact contact{hits[i], Narrow(face.Normal)};
             if (count < kOnStack) {

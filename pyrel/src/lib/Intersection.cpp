@@ -10,7 +10,7 @@ using kcore::matl::KtPoint3_32f;
 namespace {
 
 constexpr double kParallel = 0.001; // |direction . normal| at most this: no hit
-constexpr double kSlack = 0.01;     // on the barycentric terms, the segment's ends and a ray's start
+constexpr double kSlack = Intersection::Slack;
 
 KtPoint3_64f Moved(const KtPoint3_64f& start, double t, const KtVector3_64f& direction) {
     return KtPoint3_64f(start.x + t * direction.x, start.y + t * direction.y, start.z + t * direction.z);
@@ -21,9 +21,9 @@ KtPoint3_64f Moved(const KtPoint3_64f& start, double t, const KtVector3_64f& dir
 // distance. Gives the sign s and D . N (made positive) on success.
 bool InsideTriangle(const KtVector3_64f& D, const KtVector3_64f& Q, const Triangle3D& triangle,
                     const KtVector3_64f& unitNormal, double& s, double& DdN, KtVector3_64f& N) {
-    const KtVector3_64f E1 = Between(triangle.V0, triangle.V1);
-    const KtVector3_64f E2 = Between(triangle.V0, triangle.V2);
-    N = E1.Cross(E2);
+    const KtVector3_64f& E1 = triangle.E1;
+    const KtVector3_64f& E2 = triangle.E2;
+    N = triangle.N;
     DdN = D.Dot(N);
     const double c = D.Dot(unitNormal);
     if (c > kParallel) {
@@ -96,9 +96,9 @@ namespace {
 // the corners. rounding gains the factor by which rounding errors of the terms grow on the way to a
 // position. Infinite where the limit does not bound |D . N|.
 double TriangleReach(const Triangle3D& triangle, const KtVector3_64f& faceNormal, double& rounding) {
-    const KtVector3_64f E1 = Between(triangle.V0, triangle.V1);
-    const KtVector3_64f E2 = Between(triangle.V0, triangle.V2);
-    const KtVector3_64f N = E1.Cross(E2);
+    const KtVector3_64f& E1 = triangle.E1;
+    const KtVector3_64f& E2 = triangle.E2;
+    const KtVector3_64f& N = triangle.N;
     const double n = N.Length();
     const KtVector3_64f unit(N.x / n, N.y / n, N.z / n);
     const double turn =
@@ -158,28 +158,6 @@ SegmentReach Intersection::ReachOf(const QuadList& faces) {
     return all;
 }
 
-Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1) {
-    // A segment with a NaN or an infinity has no direction and never hits, whatever the box says.
-    SegmentBox box;
-    for (int k = 0; k < 3; ++k) {
-        box.low[k] = p0[k] < p1[k] ? p0[k] : p1[k];
-        box.high[k] = p0[k] < p1[k] ? p1[k] : p0[k];
-        const double m =
-            std::fabs(box.low[k]) < std::fabs(box.high[k]) ? std::fabs(box.high[k]) : std::fabs(box.low[k]);
-        box.largest = box.largest < m ? m : box.largest;
-    }
-    return box;
-}
-
-bool Intersection::SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach) {
-    // A hit lies on the segment stretched by kSlack at both ends.
-    const double widen = kSlack * (1.0 + 1e-9) + reach.RoundingScale * (1.0 + segment.largest);
-    for (int k = 0; k < 3; ++k)
-        if (segment.low[k] - widen > reach.High[k] || segment.high[k] + widen < reach.Low[k])
-            return true;
-    return false;
-}
-
 bool Intersection::SegmentMissesReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face) {
     return SegmentMissesReach(BoxOfSegment(p0, p1), face.Reach);
 }
@@ -197,6 +175,11 @@ int Intersection::SegmentHitsOnQuad(const KtPoint3_64f& p0, const KtPoint3_64f& 
                                     KtPoint3_32f (&hits)[2]) {
     if (SegmentMissesReach(p0, p1, face))
         return 0;
+    return SegmentHitsOnQuadInReach(p0, p1, face, hits);
+}
+
+int Intersection::SegmentHitsOnQuadInReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
+                                           KtPoint3_32f (&hits)[2]) {
     int count = 0;
     if (TriangleHit(p0, p1, face.First, face.Normal, hits[count]))
         ++count;

@@ -5,7 +5,8 @@
 namespace oxel::pyrel::lib {
 
 Triangle3D::Triangle3D(const KtPoint3_64f& v0, const KtPoint3_64f& v1, const KtPoint3_64f& v2)
-    : V0(v0), V1(v1), V2(v2), Edges{{{v0, v1}, {v1, v2}, {v2, v0}}} {}
+    : V0(v0), V1(v1), V2(v2), Edges{{{v0, v1}, {v1, v2}, {v2, v0}}}, E1(Between(v0, v1)), E2(Between(v0, v2)),
+      N(E1.Cross(E2)) {}
 
 namespace {
 KtVector3_64f FaceNormal(const KtPoint3_64f& c0, const KtPoint3_64f& c1, const KtPoint3_64f& c2) {

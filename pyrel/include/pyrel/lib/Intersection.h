@@ -12,6 +12,8 @@ using PointList64 = kcore::KtList<KtPoint3_64f>;
 
 class PYREL_API Intersection {
 public:
+    // The slack of the tests on the barycentric terms, the segment's ends and a ray's start.
+    static constexpr double Slack = 0.01;
     // normal . (point - c0): positive in front of the face.
     static double SignedDistanceToQuad(const KtPoint3_64f& point, const Quad3D& face);
     // The segment p0-p1 against one triangle of a face with the face's unit normal. The segment
@@ -26,6 +28,9 @@ public:
     // The same points in place, first triangle first: their number (0 to 2).
     static int SegmentHitsOnQuad(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
                                  kcore::matl::KtPoint3_32f (&hits)[2]);
+    // The same for a segment whose box is known to reach the face (SegmentMissesReach said no).
+    static int SegmentHitsOnQuadInReach(const KtPoint3_64f& p0, const KtPoint3_64f& p1, const Quad3D& face,
+                                        kcore::matl::KtPoint3_32f (&hits)[2]);
     // Whether the segment stays clear of the box in which the segment tests of the face can hit:
     // then neither triangle is hit. A segment tried against many faces makes its box once.
     struct SegmentBox {
@@ -49,5 +54,28 @@ public:
     // Whether two points agree within 1e-12 (relative) in all three components.
     static bool HasDuplicatePoints(const PointList64& points);
 };
+
+// Inline: every segment test of a step starts with these two, and most end there.
+inline Intersection::SegmentBox Intersection::BoxOfSegment(const KtPoint3_64f& p0, const KtPoint3_64f& p1) {
+    // A segment with a NaN or an infinity has no direction and never hits, whatever the box says.
+    SegmentBox box;
+    for (int k = 0; k < 3; ++k) {
+        box.low[k] = p0[k] < p1[k] ? p0[k] : p1[k];
+        box.high[k] = p0[k] < p1[k] ? p1[k] : p0[k];
+        const double m =
+            std::fabs(box.low[k]) < std::fabs(box.high[k]) ? std::fabs(box.high[k]) : std::fabs(box.low[k]);
+        box.largest = box.largest < m ? m : box.largest;
+    }
+    return box;
+}
+
+inline bool Intersection::SegmentMissesReach(const SegmentBox& segment, const SegmentReach& reach) {
+    // A hit lies on the segment stretched by Slack at both ends.
+    const double widen = Slack * (1.0 + 1e-9) + reach.RoundingScale * (1.0 + segment.largest);
+    for (int k = 0; k < 3; ++k)
+        if (segment.low[k] - widen > reach.High[k] || segment.high[k] + widen < reach.Low[k])
+            return true;
+    return false;
+}
 
 } // namespace oxel::pyrel::lib

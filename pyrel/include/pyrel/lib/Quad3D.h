@@ -49,6 +49,9 @@ struct PYREL_API Triangle3D {
 
     KtPoint3_64f V0, V1, V2;
     std::array<std::pair<KtPoint3_64f, KtPoint3_64f>, 3> Edges; // (V0, V1), (V1, V2), (V2, V0)
+    // V1 - V0, V2 - V0 and their cross product, which every segment and ray test of the triangle
+    // starts from.
+    KtVector3_64f E1, E2, N;
 };
 
 // A box outside of which no segment test of some faces puts a hit, give or take RoundingScale x
