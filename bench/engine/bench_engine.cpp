@@ -100,7 +100,7 @@ void ExportFrame(benchmark::State& state) {
 }
 BENCHMARK(ExportFrame)->Unit(benchmark::kMillisecond);
 
-// The GL work of one export frame and one viewer render, counted (not timed).
+// The GL work of one export frame and one warm viewer render, counted (not timed).
 void ExportFrameCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
@@ -116,6 +116,10 @@ BENCHMARK(ExportFrameCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ViewerRenderCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    // A warm frame, as the viewer draws one scene again and again: what the scene keeps is made.
+    for (int i = 0; i < 2; ++i)
+        f.engine->Render(f.view);
+    glFinish();
     for (auto _ : state)
         benchsupport::CountGlCalls(state, [&] {
             f.engine->Render(f.view);

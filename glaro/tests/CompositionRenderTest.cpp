@@ -526,7 +526,7 @@ TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
     asset->SetColor({0, 0, 1, 1});
     const ImageRGBA8 blue = frame(scene, 2);
     EXPECT_TRUE(glaro::testing::ImageNear(blue, frame(Scene(), 2), 0, 0, "kept-solids-recoloured"));
-    EXPECT_FALSE(glaro::testing::ImageNear(blue, red, 0, 0, "kept-solids-old-colour"));
+    EXPECT_NE(blue.data, red.data);
 }
 
 // --- the loop's rules ----------------------------------------------------------------------------------

@@ -66,10 +66,15 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
     const bool fromKept = static_cast<bool>(cachedPicture);
     const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, renderer,
                                                          downsample, scale, lights, shadowMaps);
-    // A scene drawn once (an export frame) keeps nothing: only a second render pays for the copy.
-    if (status == 0 && !fromKept && renders_++ > 0 && !pingPong.HasBoundSource()) {
-        KeepPicture(renderer, downsample);
-        kept_ = fill;
+    // A scene drawn once (an export frame) keeps nothing, nor does a material drawn by turns at two
+    // qualities or sizes: only the second render of one fill pays for the copy.
+    if (status == 0 && !fromKept && !pingPong.HasBoundSource()) {
+        if (rendered_ && fill == last_) {
+            KeepPicture(renderer, downsample);
+            kept_ = fill;
+        }
+        last_ = fill;
+        rendered_ = true;
     }
     return status;
 }

@@ -59,7 +59,9 @@ private:
     void KeepPicture(Renderer& renderer, int downsample);
 
     Fill kept_;
-    std::uint32_t renders_ = 0;
+    // The fill of the render before, when there was one.
+    Fill last_;
+    bool rendered_ = false;
 };
 
 } // namespace oxel::glaro::lib
