@@ -519,6 +519,23 @@ TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
         EXPECT_TRUE(glaro::testing::ImageNear(second, fresh, 0, 0, "kept-solids-second"));
         EXPECT_TRUE(glaro::testing::ImageNear(kept, fresh, 0, 0, "kept-solids"));
     }
+    // Drawn by turns at two qualities, a scene keeps no copy at all: each frame fills as a fresh one.
+    static int copies = 0;
+    patch.Table().BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1,
+                                       GLint v1, GLbitfield mask, GLenum filter) {
+        ++copies;
+        glaro::testing::RealGl().BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
+    };
+    const auto byTurns = Scene();
+    for (const int downsample : {3, 2, 3, 2}) {
+        copies = 0;
+        frame(Scene(), downsample);
+        const int freshDraws = draws, freshCopies = copies;
+        copies = 0;
+        frame(byTurns, downsample);
+        EXPECT_EQ(draws, freshDraws);
+        EXPECT_EQ(copies, freshCopies);
+    }
     const auto asset =
         std::dynamic_pointer_cast<oxel::project::SolidAsset>(project->Assets().GetByID(moved->AssetID()));
     ASSERT_TRUE(asset);
