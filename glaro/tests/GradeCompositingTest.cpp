@@ -269,6 +269,54 @@ TEST_F(GradeCompositing, TheMaskMapIsMultisampledAtFullQualityOnly) {
     Prepare();
 }
 
+// An unmasked opaque grade over the whole picture blends with one opaque texel for its mask map:
+// no map is filled, and the picture is the one the filled map gives.
+TEST_F(GradeCompositing, AWholePictureOpaqueGradeNeedsNoMaskMap) {
+    static int draws = 0;
+    GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        ++draws;
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    struct Row {
+        const char* name;
+        float x0, x1, alpha;
+        int listMode;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"the picture's own size", 0, Size, 1.0f, 0, true},
+        {"beyond the picture", -3, Size + 5, 1.0f, 0, true},
+        {"a spatial list without a camera", 0, Size, 1.0f, 1, true},
+        {"part of the picture", 0, 8, 1.0f, 0, false},
+        {"half coverage", 0, Size, 0.5f, 0, false},
+    };
+    for (const Row& row : rows)
+        for (const int key : {0, 4, 9})
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << row.name << ", key " << key << ", downsample " << downsample);
+                const TriangleListPtr list = GradeList(row.x0, row.x1, row.alpha, row.listMode);
+                EXPECT_EQ(GradeCompositor::CoversWholePicture(beneath, {}, *list, nullptr, 1.0f), row.whole);
+                Prepare();
+                draws = 0;
+                const ImageRGBA8 image = Composite(list, key, downsample);
+                EXPECT_EQ(draws, row.whole ? 1 : 2) << "the blend, and the shape when it has a map";
+                // The map made and read as for any grade.
+                Prepare();
+                GradeCompositor& grades = *renderer->gradeCompositor;
+                CanvasPtr map;
+                grades.CreateMaskMap(beneath, {}, *list, nullptr, *renderer, downsample, 1.0f, nullptr, map);
+                grades.Blend(map, grades.AlignPicture(beneath, *list, *renderer, downsample), beneath, *list,
+                             key, *renderer, downsample, nullptr);
+                EXPECT_TRUE(glaro::testing::ImageNear(
+                    image, ReadTexture(*renderer->pingPong->Target()->Texture()), 0, 0, "grade-opaque-mask"));
+            }
+    // A scale other than 1 squeezes the shape.
+    EXPECT_FALSE(GradeCompositor::CoversWholePicture(beneath, {}, *GradeList(0, Size), nullptr, 0.5f));
+    Prepare();
+}
+
 TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);
