@@ -88,19 +88,6 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                    float(std::uint32_t(float(target->RenderedHeight()) / factor)), columns.Data());
     }
 
-    width = w;
-    height = h;
-    pixelAspect = scale;
-    InitPostFilterDimensions();
-    if (effects.Count() == 0 && masks.IsEmpty() && cacheResult != MaterialCacheResult) {
-        // Nothing grades the picture beneath: the blend reads it where it is, as the bound source,
-        // and writes the ping-pong's target, which holds neither it nor a copy of it. The masks
-        // stay out: they are drawn over the ping-pong's own source.
-        target->SetDimensions(w, h, downsample);
-        pingPong.BindTexture(sizeCanvas);
-        return 0;
-    }
-
     float projection[16];
     SetOrthographicViewport(uw, uh, std::int32_t(target->RenderedWidth()),
                             std::int32_t(target->RenderedHeight()), 1.0f, projection);
@@ -116,10 +103,15 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.BindTexture(backdrop.Texture()->Target(), 0);
     source->BindTexture();
 
+    width = w;
+    height = h;
     source->SetDimensions(w, h, downsample);
     target->SetDimensions(w, h, downsample);
     gl.Flush();
     pingPong.Swap();
+
+    pixelAspect = scale;
+    InitPostFilterDimensions();
     return 0;
 }
 
