@@ -45,7 +45,8 @@ bool SolidLayerMaterial::Fill::operator==(const Fill& other) const {
 }
 
 SolidLayerMaterial::Fill SolidLayerMaterial::FillFor(const PingPong& pingPong, int downsample) const {
-    const KtTexturePtr& texture = pingPong.CanvasA()->Texture();
+    // The texture a fresh picture is drawn into, and so read from.
+    const KtTexturePtr& texture = pingPong.Target()->Texture();
     return Fill{Color(),          width, height, downsample, pingPong.BitsPerChannel(), texture->Width(),
                 texture->Height()};
 }
