@@ -8,6 +8,7 @@
 #include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -37,7 +38,7 @@ SolidLayerMaterial::SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid
       solid(solid_) {}
 
 bool SolidLayerMaterial::Fill::operator==(const Fill& other) const {
-    // Bit for bit: a colour that is not a number is never the same fill.
+    // Exact comparisons: a colour that is not a number is never the same fill.
     return colour.R == other.colour.R && colour.G == other.colour.G && colour.B == other.colour.B &&
            colour.A == other.colour.A && width == other.width && height == other.height &&
            downsample == other.downsample && bitsPerChannel == other.bitsPerChannel &&
@@ -84,16 +85,21 @@ void SolidLayerMaterial::KeepPicture(Renderer& renderer, int downsample) {
     PingPong& pingPong = *renderer.pingPong;
     const CanvasPtr source = pingPong.Source();
     const KtTexturePtr& from = source->Texture();
-    // The same texture size keeps every reader's texture coordinates, and so its samples, exactly;
-    // the whole texture brings along the transparent margin the readers take beyond the colour.
+    // The same texture size keeps every reader's texture coordinates, and so its samples, exactly.
+    // Readers take the used area and at most the cleared margin beyond it: only that is copied, so
+    // only that much of the texture is ever written.
     const KtTexturePtr texture = renderer.resourceCaches->CreateTexture(
         from->Width(), from->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 1, GL_RGBA,
         GL_UNSIGNED_BYTE, nullptr, 1);
-    Canvas whole(*source);
-    whole.SetDimensions(from->Width(), from->Height(), 3);
+    const std::uint32_t usedWidth = source->RenderedWidth(), usedHeight = source->RenderedHeight();
+    const std::int32_t copyWidth = std::min(from->Width(), std::int32_t(usedWidth) + ClearMargin(usedWidth));
+    const std::int32_t copyHeight =
+        std::min(from->Height(), std::int32_t(usedHeight) + ClearMargin(usedHeight));
+    Canvas area(*source);
+    area.SetDimensions(copyWidth, copyHeight, 3);
     pingPong.Detach();
     Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    BlitPictureInto(pingPong, whole, texture, from->Width(), from->Height());
+    BlitPictureInto(pingPong, area, texture, copyWidth, copyHeight);
     pingPong.Bind();
     auto kept = std::make_shared<Canvas>(texture);
     kept->SetDimensions(source->RequestedWidth(), source->RequestedHeight(), downsample);

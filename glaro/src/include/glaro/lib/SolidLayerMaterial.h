@@ -55,7 +55,7 @@ private:
         bool operator==(const Fill& other) const;
     };
     Fill FillFor(const PingPong& pingPong, int downsample) const;
-    // A copy of the ping-pong's source texture, its margin with it, becomes the kept picture.
+    // A copy of the ping-pong's source, its margin with it, becomes the kept picture.
     void KeepPicture(Renderer& renderer, int downsample);
 
     Fill kept_;
