@@ -317,6 +317,57 @@ TEST_F(GradeCompositing, AWholePictureOpaqueGradeNeedsNoMaskMap) {
     Prepare();
 }
 
+// A grade without effects blends the picture beneath as it lies, without copying it: the composite is
+// the one a copy of it as the graded picture gives.
+TEST_F(GradeCompositing, AGradeWithoutEffectsBlendsThePictureBeneathWithoutACopy) {
+    ImageRGBA8 pattern(Size, Size);
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            std::uint8_t* p = pattern.At(x, y);
+            p[3] = std::uint8_t(120 + 8 * x);
+            p[0] = std::uint8_t(std::min<int>(p[3], 17 * y));
+            p[1] = std::uint8_t(std::min<int>(p[3], 40 + 5 * (x ^ y)));
+            p[2] = std::uint8_t(std::min<int>(p[3], 200 - 9 * x));
+        }
+    auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
+    std::shared_ptr<DepthMap> unused;
+    for (const int key : {0, 4, 9})
+        for (const float x1 : {float(Size), 8.0f})
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "key " << key << ", to " << x1 << ", downsample " << downsample);
+                GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, key, {}, {}, 0);
+                const TriangleListPtr list = GradeList(0, x1);
+                list->material = nullptr;
+                Prepare();
+                WriteTexture(*beneath->Texture(), pattern);
+                static int draws = 0;
+                GlApiPatch patch;
+                patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+                    ++draws;
+                    glaro::testing::RealGl().DrawArrays(mode, first, count);
+                };
+                draws = 0;
+                ASSERT_EQ(
+                    grade.RenderContent(beneath, list, nullptr, *renderer, downsample, 1.0f, {}, nullptr), 0);
+                EXPECT_EQ(draws, 0) << "no copy";
+                EXPECT_EQ(renderer->pingPong->Source(), beneath);
+                ASSERT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
+                                          1.0f, {}, nullptr, nullptr, 0),
+                          0);
+                const ImageRGBA8 uncopied = ReadTexture(*renderer->pingPong->Target()->Texture());
+                renderer->pingPong->ReleaseBoundSource();
+                // The copy as the graded picture.
+                Prepare(&pattern);
+                WriteTexture(*beneath->Texture(), pattern);
+                renderer->gradeCompositor->Composite(beneath, {}, *list, key, nullptr, *renderer, downsample,
+                                                     1.0f, nullptr);
+                EXPECT_TRUE(glaro::testing::ImageNear(
+                    uncopied, ReadTexture(*renderer->pingPong->Target()->Texture()), 0, 0, "grade-uncopied"));
+            }
+    Prepare();
+}
+
 TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);

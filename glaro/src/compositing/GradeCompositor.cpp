@@ -335,6 +335,8 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     gl.Enable(GL_TEXTURE_2D);
     picture->BindTexture();
     gl.ActiveTexture(GL_TEXTURE0);
+    // The mask map's passes bind canvas A on unit 0, which need not be the source.
+    pingPong.Source()->BindTexture();
 
     float projection[16];
     SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), std::int32_t(target.RenderedWidth()),
