@@ -348,10 +348,15 @@ TEST_F(GradeCompositing, AGradeWithoutEffectsBlendsThePictureBeneathWithoutACopy
                     glaro::testing::RealGl().DrawArrays(mode, first, count);
                 };
                 draws = 0;
+                const kcore::gl::KtTexturePtr a = renderer->pingPong->CanvasA()->Texture();
+                const kcore::gl::KtTexturePtr b = renderer->pingPong->Target()->Texture();
                 ASSERT_EQ(
                     grade.RenderContent(beneath, list, nullptr, *renderer, downsample, 1.0f, {}, nullptr), 0);
                 EXPECT_EQ(draws, 0) << "no copy";
                 EXPECT_EQ(renderer->pingPong->Source(), beneath);
+                // The canvases swap as after a copy, so what they hold from frame to frame stays the same.
+                EXPECT_EQ(renderer->pingPong->CanvasA()->Texture(), b);
+                EXPECT_EQ(renderer->pingPong->Target()->Texture(), a);
                 ASSERT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
                                           1.0f, {}, nullptr, nullptr, 0),
                           0);
