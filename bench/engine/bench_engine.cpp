@@ -6,6 +6,8 @@
 //   ExportFrame / BareQuadsReadBack1080: Glaro::RenderFrame of the shot (scene built per frame, as the
 //     exporter asks) into a 1920 x 1080 BGRA buffer, against the same bare draw into 1920 x 1080 plus
 //     one glReadPixels of that size.
+// The viewer pair's CPU column is the whole process's, rasteriser threads included: on a shared
+// machine the shading work a frame asks for shows there when wall-clock drifts with the load.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_engine
 
 #include "BareQuad.h"
@@ -78,14 +80,14 @@ void ViewerRender(benchmark::State& state) {
     }
     state.counters["lists"] = double(f.quadSizes.size() / 2);
 }
-BENCHMARK(ViewerRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewerRender)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BareQuads960(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     for (auto _ : state)
         f.BareQuads(f.small, 960, 540);
 }
-BENCHMARK(BareQuads960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareQuads960)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void ExportFrame(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
@@ -98,7 +100,7 @@ void ExportFrame(benchmark::State& state) {
 }
 BENCHMARK(ExportFrame)->Unit(benchmark::kMillisecond);
 
-// The GL work of one export frame and one viewer render, counted (not timed).
+// The GL work of one export frame and one warm viewer render, counted (not timed).
 void ExportFrameCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
@@ -114,6 +116,10 @@ BENCHMARK(ExportFrameCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ViewerRenderCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    // A warm frame, as the viewer draws one scene again and again: what the scene keeps is made.
+    for (int i = 0; i < 2; ++i)
+        f.engine->Render(f.view);
+    glFinish();
     for (auto _ : state)
         benchsupport::CountGlCalls(state, [&] {
             f.engine->Render(f.view);

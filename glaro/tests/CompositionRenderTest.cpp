@@ -446,8 +446,9 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         glaro::testing::RealGl().ClearTexSubImage(texture, level, x, y, z, width, height, depth, format, type,
                                                   data);
     };
-    const auto scene = Scene();
     const auto frame = [&](bool bounded, int downsample) {
+        // A scene of its own each time: a scene drawn again shows the solids it kept, without clears.
+        const auto scene = Scene();
         // Opaque leftovers in both canvases, as an earlier frame or another view would leave.
         FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
         FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
@@ -477,6 +478,72 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         }
     }
     std::filesystem::remove(file);
+}
+
+// A scene drawn again (the viewer's renders of one frame) shows the solids' pictures it kept from its
+// second render on, without filling them again, and every frame comes out as a fresh scene's: moved
+// and filtered solids read the kept transparent margin, whatever the canvases held before; a new
+// colour or another quality is drawn at once.
+TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
+    const auto zoom = [](const AssetLayerPtr& layer, double percent, float degrees) {
+        layer->Animation().StaticValue("scale") = Scale3D{percent, percent, 100};
+        layer->Animation().StaticValue("rotationZ") = degrees;
+        return layer;
+    };
+    Solid({0.2f, 0.3f, 0.4f, 1}, 40, 20);
+    const auto moved = zoom(Solid({1, 0, 0, 1}, 5, 3, -14, -6), 700, 0);
+    zoom(Solid({0, 1, 0.5f, 0.6f}, 9, 6, 12, 8), 350, 25);
+    static int draws = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        ++draws;
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    const auto frame = [&](const CompositionLayerMaterialPtr& scene, int downsample) {
+        // Opaque leftovers in both canvases, as an earlier frame or another view would leave.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
+        draws = 0;
+        return Render(scene, KtID(), downsample);
+    };
+    const auto scene = Scene();
+    for (const int downsample : {3, 2}) {
+        SCOPED_TRACE(downsample);
+        const ImageRGBA8 fresh = frame(Scene(), downsample);
+        const int freshDraws = draws;
+        const ImageRGBA8 first = frame(scene, downsample);
+        const ImageRGBA8 second = frame(scene, downsample);
+        const ImageRGBA8 kept = frame(scene, downsample);
+        EXPECT_EQ(freshDraws - draws, 3) << "one fill a solid fewer";
+        EXPECT_TRUE(glaro::testing::ImageNear(first, fresh, 0, 0, "kept-solids-first"));
+        EXPECT_TRUE(glaro::testing::ImageNear(second, fresh, 0, 0, "kept-solids-second"));
+        EXPECT_TRUE(glaro::testing::ImageNear(kept, fresh, 0, 0, "kept-solids"));
+    }
+    // Drawn by turns at two qualities, a scene keeps no copy at all: each frame fills as a fresh one.
+    static int copies = 0;
+    patch.Table().BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1,
+                                       GLint v1, GLbitfield mask, GLenum filter) {
+        ++copies;
+        glaro::testing::RealGl().BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
+    };
+    const auto byTurns = Scene();
+    for (const int downsample : {3, 2, 3, 2}) {
+        copies = 0;
+        frame(Scene(), downsample);
+        const int freshDraws = draws, freshCopies = copies;
+        copies = 0;
+        frame(byTurns, downsample);
+        EXPECT_EQ(draws, freshDraws);
+        EXPECT_EQ(copies, freshCopies);
+    }
+    const auto asset =
+        std::dynamic_pointer_cast<oxel::project::SolidAsset>(project->Assets().GetByID(moved->AssetID()));
+    ASSERT_TRUE(asset);
+    const ImageRGBA8 red = frame(scene, 2);
+    asset->SetColor({0, 0, 1, 1});
+    const ImageRGBA8 blue = frame(scene, 2);
+    EXPECT_TRUE(glaro::testing::ImageNear(blue, frame(Scene(), 2), 0, 0, "kept-solids-recoloured"));
+    EXPECT_NE(blue.data, red.data);
 }
 
 // --- the loop's rules ----------------------------------------------------------------------------------

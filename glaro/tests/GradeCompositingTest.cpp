@@ -269,6 +269,110 @@ TEST_F(GradeCompositing, TheMaskMapIsMultisampledAtFullQualityOnly) {
     Prepare();
 }
 
+// An unmasked opaque grade over the whole picture blends with one opaque texel for its mask map:
+// no map is filled, and the picture is the one the filled map gives.
+TEST_F(GradeCompositing, AWholePictureOpaqueGradeNeedsNoMaskMap) {
+    static int draws = 0;
+    GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        ++draws;
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    struct Row {
+        const char* name;
+        float x0, x1, alpha;
+        int listMode;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"the picture's own size", 0, Size, 1.0f, 0, true},
+        {"beyond the picture", -3, Size + 5, 1.0f, 0, true},
+        {"a spatial list without a camera", 0, Size, 1.0f, 1, true},
+        {"part of the picture", 0, 8, 1.0f, 0, false},
+        {"half coverage", 0, Size, 0.5f, 0, false},
+    };
+    for (const Row& row : rows)
+        for (const int key : {0, 4, 9})
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << row.name << ", key " << key << ", downsample " << downsample);
+                const TriangleListPtr list = GradeList(row.x0, row.x1, row.alpha, row.listMode);
+                EXPECT_EQ(GradeCompositor::CoversWholePicture(beneath, {}, *list, nullptr, 1.0f), row.whole);
+                Prepare();
+                draws = 0;
+                const ImageRGBA8 image = Composite(list, key, downsample);
+                EXPECT_EQ(draws, row.whole ? 1 : 2) << "the blend, and the shape when it has a map";
+                // The map made and read as for any grade.
+                Prepare();
+                GradeCompositor& grades = *renderer->gradeCompositor;
+                CanvasPtr map;
+                grades.CreateMaskMap(beneath, {}, *list, nullptr, *renderer, downsample, 1.0f, nullptr, map);
+                grades.Blend(map, grades.AlignPicture(beneath, *list, *renderer, downsample), beneath, *list,
+                             key, *renderer, downsample, nullptr);
+                EXPECT_TRUE(glaro::testing::ImageNear(
+                    image, ReadTexture(*renderer->pingPong->Target()->Texture()), 0, 0, "grade-opaque-mask"));
+            }
+    // A scale other than 1 squeezes the shape.
+    EXPECT_FALSE(GradeCompositor::CoversWholePicture(beneath, {}, *GradeList(0, Size), nullptr, 0.5f));
+    Prepare();
+}
+
+// A grade without effects blends the picture beneath as it lies, without copying it: the composite is
+// the one a copy of it as the graded picture gives.
+TEST_F(GradeCompositing, AGradeWithoutEffectsBlendsThePictureBeneathWithoutACopy) {
+    ImageRGBA8 pattern(Size, Size);
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            std::uint8_t* p = pattern.At(x, y);
+            p[3] = std::uint8_t(120 + 8 * x);
+            p[0] = std::uint8_t(std::min<int>(p[3], 17 * y));
+            p[1] = std::uint8_t(std::min<int>(p[3], 40 + 5 * (x ^ y)));
+            p[2] = std::uint8_t(std::min<int>(p[3], 200 - 9 * x));
+        }
+    auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
+    std::shared_ptr<DepthMap> unused;
+    for (const int key : {0, 4, 9})
+        for (const float x1 : {float(Size), 8.0f})
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "key " << key << ", to " << x1 << ", downsample " << downsample);
+                GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, key, {}, {}, 0);
+                const TriangleListPtr list = GradeList(0, x1);
+                list->material = nullptr;
+                Prepare();
+                WriteTexture(*beneath->Texture(), pattern);
+                static int draws = 0;
+                GlApiPatch patch;
+                patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+                    ++draws;
+                    glaro::testing::RealGl().DrawArrays(mode, first, count);
+                };
+                draws = 0;
+                const kcore::gl::KtTexturePtr a = renderer->pingPong->CanvasA()->Texture();
+                const kcore::gl::KtTexturePtr b = renderer->pingPong->Target()->Texture();
+                ASSERT_EQ(
+                    grade.RenderContent(beneath, list, nullptr, *renderer, downsample, 1.0f, {}, nullptr), 0);
+                EXPECT_EQ(draws, 0) << "no copy";
+                EXPECT_EQ(renderer->pingPong->Source(), beneath);
+                // The canvases swap as after a copy, so what they hold from frame to frame stays the same.
+                EXPECT_EQ(renderer->pingPong->CanvasA()->Texture(), b);
+                EXPECT_EQ(renderer->pingPong->Target()->Texture(), a);
+                ASSERT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
+                                          1.0f, {}, nullptr, nullptr, 0),
+                          0);
+                const ImageRGBA8 uncopied = ReadTexture(*renderer->pingPong->Target()->Texture());
+                renderer->pingPong->ReleaseBoundSource();
+                // The copy as the graded picture.
+                Prepare(&pattern);
+                WriteTexture(*beneath->Texture(), pattern);
+                renderer->gradeCompositor->Composite(beneath, {}, *list, key, nullptr, *renderer, downsample,
+                                                     1.0f, nullptr);
+                EXPECT_TRUE(glaro::testing::ImageNear(
+                    uncopied, ReadTexture(*renderer->pingPong->Target()->Texture()), 0, 0, "grade-uncopied"));
+            }
+    Prepare();
+}
+
 TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);

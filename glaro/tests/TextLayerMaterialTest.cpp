@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 using namespace oxel::glaro::lib;
 using glaro::testing::ImageRGBA8;
@@ -323,6 +324,94 @@ TEST_F(TextMaterial, TheFlatCompositeIsTheLayerQuadOfThePicture) {
     const ImageRGBA8 composite = ReadTexture(*destinationTexture);
     EXPECT_PIXEL_NEAR(composite, 4, 56, {255, 255, 255, 255}, 2);
     EXPECT_PIXEL_NEAR(composite, 30, 20, {0, 0, 255, 255}, 2);
+}
+
+// The composite of a flat picture touches only the pixels its glyphs (fill and stroke) reach, where
+// the blend leaves the destination as it is under transparent texels; everything comes out as the
+// composite of the whole picture.
+TEST_F(TextMaterial, TheFlatCompositeStopsAtTheGlyphsWhereTheBlendAllows) {
+    // The scissor box in force at each draw, or none.
+    static std::vector<std::optional<std::array<GLint, 4>>> draws;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        std::optional<std::array<GLint, 4>> box;
+        if (glaro::testing::RealGl().IsEnabled(GL_SCISSOR_TEST)) {
+            GLint at[4] = {0, 0, 0, 0};
+            glaro::testing::RealGl().GetIntegerv(GL_SCISSOR_BOX, at);
+            box = std::array<GLint, 4>{at[0], at[1], at[2], at[3]};
+        }
+        draws.push_back(box);
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    struct Row {
+        const char* name;
+        std::int32_t key;
+        std::int32_t function;
+        bool spatial;
+        bool bounded;
+    };
+    const Row rows[] = {
+        {"normal", 0, 0, false, true},
+        {"add", 2, 0, false, true},
+        {"multiply", 9, 0, false, true},
+        {"tinted", 0, 1, false, true},
+        {"a blend program writes its whole result", 1, 0, false, false},
+        {"a constant colour covers transparent texels", 0, 4, false, false},
+        {"a picture drawn through the camera", 0, 0, true, false},
+    };
+    // A stroke reaching well beyond the fill of "cd".
+    for (TextLayer::Token* t = layer->Text().First.get(); t; t = t->Next.get())
+        if (t->Format && t->Format->StrokeWidth != 0.0f)
+            t->Format->StrokeWidth = 16.0f;
+    const KtMatrix44_32f centred = KtMatrix44_32f::Translation(Width / 2.0f, Height / 2.0f, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TriangleListPtr content =
+            row.spatial ? TextList(material, 1, KtMatrix44_32f()) : TextList(material, 0, centred);
+        ASSERT_EQ(material->RenderContent(sizeCanvas, content, row.spatial ? Camera() : nullptr, *renderer, 2,
+                                          1.0f, LightList(), nullptr),
+                  0);
+        const TriangleListPtr quad = TextList(material, 0, KtMatrix44_32f());
+        quad->textureEnv = std::make_shared<TextureEnvMode>(row.function, 1.0f, 0.5f, 0.25f, 1.0f, 0.0f);
+        const auto composite = [&] {
+            const CanvasPtr destination = Canvas::Create(Width, Height, 1000);
+            destination->SetDimensions(Width, Height, 2);
+            materialtest::FillCanvas(*destination, {40, 90, 200, 180});
+            // The composite stays in this texture whichever canvas holds it afterwards.
+            const kcore::gl::KtTexturePtr texture = destination->Texture();
+            glActiveTexture(GL_TEXTURE0);
+            renderer->pingPong->Source()->BindTexture();
+            draws.clear();
+            EXPECT_EQ(material->Draw2D(destination, {quad}, 0, row.key, *renderer, 2, 1.0f, nullptr), 0);
+            EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+            return ReadTexture(*texture);
+        };
+        const ImageRGBA8 cut = composite();
+        const auto cutDraws = draws;
+        const auto kept = material->ink;
+        material->ink.reset();
+        const ImageRGBA8 whole = composite();
+        EXPECT_TRUE(glaro::testing::ImageNear(cut, whole, 0, 0, "text-composite-cut"));
+        ASSERT_FALSE(cutDraws.empty());
+        const std::optional<std::array<GLint, 4>> box = cutDraws.back();
+        EXPECT_EQ(box.has_value(), row.bounded);
+        if (box) {
+            // Both lines' glyphs with their margin, well inside the picture.
+            EXPECT_GT((*box)[2] * (*box)[3], 0);
+            EXPECT_LT((*box)[2] * (*box)[3], Width * Height / 2);
+        }
+        material->ink = kept;
+    }
+
+    // Text without glyphs composites nothing at all.
+    const auto empty =
+        std::make_shared<TextLayerMaterial>(MakeLayer(Width, Height, u"", Coloured(1, 1, 1, 1)), 0, 0, 0, 0,
+                                            0, 0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+    ASSERT_EQ(empty->RenderContent(sizeCanvas, TextList(empty, 0, centred), nullptr, *renderer, 2, 1.0f,
+                                   LightList(), nullptr),
+              0);
+    ASSERT_TRUE(empty->ink);
+    EXPECT_TRUE(empty->ink->box.Empty());
 }
 
 TEST_F(TextMaterial, ASampleIsThePictureStretchedToTheSampleCanvas) {

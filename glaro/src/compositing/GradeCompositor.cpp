@@ -96,9 +96,54 @@ void GradeCompositor::Composite(const CanvasPtr& picture, const MaskDataList& ma
     // Held for the whole pass, whatever the renderer does with its own handle meanwhile.
     const PingPongPtr pingPong = renderer.pingPong;
     CanvasPtr maskMap;
-    CreateMaskMap(picture, masks, list, camera, renderer, downsample, scale, multisample, maskMap);
+    if (CoversWholePicture(picture, masks, list, camera, scale))
+        maskMap = OpaqueMask(*pingPong);
+    else
+        CreateMaskMap(picture, masks, list, camera, renderer, downsample, scale, multisample, maskMap);
     const bool aligned = AlignPicture(picture, list, renderer, downsample);
     Blend(maskMap, aligned, picture, list, key, renderer, downsample, multisample);
+}
+
+bool GradeCompositor::CoversWholePicture(const CanvasPtr& picture, const MaskDataList& masks,
+                                         const TriangleList& list, const std::shared_ptr<GlaroCamera>& camera,
+                                         float scale) {
+    // An alpha other than 0 or 1 would be the map's rounding of it.
+    if (!picture || !masks.IsEmpty() || ShapeColour(list)[3] != 1.0f || (list.mode != 0 && camera) ||
+        scale != 1.0f)
+        return false;
+    const std::vector<KtPoint3_32f>& corners = list.geometry.corners;
+    if (corners.size() != 4)
+        return false;
+    // The strip's two triangles cover an axis-aligned rectangle only when its corners take two values
+    // on each axis, each corner a different pair.
+    float left = corners[0].x, right = left, bottom = corners[0].y, top = bottom;
+    for (const KtPoint3_32f& p : corners) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    int seen = 0;
+    for (const KtPoint3_32f& p : corners) {
+        if ((p.x != left && p.x != right) || (p.y != bottom && p.y != top))
+            return false;
+        seen |= 1 << ((p.x == right ? 1 : 0) + (p.y == top ? 2 : 0));
+    }
+    return seen == 15 && left <= 0.0f && bottom <= 0.0f && right >= float(picture->RequestedWidth()) &&
+           top >= float(picture->RequestedHeight());
+}
+
+const CanvasPtr& GradeCompositor::OpaqueMask(const PingPong& pingPong) {
+    if (!opaqueMask_) {
+        const std::uint8_t opaque[4] = {255, 255, 255, 255};
+        opaqueMask_ = std::make_shared<Canvas>(std::make_shared<KtTexture>(
+            GL_TEXTURE_2D, GL_RGBA, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, opaque));
+        opaqueMask_->SetDimensions(1, 1, 3);
+        // Making the texture took the unit the graded picture is bound to.
+        const KtTexturePtr& source = pingPong.Source()->Texture();
+        Gl().BindTexture(source->Target(), source->Id());
+    }
+    return opaqueMask_;
 }
 
 void GradeCompositor::CreateMaskMap(const CanvasPtr& picture, const MaskDataList& masks,
@@ -290,6 +335,8 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     gl.Enable(GL_TEXTURE_2D);
     picture->BindTexture();
     gl.ActiveTexture(GL_TEXTURE0);
+    // The mask map's passes bind canvas A on unit 0, which need not be the source.
+    pingPong.Source()->BindTexture();
 
     float projection[16];
     SetOrthographicViewport(std::uint32_t(width), std::uint32_t(height), std::int32_t(target.RenderedWidth()),

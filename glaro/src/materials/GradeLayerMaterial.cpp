@@ -53,6 +53,14 @@ std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared
         return 1;
     renderer.gradeCompositor->Composite(picture, masks, *lists[std::size_t(range.first)], geometryWord,
                                         camera, renderer, downsample, scale, multisample);
+    PingPong& pingPong = *renderer.pingPong;
+    if (pingPong.HasBoundSource() && pingPong.Source() == picture) {
+        // The picture beneath was the source for the blend alone.
+        Gl().ActiveTexture(GL_TEXTURE0);
+        pingPong.Source()->UnbindTexture();
+        pingPong.ReleaseBoundSource();
+        pingPong.CanvasA()->BindTexture();
+    }
     return 0;
 }
 
@@ -88,6 +96,22 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                    float(std::uint32_t(float(target->RenderedHeight()) / factor)), columns.Data());
     }
 
+    width = w;
+    height = h;
+    pixelAspect = scale;
+    InitPostFilterDimensions();
+    if (effects.Count() == 0 && masks.IsEmpty() && cacheResult != MaterialCacheResult) {
+        // Nothing grades the picture beneath: the blend reads it where it is, as the bound source,
+        // and writes the ping-pong's target, which does not hold it. The masks stay out: they are
+        // drawn over the ping-pong's own source. The swap the copy would have made still happens, so
+        // the canvases hold the textures they would hold (kept solids are keyed by their size).
+        target->SetDimensions(w, h, downsample);
+        pingPong.Swap();
+        pingPong.Target()->SetDimensions(w, h, downsample);
+        pingPong.BindTexture(sizeCanvas);
+        return 0;
+    }
+
     float projection[16];
     SetOrthographicViewport(uw, uh, std::int32_t(target->RenderedWidth()),
                             std::int32_t(target->RenderedHeight()), 1.0f, projection);
@@ -103,15 +127,10 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.BindTexture(backdrop.Texture()->Target(), 0);
     source->BindTexture();
 
-    width = w;
-    height = h;
     source->SetDimensions(w, h, downsample);
     target->SetDimensions(w, h, downsample);
     gl.Flush();
     pingPong.Swap();
-
-    pixelAspect = scale;
-    InitPostFilterDimensions();
     return 0;
 }
 

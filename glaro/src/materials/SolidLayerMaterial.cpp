@@ -3,10 +3,12 @@
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -34,6 +36,75 @@ SolidLayerMaterial::SolidLayerMaterial(const oxel::project::SolidAssetPtr& solid
                        globalTime, layerTime, frame, layerFrame, layerLength, blend, masks_, effects_,
                        cacheResult_),
       solid(solid_) {}
+
+bool SolidLayerMaterial::Fill::operator==(const Fill& other) const {
+    // Exact comparisons: a colour that is not a number is never the same fill.
+    return colour.R == other.colour.R && colour.G == other.colour.G && colour.B == other.colour.B &&
+           colour.A == other.colour.A && width == other.width && height == other.height &&
+           downsample == other.downsample && bitsPerChannel == other.bitsPerChannel &&
+           textureWidth == other.textureWidth && textureHeight == other.textureHeight;
+}
+
+SolidLayerMaterial::Fill SolidLayerMaterial::FillFor(const PingPong& pingPong, int downsample) const {
+    // The texture a fresh picture is drawn into, and so read from.
+    const KtTexturePtr& texture = pingPong.Target()->Texture();
+    return Fill{Color(),          width, height, downsample, pingPong.BitsPerChannel(), texture->Width(),
+                texture->Height()};
+}
+
+std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const TriangleListVector& lists,
+                                        std::size_t index, const GlaroCameraPtr& camera, Renderer& renderer,
+                                        int downsample, float scale, const LightList& lights,
+                                        AlphaShadowMapCache* shadowMaps) {
+    const bool keepable = cacheResult != MaterialCacheResult && masks.IsEmpty() && effects.Count() == 0;
+    if (!keepable)
+        return AbstractMaterial::Render(sizeCanvas, lists, index, camera, renderer, downsample, scale, lights,
+                                        shadowMaps);
+    PingPong& pingPong = *renderer.pingPong;
+    const Fill fill = FillFor(pingPong, downsample);
+    if (cachedPicture && !(fill == kept_))
+        cachedPicture.reset();
+    // With a kept picture the shared render binds it as the source.
+    const bool fromKept = static_cast<bool>(cachedPicture);
+    const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, renderer,
+                                                         downsample, scale, lights, shadowMaps);
+    // A scene drawn once (an export frame) keeps nothing, nor does a material drawn by turns at two
+    // qualities or sizes: only the second render of one fill pays for the copy.
+    if (status == 0 && !fromKept && !pingPong.HasBoundSource()) {
+        if (rendered_ && fill == last_) {
+            KeepPicture(renderer, downsample);
+            kept_ = fill;
+        }
+        last_ = fill;
+        rendered_ = true;
+    }
+    return status;
+}
+
+void SolidLayerMaterial::KeepPicture(Renderer& renderer, int downsample) {
+    PingPong& pingPong = *renderer.pingPong;
+    const CanvasPtr source = pingPong.Source();
+    const KtTexturePtr& from = source->Texture();
+    // The same texture size keeps every reader's texture coordinates, and so its samples, exactly.
+    // Readers take the used area and at most the cleared margin beyond it: only that is copied, so
+    // only that much of the texture is ever written.
+    const KtTexturePtr texture = renderer.resourceCaches->CreateTexture(
+        from->Width(), from->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 1, GL_RGBA,
+        GL_UNSIGNED_BYTE, nullptr, 1);
+    const std::uint32_t usedWidth = source->RenderedWidth(), usedHeight = source->RenderedHeight();
+    const std::int32_t copyWidth = std::min(from->Width(), std::int32_t(usedWidth) + ClearMargin(usedWidth));
+    const std::int32_t copyHeight =
+        std::min(from->Height(), std::int32_t(usedHeight) + ClearMargin(usedHeight));
+    Canvas area(*source);
+    area.SetDimensions(copyWidth, copyHeight, 3);
+    pingPong.Detach();
+    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    BlitPictureInto(pingPong, area, texture, copyWidth, copyHeight);
+    pingPong.Bind();
+    auto kept = std::make_shared<Canvas>(texture);
+    kept->SetDimensions(source->RequestedWidth(), source->RequestedHeight(), downsample);
+    cachedPicture = std::move(kept);
+}
 
 std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
                                                const GlaroCameraPtr&, Renderer& renderer, int downsample,

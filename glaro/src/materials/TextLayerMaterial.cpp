@@ -1,5 +1,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
+#include <glaro/lib/BatchScreenBox.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/Compositor.h>
@@ -72,6 +74,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
                                               const GlaroCameraPtr& camera, Renderer& renderer,
                                               int downsample, float scale, const LightList& lights,
                                               AlphaShadowMapCache* shadowMaps) {
+    ink.reset();
     if (!renderer.fontRenderer || !sizeCanvas || !list)
         return 1;
     const GlApi& gl = Gl();
@@ -103,7 +106,13 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(target->RenderedWidth()),
                                 std::int32_t(target->RenderedHeight()), scale, columns);
         const KtMatrix44_32f projection = FromColumnMajor(columns);
-        fonts.FlatTextProgram().DrawText(stream, shaders, projection, model, layer);
+        const std::uint32_t usedWidth = target->RenderedWidth(), usedHeight = target->RenderedHeight();
+        GlyphInk glyphs{projection, PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)}};
+        const bool inkBounds = masks.IsEmpty() && effects.Count() == 0;
+        fonts.FlatTextProgram().DrawText(stream, shaders, projection, model, layer,
+                                         inkBounds ? &glyphs : nullptr);
+        if (inkBounds)
+            ink = Ink{glyphs.box.Rect(), usedWidth, usedHeight};
         PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
                    ColumnMajor(projection * model).data());
     } else if (list->mode == 1) {
@@ -227,9 +236,58 @@ std::int32_t TextLayerMaterial::Draw2D(const CanvasPtr& picture, const TriangleL
         return 0;
     const TriangleListPtr& list = lists[index];
     const TextureEnvModePtr environment = list->textureEnv;
+    const ScissorScope scissor(CompositeBox(picture, *list, key, renderer, downsample, bool(multisample)));
     CompositePictureIntoCanvas(picture, *list, environment, key, renderer, downsample, 1.0f, multisample,
                                true);
     return 0;
+}
+
+std::optional<PixelRect> TextLayerMaterial::CompositeBox(const CanvasPtr& destination,
+                                                         const TriangleList& list, std::int32_t key,
+                                                         const Renderer& renderer, int downsample,
+                                                         bool multisampled) const {
+    // A resolve of the sample buffer would be cut by the scissor as well.
+    if (!ink || multisampled || list.material.get() != this || !destination || !destination->Texture())
+        return std::nullopt;
+    // GL blending of a transparent texel keeps the destination's value; a blend program writes its
+    // whole result into a copy, and the constant-colour function colours transparent texels too.
+    if (!renderer.planarCompositor->TargetState(key).drawsInPlace ||
+        (list.textureEnv && list.textureEnv->mode == 4))
+        return std::nullopt;
+    const Canvas& source = *renderer.pingPong->Source();
+    if (source.RenderedWidth() != ink->width || source.RenderedHeight() != ink->height || ink->width == 0 ||
+        ink->height == 0)
+        return std::nullopt;
+    const std::int32_t width = std::max(destination->RequestedWidth(), 0);
+    const std::int32_t height = std::max(destination->RequestedHeight(), 0);
+    std::uint32_t usedWidth = 0, usedHeight = 0;
+    Canvas::UsedSize(width, height, destination->Texture()->Width(), destination->Texture()->Height(),
+                     downsample, usedWidth, usedHeight);
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    // The layer quad shows the picture's used pixels over its post-filtered size, shifted back by the
+    // post-filter offset, in a viewport of the destination's used pixels.
+    const Point2 offset = PostFilterOffset();
+    const double sx = double(PostFilteredWidth()) / double(ink->width) * double(usedWidth) / double(width);
+    const double sy =
+        double(PostFilteredHeight()) / double(ink->height) * double(usedHeight) / double(height);
+    const double ox = -double(offset.x) * double(usedWidth) / double(width);
+    const double oy = -double(offset.y) * double(usedHeight) / double(height);
+    if (ink->box.Empty())
+        return PixelRect{0, 0, 0, 0};
+    const auto x0 = std::int32_t(std::floor(double(ink->box.x) * sx + ox)) - ScreenBox::DefaultMargin;
+    const auto y0 = std::int32_t(std::floor(double(ink->box.y) * sy + oy)) - ScreenBox::DefaultMargin;
+    const auto x1 =
+        std::int32_t(std::ceil(double(ink->box.x + ink->box.width) * sx + ox)) + ScreenBox::DefaultMargin;
+    const auto y1 =
+        std::int32_t(std::ceil(double(ink->box.y + ink->box.height) * sy + oy)) + ScreenBox::DefaultMargin;
+    PixelRect box = PixelRect{x0, y0, x1 - x0, y1 - y0}.Intersection(
+        PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)});
+    if (kcore::gl::GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) {
+        const kcore::gl::GlRect current = kcore::gl::GlStateRecord::ScissorBox();
+        box = box.Intersection(PixelRect{current.x, current.y, current.width, current.height});
+    }
+    return box;
 }
 
 std::int32_t TextLayerMaterial::Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,

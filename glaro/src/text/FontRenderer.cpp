@@ -10,6 +10,7 @@
 #include <kcore/gl/ShaderSources.h>
 #include <project/FontCache.h>
 
+#include <array>
 #include <cmath>
 #include <iostream>
 
@@ -130,7 +131,8 @@ KtMatrix44_32f TextOffsetMatrix(const TextLayer& layer) {
 
 void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::int32_t matrixLocation,
                    std::int32_t colourLocation, const KtMatrix44_32f& glyphTransform,
-                   const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer) {
+                   const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
+                   GlyphInk* ink) {
     if (!layer)
         return;
     layout.BuildTextLayerGlyphs(layer, layer->CursorPosition());
@@ -173,16 +175,30 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
         CharacterOutlinePtr glyph;
         if (!layout.LookUp(t->Character, font, glyph))
             continue;
-        UploadMatrix(matrixLocation, current * glyphTransform);
+        const KtMatrix44_32f placement = current * glyphTransform;
+        UploadMatrix(matrixLocation, placement);
+        std::array<float, 16> inkMatrix{};
+        if (ink)
+            inkMatrix = (ink->clip * placement).Transposed().Elements();
         const kcore::KtColorRGBA_32f none{0.0f, 0.0f, 0.0f, 0.0f};
         SendColourIfChanged(colourLocation, t->Format ? t->Format->FillColor : none, layout.drawColour);
         DrawGlyphFill(*glyph, stream);
+        if (ink)
+            for (const GlyphPolygon& polygon : glyph->polygons)
+                ink->box.AddPoints(polygon.triangleVertices.data(), polygon.triangleVertices.size() / 2, 2, 2,
+                                   inkMatrix.data(), ink->viewport);
         if (font.strokeWidth != 0.0f) {
             glyph->strokeWidth = font.strokeWidth;
             for (PolyLine& polyLine : glyph->polyLines)
                 polyLine.SetStrokeWidth(font.strokeWidth);
             SendColourIfChanged(colourLocation, t->Format ? t->Format->StrokeColor : none, layout.drawColour);
             DrawGlyphStroke(*glyph, stream);
+            if (ink)
+                for (const PolyLine& polyLine : glyph->polyLines)
+                    if (polyLine.strokeFloatCount >= 6)
+                        ink->box.AddPoints(polyLine.strokeTriangles.data(),
+                                           std::size_t(polyLine.strokeFloatCount) / 2, 2, 2, inkMatrix.data(),
+                                           ink->viewport);
         }
         current =
             current * KtMatrix44_32f::Translation(glyph->advance.x + font.tracking, glyph->advance.y, 0.0f);
@@ -191,7 +207,7 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
 
 void TextProgram::DrawText(const KtVertexBufferObjectPtr& stream, ShaderManager& shaders,
                            const KtMatrix44_32f& clipMatrix, const KtMatrix44_32f& baseMatrix,
-                           const oxel::project::TextLayerPtr& layer) {
+                           const oxel::project::TextLayerPtr& layer, GlyphInk* ink) {
     const GlApi& gl = Gl();
     const KtShaderProgramPtr program = renderer_.programs[0];
     const GlyphProgramLocations& at = renderer_.locations[0];
@@ -205,7 +221,7 @@ void TextProgram::DrawText(const KtVertexBufferObjectPtr& stream, ShaderManager&
         const ScopedBlend over(GlBlend::Of(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
         if (layer)
             renderer_.DrawTextLayer(stream, at.cursorMatrix, at.fontFillColor, TextOffsetMatrix(*layer),
-                                    baseMatrix, layer);
+                                    baseMatrix, layer, ink);
     }
     shaders.ReleaseProgram();
 }
@@ -265,9 +281,10 @@ std::int32_t FontRenderer::LightCapacity() const {
 
 void FontRenderer::DrawTextLayer(const KtVertexBufferObjectPtr& stream, std::int32_t matrixLocation,
                                  std::int32_t colourLocation, const KtMatrix44_32f& glyphTransform,
-                                 const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer) {
+                                 const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
+                                 GlyphInk* ink) {
     lib::DrawTextLayer(*layout, stream.get(), matrixLocation, colourLocation, glyphTransform, baseMatrix,
-                       layer);
+                       layer, ink);
 }
 
 void FontRenderer::DrawLitGlyphs(const KtVertexBufferObjectPtr& stream, ShaderManager& shaders,

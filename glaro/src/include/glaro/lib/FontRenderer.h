@@ -18,6 +18,7 @@
 #include <glaro/lib/LightUniforms.h>
 #include <glaro/lib/MaterialProperties.h>
 #include <glaro/lib/RenderSettings.h>
+#include <glaro/lib/ScreenBox.h>
 #include <glaro/lib/TextLayout.h>
 
 #include <kcore/matl/KtMatrix.h>
@@ -57,14 +58,24 @@ std::string GlyphFragmentSource(const LightShaderSource* source);
 void DrawGlyphFill(const CharacterOutline& glyph, const kcore::gl::KtVertexBufferObject* stream);
 void DrawGlyphStroke(const CharacterOutline& glyph, const kcore::gl::KtVertexBufferObject* stream);
 
+// Where a draw's glyphs land: the pixels of `viewport` that every fill and stroke vertex drawn
+// reaches through `clip` (the draw's clip matrix, for column vectors) and the glyph's placement.
+struct GlyphInk {
+    kcore::matl::KtMatrix44_32f clip;
+    PixelRect viewport;
+    ScreenBox box{viewport};
+};
+
 // Lays the layer out and draws every glyph that lies above the bottom of its box with the program
 // in use: cursorMatrix = base x the line's and the pen's placement x glyphTransform, fontFillColor
 // only when it changes (the layout's remembered colour is reset first). A character without a
 // format is drawn in the fallback font; one that no font has is skipped without moving the pen.
+// With `ink`, the vertices drawn are added to its box as well.
 void DrawTextLayer(TextLayout& layout, const kcore::gl::KtVertexBufferObject* stream,
                    std::int32_t matrixLocation, std::int32_t colourLocation,
                    const kcore::matl::KtMatrix44_32f& glyphTransform,
-                   const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer);
+                   const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
+                   GlyphInk* ink = nullptr);
 
 // The translation by the text box's smallest x and y: glyphs are laid out from the box's corner.
 kcore::matl::KtMatrix44_32f TextOffsetMatrix(const oxel::project::TextLayer& layer);
@@ -77,10 +88,12 @@ public:
 
     // Program current, clipEyeMatrix = the clip matrix, eyeMatrix = identity, fog cleared, blending
     // (source alpha, one minus source alpha) while the layer is drawn from its box's corner placed
-    // by the base matrix; then blending off with (one, one) and no program.
+    // by the base matrix; then blending off with (one, one) and no program. With `ink` (its clip
+    // matrix the draw's), the glyphs' pixels go into its box.
     void DrawText(const kcore::gl::KtVertexBufferObjectPtr& stream, ShaderManager& shaders,
                   const kcore::matl::KtMatrix44_32f& clipMatrix,
-                  const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer);
+                  const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
+                  GlyphInk* ink = nullptr);
     // The same glyphs with only the caller's program and uniforms (the shadow casters' pass).
     void DrawTextPlain(const kcore::gl::KtVertexBufferObjectPtr& stream, std::int32_t matrixLocation,
                        std::int32_t colourLocation, const kcore::matl::KtMatrix44_32f& baseMatrix,
@@ -123,7 +136,7 @@ public:
     void DrawTextLayer(const kcore::gl::KtVertexBufferObjectPtr& stream, std::int32_t matrixLocation,
                        std::int32_t colourLocation, const kcore::matl::KtMatrix44_32f& glyphTransform,
                        const kcore::matl::KtMatrix44_32f& baseMatrix,
-                       const oxel::project::TextLayerPtr& layer);
+                       const oxel::project::TextLayerPtr& layer, GlyphInk* ink = nullptr);
 
     TextProgram FlatTextProgram() { return TextProgram(*this); }
 

@@ -12,6 +12,7 @@
 #include <glaro/lib/Canvas.h>
 #include <glaro/lib/GradeBlend.h>
 #include <glaro/lib/MaskData.h>
+#include <glaro/lib/PingPong.h>
 #include <glaro/lib/TriangleList.h>
 
 #include <cstdint>
@@ -55,6 +56,13 @@ public:
     void Composite(const CanvasPtr& picture, const MaskDataList& masks, const TriangleList& list,
                    std::int32_t key, const std::shared_ptr<GlaroCamera>& camera, Renderer& renderer,
                    int downsample, float scale, const kcore::gl::KtRenderBufferPtr& multisample);
+    // Whether the mask map would hold full coverage at every pixel the blend reads: no masks, an
+    // opaque shape whose flat rectangle covers the picture's whole requested area at scale 1. Such
+    // a map is the one opaque texel of OpaqueMask, read at every position alike.
+    static bool CoversWholePicture(const CanvasPtr& picture, const MaskDataList& masks,
+                                   const TriangleList& list, const std::shared_ptr<GlaroCamera>& camera,
+                                   float scale);
+    const CanvasPtr& OpaqueMask(const PingPong& pingPong);
     // A new canvas of the ping-pong's size and bit depth, sized as the picture, holding the layer's
     // coverage (RenderMaskMap); the graded picture stays the current source.
     void CreateMaskMap(const CanvasPtr& picture, const MaskDataList& masks, const TriangleList& list,
@@ -90,6 +98,7 @@ public:
 
 private:
     std::map<std::int32_t, GradeBlendPtr> blends_;
+    CanvasPtr opaqueMask_;
     mutable std::set<std::int32_t> reported_;
 };
 

@@ -5,8 +5,11 @@
 // layer's quad; in 3D, the lines where other layers pass through the text cut it first.
 
 #include <glaro/lib/AbstractMaterial.h>
+#include <glaro/lib/ScreenBox.h>
 
 #include <project/TextLayer.h>
+
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -48,7 +51,9 @@ public:
     // list drawn with motion blur then goes to the motion-blur accumulation.
     std::int32_t DrawSample(const CompositeRecord& record) override;
 
-    // The finished picture composited as the layer quad (its post-filtered size, scale 1).
+    // The finished picture composited as the layer quad (its post-filtered size, scale 1). Where the
+    // blend leaves the destination as it is under transparent texels and the ink of a flat picture
+    // is known, the draw is scissored to the ink's pixels in the destination.
     std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
                         std::int32_t key, Renderer& renderer, int downsample, float scale,
                         const kcore::gl::KtRenderBufferPtr& multisample) override;
@@ -61,7 +66,23 @@ public:
                         const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
                         AlphaShadowMapCache* shadowMaps) override;
 
+    // The pixels a flat content render's glyphs reached (with the scissor margin), in a picture of
+    // width x height used pixels; everything else in it is transparent. Only without masks and
+    // effects, which may reach beyond the glyphs; none after any other render.
+    struct Ink {
+        PixelRect box;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+    };
+    std::optional<Ink> ink;
+
     oxel::project::TextLayerPtr layer;
+
+private:
+    // The destination pixels the composite of the picture can change, or none for the whole target.
+    std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                          std::int32_t key, const Renderer& renderer, int downsample,
+                                          bool multisampled) const;
 };
 
 } // namespace oxel::glaro::lib
