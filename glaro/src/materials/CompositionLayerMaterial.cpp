@@ -798,7 +798,10 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             if (target->Texture() == pingPong.Target()->Texture())
                 *target = *saved;
 
-            if (++batches > settings.batchLimit) {
+            // The flush that keeps the driver's queue short waits while a multisample run is open: its
+            // batches draw into one buffer, and a flush between them would hand the software
+            // rasteriser the same target twice.
+            if (++batches > settings.batchLimit && !run.buffer) {
                 gl.Flush();
                 batches = 0;
             }
