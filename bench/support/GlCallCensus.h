@@ -4,6 +4,7 @@
 // and read-backs cover. On the software rasteriser a framebuffer change ends the binned scene, so
 // binds and pixels say more about a change than one noisy wall-clock figure on a shared machine.
 //
+// `fb_changes` counts the binds that change a binding (the others reach GL for nothing).
 // `scenes` models that binning: drawing work (a draw, clear, resolve or texel clear) opens a scene on
 // the colour target it writes; the scene ends when work goes to another target, at a flush, a finish
 // or a read-back, and when a texel clear writes the texture the open scene draws into. Each scene is
@@ -23,7 +24,7 @@ namespace benchsupport {
 struct GlCensus {
     std::uint64_t draws = 0, clears = 0, frameBufferBinds = 0, renderBufferAttachments = 0, blits = 0,
                   blitPixels = 0, readPixels = 0, readBackPixels = 0, texSubClears = 0, texSubClearPixels = 0,
-                  textureAttachments = 0, flushes = 0, finishes = 0, scenes = 0;
+                  textureAttachments = 0, flushes = 0, finishes = 0, scenes = 0, frameBufferChanges = 0;
 };
 
 inline GlCensus& Census() {
@@ -36,7 +37,7 @@ inline GlCensus& Census() {
 struct SceneModel {
     using Target = std::pair<GLenum, GLuint>;
     std::map<GLuint, Target> attached;
-    GLuint drawFramebuffer = 0;
+    GLuint drawFramebuffer = 0, readFramebuffer = 0;
     bool open = false;
     Target sceneTarget{0, 0};
 
@@ -80,8 +81,14 @@ inline void GLAPIENTRY Clear(GLbitfield mask) {
 }
 inline void GLAPIENTRY BindFramebuffer(GLenum target, GLuint id) {
     ++Census().frameBufferBinds;
-    if (target != GL_READ_FRAMEBUFFER_EXT)
-        Scenes().drawFramebuffer = id;
+    SceneModel& scenes = Scenes();
+    const bool draws = target != GL_READ_FRAMEBUFFER_EXT, reads = target != GL_DRAW_FRAMEBUFFER_EXT;
+    if ((draws && scenes.drawFramebuffer != id) || (reads && scenes.readFramebuffer != id))
+        ++Census().frameBufferChanges;
+    if (draws)
+        scenes.drawFramebuffer = id;
+    if (reads)
+        scenes.readFramebuffer = id;
     SavedGl().BindFramebuffer(target, id);
 }
 inline void GLAPIENTRY FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum kind, GLuint id) {
@@ -139,6 +146,9 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     Census() = GlCensus{};
     Scenes() = SceneModel{};
     Scenes().drawFramebuffer = GLuint(kcore::gl::GlStateRecord::DrawFramebuffer());
+    GLint read = 0;
+    table.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    Scenes().readFramebuffer = GLuint(read);
     table.DrawArrays = census::DrawArrays;
     table.Clear = census::Clear;
     table.BindFramebuffer = census::BindFramebuffer;
@@ -156,6 +166,7 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     state.counters["draws"] = double(c.draws);
     state.counters["clears"] = double(c.clears);
     state.counters["fb_binds"] = double(c.frameBufferBinds);
+    state.counters["fb_changes"] = double(c.frameBufferChanges);
     state.counters["rb_attach"] = double(c.renderBufferAttachments);
     state.counters["tex_attach"] = double(c.textureAttachments);
     state.counters["flushes"] = double(c.flushes + c.finishes);

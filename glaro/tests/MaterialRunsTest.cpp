@@ -177,8 +177,9 @@ TEST_F(MaterialRuns, MultisampledSampleIsResolvedIntoTheResult) {
             BindSource();
             const DrawTargetLog log;
             material->DrawSample(record);
-            if (!warmUp)
+            if (!warmUp) {
                 EXPECT_EQ(log.StretchesInto(renderer->pingPong->MultisampleFrameBuffer()->Id()), 1);
+            }
             EXPECT_EQ(Pixel(*result, Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
             GLint frameBuffer = 0;
             glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBuffer);
