@@ -102,6 +102,22 @@ void BareQuads(benchmark::State& state) {
 }
 BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond);
 
+// The bare quads handed to the rasteriser in `range(0)` parts, one flush after each: beside BareQuads
+// in the same run, the difference over the parts less one is the cost of one more hand-over (what a
+// frame pays at each change of target), at the run's rasteriser thread count.
+void BareQuadsHandedOver(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
+    const auto parts = std::size_t(state.range(0));
+    const std::size_t quads = f.quadSizes.size() / 2;
+    const std::size_t every = (quads + parts - 1) / parts;
+    for (auto _ : state)
+        benchsupport::DrawBareQuadGrid(table, f.bareTarget.frameBuffer, f.bareTarget.texture->Id(),
+                                       f.bareSource->Id(), 1920, 1080, f.quadSizes, 20.0f, every);
+    state.counters["parts"] = double((quads + every - 1) / every);
+}
+BENCHMARK(BareQuadsHandedOver)->Arg(150)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

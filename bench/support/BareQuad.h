@@ -118,10 +118,12 @@ inline void DrawBareQuad(const kcore::gl::KtShaderProgramTable& table, GLuint fr
 
 // One quad per (width, height) pair of `sizes`, 40 to a row `step` pixels apart, blended
 // (premultiplied over) with `source` on unit 0 into the target cleared first, under the orthographic
-// projection of a width x height frame: the bare work of compositing that many pictures.
+// projection of a width x height frame: the bare work of compositing that many pictures. With
+// `flushEvery` above 0 the quads are handed to the rasteriser after every flushEvery-th one (glFlush),
+// which weighs what one more hand-over of a frame costs beside the same draws.
 inline void DrawBareQuadGrid(const kcore::gl::KtShaderProgramTable& table, GLuint frameBuffer, GLuint target,
                              GLuint source, int width, int height, const std::vector<float>& sizes,
-                             float step) {
+                             float step, std::size_t flushEvery = 0) {
     using kcore::gl::KtShaderProgramTable;
     const auto& program = table.ProgramAt(KtShaderProgramTable::TextureRGBA);
     const auto& locations = table.LocationsAt(KtShaderProgramTable::TextureRGBA);
@@ -149,6 +151,8 @@ inline void DrawBareQuadGrid(const kcore::gl::KtShaderProgramTable& table, GLuin
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, strip);
         glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 16, strip + 2);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (flushEvery > 0 && (q + 1) % flushEvery == 0)
+            glFlush();
     }
     EndBareDraw();
 }

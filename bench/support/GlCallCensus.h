@@ -3,23 +3,64 @@
 // framebuffer binds, render-buffer attachments and resolves, with the pixels the clears, resolves
 // and read-backs cover. On the software rasteriser a framebuffer change ends the binned scene, so
 // binds and pixels say more about a change than one noisy wall-clock figure on a shared machine.
+//
+// `fb_changes` counts the binds that change a binding (the others reach GL for nothing).
+// `scenes` models that binning: drawing work (a draw, clear, resolve or texel clear) opens a scene on
+// the colour target it writes; the scene ends when work goes to another target, at a flush, a finish
+// or a read-back, and when a texel clear writes the texture the open scene draws into. Each scene is
+// one hand-over to the rasteriser's threads, which is what costs more as their number grows.
 
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 namespace benchsupport {
 
 struct GlCensus {
     std::uint64_t draws = 0, clears = 0, frameBufferBinds = 0, renderBufferAttachments = 0, blits = 0,
-                  blitPixels = 0, readPixels = 0, readBackPixels = 0, texSubClears = 0, texSubClearPixels = 0;
+                  blitPixels = 0, readPixels = 0, readBackPixels = 0, texSubClears = 0, texSubClearPixels = 0,
+                  textureAttachments = 0, flushes = 0, finishes = 0, scenes = 0, frameBufferChanges = 0;
 };
 
 inline GlCensus& Census() {
     static GlCensus census;
     return census;
+}
+
+// What colour attachment 0 of each framebuffer holds (kind, name), the bindings, and the open scene's
+// target; framebuffer 0 is the window's.
+struct SceneModel {
+    using Target = std::pair<GLenum, GLuint>;
+    std::map<GLuint, Target> attached;
+    GLuint drawFramebuffer = 0, readFramebuffer = 0;
+    bool open = false;
+    Target sceneTarget{0, 0};
+
+    Target Current() const {
+        if (drawFramebuffer == 0)
+            return {0, 0};
+        const auto it = attached.find(drawFramebuffer);
+        return it == attached.end() ? Target{GL_NONE, drawFramebuffer} : it->second;
+    }
+    void Work() {
+        const Target target = Current();
+        if (open && target == sceneTarget)
+            return;
+        ++Census().scenes;
+        open = true;
+        sceneTarget = target;
+    }
+    void End() { open = false; }
+};
+
+inline SceneModel& Scenes() {
+    static SceneModel model;
+    return model;
 }
 
 inline kcore::gl::GlApi& SavedGl() {
@@ -30,37 +71,71 @@ inline kcore::gl::GlApi& SavedGl() {
 namespace census {
 inline void GLAPIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
     ++Census().draws;
+    Scenes().Work();
     SavedGl().DrawArrays(mode, first, count);
 }
 inline void GLAPIENTRY Clear(GLbitfield mask) {
     ++Census().clears;
+    Scenes().Work();
     SavedGl().Clear(mask);
 }
 inline void GLAPIENTRY BindFramebuffer(GLenum target, GLuint id) {
     ++Census().frameBufferBinds;
+    SceneModel& scenes = Scenes();
+    const bool draws = target != GL_READ_FRAMEBUFFER_EXT, reads = target != GL_DRAW_FRAMEBUFFER_EXT;
+    if ((draws && scenes.drawFramebuffer != id) || (reads && scenes.readFramebuffer != id))
+        ++Census().frameBufferChanges;
+    if (draws)
+        scenes.drawFramebuffer = id;
+    if (reads)
+        scenes.readFramebuffer = id;
     SavedGl().BindFramebuffer(target, id);
 }
 inline void GLAPIENTRY FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum kind, GLuint id) {
     ++Census().renderBufferAttachments;
+    if (attachment == GL_COLOR_ATTACHMENT0_EXT && Scenes().drawFramebuffer != 0)
+        Scenes().attached[Scenes().drawFramebuffer] = {GL_RENDERBUFFER_EXT, id};
     SavedGl().FramebufferRenderbuffer(target, attachment, kind, id);
 }
 inline void GLAPIENTRY BlitFramebuffer(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0,
                                        GLint dx1, GLint dy1, GLbitfield mask, GLenum filter) {
     ++Census().blits;
     Census().blitPixels += std::uint64_t(dx1 - dx0) * std::uint64_t(dy1 - dy0);
+    Scenes().Work();
     SavedGl().BlitFramebuffer(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
 }
 inline void GLAPIENTRY ReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
                                   void* data) {
     ++Census().readPixels;
     Census().readBackPixels += std::uint64_t(w) * std::uint64_t(h);
+    Scenes().End();
     SavedGl().ReadPixels(x, y, w, h, format, type, data);
 }
 inline void GLAPIENTRY ClearTexSubImage(GLuint texture, GLint level, GLint x, GLint y, GLint z, GLsizei w,
                                         GLsizei h, GLsizei d, GLenum format, GLenum type, const void* data) {
     ++Census().texSubClears;
     Census().texSubClearPixels += std::uint64_t(w) * std::uint64_t(h);
+    // The clear writes the texture directly, after the rasteriser has finished what it draws there.
+    if (Scenes().open && Scenes().sceneTarget == SceneModel::Target{GL_TEXTURE_2D, texture})
+        Scenes().End();
     SavedGl().ClearTexSubImage(texture, level, x, y, z, w, h, d, format, type, data);
+}
+inline void GLAPIENTRY FramebufferTexture2D(GLenum target, GLenum attachment, GLenum kind, GLuint id,
+                                            GLint level) {
+    ++Census().textureAttachments;
+    if (attachment == GL_COLOR_ATTACHMENT0_EXT && Scenes().drawFramebuffer != 0)
+        Scenes().attached[Scenes().drawFramebuffer] = {GL_TEXTURE_2D, id};
+    SavedGl().FramebufferTexture2D(target, attachment, kind, id, level);
+}
+inline void GLAPIENTRY Flush() {
+    ++Census().flushes;
+    Scenes().End();
+    SavedGl().Flush();
+}
+inline void GLAPIENTRY Finish() {
+    ++Census().finishes;
+    Scenes().End();
+    SavedGl().Finish();
 }
 } // namespace census
 
@@ -69,12 +144,20 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     kcore::gl::GlApi& table = kcore::gl::Gl();
     SavedGl() = table;
     Census() = GlCensus{};
+    Scenes() = SceneModel{};
+    Scenes().drawFramebuffer = GLuint(kcore::gl::GlStateRecord::DrawFramebuffer());
+    GLint read = 0;
+    table.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    Scenes().readFramebuffer = GLuint(read);
     table.DrawArrays = census::DrawArrays;
     table.Clear = census::Clear;
     table.BindFramebuffer = census::BindFramebuffer;
     table.FramebufferRenderbuffer = census::FramebufferRenderbuffer;
     table.BlitFramebuffer = census::BlitFramebuffer;
     table.ReadPixels = census::ReadPixels;
+    table.FramebufferTexture2D = census::FramebufferTexture2D;
+    table.Flush = census::Flush;
+    table.Finish = census::Finish;
     if (table.ClearTexSubImage)
         table.ClearTexSubImage = census::ClearTexSubImage;
     work();
@@ -83,9 +166,14 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     state.counters["draws"] = double(c.draws);
     state.counters["clears"] = double(c.clears);
     state.counters["fb_binds"] = double(c.frameBufferBinds);
+    state.counters["fb_changes"] = double(c.frameBufferChanges);
     state.counters["rb_attach"] = double(c.renderBufferAttachments);
+    state.counters["tex_attach"] = double(c.textureAttachments);
+    state.counters["flushes"] = double(c.flushes + c.finishes);
+    state.counters["scenes"] = double(c.scenes);
     state.counters["resolves"] = double(c.blits);
     state.counters["resolve_Mpx"] = double(c.blitPixels) / 1e6;
+    state.counters["texclears"] = double(c.texSubClears);
     state.counters["texclear_Mpx"] = double(c.texSubClearPixels) / 1e6;
     state.counters["readback_Mpx"] = double(c.readBackPixels) / 1e6;
 }

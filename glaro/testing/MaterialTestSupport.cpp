@@ -1,12 +1,76 @@
 #include "MaterialTestSupport.h"
 
 #include <glaro/PluginRenderServices.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/RenderHelpers.h>
 
 #include <cstring>
 #include <stdexcept>
 
 namespace materialtest {
+
+namespace {
+
+std::vector<DrawTargetLog::Entry>& LoggedTargets() {
+    static std::vector<DrawTargetLog::Entry> entries;
+    return entries;
+}
+
+void LogTarget(DrawTargetLog::Entry::Kind kind) {
+    DrawTargetLog::Entry entry;
+    entry.kind = kind;
+    entry.frameBuffer = kcore::gl::GlStateRecord::DrawFramebuffer();
+    if (entry.frameBuffer != 0) {
+        GLint name = 0;
+        glGetFramebufferAttachmentParameterivEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+        entry.attached = GLuint(name);
+    }
+    LoggedTargets().push_back(entry);
+}
+
+} // namespace
+
+DrawTargetLog::DrawTargetLog() {
+    LoggedTargets().clear();
+    kcore::gl::GlApi& table = patch_.Table();
+    table.DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        LogTarget(Entry::Kind::Draw);
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    table.Clear = [](GLbitfield mask) {
+        LogTarget(Entry::Kind::Clear);
+        glaro::testing::RealGl().Clear(mask);
+    };
+    table.BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1,
+                               GLint dy1, GLbitfield mask, GLenum filter) {
+        LogTarget(Entry::Kind::Resolve);
+        glaro::testing::RealGl().BlitFramebuffer(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
+    };
+    table.Flush = [] {
+        LoggedTargets().push_back(Entry{Entry::Kind::Flush});
+        glaro::testing::RealGl().Flush();
+    };
+}
+
+const std::vector<DrawTargetLog::Entry>& DrawTargetLog::Entries() const {
+    return LoggedTargets();
+}
+
+int DrawTargetLog::StretchesInto(GLuint frameBuffer) const {
+    int stretches = 0;
+    const Entry* previous = nullptr;
+    for (const Entry& entry : LoggedTargets()) {
+        if (entry.kind == Entry::Kind::Flush) {
+            previous = nullptr;
+            continue;
+        }
+        if (entry.frameBuffer == frameBuffer && !(previous && previous->SameTarget(entry)))
+            ++stretches;
+        previous = &entry;
+    }
+    return stretches;
+}
 
 int RecordingPlugin::Render(oxel::project::EffectInstance* instance,
                             oxel::project::PluginRenderHandle* engine, unsigned int frameBuffer,

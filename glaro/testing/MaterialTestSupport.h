@@ -165,6 +165,31 @@ void FillCanvas(const Canvas& canvas, std::array<std::uint8_t, 4> colour);
 // Every texel of the texture equals the colour, within 1.
 ::testing::AssertionResult Uniform(const kcore::gl::KtTexture& texture, glaro::testing::Rgba8 colour);
 
+// While it lives, the colour target of every draw, clear and resolve (the draw framebuffer and the
+// object at its colour attachment 0) and every glFlush, in call order. The software rasteriser hands
+// its threads one scene per stretch of work into one target, and a flush ends a scene too.
+class DrawTargetLog {
+public:
+    struct Entry {
+        enum class Kind : std::uint8_t { Draw, Clear, Resolve, Flush };
+        Kind kind = Kind::Draw;
+        GLuint frameBuffer = 0, attached = 0;
+        bool SameTarget(const Entry& other) const {
+            return frameBuffer == other.frameBuffer && attached == other.attached;
+        }
+    };
+    DrawTargetLog();
+    DrawTargetLog(const DrawTargetLog&) = delete;
+    DrawTargetLog& operator=(const DrawTargetLog&) = delete;
+    const std::vector<Entry>& Entries() const;
+    // How many stretches of consecutive work (flushes between them end a stretch) go to the
+    // framebuffer `frameBuffer`.
+    int StretchesInto(GLuint frameBuffer) const;
+
+private:
+    glaro::testing::GlApiPatch patch_;
+};
+
 // A GL test with a fresh renderer whose ping-pong framebuffer is bound, as during a render.
 class RendererTest : public glaro::testing::GlTest {
 protected:

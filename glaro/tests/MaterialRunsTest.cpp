@@ -7,6 +7,8 @@
 #include <glaro/lib/CompositeRecord.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 
+#include <optional>
+
 using namespace materialtest;
 using namespace glaro::testing;
 using kcore::matl::KtPoint3_32f;
@@ -143,28 +145,51 @@ TEST_F(MaterialRuns, Composite3DDrawsEachSampledItemIntoThePicture) {
     ExpectPassEndState(GlStateSnapshot::Capture());
 }
 
+// With or without bounds, the buffer's fill and the draw into it are one stretch of work into the
+// multisample buffer: the canvases' clears come before it, not between.
 TEST_F(MaterialRuns, MultisampledSampleIsResolvedIntoTheResult) {
     const kcore::gl::KtRenderBufferPtr buffer =
         renderer->MultisampleRenderBuffer(renderer->renderSettings->SampleCount(), GL_RGBA, Size, Size);
     ASSERT_TRUE(buffer);
-    GreenSource();
-    const CanvasPtr result = Cleared(Size);
-    const TriangleListVector lists{LayerList(material, {KtMatrix44_32f()})};
-    CompositeRecord record;
-    record.lists = &lists;
-    record.renderer = renderer.get();
-    record.target = result;
-    record.base = Cleared(Size);
-    record.multisample = buffer;
-    BindSource();
-    material->DrawSample(record);
-    EXPECT_EQ(Pixel(*result, Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
-    GLint frameBuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBuffer);
-    EXPECT_EQ(GLuint(frameBuffer), renderer->pingPong->FrameBuffer()->Id());
-    EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr)
-        << "detached, so the render-buffer cache can hand it out again";
-    ExpectPassEndState(GlStateSnapshot::Capture());
+    struct Case {
+        const char* name;
+        std::optional<PixelRect> bounds;
+        bool readInsideBounds;
+    };
+    const Case cases[] = {{"whole", std::nullopt, false},
+                          {"bounded", PixelRect{0, 0, Size, Size}, false},
+                          {"read inside the bounds", PixelRect{0, 0, Size, Size}, true}};
+    // The first draw builds the programs, which flushes the work: the logged draws come after it.
+    for (const bool warmUp : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            GreenSource();
+            const CanvasPtr result = Cleared(Size);
+            const TriangleListVector lists{LayerList(material, {KtMatrix44_32f()})};
+            CompositeRecord record;
+            record.lists = &lists;
+            record.renderer = renderer.get();
+            record.target = result;
+            record.base = Cleared(Size);
+            record.multisample = buffer;
+            record.bounds = c.bounds;
+            record.readInsideBounds = c.readInsideBounds;
+            BindSource();
+            const DrawTargetLog log;
+            material->DrawSample(record);
+            if (!warmUp) {
+                EXPECT_EQ(log.StretchesInto(renderer->pingPong->MultisampleFrameBuffer()->Id()), 1);
+            }
+            EXPECT_EQ(Pixel(*result, Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
+            GLint frameBuffer = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBuffer);
+            EXPECT_EQ(GLuint(frameBuffer), renderer->pingPong->FrameBuffer()->Id());
+            EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT),
+                      nullptr)
+                << "detached, so the render-buffer cache can hand it out again";
+            ExpectPassEndState(GlStateSnapshot::Capture());
+        }
+    }
 }
 
 TEST_F(MaterialRuns, Composite3DDrawsPlanesThroughTheLitRunAndTheCutOut) {

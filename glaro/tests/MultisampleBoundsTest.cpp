@@ -275,6 +275,47 @@ TEST_F(MultisampleBounds, ConsecutiveBatchesResolveOnce) {
     }
 }
 
+// The flush that follows every few batches waits while the next batch draws into the same target:
+// the batches of an open multisample run (render index 3), particle batches with cached pictures
+// compositing straight into the target (index 2). With one flush due after every batch, their draws
+// reach the target in as few stretches as with the usual limit (but for the group's end), the
+// flushes still come, and the picture is the same.
+TEST_F(MultisampleBounds, TheCountedFlushWaitsWhileTheTargetStaysTheSame) {
+    Camera();
+    Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80, 0.5f, 0.5f);
+    Particles({{-10, -6, 0}, {-4, -2, 5}, {2, 1, 10}, {8, 4, 15}, {14, 8, 20}});
+    struct Frame {
+        ImageRGBA8 picture;
+        int stretches = 0, flushes = 0;
+    };
+    for (const int index : {3, 2}) {
+        SCOPED_TRACE(index);
+        const GLuint drawnInto = index == 3 ? renderer->pingPong->MultisampleFrameBuffer()->Id()
+                                            : renderer->pingPong->FrameBuffer()->Id();
+        const auto frame = [&](int batchLimit) {
+            renderer->renderSettings->batchLimit = batchLimit;
+            const auto scene = Scene();
+            renderer->pingPong->Bind();
+            // The first frame makes the particles' pictures and the programs.
+            scene->RenderComposition(KtID(), 0, *renderer, index);
+            Frame f;
+            const DrawTargetLog log;
+            scene->RenderComposition(KtID(), 0, *renderer, index);
+            f.picture = ReadTexture(*renderer->pingPong->Target()->Texture());
+            f.stretches = log.StretchesInto(drawnInto);
+            for (const DrawTargetLog::Entry& entry : log.Entries())
+                f.flushes += entry.kind == DrawTargetLog::Entry::Kind::Flush;
+            return f;
+        };
+        const Frame usual = frame(50), eager = frame(0);
+        EXPECT_GE(usual.stretches, 1);
+        // The flush after the group's last batch may part it from the work after the group.
+        EXPECT_LE(eager.stretches, usual.stretches + 1);
+        EXPECT_GT(eager.flushes, usual.flushes);
+        ExpectSamePicture(eager.picture, usual.picture);
+    }
+}
+
 // A picture layer drawn at its own pixels on whole pixels (centred, of even size) needs no
 // multisample buffer: no resolve, and the frame is the full multisampled one. Any other placement
 // (moved, scaled, between pixels, turned, or centred at an odd size) is multisampled still, and

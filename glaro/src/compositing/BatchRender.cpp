@@ -128,11 +128,7 @@ struct WorkResourcesGuard {
 
 // Binds the multisample framebuffer with the buffer at colour attachment 0.
 void AttachBuffer(PingPong& pingPong, const KtRenderBufferPtr& buffer) {
-    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    KtFrameBuffer& frameBuffer = *pingPong.MultisampleFrameBuffer();
-    frameBuffer.Bind();
-    frameBuffer.DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    frameBuffer.AttachRenderBuffer(buffer, GL_COLOR_ATTACHMENT0_EXT);
+    pingPong.AttachMultisample(buffer, GL_COLOR_ATTACHMENT0_EXT);
 }
 
 // Draws the canvas's used area as a quad of its requested size into the bound render buffer, in a
@@ -154,7 +150,6 @@ void CopyIntoBuffer(PingPong& pingPong, ShaderManager& manager, const Canvas& ca
     manager.ReleaseProgram();
     canvas.UnbindTexture();
     pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     pingPong.FrameBuffer()->Bind();
 }
 
@@ -254,7 +249,6 @@ void CloseMultisampleRun(PingPong& pingPong, MultisampleRun& run) {
         const PixelRect whole{0, 0, std::int32_t(run.texture->Width()), std::int32_t(run.texture->Height())};
         const ResolveRegionScope region(pingPong, run.box ? run.box->Intersection(whole) : whole);
         if (elsewhere) {
-            Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
             pingPong.FrameBuffer()->Bind();
             pingPong.FrameBuffer()->AttachTexture(run.texture, GL_COLOR_ATTACHMENT0_EXT);
         }
@@ -336,7 +330,6 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
             CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
         } else {
             pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-            gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
             pingPong.FrameBuffer()->Bind();
         }
         if (opensRun) {
@@ -443,7 +436,6 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
         AttachBuffer(pingPong, buffer);
         FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
         pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         pingPong.FrameBuffer()->Bind();
     }
     pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), batchCanvas);

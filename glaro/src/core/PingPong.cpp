@@ -222,18 +222,15 @@ void PingPong::ResolveMultisample(std::uint32_t attachment) {
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
     ++resolveCount_;
     lastResolveTexture_ = target->Id();
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    multisampleFrameBuffer_->Bind();
+    // The multisample framebuffer is still bound for reading: drawing goes to it for the detach.
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, multisampleFrameBuffer_->Id());
     multisampleFrameBuffer_->DetachTexture(attachment);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     frameBuffer_->Bind();
 }
 
 void PingPong::AttachMultisample(const KtRenderBufferPtr& renderBuffer, std::uint32_t attachment) {
-    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    // The attachment replaces whatever was at that point.
     multisampleFrameBuffer_->Bind();
-    multisampleFrameBuffer_->DetachTexture(attachment);
     multisampleFrameBuffer_->AttachRenderBuffer(renderBuffer, attachment);
 }
 

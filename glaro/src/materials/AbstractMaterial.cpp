@@ -701,14 +701,6 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
         pingPong->Clear(shaders);
         pingPong->AttachTarget(runTarget);
     } else {
-        const GlApi& gl = Gl();
-        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        pingPong->MultisampleFrameBuffer()->Bind();
-        pingPong->MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
-        pingPong->AttachMultisample(record.multisample, GL_COLOR_ATTACHMENT0_EXT);
-        FillTransparent(record.multisample->Width(), record.multisample->Height(), shaders, record.bounds);
-        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        pingPong->FrameBuffer()->Bind();
         if (record.bounds) {
             // The resolve writes only the bounds; the rest of the canvas is the buffer's transparent
             // fill, cleared here at a fraction of the multisampled cost: only next to the bounds when
@@ -725,12 +717,18 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
             pingPong->AttachTarget(runTarget);
         }
     }
-
     pingPong->AttachTarget(result);
     // A bounded sample resolves into the base canvas, which ends up as the result; the texture
     // cleared here ends up in the base canvas, which nothing reads after the draw.
     if (!record.bounds || !record.multisample || !record.base)
         pingPong->Clear(shaders);
+    if (record.multisample) {
+        // The canvases are cleared first, so that the buffer's fill and the draw into it reach the
+        // software rasteriser as one scene; the draw finds the framebuffer and viewport the clears left.
+        const ScopedFramebufferAndViewport kept;
+        pingPong->AttachMultisample(record.multisample, GL_COLOR_ATTACHMENT0_EXT);
+        FillTransparent(record.multisample->Width(), record.multisample->Height(), shaders, record.bounds);
+    }
     static const LightList noLights;
     {
         const ResolveRegionScope region(*pingPong, record.multisample ? record.bounds : std::nullopt);

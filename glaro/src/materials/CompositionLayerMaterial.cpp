@@ -798,7 +798,14 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             if (target->Texture() == pingPong.Target()->Texture())
                 *target = *saved;
 
-            if (++batches > settings.batchLimit) {
+            // The flush that keeps the driver's queue short waits while the next batch draws into the
+            // same target: in an open multisample run its batches share one buffer, and a particle
+            // batch with a cached picture composites straight into the target. A flush between them
+            // would hand the software rasteriser the same target twice.
+            const TriangleList* next = end + 1 < count ? group[std::size_t(end + 1)].get() : nullptr;
+            const bool nextDrawsStraightIn = next && next->kind == TriangleList::ParticleKind &&
+                                             next->material && next->material->cachedPicture;
+            if (++batches > settings.batchLimit && !run.buffer && !nextDrawsStraightIn) {
                 gl.Flush();
                 batches = 0;
             }

@@ -115,8 +115,7 @@ public:
     // before the first), so that a caller can tell whether a draw it called resolved already.
     std::uint64_t ResolveCount() const { return resolveCount_; }
     std::uint32_t LastResolveTexture() const { return lastResolveTexture_; }
-    // Binds framebuffer 0, then the multisample framebuffer; replaces what is at `attachment` by
-    // the render buffer.
+    // Binds the multisample framebuffer; replaces what is at `attachment` by the render buffer.
     void AttachMultisample(const kcore::gl::KtRenderBufferPtr& renderBuffer, std::uint32_t attachment);
 
     // The bound source when one is set, else canvas A.
