@@ -14,7 +14,8 @@ namespace benchsupport {
 
 struct GlCensus {
     std::uint64_t draws = 0, clears = 0, frameBufferBinds = 0, renderBufferAttachments = 0, blits = 0,
-                  blitPixels = 0, readPixels = 0, readBackPixels = 0, texSubClears = 0, texSubClearPixels = 0;
+                  blitPixels = 0, textureAttachments = 0, readPixels = 0, readBackPixels = 0,
+                  texSubClears = 0, texSubClearPixels = 0;
 };
 
 inline GlCensus& Census() {
@@ -43,6 +44,11 @@ inline void GLAPIENTRY BindFramebuffer(GLenum target, GLuint id) {
 inline void GLAPIENTRY FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum kind, GLuint id) {
     ++Census().renderBufferAttachments;
     SavedGl().FramebufferRenderbuffer(target, attachment, kind, id);
+}
+inline void GLAPIENTRY FramebufferTexture2D(GLenum target, GLenum attachment, GLenum kind, GLuint id,
+                                            GLint level) {
+    ++Census().textureAttachments;
+    SavedGl().FramebufferTexture2D(target, attachment, kind, id, level);
 }
 inline void GLAPIENTRY BlitFramebuffer(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0,
                                        GLint dx1, GLint dy1, GLbitfield mask, GLenum filter) {
@@ -73,6 +79,7 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     table.Clear = census::Clear;
     table.BindFramebuffer = census::BindFramebuffer;
     table.FramebufferRenderbuffer = census::FramebufferRenderbuffer;
+    table.FramebufferTexture2D = census::FramebufferTexture2D;
     table.BlitFramebuffer = census::BlitFramebuffer;
     table.ReadPixels = census::ReadPixels;
     if (table.ClearTexSubImage)
@@ -84,6 +91,7 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     state.counters["clears"] = double(c.clears);
     state.counters["fb_binds"] = double(c.frameBufferBinds);
     state.counters["rb_attach"] = double(c.renderBufferAttachments);
+    state.counters["tex_attach"] = double(c.textureAttachments);
     state.counters["resolves"] = double(c.blits);
     state.counters["resolve_Mpx"] = double(c.blitPixels) / 1e6;
     state.counters["texclear_Mpx"] = double(c.texSubClearPixels) / 1e6;
