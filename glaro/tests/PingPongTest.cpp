@@ -304,42 +304,6 @@ TEST_F(PingPongPair, ClearingTheUsedAreaBlanksItAndItsMarginOnly) {
     EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 0, 0, {60, 60, 60, 60});
 }
 
-// The source's bounded clear is written straight into canvas A's texture: the target stays attached
-// throughout (on the software rasteriser every attachment change waits for the draws before it), and
-// the ping-pong ends as after any clear of the source: no bound source, canvas A bound on unit 0.
-TEST_F(PingPongPair, ClearingTheSourcesUsedAreaKeepsTheTargetAttached) {
-    static int attachments = 0;
-    const CanvasPtr outside = NewCanvas(8, 70);
-    for (bool bound : {false, true}) {
-        SCOPED_TRACE(bound ? "with a bound source" : "canvas A the source");
-        pingPong->Bind();
-        glaro::testing::WriteTexture(*pingPong->CanvasA()->Texture(), ImageRGBA8(8, 8, 50));
-        glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 60));
-        if (bound)
-            pingPong->BindTexture(outside);
-        attachments = 0;
-        {
-            GlApiPatch patch;
-            patch.Table().FramebufferTexture2D = [](GLenum target, GLenum attachment, GLenum kind,
-                                                    GLuint name, GLint level) {
-                ++attachments;
-                RealGl().FramebufferTexture2D(target, attachment, kind, name, level);
-            };
-            pingPong->Clear(*shaders, ClearArea::Used(3, 2, 3), PingPongCanvas::Source);
-        }
-        EXPECT_EQ(attachments, 0);
-        EXPECT_FALSE(pingPong->HasBoundSource());
-        EXPECT_EQ(Attached(), pingPong->Target()->Texture()->Id());
-        EXPECT_EQ(BoundOnUnit0(), GLint(pingPong->CanvasA()->Texture()->Id()));
-        pingPong->Unbind();
-        const ImageRGBA8 a = ReadTexture(*pingPong->CanvasA()->Texture());
-        EXPECT_PIXEL_NEAR(a, 4, 3, {0, 0, 0, 0});
-        EXPECT_PIXEL_NEAR(a, 5, 3, {50, 50, 50, 50});
-        EXPECT_PIXEL_NEAR(ReadTexture(*pingPong->Target()->Texture()), 0, 0, {60, 60, 60, 60});
-        EXPECT_PIXEL_NEAR(ReadTexture(*outside->Texture()), 0, 0, {70, 70, 70, 70});
-    }
-}
-
 // Around a picture that its draw then covers, the clear leaves the used area alone and blanks the
 // margin beside and above it (or the rest of the texture); under a state in which the draw would
 // not overwrite, or with the bounded clears switched off, it clears the used area as well. A colour

@@ -156,8 +156,6 @@ UsedArea BoundedClearArea(const KtTexture& texture, std::int32_t width, std::int
 
 void PingPong::Clear(ShaderManager& shaders, const ClearArea& area, PingPongCanvas canvas) {
     if (canvas == PingPongCanvas::Source) {
-        if (ClearSourceInPlace(shaders, area))
-            return;
         Swap();
         Clear(shaders, area, PingPongCanvas::Target);
         Swap();
@@ -182,34 +180,6 @@ void PingPong::Clear(ShaderManager& shaders, const ClearArea& area, const Canvas
     AttachTarget(canvas);
     Clear(shaders, area, PingPongCanvas::Target);
     AttachTarget(canvas);
-}
-
-bool PingPong::ClearSourceInPlace(ShaderManager& shaders, const ClearArea& area) {
-    // A bounded clear written straight into canvas A's texture leaves the ping-pong as the two
-    // swaps around a clear of the target would, without the two attachment changes: on the
-    // software rasteriser each one ends the binned scene and waits for it.
-    if (area.part != ClearArea::Part::Used || !BoundedClears() || !Gl().ClearTexSubImage ||
-        !GlStateRecord::FragmentsWritePlainly(false))
-        return false;
-    const std::array<GLboolean, 4> mask = GlStateRecord::ColourMask();
-    if (!(mask[0] && mask[1] && mask[2] && mask[3]))
-        return false;
-    const KtTexturePtr texture = canvasA_->Texture();
-    const UsedArea used = BoundedClearArea(*texture, area.width, area.height, area.downsample);
-    if ((used.width == std::int32_t(texture->Width()) && used.height == std::int32_t(texture->Height())) ||
-        frameBuffer_->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != canvasB_->Texture())
-        return false;
-    const GlApi& gl = Gl();
-    gl.ActiveTexture(GL_TEXTURE0);
-    if (boundSource_) {
-        boundSource_->UnbindTexture();
-        boundSource_.reset();
-    }
-    TakeFillState(std::int32_t(texture->Width()), std::int32_t(texture->Height()), shaders);
-    ClearTexels(*texture, PixelRect{0, 0, used.width, used.height});
-    gl.ActiveTexture(GL_TEXTURE0);
-    canvasA_->BindTexture();
-    return true;
 }
 
 bool PingPong::ContentMayStandInForClear() const {

@@ -131,9 +131,6 @@ public:
 
 private:
     bool BoundedClears() const;
-    // The bounded clear of the source without swapping the canvases, where GL can write it into the
-    // texture directly; false, with nothing done, where it cannot.
-    bool ClearSourceInPlace(ShaderManager& shaders, const ClearArea& area);
     // Clears the lower-left areaWidth x areaHeight texels of canvas B's texture (see Clear), except
     // the lower-left keepWidth x keepHeight texels when the clear is a plain one.
     void ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, std::int32_t areaHeight,
