@@ -1,16 +1,19 @@
 // Image-layer materials on llvmpipe, each against bare work in the same run, so the figures to read
 // are the ratios:
 //   CachedImageMaterials / BareTexturedQuads: 100 image materials whose textures are in the texture
-//     cache, each through the Render template (both ping-pong canvases cleared, the texture fetched
-//     and bound as the source) and then drawn as one textured quad into the 1920 x 1088 target,
-//     against 100 textured quads of the same textures drawn with bare GL (BareTexturedQuads), and
-//     against the same quads each after the two whole-canvas clears the template makes
-//     (BareClearedQuads).
+//     cache, each through the Render template (the texture fetched and bound as the source) and then
+//     drawn as one textured quad into the 1920 x 1088 target, against 100 textured quads of the same
+//     textures drawn with bare GL (BareTexturedQuads), and against the same quads each after the
+//     clears the template makes of a layer without masks or effects when its content draws into the
+//     canvases: the target's and the source's used box and margin, as sub-texture clears
+//     (BareClearedQuads). An image's picture is its own texture, so the materials need none of them.
+//   CachedImageMaterialsCalls: the GL work of one pass of CachedImageMaterials.
 //   FirstImageFetch / DecodeOnly: a 1920 x 1080 PNG fetched with both caches empty (decode, upload,
 //     conversion pass), against decoding the file with QImageReader alone.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_materials
 
 #include "GlBenchmarkMain.h"
+#include "GlCallCensus.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/ImageLayerMaterial.h>
@@ -111,36 +114,53 @@ std::unique_ptr<Fixture>& FixtureSlot() {
     return fixture;
 }
 
-void CachedImageMaterials(benchmark::State& state) {
-    Fixture& f = *FixtureSlot();
+void RenderMaterials(Fixture& f, benchmark::State& state) {
     Renderer& renderer = *f.renderer;
     PingPong& pingPong = *renderer.pingPong;
     float projection[16];
-    for (auto _ : state) {
-        pingPong.Bind();
-        for (const auto& material : f.materials) {
-            if (material->Render(nullptr, f.lists, 0, nullptr, renderer, 3, 1.0f, {}, nullptr) != 0)
-                state.SkipWithError("a material did not render");
-            SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
-            renderer.shaderManager->UseTableProgram(KtShaderProgramTable::TextureRGBA, projection,
-                                                    GL_TEXTURE0, 0, 0);
-            DrawQuad();
-            renderer.shaderManager->ReleaseProgram();
-        }
-        pingPong.Unbind();
-        glFinish();
+    pingPong.Bind();
+    for (const auto& material : f.materials) {
+        if (material->Render(nullptr, f.lists, 0, nullptr, renderer, 3, 1.0f, {}, nullptr) != 0)
+            state.SkipWithError("a material did not render");
+        SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
+        renderer.shaderManager->UseTableProgram(KtShaderProgramTable::TextureRGBA, projection, GL_TEXTURE0, 0,
+                                                0);
+        DrawQuad();
+        renderer.shaderManager->ReleaseProgram();
     }
+    pingPong.Unbind();
+    glFinish();
 }
 
-// The quads with bare GL; with `clears` each quad is preceded by what the Render template does to
-// the ping-pong with bare calls: the target and the source texture cleared whole, each attached in
-// turn, which isolates what those clears cost by themselves here.
+void CachedImageMaterials(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    for (auto _ : state)
+        RenderMaterials(f, state);
+}
+
+void CachedImageMaterialsCalls(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    for (auto _ : state)
+        benchsupport::CountGlCalls(state, [&] { RenderMaterials(f, state); });
+}
+
+// The quads with bare GL; with `clears` each quad is preceded by the template's bounded clears of a
+// picture of the layers' size with bare calls: the used box and its margin of the target and of the
+// source texture, written directly into each texture.
 void RunBareQuads(benchmark::State& state, bool clears) {
     Fixture& f = *FixtureSlot();
     ShaderManager& shaders = *f.renderer->shaderManager;
     PingPong& pingPong = *f.renderer->pingPong;
     const KtShaderProgramPtr& program = shaders.ProgramTable()->ProgramAt(KtShaderProgramTable::TextureRGBA);
     const auto& locations = shaders.ProgramTable()->LocationsAt(KtShaderProgramTable::TextureRGBA);
+    const GlApi& gl = Gl();
+    if (clears && !gl.ClearTexSubImage) {
+        state.SkipWithError("no sub-texture clears in this GL");
+        return;
+    }
+    const std::uint32_t layerWidth = f.textures.front()->Width(), layerHeight = f.textures.front()->Height();
+    const GLsizei clearWidth = GLsizei(layerWidth) + ClearMargin(layerWidth);
+    const GLsizei clearHeight = GLsizei(layerHeight) + ClearMargin(layerHeight);
     float projection[16];
     SetOrthographicViewport(kWidth, kHeight, kWidth, kHeight, 1.0f, projection);
     for (auto _ : state) {
@@ -149,22 +169,16 @@ void RunBareQuads(benchmark::State& state, bool clears) {
                                   pingPong.Target()->Texture()->Id(), 0);
         glActiveTexture(GL_TEXTURE0);
         glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 0);
         glUseProgram(program->Id());
         glUniformMatrix4fv(locations.clipEyeMatrix, 1, GL_FALSE, projection);
         glUniform1i(locations.textureMap, 0);
         const GLuint target = pingPong.Target()->Texture()->Id();
         const GLuint source = pingPong.CanvasA()->Texture()->Id();
         for (const KtTexturePtr& texture : f.textures) {
-            if (clears) {
-                for (GLuint cleared : {target, source}) {
-                    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                              cleared, 0);
-                    glClear(GL_COLOR_BUFFER_BIT);
-                }
-                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target,
-                                          0);
-            }
+            if (clears)
+                for (GLuint cleared : {target, source})
+                    gl.ClearTexSubImage(cleared, 0, 0, 0, 0, clearWidth, clearHeight, 1, GL_RGBA,
+                                        GL_UNSIGNED_BYTE, nullptr);
             glBindTexture(GL_TEXTURE_2D, texture->Id());
             DrawQuad();
         }
@@ -209,6 +223,7 @@ void DecodeOnly(benchmark::State& state) {
 BENCHMARK(CachedImageMaterials)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareTexturedQuads)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareClearedQuads)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(CachedImageMaterialsCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FirstImageFetch)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(DecodeOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -159,6 +159,83 @@ TEST_F(ContentTest, CachedTexturesAndPixelsSpareTheFile) {
     EXPECT_PIXEL_NEAR(ReadTexture(*rebuilt), 1, 0, {100, 50, 25, 128});
 }
 
+namespace {
+
+struct TargetWork {
+    int clears = 0, framebufferBinds = 0, attachments = 0;
+};
+TargetWork& Work() {
+    static TargetWork work;
+    return work;
+}
+
+} // namespace
+
+TEST_F(ContentTest, ACachedImageRendersWithoutTouchingTheCanvases) {
+    // On the software rasteriser every framebuffer change and every clear of a texture still being
+    // drawn waits for the draws before it: a layer that only binds its texture must cost neither.
+    const auto material = ImageMaterial(WritePng(folder, "cached.png", true));
+    const TriangleListVector lists{ListOf(material)};
+    PingPong& pingPong = *renderer->pingPong;
+    ASSERT_EQ(material->Render(nullptr, lists, 0, nullptr, *renderer, 3, 1.0f, {}, nullptr), 0);
+    kcore::gl::KtTexturePtr cached;
+    ASSERT_TRUE(renderer->textureCache->Get(material->image->Filename(), cached));
+
+    const auto stranger = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA,
+                                                                 GL_UNSIGNED_BYTE, GL_NEAREST);
+    struct Case {
+        const char* name;
+        bool targetAttached;
+        int attachments;
+    };
+    for (const Case& c : {Case{"target attached", true, 0}, Case{"another texture attached", false, 2}}) {
+        SCOPED_TRACE(c.name);
+        pingPong.ReleaseBoundSource();
+        FillCanvas(*pingPong.CanvasA(), {200, 100, 50, 255});
+        FillCanvas(*pingPong.Target(), {10, 20, 30, 40});
+        pingPong.Bind();
+        if (!c.targetAttached)
+            pingPong.FrameBuffer()->AttachTexture(stranger, GL_COLOR_ATTACHMENT0_EXT);
+        Work() = {};
+        {
+            GlApiPatch patch;
+            patch.Table().Clear = [](GLbitfield mask) {
+                ++Work().clears;
+                RealGl().Clear(mask);
+            };
+            patch.Table().ClearTexSubImage = [](GLuint texture, GLint level, GLint x, GLint y, GLint z,
+                                                GLsizei w, GLsizei h, GLsizei d, GLenum format, GLenum type,
+                                                const void* data) {
+                ++Work().clears;
+                RealGl().ClearTexSubImage(texture, level, x, y, z, w, h, d, format, type, data);
+            };
+            patch.Table().BindFramebuffer = [](GLenum target, GLuint name) {
+                ++Work().framebufferBinds;
+                RealGl().BindFramebuffer(target, name);
+            };
+            patch.Table().FramebufferTexture2D = [](GLenum target, GLenum attachment, GLenum kind,
+                                                    GLuint name, GLint level) {
+                ++Work().attachments;
+                RealGl().FramebufferTexture2D(target, attachment, kind, name, level);
+            };
+            ASSERT_EQ(material->Render(nullptr, lists, 0, nullptr, *renderer, 3, 1.0f, {}, nullptr), 0);
+        }
+        EXPECT_EQ(Work().clears, 0);
+        EXPECT_EQ(Work().framebufferBinds, 0);
+        EXPECT_EQ(Work().attachments, c.attachments) << "only a wrong attachment is replaced";
+        ASSERT_TRUE(pingPong.HasBoundSource());
+        EXPECT_EQ(pingPong.Source()->Texture(), cached);
+        EXPECT_EQ(pingPong.Source()->RequestedWidth(), 2);
+        GLint bound = 0, attached = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), cached->Id());
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &attached);
+        EXPECT_EQ(GLuint(attached), pingPong.Target()->Texture()->Id());
+        EXPECT_TRUE(Uniform(*pingPong.Target()->Texture(), {10, 20, 30, 40}));
+    }
+}
+
 TEST_F(ContentTest, AFileThatCannotBeReadCachesNothing) {
     const fs::path garbage = folder / "garbage.png";
     std::ofstream(garbage) << "not a picture at all";

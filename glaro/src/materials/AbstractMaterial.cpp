@@ -189,20 +189,29 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // Readers take a picture's used area and the texels next to it: without masks or effects,
     // which may read further out, the clears can stop there.
     // A content stage that clears the target itself would only clear it again.
-    std::int32_t areaWidth = 0, areaHeight = 0;
     const TriangleList* content = index < lists.size() ? lists[index].get() : nullptr;
-    const bool clearTarget = !content || !pingPong.ContentMayStandInForClear() ||
-                             !ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
-    if (masks.IsEmpty() && effects.Count() == 0 && ContentArea(areaWidth, areaHeight)) {
-        if (clearTarget)
-            pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample));
-        pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
-                       PingPongCanvas::Source);
-    } else {
-        if (clearTarget)
-            pingPong.Clear(*renderer.shaderManager);
-        pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
-    }
+    const bool plain = masks.IsEmpty() && effects.Count() == 0;
+    const auto clearCanvases = [&] {
+        std::int32_t areaWidth = 0, areaHeight = 0;
+        const bool clearTarget = !content || !pingPong.ContentMayStandInForClear() ||
+                                 !ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
+        if (plain && ContentArea(areaWidth, areaHeight)) {
+            if (clearTarget)
+                pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample));
+            pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
+                           PingPongCanvas::Source);
+        } else {
+            if (clearTarget)
+                pingPong.Clear(*renderer.shaderManager);
+            pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
+        }
+    };
+    // On the software rasteriser a sub-texture clear of the target waits for the draws still
+    // writing it, and the source's clear switches the attachment twice; a picture that is bound
+    // from its own texture needs neither.
+    const bool leaveCanvases = plain && pingPong.ContentMayStandInForClear() && ContentBindsOwnPicture();
+    if (!leaveCanvases)
+        clearCanvases();
     renderer.shaderManager->ReleaseProgram();
 
     if (index >= lists.size())
@@ -210,8 +219,11 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     const TriangleListPtr& list = lists[index];
     const std::int32_t status =
         RenderContent(sizeCanvas, list, camera, renderer, downsample, scale, lights, shadowMaps);
-    if (status != 0)
+    if (status != 0) {
+        if (leaveCanvases)
+            clearCanvases();
         return status;
+    }
     RenderMasks(renderer, downsample);
     RenderEffects(list->geometry.matrix, camera, renderer, downsample, kcore::KtID());
     if (cacheResult == MaterialCacheResult)

@@ -36,15 +36,18 @@ ImageLayerMaterial::ImageLayerMaterial(const oxel::project::ImageAssetPtr& image
                        layerTime, frame, layerFrame, layerLength, blend, masks_, effects_, cacheResult_),
       image(image_) {}
 
+bool ImageLayerMaterial::CachedTexture(Renderer& renderer, KtTexturePtr& out) {
+    if (!renderer.textureCache->Get(image->Filename(), out))
+        return false;
+    imageWidth = out->Width();
+    imageHeight = out->Height();
+    return true;
+}
+
 void ImageLayerMaterial::FetchTexture(Renderer& renderer, KtTexturePtr& out) {
-    const std::wstring key = image->Filename();
-    KtTexturePtr cached;
-    if (renderer.textureCache->Get(key, cached)) {
-        out = cached;
-        imageWidth = cached->Width();
-        imageHeight = cached->Height();
+    if (CachedTexture(renderer, out))
         return;
-    }
+    const std::wstring key = image->Filename();
 
     PixelDataPtr data;
     if (!renderer.pixelDataCache->Get(key, data)) {
@@ -81,23 +84,29 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
                                                const GlaroCameraPtr&, Renderer& renderer, int, float,
                                                const LightList&, AlphaShadowMapCache*) {
     PingPong& pingPong = *renderer.pingPong;
-    pingPong.Detach();
-    Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     KtTexturePtr texture;
-    try {
-        FetchTexture(renderer, texture);
-    } catch (...) {
+    if (CachedTexture(renderer, texture)) {
+        // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
+        // target stays attached unless it is not.
+        if (pingPong.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != pingPong.Target()->Texture())
+            pingPong.Reattach();
+    } else {
+        // Making the texture draws through the ping-pong framebuffer.
+        pingPong.Detach();
+        Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        try {
+            FetchTexture(renderer, texture);
+        } catch (...) {
+            pingPong.Bind();
+            throw;
+        }
         pingPong.Bind();
-        throw;
     }
-    if (imageWidth == 0 || imageHeight == 0 || !texture) {
-        pingPong.Bind();
+    if (imageWidth == 0 || imageHeight == 0 || !texture)
         return 1;
-    }
     const auto canvas = std::make_shared<Canvas>(texture);
     canvas->SetDimensions(imageWidth, imageHeight, 3);
     canvas->SetRequestedSize(width, height);
-    pingPong.Bind();
     pingPong.BindTexture(canvas);
     return 0;
 }

@@ -126,6 +126,12 @@ public:
     // mask or effect follows the content.
     virtual bool ContentArea(std::int32_t& width, std::int32_t& height) const;
 
+    // True when RenderContent draws into neither ping-pong canvas: its picture is a texture of its
+    // own, bound as the source. With no mask or effect after it nothing reads what the canvases
+    // hold until they are drawn over or cleared again, so Render leaves them uncleared, unless the
+    // content has nothing to show (the caller then gets two cleared canvases, as always).
+    virtual bool ContentBindsOwnPicture() const { return false; }
+
     // True when RenderContent, called with these arguments, clears the ping-pong target itself
     // before it draws anything, at least as far as Render's clear before it reaches (the content
     // area and its margin, or the whole texture when a mask or effect follows): Render then leaves

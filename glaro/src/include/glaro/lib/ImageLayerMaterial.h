@@ -29,6 +29,7 @@ public:
     // The image's size: its content draws nothing into the ping-pong (the picture is the image's own
     // texture, bound as the source).
     bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
+    bool ContentBindsOwnPicture() const override { return true; }
 
     // The finished texture of the image, keyed by its file name: from the texture cache, else made
     // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
@@ -36,6 +37,8 @@ public:
     // "Cannot load image" and caches nothing. Uses the ping-pong framebuffer, so it must not run in
     // the middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
     void FetchTexture(Renderer& renderer, kcore::gl::KtTexturePtr& out);
+    // The image's texture when the texture cache holds it (the image size set), without a GL call.
+    bool CachedTexture(Renderer& renderer, kcore::gl::KtTexturePtr& out);
 
     oxel::project::ImageAssetPtr image;
     std::int32_t imageWidth = 0;
