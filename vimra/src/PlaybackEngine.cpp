@@ -38,7 +38,8 @@ struct FrameAudioBuffer {
 // the owner that the stream has ended. They never block.
 class VoiceCallback final : public audioout::AudioVoiceCallback {
 public:
-    explicit VoiceCallback(std::atomic<int>* currentFrame) : currentFrame_(currentFrame) {}
+    VoiceCallback(std::atomic<int>* currentFrame, std::atomic<bool>* playing)
+        : currentFrame_(currentFrame), playing_(playing) {}
 
     void OnBufferStart(void* context) override {
         if (context)
@@ -50,6 +51,9 @@ public:
             bufferEnd.Set();
     }
     void OnStreamEnd() override {
+        // The last block has sounded: whoever the notice wakes must already see the engine stopped,
+        // or a click on Play right after it would be taken for a Stop.
+        playing_->store(false);
         if (finished)
             finished(user);
     }
@@ -61,6 +65,7 @@ public:
 
 private:
     std::atomic<int>* currentFrame_;
+    std::atomic<bool>* playing_;
 };
 
 } // namespace
@@ -70,12 +75,12 @@ struct PlaybackEngine::Impl {
     std::unique_ptr<audioout::AudioDevice> device; // the mastering voice
     std::unique_ptr<audioout::AudioVoice> voice;   // the source voice, destroyed before the device
     std::atomic<int> currentFrame{0};
-    VoiceCallback callback{&currentFrame};
+    std::atomic<bool> playing{false};
+    VoiceCallback callback{&currentFrame, &playing};
     std::vector<std::unique_ptr<FrameAudioBuffer>> ring;
     std::thread thread;
     sync::Event stop{sync::Event::Mode::AutoReset};
     std::int64_t position = 0;
-    std::atomic<bool> playing{false};
     bool reportedReadFailure = false;
 
     project::ProjectPtr project;

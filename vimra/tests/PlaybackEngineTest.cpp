@@ -178,13 +178,20 @@ TEST_F(EngineTest, AVoiceThatWillNotStartNeverLeavesTheThreadWaiting) {
 TEST_F(EngineTest, PlaysTheSequenceFromItsCurrentFrameToTheEnd) {
     project->Sequence()->SetCurrentTimeIndicator(50);
     ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
-    ASSERT_EQ(engine->Play([this](void*) { ++finishedCalls, finished = true; }, nullptr, 7),
+    std::atomic<bool> playingWhenFinished{true};
+    ASSERT_EQ(engine->Play(
+                  [this, &playingWhenFinished](void*) {
+                      playingWhenFinished = engine->IsPlaying();
+                      ++finishedCalls, finished = true;
+                  },
+                  nullptr, 7),
               PlaybackEngine::Ok);
     EXPECT_TRUE(engine->IsPlaying());
     const auto bytes = PlayOut(1000);
     EXPECT_EQ(bytes.size(), 10u * 1600 * 4);
     EXPECT_TRUE(WaitNotPlaying());
     EXPECT_EQ(finishedCalls.load(), 1);
+    EXPECT_FALSE(playingWhenFinished.load()) << "the finished notice comes after the engine stops";
     ASSERT_EQ(starts.size(), 10u);
     for (std::size_t i = 0; i < starts.size(); ++i) {
         EXPECT_EQ(starts[i].first, static_cast<std::int64_t>(i) * 1600);
