@@ -3,6 +3,7 @@
 // ends, and lets the clears decide without asking GL anything.
 
 #include "GlTest.h"
+#include "GlTestContext.h"
 
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtFrameBuffer.h>
@@ -12,6 +13,7 @@
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include <glcontext/GlContext.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -191,6 +193,35 @@ TEST_F(GlState, ForgetReadsBackWhatDirectCallsChanged) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+}
+
+// While a context is held the record is taken for it without asking GLX; a Forget asks again, so a
+// context switched in meanwhile gets a record of its own, and after the hold each context's answers
+// are its own again.
+TEST_F(GlState, AHeldContextIsAskedForAgainAtForgetAndAfterTheHold) {
+    const glcontext::ContextHandle own = glcontext::Current();
+    glcontext::ContextHandle second = own;
+    second.context = glaro::testing::SharedSecondContext();
+    ASSERT_NE(second.context, nullptr);
+    Gl().Enable(GL_SCISSOR_TEST);
+    EXPECT_FALSE(GlStateRecord::HoldContext(true));
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+
+    ASSERT_TRUE(glcontext::MakeCurrent(second));
+    GlStateRecord::Forget();
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) << "the second context's own switch";
+    Gl().Enable(GL_BLEND);
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_BLEND));
+
+    ASSERT_TRUE(glcontext::MakeCurrent(own));
+    EXPECT_TRUE(GlStateRecord::HoldContext(false));
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) << "the first context's record, not the second's";
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_BLEND));
+
+    ASSERT_TRUE(glcontext::MakeCurrent(second));
+    Gl().Disable(GL_BLEND);
+    ASSERT_TRUE(glcontext::MakeCurrent(own));
+    glaro::testing::MakeTestContextCurrent();
 }
 
 // Whether a draw overwrites every texel it covers, for each state that keeps it from doing so.

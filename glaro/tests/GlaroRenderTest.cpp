@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -482,6 +483,41 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
     for (int y = 0; y < 18; ++y)
         std::memcpy(region.At(0, y), shown.At(0, y), 32 * 4);
     EXPECT_TRUE(glaro::testing::MatchesGolden(region, GLARO_GOLDEN_DIR, "engine-view-half", 1, 16));
+}
+
+// A render can leave a picture of the composition's own size (lower than the engine's buffer) in the
+// pair of canvases, which are then made again for the next render of the same kind: the textures the
+// cache holds stay there to serve it (dropping them made every viewer frame make and zero its textures
+// anew), and the picture is the first render's.
+TEST_F(Renders, APairMadeAgainForTheSameKindOfRenderKeepsTheCachedTextures) {
+    auto composition = NewComposition(1920, 1080);
+    composition->Layers().Insert(0, SolidLayer(composition, {0.2f, 0.6f, 1.0f, 1.0f}, 1920, 1080));
+    composition->Layers().Insert(0, SolidLayer(composition, {1.0f, 0.5f, 0.0f, 0.5f}, 640, 360));
+    const GlaroViewPtr view = GlaroView::Create(960, 540, 2, 1000);
+    engine->SetComposition(composition, 0, view);
+    engine->Render(view);
+    const ImageRGBA8 first = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+
+    lib::Renderer& renderer = Renderer();
+    const auto lower = std::make_shared<lib::Canvas>(
+        renderer.resourceCaches->CreateTexture(1920, 1080, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    renderer.pingPong->ExchangeSource(lower);
+    std::vector<kcore::gl::KtTexturePtr> cached;
+    for (const auto& entry : renderer.resourceCaches->Textures().Entries())
+        if (entry.resource)
+            cached.push_back(entry.resource);
+    ASSERT_FALSE(cached.empty());
+    const lib::PingPong* before = renderer.pingPong.get();
+
+    engine->Render(view);
+    EXPECT_NE(renderer.pingPong.get(), before) << "the pair was made again";
+    const auto& entries = renderer.resourceCaches->Textures().Entries();
+    for (const kcore::gl::KtTexturePtr& texture : cached)
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                [&](const auto& entry) { return entry.resource == texture; }))
+            << "texture " << texture->Id() << " left the cache";
+    const ImageRGBA8 again = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    EXPECT_TRUE(glaro::testing::ImageNear(again, first, 0, 0, "view-shown-again"));
 }
 
 // The camera path with a real 3D layer: a view camera straight above the middle of a red plane sees it

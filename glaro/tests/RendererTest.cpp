@@ -7,6 +7,7 @@
 #include "MaterialTestSupport.h"
 
 #include <glaro/Glaro.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
@@ -358,6 +359,7 @@ TEST_F(GlaroFacade, ABracketedCallGivesTheCallersContextBack) {
     ASSERT_TRUE(glcontext::MakeCurrent(second));
     engine->Clear();
     EXPECT_EQ(glcontext::Current().context, second.context);
+    EXPECT_FALSE(kcore::gl::GlStateRecord::HoldContext(false)) << "the record still held the engine's context";
 
     // With no context current, the engine's stays current afterwards.
     glcontext::MakeCurrent({}, own.display);

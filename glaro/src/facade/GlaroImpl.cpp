@@ -52,10 +52,14 @@ void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h
     const auto fits = [&](const lib::CanvasPtr& canvas) {
         return canvas && canvas->Texture()->Width() >= w && canvas->Texture()->Height() >= h;
     };
-    if (pingPong && mode == renderMode && ColourDepth() == pingPong->BitsPerChannel() &&
-        fits(pingPong->CanvasA()) && fits(pingPong->Target()))
+    const bool sameKind = pingPong && mode == renderMode && ColourDepth() == pingPong->BitsPerChannel();
+    if (sameKind && fits(pingPong->CanvasA()) && fits(pingPong->Target()))
         return;
-    renderer->resourceCaches->Purge();
+    // A render can leave a picture of the composition's own size in a canvas (the viewer's buffer is
+    // taller): the pair is made again at full size, but the cached textures still serve a render of
+    // the same kind, and dropping them made every viewer frame create and zero its textures anew.
+    if (!sameKind)
+        renderer->resourceCaches->Purge();
     if (mode != 0) {
         renderer->RecreatePingPong(w, h, ColourDepth());
         renderMode = 1;
@@ -119,10 +123,13 @@ ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {
     kcore::gl::GlStateRecord::Forget();
     if (impl_.renderer)
         impl_.renderer->ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
+    // Last: a constructor that throws runs no destructor to let go.
+    kcore::gl::GlStateRecord::HoldContext(true);
 }
 
 ContextBracket::~ContextBracket() {
     RestoreCamera();
+    kcore::gl::GlStateRecord::HoldContext(false);
     if (!impl_.savedContext.IsNull())
         glcontext::MakeCurrent(impl_.savedContext);
     impl_.inBracket = false;

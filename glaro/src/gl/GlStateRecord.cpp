@@ -68,15 +68,25 @@ struct Record {
 };
 
 thread_local Record record;
+thread_local bool contextHeld = false;
 
-// The record of the context current now: a record kept for another context starts over.
-Record& Current() {
+// The record of the context GLX says is current: a record kept for another context starts over.
+Record& AskedRecord() {
     void* context = glXGetCurrentContext();
     if (context != record.context) {
         record = Record{};
         record.context = context;
     }
     return record;
+}
+
+// The record of the context current now. Asking GLX costs a system call in the GL dispatch library
+// (its check for a fork) and a frame makes thousands of tracked calls: while a context is held, the
+// record is taken for it without asking.
+Record& Current() {
+    if (contextHeld && record.context != nullptr)
+        return record;
+    return AskedRecord();
 }
 
 // The GL functions behind the record's entries.
@@ -323,13 +333,22 @@ void GlStateRecord::Track(GlApi& table) {
 }
 
 void GlStateRecord::Forget() {
-    Record& r = Current();
+    // Whoever calls Forget may have let code run that made another context current.
+    Record& r = AskedRecord();
     Record fresh;
     fresh.context = r.context;
     fresh.clipPlanes = r.clipPlanes;
     fresh.maxViewport[0] = r.maxViewport[0];
     fresh.maxViewport[1] = r.maxViewport[1];
     r = fresh;
+}
+
+bool GlStateRecord::HoldContext(bool hold) {
+    const bool before = contextHeld;
+    if (hold)
+        AskedRecord();
+    contextHeld = hold;
+    return before;
 }
 
 bool GlStateRecord::IsEnabled(GLenum capability) {

@@ -65,8 +65,14 @@ class GLARO_API GlStateRecord {
 public:
     GlStateRecord() = delete;
 
-    // Every value unknown: each is read back from GL when next asked for.
+    // Every value unknown: each is read back from GL when next asked for. The record is then that
+    // of the context current now, also while one is held.
     static void Forget();
+    // Holds the context current now as this thread's until HoldContext(false): the record stops
+    // asking GLX which context is current at every tracked call and question. For an engine entry
+    // that makes its own context current and switches no other in before it lets go; code that
+    // may have switched calls Forget, which asks again. Returns whether one was held before.
+    static bool HoldContext(bool hold);
 
     // glIsEnabled, from the record for the switches it keeps (the tests, blend, cull, logic
     // operation, stipple, discard, multisample coverage, scissor and the first eight clip planes).
