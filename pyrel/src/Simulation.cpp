@@ -98,13 +98,39 @@ bool Expired(const Particle& particle) {
     return particle.Life >= 1.0;
 }
 
-// Drops the flagged particles; the others keep their order.
-void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& flagged) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i)
-        if (!flagged[i])
-            particles[kept++] = std::move(particles[i]);
-    particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
+// Drops the flagged particles (flags 0 or 1); the others keep their order. Each stretch of the list
+// moves its survivors to the place that the counts of the stretches before it give, all stretches at
+// once, into spare (a list of empty pointers, which the list's old storage becomes): a step retires
+// and moves particles all over the list, and one thread doing that for the whole population held up
+// every other.
+void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& flagged, ParticleList& spare) {
+    constexpr std::size_t kStretch = 4096;
+    const std::size_t count = particles.size();
+    const std::size_t stretches = (count + kStretch - 1) / kStretch;
+    std::vector<std::size_t> first(stretches + 1, 0);
+    for (std::size_t s = 0; s < stretches; ++s) {
+        const std::uint8_t* f = flagged.data() + s * kStretch;
+        const std::size_t length = std::min(kStretch, count - s * kStretch);
+        first[s + 1] = first[s] + length - static_cast<std::size_t>(std::count(f, f + length, std::uint8_t(1)));
+    }
+    if (first[stretches] == count)
+        return;
+    spare.resize(first[stretches]);
+    detail::ForEachIndexInParallel(
+        stretches,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t s = begin; s != end; ++s) {
+                std::size_t kept = first[s];
+                const std::size_t last = std::min(count, (s + 1) * kStretch);
+                for (std::size_t i = s * kStretch; i != last; ++i)
+                    if (flagged[i])
+                        particles[i].reset();
+                    else
+                        spare[kept++] = std::move(particles[i]);
+            }
+        },
+        1);
+    particles.swap(spare);
 }
 
 [[gnu::always_inline]] inline KtVector3_32f Unit(const KtVector3_32f& v) {
@@ -193,7 +219,8 @@ void Simulation::RemoveExpiredParticles(ParticleList& particles) {
 }
 
 void Simulation::AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
-                                             const detail::UpdateContext& context, ParticleList& particles) {
+                                             const detail::UpdateContext& context, ParticleList& particles,
+                                             ParticleList& spare) {
     std::vector<std::uint8_t> expired(particles.size());
     detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i != end; ++i) {
@@ -206,7 +233,7 @@ void Simulation::AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
             UpdateParticleAndDirection(times, context, particle);
         }
     });
-    RemoveFlagged(particles, expired);
+    RemoveFlagged(particles, expired, spare);
 }
 
 void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,

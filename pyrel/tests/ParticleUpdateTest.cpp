@@ -603,16 +603,18 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     EXPECT_EQ(particles, (ParticleList{before[2], before[3], before[4]}));
 
     // The solver's single pass does the same as the three steps in turn, over a population large
-    // enough to be split between threads.
+    // enough to be split between threads and its removal into stretches: one stretch retires all
+    // its particles, one none, the others some; two steps in a row, so that the lists trade their
+    // storage back.
     const ParticleSystemPtr system = ParticleSystem::Create();
     Key(system->Animation(), "speedOverlife", 0, 1.0f);
     Key(system->Animation(), "speedOverlife", 1000, 3.0f);
     const auto population = [&] {
         ParticleList many;
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             auto p = std::make_shared<Particle>();
             p->System = system;
-            p->BirthTime = -(i % 997);
+            p->BirthTime = i >= 4096 && i < 8192 ? -5000.0 : i >= 12288 && i < 16384 ? 0.0 : -(i % 997);
             p->LifeSpan = 1000;
             p->Velocity = KtVector3_32f(float(i % 7), 1, 0);
             many.push_back(p);
@@ -623,14 +625,23 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     const DeflectorPtrList deflectors;
     const ForcePtrList forces;
     const oxel::pyrel::detail::UpdateContext context(deflectors, forces);
-    ParticleList stepwise = population(), fused = population();
-    Simulation::AgeParticles(stepwise, times.CurrentTime);
-    Simulation::RemoveExpiredParticles(stepwise);
-    Simulation::UpdateParticles(times, context, stepwise);
-    Simulation::AgeRemoveAndUpdateParticles(times, context, fused);
-    ASSERT_EQ(fused.size(), stepwise.size());
-    EXPECT_LT(fused.size(), 5000u);
-    EXPECT_EQ(Fingerprints(fused), Fingerprints(stepwise));
+    const oxel::pyrel::lib::SimulationTimes later{1000, 40, 100, 140, 180, 40, 100, 140, 180};
+    ParticleList stepwise = population(), fused = population(), spare;
+    const std::vector<std::weak_ptr<Particle>> born(fused.begin(), fused.end());
+    for (const oxel::pyrel::lib::SimulationTimes& step : {times, later}) {
+        Simulation::AgeParticles(stepwise, step.CurrentTime);
+        Simulation::RemoveExpiredParticles(stepwise);
+        Simulation::UpdateParticles(step, context, stepwise);
+        Simulation::AgeRemoveAndUpdateParticles(step, context, fused, spare);
+        ASSERT_EQ(fused.size(), stepwise.size());
+        EXPECT_EQ(Fingerprints(fused), Fingerprints(stepwise));
+        EXPECT_EQ(std::count(spare.begin(), spare.end(), nullptr), std::ptrdiff_t(spare.size()));
+        EXPECT_EQ(std::size_t(std::count_if(born.begin(), born.end(), [](const auto& p) { return !p.expired(); })),
+                  fused.size())
+            << "every retired particle is let go";
+    }
+    EXPECT_LT(fused.size(), 20000u - 4096u);
+    EXPECT_GT(fused.size(), 4096u);
 }
 
 } // namespace
