@@ -10,6 +10,7 @@
 #include <pyrel/ParticleFactory.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +99,20 @@ bool Expired(const Particle& particle) {
     return particle.Life >= 1.0;
 }
 
+// The number of flags set among count flags of 0 or 1, eight at a time: the bits set in eight flags
+// are the flags set.
+std::size_t FlagCount(const std::uint8_t* flags, std::size_t count) {
+    std::size_t set = 0, i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, flags + i, sizeof eight);
+        set += static_cast<std::size_t>(std::popcount(eight));
+    }
+    for (; i < count; ++i)
+        set += flags[i];
+    return set;
+}
+
 // Drops the flagged particles (flags 0 or 1); the others keep their order. Each stretch of the list
 // moves its survivors to the place that the counts of the stretches before it give, all stretches at
 // once, into spare (a list of empty pointers, which the list's old storage becomes): a step retires
@@ -108,11 +123,9 @@ void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& fla
     const std::size_t count = particles.size();
     const std::size_t stretches = (count + kStretch - 1) / kStretch;
     std::vector<std::size_t> first(stretches + 1, 0);
-    for (std::size_t s = 0; s < stretches; ++s) {
-        const std::uint8_t* f = flagged.data() + s * kStretch;
-        const std::size_t length = std::min(kStretch, count - s * kStretch);
-        first[s + 1] = first[s] + length - static_cast<std::size_t>(std::count(f, f + length, std::uint8_t(1)));
-    }
+    for (std::size_t s = 0; s < stretches; ++s)
+        first[s + 1] = first[s] + std::min(kStretch, count - s * kStretch) -
+                       FlagCount(flagged.data() + s * kStretch, std::min(kStretch, count - s * kStretch));
     if (first[stretches] == count)
         return;
     spare.resize(first[stretches]);

@@ -604,17 +604,18 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
 
     // The solver's single pass does the same as the three steps in turn, over a population large
     // enough to be split between threads and its removal into stretches: one stretch retires all
-    // its particles, one none, the others some; two steps in a row, so that the lists trade their
-    // storage back.
+    // its particles, one none, the others some, and so do the last few, past the last whole eight;
+    // two steps in a row, so that the lists trade their storage back.
     const ParticleSystemPtr system = ParticleSystem::Create();
     Key(system->Animation(), "speedOverlife", 0, 1.0f);
     Key(system->Animation(), "speedOverlife", 1000, 3.0f);
     const auto population = [&] {
         ParticleList many;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 20003; ++i) {
             auto p = std::make_shared<Particle>();
             p->System = system;
-            p->BirthTime = i >= 4096 && i < 8192 ? -5000.0 : i >= 12288 && i < 16384 ? 0.0 : -(i % 997);
+            const bool retired = (i >= 4096 && i < 8192) || i >= 20000, kept = i >= 12288 && i < 16384;
+            p->BirthTime = retired ? -5000.0 : kept ? 0.0 : -(i % 997);
             p->LifeSpan = 1000;
             p->Velocity = KtVector3_32f(float(i % 7), 1, 0);
             many.push_back(p);
@@ -640,7 +641,7 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
                   fused.size())
             << "every retired particle is let go";
     }
-    EXPECT_LT(fused.size(), 20000u - 4096u);
+    EXPECT_LT(fused.size(), 20003u - 4096u);
     EXPECT_GT(fused.size(), 4096u);
 }
 
