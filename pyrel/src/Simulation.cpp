@@ -10,7 +10,6 @@
 #include <pyrel/ParticleFactory.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -99,14 +98,14 @@ bool Expired(const Particle& particle) {
     return particle.Life >= 1.0;
 }
 
-// The number of flags set among count flags of 0 or 1, eight at a time: the bits set in eight flags
-// are the flags set.
+// The number of flags set among count flags of 0 or 1, eight at a time: the top byte of eight flags
+// times 0x0101010101010101 is their sum, as no partial sum passes 8.
 std::size_t FlagCount(const std::uint8_t* flags, std::size_t count) {
     std::size_t set = 0, i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, flags + i, sizeof eight);
-        set += static_cast<std::size_t>(std::popcount(eight));
+        set += static_cast<std::size_t>((eight * 0x0101010101010101ull) >> 56);
     }
     for (; i < count; ++i)
         set += flags[i];
