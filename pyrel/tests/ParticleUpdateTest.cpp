@@ -357,6 +357,36 @@ TEST(ParticleHelpers, TheDirectionOfAStepIsTheOneOfTheScaledFramesBitForBit) {
     }
 }
 
+TEST(ParticleHelpers, ASnapshotGivesEachKeyedOverLifeCurveAsItsManagerDoes) {
+    // Five keyed curves of different shapes, read through one snapshot at every whole millisecond of
+    // its tables and just outside them: a table filled from another curve, or at other milliseconds,
+    // gives other bits.
+    using oxel::pyrel::ParticleSystemProperty;
+    const ParticleSystemPtr system = ParticleSystem::Create();
+    PropertyManager& pm = system->Animation();
+    const std::pair<ParticleSystemProperty, const char*> curves[] = {
+        {ParticleSystemProperty::ScaleOverlife, "scaleOverlife"},
+        {ParticleSystemProperty::SpeedOverlife, "speedOverlife"},
+        {ParticleSystemProperty::AccelerationOverlifeY, "accelerationOverlifeY"},
+        {ParticleSystemProperty::SpinOverlife, "spinOverlife"},
+        {ParticleSystemProperty::AlphaOverlife, "alphaOverlife"}};
+    for (int c = 0; c < int(std::size(curves)); ++c) {
+        Key(pm, curves[c].second, 0, float(c) + 0.5f);
+        Key(pm, curves[c].second, 130 + 97 * c, -2.0f * float(c) + 0.125f);
+        Key(pm, curves[c].second, 1000, 3.0f + float(c));
+    }
+    oxel::pyrel::detail::WarmCurves(pm);
+    oxel::pyrel::detail::SnapshotSet snapshots;
+    snapshots.Add(*system);
+    const oxel::pyrel::detail::SystemSnapshot* snapshot = snapshots.Find(system.get());
+    ASSERT_NE(snapshot, nullptr);
+    for (const auto& [property, name] : curves)
+        for (int t = -2; t <= oxel::pyrel::detail::kCurveTableLast + 2; ++t)
+            ASSERT_TRUE(SameBits(snapshot->Value<float>(property, t),
+                                 oxel::pyrel::detail::ValueAt<float>(pm, name, t)))
+                << name << " at " << t << " ms";
+}
+
 // --- the update ----------------------------------------------------------------------------------------
 
 TEST(ParticleUpdate, DeflectVelocityTable) {
