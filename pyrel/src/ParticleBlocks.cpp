@@ -1,6 +1,7 @@
 #include "ParticleBlocks.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace oxel::pyrel::detail {

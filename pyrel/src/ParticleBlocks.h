@@ -6,9 +6,10 @@
 
 #include <pyrel/Particle.h>
 
+#include <tbb/spin_mutex.h>
+
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace oxel::pyrel::detail {
@@ -30,7 +31,9 @@ private:
         FreeBlock* next;
     };
 
-    std::mutex mutex_;
+    // Held for a pointer's push or pop: the births and retirements of a step run on every thread at
+    // once, and a sleeping lock put them to sleep and woke them for each particle.
+    tbb::spin_mutex mutex_;
     const std::size_t size_;
     const std::size_t alignment_;
     const std::size_t blocksPerSlab_;

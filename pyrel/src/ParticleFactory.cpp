@@ -234,9 +234,10 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
 
     const EmitterSystem& emitterSystem = EmitterSystemOf(*carrier);
     std::optional<KtMatrix44_32f> previousMatrix, currentMatrix;
-    // Births go in chunks: their serials and seeds in order first, then the streams that every birth
-    // seeds (life, and attributes for the built ones) all at once and in parallel, then the particles
-    // in order. A chunk is large enough to share its streams among the threads.
+    // Births go in chunks: their serials and seeds in order first, then the life streams of all of
+    // them at once and in parallel, then the particles in parallel, each task drawing the attribute
+    // streams of its own, handed over in order. A chunk is large enough to share its streams among
+    // the threads.
     constexpr std::size_t kChunk = 4096;
     struct Birth {
         double time, propertyTime, lifeSpan;
@@ -283,7 +284,6 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             seeds[builtCount] = b.seed + 2u;
             built[builtCount++] = k;
         }
-        FirstOutputsInParallel(seeds.data(), builtCount, attributeOutputs.data());
         if (builtCount == 0)
             continue;
 
@@ -317,6 +317,9 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             detail::ForEachIndexInParallel(
                 builtCount,
                 [&](std::size_t begin, std::size_t end) {
+                    // A task draws the attribute streams of its own births: one parallel pass less.
+                    detail::FirstOutputsOfEach<kAttributeDraws>(seeds.data() + begin, end - begin,
+                                                               attributeOutputs.data() + begin);
                     for (std::size_t m = begin; m != end; ++m) {
                         made[m] = make(m);
                         made[m]->StoreMotionBlurState();
@@ -326,6 +329,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             for (std::shared_ptr<Particle>& particle : made)
                 out.push_back(std::move(particle));
         } else {
+            FirstOutputsInParallel(seeds.data(), builtCount, attributeOutputs.data());
             for (std::size_t m = 0; m < builtCount; ++m) {
                 std::shared_ptr<Particle> particle = make(m);
                 particle->Details().Emitter = std::make_shared<Emitter>(system->FreeEmitterSystem(), particle,

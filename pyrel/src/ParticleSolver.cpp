@@ -288,14 +288,14 @@ void ParticleSolver::SimulateFrame(const std::shared_ptr<project::Project>& proj
         }
     }
 
-    Simulation::AgeRemoveAndUpdateParticles(times, update, LiveFreeEmitters);
+    Simulation::AgeRemoveAndUpdateParticles(times, update, LiveFreeEmitters, spareFreeEmitters_);
 
     generation.liveRoom = RoomLeft(held());
     Simulation::GenerateParticles(times, project, effectLayer, FixedEmitters, LiveParticles, generation);
     generation.liveRoom = RoomLeft(held());
     Simulation::GenerateParticles(times, project, effectLayer, LiveFreeEmitters, LiveParticles, generation);
 
-    Simulation::AgeRemoveAndUpdateParticles(times, update, LiveParticles);
+    Simulation::AgeRemoveAndUpdateParticles(times, update, LiveParticles, spareParticles_);
 }
 
 } // namespace oxel::pyrel

@@ -1,7 +1,10 @@
 #include "PropertySnapshot.h"
 
+#include "ParallelLoop.h"
+
 #include <project/KeyFrameList.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -18,8 +21,8 @@ bool IsOverlifeCurve(std::uint32_t index) {
 
 SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
     const project::PropertyManager& pm = system.Animation();
-    // Every table is made before any pointer into the storage is taken.
-    tables_.reserve(std::size_t(kCurveTableLast + 1) * kParticleSystemPropertyCount);
+    constexpr std::size_t kTableSize = std::size_t(kCurveTableLast) + 1;
+    std::vector<std::uint32_t> keyed; // the keyed over-life curves, each with its table's place
     for (std::uint32_t i = 0; i < kParticleSystemPropertyCount; ++i) {
         const auto property = static_cast<ParticleSystemProperty>(i);
         Entry& entry = entries_[i];
@@ -37,27 +40,46 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
             }
             continue;
         }
-        if (!IsOverlifeCurve(i))
-            continue;
-        // A curve that gives something other than a float somewhere is read from the manager
-        // whenever it is needed, so that the failure surfaces where the value is used.
-        const std::size_t start = tables_.size();
-        bool complete = true;
-        try {
-            for (int t = 0; t <= kCurveTableLast && complete; ++t) {
-                const project::PropertyValue value = ValueAt(pm, entry.id, t);
-                if (const float* number = boost::get<float>(&value))
-                    tables_.push_back(*number);
-                else
-                    complete = false;
+        if (IsOverlifeCurve(i))
+            keyed.push_back(i);
+    }
+    // The tables are filled by stretches of milliseconds, all curves at once: a snapshot is made for
+    // every evaluation, and thousands of curve reads on one thread held up the step's threads. The
+    // curves were warmed first (WarmCurves), so the reads only read. A curve that gives something
+    // other than a float somewhere is read from the manager whenever it is needed, so that the
+    // failure surfaces where the value is used.
+    tables_.resize(keyed.size() * kTableSize);
+    std::vector<std::uint8_t> failed(keyed.size() * kTableSize, 0);
+    constexpr std::size_t kTimesPerTask = 128;
+    const std::size_t tasksPerCurve = (kTableSize + kTimesPerTask - 1) / kTimesPerTask;
+    ForEachIndexInParallel(
+        keyed.size() * tasksPerCurve,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t task = begin; task != end; ++task) {
+                const std::size_t curve = task / tasksPerCurve;
+                const std::size_t first = (task % tasksPerCurve) * kTimesPerTask;
+                const std::size_t last = std::min(kTableSize, first + kTimesPerTask);
+                const Entry& entry = entries_[keyed[curve]];
+                for (std::size_t t = first; t != last; ++t) {
+                    const std::size_t at = curve * kTableSize + t;
+                    try {
+                        const project::PropertyValue value = ValueAt(pm, entry.id, static_cast<int>(t));
+                        if (const float* number = boost::get<float>(&value)) {
+                            tables_[at] = *number;
+                            continue;
+                        }
+                    } catch (const std::exception&) {
+                    }
+                    failed[at] = 1;
+                    break;
+                }
             }
-        } catch (const std::exception&) {
-            complete = false;
-        }
-        if (complete)
-            entry.table = tables_.data() + start;
-        else
-            tables_.resize(start);
+        },
+        1);
+    for (std::size_t curve = 0; curve < keyed.size(); ++curve) {
+        const std::uint8_t* f = failed.data() + curve * kTableSize;
+        if (std::find(f, f + kTableSize, std::uint8_t(1)) == f + kTableSize)
+            entries_[keyed[curve]].table = tables_.data() + curve * kTableSize;
     }
     for (std::uint32_t i = 0; i + 2 < kParticleSystemPropertyCount; ++i) {
         const auto constant = [&](std::uint32_t k) { return entries_[k].kind == Entry::ConstantFloat; };

@@ -98,13 +98,51 @@ bool Expired(const Particle& particle) {
     return particle.Life >= 1.0;
 }
 
-// Drops the flagged particles; the others keep their order.
-void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& flagged) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i)
-        if (!flagged[i])
-            particles[kept++] = std::move(particles[i]);
-    particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
+// The number of flags set among count flags of 0 or 1, eight at a time: the top byte of eight flags
+// times 0x0101010101010101 is their sum, as no partial sum passes 8.
+std::size_t FlagCount(const std::uint8_t* flags, std::size_t count) {
+    std::size_t set = 0, i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, flags + i, sizeof eight);
+        set += static_cast<std::size_t>((eight * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < count; ++i)
+        set += flags[i];
+    return set;
+}
+
+// Drops the flagged particles (flags 0 or 1); the others keep their order. Each stretch of the list
+// moves its survivors to the place that the counts of the stretches before it give, all stretches at
+// once, into spare (a list of empty pointers, which the list's old storage becomes): a step retires
+// and moves particles all over the list, and one thread doing that for the whole population held up
+// every other.
+void RemoveFlagged(ParticleList& particles, const std::vector<std::uint8_t>& flagged, ParticleList& spare) {
+    constexpr std::size_t kStretch = 4096;
+    const std::size_t count = particles.size();
+    const std::size_t stretches = (count + kStretch - 1) / kStretch;
+    std::vector<std::size_t> first(stretches + 1, 0);
+    for (std::size_t s = 0; s < stretches; ++s)
+        first[s + 1] = first[s] + std::min(kStretch, count - s * kStretch) -
+                       FlagCount(flagged.data() + s * kStretch, std::min(kStretch, count - s * kStretch));
+    if (first[stretches] == count)
+        return;
+    spare.resize(first[stretches]);
+    detail::ForEachIndexInParallel(
+        stretches,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t s = begin; s != end; ++s) {
+                std::size_t kept = first[s];
+                const std::size_t last = std::min(count, (s + 1) * kStretch);
+                for (std::size_t i = s * kStretch; i != last; ++i)
+                    if (flagged[i])
+                        particles[i].reset();
+                    else
+                        spare[kept++] = std::move(particles[i]);
+            }
+        },
+        1);
+    particles.swap(spare);
 }
 
 [[gnu::always_inline]] inline KtVector3_32f Unit(const KtVector3_32f& v) {
@@ -193,7 +231,8 @@ void Simulation::RemoveExpiredParticles(ParticleList& particles) {
 }
 
 void Simulation::AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
-                                             const detail::UpdateContext& context, ParticleList& particles) {
+                                             const detail::UpdateContext& context, ParticleList& particles,
+                                             ParticleList& spare) {
     std::vector<std::uint8_t> expired(particles.size());
     detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i != end; ++i) {
@@ -206,7 +245,7 @@ void Simulation::AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
             UpdateParticleAndDirection(times, context, particle);
         }
     });
-    RemoveFlagged(particles, expired);
+    RemoveFlagged(particles, expired, spare);
 }
 
 void Simulation::UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,

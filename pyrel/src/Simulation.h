@@ -47,11 +47,14 @@ public:
     // Drops every particle whose Life has reached 1; the others keep their order.
     static void RemoveExpiredParticles(ParticleList& particles);
     // AgeParticles, RemoveExpiredParticles and UpdateParticles in one parallel pass: a particle is
-    // aged and, unless that retired it, updated; the retired ones are then removed on this thread
-    // over the pointers alone. The same as the three steps in turn, since no update reads another
-    // particle of the list.
+    // aged and, unless that retired it, updated; the retired ones are then removed, in parallel over
+    // the pointers alone. The same as the three steps in turn, since no update reads another
+    // particle of the list. spare holds only empty pointers, before and after: the list of
+    // survivors is written there and the two lists trade places, so that it keeps its storage
+    // from step to step.
     static void AgeRemoveAndUpdateParticles(const lib::SimulationTimes& times,
-                                            const detail::UpdateContext& context, ParticleList& particles);
+                                            const detail::UpdateContext& context, ParticleList& particles,
+                                            ParticleList& spare);
     // UpdateParticle to the step's CurrentTime at its FrameTime, then UpdateDirection, for every
     // particle, in parallel.
     static void UpdateParticles(const lib::SimulationTimes& times, const detail::UpdateContext& context,

@@ -357,6 +357,36 @@ TEST(ParticleHelpers, TheDirectionOfAStepIsTheOneOfTheScaledFramesBitForBit) {
     }
 }
 
+TEST(ParticleHelpers, ASnapshotGivesEachKeyedOverLifeCurveAsItsManagerDoes) {
+    // Five keyed curves of different shapes, read through one snapshot at every whole millisecond of
+    // its tables and just outside them: a table filled from another curve, or at other milliseconds,
+    // gives other bits.
+    using oxel::pyrel::ParticleSystemProperty;
+    const ParticleSystemPtr system = ParticleSystem::Create();
+    PropertyManager& pm = system->Animation();
+    const std::pair<ParticleSystemProperty, const char*> curves[] = {
+        {ParticleSystemProperty::ScaleOverlife, "scaleOverlife"},
+        {ParticleSystemProperty::SpeedOverlife, "speedOverlife"},
+        {ParticleSystemProperty::AccelerationOverlifeY, "accelerationOverlifeY"},
+        {ParticleSystemProperty::SpinOverlife, "spinOverlife"},
+        {ParticleSystemProperty::AlphaOverlife, "alphaOverlife"}};
+    for (int c = 0; c < int(std::size(curves)); ++c) {
+        Key(pm, curves[c].second, 0, float(c) + 0.5f);
+        Key(pm, curves[c].second, 130 + 97 * c, -2.0f * float(c) + 0.125f);
+        Key(pm, curves[c].second, 1000, 3.0f + float(c));
+    }
+    oxel::pyrel::detail::WarmCurves(pm);
+    oxel::pyrel::detail::SnapshotSet snapshots;
+    snapshots.Add(*system);
+    const oxel::pyrel::detail::SystemSnapshot* snapshot = snapshots.Find(system.get());
+    ASSERT_NE(snapshot, nullptr);
+    for (const auto& [property, name] : curves)
+        for (int t = -2; t <= oxel::pyrel::detail::kCurveTableLast + 2; ++t)
+            ASSERT_TRUE(SameBits(snapshot->Value<float>(property, t),
+                                 oxel::pyrel::detail::ValueAt<float>(pm, name, t)))
+                << name << " at " << t << " ms";
+}
+
 // --- the update ----------------------------------------------------------------------------------------
 
 TEST(ParticleUpdate, DeflectVelocityTable) {
@@ -603,16 +633,19 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     EXPECT_EQ(particles, (ParticleList{before[2], before[3], before[4]}));
 
     // The solver's single pass does the same as the three steps in turn, over a population large
-    // enough to be split between threads.
+    // enough to be split between threads and its removal into stretches: one stretch retires all
+    // its particles, one none, the others some, and so do the last few, past the last whole eight;
+    // two steps in a row, so that the lists trade their storage back.
     const ParticleSystemPtr system = ParticleSystem::Create();
     Key(system->Animation(), "speedOverlife", 0, 1.0f);
     Key(system->Animation(), "speedOverlife", 1000, 3.0f);
     const auto population = [&] {
         ParticleList many;
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 20003; ++i) {
             auto p = std::make_shared<Particle>();
             p->System = system;
-            p->BirthTime = -(i % 997);
+            const bool retired = (i >= 4096 && i < 8192) || i >= 20000, kept = i >= 12288 && i < 16384;
+            p->BirthTime = retired ? -5000.0 : kept ? 0.0 : -(i % 997);
             p->LifeSpan = 1000;
             p->Velocity = KtVector3_32f(float(i % 7), 1, 0);
             many.push_back(p);
@@ -623,14 +656,23 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     const DeflectorPtrList deflectors;
     const ForcePtrList forces;
     const oxel::pyrel::detail::UpdateContext context(deflectors, forces);
-    ParticleList stepwise = population(), fused = population();
-    Simulation::AgeParticles(stepwise, times.CurrentTime);
-    Simulation::RemoveExpiredParticles(stepwise);
-    Simulation::UpdateParticles(times, context, stepwise);
-    Simulation::AgeRemoveAndUpdateParticles(times, context, fused);
-    ASSERT_EQ(fused.size(), stepwise.size());
-    EXPECT_LT(fused.size(), 5000u);
-    EXPECT_EQ(Fingerprints(fused), Fingerprints(stepwise));
+    const oxel::pyrel::lib::SimulationTimes later{1000, 40, 100, 140, 180, 40, 100, 140, 180};
+    ParticleList stepwise = population(), fused = population(), spare;
+    const std::vector<std::weak_ptr<Particle>> born(fused.begin(), fused.end());
+    for (const oxel::pyrel::lib::SimulationTimes& step : {times, later}) {
+        Simulation::AgeParticles(stepwise, step.CurrentTime);
+        Simulation::RemoveExpiredParticles(stepwise);
+        Simulation::UpdateParticles(step, context, stepwise);
+        Simulation::AgeRemoveAndUpdateParticles(step, context, fused, spare);
+        ASSERT_EQ(fused.size(), stepwise.size());
+        EXPECT_EQ(Fingerprints(fused), Fingerprints(stepwise));
+        EXPECT_EQ(std::count(spare.begin(), spare.end(), nullptr), std::ptrdiff_t(spare.size()));
+        EXPECT_EQ(std::size_t(std::count_if(born.begin(), born.end(), [](const auto& p) { return !p.expired(); })),
+                  fused.size())
+            << "every retired particle is let go";
+    }
+    EXPECT_LT(fused.size(), 20003u - 4096u);
+    EXPECT_GT(fused.size(), 4096u);
 }
 
 } // namespace

@@ -115,6 +115,9 @@ private:
 
     // The snapshots and limits of the evaluation in progress; empty between evaluations.
     std::unique_ptr<detail::EvaluationState> evaluation_;
+    // Empty pointers, as many as the lists held after their last removal: where a step writes the
+    // survivors of each list.
+    std::vector<std::shared_ptr<Particle>> spareParticles_, spareFreeEmitters_;
 };
 
 using ParticleSolverPtr = std::shared_ptr<ParticleSolver>;
