@@ -3,6 +3,7 @@
 // ends, and lets the clears decide without asking GL anything.
 
 #include "GlTest.h"
+#include "GlTestContext.h"
 
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtFrameBuffer.h>
@@ -11,6 +12,8 @@
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+
+#include <glcontext/GlContext.h>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +197,37 @@ TEST_F(GlState, ForgetReadsBackWhatDirectCallsChanged) {
 }
 
 // Whether a draw overwrites every texel it covers, for each state that keeps it from doing so.
+// A pinned record keeps to its context only while a pin lives: once the last pin is gone, however
+// it ended, another context made current gets a record of its own that reads that context's state.
+TEST_F(GlState, APinKeepsTheRecordToItsContextOnlyWhileItLives) {
+    void* second = glaro::testing::SharedSecondContext();
+    if (!second)
+        GTEST_SKIP() << "no second context";
+    const glcontext::ContextHandle own = glcontext::Current();
+    glcontext::ContextHandle other = own;
+    other.context = second;
+    Gl().Enable(GL_SCISSOR_TEST);
+    {
+        const ContextPin pin;
+        const ContextPin nested;
+        EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+    }
+    EXPECT_THROW(
+        [] {
+            const ContextPin pin;
+            throw std::runtime_error("the frame failed");
+        }(),
+        std::runtime_error);
+    ASSERT_TRUE(glcontext::MakeCurrent(other));
+    // The second context never had its scissor test on.
+    const bool onThere = GlStateRecord::IsEnabled(GL_SCISSOR_TEST);
+    glcontext::MakeCurrent(own);
+    glaro::testing::MakeTestContextCurrent();
+    EXPECT_FALSE(onThere);
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+    Gl().Disable(GL_SCISSOR_TEST);
+}
+
 TEST_F(GlState, DrawOverwritesOnlyUnderAPlainState) {
     struct Row {
         const char* name;

@@ -68,9 +68,12 @@ struct Record {
 };
 
 thread_local Record record;
+thread_local int pins = 0;
 
 // The record of the context current now: a record kept for another context starts over.
 Record& Current() {
+    if (pins > 0)
+        return record;
     void* context = glXGetCurrentContext();
     if (context != record.context) {
         record = Record{};
@@ -320,6 +323,15 @@ void GlStateRecord::Track(GlApi& table) {
     table.BindBuffer = TrackBindBuffer;
     table.DeleteBuffers = TrackDeleteBuffers;
     Forget();
+}
+
+ContextPin::ContextPin() {
+    Current();
+    ++pins;
+}
+
+ContextPin::~ContextPin() {
+    --pins;
 }
 
 void GlStateRecord::Forget() {

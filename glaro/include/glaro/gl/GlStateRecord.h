@@ -192,6 +192,18 @@ private:
     GLuint texture_;
 };
 
+// While it lives (and any nested in it), the record keeps to the context current when the outermost
+// began, without asking the window-system layer which one is current at every change: that question
+// costs a system call each time through the GL vendor library. Only for a stretch in which nothing
+// makes another context current on the thread, such as a frame's render in the engine's context.
+class GLARO_API ContextPin {
+public:
+    ContextPin();
+    ~ContextPin();
+    ContextPin(const ContextPin&) = delete;
+    ContextPin& operator=(const ContextPin&) = delete;
+};
+
 // Brackets code whose GL calls go round the table (a module's render): when it ends, however it
 // ends, the record reads the state back from GL as it is next asked for.
 class GLARO_API ForeignGlCalls {
