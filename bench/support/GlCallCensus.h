@@ -4,7 +4,8 @@
 // and read-backs cover. On the software rasteriser a framebuffer change ends the binned scene, so
 // binds and pixels say more about a change than one noisy wall-clock figure on a shared machine.
 //
-// `fb_changes` counts the binds that change a binding (the others reach GL for nothing).
+// `fb_changes` counts the binds that change a binding (the others reach GL for nothing); `flushes`
+// counts glFlush and glFinish, `finishes` the glFinish calls alone (each waits for the rasteriser).
 // `scenes` models that binning: drawing work (a draw, clear, resolve or texel clear) opens a scene on
 // the colour target it writes; the scene ends when work goes to another target, at a flush, a finish
 // or a read-back, and when a texel clear writes the texture the open scene draws into. Each scene is
@@ -170,6 +171,7 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     state.counters["rb_attach"] = double(c.renderBufferAttachments);
     state.counters["tex_attach"] = double(c.textureAttachments);
     state.counters["flushes"] = double(c.flushes + c.finishes);
+    state.counters["finishes"] = double(c.finishes);
     state.counters["scenes"] = double(c.scenes);
     state.counters["resolves"] = double(c.blits);
     state.counters["resolve_Mpx"] = double(c.blitPixels) / 1e6;

@@ -493,45 +493,46 @@ TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
     Solid({0.2f, 0.3f, 0.4f, 1}, 40, 20);
     const auto moved = zoom(Solid({1, 0, 0, 1}, 5, 3, -14, -6), 700, 0);
     zoom(Solid({0, 1, 0.5f, 0.6f}, 9, 6, 12, 8), 350, 25);
-    static int draws = 0;
+    // Another solid of the first one's fill, elsewhere and filtered: it shows the same kept picture.
+    zoom(Solid({0.2f, 0.3f, 0.4f, 1}, 40, 20, 20, -10), 150, 10);
+    static int draws = 0, copies = 0;
     glaro::testing::GlApiPatch patch;
     patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
         ++draws;
         glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    patch.Table().BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1,
+                                       GLint v1, GLbitfield mask, GLenum filter) {
+        ++copies;
+        glaro::testing::RealGl().BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
     };
     const auto frame = [&](const CompositionLayerMaterialPtr& scene, int downsample) {
         // Opaque leftovers in both canvases, as an earlier frame or another view would leave.
         FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
         FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
         draws = 0;
+        copies = 0;
         return Render(scene, KtID(), downsample);
     };
     const auto scene = Scene();
     for (const int downsample : {3, 2}) {
         SCOPED_TRACE(downsample);
         const ImageRGBA8 fresh = frame(Scene(), downsample);
-        const int freshDraws = draws;
+        const int freshDraws = draws, freshCopies = copies;
         const ImageRGBA8 first = frame(scene, downsample);
         const ImageRGBA8 second = frame(scene, downsample);
+        EXPECT_EQ(copies - freshCopies, 3) << "one kept copy a fill, not one a solid";
         const ImageRGBA8 kept = frame(scene, downsample);
-        EXPECT_EQ(freshDraws - draws, 3) << "one fill a solid fewer";
+        EXPECT_EQ(freshDraws - draws, 4) << "one fill a solid fewer";
         EXPECT_TRUE(glaro::testing::ImageNear(first, fresh, 0, 0, "kept-solids-first"));
         EXPECT_TRUE(glaro::testing::ImageNear(second, fresh, 0, 0, "kept-solids-second"));
         EXPECT_TRUE(glaro::testing::ImageNear(kept, fresh, 0, 0, "kept-solids"));
     }
     // Drawn by turns at two qualities, a scene keeps no copy at all: each frame fills as a fresh one.
-    static int copies = 0;
-    patch.Table().BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1,
-                                       GLint v1, GLbitfield mask, GLenum filter) {
-        ++copies;
-        glaro::testing::RealGl().BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
-    };
     const auto byTurns = Scene();
     for (const int downsample : {3, 2, 3, 2}) {
-        copies = 0;
         frame(Scene(), downsample);
         const int freshDraws = draws, freshCopies = copies;
-        copies = 0;
         frame(byTurns, downsample);
         EXPECT_EQ(draws, freshDraws);
         EXPECT_EQ(copies, freshCopies);

@@ -14,10 +14,12 @@
 #include <glaro/lib/ShaderManager.h>
 
 #include <glcontext/GlContext.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -195,16 +197,17 @@ TEST_F(GlState, ForgetReadsBackWhatDirectCallsChanged) {
     EXPECT_FALSE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
 }
 
-// While a context is held the record is taken for it without asking GLX; a Forget asks again, so a
-// context switched in meanwhile gets a record of its own, and after the hold each context's answers
-// are its own again.
-TEST_F(GlState, AHeldContextIsAskedForAgainAtForgetAndAfterTheHold) {
+// While a pin lives the record is taken for its context without asking GLX; a Forget asks again, so
+// a context switched in meanwhile gets a record of its own, and after the pin each context's answers
+// are their own again.
+TEST_F(GlState, APinnedContextIsAskedForAgainAtForgetAndAfterThePin) {
     const glcontext::ContextHandle own = glcontext::Current();
     glcontext::ContextHandle second = own;
     second.context = glaro::testing::SharedSecondContext();
     ASSERT_NE(second.context, nullptr);
     Gl().Enable(GL_SCISSOR_TEST);
-    EXPECT_FALSE(GlStateRecord::HoldContext(true));
+    std::optional<ContextPin> pin;
+    pin.emplace();
     EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
 
     ASSERT_TRUE(glcontext::MakeCurrent(second));
@@ -214,7 +217,8 @@ TEST_F(GlState, AHeldContextIsAskedForAgainAtForgetAndAfterTheHold) {
     EXPECT_TRUE(GlStateRecord::IsEnabled(GL_BLEND));
 
     ASSERT_TRUE(glcontext::MakeCurrent(own));
-    EXPECT_TRUE(GlStateRecord::HoldContext(false));
+    EXPECT_TRUE(ContextPin::Held());
+    pin.reset();
     EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) << "the first context's record, not the second's";
     EXPECT_FALSE(GlStateRecord::IsEnabled(GL_BLEND));
 
@@ -225,6 +229,37 @@ TEST_F(GlState, AHeldContextIsAskedForAgainAtForgetAndAfterTheHold) {
 }
 
 // Whether a draw overwrites every texel it covers, for each state that keeps it from doing so.
+// A pinned record keeps to its context only while a pin lives: once the last pin is gone, however
+// it ended, another context made current gets a record of its own that reads that context's state.
+TEST_F(GlState, APinKeepsTheRecordToItsContextOnlyWhileItLives) {
+    void* second = glaro::testing::SharedSecondContext();
+    if (!second)
+        GTEST_SKIP() << "no second context";
+    const glcontext::ContextHandle own = glcontext::Current();
+    glcontext::ContextHandle other = own;
+    other.context = second;
+    Gl().Enable(GL_SCISSOR_TEST);
+    {
+        const ContextPin pin;
+        const ContextPin nested;
+        EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+    }
+    EXPECT_THROW(
+        [] {
+            const ContextPin pin;
+            throw std::runtime_error("the frame failed");
+        }(),
+        std::runtime_error);
+    ASSERT_TRUE(glcontext::MakeCurrent(other));
+    // The second context never had its scissor test on.
+    const bool onThere = GlStateRecord::IsEnabled(GL_SCISSOR_TEST);
+    glcontext::MakeCurrent(own);
+    glaro::testing::MakeTestContextCurrent();
+    EXPECT_FALSE(onThere);
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_SCISSOR_TEST));
+    Gl().Disable(GL_SCISSOR_TEST);
+}
+
 TEST_F(GlState, DrawOverwritesOnlyUnderAPlainState) {
     struct Row {
         const char* name;

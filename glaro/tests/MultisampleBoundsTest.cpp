@@ -4,16 +4,20 @@
 
 #include "MaterialTestSupport.h"
 #include "SceneTestSupport.h"
+#include "TextTestSupport.h"
 
 #include <glaro/lib/BatchScreenBox.h>
 
 #include <glaro/lib/BatchRender.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/TextLayout.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>
+#include <project/FontCache.h>
 #include <project/GradeLayer.h>
 #include <project/ImageAsset.h>
 
@@ -438,6 +442,45 @@ TEST_F(MultisampleBounds, GradeLayersEqualTheFullFrame) {
     const ImageRGBA8 full = Render(false);
     const ImageRGBA8 bounded = Render(true);
     ExpectSamePicture(bounded, full);
+}
+
+// A flat text layer says where its composite can change the frame (its glyphs and their margin):
+// its multisampled batch fills, copies, draws and resolves only there, and nothing at all for a text
+// without glyphs; the bounded frame is the full frame.
+TEST_F(MultisampleBounds, ATextBatchResolvesOnlyWhereItsGlyphsAre) {
+    texttest::StandInGlyphs glyphs;
+    renderer = std::make_unique<Renderer>(50, project, Width, Height, project->Settings().ColorBitDepth(),
+                                          std::make_shared<oxel::project::FontCache>(), L"", false, 100, 70,
+                                          128, 500);
+    ASSERT_TRUE(renderer->fontRenderer);
+    renderer->fontRenderer->layout = std::make_shared<TextLayout>(glyphs);
+    renderer->pingPong->Bind();
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int textResolves;
+    };
+    const Case cases[] = {{"glyphs", u"ab", 1}, {"no glyphs", u"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Text", Width, Height);
+        Solid({0.3f, 0.5f, 0.7f, 1}, 70, 50, 8, -4);
+        Place(texttest::MakeLayer(Width, Height, c.text));
+        const ImageRGBA8 full = Render(false);
+        const auto fullBlits = Blits();
+        const ImageRGBA8 bounded = Render(true);
+        ExpectSamePicture(bounded, full);
+        // The text's own multisampled picture resolves over the frame either way; the batch's resolve
+        // into the frame is the last one.
+        ASSERT_FALSE(fullBlits.empty());
+        EXPECT_TRUE(WholeFrame(fullBlits.back()));
+        ASSERT_EQ(Blits().size() + 1 - c.textResolves, fullBlits.size());
+        if (c.textResolves == 1) {
+            const auto& box = Blits().back();
+            EXPECT_GT(box[2] - box[0], 0);
+            EXPECT_LT((box[2] - box[0]) * (box[3] - box[1]), Width * Height / 4) << "two glyphs and a margin";
+        }
+    }
 }
 
 // Transparent fills of a multisample buffer holding several colours (a box, a box crossing the

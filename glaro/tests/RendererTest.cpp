@@ -359,7 +359,7 @@ TEST_F(GlaroFacade, ABracketedCallGivesTheCallersContextBack) {
     ASSERT_TRUE(glcontext::MakeCurrent(second));
     engine->Clear();
     EXPECT_EQ(glcontext::Current().context, second.context);
-    EXPECT_FALSE(kcore::gl::GlStateRecord::HoldContext(false)) << "the record still held the engine's context";
+    EXPECT_FALSE(kcore::gl::ContextPin::Held()) << "the record still held the engine's context";
 
     // With no context current, the engine's stays current afterwards.
     glcontext::MakeCurrent({}, own.display);

@@ -36,22 +36,35 @@ struct BufferUse {
     // back the copy of the target the buffer started with, so nothing outside needs filling, copying
     // or resolving. std::nullopt (the whole target) for every other draw: blend programs, which
     // resolve into a canvas that is not the target; motion samples and depth of field, which draw
-    // into work canvases first; materials with a draw of their own.
+    // into work canvases first; materials with a draw of their own, unless they say where it can change
+    // the target.
     std::optional<PixelRect> box;
+    // The box is the material's own answer for its flat composite (FlatCompositeBox), which draws
+    // over the whole buffer: the scissor keeps that draw, and the resolve that ends it, to the box.
+    bool scissored = false;
 };
 
 BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVector& group,
-                               const ListRange& range, const GlaroCameraPtr& camera, const Canvas& target,
-                               Renderer& renderer, bool motionBlur, bool depthOfField, float pixelAspect) {
+                               const ListRange& range, const GlaroCameraPtr& camera, const CanvasPtr& target,
+                               Renderer& renderer, bool motionBlur, bool depthOfField, float pixelAspect,
+                               int downsample) {
     const AbstractMaterial& material = *first.material;
     const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!material.DrawsWithTheSharedPaths() || motionBlur || depthOfField ||
-        (first.perInstance && motionBlurActive))
+    if (motionBlur || depthOfField || (first.perInstance && motionBlurActive))
         return {};
+    if (!material.DrawsWithTheSharedPaths()) {
+        // The flat composite of a batch's one list (Draw2D) is the only own draw that says where it
+        // can change the target.
+        if (first.kind != TriangleList::LayerKind || first.mode != 0 || range.first != range.last)
+            return {};
+        const std::optional<PixelRect> box =
+            material.FlatCompositeBox(target, first, material.geometryWord, renderer, downsample);
+        return {false, box, box.has_value()};
+    }
     const bool particle = first.kind == TriangleList::ParticleKind;
     const std::int32_t key = material.geometryWord;
-    const std::int32_t viewportWidth = std::int32_t(target.RenderedWidth());
-    const std::int32_t viewportHeight = std::int32_t(target.RenderedHeight());
+    const std::int32_t viewportWidth = std::int32_t(target->RenderedWidth());
+    const std::int32_t viewportHeight = std::int32_t(target->RenderedHeight());
     if (first.mode != 0 && camera) {
         const Camera* lens = camera->RenderCamera().get();
         const RenderSettings& settings = *renderer.renderSettings;
@@ -70,8 +83,8 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
     if (!renderer.planarCompositor->TargetState(key).drawsInPlace)
         return {};
     const KtMatrix44_32f projection =
-        OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
-                               std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
+        OrthographicProjection(std::uint32_t(std::max(target->RequestedWidth(), 0)),
+                               std::uint32_t(std::max(target->RequestedHeight(), 0)), pixelAspect);
     return {false, ProjectedCornersBox(group, range, projection, viewportWidth, viewportHeight)};
 }
 
@@ -283,8 +296,8 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     KtRenderBufferPtr buffer;
     BufferUse use;
     if (multisample && target && settings.boundedMultisampleBatches)
-        use = MultisampleBufferUse(first, group, range, camera, *target, renderer, motionBlur, depthOfField,
-                                   float(composition.pixelAspect));
+        use = MultisampleBufferUse(first, group, range, camera, target, renderer, motionBlur, depthOfField,
+                                   float(composition.pixelAspect), downsample);
     // A batch of an open run draws into the samples its first batch copied, as long as they are still
     // a copy of this target; with another target the run ends and the batch starts afresh.
     const bool joined = multisample && run && target && run->end >= range.last;
@@ -350,8 +363,11 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                                           : std::optional<PixelRect>(PixelRect{}));
     const std::uint64_t resolves = pingPong.ResolveCount();
     CanvasPtr picture = target;
-    first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
-                              float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
+    {
+        const ScissorScope scissor(use.scissored ? use.box : std::nullopt);
+        first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
+                                  float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
+    }
     ClearWorkResources(renderer.workResources);
     guard.active = false;
     if (closesRun)

@@ -124,12 +124,12 @@ ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {
     if (impl_.renderer)
         impl_.renderer->ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
     // Last: a constructor that throws runs no destructor to let go.
-    kcore::gl::GlStateRecord::HoldContext(true);
+    pin_.emplace();
 }
 
 ContextBracket::~ContextBracket() {
     RestoreCamera();
-    kcore::gl::GlStateRecord::HoldContext(false);
+    pin_.reset();
     if (!impl_.savedContext.IsNull())
         glcontext::MakeCurrent(impl_.savedContext);
     impl_.inBracket = false;

@@ -68,7 +68,7 @@ struct Record {
 };
 
 thread_local Record record;
-thread_local bool contextHeld = false;
+thread_local int pins = 0;
 
 // The record of the context GLX says is current: a record kept for another context starts over.
 Record& AskedRecord() {
@@ -84,7 +84,7 @@ Record& AskedRecord() {
 // (its check for a fork) and a frame makes thousands of tracked calls: while a context is held, the
 // record is taken for it without asking.
 Record& Current() {
-    if (contextHeld && record.context != nullptr)
+    if (pins > 0 && record.context != nullptr)
         return record;
     return AskedRecord();
 }
@@ -332,6 +332,19 @@ void GlStateRecord::Track(GlApi& table) {
     Forget();
 }
 
+ContextPin::ContextPin() {
+    AskedRecord();
+    ++pins;
+}
+
+ContextPin::~ContextPin() {
+    --pins;
+}
+
+bool ContextPin::Held() {
+    return pins > 0;
+}
+
 void GlStateRecord::Forget() {
     // Whoever calls Forget may have let code run that made another context current.
     Record& r = AskedRecord();
@@ -341,14 +354,6 @@ void GlStateRecord::Forget() {
     fresh.maxViewport[0] = r.maxViewport[0];
     fresh.maxViewport[1] = r.maxViewport[1];
     r = fresh;
-}
-
-bool GlStateRecord::HoldContext(bool hold) {
-    const bool before = contextHeld;
-    if (hold)
-        AskedRecord();
-    contextHeld = hold;
-    return before;
 }
 
 bool GlStateRecord::IsEnabled(GLenum capability) {

@@ -1,5 +1,6 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/BatchRender.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
@@ -829,6 +830,8 @@ void CompositionLayerMaterial::RenderComposition(const kcore::KtID& stopLayer, s
     PingPong& pingPong = *renderer.pingPong;
     ResourceCacheManager& caches = *renderer.resourceCaches;
     const RenderSettings& settings = *renderer.renderSettings;
+    // A frame's render stays in the context it began in.
+    const ContextPin sameContext;
     FailureGuard guard([&] { renderer.ReturnToRestingState(Renderer::RestingFramebuffer::PingPong); });
 
     renderer.UpdateMotionBlurAndFog(composition->RenderSettings());

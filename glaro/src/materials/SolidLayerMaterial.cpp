@@ -11,8 +11,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace oxel::glaro::lib {
+
+struct KeptSolidPictures {
+    std::vector<std::pair<SolidLayerMaterial::Fill, std::weak_ptr<kcore::gl::KtTexture>>> pictures;
+};
 
 using namespace kcore::gl;
 
@@ -22,6 +29,18 @@ namespace {
 const VertexLayout& SolidQuadLayout() {
     static const VertexLayout layout{8, {{0, 2, 0}, {8, 2, 2}, {3, 4, 4}}, false};
     return layout;
+}
+
+// The picture a solid of that fill keeps for the renderer, if one does.
+KtTexturePtr KeptPictureOf(Renderer& renderer, const SolidLayerMaterial::Fill& fill) {
+    if (!renderer.keptSolidPictures)
+        return nullptr;
+    auto& pictures = renderer.keptSolidPictures->pictures;
+    std::erase_if(pictures, [](const auto& kept) { return kept.second.expired(); });
+    for (const auto& [keptFill, texture] : pictures)
+        if (keptFill == fill)
+            return texture.lock();
+    return nullptr;
 }
 
 } // namespace
@@ -64,6 +83,15 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
     const Fill fill = FillFor(pingPong, downsample);
     if (cachedPicture && !(fill == kept_))
         cachedPicture.reset();
+    // Solids of one fill have the same texels: each copy of its own would take a ping-pong-sized
+    // texture from the budget the frame's work canvases are lent from.
+    if (!cachedPicture)
+        if (const KtTexturePtr shared = KeptPictureOf(renderer, fill)) {
+            auto picture = std::make_shared<Canvas>(shared);
+            picture->SetDimensions(width, height, downsample);
+            cachedPicture = std::move(picture);
+            kept_ = fill;
+        }
     // With a kept picture the shared render binds it as the source.
     const bool fromKept = static_cast<bool>(cachedPicture);
     const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, renderer,
@@ -74,6 +102,9 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
         if (rendered_ && fill == last_) {
             KeepPicture(renderer, downsample);
             kept_ = fill;
+            if (!renderer.keptSolidPictures)
+                renderer.keptSolidPictures = std::make_shared<KeptSolidPictures>();
+            renderer.keptSolidPictures->pictures.emplace_back(fill, cachedPicture->Texture());
         }
         last_ = fill;
         rendered_ = true;

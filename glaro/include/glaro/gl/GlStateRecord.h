@@ -66,13 +66,8 @@ public:
     GlStateRecord() = delete;
 
     // Every value unknown: each is read back from GL when next asked for. The record is then that
-    // of the context current now, also while one is held.
+    // of the context current now, also under a ContextPin.
     static void Forget();
-    // Holds the context current now as this thread's until HoldContext(false): the record stops
-    // asking GLX which context is current at every tracked call and question. For an engine entry
-    // that makes its own context current and switches no other in before it lets go; code that
-    // may have switched calls Forget, which asks again. Returns whether one was held before.
-    static bool HoldContext(bool hold);
 
     // glIsEnabled, from the record for the switches it keeps (the tests, blend, cull, logic
     // operation, stipple, discard, multisample coverage, scissor and the first eight clip planes).
@@ -196,6 +191,21 @@ private:
     GLenum active_;
     GLenum unit_;
     GLuint texture_;
+};
+
+// While it lives (and any nested in it), the record keeps to the context current when the outermost
+// began, without asking the window-system layer which one is current at every change: that question
+// costs a system call each time through the GL vendor library. Only for a stretch in which nothing
+// makes another context current on the thread, such as an engine entry in the engine's context;
+// code that may have switched calls Forget, which asks again.
+class GLARO_API ContextPin {
+public:
+    ContextPin();
+    ~ContextPin();
+    // Whether a pin lives on this thread.
+    static bool Held();
+    ContextPin(const ContextPin&) = delete;
+    ContextPin& operator=(const ContextPin&) = delete;
 };
 
 // Brackets code whose GL calls go round the table (a module's render): when it ends, however it

@@ -2,6 +2,7 @@
 // The render engine's state behind the facade.
 
 #include <glaro/GlaroCamera.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/lib/PrimitiveTree.h>
 #include <glaro/lib/Renderer.h>
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace oxel::project {
@@ -102,6 +104,8 @@ private:
     GlaroCameraPtr overriddenCamera_;
     std::int32_t overriddenWidth_ = 0;
     std::int32_t overriddenHeight_ = 0;
+    // Let go before the caller's context is made current again.
+    std::optional<kcore::gl::ContextPin> pin_;
 };
 
 } // namespace oxel::glaro

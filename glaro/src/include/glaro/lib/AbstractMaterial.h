@@ -21,6 +21,7 @@
 #include <glaro/lib/MaskData.h>
 #include <glaro/lib/MaterialKind.h>
 #include <glaro/lib/PingPong.h>
+#include <glaro/lib/ScreenBox.h>
 #include <glaro/lib/TriangleList.h>
 
 #include <kcore/KtID.h>
@@ -33,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace oxel::glaro {
@@ -149,6 +151,14 @@ public:
     // geometry is the lists' corners; a material that draws in a way of its own (a class deriving
     // from one that answers true included) answers false.
     virtual bool DrawsWithTheSharedPaths() const { return false; }
+
+    // For a material that draws in a way of its own: the pixels of `destination` its flat composite
+    // of `list` can change (outside them every sample keeps its value), or std::nullopt for any.
+    virtual std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& /*destination*/,
+                                                      const TriangleList& /*list*/, std::int32_t /*key*/,
+                                                      const Renderer& /*renderer*/, int /*downsample*/) const {
+        return std::nullopt;
+    }
 
     // The material as a composition, for the passes that look into a nested composition's scene;
     // null for every other material.

@@ -57,6 +57,7 @@ class WorldGrid;
 class SequencePrefetcher;
 class TriangleList;
 struct VisualObjectTransition;
+struct KeptSolidPictures;
 
 // A composition of the project and one of its layers; both empty when none was found.
 struct ProjectLayer {
@@ -239,6 +240,8 @@ public:
     std::shared_ptr<RenderSettings> renderSettings;
     // Canvases kept between renders.
     std::shared_ptr<CanvasCache> canvasCache;
+    // The solids' kept pictures by fill, shared by every solid of that fill (SolidLayerMaterial.cpp).
+    std::shared_ptr<KeptSolidPictures> keptSolidPictures;
     // The batch being composited.
     WorkResources workResources;
     // Where media frames are decoded into, grown on demand.

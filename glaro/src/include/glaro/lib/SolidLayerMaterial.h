@@ -3,6 +3,7 @@
 // draws, so a colour changed after the material was made is drawn. Without masks and effects the
 // picture of a scene drawn again (the viewer's renders of one frame) is kept from the second render on
 // and shown as it is while the colour, size, quality and ping-pong textures stay what it was made for.
+// Solids of one fill show one kept picture.
 
 #include <glaro/lib/AbstractMaterial.h>
 
@@ -42,7 +43,6 @@ public:
 
     oxel::project::SolidAssetPtr solid;
 
-private:
     // What a filled picture depends on.
     struct Fill {
         kcore::KtColorRGBA_32f colour{};
@@ -54,6 +54,8 @@ private:
         std::int32_t textureHeight = 0;
         bool operator==(const Fill& other) const;
     };
+
+private:
     Fill FillFor(const PingPong& pingPong, int downsample) const;
     // A copy of the ping-pong's source, its margin with it, becomes the kept picture.
     void KeepPicture(Renderer& renderer, int downsample);

@@ -76,6 +76,12 @@ public:
     };
     std::optional<Ink> ink;
 
+    std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                              std::int32_t key, const Renderer& renderer,
+                                              int downsample) const override {
+        return CompositeBox(destination, list, key, renderer, downsample, false);
+    }
+
     oxel::project::TextLayerPtr layer;
 
 private:
