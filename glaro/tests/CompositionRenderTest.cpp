@@ -417,6 +417,7 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     const auto inner = NewComposition(L"Inner", 40, 24);
     Solid({1, 1, 1, 1}, 40, 24, 0, 0, inner);
     zoom(Solid({0.5f, 0, 1, 1}, 4, 3, 5, 2, inner), 500, 40);
+    Place(GradeLayer::Create(L"Grade", 40, 24), inner);
     zoom(Place(AssetLayer::Create(inner)), 130, -15);
     const auto plugin = NewPlugin();
     plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
