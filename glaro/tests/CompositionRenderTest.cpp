@@ -10,13 +10,13 @@
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/CompositionRender.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeLayerMaterial.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
 #include <glaro/lib/MaskData.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/TextLayout.h>
 
 #include <project/AssetLayer.h>
@@ -487,7 +487,8 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         const ImageRGBA8 bounded = frame(true, downsample);
         EXPECT_TRUE(glaro::testing::ImageNear(bounded, whole, 0, 0, "bounded-clears"));
         if (downsample >= 2) {
-            EXPECT_EQ(cleared(zoomedSolid), 0) << "the solid's former source becomes the spare target uncleared";
+            EXPECT_EQ(cleared(zoomedSolid), 0)
+                << "the solid's former source becomes the spare target uncleared";
             EXPECT_GE(cleared(rightMargin), 1) << "its target clear leaves out what its colour covers";
             EXPECT_GE(cleared(topMargin), 1);
         }

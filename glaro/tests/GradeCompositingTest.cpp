@@ -400,9 +400,10 @@ TEST_F(GradeCompositing, APlainGradeClearsOnlyTheCanvasItsBlendWrites) {
                 materialtest::FillCanvas(*pingPong.Target(), {30, 200, 90, 255});
                 renderer->renderSettings->boundedClears = bounded;
                 clears = 0;
-                EXPECT_EQ(grade.Render(beneath, {list}, 0, nullptr, *renderer, downsample, 1.0f, {}, nullptr), 0);
-                EXPECT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample, 1.0f,
-                                          {}, nullptr, nullptr, 0),
+                EXPECT_EQ(grade.Render(beneath, {list}, 0, nullptr, *renderer, downsample, 1.0f, {}, nullptr),
+                          0);
+                EXPECT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
+                                          1.0f, {}, nullptr, nullptr, 0),
                           0);
                 count = clears;
                 renderer->renderSettings->boundedClears = true;
