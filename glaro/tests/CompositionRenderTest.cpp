@@ -3,18 +3,21 @@
 // composition materials, with real small compositions read back and a few golden frames.
 
 #include "MaterialTestSupport.h"
+#include "TextTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/CompositionRender.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/GradeLayerMaterial.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
 #include <glaro/lib/MaskData.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/SolidLayerMaterial.h>
+#include <glaro/lib/TextLayout.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
@@ -22,6 +25,7 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/CompositionRenderSettings.h>
+#include <project/FontCache.h>
 #include <project/GradeLayer.h>
 #include <project/ImageAsset.h>
 #include <project/LightLayer.h>
@@ -380,10 +384,11 @@ TEST_F(CompositionRender, GradeLayerRegradesWhatLiesBeneath) {
     EXPECT_TRUE(MatchesGolden(image, GLARO_GOLDEN_DIR, "composition-grade", 2, 4));
 }
 
-// Solids clear the ping-pong only over the area they draw, so older pictures stay beside it; the
+// Solids clear the ping-pong only over the area they draw, so older pictures stay beside it, and a
+// content that clears its own target leaves its former source uncleared as the spare target; the
 // frames must come out exactly as with whole-texture clears, at every size, whatever the canvases
-// held before: zoomed and turned solids, lit planes casting shadows, a nested composition and a
-// solid whose effect takes the whole-texture clears.
+// held before: zoomed and turned solids, lit planes casting shadows, a nested composition, a solid
+// whose effect takes the whole-texture clears, text under a blend program and a grade.
 TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
     camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
@@ -393,7 +398,7 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         light->Animation().StaticValue("position") = KtPoint3_32f(x, 10, 80);
         light->Animation().StaticValue("castShadows") = true;
     }
-    const auto zoom = [](const AssetLayerPtr& layer, double percent, float degrees) {
+    const auto zoom = [](const auto& layer, double percent, float degrees) {
         layer->Animation().StaticValue("scale") = Scale3D{percent, percent, 100};
         layer->Animation().StaticValue("rotationZ") = degrees;
         return layer;
@@ -412,6 +417,7 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     const auto inner = NewComposition(L"Inner", 40, 24);
     Solid({1, 1, 1, 1}, 40, 24, 0, 0, inner);
     zoom(Solid({0.5f, 0, 1, 1}, 4, 3, 5, 2, inner), 500, 40);
+    Place(GradeLayer::Create(L"Grade", 40, 24), inner);
     zoom(Place(AssetLayer::Create(inner)), 130, -15);
     const auto plugin = NewPlugin();
     plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
@@ -427,6 +433,15 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     const auto image = ImageAsset::Create(file.wstring());
     project->Assets().All().Append(image);
     zoom(Place(AssetLayer::Create(image)), 800, -30);
+    // Text leaves its former source as the spare target: a blend program over it and a grade read
+    // the canvases after it.
+    texttest::StandInGlyphs glyphs;
+    renderer->fontRenderer = std::make_shared<FontRenderer>(std::make_shared<FontCache>());
+    renderer->fontRenderer->layout = std::make_shared<TextLayout>(glyphs);
+    zoom(Place(texttest::MakeLayer(40, 20, u"ab", texttest::Format(14, 0, 0, 2))), 120.0, 15.0f);
+    zoom(Solid({0.3f, 0.9f, 0.2f, 0.7f}, 8, 6, -10, 4), 300, 20)->SetBlendMode(oxel::project::Blend::Overlay);
+    Place(GradeLayer::Create(L"Grade", 64, 36));
+    Solid({0.9f, 0.2f, 0.6f, 1}, 6, 4, 14, -8);
 
     // The rectangles of the bounded clears, whether scissored or written into the texture.
     static std::vector<std::array<GLint, 4>> clearBoxes;
@@ -472,7 +487,8 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
         const ImageRGBA8 bounded = frame(true, downsample);
         EXPECT_TRUE(glaro::testing::ImageNear(bounded, whole, 0, 0, "bounded-clears"));
         if (downsample >= 2) {
-            EXPECT_GE(cleared(zoomedSolid), 1) << "the zoomed solid's source clear stops at its area";
+            EXPECT_EQ(cleared(zoomedSolid), 0)
+                << "the solid's former source becomes the spare target uncleared";
             EXPECT_GE(cleared(rightMargin), 1) << "its target clear leaves out what its colour covers";
             EXPECT_GE(cleared(topMargin), 1);
         }

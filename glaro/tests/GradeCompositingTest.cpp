@@ -373,6 +373,51 @@ TEST_F(GradeCompositing, AGradeWithoutEffectsBlendsThePictureBeneathWithoutACopy
     Prepare();
 }
 
+// Through the material's whole render, the plain grade clears only the canvas its blend writes and
+// leaves the one it swaps aside: the blended picture, its margin beyond a smaller picture included,
+// comes out as with every clear, whatever the canvases held before.
+TEST_F(GradeCompositing, APlainGradeClearsOnlyTheCanvasItsBlendWrites) {
+    constexpr int W = Size - 5, H = Size - 3;
+    auto layer = oxel::project::GradeLayer::Create(L"grade", W, H);
+    std::shared_ptr<DepthMap> unused;
+    static int clears = 0;
+    GlApiPatch patch;
+    patch.Table().Clear = [](GLbitfield mask) {
+        ++clears;
+        glaro::testing::RealGl().Clear(mask);
+    };
+    PingPong& pingPong = *renderer->pingPong;
+    for (const int key : {0, 9})
+        for (const int downsample : {3, 2}) {
+            SCOPED_TRACE(::testing::Message() << "key " << key << ", downsample " << downsample);
+            const auto render = [&](bool bounded, int& count) {
+                GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, key, {}, {}, 0);
+                const TriangleListPtr list = GradeList(0, float(W));
+                list->material = nullptr;
+                Prepare();
+                beneath->SetDimensions(W, H, downsample);
+                materialtest::FillCanvas(*pingPong.CanvasA(), {200, 30, 90, 255});
+                materialtest::FillCanvas(*pingPong.Target(), {30, 200, 90, 255});
+                renderer->renderSettings->boundedClears = bounded;
+                clears = 0;
+                EXPECT_EQ(grade.Render(beneath, {list}, 0, nullptr, *renderer, downsample, 1.0f, {}, nullptr),
+                          0);
+                EXPECT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
+                                          1.0f, {}, nullptr, nullptr, 0),
+                          0);
+                count = clears;
+                renderer->renderSettings->boundedClears = true;
+                return ReadTexture(*pingPong.Target()->Texture());
+            };
+            int wholeClears = 0, fewerClears = 0;
+            const ImageRGBA8 whole = render(false, wholeClears);
+            const ImageRGBA8 fewer = render(true, fewerClears);
+            EXPECT_TRUE(glaro::testing::ImageNear(fewer, whole, 0, 0, "grade-fewer-clears"));
+            EXPECT_EQ(wholeClears - fewerClears, 1) << "the canvas swapped aside is not cleared";
+        }
+    Prepare();
+}
+
 TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     auto layer = oxel::project::GradeLayer::Create(L"grade", Size, Size);
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);

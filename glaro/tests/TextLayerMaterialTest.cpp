@@ -151,8 +151,9 @@ TEST_F(TextMaterial, FlatContentIsTheFontRenderersFlatPass) {
 }
 
 // A flat draw into the texture clears the whole target itself, so Render leaves the target's clear
-// to it; a multisampled or spatial draw does not, and Render clears first. Either way both canvases
-// come out as with every clear, whatever they held before.
+// to it, and the source's too: the former source becomes the spare target, which nothing reads
+// before clearing or overwriting it. A multisampled or spatial draw does not, and Render clears both
+// first. Either way the picture comes out as with every clear, whatever the canvases held before.
 TEST_F(TextMaterial, RenderLeavesTheTargetClearOnlyToAFlatDrawIntoTheTexture) {
     static int clears = 0;
     glaro::testing::GlApiPatch patch;
@@ -168,7 +169,7 @@ TEST_F(TextMaterial, RenderLeavesTheTargetClearOnlyToAFlatDrawIntoTheTexture) {
         int clearsSaved;
     };
     const Row rows[] = {
-        {"flat", 0, false, 2, 1}, {"multisampled", 0, false, 3, 0}, {"through the camera", 1, true, 2, 0}};
+        {"flat", 0, false, 2, 2}, {"multisampled", 0, false, 3, 0}, {"through the camera", 1, true, 2, 0}};
     PingPong& pingPong = *renderer->pingPong;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,7 +195,11 @@ TEST_F(TextMaterial, RenderLeavesTheTargetClearOnlyToAFlatDrawIntoTheTexture) {
         const auto whole = render(false, wholeClears);
         const auto skipped = render(true, fewerClears);
         EXPECT_TRUE(glaro::testing::ImageNear(skipped[0], whole[0], 0, 0, "text-picture"));
-        EXPECT_TRUE(glaro::testing::ImageNear(skipped[1], whole[1], 0, 0, "text-spare"));
+        if (row.clearsSaved == 0)
+            EXPECT_TRUE(glaro::testing::ImageNear(skipped[1], whole[1], 0, 0, "text-spare"));
+        else
+            EXPECT_TRUE(materialtest::Uniform(*pingPong.Target()->Texture(), {200, 30, 90, 255}))
+                << "the former source is left as it was";
         EXPECT_EQ(wholeClears - fewerClears, row.clearsSaved);
     }
 }

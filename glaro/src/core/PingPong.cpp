@@ -206,8 +206,12 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
         return;
     }
     // The area around the kept corner: the strip to its right, full height, and the one above it.
-    ClearTexels(*texture, PixelRect{keepWidth, 0, areaWidth - keepWidth, areaHeight});
-    ClearTexels(*texture, PixelRect{0, keepHeight, keepWidth, areaHeight - keepHeight});
+    // The kept corner is drawn next, into this same target: scissored clears go with that draw to
+    // the rasteriser, where a texel clear would first wait for the draws still reading the texture.
+    for (const PixelRect& strip : {PixelRect{keepWidth, 0, areaWidth - keepWidth, areaHeight},
+                                   PixelRect{0, keepHeight, keepWidth, areaHeight - keepHeight}})
+        if (!strip.Empty())
+            ClearToTransparent(strip);
 }
 
 void PingPong::ResolveMultisample(std::uint32_t attachment) {

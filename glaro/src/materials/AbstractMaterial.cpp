@@ -191,19 +191,25 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // A content stage that clears the target itself would only clear it again.
     const TriangleList* content = index < lists.size() ? lists[index].get() : nullptr;
     const bool plain = masks.IsEmpty() && effects.Count() == 0;
-    const auto clearCanvases = [&] {
+    const bool contentClears = content && pingPong.ContentMayStandInForClear() &&
+                               ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
+    // Such a content swaps its picture into the source: the source's texture becomes the target,
+    // which every later draw clears or overwrites before reading it. On the software rasteriser a
+    // clear of it would wait for the composite still sampling it.
+    const bool clearSource = !(plain && contentClears);
+    const auto clearCanvases = [&](bool target, bool source) {
         std::int32_t areaWidth = 0, areaHeight = 0;
-        const bool clearTarget = !content || !pingPong.ContentMayStandInForClear() ||
-                                 !ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
         if (plain && ContentArea(areaWidth, areaHeight)) {
-            if (clearTarget)
+            if (target)
                 pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample));
-            pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
-                           PingPongCanvas::Source);
+            if (source)
+                pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
+                               PingPongCanvas::Source);
         } else {
-            if (clearTarget)
+            if (target)
                 pingPong.Clear(*renderer.shaderManager);
-            pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
+            if (source)
+                pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
         }
     };
     // On the software rasteriser a sub-texture clear of the target waits for the draws still
@@ -211,7 +217,7 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // from its own texture needs neither.
     const bool leaveCanvases = plain && pingPong.ContentMayStandInForClear() && ContentBindsOwnPicture();
     if (!leaveCanvases)
-        clearCanvases();
+        clearCanvases(!contentClears, clearSource);
     renderer.shaderManager->ReleaseProgram();
 
     if (index >= lists.size())
@@ -220,8 +226,9 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     const std::int32_t status =
         RenderContent(sizeCanvas, list, camera, renderer, downsample, scale, lights, shadowMaps);
     if (status != 0) {
-        if (leaveCanvases)
-            clearCanvases();
+        // A content with nothing to show leaves the canvases cleared as they always were.
+        if (leaveCanvases || !clearSource)
+            clearCanvases(leaveCanvases && !contentClears, true);
         return status;
     }
     RenderMasks(renderer, downsample);

@@ -43,6 +43,15 @@ bool GradeLayerMaterial::RenderMasks(Renderer&, int) {
     return false;
 }
 
+bool GradeLayerMaterial::ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&,
+                                             const Renderer&, int) const {
+    return ReadsThePictureInPlace();
+}
+
+bool GradeLayerMaterial::ReadsThePictureInPlace() const {
+    return effects.Count() == 0 && masks.IsEmpty() && cacheResult != MaterialCacheResult;
+}
+
 std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>&,
                                            const TriangleListVector& lists, const ListRange& range,
                                            const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
@@ -100,13 +109,18 @@ std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     height = h;
     pixelAspect = scale;
     InitPostFilterDimensions();
-    if (effects.Count() == 0 && masks.IsEmpty() && cacheResult != MaterialCacheResult) {
+    if (ReadsThePictureInPlace()) {
         // Nothing grades the picture beneath: the blend reads it where it is, as the bound source,
         // and writes the ping-pong's target, which does not hold it. The masks stay out: they are
         // drawn over the ping-pong's own source. The swap the copy would have made still happens, so
         // the canvases hold the textures they would hold (kept solids are keyed by their size).
+        // Render left both canvases to this stage where it may: only the one the blend writes is
+        // read, and the one swapped aside is cleared or drawn over before anything reads it.
+        const bool clearsTarget = pingPong.ContentMayStandInForClear();
         target->SetDimensions(w, h, downsample);
         pingPong.Swap();
+        if (clearsTarget)
+            pingPong.Clear(shaders);
         pingPong.Target()->SetDimensions(w, h, downsample);
         pingPong.BindTexture(sizeCanvas);
         return 0;

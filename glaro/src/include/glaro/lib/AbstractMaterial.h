@@ -136,8 +136,10 @@ public:
 
     // True when RenderContent, called with these arguments, clears the ping-pong target itself
     // before it draws anything, at least as far as Render's clear before it reaches (the content
-    // area and its margin, or the whole texture when a mask or effect follows): Render then leaves
-    // the target to it.
+    // area and its margin, or the whole texture when a mask or effect follows), and swaps its
+    // picture into the source: Render then leaves the target to it and, when no mask or effect
+    // follows, leaves the source uncleared, as the spare target it becomes is cleared or drawn
+    // over before anything reads it.
     virtual bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
                                      const GlaroCameraPtr& camera, const Renderer& renderer,
                                      int downsample) const;

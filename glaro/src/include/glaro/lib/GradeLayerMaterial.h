@@ -20,6 +20,11 @@ public:
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
     // The grade pass applies the masks itself.
     bool RenderMasks(Renderer& renderer, int downsample) override;
+    // Without effects, masks or a kept result the content swaps the target aside, under the picture
+    // beneath bound as the source, and clears the canvas the blend writes itself.
+    bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
+                             const GlaroCameraPtr& camera, const Renderer& renderer,
+                             int downsample) const override;
     // The grade's blend program writes every sample it covers without reading the buffer.
     bool CompositeCopiesTargetIntoBuffer() const override { return true; }
     // Blends the graded picture (the ping-pong's current source) over `picture` through the
@@ -33,6 +38,10 @@ public:
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 
     oxel::project::GradeLayerPtr layer;
+
+private:
+    // Nothing grades the picture beneath: the blend reads it where it lies.
+    bool ReadsThePictureInPlace() const;
 };
 
 } // namespace oxel::glaro::lib
