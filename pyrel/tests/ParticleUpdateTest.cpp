@@ -177,6 +177,64 @@ TEST(ParticleRecord, PooledParticlesAreDistinctUnderThreadsAndShareNoLine) {
         ASSERT_LT(lines[i - 1].second, lines[i].first);
 }
 
+// Threads trade blocks with the pool in batches: no block may be handed to two holders at once, and
+// blocks freed on another thread or held by a thread when it ends must come back rather than leave
+// the pool to carve new slabs.
+TEST(ParticleRecord, PoolBlocksAreHeldOnceAndComeBackFromEveryThread) {
+    using oxel::pyrel::detail::BlockPool;
+    // Never destroyed, as the particle pools: threads' caches may still name it. Slabs of an odd
+    // size so that batches run over their ends.
+    static BlockPool* const pool = new BlockPool(64, 64, 45);
+    constexpr int kThreads = 8;
+    constexpr int kEach = 1000;
+    std::vector<std::vector<void*>> held(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                held[t].push_back(pool->Allocate());
+                std::memset(held[t].back(), t + 1, 64);
+                // Some go back at once, so that a thread's own blocks turn over while others take theirs.
+                if (i % 3 == 2) {
+                    pool->Deallocate(held[t].back());
+                    held[t].pop_back();
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<void*> all;
+    for (int t = 0; t < kThreads; ++t)
+        for (void* block : held[t]) {
+            EXPECT_TRUE(all.insert(block).second);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+            const auto* bytes = static_cast<const unsigned char*>(block);
+            ASSERT_TRUE(std::all_of(bytes, bytes + 64, [t](unsigned char b) { return b == t + 1; }));
+        }
+
+    // Each thread frees another's blocks and ends with some in its cache.
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (void* block : held[(t + 1) % kThreads])
+                pool->Deallocate(block);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // Every block carved so far is free again: taking them all carves nothing new.
+    const std::size_t carved = pool->Carved();
+    std::thread again([&] {
+        std::set<void*> taken;
+        for (std::size_t i = 0; i < carved; ++i)
+            EXPECT_TRUE(taken.insert(pool->Allocate()).second);
+        for (void* block : taken)
+            pool->Deallocate(block);
+    });
+    again.join();
+    EXPECT_EQ(pool->Carved(), carved);
+}
+
 TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
     Particle p;
     for (int frame = 1; frame <= 4; ++frame) {
