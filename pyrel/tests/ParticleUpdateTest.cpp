@@ -672,6 +672,51 @@ TEST(ParticleUpdate, AttachmentFollowsTheParentsLastMoveWhileItLives) {
     EXPECT_TRUE(p->Position.Identical(KtPoint3_32f(5, -2, 1)));
 }
 
+TEST(ParticleUpdate, AKnownParentMovesItsParticleExactlyAsTheLockedOneAndAnyOtherIsStillFollowed) {
+    // Carriers of different moves: the known ones, one alive but not known, one gone.
+    const auto carrier = [](float x) {
+        auto c = std::make_shared<Particle>();
+        c->PreviousPosition = KtPoint3_32f(0.5f, 0, 0);
+        c->Position = KtPoint3_32f(x, 0.1f * x, -x);
+        return c;
+    };
+    ParticleList fixed, free;
+    for (int i = 0; i < 3; ++i)
+        fixed.push_back(carrier(1.0f + float(i)));
+    for (int i = 0; i < 9; ++i)
+        free.push_back(carrier(10.0f + 3.3f * float(i)));
+    const ParticlePtr unknown = carrier(77.0f);
+    std::weak_ptr<Particle> gone = carrier(99.0f);
+
+    const ParticleSystemPtr system = ParticleSystem::Create();
+    system->Animation().StaticValue("attachStrength") = 37.0f;
+    std::vector<std::weak_ptr<Particle>> links(fixed.begin(), fixed.end());
+    links.insert(links.end(), free.begin(), free.end());
+    links.push_back(unknown);
+    links.push_back(gone);
+    links.emplace_back();
+    const kcore::KtList<std::shared_ptr<Deflector>> deflectors;
+    const kcore::KtList<std::shared_ptr<Force>> forces;
+    oxel::pyrel::detail::UpdateContext known(deflectors, forces);
+    known.AddParents(fixed);
+    known.AddParents(free);
+    for (const std::weak_ptr<Particle>& link : links) {
+        ParticlePtr p = NewParticle(system);
+        p->Position = KtPoint3_32f(1, 2, 3);
+        p->Details().Parent = link;
+        ParticlePtr locked = std::make_shared<Particle>(*p);
+        oxel::pyrel::detail::UpdateParticle(known, *p, 40, 40);
+        SimulationHelper::UpdateParticle({}, {}, locked, 40, 40);
+        EXPECT_EQ(std::memcmp(&p->Position, &locked->Position, sizeof p->Position), 0)
+            << p->Position.x << " against " << locked->Position.x;
+    }
+    EXPECT_EQ(known.KnownParent(fixed[1]), fixed[1].get());
+    EXPECT_EQ(known.KnownParent(free[8]), free[8].get());
+    EXPECT_EQ(known.KnownParent(unknown), nullptr);
+    EXPECT_EQ(known.KnownParent(gone), nullptr);
+    EXPECT_EQ(known.KnownParent({}), nullptr);
+}
+
 TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
     ParticleList particles;
     for (const double birth : {100.0, 0.0, 200.0, 300.0, 150.0}) {
