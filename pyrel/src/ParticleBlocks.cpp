@@ -63,15 +63,19 @@ BlockPool::ThreadBlocks* BlockPool::Own() noexcept {
 
 void BlockPool::Refill(ThreadBlocks& own, std::size_t most) {
     const std::lock_guard lock(mutex_);
-    if (free_) {
-        FreeBlock* last = free_;
-        std::size_t taken = 1;
-        for (; taken < most && last->next; ++taken)
-            last = last->next;
-        own.head = free_;
-        free_ = last->next;
-        last->next = nullptr;
-        own.count = taken;
+    if (FreeBlock* batch = free_) {
+        free_ = batch->nextBatch;
+        own.head = batch;
+        own.count = batch->count;
+        if (most == 1 && own.count > 1) {
+            // A thread without a cache takes one block alone.
+            FreeBlock* rest = batch->next;
+            rest->nextBatch = free_;
+            rest->count = batch->count - 1;
+            free_ = rest;
+            batch->next = nullptr;
+            own.count = 1;
+        }
         return;
     }
     if (next_ == end_) {
@@ -85,7 +89,7 @@ void BlockPool::Refill(ThreadBlocks& own, std::size_t most) {
     const std::size_t taken = std::min(most, static_cast<std::size_t>(end_ - next_) / size_);
     FreeBlock* head = nullptr;
     for (std::size_t i = taken; i-- > 0;)
-        head = new (next_ + i * size_) FreeBlock{head};
+        head = new (next_ + i * size_) FreeBlock{head, nullptr, 0};
     next_ += taken * size_;
     own.head = head;
     own.count = taken;
@@ -96,9 +100,10 @@ std::size_t BlockPool::Carved() {
     return slabs_.size() * blocksPerSlab_ - static_cast<std::size_t>(end_ - next_) / size_;
 }
 
-void BlockPool::Give(FreeBlock* first, FreeBlock* last) noexcept {
+void BlockPool::Give(FreeBlock* first, std::size_t count) noexcept {
     const std::lock_guard lock(mutex_);
-    last->next = free_;
+    first->nextBatch = free_;
+    first->count = count;
     free_ = first;
 }
 
@@ -118,10 +123,10 @@ void BlockPool::Deallocate(void* block) noexcept {
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     ThreadBlocks* own = Own();
     if (!own) {
-        Give(new (freed) FreeBlock{nullptr}, freed);
+        Give(new (freed) FreeBlock{nullptr, nullptr, 0}, 1);
         return;
     }
-    own->head = new (freed) FreeBlock{own->head};
+    own->head = new (freed) FreeBlock{own->head, nullptr, 0};
     if (++own->count < 2 * kBatch)
         return;
     // The thread keeps the batch it freed last and gives back the older one.
@@ -129,12 +134,9 @@ void BlockPool::Deallocate(void* block) noexcept {
     for (std::size_t i = 1; i < kBatch; ++i)
         kept = kept->next;
     FreeBlock* first = kept->next;
-    FreeBlock* last = first;
-    while (last->next)
-        last = last->next;
     kept->next = nullptr;
+    Give(first, own->count - kBatch);
     own->count = kBatch;
-    Give(first, last);
 }
 
 BlockPool::CacheCloser::~CacheCloser() {
@@ -142,12 +144,8 @@ BlockPool::CacheCloser::~CacheCloser() {
     caches.closed = true;
     for (std::size_t i = 0; i < kSlots; ++i) {
         ThreadBlocks& own = caches.blocks[i];
-        if (!own.head)
-            continue;
-        FreeBlock* last = own.head;
-        while (last->next)
-            last = last->next;
-        caches.pools[i]->Give(own.head, last);
+        if (own.head)
+            caches.pools[i]->Give(own.head, own.count);
         own = ThreadBlocks{};
     }
 }

@@ -35,8 +35,13 @@ public:
     static constexpr std::size_t kBatch = 32;
 
 private:
+    // Free blocks lie in batches, chains ending in null; the first block of a batch also holds the
+    // batch's size and the next batch, so that a batch changes hands without a walk through blocks
+    // nobody has touched for a while.
     struct FreeBlock {
         FreeBlock* next;
+        FreeBlock* nextBatch;
+        std::size_t count;
     };
     struct ThreadBlocks {
         FreeBlock* head = nullptr;
@@ -49,10 +54,10 @@ private:
     // The calling thread's own blocks of this pool; null where the thread has no cache for it (also
     // once the thread's caches were handed back as it ends).
     ThreadBlocks* Own() noexcept;
-    // Puts up to most blocks into own, carved from a slab when none are free.
+    // Puts a batch into own (a single block when most is 1), carved from a slab when none are free.
     void Refill(ThreadBlocks& own, std::size_t most);
-    // Returns the chain first ... last to the pool.
-    void Give(FreeBlock* first, FreeBlock* last) noexcept;
+    // Returns the chain from first, of count blocks, to the pool as one batch.
+    void Give(FreeBlock* first, std::size_t count) noexcept;
 
     // Held for a batch's trade.
     tbb::spin_mutex mutex_;
@@ -61,7 +66,7 @@ private:
     const std::size_t size_;
     const std::size_t alignment_;
     const std::size_t blocksPerSlab_;
-    FreeBlock* free_ = nullptr;
+    FreeBlock* free_ = nullptr; // the newest batch
     char* next_ = nullptr; // the part of the newest slab not handed out yet
     char* end_ = nullptr;
     std::vector<char*> slabs_;
