@@ -304,8 +304,8 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
 
             return InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
-                                      position, velocity, *currentMatrix, attributeOutputs[m].data(),
-                                      context, shares);
+                                      position, velocity, *currentMatrix, attributeOutputs[m].data(), context,
+                                      shares);
         };
         // The texture paths that the particles share are made first.
         if (context)
@@ -394,12 +394,13 @@ KtMatrix44_32f ParticleFactory::EmitterTransformation(const Particle& carrier, b
     return r;
 }
 
-std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
-    const detail::SystemReader& reader, const Particle& carrier, std::uint32_t seed,
-    std::uint64_t birthSerial, double birthTime, double propertyTime, double lifeSpan,
-    const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
-    const std::uint32_t* attributeDraws, detail::GenerationContext* context,
-    detail::TaskShares* shares) const {
+std::shared_ptr<Particle>
+ParticleFactory::InitializeParticle(const detail::SystemReader& reader, const Particle& carrier,
+                                    std::uint32_t seed, std::uint64_t birthSerial, double birthTime,
+                                    double propertyTime, double lifeSpan, const KtPoint3_32f& position,
+                                    const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
+                                    const std::uint32_t* attributeDraws, detail::GenerationContext* context,
+                                    detail::TaskShares* shares) const {
     const int ti = TruncToInt32(propertyTime);
     auto particle = detail::NewParticle();
     Particle& n = *particle;

@@ -138,8 +138,8 @@ struct UpdateFactors {
     float spin;
 };
 
-[[gnu::always_inline]] inline UpdateFactors ReadFactors(const UpdateContext& context,
-                                                        const SystemReader& reader, const Particle& particle) {
+[[gnu::always_inline]] inline UpdateFactors
+ReadFactors(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
     UpdateFactors f;
     const int c = CurveTime(particle.Life);
     f.acceleration = reader.Floats3(P::AccelerationOverlifeX, c);
@@ -261,9 +261,9 @@ void UpdateContext::AddParents(const std::vector<std::shared_ptr<Particle>>& car
 }
 
 const Particle* UpdateContext::KnownParent(const std::weak_ptr<Particle>& link) const {
-    const auto at = std::lower_bound(
-        parents.begin(), parents.end(), link,
-        [](const std::shared_ptr<Particle>* known, const std::weak_ptr<Particle>& l) { return known->owner_before(l); });
+    const auto at = std::lower_bound(parents.begin(), parents.end(), link,
+                                     [](const std::shared_ptr<Particle>* known,
+                                        const std::weak_ptr<Particle>& l) { return known->owner_before(l); });
     if (at == parents.end() || link.owner_before(**at))
         return nullptr;
     return (*at)->get();

@@ -240,7 +240,8 @@ TEST(Generation, ParticlesMadeOnManyThreadsKeepTheirSystemAndPathAliveAndLetThem
     {
         EmitterSystemPtr emitter = Emitting(5000, 10);
         system = emitter->ParticleSystems()[0];
-        system.lock()->TextureList()->Textures().Append(PyrelTexture::Create(file.toStdWString(), cache, 1, false));
+        system.lock()->TextureList()->Textures().Append(
+            PyrelTexture::Create(file.toStdWString(), cache, 1, false));
         tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
         oxel::pyrel::detail::GenerationContext context;
         DrivenFactory f(emitter);
