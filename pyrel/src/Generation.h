@@ -10,7 +10,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace oxel::pyrel {
 class PyrelTexture;
@@ -34,6 +37,40 @@ struct GenerationContext {
     const SystemSnapshot* Snapshot(const ParticleSystem* system) const {
         return snapshots ? snapshots->Find(system) : nullptr;
     }
+};
+
+// A share of owner whose copies count on a block of their own: the birth tasks of a step run on
+// every thread, and a count that all their particles took and dropped passed its line from thread to
+// thread for each one. The block holds owner for as long as any copy lives.
+template <typename T> std::shared_ptr<T> LocalShare(const std::shared_ptr<T>& owner) {
+    if (!owner)
+        return owner;
+    // A line of its own, so that two tasks' counts never share one.
+    struct alignas(64) Hold {
+        std::shared_ptr<T> owner;
+    };
+    const auto hold = std::make_shared<Hold>(Hold{owner});
+    return std::shared_ptr<T>(hold, hold->owner.get());
+}
+
+// What the particles of one birth task share: their system and the step's texture paths, each
+// through a share of the task's own.
+class TaskShares {
+public:
+    explicit TaskShares(const std::shared_ptr<ParticleSystem>& system) : system_(LocalShare(system)) {}
+
+    const std::shared_ptr<ParticleSystem>& System() const { return system_; }
+    // The task's copy of one of the step's shared paths.
+    const SharedText& Path(const SharedText& shared) {
+        for (const auto& [from, copy] : paths_)
+            if (from == &shared)
+                return copy;
+        return paths_.emplace_back(&shared, SharedText(LocalShare(shared.Shared()))).second;
+    }
+
+private:
+    std::shared_ptr<ParticleSystem> system_;
+    std::vector<std::pair<const SharedText*, SharedText>> paths_;
 };
 
 // The first K outputs of MT19937 for each of count seeds, as lib::FirstOutputs<K> gives them. The

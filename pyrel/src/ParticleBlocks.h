@@ -15,7 +15,10 @@
 namespace oxel::pyrel::detail {
 
 // Blocks of one size carved in order from large slabs; a freed block is reused first. Slabs are kept
-// for the life of the program and serve every later particle.
+// for the life of the program and serve every later particle. Each thread keeps a few freed blocks of
+// its own and trades them with the pool a batch at a time: the births and retirements of a step run
+// on every thread at once, and one lock taken for each particle made them queue for it. A pool is
+// never destroyed (the threads' blocks go back to it when they end).
 class BlockPool {
 public:
     BlockPool(std::size_t size, std::size_t alignment, std::size_t blocksPerSlab);
@@ -25,19 +28,45 @@ public:
     std::size_t BlockSize() const { return size_; }
     void* Allocate();
     void Deallocate(void* block) noexcept;
+    // The blocks carved from slabs so far, free or not.
+    std::size_t Carved();
+
+    // The blocks a thread trades with the pool at a time; it keeps at most twice as many.
+    static constexpr std::size_t kBatch = 32;
 
 private:
+    // Free blocks lie in batches, chains ending in null; the first block of a batch also holds the
+    // batch's size and the next batch, so that a batch changes hands without a walk through blocks
+    // nobody has touched for a while.
     struct FreeBlock {
         FreeBlock* next;
+        FreeBlock* nextBatch;
+        std::size_t count;
     };
+    struct ThreadBlocks {
+        FreeBlock* head = nullptr;
+        std::size_t count = 0;
+    };
+    struct ThreadCaches;
+    struct CacheCloser;
 
-    // Held for a pointer's push or pop: the births and retirements of a step run on every thread at
-    // once, and a sleeping lock put them to sleep and woke them for each particle.
+    static ThreadCaches& Caches() noexcept;
+    // The calling thread's own blocks of this pool; null where the thread has no cache for it (also
+    // once the thread's caches were handed back as it ends).
+    ThreadBlocks* Own() noexcept;
+    // Puts a batch into own (a single block when most is 1), carved from a slab when none are free.
+    void Refill(ThreadBlocks& own, std::size_t most);
+    // Returns the chain from first, of count blocks, to the pool as one batch.
+    void Give(FreeBlock* first, std::size_t count) noexcept;
+
+    // Held for a batch's trade.
     tbb::spin_mutex mutex_;
+    // Which of a thread's caches serves this pool (pools beyond the caches take the lock each time).
+    const std::size_t slot_;
     const std::size_t size_;
     const std::size_t alignment_;
     const std::size_t blocksPerSlab_;
-    FreeBlock* free_ = nullptr;
+    FreeBlock* free_ = nullptr; // the newest batch
     char* next_ = nullptr; // the part of the newest slab not handed out yet
     char* end_ = nullptr;
     std::vector<char*> slabs_;

@@ -292,7 +292,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             previousMatrix = EmitterTransformation(*carrier, false, project, layer, context);
             currentMatrix = EmitterTransformation(*carrier, true, project, layer, context);
         }
-        const auto make = [&](std::size_t m) {
+        const auto make = [&](std::size_t m, detail::TaskShares* shares) {
             const Birth& b = chunk[built[m]];
             const KtPoint3_32f q = emitterSystem.Shape()->UnitPosition(b.seed);
             const KtPoint3_32f p0 = kcore::matl::TransformPoint3(*previousMatrix, q);
@@ -304,8 +304,8 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
             const KtPoint3_32f position(p0.x + f * d.x, p0.y + f * d.y, p0.z + f * d.z);
 
             return InitializeParticle(reader, *carrier, b.seed, b.serial, b.time, b.propertyTime, b.lifeSpan,
-                                      position, velocity, *currentMatrix, attributeOutputs[m].data(),
-                                      context);
+                                      position, velocity, *currentMatrix, attributeOutputs[m].data(), context,
+                                      shares);
         };
         // The texture paths that the particles share are made first.
         if (context)
@@ -320,8 +320,9 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
                     // A task draws the attribute streams of its own births: one parallel pass less.
                     detail::FirstOutputsOfEach<kAttributeDraws>(seeds.data() + begin, end - begin,
                                                                attributeOutputs.data() + begin);
+                    detail::TaskShares shares(system);
                     for (std::size_t m = begin; m != end; ++m) {
-                        made[m] = make(m);
+                        made[m] = make(m, &shares);
                         made[m]->StoreMotionBlurState();
                     }
                 },
@@ -331,7 +332,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
         } else {
             FirstOutputsInParallel(seeds.data(), builtCount, attributeOutputs.data());
             for (std::size_t m = 0; m < builtCount; ++m) {
-                std::shared_ptr<Particle> particle = make(m);
+                std::shared_ptr<Particle> particle = make(m, nullptr);
                 particle->Details().Emitter = std::make_shared<Emitter>(system->FreeEmitterSystem(), particle,
                                                                         chunk[built[m]].time, Emitter::Free);
                 out.push_back(std::move(particle));
@@ -393,16 +394,18 @@ KtMatrix44_32f ParticleFactory::EmitterTransformation(const Particle& carrier, b
     return r;
 }
 
-std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
-    const detail::SystemReader& reader, const Particle& carrier, std::uint32_t seed,
-    std::uint64_t birthSerial, double birthTime, double propertyTime, double lifeSpan,
-    const KtPoint3_32f& position, const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
-    const std::uint32_t* attributeDraws, detail::GenerationContext* context) const {
+std::shared_ptr<Particle>
+ParticleFactory::InitializeParticle(const detail::SystemReader& reader, const Particle& carrier,
+                                    std::uint32_t seed, std::uint64_t birthSerial, double birthTime,
+                                    double propertyTime, double lifeSpan, const KtPoint3_32f& position,
+                                    const KtVector3_32f& emitterVelocity, const KtMatrix44_32f& matrix,
+                                    const std::uint32_t* attributeDraws, detail::GenerationContext* context,
+                                    detail::TaskShares* shares) const {
     const int ti = TruncToInt32(propertyTime);
     auto particle = detail::NewParticle();
     Particle& n = *particle;
     ParticleDetails& d = n.Details();
-    n.System = system;
+    n.System = shares ? shares->System() : system;
     d.Parent = parent;
     d.ID.RenderID = system->RenderID();
     d.ID.Serial = birthSerial;
@@ -513,7 +516,10 @@ std::shared_ptr<Particle> ParticleFactory::InitializeParticle(
             if (context)
                 if (const auto entry = context->paths.find(texture.get()); entry != context->paths.end())
                     shared = &entry->second;
-            d.TexturePath = shared ? *shared : SharedText(texture->Image()->FilePath());
+            if (shared)
+                d.TexturePath = shares ? shares->Path(*shared) : *shared;
+            else
+                d.TexturePath = SharedText(texture->Image()->FilePath());
             d.TextureElementWidth = texture->ElementWidth();
             d.TextureElementHeight = texture->ElementHeight();
             detail::ElementCoordinates(texture->ElementCount(), elementOutput, d.TextureCoordinateMin,

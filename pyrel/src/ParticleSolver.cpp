@@ -295,6 +295,9 @@ void ParticleSolver::SimulateFrame(const std::shared_ptr<project::Project>& proj
     generation.liveRoom = RoomLeft(held());
     Simulation::GenerateParticles(times, project, effectLayer, LiveFreeEmitters, LiveParticles, generation);
 
+    // The carriers have moved for this step and stay as they are while their particles follow them.
+    update.AddParents(FixedEmitters);
+    update.AddParents(LiveFreeEmitters);
     Simulation::AgeRemoveAndUpdateParticles(times, update, LiveParticles, spareParticles_);
 }
 

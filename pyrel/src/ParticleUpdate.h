@@ -66,11 +66,20 @@ struct UpdateContext {
 
     SystemReader Reader(const Particle& particle) const;
 
+    // Makes the carriers in that list known as parents: they must live and stay where they are
+    // while the context is used. The particles of a carrier follow it from every thread at once,
+    // and a lock of its count for each of them passed the count's line from thread to thread.
+    void AddParents(const std::vector<std::shared_ptr<Particle>>& carriers);
+    // The parent of that link when it is a known one, else null (the link may still be alive).
+    const Particle* KnownParent(const std::weak_ptr<Particle>& link) const;
+
     const kcore::KtList<std::shared_ptr<Deflector>>& deflectors;
     const kcore::KtList<std::shared_ptr<Force>>& forces;
     const SnapshotSet* snapshots = nullptr;
     std::array<Switches, 2> switches;
     std::size_t switchCount = 0;
+    // The known parents, in owner order.
+    std::vector<const std::shared_ptr<Particle>*> parents;
 };
 
 void UpdateParticle(const UpdateContext& context, Particle& particle, double time, double propertyTime);

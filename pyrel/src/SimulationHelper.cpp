@@ -138,8 +138,8 @@ struct UpdateFactors {
     float spin;
 };
 
-[[gnu::always_inline]] inline UpdateFactors ReadFactors(const SystemReader& reader,
-                                                        const Particle& particle) {
+[[gnu::always_inline]] inline UpdateFactors
+ReadFactors(const UpdateContext& context, const SystemReader& reader, const Particle& particle) {
     UpdateFactors f;
     const int c = CurveTime(particle.Life);
     f.acceleration = reader.Floats3(P::AccelerationOverlifeX, c);
@@ -147,8 +147,14 @@ struct UpdateFactors {
     const float k = reader.Float(P::AttachStrength, PropertyTimeOf(particle)) * 0.01f;
     f.attached = KtVector3_32f(0.0f, 0.0f, 0.0f);
     if (k > 0.0f) {
-        if (const std::shared_ptr<Particle> parent = particle.Details().Parent.lock())
-            f.attached = (ToVector(parent->Position) - ToVector(parent->PreviousPosition)) * k;
+        const auto follow = [&](const Particle& parent) {
+            f.attached = (ToVector(parent.Position) - ToVector(parent.PreviousPosition)) * k;
+        };
+        const std::weak_ptr<Particle>& link = particle.Details().Parent;
+        if (const Particle* parent = context.KnownParent(link))
+            follow(*parent);
+        else if (const std::shared_ptr<Particle> held = link.lock())
+            follow(*held);
     }
     f.orientation = reader.Floats3(P::OrientationSpeedOverlifeX, c);
     f.spin = reader.Float(P::SpinOverlife, c);
@@ -243,6 +249,24 @@ bool UpdateContext::ForceActive(std::size_t index, int time) const {
         if (switches[i].time == time)
             return switches[i].forces[index] != 0;
     return ValueAt<bool>(forces[index]->Animation(), "active", time);
+}
+
+void UpdateContext::AddParents(const std::vector<std::shared_ptr<Particle>>& carriers) {
+    for (const std::shared_ptr<Particle>& carrier : carriers)
+        parents.push_back(&carrier);
+    std::sort(parents.begin(), parents.end(),
+              [](const std::shared_ptr<Particle>* a, const std::shared_ptr<Particle>* b) {
+                  return a->owner_before(*b);
+              });
+}
+
+const Particle* UpdateContext::KnownParent(const std::weak_ptr<Particle>& link) const {
+    const auto at = std::lower_bound(parents.begin(), parents.end(), link,
+                                     [](const std::shared_ptr<Particle>* known,
+                                        const std::weak_ptr<Particle>& l) { return known->owner_before(l); });
+    if (at == parents.end() || link.owner_before(**at))
+        return nullptr;
+    return (*at)->get();
 }
 
 SystemReader UpdateContext::Reader(const Particle& particle) const {
@@ -434,7 +458,7 @@ void UpdateParticle(const UpdateContext& context, const SystemReader& reader, Pa
     particle.PreviousCenterOfMass = particle.CenterOfMass;
     particle.PreviousOrientation = particle.Orientation;
 
-    const UpdateFactors f = ReadFactors(reader, particle);
+    const UpdateFactors f = ReadFactors(context, reader, particle);
     if (context.deflectors.Count() == 0 && context.forces.Count() == 0) {
         particle.Velocity = IntegrateVelocity(f, particle);
         particle.Position = IntegratePosition(f, particle);

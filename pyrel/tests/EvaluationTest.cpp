@@ -397,8 +397,8 @@ private:
     }
 };
 
-// Thousands of particles over several systems with keyed over-life curves, a force and colour over
-// life.
+// Thousands of particles over several systems with keyed over-life curves, a force, colour over
+// life, and particles that follow their free emitters.
 void Populate(Particle3DEffect& effect) {
     const EmitterSystemPtr& emitter = effect.EmitterSystems()[0];
     emitter->SetShape(EmitterShape::Sphere);
@@ -420,6 +420,9 @@ void Populate(Particle3DEffect& effect) {
         Key(pm, "colorOverlife", 0, kcore::KtColorRGBA_32f{1, 0, 0, 1});
         Key(pm, "colorOverlife", 1000, kcore::KtColorRGBA_32f{0, 0, 1, 1});
     }
+    for (const ParticleSystemPtr& carriers : emitter->FreeEmitters())
+        for (const ParticleSystemPtr& system : carriers->FreeEmitterSystem()->ParticleSystems())
+            system->Animation().StaticValue("attachStrength") = 60.0f;
     ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
     force->SetStrategy(std::make_shared<ConstantForce>());
     effect.Forces().Append(force);

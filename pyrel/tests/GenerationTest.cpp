@@ -228,6 +228,42 @@ TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
     EXPECT_EQ(context.paths.size(), 2u);
 }
 
+TEST(Generation, ParticlesMadeOnManyThreadsKeepTheirSystemAndPathAliveAndLetThemGoWithTheLast) {
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QString file = dir.path() + "/dot.png";
+    ASSERT_TRUE(image.save(file, "PNG"));
+    ProjectTextureImageCache cache;
+    std::vector<ParticlePtr> particles;
+    std::weak_ptr<ParticleSystem> system;
+    {
+        EmitterSystemPtr emitter = Emitting(5000, 10);
+        system = emitter->ParticleSystems()[0];
+        system.lock()->TextureList()->Textures().Append(
+            PyrelTexture::Create(file.toStdWString(), cache, 1, false));
+        tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
+        oxel::pyrel::detail::GenerationContext context;
+        DrivenFactory f(emitter);
+        const oxel::pyrel::lib::SimulationTimes times{1000, 1000, 0, 1000, 2000, 1000, 0, 1000, 2000};
+        f.carrier->Time = 1000;
+        f.carrier->TimeStep = 1000;
+        f.factory->Generate(times, nullptr, nullptr, particles, context);
+        // The emitter, its factory and the step's shared paths go; the particles stay.
+        f.carrier->Details().Emitter.reset();
+    }
+    ASSERT_EQ(particles.size(), 5000u);
+    ASSERT_FALSE(system.expired()) << "the particles hold their system";
+    for (const ParticlePtr& p : particles) {
+        ASSERT_EQ(p->System.get(), system.lock().get());
+        ASSERT_EQ(p->Details().TexturePath.str(), file.toStdWString());
+    }
+    particles.resize(10);
+    EXPECT_FALSE(system.expired());
+    particles.clear();
+    EXPECT_TRUE(system.expired()) << "the last particle lets its system go";
+}
+
 TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
     // A carrier at rest at the origin, heading along +x, whose free emitter system sits 10 along z.
     const ParticleSystemPtr carrierSystem = ParticleSystem::CreateFreeEmitters();

@@ -177,6 +177,64 @@ TEST(ParticleRecord, PooledParticlesAreDistinctUnderThreadsAndShareNoLine) {
         ASSERT_LT(lines[i - 1].second, lines[i].first);
 }
 
+// Threads trade blocks with the pool in batches: no block may be handed to two holders at once, and
+// blocks freed on another thread or held by a thread when it ends must come back rather than leave
+// the pool to carve new slabs.
+TEST(ParticleRecord, PoolBlocksAreHeldOnceAndComeBackFromEveryThread) {
+    using oxel::pyrel::detail::BlockPool;
+    // Never destroyed, as the particle pools: threads' caches may still name it. Slabs of an odd
+    // size so that batches run over their ends.
+    static BlockPool* const pool = new BlockPool(64, 64, 45);
+    constexpr int kThreads = 8;
+    constexpr int kEach = 1000;
+    std::vector<std::vector<void*>> held(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                held[t].push_back(pool->Allocate());
+                std::memset(held[t].back(), t + 1, 64);
+                // Some go back at once, so that a thread's own blocks turn over while others take theirs.
+                if (i % 3 == 2) {
+                    pool->Deallocate(held[t].back());
+                    held[t].pop_back();
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<void*> all;
+    for (int t = 0; t < kThreads; ++t)
+        for (void* block : held[t]) {
+            EXPECT_TRUE(all.insert(block).second);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+            const auto* bytes = static_cast<const unsigned char*>(block);
+            ASSERT_TRUE(std::all_of(bytes, bytes + 64, [t](unsigned char b) { return b == t + 1; }));
+        }
+
+    // Each thread frees another's blocks and ends with some in its cache.
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (void* block : held[(t + 1) % kThreads])
+                pool->Deallocate(block);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // Every block carved so far is free again: taking them all carves nothing new.
+    const std::size_t carved = pool->Carved();
+    std::thread again([&] {
+        std::set<void*> taken;
+        for (std::size_t i = 0; i < carved; ++i)
+            EXPECT_TRUE(taken.insert(pool->Allocate()).second);
+        for (void* block : taken)
+            pool->Deallocate(block);
+    });
+    again.join();
+    EXPECT_EQ(pool->Carved(), carved);
+}
+
 TEST(ParticleRecord, TheHistoryKeepsTheNewestWhenItsLimitChanges) {
     Particle p;
     for (int frame = 1; frame <= 4; ++frame) {
@@ -612,6 +670,51 @@ TEST(ParticleUpdate, AttachmentFollowsTheParentsLastMoveWhileItLives) {
     parent.reset();
     SimulationHelper::UpdateParticle({}, {}, p, 80, 80);
     EXPECT_TRUE(p->Position.Identical(KtPoint3_32f(5, -2, 1)));
+}
+
+TEST(ParticleUpdate, AKnownParentMovesItsParticleExactlyAsTheLockedOneAndAnyOtherIsStillFollowed) {
+    // Carriers of different moves: the known ones, one alive but not known, one gone.
+    const auto carrier = [](float x) {
+        auto c = std::make_shared<Particle>();
+        c->PreviousPosition = KtPoint3_32f(0.5f, 0, 0);
+        c->Position = KtPoint3_32f(x, 0.1f * x, -x);
+        return c;
+    };
+    ParticleList fixed, free;
+    for (int i = 0; i < 3; ++i)
+        fixed.push_back(carrier(1.0f + float(i)));
+    for (int i = 0; i < 9; ++i)
+        free.push_back(carrier(10.0f + 3.3f * float(i)));
+    const ParticlePtr unknown = carrier(77.0f);
+    std::weak_ptr<Particle> gone = carrier(99.0f);
+
+    const ParticleSystemPtr system = ParticleSystem::Create();
+    system->Animation().StaticValue("attachStrength") = 37.0f;
+    std::vector<std::weak_ptr<Particle>> links(fixed.begin(), fixed.end());
+    links.insert(links.end(), free.begin(), free.end());
+    links.push_back(unknown);
+    links.push_back(gone);
+    links.emplace_back();
+    const kcore::KtList<std::shared_ptr<Deflector>> deflectors;
+    const kcore::KtList<std::shared_ptr<Force>> forces;
+    oxel::pyrel::detail::UpdateContext known(deflectors, forces);
+    known.AddParents(fixed);
+    known.AddParents(free);
+    for (const std::weak_ptr<Particle>& link : links) {
+        ParticlePtr p = NewParticle(system);
+        p->Position = KtPoint3_32f(1, 2, 3);
+        p->Details().Parent = link;
+        ParticlePtr locked = std::make_shared<Particle>(*p);
+        oxel::pyrel::detail::UpdateParticle(known, *p, 40, 40);
+        SimulationHelper::UpdateParticle({}, {}, locked, 40, 40);
+        EXPECT_EQ(std::memcmp(&p->Position, &locked->Position, sizeof p->Position), 0)
+            << p->Position.x << " against " << locked->Position.x;
+    }
+    EXPECT_EQ(known.KnownParent(fixed[1]), fixed[1].get());
+    EXPECT_EQ(known.KnownParent(free[8]), free[8].get());
+    EXPECT_EQ(known.KnownParent(unknown), nullptr);
+    EXPECT_EQ(known.KnownParent(gone), nullptr);
+    EXPECT_EQ(known.KnownParent({}), nullptr);
 }
 
 TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {

@@ -59,6 +59,7 @@ public:
 
     bool empty() const { return !text_ || text_->empty(); }
     const std::wstring& str() const { return text_ ? *text_ : Empty(); }
+    const std::shared_ptr<const std::wstring>& Shared() const { return text_; }
 
 private:
     static const std::wstring& Empty() {

@@ -28,6 +28,7 @@ struct Particle;
 
 namespace detail {
 struct GenerationContext;
+class TaskShares;
 class SystemReader;
 } // namespace detail
 
@@ -86,15 +87,14 @@ private:
     void ShareTexturePaths(detail::GenerationContext& context) const;
     // The particle of one birth; attributeDraws are the first outputs of its attribute stream
     // (seed + 2). It reads the context's shared paths and adds none, so that births can be made on
-    // several threads at once.
-    std::shared_ptr<Particle> InitializeParticle(const detail::SystemReader& reader, const Particle& parent,
-                                                 std::uint32_t seed, std::uint64_t birthSerial,
-                                                 double birthTime, double propertyTime, double lifeSpan,
-                                                 const kcore::matl::KtPoint3_32f& position,
-                                                 const kcore::matl::KtVector3_32f& emitterVelocity,
-                                                 const kcore::matl::KtMatrix44_32f& matrix,
-                                                 const std::uint32_t* attributeDraws,
-                                                 detail::GenerationContext* context) const;
+    // several threads at once; with shares, the particle holds its system and path through them.
+    std::shared_ptr<Particle>
+    InitializeParticle(const detail::SystemReader& reader, const Particle& parent, std::uint32_t seed,
+                       std::uint64_t birthSerial, double birthTime, double propertyTime, double lifeSpan,
+                       const kcore::matl::KtPoint3_32f& position,
+                       const kcore::matl::KtVector3_32f& emitterVelocity,
+                       const kcore::matl::KtMatrix44_32f& matrix, const std::uint32_t* attributeDraws,
+                       detail::GenerationContext* context, detail::TaskShares* shares = nullptr) const;
 };
 
 using ParticleFactoryPtr = std::shared_ptr<ParticleFactory>;
