@@ -24,6 +24,14 @@
 namespace pyreltest {
 namespace {
 
+// A white w x h PNG of that name in the folder; its path, or an empty one when it cannot be written.
+QString WhitePng(const QTemporaryDir& dir, const QString& name, int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QString file = dir.path() + "/" + name;
+    return image.save(file, "PNG") ? file : QString();
+}
+
 TEST(Generation, StreamsSeededSideBySideGiveTheSingleStreamsOutputs) {
     std::vector<std::uint32_t> seeds;
     std::mt19937 pick(3);
@@ -199,10 +207,8 @@ TEST(Generation, TheVariationsDrawTheAttributeStreamInTheirFixedOrder) {
 
 TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
     QTemporaryDir dir;
-    QImage image(12, 3, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    const QString file = dir.path() + "/strip.png";
-    ASSERT_TRUE(image.save(file, "PNG"));
+    const QString file = WhitePng(dir, "strip.png", 12, 3);
+    ASSERT_FALSE(file.isEmpty());
     ProjectTextureImageCache cache;
     const EmitterSystemPtr emitter = Emitting(10, 10);
     const ParticleSystemPtr& system = emitter->ParticleSystems()[0];
@@ -230,10 +236,8 @@ TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
 
 TEST(Generation, ParticlesMadeOnManyThreadsKeepTheirSystemAndPathAliveAndLetThemGoWithTheLast) {
     QTemporaryDir dir;
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    const QString file = dir.path() + "/dot.png";
-    ASSERT_TRUE(image.save(file, "PNG"));
+    const QString file = WhitePng(dir, "dot.png", 4, 4);
+    ASSERT_FALSE(file.isEmpty());
     ProjectTextureImageCache cache;
     std::vector<ParticlePtr> particles;
     std::weak_ptr<ParticleSystem> system;
