@@ -48,10 +48,11 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
     // curves were warmed first (WarmCurves), so the reads only read. A curve that gives something
     // other than a float somewhere is read from the manager whenever it is needed, so that the
     // failure surfaces where the value is used.
-    tables_.resize(keyed.size() * kTableSize);
-    std::vector<std::uint8_t> failed(keyed.size() * kTableSize, 0);
     constexpr std::size_t kTimesPerTask = 128;
     const std::size_t tasksPerCurve = (kTableSize + kTimesPerTask - 1) / kTimesPerTask;
+    tables_.resize(keyed.size() * kTableSize);
+    // Whether each task met a value that is no float; a curve is tabled when none of its tasks did.
+    std::vector<std::uint8_t> failed(keyed.size() * tasksPerCurve, 0);
     ForEachIndexInParallel(
         keyed.size() * tasksPerCurve,
         [&](std::size_t begin, std::size_t end) {
@@ -70,15 +71,16 @@ SystemSnapshot::SystemSnapshot(const ParticleSystem& system) : system_(system) {
                         }
                     } catch (const std::exception&) {
                     }
-                    failed[at] = 1;
+                    failed[task] = 1;
                     break;
                 }
             }
         },
         1);
     for (std::size_t curve = 0; curve < keyed.size(); ++curve) {
-        const std::uint8_t* f = failed.data() + curve * kTableSize;
-        if (std::find(f, f + kTableSize, std::uint8_t(1)) == f + kTableSize)
+        const auto tasks = failed.begin() + static_cast<std::ptrdiff_t>(curve * tasksPerCurve);
+        if (std::find(tasks, tasks + static_cast<std::ptrdiff_t>(tasksPerCurve), std::uint8_t(1)) ==
+            tasks + static_cast<std::ptrdiff_t>(tasksPerCurve))
             entries_[keyed[curve]].table = tables_.data() + curve * kTableSize;
     }
     for (std::uint32_t i = 0; i + 2 < kParticleSystemPropertyCount; ++i) {

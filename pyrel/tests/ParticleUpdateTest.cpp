@@ -433,6 +433,12 @@ TEST(ParticleHelpers, ASnapshotGivesEachKeyedOverLifeCurveAsItsManagerDoes) {
         Key(pm, curves[c].second, 130 + 97 * c, -2.0f * float(c) + 0.125f);
         Key(pm, curves[c].second, 1000, 3.0f + float(c));
     }
+    // A curve with a key that is no float somewhere late in its table: the snapshot reads it from
+    // the manager at every time, so that the failure surfaces where the value is read.
+    const auto mixed = ParticleSystemProperty::AngleOverlife;
+    const char* mixedName = "angleOverlife";
+    Key(pm, mixedName, 0, 0.25f);
+    Key(pm, mixedName, 900, true);
     oxel::pyrel::detail::WarmCurves(pm);
     oxel::pyrel::detail::SnapshotSet snapshots;
     snapshots.Add(*system);
@@ -443,6 +449,17 @@ TEST(ParticleHelpers, ASnapshotGivesEachKeyedOverLifeCurveAsItsManagerDoes) {
             ASSERT_TRUE(SameBits(snapshot->Value<float>(property, t),
                                  oxel::pyrel::detail::ValueAt<float>(pm, name, t)))
                 << name << " at " << t << " ms";
+    int throwing = 0;
+    for (int t = 0; t <= oxel::pyrel::detail::kCurveTableLast; ++t) {
+        try {
+            const float expected = oxel::pyrel::detail::ValueAt<float>(pm, mixedName, t);
+            ASSERT_TRUE(SameBits(snapshot->Value<float>(mixed, t), expected)) << t << " ms";
+        } catch (const std::exception&) {
+            ++throwing;
+            EXPECT_ANY_THROW((void)snapshot->Value<float>(mixed, t)) << t << " ms";
+        }
+    }
+    EXPECT_GT(throwing, 0) << "the mixed curve gives something other than a float somewhere";
 }
 
 // --- the update ----------------------------------------------------------------------------------------
