@@ -20,12 +20,17 @@
 //   BM_Births        200,000 births a second living 0.04 s, one step per iteration: births/s;
 //   BM_Update_Plain  the per-particle update (ageing, UpdateParticle's plain path with K's curves
 //                    and the direction of motion) on one thread, beside BM_Update_Bare, the same
-//                    arithmetic over plain arrays and plain curve tables.
+//                    arithmetic over plain arrays and plain curve tables;
+//   BM_UpdateLoop_*  the step's parallel ageing and update loop over the same particles, beside the
+//                    bare arithmetic split the same way, at 1 and 16 threads, with the caches warm or
+//                    flushed before each iteration: the bare loop's speed-up is what this machine
+//                    allows the update.
 // The presets at their defaults over frames 0 to 100 are measured by bench/particle_presets.
 // Before the benchmarks the program hashes the records of K, C and M (every field as bit patterns,
 // in order) at 1 and 16 threads and aborts when they differ, reports the peak memory of K at
 // 1,000,000 particles and prints the concurrency oneTBB grants. At the end it prints the ratios:
-// the steady state and the step at 1 over 16 threads, and the update over the bare loop.
+// the steady state, the step and the update loops at 1 over 16 threads, and the update over the bare
+// loop.
 //
 // Run: taskset -c 0-15 ./bench_particle_simulation --benchmark_repetitions=5
 //      --benchmark_report_aggregates_only=true --benchmark_min_time=2
@@ -34,6 +39,7 @@
 
 #include "InterleavedRuns.h"
 
+#include "ParallelLoop.h"
 #include "ParticleBlocks.h"
 #include "ParticleUpdate.h"
 #include "PropertySnapshot.h"
@@ -373,9 +379,8 @@ void BM_Births(benchmark::State& state) {
 
 constexpr std::size_t kUpdated = 100000;
 
-void BM_Update_Plain(benchmark::State& state) {
-    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
-    const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
+// The updated particles of the update pairs, none of which retires within the clock's second.
+std::vector<ParticlePtr> UpdatedParticles(const ParticleSystemPtr& system) {
     std::vector<ParticlePtr> particles;
     for (std::size_t i = 0; i < kUpdated; ++i) {
         // Made where generation makes them.
@@ -389,6 +394,24 @@ void BM_Update_Plain(benchmark::State& state) {
         p->Spin = 1.5f;
         particles.push_back(std::move(p));
     }
+    return particles;
+}
+
+lib::SimulationTimes UpdateTimes(std::int64_t& tick) {
+    const double time = double(1 + tick++ % 999);
+    // No particle is born in these steps: the birth times lie before the first.
+    lib::SimulationTimes times;
+    times.PreviousTime = time - 1.0;
+    times.CurrentTime = time;
+    times.NextTime = time + 1.0;
+    times.FrameTime = 0.0;
+    return times;
+}
+
+void BM_Update_Plain(benchmark::State& state) {
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
+    const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
+    std::vector<ParticlePtr> particles = UpdatedParticles(system);
     detail::SnapshotSet snapshots;
     snapshots.Add(*system);
     const DeflectorPtrList deflectors;
@@ -400,14 +423,8 @@ void BM_Update_Plain(benchmark::State& state) {
     // over-life curves' tables however long the benchmark runs.
     std::int64_t tick = 0;
     for (auto _ : state) {
-        const double time = double(1 + tick++ % 999);
-        // No particle is born in these steps: the birth times lie before the first.
-        lib::SimulationTimes times;
-        times.PreviousTime = time - 1.0;
-        times.CurrentTime = time;
-        times.NextTime = time + 1.0;
-        times.FrameTime = 0.0;
-        Simulation::AgeParticles(particles, time);
+        const lib::SimulationTimes times = UpdateTimes(tick);
+        Simulation::AgeParticles(particles, times.CurrentTime);
         // As the simulation's loops run it, fetching ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
@@ -428,7 +445,7 @@ struct BareParticle {
     float angle, spin;
 };
 
-void BM_Update_Bare(benchmark::State& state) {
+std::vector<BareParticle> BareParticles() {
     std::vector<BareParticle> particles(kUpdated);
     for (std::size_t i = 0; i < kUpdated; ++i) {
         BareParticle& p = particles[i];
@@ -442,8 +459,16 @@ void BM_Update_Bare(benchmark::State& state) {
         p.orientationSpeed[0] = 0.5f;
         p.spin = 1.5f;
     }
-    // K's keyed curves that the update reads, as tables of their values at 0..1000 ms; the others
-    // are constant 1.
+    return particles;
+}
+
+// K's keyed curves that the update reads, as tables of their values at 0..1000 ms; the others are
+// constant 1.
+struct BareCurves {
+    std::vector<float> one, speed, spin;
+};
+
+BareCurves MakeBareCurves() {
     const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
     const auto table = [&](const char* curve) {
         std::vector<float> t(1001);
@@ -452,64 +477,137 @@ void BM_Update_Bare(benchmark::State& state) {
             t[i] = boost::get<float>(f->System().Animation().ValueAtTime(curve, i, engine, nullptr));
         return t;
     };
-    const std::vector<float> one(1001, 1.0f), speed = table("speedOverlife"), spin = table("spinOverlife");
+    return {std::vector<float>(1001, 1.0f), table("speedOverlife"), table("spinOverlife")};
+}
+
+// The ageing and the update of [begin, end) at one time.
+void BareUpdate(BareParticle* begin, BareParticle* end, double time, const BareCurves& curves) {
+    const std::vector<float>& one = curves.one;
+    const std::vector<float>& speed = curves.speed;
+    const std::vector<float>& spin = curves.spin;
     const float attach = 0.0f;
+    for (BareParticle* q = begin; q != end; ++q) {
+        BareParticle& p = *q;
+        p.previousLife = p.life;
+        p.life = (time - p.birthTime) / p.lifeSpan;
+    }
+    for (BareParticle* q = begin; q != end; ++q) {
+        BareParticle& p = *q;
+        p.previousTime = p.time;
+        p.time = time;
+        p.timeStep = p.time - p.previousTime;
+        p.previousPropertyTime = p.propertyTime;
+        p.propertyTime = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            p.previousPosition[k] = p.position[k];
+            p.previousCenterOfMass[k] = p.centerOfMass[k];
+            p.previousOrientation[k] = p.orientation[k];
+        }
+        const double scaled = p.life * 1000.0;
+        const int c = (scaled > -2147483649.0 && scaled < 2147483648.0) ? int(scaled) : 0;
+        const bool inTable = c >= 0 && c <= 1000;
+        const float dt = float(p.timeStep * 0.001);
+        const float a[3] = {p.acceleration[0] * (inTable ? one[c] : 1.0f),
+                            p.acceleration[1] * (inTable ? one[c] : 1.0f),
+                            p.acceleration[2] * (inTable ? one[c] : 1.0f)};
+        for (int k = 0; k < 3; ++k)
+            p.velocity[k] = p.velocity[k] + a[k] * dt;
+        const float s = inTable ? speed[c] : 1.0f;
+        const float k0 = attach * 0.01f;
+        for (int k = 0; k < 3; ++k)
+            p.position[k] = (p.position[k] + k0 * 0.0f) + (p.velocity[k] * s) * dt;
+        const float o[3] = {inTable ? one[c] : 1.0f, inTable ? one[c] : 1.0f, inTable ? one[c] : 1.0f};
+        for (int k = 0; k < 3; ++k)
+            p.orientation[k] = p.orientation[k] + (p.orientationSpeed[k] * o[k]) * dt;
+        p.angle = ((p.spin * (inTable ? spin[c] : 1.0f)) * dt) + p.angle;
+        // The direction of motion: with no centre of mass the frame's origin is the position.
+        float d[3], length = 0.0f;
+        bool tiny = true;
+        for (int k = 0; k < 3; ++k) {
+            p.previousDirection[k] = p.direction[k];
+            d[k] = p.position[k] - p.previousPosition[k];
+            length += d[k] * d[k];
+            tiny = tiny && std::fabs(d[k]) <= 1e-5f;
+        }
+        if (!tiny) {
+            length = std::sqrt(length);
+            for (int k = 0; k < 3; ++k)
+                p.direction[k] = d[k] / length;
+        }
+    }
+}
+
+void BM_Update_Bare(benchmark::State& state) {
+    std::vector<BareParticle> particles = BareParticles();
+    const BareCurves curves = MakeBareCurves();
     // The clock runs round the first second again and again, so that every life stays inside the
     // over-life curves' tables however long the benchmark runs.
     std::int64_t tick = 0;
     for (auto _ : state) {
-        const double time = double(1 + tick++ % 999);
-        for (BareParticle& p : particles) {
-            p.previousLife = p.life;
-            p.life = (time - p.birthTime) / p.lifeSpan;
-        }
-        for (BareParticle& p : particles) {
-            p.previousTime = p.time;
-            p.time = time;
-            p.timeStep = p.time - p.previousTime;
-            p.previousPropertyTime = p.propertyTime;
-            p.propertyTime = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                p.previousPosition[k] = p.position[k];
-                p.previousCenterOfMass[k] = p.centerOfMass[k];
-                p.previousOrientation[k] = p.orientation[k];
-            }
-            const double scaled = p.life * 1000.0;
-            const int c = (scaled > -2147483649.0 && scaled < 2147483648.0) ? int(scaled) : 0;
-            const bool inTable = c >= 0 && c <= 1000;
-            const float dt = float(p.timeStep * 0.001);
-            const float a[3] = {p.acceleration[0] * (inTable ? one[c] : 1.0f),
-                                p.acceleration[1] * (inTable ? one[c] : 1.0f),
-                                p.acceleration[2] * (inTable ? one[c] : 1.0f)};
-            for (int k = 0; k < 3; ++k)
-                p.velocity[k] = p.velocity[k] + a[k] * dt;
-            const float s = inTable ? speed[c] : 1.0f;
-            const float k0 = attach * 0.01f;
-            for (int k = 0; k < 3; ++k)
-                p.position[k] = (p.position[k] + k0 * 0.0f) + (p.velocity[k] * s) * dt;
-            const float o[3] = {inTable ? one[c] : 1.0f, inTable ? one[c] : 1.0f, inTable ? one[c] : 1.0f};
-            for (int k = 0; k < 3; ++k)
-                p.orientation[k] = p.orientation[k] + (p.orientationSpeed[k] * o[k]) * dt;
-            p.angle = ((p.spin * (inTable ? spin[c] : 1.0f)) * dt) + p.angle;
-            // The direction of motion: with no centre of mass the frame's origin is the position.
-            float d[3], length = 0.0f;
-            bool tiny = true;
-            for (int k = 0; k < 3; ++k) {
-                p.previousDirection[k] = p.direction[k];
-                d[k] = p.position[k] - p.previousPosition[k];
-                length += d[k] * d[k];
-                tiny = tiny && std::fabs(d[k]) <= 1e-5f;
-            }
-            if (!tiny) {
-                length = std::sqrt(length);
-                for (int k = 0; k < 3; ++k)
-                    p.direction[k] = d[k] / length;
-            }
-        }
+        BareUpdate(particles.data(), particles.data() + particles.size(), double(1 + tick++ % 999), curves);
         benchmark::ClobberMemory();
     }
     state.counters["updates/s"] =
         benchmark::Counter(double(state.iterations()) * double(kUpdated), benchmark::Counter::kIsRate);
+}
+
+// The step's own parallel loop (ageing, the retirement flags, the update) over the plain pair's
+// particles, beside the bare loop split the same way: how far the update scales with the threads
+// against how far the same arithmetic on flat arrays does on this machine. With "cold" 1 the caches
+// are flushed (untimed) before each iteration, as the rest of a step does to the population: 100,000
+// records and their pointers fit in this machine's caches, and a loop run over and over measures the
+// caches' bandwidth rather than the memory's.
+void FlushCaches(benchmark::State& state, bool cold) {
+    if (!cold)
+        return;
+    static std::vector<unsigned char> sweep(std::size_t(192) << 20);
+    state.PauseTiming();
+    for (std::size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = static_cast<unsigned char>(sweep[i] + 1);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+}
+
+void BM_UpdateLoop_Plain(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const bool cold = state.range(1) != 0;
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
+    const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
+    std::vector<ParticlePtr> particles = UpdatedParticles(system), spare;
+    detail::SnapshotSet snapshots;
+    snapshots.Add(*system);
+    const DeflectorPtrList deflectors;
+    const ForcePtrList forces;
+    detail::UpdateContext context(deflectors, forces);
+    context.snapshots = &snapshots;
+    context.AddSwitches(0);
+    std::int64_t tick = 0;
+    for (auto _ : state) {
+        FlushCaches(state, cold);
+        Simulation::AgeRemoveAndUpdateParticles(UpdateTimes(tick), context, particles, spare);
+    }
+    if (particles.size() != kUpdated)
+        state.SkipWithError("a particle retired: the loop measured less than the whole population");
+    SetThreads(state, threads);
+}
+
+void BM_UpdateLoop_Bare(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const bool cold = state.range(1) != 0;
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    std::vector<BareParticle> particles = BareParticles();
+    const BareCurves curves = MakeBareCurves();
+    std::int64_t tick = 0;
+    for (auto _ : state) {
+        FlushCaches(state, cold);
+        const double time = double(1 + tick++ % 999);
+        detail::ForEachIndexInParallel(particles.size(), [&](std::size_t begin, std::size_t end) {
+            BareUpdate(particles.data() + begin, particles.data() + end, time, curves);
+        });
+        benchmark::ClobberMemory();
+    }
+    SetThreads(state, threads);
 }
 
 void RegisterAll() {
@@ -550,6 +648,14 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("BM_Births", BM_Births)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_Update_Plain", BM_Update_Plain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Update_Bare", BM_Update_Bare)->Unit(benchmark::kMillisecond);
+    using Loop = void (*)(benchmark::State&);
+    for (const auto& [name, loop] : {std::pair<const char*, Loop>{"BM_UpdateLoop_Plain", BM_UpdateLoop_Plain},
+                                     std::pair<const char*, Loop>{"BM_UpdateLoop_Bare", BM_UpdateLoop_Bare}})
+        benchmark::RegisterBenchmark(name, loop)
+            ->ArgNames({"threads", "cold"})
+            ->ArgsProduct({{1, 16}, {0, 1}})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
 }
 
 // Keeps the real and CPU time of every run and prints the ratios of the pairs at the end.
@@ -572,6 +678,20 @@ public:
               "BM_BuildLayers/variant:0/N:100000/threads:16/real_time",
               "layer building of K, 1 over 16 threads");
         Ratio("BM_Update_Plain", "BM_Update_Bare", "per-particle update over the bare loop");
+        for (const char* cold : {"0", "1"}) {
+            const std::string plain =
+                std::string("BM_UpdateLoop_Plain/threads:%d/cold:") + cold + "/real_time";
+            const std::string bare = std::string("BM_UpdateLoop_Bare/threads:%d/cold:") + cold + "/real_time";
+            const auto at = [](const std::string& pattern, int threads) {
+                char name[128];
+                std::snprintf(name, sizeof name, pattern.c_str(), threads);
+                return std::string(name);
+            };
+            const std::string what =
+                std::string(" 1 over 16 threads, caches ") + (*cold == '1' ? "flushed" : "warm");
+            Ratio(at(plain, 1), at(plain, 16), ("the step's update loop," + what).c_str());
+            Ratio(at(bare, 1), at(bare, 16), ("the bare loop," + what).c_str());
+        }
     }
 
 private:
