@@ -408,17 +408,25 @@ lib::SimulationTimes UpdateTimes(std::int64_t& tick) {
     return times;
 }
 
-void BM_Update_Plain(benchmark::State& state) {
+// The plain pair's particles of K and the update context of a step without forces or deflectors.
+struct PlainUpdate {
+    PlainUpdate() {
+        snapshots.Add(*system);
+        context.snapshots = &snapshots;
+        context.AddSwitches(0);
+    }
     const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
     const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
     std::vector<ParticlePtr> particles = UpdatedParticles(system);
     detail::SnapshotSet snapshots;
-    snapshots.Add(*system);
     const DeflectorPtrList deflectors;
     const ForcePtrList forces;
-    detail::UpdateContext context(deflectors, forces);
-    context.snapshots = &snapshots;
-    context.AddSwitches(0);
+    detail::UpdateContext context{deflectors, forces};
+};
+
+void BM_Update_Plain(benchmark::State& state) {
+    PlainUpdate plain;
+    std::vector<ParticlePtr>& particles = plain.particles;
     // The clock runs round the first second again and again, so that every life stays inside the
     // over-life curves' tables however long the benchmark runs.
     std::int64_t tick = 0;
@@ -428,7 +436,7 @@ void BM_Update_Plain(benchmark::State& state) {
         // As the simulation's loops run it, fetching ahead.
         for (std::size_t i = 0; i < particles.size(); ++i) {
             detail::PrefetchForUpdate(particles, i, particles.size());
-            Simulation::UpdateParticleAndDirection(times, context, *particles[i]);
+            Simulation::UpdateParticleAndDirection(times, plain.context, *particles[i]);
         }
     }
     state.counters["updates/s"] =
@@ -560,8 +568,9 @@ void BM_Update_Bare(benchmark::State& state) {
 void FlushCaches(benchmark::State& state, bool cold) {
     if (!cold)
         return;
-    static std::vector<unsigned char> sweep(std::size_t(192) << 20);
     state.PauseTiming();
+    // Made at the first flush, outside the timing, like every sweep.
+    static std::vector<unsigned char> sweep(std::size_t(192) << 20);
     for (std::size_t i = 0; i < sweep.size(); i += 64)
         sweep[i] = static_cast<unsigned char>(sweep[i] + 1);
     benchmark::ClobberMemory();
@@ -572,22 +581,14 @@ void BM_UpdateLoop_Plain(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     const bool cold = state.range(1) != 0;
     tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
-    const std::unique_ptr<Fixture> f = MakeFixture(Variant::K, 1.0, kLife);
-    const ParticleSystemPtr system = f->effect->EmitterSystems()[0]->ParticleSystems()[0];
-    std::vector<ParticlePtr> particles = UpdatedParticles(system), spare;
-    detail::SnapshotSet snapshots;
-    snapshots.Add(*system);
-    const DeflectorPtrList deflectors;
-    const ForcePtrList forces;
-    detail::UpdateContext context(deflectors, forces);
-    context.snapshots = &snapshots;
-    context.AddSwitches(0);
+    PlainUpdate plain;
+    std::vector<ParticlePtr> spare;
     std::int64_t tick = 0;
     for (auto _ : state) {
         FlushCaches(state, cold);
-        Simulation::AgeRemoveAndUpdateParticles(UpdateTimes(tick), context, particles, spare);
+        Simulation::AgeRemoveAndUpdateParticles(UpdateTimes(tick), plain.context, plain.particles, spare);
     }
-    if (particles.size() != kUpdated)
+    if (plain.particles.size() != kUpdated)
         state.SkipWithError("a particle retired: the loop measured less than the whole population");
     SetThreads(state, threads);
 }
