@@ -137,7 +137,7 @@ struct Fixture {
         composition->Settings().SetHeight(kHeight);
         composition->Settings().SetFrameRate(kRate);
         project->Assets().All().Append(composition);
-        // The composition's last layer is drawn on top: it is the one that fades in.
+        // The composition's first layer is drawn on top: the second picture, which fades in.
         oxel::project::AssetLayerPtr top;
         for (const QImage* image : {&first, &second}) {
             const auto path = folder / (image == &first ? "first.png" : "second.png");
@@ -148,7 +148,7 @@ struct Fixture {
             layer->SetParentComposition(composition);
             layer->SetStartFrame(0);
             layer->SetEndFrame(kFullLength);
-            composition->Layers().Append(layer);
+            composition->Layers().Insert(0, layer);
             top = layer;
         }
         auto& opacity = top->Animation().KeyFrames("opacity");

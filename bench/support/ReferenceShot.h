@@ -90,7 +90,9 @@ struct Shot {
         layer->SetParentComposition(c);
         layer->SetStartFrame(0);
         layer->SetEndFrame(100);
-        c->Layers().Append(layer);
+        // On top of the layers placed before it, as the program adds a layer: the text and the grade
+        // lie over the solids, and the grade grades them.
+        c->Layers().Insert(0, layer);
         layers.push_back(layer);
         return layer;
     }
