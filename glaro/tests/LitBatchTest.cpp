@@ -12,6 +12,7 @@
 #include <glaro/lib/LitBatch.h>
 #include <glaro/lib/ShaderManager.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace materialtest;
@@ -429,6 +430,97 @@ TEST_F(LitDraws, TheLightMapHoldsTheLightOfThePasses) {
                           none, firstLight);
     EXPECT_EQ(firstLight, 0);
     EXPECT_FALSE(none);
+}
+
+namespace {
+
+// Draws like the real particle compositor but takes one light a pass, so that two of three lights
+// go into a light map; it keeps nothing of the draws.
+class OneLightAPass : public PlanarParticleCompositor {
+public:
+    std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return 1; }
+};
+
+struct TextureCounts {
+    int made = 0;
+    int deleted = 0;
+};
+TextureCounts& Textures() {
+    static TextureCounts counts;
+    return counts;
+}
+void GLAPIENTRY CountMadeTextures(GLsizei n, GLuint* names) {
+    Textures().made += n;
+    RealGl().GenTextures(n, names);
+}
+void GLAPIENTRY CountDeletedTextures(GLsizei n, const GLuint* names) {
+    Textures().deleted += n;
+    RealGl().DeleteTextures(n, names);
+}
+
+} // namespace
+
+TEST_F(LitDraws, ConsecutiveLitBatchesReuseOneLightMap) {
+    const auto compositor = std::make_shared<OneLightAPass>();
+    compositor->Table() = particles->Table();
+    renderer->particleCompositor = compositor;
+    // A full texture pool, as in a warm frame: every texture asked of it is one it does not keep.
+    renderer->resourceCaches = std::make_shared<ResourceCacheManager>(0, 70);
+    const TriangleListVector lists{Particles(material, Lit(true), {0})};
+    const auto draw = [&](const CanvasPtr& into) {
+        FillCanvas(*into, {0, 0, 0, 0});
+        GreenSource();
+        GlApiPatch patch;
+        patch.Table().GenTextures = CountMadeTextures;
+        patch.Table().DeleteTextures = CountDeletedTextures;
+        DrawLitBatch(Size, Size, into, lists, {0, 0}, camera, 0, *renderer, 3, Lights(3), nullptr, nullptr,
+                     false);
+    };
+    // The composite's corner of the target: the two canvases of the ping-pong differ in size.
+    const auto composite = [&] {
+        const ImageRGBA8 whole = ReadTexture(*renderer->pingPong->Target()->Texture());
+        ImageRGBA8 corner(Size, Size);
+        for (int y = 0; y < Size; ++y)
+            std::copy_n(whole.At(0, y), Size * 4, corner.At(0, y));
+        return corner;
+    };
+    // The first batch makes the light map on a fresh texture: the picture every later one must give.
+    Textures() = {};
+    draw(picture);
+    EXPECT_EQ(Textures().made, 1);
+    EXPECT_EQ(Textures().deleted, 0);
+    const ImageRGBA8 fresh = composite();
+    EXPECT_GT(int(fresh.At(Size / 2, Size / 2)[1]), 0);
+    for (int round = 1; round <= 2; ++round) {
+        Textures() = {};
+        draw(picture);
+        EXPECT_EQ(Textures().made, 0) << round;
+        EXPECT_EQ(Textures().deleted, 0) << round;
+        EXPECT_TRUE(ImageNear(composite(), fresh, 0, 0, "LitBatchKeptLightMap")) << round;
+    }
+
+    // A larger picture cannot use it: its light map replaces the kept one, which then serves the
+    // smaller picture again.
+    const CanvasPtr large = Canvas::Create(2 * Size, 2 * Size, 1000);
+    large->SetDimensions(2 * Size, 2 * Size, 3);
+    Textures() = {};
+    draw(large);
+    EXPECT_EQ(Textures().made, 1);
+    EXPECT_EQ(Textures().deleted, 1);
+    Textures() = {};
+    draw(picture);
+    EXPECT_EQ(Textures().made, 0);
+    EXPECT_EQ(Textures().deleted, 0);
+
+    // Emptying the pools lets it go.
+    {
+        GlApiPatch patch;
+        patch.Table().DeleteTextures = CountDeletedTextures;
+        Textures() = {};
+        renderer->resourceCaches->Purge();
+        EXPECT_EQ(Textures().deleted, 1);
+    }
+    ExpectPassEndState(GlStateSnapshot::Capture());
 }
 
 TEST_F(LitDraws, ADrawWithoutRoomForALightDrawsUnlit) {

@@ -10,13 +10,20 @@ ResourceCacheManager::ResourceCacheManager(std::uint32_t textureBudget, std::uin
     : renderBufferCache_(std::make_shared<RenderBufferCache>(renderBufferBudget)),
       textureCache_(std::make_shared<TextureCache>(textureBudget)) {}
 
+namespace {
+KtTextureProxy TextureRequest(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
+                              std::uint32_t format, std::uint32_t type) {
+    const std::uint32_t recordedType =
+        internalFormat == GL_RGBA16F_ARB ? static_cast<std::uint32_t>(GL_FLOAT) : type;
+    return KtTextureProxy{internalFormat, width, height, format, recordedType, nullptr};
+}
+} // namespace
+
 KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_t height,
                                                  std::int32_t internalFormat, std::int32_t exactSize,
                                                  std::uint32_t format, std::uint32_t type, const void* pixels,
                                                  std::int32_t keepUnregistered) {
-    const std::uint32_t recordedType =
-        internalFormat == GL_RGBA16F_ARB ? static_cast<std::uint32_t>(GL_FLOAT) : type;
-    const KtTextureProxy request{internalFormat, width, height, format, recordedType, nullptr};
+    const KtTextureProxy request = TextureRequest(width, height, internalFormat, format, type);
     KtTexturePtr texture = textureCache_->Acquire(request, exactSize);
     if (pixels != nullptr)
         Upload(texture, width, height, format, type, pixels);
@@ -25,7 +32,23 @@ KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_
     return texture;
 }
 
+KtTexturePtr ResourceCacheManager::TakeLightMap(std::int32_t width, std::int32_t height,
+                                                std::int32_t internalFormat) {
+    const KtTextureProxy request = TextureRequest(width, height, internalFormat, GL_RGBA, GL_UNSIGNED_BYTE);
+    KtTexturePtr kept = std::move(lightMap_);
+    if (kept && Fits(*kept, request, 0))
+        return kept;
+    kept.reset();
+    return request.Create();
+}
+
+void ResourceCacheManager::KeepLightMap(KtTexturePtr texture) {
+    if (!lightMap_ && texture && texture.use_count() == 1)
+        lightMap_ = std::move(texture);
+}
+
 void ResourceCacheManager::Purge() {
+    lightMap_.reset();
     textureCache_->ReleaseEntries();
     renderBufferCache_->ReleaseEntries();
     textureTable_.clear();

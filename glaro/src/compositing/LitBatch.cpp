@@ -221,9 +221,9 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
     pingPong.Detach();
     KtTexturePtr texture;
     try {
-        texture = renderer.resourceCaches->CreateTexture(
-            std::int32_t(picture->RenderedWidth()), std::int32_t(picture->RenderedHeight()),
-            GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        texture = renderer.resourceCaches->TakeLightMap(std::int32_t(picture->RenderedWidth()),
+                                                        std::int32_t(picture->RenderedHeight()),
+                                                        GlInternalFormatForBPC(pingPong.BitsPerChannel()));
     } catch (...) {
         pingPong.Reattach();
         throw;
@@ -242,6 +242,14 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
     }
     pingPong.AttachTarget(lightMap);
     return passes;
+}
+
+void KeepLightMap(Renderer& renderer, CanvasPtr& lightMap) {
+    if (!lightMap)
+        return;
+    KtTexturePtr texture = lightMap->Texture();
+    lightMap.reset();
+    renderer.resourceCaches->KeepLightMap(std::move(texture));
 }
 
 void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::int32_t height,
@@ -318,7 +326,7 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
             AccumulateLightPasses(capacity, width, height, picture, lists, range, camera, renderer,
                                   downsample, lights, shadowMaps, lightMap, firstLight);
     }
-    const KtTexturePtr extra = lightMap ? lightMap->Texture() : KtTexturePtr();
+    KtTexturePtr extra = lightMap ? lightMap->Texture() : KtTexturePtr();
 
     DrawLayerQuadIntoTarget(*pingPong, key, picture, std::uint32_t(std::max(width, 0)),
                             std::uint32_t(std::max(height, 0)), downsample, shaders,
@@ -356,6 +364,8 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
         throw;
     }
     FinishLayerQuadDraw(*pingPong, key, compositor, picture, multisampled, extra, keepBoundSource);
+    extra.reset();
+    KeepLightMap(renderer, lightMap);
 }
 
 void DrawLitBatch(std::int32_t, std::int32_t, const CanvasPtr& picture, const TriangleListVector& lists,

@@ -151,6 +151,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
             gl.BindTexture(lightMap->Texture()->Target(), 0);
             gl.ActiveTexture(GL_TEXTURE0);
         }
+        KeepLightMap(renderer, lightMap);
         PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
                    ColumnMajor(camera->ClipMatrix() * camera->EyeMatrixView() * model).data());
     }

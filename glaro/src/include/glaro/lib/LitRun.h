@@ -25,6 +25,10 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
                                     const LightList& lights, CanvasPtr& lightMap, std::int32_t& firstLight,
                                     const LightPassDrawer& drawPasses);
 
+// Gives the light map's texture back to the renderer for the next lit draw (ResourceCacheManager::
+// KeepLightMap) and empties `lightMap`.
+void KeepLightMap(Renderer& renderer, CanvasPtr& lightMap);
+
 void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
                 const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
                 const LightList& lights, AlphaShadowMapCache* shadowMaps,

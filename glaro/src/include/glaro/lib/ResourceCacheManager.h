@@ -50,8 +50,17 @@ public:
     kcore::gl::KtRenderBufferPtr CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
                                                     std::int32_t width, std::int32_t height);
 
-    // Empties every slot of both pools and the texture table; resources in use elsewhere live on
-    // with their other owners.
+    // The light map of a lit draw: the kept one when it fits the request as a pool entry would (its
+    // slot is empty until it is given back, so a second user at the same time makes its own), else a
+    // new texture the pools do not hold. A full pool would otherwise make and delete one every frame,
+    // and deleting a texture waits for the whole pipeline. Throws KtGLexception.
+    kcore::gl::KtTexturePtr TakeLightMap(std::int32_t width, std::int32_t height, std::int32_t internalFormat);
+    // Keeps a light map its draw has finished with for the next one, unless one is kept already or
+    // another owner still holds it (its next user clears it).
+    void KeepLightMap(kcore::gl::KtTexturePtr texture);
+
+    // Empties every slot of both pools, the kept light map and the texture table; resources in use
+    // elsewhere live on with their other owners.
     void Purge();
     // Empties the slots of both pools made while an export was marked (mark 1), then the texture
     // table.
@@ -70,6 +79,7 @@ private:
     std::shared_ptr<TextureCache> textureCache_;
     std::unordered_map<std::uint32_t, kcore::gl::KtTexturePtr> textureTable_;
     kcore::gl::KtFrameBufferPtr uploadFrameBuffer_;
+    kcore::gl::KtTexturePtr lightMap_;
 };
 
 // Makes `count` render buffers through the cache (exact 0) and appends them to `target`; nothing
